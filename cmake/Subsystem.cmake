@@ -1,0 +1,31 @@
+# One static library per folder: every .cpp directly in the folder is part of
+# it; every .cpp in its tests/ folder goes into one GoogleTest executable.
+#
+#   duskwold_library(NAME foundation DEPS platform_win)
+#   duskwold_tests(NAME foundation DEPS foundation)
+function(duskwold_library)
+    cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_library(${ARG_NAME} STATIC ${sources})
+    target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
+endfunction()
+
+function(duskwold_tests)
+    cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+    if(NOT DUSKWOLD_TESTS)
+        return()
+    endif()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    if(NOT sources)
+        return()
+    endif()
+    set(target ${ARG_NAME}_tests)
+    add_executable(${target} ${sources})
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_compile_definitions(${target} PRIVATE
+        TESTDATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/testdata")
+    gtest_discover_tests(${target}
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,23 @@
+#pragma once
+// The game's one random number generator. It keeps the contract of the runtime
+// the game's formulas were tuned against: values 0..32767 (RAND_MAX 32767) and
+// the same sequence for the same seed. Game code never calls the C library's
+// rand(), whose range differs on this platform.
+
+#include <cstdint>
+
+namespace foundation {
+
+inline constexpr int kRandomMax = 32767;
+
+// Seeds the generator; the sequence after SeedRandom(s) is always the same.
+void SeedRandom(uint32_t seed);
+
+// The next value, 0..kRandomMax.
+int Random();
+
+// The generator's whole state, for tests and save/restore of a repeatable run.
+uint32_t RandomState();
+void SetRandomState(uint32_t state);
+
+}  // namespace foundation
