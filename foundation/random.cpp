@@ -1,6 +1,6 @@
 #include "foundation/random.h"
 
-namespace foundation {
+
 
 namespace {
 // The runtime starts with seed 1 when nobody seeds it.
@@ -17,4 +17,4 @@ int Random() {
 uint32_t RandomState() { return g_seed; }
 void SetRandomState(uint32_t state) { g_seed = state; }
 
-}  // namespace foundation
+

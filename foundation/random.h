@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace foundation {
+
 
 inline constexpr int kRandomMax = 32767;
 
@@ -20,4 +20,4 @@ int Random();
 uint32_t RandomState();
 void SetRandomState(uint32_t state);
 
-}  // namespace foundation
+

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace foundation {
+
 namespace {
 
 TEST(Random, SequenceAfterSeedingOneMatchesTheRuntime) {
@@ -25,4 +25,4 @@ TEST(Random, StaysWithinFifteenBitsAndRepeatsPerSeed) {
 }
 
 }  // namespace
-}  // namespace foundation
+
