@@ -1,5 +1,7 @@
 #include "foundation/random.h"
 
+#include "platform/win/system.h"
+
 
 
 namespace {
@@ -7,7 +9,10 @@ namespace {
 uint32_t g_seed = 1;
 }  // namespace
 
-void SeedRandom(uint32_t seed) { g_seed = seed; }
+void SeedRandom(uint32_t seed) {
+    // -1 asks for a seed from the clock: the shell seeds each game this way.
+    g_seed = seed == kSeedFromClock ? platform::win::GetTickCount() : seed;
+}
 
 int Random() {
     g_seed = g_seed * 214013u + 2531011u;

@@ -11,6 +11,8 @@
 inline constexpr int kRandomMax = 32767;
 
 // Seeds the generator; the sequence after SeedRandom(s) is always the same.
+// kSeedFromClock (-1) seeds from the millisecond tick count instead.
+inline constexpr uint32_t kSeedFromClock = 0xFFFFFFFFu;
 void SeedRandom(uint32_t seed);
 
 // The next value, 0..kRandomMax.

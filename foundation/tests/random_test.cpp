@@ -24,5 +24,10 @@ TEST(Random, StaysWithinFifteenBitsAndRepeatsPerSeed) {
     for (int v : first) EXPECT_EQ(Random(), v);
 }
 
+TEST(Random, SeedMinusOneSeedsFromTheClock) {
+    SeedRandom(kSeedFromClock);
+    EXPECT_NE(RandomState(), kSeedFromClock);
+}
+
 }  // namespace
 

@@ -1,0 +1,117 @@
+#include "foundation/atom.h"
+
+#include <cstring>
+
+#include "foundation/hash.h"
+#include "foundation/stream.h"
+
+namespace {
+
+constexpr int kBucketCount = 4096;
+constexpr uint32_t kBucketMask = kBucketCount - 1;
+
+// One interned text in a bucket: its atom and its characters, which live in the
+// text table's string and never move (string blocks are not reallocated once
+// built).
+struct AtomEntry {
+    Atom atom;
+    const char* text = nullptr;
+};
+
+struct Table {
+    SharedArray<AtomEntry, 128> buckets[kBucketCount];
+    SharedArray<SharedString, 4096> texts;  // indexed by atom
+};
+
+// Built on first use, so statics of other files may intern while the module
+// loads; released when the module unloads.
+Table& TheTable() {
+    static Table table;
+    return table;
+}
+
+// The stream form stores the length as four little-endian bytes.
+void PutLength(uint8_t out[4], uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+int32_t GetLength(const uint8_t in[4]) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<uint32_t>(in[i]) << (8 * i);
+    return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+const char* Atom::Text() const {
+    return AtomTable::Text(*this);
+}
+
+bool Atom::IsText(const char* text) const {
+    return std::strcmp(AtomTable::Text(*this), text ? text : "") == 0;
+}
+
+Atom AtomTable::Intern(const char* text) {
+    if (!text || text[0] == '\0') return Atom();
+    const size_t length = std::strlen(text);
+    Table& table = TheTable();
+    auto& bucket = table.buckets[HashBytes(text, static_cast<int>(length)) & kBucketMask];
+    for (const AtomEntry& entry : bucket) {
+        if (std::strcmp(entry.text, text) == 0) return entry.atom;
+    }
+    const int32_t atom = table.texts.Count();
+    SharedString* slot = table.texts.AppendOne();
+    *slot = SharedString(text);
+    AtomEntry* entry = bucket.AppendOne();
+    entry->atom = atom;
+    entry->text = slot->CStr();
+    return atom;
+}
+
+Atom AtomTable::InternString(const SharedString& text) {
+    return Intern(text.CStr());
+}
+
+const char* AtomTable::Text(Atom atom) {
+    const Table& table = TheTable();
+    if (atom < 0 || atom >= table.texts.Count()) return "";
+    return table.texts[atom].CStr();
+}
+
+int AtomTable::Count() {
+    return TheTable().texts.Count();
+}
+
+bool AtomTable::WriteAtom(Atom atom, Stream& stream) {
+    const char* text = Text(atom);
+    const size_t length = std::strlen(text);
+    if (length > static_cast<size_t>(kMaxAtomTextLength)) return false;
+    uint8_t header[4];
+    PutLength(header, static_cast<uint32_t>(length));
+    if (!stream.Write(header, 4)) return false;
+    if (length == 0) return true;
+    return stream.Write(text, static_cast<int32_t>(length));
+}
+
+bool AtomTable::ReadAtom(Atom& atom, Stream& stream) {
+    atom = Atom();
+    uint8_t header[4];
+    if (!stream.Read(header, 4)) return false;
+    const int32_t length = GetLength(header);
+    if (length > kMaxAtomTextLength) return false;
+    if (length < 1) return true;
+    char buffer[kMaxAtomTextLength + 1];
+    if (!stream.Read(buffer, length)) return false;
+    buffer[length] = '\0';
+    atom = Intern(buffer);
+    return true;
+}
+
+bool ReadAtoms(Stream& stream, Atom* first, int n) {
+    for (int i = 0; i < n; ++i) {
+        if (!AtomTable::ReadAtom(first[i], stream)) return false;
+    }
+    return true;
+}

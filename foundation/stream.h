@@ -1,0 +1,25 @@
+#pragma once
+// Stream: the game side's byte stream. The archive reads and writes through a
+// Stream and its owner chooses what lies underneath (memory, a file, or a
+// filtering stream that wraps another stream). Every failure is a false result;
+// nothing throws.
+
+#include <cstdint>
+
+class Stream {
+public:
+    virtual ~Stream() = default;
+
+    // Base behaviour: Write and Read do nothing and succeed.
+    virtual bool Write(const void* bytes, int32_t size);
+    virtual bool Read(void* bytes, int32_t size);
+    // Read of elementSize * count bytes through Read (the base: true).
+    virtual bool ReadItems(void* bytes, int32_t elementSize, int32_t count);
+    // Moves to an absolute position (the base: false).
+    virtual bool Seek(int32_t position);
+    virtual int32_t Tell();
+    virtual int32_t Size();
+};
+
+// elementSize * count as a byte count; false when negative or beyond int32.
+bool StreamItemBytes(int32_t elementSize, int32_t count, int32_t& bytes);

@@ -1,0 +1,313 @@
+#include "foundation/shared_array.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "foundation/atom.h"
+#include "foundation/shared_string.h"
+
+namespace {
+
+TEST(SharedArray, GranuleRuleKeepsOrMovesTheStorage) {
+    // Each row resizes the same array in turn.
+    struct Row {
+        int count;
+        int capacity;
+        int granules;
+        bool samePlace;  // the storage stayed where the previous step left it
+    };
+    const Row rows[] = {
+        {10, 20, 1, true},   // ceil(10/16) = 1 = stored granules
+        {16, 20, 1, true},   // still one granule
+        {17, 32, 2, false},  // two granules: whole granules
+        {40, 48, 3, false}, {33, 48, 3, true},
+    };
+    IntArray a;
+    a.ResetSize(20);
+    EXPECT_EQ(a.Capacity(), 20);
+    EXPECT_EQ(a.Granules(), 1);
+    for (const Row& r : rows) {
+        const int32_t* before = a.Data();
+        a.Resize(r.count);
+        EXPECT_EQ(a.Count(), r.count);
+        EXPECT_EQ(a.Capacity(), r.capacity) << r.count;
+        EXPECT_EQ(a.Granules(), r.granules) << r.count;
+        EXPECT_EQ(a.Data() == before, r.samePlace) << r.count;
+    }
+}
+
+TEST(SharedArray, ResizeKeepsElementsAndDefaultsNewSlots) {
+    AtomArray atoms(5);
+    for (int i = 0; i < 5; ++i)
+        atoms[i] = Atom(i + 100);
+    EXPECT_EQ(atoms.Granules(), 0);
+    atoms.Resize(6);
+    ASSERT_EQ(atoms.Capacity(), 16);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(atoms[i], i + 100);
+    for (int i = 5; i < 16; ++i)
+        EXPECT_EQ(atoms.Data()[i], -1) << i;
+}
+
+TEST(SharedArray, ShrinkThenGrowReexposesOldValues) {
+    IntArray a(20);
+    for (int i = 0; i < 20; ++i)
+        a[i] = i * 7;
+    a.Resize(10);
+    a.Resize(16);
+    for (int i = 10; i < 16; ++i)
+        EXPECT_EQ(a[i], i * 7);
+}
+
+TEST(SharedArray, EmptyHandleAndResizeZero) {
+    IntArray a;
+    EXPECT_TRUE(a.IsNull());
+    EXPECT_EQ(a.Count(), 0);
+    EXPECT_EQ(a.IndexOf(3), -1);
+    a.Resize(0);  // even Resize(0) gives the empty handle a block
+    EXPECT_FALSE(a.IsNull());
+    EXPECT_EQ(a.Count(), 0);
+}
+
+TEST(SharedArray, SharingHandlesSeeChangesUntilMadeUnique) {
+    IntArray a(4);
+    for (int i = 0; i < 4; ++i)
+        a[i] = i;
+    IntArray b = a;
+    EXPECT_EQ(a.RefCount(), 2);
+
+    a.Resize(30);
+    EXPECT_EQ(b.Count(), 30);
+    const int32_t values[2] = {41, 42};
+    a.CopyIn(values, 2, 1);
+    EXPECT_EQ(b[1], 41);
+    EXPECT_EQ(b[2], 42);
+
+    b.MakeUnique();
+    EXPECT_FALSE(b.SharesWith(a));
+    EXPECT_EQ(a.RefCount(), 1);
+    EXPECT_EQ(b.Count(), 30);
+    EXPECT_EQ(b.Capacity(), 30);  // an exact allocation
+    EXPECT_EQ(b[2], 42);
+    b[2] = 9;
+    b.Resize(3);
+    EXPECT_EQ(a[2], 42);
+    EXPECT_EQ(a.Count(), 30);
+
+    IntArray c = a;
+    c.Clear();
+    EXPECT_EQ(a.Count(), 0);
+    EXPECT_FALSE(a.IsNull());
+}
+
+TEST(SharedArray, MakeUniqueOnSharedEmptyBlockGivesNullHandle) {
+    IntArray a;
+    a.Resize(0);
+    IntArray b = a;
+    b.MakeUnique();
+    EXPECT_TRUE(b.IsNull());
+    EXPECT_FALSE(a.IsNull());
+    EXPECT_EQ(a.RefCount(), 1);
+}
+
+TEST(SharedArray, CopyInOutAndFromAreClipped) {
+    IntArray a(4);
+    const int32_t src[6] = {1, 2, 3, 4, 5, 6};
+    a.CopyIn(src, 6, 2);  // only two fit
+    EXPECT_EQ(a[2], 1);
+    EXPECT_EQ(a[3], 2);
+    a.CopyIn(src, 1, 4);   // at the count: nothing
+    a.CopyIn(src, -1, 0);  // the whole count
+    int32_t out[6] = {0, 0, 0, 0, 0, 0};
+    a.CopyOut(out, 10, 1);
+    EXPECT_EQ(out[0], 2);
+    EXPECT_EQ(out[2], 4);
+    EXPECT_EQ(out[3], 0);
+
+    IntArray big(6);
+    big.CopyIn(src, -1);
+    IntArray small(2);
+    small.CopyFrom(big);
+    EXPECT_EQ(small.Count(), 2);
+    EXPECT_EQ(small[1], 2);
+}
+
+TEST(SharedArray, RemoveRangeAddUniqueAndAppendAll) {
+    struct Row {
+        int start, n;
+        int expectCount;
+        int expectSecond;  // element 1 afterwards
+    };
+    const Row rows[] = {
+        {1, 2, 3, 3},  // middle: 0 3 4
+        {2, 3, 2, 1},  // reaches the end: truncates to start
+        {5, 1, 5, 1},  // at the count: nothing
+        {7, 2, 5, 1},  // past the count: nothing
+    };
+    for (const Row& r : rows) {
+        IntArray a(5);
+        for (int i = 0; i < 5; ++i)
+            a[i] = i;
+        EXPECT_TRUE(a.RemoveRange(r.start, r.n));
+        EXPECT_EQ(a.Count(), r.expectCount) << r.start;
+        EXPECT_EQ(a[1], r.expectSecond) << r.start;
+    }
+
+    IntArray a;
+    EXPECT_EQ(a.AddUnique(5), 0);
+    EXPECT_EQ(a.AddUnique(6), 1);
+    EXPECT_EQ(a.AddUnique(5), 0);
+    EXPECT_EQ(a.Count(), 2);
+    EXPECT_EQ(a.AddUnique(a[1]), 1);  // a value living in the array itself
+
+    IntArray b = a;  // appending an array to itself through a shared handle
+    a.AppendAll(b);
+    ASSERT_EQ(a.Count(), 4);
+    EXPECT_EQ(a[2], 5);
+    EXPECT_EQ(a[3], 6);
+}
+
+// Counts live objects so the test can see every constructed slot destroyed once.
+struct Tracked {
+    static int live;
+    int value = 0;
+    Tracked() { ++live; }
+    Tracked(const Tracked& o) : value(o.value) { ++live; }
+    Tracked& operator=(const Tracked&) = default;
+    ~Tracked() { --live; }
+};
+int Tracked::live = 0;
+
+TEST(SharedArray, ClassElementsAreDestroyedExactlyOnce) {
+    {
+        SharedArray<Tracked, 8> a(3);
+        EXPECT_EQ(Tracked::live, 3);
+        a.Resize(9);  // 16 slots
+        EXPECT_EQ(Tracked::live, 16);
+        SharedArray<Tracked, 8> b = a;
+        b.MakeUnique();  // exact copy of 9
+        EXPECT_EQ(Tracked::live, 25);
+        a.RemoveRange(0, 4);
+        a.Clear();
+        EXPECT_EQ(Tracked::live, 9);
+        b.ResetSize(2);
+        EXPECT_EQ(Tracked::live, 2);
+    }
+    EXPECT_EQ(Tracked::live, 0);
+
+    // String handles held in an array keep their blocks' reference counts right.
+    SharedString s("held");
+    {
+        SharedStringArray list(2);
+        list[0] = s;
+        list[1] = s;
+        EXPECT_EQ(s.RefCount(), 3);
+        list.Resize(40);  // reallocation copies, then frees the old slots
+        EXPECT_EQ(s.RefCount(), 3);
+        list.RemoveRange(0, 1);
+        list.Resize(1);
+        EXPECT_EQ(s.RefCount(), 2);
+    }
+    EXPECT_EQ(s.RefCount(), 1);
+}
+
+TEST(SharedString, ConstructionAndEmptyForms) {
+    SharedString none;
+    EXPECT_EQ(none.Count(), 0);
+    EXPECT_EQ(none.Length(), 0);
+    EXPECT_STREQ(none.CStr(), "");
+    EXPECT_TRUE(none.IsEmpty());
+
+    const char* const empties[] = {"", nullptr};
+    for (const char* text : empties) {
+        SharedString s(text);
+        EXPECT_FALSE(s.IsNull());
+        EXPECT_EQ(s.Count(), 1);
+        EXPECT_EQ(s.Length(), 0);
+        EXPECT_TRUE(s.IsEmpty());
+    }
+
+    SharedString word("word");
+    EXPECT_EQ(word.Count(), 5);
+    EXPECT_EQ(word.Length(), 4);
+    EXPECT_EQ(SharedString::ConstructSized(0).IsNull(), true);
+}
+
+TEST(SharedString, AssignTextFromItsOwnBlock) {
+    SharedString s("hello world");
+    s.AssignText(s.CStr() + 6, 3);
+    EXPECT_STREQ(s.CStr(), "wor");
+    EXPECT_EQ(s.Count(), 4);
+    s.AssignText(s.CStr());
+    EXPECT_STREQ(s.CStr(), "wor");
+    s = nullptr;
+    EXPECT_EQ(s.Count(), 1);
+}
+
+TEST(SharedString, ConcatAppendFind) {
+    SharedString none;
+    EXPECT_STREQ(none.Concat("x").CStr(), "x");
+    SharedString s("ab");
+    SharedString shared = s;
+    s.Append("cd");
+    EXPECT_STREQ(s.CStr(), "abcd");
+    EXPECT_EQ(s.Count(), 5);
+    EXPECT_STREQ(shared.CStr(), "ab");  // Append builds a new string
+    s.Append(s.CStr());
+    EXPECT_STREQ(s.CStr(), "abcdabcd");
+    EXPECT_EQ(s.Find('c'), 2);
+    EXPECT_EQ(s.Find('z'), -1);
+    EXPECT_EQ(none.Find('a'), -1);
+}
+
+TEST(SharedString, SubstringsAndTails) {
+    const SharedString src("abcdef");
+    struct Row {
+        int start, n;
+        const char* expect;
+    };
+    const Row subs[] = {
+        {1, 3, "bcd"}, {4, 10, "ef"}, {6, 2, ""}, {9, 2, ""}, {2, 0, ""}, {-1, 2, ""},
+    };
+    for (const Row& r : subs) {
+        SharedString s = SharedString::FromSubstring(src, r.start, r.n);
+        EXPECT_STREQ(s.CStr(), r.expect) << r.start << "," << r.n;
+        EXPECT_EQ(s.Count(), static_cast<int>(std::strlen(r.expect)) + 1);
+    }
+    EXPECT_STREQ(SharedString::FromSubstring(SharedString(), 0, 3).CStr(), "");
+    EXPECT_STREQ(src.Tail(2).CStr(), "cdef");
+    SharedString atEnd = src.Tail(6);
+    EXPECT_EQ(atEnd.Count(), 1);
+    EXPECT_STREQ(atEnd.CStr(), "");
+}
+
+TEST(SharedString, CollapseBlanks) {
+    struct Row {
+        const char* text;
+        const char* expect;
+    };
+    const Row rows[] = {
+        {" \t  two \t\n words \r ", "two words"},
+        {"   \t ", ""},
+        {"a", "a"},
+        {"\x01x\x1f\x20y", "x y"},
+        {"\xe9t\xe9 \xa0", "\xe9t\xe9 \xa0"},  // high bytes are text
+    };
+    for (const Row& r : rows) {
+        SharedString s(r.text);
+        const int count = s.Count();
+        s.CollapseBlanks();
+        EXPECT_STREQ(s.CStr(), r.expect) << r.text;
+        EXPECT_EQ(s.Count(), count);  // the count stays, the NUL moves
+    }
+}
+
+TEST(SharedString, LengthStaysInsideABlockWithoutNul) {
+    SharedString s = SharedString::ConstructSized(3);
+    s.CopyIn("xyz", 3);
+    EXPECT_EQ(s.Length(), 3);
+    EXPECT_EQ(s.Tail(1).Length(), 2);
+}
+
+}  // namespace

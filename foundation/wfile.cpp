@@ -1,0 +1,95 @@
+#include "foundation/wfile.h"
+
+#include <cstring>
+
+namespace {
+
+// The standard I/O modes of kModeRead, kModeWrite and kModeAppend.
+constexpr const char* kModeTexts[] = {"rb", "wb", "ab+"};
+
+bool IsLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
+
+}  // namespace
+
+WFile::WFile(const char* name, int32_t mode) : name_(name) {
+    Open(name, mode);
+}
+
+WFile::~WFile() {
+    Close();
+}
+
+int32_t WFile::Open(const char* path, int32_t mode) {
+    Close();
+    mode_ = mode;
+    if (mode < kModeRead || mode > kModeAppend || !path) return 1;
+    file_ = std::fopen(path, kModeTexts[mode]);
+    if (!file_) return 1;
+    open_ = true;
+    return 0;
+}
+
+int32_t WFile::Close() {
+    if (!open_) return 1;
+    std::fclose(file_);
+    file_ = nullptr;
+    open_ = false;
+    return 0;
+}
+
+int32_t WFile::Write(const void* bytes, int32_t n) {
+    if (!open_) return -1;
+    if (n <= 0) return 0;
+    return static_cast<int32_t>(std::fwrite(bytes, 1, static_cast<size_t>(n), file_));
+}
+
+int32_t WFile::Read(void* bytes, int32_t n) {
+    if (!open_) return -1;
+    if (n <= 0) return 0;
+    return static_cast<int32_t>(std::fread(bytes, 1, static_cast<size_t>(n), file_));
+}
+
+int32_t WFile::ReadLine(char* buffer, int32_t max) {
+    if (!buffer || max < 1) return 0;
+    if (!open_ || !std::fgets(buffer, max, file_)) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    int32_t length = static_cast<int32_t>(std::strlen(buffer));
+    for (int k = 0; k < 2 && length > 0 && IsLineEnd(buffer[length - 1]); ++k) {
+        buffer[--length] = '\0';
+    }
+    return length;
+}
+
+int32_t WFile::GetSize() {
+    if (!open_) return -1;
+    const int32_t here = Tell();
+    Seek(0, kSeekEnd);
+    const int32_t size = Tell();
+    Seek(here, kSeekStart);
+    return size;
+}
+
+int32_t WFile::Tell() {
+    if (!open_) return -1;
+    return static_cast<int32_t>(std::ftell(file_));
+}
+
+int32_t WFile::IsEof() {
+    if (!open_) return 0;
+    return std::feof(file_) ? 1 : 0;
+}
+
+int32_t WFile::Seek(int32_t offset, int32_t origin) {
+    if (!open_) return -1;
+    const int whence = origin == kSeekCurrent ? SEEK_CUR : origin == kSeekEnd ? SEEK_END : SEEK_SET;
+    return std::fseek(file_, offset, whence) == 0 ? 0 : -1;
+}
+
+int32_t WFile::Flush() {
+    if (!open_) return -1;
+    return std::fflush(file_) == 0 ? 0 : -1;
+}

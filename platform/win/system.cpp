@@ -1,0 +1,49 @@
+#include "platform/win/system.h"
+
+#include <unistd.h>
+#include <cstdio>
+#include <ctime>
+#include <utility>
+
+namespace platform::win {
+
+namespace {
+
+MessageBoxHook& Hook() {
+    static MessageBoxHook hook;
+    return hook;
+}
+
+uint64_t MonotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
+}  // namespace
+
+bool DeleteFileA(const char* path) {
+    return path != nullptr && unlink(path) == 0;
+}
+
+int MessageBoxA(void* /*owner*/, const char* text, const char* caption, unsigned flags) {
+    if (text == nullptr) text = "";
+    std::fprintf(stderr, "%s%s%s\n", caption ? caption : "", caption ? ": " : "", text);
+    std::fflush(stderr);
+    if (Hook()) Hook()(text, caption, flags);
+    return kIdOk;
+}
+
+MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
+    return std::exchange(Hook(), std::move(hook));
+}
+
+uint32_t GetTickCount() {
+    return static_cast<uint32_t>(MonotonicNanoseconds() / 1000000u);
+}
+
+uint64_t ReadTimeStampCounter() {
+    return MonotonicNanoseconds();
+}
+
+}  // namespace platform::win
