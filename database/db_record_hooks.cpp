@@ -1,0 +1,6 @@
+#include "database/db_record_hooks.h"
+
+RecordHooks& GetRecordHooks() {
+    static RecordHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,566 @@
+#include "database/db_root.h"
+
+#include <cstring>
+
+#include "database/archive.h"
+#include "database/db_routine_call.h"
+#include "database/db_schema.h"
+
+namespace {
+
+Atom Intern(const char* text) {
+    return AtomTable::Intern(text);
+}
+
+// The atom a proxy is asked with for the record's icon.
+Atom IconAtom() {
+    return Intern("icon");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The seam's neutral answers.
+
+RecordServices& GetRecordServices() {
+    static RecordServices services;
+    return services;
+}
+
+void RecordProxy::SetVarReference(Atom, DbObject*) {}
+void RecordProxy::SetVarAtom(Atom, Atom) {}
+TypedValue RecordProxy::FindVariable(Atom) {
+    return TypedValue();
+}
+void RecordProxy::Update(int32_t) {}
+void RecordProxy::SetShown(bool) {}
+bool RecordProxy::IsHidden() {
+    return false;
+}
+int32_t RecordProxy::GetRoutineListCount() {
+    return 0;
+}
+RoutineCallList* RecordProxy::GetRoutineList(int32_t) {
+    return nullptr;
+}
+Atom RecordProxy::GetRoutineListName(int32_t) {
+    return Atom();
+}
+bool RecordProxy::RunCommand(Atom, Atom, TypedValueArray, int32_t) {
+    return false;
+}
+bool RecordProxy::FireEvent(Atom, Atom, float) {
+    return false;
+}
+Atom RecordProxy::GetIcon(Atom) {
+    return Atom();
+}
+void RecordProxy::LeaveSpot() {}
+void RecordProxy::TakeFreeSpot(Atom, Atom) {}
+void RecordProxy::TakeSpot(Atom, Atom, int32_t) {}
+void RecordProxy::ApplyPlacement() {}
+
+ScriptAnswerCells& GetScriptAnswerCells() {
+    static ScriptAnswerCells cells;
+    return cells;
+}
+
+// ---------------------------------------------------------------------------
+// DbRoot
+
+DbRoot::~DbRoot() = default;
+
+Atom DbRoot::GetKind() const {
+    return Atom();
+}
+Atom DbRoot::GetFamily() const {
+    return Atom();
+}
+bool DbRoot::IsTransient() const {
+    return false;
+}
+bool DbRoot::IsGenerated() const {
+    return generated_ != 0;
+}
+bool DbRoot::GetFlagB() const {
+    return flagB_ != 0;
+}
+bool DbRoot::IsDead() const {
+    return dead_ != 0;
+}
+bool DbRoot::Invalidate() {
+    return false;
+}
+void DbRoot::OnCreated() {}
+int32_t DbRoot::BaseSize() const {
+    return static_cast<int32_t>(sizeof(DbRoot));
+}
+void DbRoot::Reset() {}
+
+void DbRoot::Destroy() {
+    if (auto destroy = GetRecordServices().destroyObject) destroy(id_, number_);
+}
+
+int32_t DbRoot::GetFieldCount() const {
+    return 0;
+}
+TypedValue DbRoot::GetField(int32_t) {
+    return TypedValue();
+}
+Atom DbRoot::GetFieldName(int32_t) const {
+    return Atom();
+}
+bool DbRoot::IsDefinitionField(int32_t) const {
+    return false;
+}
+
+const RecordSchema& DbRoot::Schema() {
+    static const RecordSchema schema;
+    return schema;
+}
+
+void DbRoot::RemoveDependent(DbObject* record) {
+    const int at = dependents_.IndexOf(record);
+    if (at >= 0) dependents_.RemoveRange(at, 1);
+}
+
+void DbRoot::ZeroNumberFields() {
+    const int32_t n = GetFieldCount();
+    for (int32_t i = 0; i < n; ++i) {
+        const TypedValue field = GetField(i);
+        if (field.kind == kTypeInteger || field.kind == kTypeFloat) field.Reset();
+    }
+}
+
+void DbRoot::ForgetRecord(DbObject* record) {
+    RemoveDependent(record);
+    const int32_t n = GetFieldCount();
+    for (int32_t i = 0; i < n; ++i) {
+        const TypedValue field = GetField(i);
+        if (DbObject** held = field.AsReference()) {
+            if (*held == record) *held = nullptr;
+        } else if (RecordArray* list = field.AsReferences()) {
+            for (int at = list->IndexOf(record); at >= 0; at = list->IndexOf(record)) {
+                list->RemoveRange(at, 1);
+            }
+        }
+    }
+}
+
+bool DbRoot::Save(Archive& archive, bool full) {
+    const int32_t flags = (generated_ ? 1 : 0) | (flagB_ ? 2 : 0);
+    if (!archive.WriteInt32(flags)) return false;
+    const bool withDefinition = full || generated_;
+    const int32_t n = GetFieldCount();
+    for (int32_t i = 0; i < n; ++i) {
+        if (IsDefinitionField(i) && !withDefinition) continue;
+        const TypedValue field = GetField(i);
+        if (field.kind == kTypeInvalid) continue;
+        ArchiveRecord header;
+        header.id = GetFieldName(i);
+        header.number = 0;
+        header.extra = field.kind;
+        if (!archive.BeginRecord(header)) return false;
+        if (!field.Write(archive)) return false;
+        if (!archive.EndRecord(header)) return false;
+    }
+    return true;
+}
+
+bool DbRoot::Load(Archive& archive, bool full) {
+    Reset();
+    int32_t flags = 0;
+    if (!archive.ReadInt32(flags)) return false;
+    generated_ = (flags & 1) ? 1 : 0;
+    flagB_ = (flags & 2) ? 1 : 0;
+    const bool withDefinition = full || generated_;
+    const int32_t n = GetFieldCount();
+    if (n <= 0) {
+        OnCreated();
+        return true;
+    }
+    AtomArray names(n);
+    for (int32_t i = 0; i < n; ++i)
+        names[i] = GetFieldName(i);
+
+    ArchiveRecord header;
+    while (archive.BeginRecord(header)) {
+        // The first field of that name and kind takes the stored value; a
+        // stored field this class lacks (or holds as another kind) is skipped.
+        for (int32_t i = 0; i < n; ++i) {
+            if (names[i] != header.id) continue;
+            if (IsDefinitionField(i) && !withDefinition) continue;
+            const TypedValue field = GetField(i);
+            if (field.kind != header.extra) continue;
+            if (!field.Read(archive)) return false;
+            break;
+        }
+        if (!archive.EndRecord(header)) return false;
+    }
+    OnCreated();
+    return true;
+}
+
+void DbRoot::CopyFields(DbRoot& other, bool definitionFields, bool stateFields) {
+    const int32_t n = GetFieldCount();
+    for (int32_t i = 0; i < n; ++i) {
+        const bool selected = IsDefinitionField(i) ? definitionFields : stateFields;
+        if (selected) GetField(i).AssignSameKind(other.GetField(i));
+    }
+}
+
+void DbRoot::CopyFieldsByName(DbRoot& other, bool definitionFields, bool stateFields) {
+    const int32_t n = GetFieldCount();
+    const int32_t otherCount = other.GetFieldCount();
+    for (int32_t i = 0; i < n; ++i) {
+        const bool selected = IsDefinitionField(i) ? definitionFields : stateFields;
+        if (!selected) continue;
+        const Atom name = GetFieldName(i);
+        for (int32_t j = 0; j < otherCount; ++j) {
+            if (other.GetFieldName(j) != name) continue;
+            const TypedValue from = other.GetField(j);
+            const TypedValue to = GetField(i);
+            if (from.kind != kTypeInvalid && from.kind == to.kind) to.Assign(from);
+            break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// DbObject
+
+DbObject::~DbObject() {
+    ReleaseProxy();
+}
+
+Atom DbObject::GetFamily() const {
+    return Intern("object");
+}
+
+void DbObject::OnCreated() {
+    OnInstantiated();
+}
+
+int32_t DbObject::BaseSize() const {
+    // The record keeps no routine table of its own yet: an empty handle counts 4.
+    const int32_t routineTable = 4;
+    return static_cast<int32_t>(sizeof(DbObject)) + routineTable + variables_.MemorySize();
+}
+
+ScriptMethod DbObject::FindScriptMethod(Atom name) {
+    struct MethodRow {
+        const char* name;
+        ScriptMethod method;
+    };
+    static const MethodRow kMethods[] = {
+        {"run", &DbObject::ScriptRun},
+        {"end", &DbObject::ScriptEnd},
+        {"wait", &DbObject::ScriptWait},
+        {"destroy", &DbObject::ScriptNothing},
+        {"isType", &DbObject::ScriptNothing},
+        {"isName", &DbObject::ScriptNothing},
+        {"isInterface", &DbObject::ScriptNothing},
+        {"is", &DbObject::ScriptNothing},
+    };
+    const char* text = name.Text();
+    for (const MethodRow& row : kMethods) {
+        if (std::strcmp(text, row.name) == 0) return row.method;
+    }
+    return nullptr;
+}
+
+int32_t DbObject::GetRoutineListCount() {
+    return proxy_ ? proxy_->GetRoutineListCount() : 0;
+}
+
+RoutineCallList* DbObject::GetRoutineList(int32_t index) {
+    return proxy_ ? proxy_->GetRoutineList(index) : nullptr;
+}
+
+Atom DbObject::GetRoutineListName(int32_t index) {
+    return proxy_ ? proxy_->GetRoutineListName(index) : Atom();
+}
+
+void DbObject::OnClockTick() {}
+void DbObject::OnPartOfDay() {}
+void DbObject::OnNewDay() {}
+void DbObject::OnFrame() {}
+void DbObject::Use(DbObject*) {}
+DbObject* DbObject::GetReservedRecord() {
+    return nullptr;
+}
+Atom DbObject::GetDescriptionKey(int32_t) {
+    return Atom();
+}
+Atom DbObject::GetNameKey() {
+    return Id();
+}
+void DbObject::OnInstantiated() {}
+
+SharedString DbObject::GetDisplayName() {
+    const Atom key = GetNameKey();
+    auto lookup = GetRecordServices().lookupText;
+    const char* text = lookup ? lookup(key, 0) : nullptr;
+    return SharedString(text ? text : "");
+}
+
+TypedValue DbObject::ScriptQuery(Atom name, TypedValueArray, DbObject*) {
+    if (!name.IsText("ICON")) return TypedValue();
+    ScriptAnswerCells& cells = GetScriptAnswerCells();
+    cells.atom = proxy_ ? proxy_->GetIcon(IconAtom()) : Atom();
+    return TypedValue::BindAtom(&cells.atom);
+}
+
+bool DbObject::MatchesAnyKind(const AtomArray& kinds) {
+    if (kinds.IndexOf(GetKind()) >= 0) return true;
+    if (kinds.IndexOf(Id()) >= 0) return true;
+    return kinds.IndexOf(GetFamily()) >= 0;
+}
+
+void DbObject::SetProxy(RecordProxy* proxy) {
+    if (proxy == proxy_) return;
+    ReleaseProxy();
+    proxy_ = proxy;
+}
+
+void DbObject::ReleaseProxy() {
+    if (!proxy_) return;
+    RecordProxy* proxy = proxy_;
+    proxy_ = nullptr;
+    proxy->LeaveSpot();
+    delete proxy;
+}
+
+void DbObject::UnlinkRecord(DbObject* record) {
+    ForgetRecord(record);
+    const int32_t n = GetRoutineListCount();
+    for (int32_t i = 0; i < n; ++i) {
+        if (RoutineCallList* list = GetRoutineList(i)) list->RemoveRecord(record);
+    }
+}
+
+void DbObject::UpdateProxy(int32_t phase) {
+    if (proxy_) proxy_->Update(phase);
+}
+
+void DbObject::ShowProxy(bool shown) {
+    if (proxy_) proxy_->SetShown(shown);
+}
+
+bool DbObject::IsProxyHidden() {
+    return proxy_ ? proxy_->IsHidden() : false;
+}
+
+bool DbObject::FireEvent(Atom event, Atom param) {
+    return proxy_ ? proxy_->FireEvent(event, param, 0.0f) : false;
+}
+
+bool DbObject::FireEventWith(Atom event, Atom param, DbObject* record) {
+    if (!proxy_) return false;
+    const Atom value = Intern("$");
+    const Atom saved = proxy_->FindVariable(value).ToAtom();
+    proxy_->SetVarReference(value, record);
+    const bool fired = proxy_->FireEvent(event, param, 0.0f);
+    // The event may have taken the record out of the world.
+    if (proxy_) proxy_->SetVarAtom(value, saved);
+    return fired;
+}
+
+bool DbObject::RunProxyCommand(Atom word, Atom subWord, TypedValueArray arguments) {
+    if (!proxy_) return false;
+    return proxy_->RunCommand(word, subWord, arguments, -1);
+}
+
+bool DbObject::RunProxyCommandAtom(Atom word, Atom subWord, Atom value) {
+    if (!proxy_) return false;
+    TypedValueArray arguments(1);
+    arguments[0] = TypedValue::BindAtom(&value);
+    return proxy_->RunCommand(word, subWord, arguments, -1);
+}
+
+void DbObject::LeaveSpot() {
+    if (proxy_) proxy_->LeaveSpot();
+}
+
+void DbObject::TakeFreeSpot(Atom group, Atom name) {
+    if (!proxy_) return;
+    proxy_->TakeFreeSpot(group, name);
+    proxy_->ApplyPlacement();
+}
+
+void DbObject::TakeSpot(Atom group, Atom name, int32_t index) {
+    if (!proxy_) return;
+    proxy_->TakeSpot(group, name, index);
+    proxy_->ApplyPlacement();
+}
+
+bool DbObject::GetVarFloat(Atom name, float& out) {
+    if (!proxy_) return false;
+    const TypedValue value = proxy_->FindVariable(name);
+    if (!value.address) return false;
+    if (value.kind != kTypeFloat && value.kind != kTypeInteger) return false;
+    out = value.ToFloat();
+    return true;
+}
+
+bool DbObject::GetVarInt(Atom name, int32_t& out) {
+    if (!proxy_) return false;
+    const TypedValue value = proxy_->FindVariable(name);
+    if (!value.address) return false;
+    if (value.kind != kTypeFloat && value.kind != kTypeInteger) return false;
+    out = value.ToInt();
+    return true;
+}
+
+bool DbObject::GetVarAtom(Atom name, Atom& out) {
+    if (!proxy_) return false;
+    const TypedValue value = proxy_->FindVariable(name);
+    const Atom* atom = value.AsAtom();
+    if (!atom) return false;
+    out = *atom;
+    return true;
+}
+
+void DbObject::SetVarAtom(Atom name, Atom value) {
+    if (proxy_) proxy_->SetVarAtom(name, value);
+}
+
+void DbObject::SetVarRecordName(Atom name, DbObject* record) {
+    if (proxy_) proxy_->SetVarAtom(name, ObjectHandle::NameAtom(ObjectHandle(record)));
+}
+
+Atom DbObject::GetVarAtomOrIcon(Atom name) {
+    if (!proxy_) return Atom();
+    const TypedValue value = proxy_->FindVariable(name);
+    if (const Atom* atom = value.AsAtom()) return *atom;
+    return proxy_->GetIcon(IconAtom());
+}
+
+ScriptRoutineThread* DbObject::MakeRoutineThread(Atom key) {
+    auto make = GetRecordServices().makeRoutineThread;
+    return make ? make(this, key) : nullptr;
+}
+
+bool DbObject::ScriptRun(ScriptRoutineThread*, DbObject* record, const TypedValueArray& arguments) {
+    auto start = GetRecordServices().startRoutine;
+    if (record && arguments.Count() > 0 && start) start(record, arguments[0].ToAtom());
+    return true;
+}
+
+bool DbObject::ScriptEnd(ScriptRoutineThread* thread, DbObject* record,
+                         const TypedValueArray& arguments) {
+    const RecordServices& services = GetRecordServices();
+    DbObject* caller = services.threadRecord ? services.threadRecord(thread) : nullptr;
+    const bool withKey = arguments.Count() > 0;
+    const Atom key = withKey ? arguments[0].ToAtom() : Atom();
+    if (caller != record) {
+        if (!record) return true;
+        if (withKey) {
+            if (services.stopRoutine) services.stopRoutine(record, key);
+        } else if (services.stopRecordRoutines) {
+            services.stopRecordRoutines(record);
+        }
+        return true;
+    }
+    // On its own record: ending itself ends the calling routine (false).
+    const Atom own = services.threadKey ? services.threadKey(thread) : Atom();
+    if (!withKey || key == own) return false;
+    if (services.stopRoutine) services.stopRoutine(record, key);
+    return true;
+}
+
+bool DbObject::ScriptWait(ScriptRoutineThread* thread, DbObject*,
+                          const TypedValueArray& arguments) {
+    auto setWait = GetRecordServices().setThreadWait;
+    if (!setWait) return true;
+    if (arguments.Count() == 0) {
+        setWait(thread, 1);
+        return true;
+    }
+    const int32_t ticks = arguments[0].ToInt();
+    if (ticks != 0) setWait(thread, ticks);
+    return true;
+}
+
+bool DbObject::ScriptNothing(ScriptRoutineThread*, DbObject*, const TypedValueArray&) {
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Kind tests
+
+namespace {
+
+bool FamilyIs(ObjectPtr record, const char* family) {
+    return record.IsSet() && record.IsFamily(Intern(family));
+}
+
+bool KindIs(ObjectPtr record, const char* kind) {
+    return record.IsSet() && record.IsKind(Intern(kind));
+}
+
+}  // namespace
+
+bool IsCharacter(ObjectPtr record) {
+    return FamilyIs(record, "character");
+}
+bool IsItem(ObjectPtr record) {
+    return FamilyIs(record, "item");
+}
+bool IsTrigger(ObjectPtr record) {
+    return FamilyIs(record, "trigger");
+}
+bool IsDialog(ObjectPtr record) {
+    return KindIs(record, "dialog");
+}
+bool IsQuest(ObjectPtr record) {
+    return KindIs(record, "quest");
+}
+bool IsSkill(ObjectPtr record) {
+    return KindIs(record, "skill");
+}
+bool IsSpell(ObjectPtr record) {
+    return KindIs(record, "spell");
+}
+DbObject* AsStrike(ObjectPtr record) {
+    return KindIs(record, "strike") ? record.Get() : nullptr;
+}
+bool IsInteraction(ObjectPtr record) {
+    return KindIs(record, "interaction");
+}
+bool IsWeapon(ObjectPtr record) {
+    return KindIs(record, "weapon");
+}
+bool IsGem(ObjectPtr record) {
+    return KindIs(record, "gem");
+}
+bool IsFocus(ObjectPtr record) {
+    return KindIs(record, "focus");
+}
+bool IsPotion(ObjectPtr record) {
+    return KindIs(record, "potion");
+}
+bool IsClothing(ObjectPtr record) {
+    return KindIs(record, "clothing");
+}
+bool IsReagent(ObjectPtr record) {
+    return KindIs(record, "reagent");
+}
+bool IsArrow(ObjectPtr record) {
+    return KindIs(record, "arrow");
+}
+bool IsNote(ObjectPtr record) {
+    return KindIs(record, "note");
+}
+bool IsUtility(ObjectPtr record) {
+    return KindIs(record, "utility");
+}
+bool IsTrinket(ObjectPtr record) {
+    return KindIs(record, "trinket");
+}
+bool IsQuestLog(ObjectPtr record) {
+    return KindIs(record, "quest_log");
+}
+DbObject* AsShop(ObjectPtr record) {
+    return KindIs(record, "shop") ? record.Get() : nullptr;
+}

@@ -1,0 +1,122 @@
+#include "database/record_factory.h"
+
+#include <cstring>
+#include <new>
+
+#include "database/db_action.h"
+#include "database/db_character.h"
+#include "database/db_generator.h"
+#include "database/db_item.h"
+#include "database/db_logic.h"
+#include "database/db_root.h"
+#include "database/db_world.h"
+#include "foundation/trivial.h"
+
+namespace {
+
+InterfaceRecordFactory g_interfaceFactory = nullptr;
+
+template <typename Class>
+DbRoot* Make() {
+    return new (std::nothrow) Class();
+}
+
+DbRoot* MakeInterface() {
+    return g_interfaceFactory ? g_interfaceFactory() : nullptr;
+}
+
+// One kind the factory knows. `onlyId`, when set, restricts the row to that
+// record id; `isTemplate` marks the generation templates (not DbObjects).
+struct KindRow {
+    const char* kind;
+    const char* onlyId;
+    DbRoot* (*create)();
+    bool isTemplate;
+};
+
+// The kinds in the order they are compared.
+const KindRow kKinds[] = {
+    {"weapon", "ITM_SharpnessOfScythe", &Make<DbRosetteWeapon>, false},
+    {"weapon", nullptr, &Make<DbWeapon>, false},
+    {"potion", nullptr, &Make<DbPotion>, false},
+    {"clothing", nullptr, &Make<DbClothing>, false},
+    {"utility", nullptr, &Make<DbUtility>, false},
+    {"trinket", nullptr, &Make<DbTrinket>, false},
+    {"arrow", nullptr, &Make<DbArrow>, false},
+    {"reagent", nullptr, &Make<DbReagent>, false},
+    {"focus", nullptr, &Make<DbFocus>, false},
+    {"note", nullptr, &Make<DbNote>, false},
+    {"gem", nullptr, &Make<DbGem>, false},
+    {"prop", nullptr, &Make<DbProp>, false},
+    {"character", nullptr, &Make<DbCharacter>, false},
+    {"player", nullptr, &Make<DbPlayer>, false},
+    {"monster", nullptr, &Make<DbMonster>, false},
+    {"crowd", nullptr, &Make<DbCrowd>, false},
+    {"skill", nullptr, &Make<DbSkill>, false},
+    {"spell", nullptr, &Make<DbSpell>, false},
+    {"strike", nullptr, &Make<DbStrike>, false},
+    {"action_generic", nullptr, &Make<DbActionGeneric>, false},
+    {"action_move", nullptr, &Make<DbActionMove>, false},
+    {"arena", nullptr, &Make<DbArena>, false},
+    {"dialog", nullptr, &Make<DbDialog>, false},
+    {"shop", nullptr, &Make<DbShop>, false},
+    {"condition", nullptr, &Make<DbCondition>, false},
+    {"trigger", nullptr, &Make<DbTrigger>, false},
+    {"episode", nullptr, &Make<DbEpisode>, false},
+    {"location", nullptr, &Make<DbLocation>, false},
+    {"exit", nullptr, &Make<DbExit>, false},
+    {"event", nullptr, &Make<DbEvent>, false},
+    {"cost", nullptr, &Make<DbCost>, false},
+    {"reward", nullptr, &Make<DbReward>, false},
+    {"modifier", nullptr, &Make<DbModifier>, false},
+    {"quest", nullptr, &Make<DbQuest>, false},
+    {"interaction", nullptr, &Make<DbInteraction>, false},
+    {"quest_log", nullptr, &Make<DbQuestLog>, false},
+    {"game", nullptr, &Make<DbGame>, false},
+    {"weather", nullptr, &Make<DbWeather>, false},
+    {"F_character", nullptr, &Make<DbCharacterGenerator>, true},
+    {"F_generic", nullptr, &Make<DbGenericGenerator>, true},
+    {"F_item", nullptr, &Make<DbItemGenerator>, true},
+    {"interface", nullptr, &MakeInterface, false},
+};
+
+DbRoot* Create(Atom kind, Atom id, bool objectsOnly) {
+    const char* kindText = kind.Text();
+    for (const KindRow& row : kKinds) {
+        if (std::strcmp(kindText, row.kind) != 0) continue;
+        if (row.onlyId && std::strcmp(id.Text(), row.onlyId) != 0) continue;
+        if (row.isTemplate && objectsOnly) return nullptr;
+        DbRoot* record = row.create();
+        if (record) record->ZeroNumberFields();
+        return record;
+    }
+    EmptyLog("Invalid type (%s) of %s", kindText, id.Text());
+    return nullptr;
+}
+
+}  // namespace
+
+DbRoot* CreateRecord(Atom kind, Atom id) {
+    return Create(kind, id, false);
+}
+
+DbObject* CreateObjectRecord(Atom kind, Atom id) {
+    return static_cast<DbObject*>(Create(kind, id, true));
+}
+
+void SetInterfaceRecordFactory(InterfaceRecordFactory factory) {
+    g_interfaceFactory = factory;
+}
+
+InterfaceRecordFactory GetInterfaceRecordFactory() {
+    return g_interfaceFactory;
+}
+
+int32_t RecordKindCount() {
+    return static_cast<int32_t>(sizeof kKinds / sizeof kKinds[0]);
+}
+
+const char* RecordKindText(int32_t index) {
+    if (index < 0 || index >= RecordKindCount()) return "";
+    return kKinds[index].kind;
+}

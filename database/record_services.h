@@ -1,0 +1,87 @@
+#pragma once
+// The seam between the record classes and the parts of the game that records
+// forward to: the running world (a record's world proxy), the record registry,
+// the text table and the routine scheduler. Records only see the narrow
+// interfaces below; the subsystems that own the real objects fill them in when
+// they start, and tests fake them. With nothing filled in every forwarding
+// operation of a record quietly gives its neutral answer (false, -1, 0, null).
+
+#include <cstdint>
+
+#include "database/typed_value.h"
+#include "foundation/atom.h"
+
+class DbObject;
+class RoutineCallList;
+class ScriptRoutineThread;
+
+// What a record asks of the object that stands for it in the running world.
+// The world objects' proxy class implements it; the record owns its proxy and
+// deletes it through the virtual destructor. Every body here is the neutral
+// answer of a proxy that has nothing to say, so a fake overrides only what a
+// test needs.
+class RecordProxy {
+public:
+    virtual ~RecordProxy() = default;
+
+    // Sets (creating when absent) a REFERENCE script variable.
+    virtual void SetVarReference(Atom name, DbObject* record);
+    // Sets (creating when absent) an ATOM script variable.
+    virtual void SetVarAtom(Atom name, Atom value);
+    // The view of a script variable; {INVALID, null} when absent.
+    virtual TypedValue FindVariable(Atom name);
+    // Per-tick (phase 0) or per-frame (phase 1) update.
+    virtual void Update(int32_t phase);
+    virtual void SetShown(bool shown);
+    // True when the proxy's model has no engine object.
+    virtual bool IsHidden();
+    // The proxy's routine lists (every proxy of the game has none).
+    virtual int32_t GetRoutineListCount();
+    virtual RoutineCallList* GetRoutineList(int32_t index);
+    virtual Atom GetRoutineListName(int32_t index);
+    // Runs a script command; true when it was handled. The arguments are the
+    // proxy's own reference.
+    virtual bool RunCommand(Atom word, Atom subWord, TypedValueArray arguments, int32_t extra);
+    // Fires a script event (delay 0: at once); true when it was fired.
+    virtual bool FireEvent(Atom event, Atom param, float delay);
+    // The proxy's value for a name (asked with "icon" for the record's icon).
+    virtual Atom GetIcon(Atom name);
+    // Location spots: leave the held spot, take a free one of a group or a
+    // given one, and move the model to the spot.
+    virtual void LeaveSpot();
+    virtual void TakeFreeSpot(Atom group, Atom name);
+    virtual void TakeSpot(Atom group, Atom name, int32_t index);
+    virtual void ApplyPlacement();
+};
+
+// Services of the rest of the database (registry, text table, routine
+// scheduler) that the record classes call. Each entry is filled by the part
+// that owns the service; a null entry gives the neutral answer.
+struct RecordServices {
+    // The live, not dead record (id, number); null when none.
+    DbObject* (*findObject)(Atom id, int32_t number) = nullptr;
+    // The live record (id, number), made from its definition when missing.
+    DbObject* (*findOrCreate)(Atom id, int32_t number) = nullptr;
+    // Queues the record (id, number) for destruction.
+    void (*destroyObject)(Atom id, int32_t number) = nullptr;
+
+    // The localized text of a key and index; null when the table has none.
+    const char* (*lookupText)(Atom key, int32_t index) = nullptr;
+
+    // A new routine thread for the record's routine of this key; null when the
+    // record has no such routine.
+    ScriptRoutineThread* (*makeRoutineThread)(DbObject* record, Atom key) = nullptr;
+    // Starts the record's routine (a running one goes on unchanged).
+    void (*startRoutine)(DbObject* record, Atom key) = nullptr;
+    // Stops the record's routine of this key / every routine of the record.
+    void (*stopRoutine)(DbObject* record, Atom key) = nullptr;
+    void (*stopRecordRoutines)(DbObject* record) = nullptr;
+    // The record and the routine key a thread runs for.
+    DbObject* (*threadRecord)(ScriptRoutineThread* thread) = nullptr;
+    Atom (*threadKey)(ScriptRoutineThread* thread) = nullptr;
+    // Sets the thread's wait in ticks.
+    void (*setThreadWait)(ScriptRoutineThread* thread, int32_t ticks) = nullptr;
+};
+
+// The one set of services, filled at start-up; every entry null until then.
+RecordServices& GetRecordServices();

@@ -1,0 +1,482 @@
+#include "database/db_root.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "database/archive.h"
+#include "database/db_schema.h"
+#include "foundation/memory_stream.h"
+
+namespace {
+
+Atom A(const char* text) {
+    return AtomTable::Intern(text);
+}
+
+// A two-level example of the schema mechanism: a base with three fields and a
+// class that continues its list.
+class TestBase : public DbObject {
+public:
+    Atom GetKind() const override { return A("test_base"); }
+    DB_SCHEMA_DECLARE();
+
+    Atom name;
+    int32_t count = 0;
+    DbObject* link = nullptr;
+};
+
+const FieldRow TestBase::kFields[] = {
+    DB_FIELD(TestBase, Atom, name, "Name", kDefinitionField),
+    DB_FIELD(TestBase, Integer, count, "Count", kStateField),
+    DB_FIELD(TestBase, Reference, link, "Link", kStateField),
+};
+DB_SCHEMA_DEFINE(TestBase, DbObject)
+
+class TestDerived : public TestBase {
+public:
+    Atom GetKind() const override { return A("weapon"); }
+    Atom GetFamily() const override { return A("item"); }
+    DB_SCHEMA_DECLARE();
+
+    FloatArray powers;
+    RecordArray links;
+    float weight = 0.0f;
+
+private:
+    Atom secret_;  // a private member reached through the class's own table
+};
+
+const FieldRow TestDerived::kFields[] = {
+    DB_FIELD(TestDerived, Floats, powers, "Powers", kDefinitionField),
+    DB_FIELD(TestDerived, Atom, secret_, "Secret", kDefinitionField),
+    DB_FIELD(TestDerived, References, links, "Links", kStateField),
+    DB_FIELD(TestDerived, Float, weight, "Weight", kStateField),
+};
+DB_SCHEMA_DEFINE(TestDerived, TestBase)
+
+// A record that takes a file-local table and lists a field of another kind
+// under a name TestBase uses ("Count" as FLOAT).
+class TestOther : public DbObject {
+public:
+    DB_SCHEMA_DECLARE();
+    float count = 0.0f;
+    Atom name;
+};
+
+const FieldRow kOtherRows[] = {
+    DB_FIELD(TestOther, Float, count, "Count", kStateField),
+    DB_FIELD(TestOther, Atom, name, "Name", kStateField),
+};
+DB_SCHEMA_DEFINE(TestOther, DbObject, kOtherRows)
+
+// A proxy that records what the record asks of it.
+class FakeProxy : public RecordProxy {
+public:
+    explicit FakeProxy(std::vector<std::string>* log) : log_(log) {}
+    ~FakeProxy() override { log_->push_back("deleted"); }
+
+    TypedValue FindVariable(Atom name) override {
+        if (name == A("$")) return TypedValue::BindAtom(&dollar);
+        if (name == A("mood")) return TypedValue::BindAtom(&mood);
+        if (name == A("speed")) return TypedValue::BindFloat(&speed);
+        return TypedValue();
+    }
+    void SetVarAtom(Atom name, Atom value) override {
+        log_->push_back(std::string("atom ") + name.Text() + "=" + value.Text());
+        if (name == A("$")) dollar = value;
+    }
+    void SetVarReference(Atom name, DbObject* record) override {
+        log_->push_back(std::string("ref ") + name.Text() + "=" + record->Id().Text());
+    }
+    bool FireEvent(Atom event, Atom, float) override {
+        log_->push_back(std::string("fire ") + event.Text());
+        return true;
+    }
+    Atom GetIcon(Atom name) override { return name == A("icon") ? A("ICO_Default") : Atom(); }
+    bool IsHidden() override { return true; }
+    void LeaveSpot() override { log_->push_back("leave"); }
+    void TakeSpot(Atom, Atom, int32_t index) override {
+        log_->push_back("take " + std::to_string(index));
+    }
+    void ApplyPlacement() override { log_->push_back("place"); }
+    bool RunCommand(Atom word, Atom, TypedValueArray arguments, int32_t extra) override {
+        log_->push_back(std::string("run ") + word.Text() + " " + arguments[0].ToAtom().Text() +
+                        " " + std::to_string(extra));
+        return true;
+    }
+
+    Atom dollar = A("before");
+    Atom mood = A("grim");
+    float speed = -2.7f;
+
+private:
+    std::vector<std::string>* log_;
+};
+
+class DbRootTest : public ::testing::Test {
+protected:
+    void SetUp() override { saved_ = GetRecordServices(); }
+    void TearDown() override { GetRecordServices() = saved_; }
+    RecordServices saved_;
+};
+
+TEST_F(DbRootTest, SchemaContinuesTheBaseList) {
+    TestDerived record;
+    ASSERT_EQ(record.GetFieldCount(), 7);
+    const char* names[] = {"Name", "Count", "Link", "Powers", "Secret", "Links", "Weight"};
+    const int32_t kinds[] = {kTypeAtom, kTypeInteger,    kTypeReference, kTypeFloats,
+                             kTypeAtom, kTypeReferences, kTypeFloat};
+    const bool definition[] = {true, false, false, true, true, false, false};
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(record.GetFieldName(i), A(names[i]));
+        EXPECT_EQ(record.GetField(i).kind, kinds[i]);
+        EXPECT_EQ(record.IsDefinitionField(i), definition[i]);
+    }
+    // The views point into the record.
+    EXPECT_EQ(record.GetField(1).address, &record.count);
+    EXPECT_EQ(record.GetField(6).address, &record.weight);
+
+    for (int32_t bad : {-1, 7, 1000}) {
+        EXPECT_EQ(record.GetField(bad).kind, kTypeInvalid);
+        EXPECT_EQ(record.GetField(bad).address, nullptr);
+        EXPECT_EQ(record.GetFieldName(bad), Atom());
+        EXPECT_FALSE(record.IsDefinitionField(bad));
+    }
+    TestBase base;
+    EXPECT_EQ(base.GetFieldCount(), 3);
+    EXPECT_EQ(base.GetField(3).kind, kTypeInvalid);
+}
+
+TEST_F(DbRootTest, RootOperationsAnswerTheirDefaults) {
+    DbRoot root;
+    EXPECT_EQ(root.GetKind(), Atom());
+    EXPECT_EQ(root.GetFamily(), Atom());
+    EXPECT_EQ(root.GetFieldCount(), 0);
+    EXPECT_FALSE(root.IsTransient());
+    EXPECT_FALSE(root.Invalidate());
+    EXPECT_EQ(root.Id(), Atom());
+    EXPECT_EQ(root.Number(), 0);
+
+    DbObject record;
+    EXPECT_EQ(record.GetFamily(), A("object"));
+    EXPECT_EQ(record.GetField(0).kind, kTypeInvalid);
+    EXPECT_EQ(record.GetReservedRecord(), nullptr);
+    EXPECT_EQ(record.GetDescriptionKey(0), Atom());
+    EXPECT_EQ(record.BaseSize(), static_cast<int32_t>(sizeof(DbObject)) + 4 + 76);
+}
+
+TEST_F(DbRootTest, WithoutAProxyForwardersAreQuiet) {
+    DbObject record;
+    record.SetId(A("CHA_Nobody"));
+    EXPECT_FALSE(record.FireEvent(A("Death"), A("ON")));
+    EXPECT_FALSE(record.FireEventWith(A("Death"), A("ON"), &record));
+    EXPECT_EQ(record.GetVarAtomOrIcon(A("icon")), Atom());
+    EXPECT_FALSE(record.IsProxyHidden());
+    EXPECT_EQ(record.GetRoutineListCount(), 0);
+    EXPECT_EQ(record.GetRoutineList(0), nullptr);
+    EXPECT_EQ(record.GetRoutineListName(0), Atom());
+    EXPECT_FALSE(record.RunProxyCommandAtom(A("PLAY"), A("x"), A("y")));
+    float f = 1.0f;
+    EXPECT_FALSE(record.GetVarFloat(A("speed"), f));
+    EXPECT_EQ(f, 1.0f);
+    EXPECT_EQ(record.MakeRoutineThread(A("main")), nullptr);
+    const TypedValue icon = record.ScriptQuery(A("ICON"), TypedValueArray(), nullptr);
+    ASSERT_EQ(icon.kind, kTypeAtom);
+    EXPECT_EQ(*icon.AsAtom(), Atom());
+    EXPECT_EQ(record.ScriptQuery(A("icon"), TypedValueArray(), nullptr).kind, kTypeInvalid);
+    record.UpdateProxy(0);
+    record.TakeSpot(A("g"), A("n"), 1);
+    record.UnlinkRecord(&record);
+}
+
+TEST_F(DbRootTest, ForwardersReachTheProxy) {
+    std::vector<std::string> log;
+    {
+        DbObject record;
+        record.SetId(A("PRP_Door"));
+        record.SetProxy(new FakeProxy(&log));
+        DbObject other;
+        other.SetId(A("CHA_Hero"));
+
+        EXPECT_TRUE(record.IsProxyHidden());
+        EXPECT_EQ(record.GetVarAtomOrIcon(A("mood")), A("grim"));          // an ATOM variable wins
+        EXPECT_EQ(record.GetVarAtomOrIcon(A("speed")), A("ICO_Default"));  // not an ATOM
+        int32_t i = 0;
+        EXPECT_TRUE(record.GetVarInt(A("speed"), i));
+        EXPECT_EQ(i, -2);
+        Atom atom;
+        EXPECT_FALSE(record.GetVarAtom(A("speed"), atom));
+        EXPECT_EQ(*record.ScriptQuery(A("ICON"), TypedValueArray(), nullptr).AsAtom(),
+                  A("ICO_Default"));
+
+        log.clear();
+        EXPECT_TRUE(record.FireEventWith(A("Open"), A("ON"), &other));
+        EXPECT_EQ(log, (std::vector<std::string>{"ref $=CHA_Hero", "fire Open", "atom $=before"}));
+
+        log.clear();
+        record.TakeSpot(A("group"), A("name"), 4);
+        EXPECT_TRUE(record.RunProxyCommandAtom(A("PLAY"), A("sub"), A("Idle")));
+        other.SetNumber(3);
+        record.SetVarRecordName(A("who"), &other);
+        EXPECT_EQ(log, (std::vector<std::string>{"take 4", "place", "run PLAY Idle -1",
+                                                 "atom who=CHA_Hero.3"}));
+        log.clear();
+    }
+    // The record's destructor makes its proxy leave its spot, then deletes it.
+    EXPECT_EQ(log, (std::vector<std::string>{"leave", "deleted"}));
+}
+
+TEST_F(DbRootTest, MatchesAnyKindTriesKindIdAndFamily) {
+    TestDerived record;
+    record.SetId(A("ITM_Blade"));
+    AtomArray kinds;
+    EXPECT_FALSE(record.MatchesAnyKind(kinds));
+    kinds = AtomArray(1);
+    kinds[0] = A("ITM_Blade");
+    EXPECT_TRUE(record.MatchesAnyKind(kinds));
+    kinds[0] = A("item");
+    EXPECT_TRUE(record.MatchesAnyKind(kinds));
+    kinds[0] = A("weapon");
+    EXPECT_TRUE(record.MatchesAnyKind(kinds));
+    kinds[0] = A("potion");
+    EXPECT_FALSE(record.MatchesAnyKind(kinds));
+}
+
+TEST_F(DbRootTest, FindScriptMethodKnowsItsNamesInOrder) {
+    DbObject record;
+    struct Case {
+        const char* name;
+        ScriptMethod method;
+    };
+    const Case cases[] = {
+        {"run", &DbObject::ScriptRun},
+        {"end", &DbObject::ScriptEnd},
+        {"wait", &DbObject::ScriptWait},
+        {"destroy", &DbObject::ScriptNothing},
+        {"isType", &DbObject::ScriptNothing},
+        {"isName", &DbObject::ScriptNothing},
+        {"isInterface", &DbObject::ScriptNothing},
+        {"is", &DbObject::ScriptNothing},
+        {"Run", nullptr},
+        {"runs", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(record.FindScriptMethod(A(c.name)), c.method);
+    }
+    EXPECT_FALSE(DbObject::ScriptNothing(nullptr, &record, TypedValueArray()));
+}
+
+// What the routine services were asked.
+std::vector<std::string> g_calls;
+DbObject* g_caller = nullptr;
+
+TEST_F(DbRootTest, RoutineMethodsDriveTheScheduler) {
+    RecordServices& services = GetRecordServices();
+    g_calls.clear();
+    services.startRoutine = [](DbObject*, Atom key) {
+        g_calls.push_back(std::string("start ") + key.Text());
+    };
+    services.stopRoutine = [](DbObject*, Atom key) {
+        g_calls.push_back(std::string("stop ") + key.Text());
+    };
+    services.stopRecordRoutines = [](DbObject*) { g_calls.push_back("stop all"); };
+    services.threadRecord = [](ScriptRoutineThread*) { return g_caller; };
+    services.threadKey = [](ScriptRoutineThread*) { return A("self"); };
+    services.setThreadWait = [](ScriptRoutineThread*, int32_t t) {
+        g_calls.push_back("wait " + std::to_string(t));
+    };
+
+    DbObject me;
+    DbObject other;
+    g_caller = &me;
+    Atom self = A("self");
+    Atom patrol = A("patrol");
+    int32_t zero = 0;
+    int32_t three = 3;
+    TypedValueArray none;
+    TypedValueArray argSelf(1);
+    argSelf[0] = TypedValue::BindAtom(&self);
+    TypedValueArray argPatrol(1);
+    argPatrol[0] = TypedValue::BindAtom(&patrol);
+    TypedValueArray argZero(1);
+    argZero[0] = TypedValue::BindInteger(&zero);
+    TypedValueArray argThree(1);
+    argThree[0] = TypedValue::BindInteger(&three);
+
+    EXPECT_TRUE(DbObject::ScriptRun(nullptr, &other, argPatrol));
+    EXPECT_TRUE(DbObject::ScriptRun(nullptr, &other, none));  // nothing to start
+    // "end" on its own record: itself (no argument or its own key) ends the caller.
+    EXPECT_FALSE(DbObject::ScriptEnd(nullptr, &me, none));
+    EXPECT_FALSE(DbObject::ScriptEnd(nullptr, &me, argSelf));
+    EXPECT_TRUE(DbObject::ScriptEnd(nullptr, &me, argPatrol));
+    // "end" on another record.
+    EXPECT_TRUE(DbObject::ScriptEnd(nullptr, &other, none));
+    EXPECT_TRUE(DbObject::ScriptEnd(nullptr, &other, argPatrol));
+    EXPECT_TRUE(DbObject::ScriptWait(nullptr, &me, none));
+    EXPECT_TRUE(DbObject::ScriptWait(nullptr, &me, argZero));  // keeps the wait
+    EXPECT_TRUE(DbObject::ScriptWait(nullptr, &me, argThree));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"start patrol", "stop patrol", "stop all",
+                                                 "stop patrol", "wait 1", "wait 3"}));
+}
+
+TEST_F(DbRootTest, DisplayNameComesFromTheTextTable) {
+    DbObject record;
+    record.SetId(A("CHA_Edrith"));
+    SharedString none = record.GetDisplayName();
+    EXPECT_EQ(none.Count(), 1);
+    EXPECT_STREQ(none.CStr(), "");
+    GetRecordServices().lookupText = [](Atom key, int32_t index) -> const char* {
+        return key == A("CHA_Edrith") && index == 0 ? "Edrith" : nullptr;
+    };
+    EXPECT_STREQ(record.GetDisplayName().CStr(), "Edrith");
+}
+
+TEST_F(DbRootTest, ForgetRecordClearsEveryReference) {
+    TestDerived record;
+    DbObject going;
+    DbObject staying;
+    record.link = &going;
+    record.links = RecordArray(5);
+    record.links[0] = &going;
+    record.links[1] = &staying;
+    record.links[2] = &going;
+    record.links[3] = &going;
+    record.links[4] = &staying;
+    record.Dependents().AppendOne()[0] = &going;
+    record.ForgetRecord(&going);
+    EXPECT_EQ(record.link, nullptr);
+    ASSERT_EQ(record.links.Count(), 2);
+    EXPECT_EQ(record.links[0], &staying);
+    EXPECT_EQ(record.links[1], &staying);
+    EXPECT_EQ(record.Dependents().Count(), 0);
+}
+
+TEST_F(DbRootTest, ZeroNumberFieldsTouchesOnlyNumbers) {
+    TestDerived record;
+    record.count = 7;
+    record.weight = 2.5f;
+    record.name = A("kept");
+    record.ZeroNumberFields();
+    EXPECT_EQ(record.count, 0);
+    EXPECT_EQ(record.weight, 0.0f);
+    EXPECT_EQ(record.name, A("kept"));
+}
+
+// Saves a record's body into one archive record and opens it for reading.
+void SaveBody(DbRoot& record, bool full, MemoryStream& file, Archive& in) {
+    Archive out;
+    out.BeginWrite(file);
+    ArchiveRecord header;
+    out.BeginRecord(header);
+    ASSERT_TRUE(record.Save(out, full));
+    out.EndRecord(header);
+    out.FinishWrite();
+    file.Seek(0);
+    ASSERT_TRUE(in.OpenRead(file));
+    ArchiveRecord read;
+    ASSERT_TRUE(in.BeginRecord(read));
+}
+
+TEST_F(DbRootTest, BodyRoundTripsByNameAndKind) {
+    TestDerived saved;
+    saved.name = A("Definition");
+    saved.count = 12;
+    saved.weight = 1.25f;
+    saved.powers = FloatArray(1);
+    saved.powers[0] = 3.0f;
+    saved.SetFlagB(true);
+
+    {
+        // State only: the definition fields keep what the loading record has.
+        MemoryStream file;
+        Archive in;
+        SaveBody(saved, false, file, in);
+        TestDerived loaded;
+        loaded.name = A("FromDefinition");
+        ASSERT_TRUE(loaded.Load(in, true));
+        EXPECT_EQ(loaded.count, 12);
+        EXPECT_EQ(loaded.weight, 1.25f);
+        EXPECT_EQ(loaded.name, A("FromDefinition"));
+        EXPECT_TRUE(loaded.GetFlagB());
+        EXPECT_FALSE(loaded.IsGenerated());
+    }
+    {
+        // A generated record carries its definition fields too.
+        saved.SetGenerated(true);
+        MemoryStream file;
+        Archive in;
+        SaveBody(saved, false, file, in);
+        TestDerived loaded;
+        ASSERT_TRUE(loaded.Load(in, false));
+        EXPECT_EQ(loaded.name, A("Definition"));
+        ASSERT_EQ(loaded.powers.Count(), 1);
+        EXPECT_EQ(loaded.powers[0], 3.0f);
+    }
+    {
+        // "Count" stored as INTEGER is skipped by a class that holds it as FLOAT;
+        // the field after it still loads.
+        MemoryStream file;
+        Archive in;
+        SaveBody(saved, true, file, in);
+        TestOther other;
+        other.count = 0.5f;
+        ASSERT_TRUE(other.Load(in, true));
+        EXPECT_EQ(other.count, 0.5f);
+        EXPECT_EQ(other.name, A("Definition"));
+    }
+}
+
+TEST_F(DbRootTest, CopyFieldsSelectsDefinitionAndState) {
+    TestDerived from;
+    from.name = A("Def");
+    from.count = 3;
+    from.powers = FloatArray(2);
+    TestDerived to;
+    to.CopyFields(from, true, false);
+    EXPECT_EQ(to.name, A("Def"));
+    EXPECT_EQ(to.count, 0);
+    EXPECT_EQ(to.powers.Count(), 2);
+    EXPECT_FALSE(to.powers.SharesWith(from.powers));
+
+    TestOther other;
+    other.name = A("Other");
+    other.count = 9.0f;
+    TestBase base;
+    base.CopyFieldsByName(other, true, true);  // Name matches, Count is another kind
+    EXPECT_EQ(base.name, A("Other"));
+    EXPECT_EQ(base.count, 0);
+}
+
+TEST_F(DbRootTest, KindTestsCompareKindOrFamily) {
+    TestDerived weapon;  // kind "weapon", family "item"
+    TestBase plain;      // kind "test_base", family "object"
+    EXPECT_TRUE(IsWeapon(&weapon));
+    EXPECT_TRUE(IsItem(&weapon));
+    EXPECT_FALSE(IsCharacter(&weapon));
+    EXPECT_FALSE(IsWeapon(&plain));
+    EXPECT_FALSE(IsWeapon(nullptr));
+    EXPECT_EQ(AsShop(&plain), nullptr);
+    EXPECT_EQ(AsStrike(nullptr), nullptr);
+    EXPECT_TRUE(ObjectPtr(&weapon).IdIs(Atom()));
+}
+
+TEST_F(DbRootTest, DestroyQueuesTheRecordItself) {
+    static ObjectHandle queued;
+    GetRecordServices().destroyObject = [](Atom id, int32_t number) {
+        queued = ObjectHandle(id, number);
+    };
+    DbObject record;
+    record.SetId(A("EVT_Once"));
+    record.SetNumber(2);
+    ObjectPtr ptr(&record);
+    ptr.Destroy();
+    EXPECT_FALSE(ptr.IsSet());
+    EXPECT_EQ(queued, ObjectHandle(A("EVT_Once"), 2));
+}
+
+}  // namespace

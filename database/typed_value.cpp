@@ -1,0 +1,336 @@
+#include "database/typed_value.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "database/archive.h"
+#include "database/db_root.h"
+#include "database/record_services.h"
+#include "foundation/shared_string.h"
+
+namespace {
+
+const char* const kKindNames[kTypeKindCount] = {
+    "INVALID", "INTEGER", "FLOAT", "ATOM", "REFERENCE", "INTEGERS", "FLOATS", "ATOMS", "REFERENCES",
+};
+
+// Truncation toward zero that stays defined for every float: NaN gives 0 and
+// values beyond the int32 range saturate.
+int32_t TruncateFloat(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0f) return INT32_MAX;
+    if (value <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+DbObject* FindLive(Atom id, int32_t number) {
+    auto find = GetRecordServices().findObject;
+    return find ? find(id, number) : nullptr;
+}
+
+// A private copy of the source's elements in the target (see TypedValue::Assign).
+template <typename Array>
+void AssignArray(Array& target, const Array& source) {
+    if (target.SharesWith(source)) {
+        target.MakeUnique();
+        return;
+    }
+    if (source.IsNull()) {
+        target.Release();
+        return;
+    }
+    Array fresh;
+    const int n = source.Count();
+    fresh.Resize(n);
+    for (int i = 0; i < n; ++i)
+        fresh[i] = source[i];
+    target = std::move(fresh);
+}
+
+bool WriteFloat(Archive& archive, float value) {
+    int32_t word;
+    std::memcpy(&word, &value, sizeof word);
+    return archive.WriteInt32(word);
+}
+
+bool ReadFloat(Archive& archive, float& value) {
+    int32_t word = 0;
+    if (!archive.ReadInt32(word)) return false;
+    std::memcpy(&value, &word, sizeof value);
+    return true;
+}
+
+bool WriteReference(Archive& archive, const DbObject* record) {
+    if (!record) return archive.WriteInt32(-1);
+    if (!archive.WriteInt32(record->Number())) return false;
+    if (record->Number() < 0) return true;
+    return archive.WriteAtom(record->Id());
+}
+
+bool ReadReference(Archive& archive, DbObject*& out) {
+    out = nullptr;
+    int32_t number = 0;
+    if (!archive.ReadInt32(number)) return false;
+    if (number < 0) return true;
+    Atom id;
+    if (!archive.ReadAtom(id)) return false;
+    auto findOrCreate = GetRecordServices().findOrCreate;
+    out = findOrCreate ? findOrCreate(id, number) : nullptr;
+    return out != nullptr;
+}
+
+// Every stored element takes at least four bytes, so a count is checked
+// against what the record still holds before anything is allocated.
+bool ReadCount(Archive& archive, int32_t& count) {
+    count = 0;
+    if (!archive.ReadInt32(count)) return false;
+    if (count < 0) return false;
+    return count <= archive.BytesLeft() / 4;
+}
+
+template <typename Array, typename ReadOne>
+bool ReadArray(Archive& archive, Array& target, ReadOne readOne) {
+    int32_t count = 0;
+    if (!ReadCount(archive, count)) return false;
+    // A fresh block, so that arrays sharing the old one are not disturbed.
+    Array fresh(count);
+    target = std::move(fresh);
+    for (int32_t i = 0; i < count; ++i) {
+        if (!readOne(target[i])) return false;
+    }
+    return true;
+}
+
+template <typename Array, typename WriteOne>
+bool WriteArray(Archive& archive, const Array& source, WriteOne writeOne) {
+    const int32_t count = source.Count();
+    if (!archive.WriteInt32(count)) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!writeOne(source[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* TypedKindName(int32_t kind) {
+    if (kind < 0 || kind >= kTypeKindCount) return kKindNames[kTypeInvalid];
+    return kKindNames[kind];
+}
+
+void TypedValue::Reset() const {
+    if (!address) return;
+    switch (kind) {
+        case kTypeInteger:
+            *AsInteger() = 0;
+            break;
+        case kTypeFloat:
+            *AsFloat() = 0.0f;
+            break;
+        case kTypeAtom:
+            *AsAtom() = Atom();
+            break;
+        case kTypeReference:
+            *AsReference() = nullptr;
+            break;
+        case kTypeIntegers:
+            AsIntegers()->Release();
+            break;
+        case kTypeFloats:
+            AsFloats()->Release();
+            break;
+        case kTypeAtoms:
+            AsAtoms()->Release();
+            break;
+        case kTypeReferences:
+            AsReferences()->Release();
+            break;
+        default:
+            break;
+    }
+}
+
+bool TypedValue::ToBool() const {
+    if (!address) return false;
+    switch (kind) {
+        case kTypeInteger:
+            return *AsInteger() != 0;
+        case kTypeFloat: {
+            const float v = *AsFloat();
+            return v < 0.0f || v > 0.0f;
+        }
+        case kTypeAtom:
+            return AsAtom()->IsValid();
+        case kTypeReference:
+            return *AsReference() != nullptr;
+        case kTypeIntegers:
+            return !AsIntegers()->IsNull();
+        case kTypeFloats:
+            return !AsFloats()->IsNull();
+        case kTypeAtoms:
+            return !AsAtoms()->IsNull();
+        case kTypeReferences:
+            return !AsReferences()->IsNull();
+        default:
+            return false;
+    }
+}
+
+float TypedValue::ToFloat() const {
+    if (!address) return 0.0f;
+    switch (kind) {
+        case kTypeInteger:
+            return static_cast<float>(*AsInteger());
+        case kTypeFloat:
+            return *AsFloat();
+        case kTypeAtom:
+            return AsAtom()->IsValid() ? 1.0f : 0.0f;
+        case kTypeReference:
+            return *AsReference() ? 1.0f : 0.0f;
+        default:
+            return 0.0f;
+    }
+}
+
+int32_t TypedValue::ToInt() const {
+    if (!address) return 0;
+    switch (kind) {
+        case kTypeInteger:
+            return *AsInteger();
+        case kTypeFloat:
+            return TruncateFloat(*AsFloat());
+        case kTypeAtom:
+            return AsAtom()->IsValid() ? 1 : 0;
+        case kTypeReference:
+            return *AsReference() ? 1 : 0;
+        default:
+            return 0;
+    }
+}
+
+Atom TypedValue::ToAtom() const {
+    if (!address) return Atom();
+    switch (kind) {
+        case kTypeInteger:
+            return AtomTable::InternString(SharedString::FromInt(*AsInteger()));
+        case kTypeFloat:
+            return AtomTable::InternString(SharedString::FromFloat(*AsFloat()));
+        case kTypeAtom:
+            return *AsAtom();
+        case kTypeReference: {
+            const DbObject* record = *AsReference();
+            return record ? record->Id() : Atom();
+        }
+        default:
+            return Atom();
+    }
+}
+
+DbObject* TypedValue::ToReference() const {
+    if (!address) return nullptr;
+    switch (kind) {
+        case kTypeAtom:
+            return FindLive(*AsAtom(), 0);
+        case kTypeReference:
+            return *AsReference();
+        case kTypeAtoms: {
+            const AtomArray& atoms = *AsAtoms();
+            return atoms.Count() > 0 ? FindLive(atoms[0], 0) : nullptr;
+        }
+        case kTypeReferences: {
+            const RecordArray& records = *AsReferences();
+            return records.Count() > 0 ? records[0] : nullptr;
+        }
+        default:
+            return nullptr;
+    }
+}
+
+void TypedValue::Assign(const TypedValue& source) const {
+    if (!address) return;
+    switch (kind) {
+        case kTypeInteger:
+            *AsInteger() = source.ToInt();
+            break;
+        case kTypeFloat:
+            *AsFloat() = source.ToFloat();
+            break;
+        case kTypeAtom:
+            *AsAtom() = source.ToAtom();
+            break;
+        case kTypeReference:
+            *AsReference() = source.ToReference();
+            break;
+        case kTypeIntegers:
+            if (auto* from = source.AsIntegers()) AssignArray(*AsIntegers(), *from);
+            break;
+        case kTypeFloats:
+            if (auto* from = source.AsFloats()) AssignArray(*AsFloats(), *from);
+            break;
+        case kTypeAtoms:
+            if (auto* from = source.AsAtoms()) AssignArray(*AsAtoms(), *from);
+            break;
+        case kTypeReferences:
+            if (auto* from = source.AsReferences()) AssignArray(*AsReferences(), *from);
+            break;
+        default:
+            break;
+    }
+}
+
+void TypedValue::AssignSameKind(const TypedValue& source) const {
+    if (kind == source.kind && source.address) Assign(source);
+}
+
+bool TypedValue::Read(Archive& archive) const {
+    if (!address || archive.IsWriting()) return true;
+    switch (kind) {
+        case kTypeInteger:
+            return archive.ReadInt32(*AsInteger());
+        case kTypeFloat:
+            return ReadFloat(archive, *AsFloat());
+        case kTypeAtom:
+            return archive.ReadAtom(*AsAtom());
+        case kTypeReference:
+            return ReadReference(archive, *AsReference());
+        case kTypeIntegers:
+            return ReadArray(archive, *AsIntegers(),
+                             [&](int32_t& v) { return archive.ReadInt32(v); });
+        case kTypeFloats:
+            return ReadArray(archive, *AsFloats(), [&](float& v) { return ReadFloat(archive, v); });
+        case kTypeAtoms:
+            return ReadArray(archive, *AsAtoms(), [&](Atom& v) { return archive.ReadAtom(v); });
+        case kTypeReferences:
+            return ReadArray(archive, *AsReferences(),
+                             [&](DbObject*& v) { return ReadReference(archive, v); });
+        default:
+            return true;
+    }
+}
+
+bool TypedValue::Write(Archive& archive) const {
+    if (!address || !archive.IsWriting()) return true;
+    switch (kind) {
+        case kTypeInteger:
+            return archive.WriteInt32(*AsInteger());
+        case kTypeFloat:
+            return WriteFloat(archive, *AsFloat());
+        case kTypeAtom:
+            return archive.WriteAtom(*AsAtom());
+        case kTypeReference:
+            return WriteReference(archive, *AsReference());
+        case kTypeIntegers:
+            return WriteArray(archive, *AsIntegers(),
+                              [&](int32_t v) { return archive.WriteInt32(v); });
+        case kTypeFloats:
+            return WriteArray(archive, *AsFloats(),
+                              [&](float v) { return WriteFloat(archive, v); });
+        case kTypeAtoms:
+            return WriteArray(archive, *AsAtoms(), [&](Atom v) { return archive.WriteAtom(v); });
+        case kTypeReferences:
+            return WriteArray(archive, *AsReferences(),
+                              [&](const DbObject* v) { return WriteReference(archive, v); });
+        default:
+            return true;
+    }
+}
