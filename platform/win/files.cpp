@@ -20,7 +20,9 @@ struct FindSearch {
 
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -60,7 +62,8 @@ bool Matches(const char* pattern, const char* name) {
             return false;
         }
     }
-    while (*pattern == '*') ++pattern;
+    while (*pattern == '*')
+        ++pattern;
     return *pattern == '\0';
 }
 
@@ -73,7 +76,8 @@ bool Exists(const std::string& path) {
 bool ReadFolder(const std::string& folder, std::vector<std::string>& names) {
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return false;
-    while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
+    while (const dirent* entry = readdir(dir))
+        names.emplace_back(entry->d_name);
     closedir(dir);
     std::sort(names.begin(), names.end(), ListedBefore);
     return true;
@@ -138,7 +142,8 @@ std::string ResolvePathCase(const char* path) {
         }
         if (!match) {
             // Nothing on disk answers to this name: keep the rest as given.
-            for (size_t j = i; j < parts.size(); ++j) resolved = Join(resolved, parts[j]);
+            for (size_t j = i; j < parts.size(); ++j)
+                resolved = Join(resolved, parts[j]);
             return resolved;
         }
         resolved = Join(resolved, *match);

@@ -1,0 +1,297 @@
+#include "database/archive.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Block reads grow the target step by step as the bytes arrive: each step is
+// at most what has already been read (and at least this), so a damaged count
+// never makes the archive allocate much beyond what the file holds.
+constexpr int32_t kFirstReadChunk = 1 << 16;
+
+void PutInt32(uint8_t out[4], int32_t value) {
+    const uint32_t v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+int32_t GetInt32(const uint8_t in[4]) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<uint32_t>(in[i]) << (8 * i);
+    return static_cast<int32_t>(v);
+}
+
+bool StreamReadInt32(Stream& stream, int32_t& out) {
+    uint8_t bytes[4];
+    if (!stream.Read(bytes, 4)) return false;
+    out = GetInt32(bytes);
+    return true;
+}
+
+bool StreamWriteInt32(Stream& stream, int32_t value) {
+    uint8_t bytes[4];
+    PutInt32(bytes, value);
+    return stream.Write(bytes, 4);
+}
+
+}  // namespace
+
+bool Archive::OpenRead(Stream& stream) {
+    stream_ = &stream;
+    writeMode_ = 0;
+    readLimit_ = 0;
+    headerValue_ = 0;
+    headerBytes_.Release();
+    atoms_.Release();
+    atomIndex_.clear();
+    body_.AssignBytes(PageBuffer());
+
+    int32_t headerCount = 0;
+    if (!StreamReadInt32(stream, headerCount) || headerCount < 0) return false;
+    if (headerCount > 0) {
+        PageBuffer bytes;
+        if (!ReadBlock(headerCount, bytes)) return false;
+        headerBytes_.ResetSize(headerCount);
+        std::memcpy(headerBytes_.Data(), bytes.Data(), static_cast<size_t>(headerCount));
+    }
+    if (!StreamReadInt32(stream, headerValue_)) return false;
+
+    int32_t atomCount = 0;
+    if (!StreamReadInt32(stream, atomCount) || atomCount < 0) return false;
+    // Collected first and sized once: every entry needs a successful read, so
+    // the list never grows beyond what the file holds.
+    std::vector<Atom> table;
+    for (int32_t i = 0; i < atomCount; ++i) {
+        Atom atom;
+        if (!AtomTable::ReadAtom(atom, stream)) return false;
+        table.push_back(atom);
+    }
+    if (!table.empty()) {
+        atoms_.ResetSize(static_cast<int>(table.size()));
+        std::copy(table.begin(), table.end(), atoms_.Data());
+    }
+
+    int32_t bodySize = 0;
+    if (!StreamReadInt32(stream, bodySize) || bodySize < 0) return false;
+    if (bodySize > 0) {
+        PageBuffer bytes;
+        if (!ReadBlock(bodySize, bytes)) return false;
+        body_.AssignBytes(bytes);
+    }
+    readLimit_ = bodySize;
+    return true;
+}
+
+// Reads count bytes as items of one byte (the form the scrambled base files
+// are stored in). Several reads of one-byte items give the same bytes as one
+// read, so the target grows only as the bytes arrive.
+bool Archive::ReadBlock(int32_t count, PageBuffer& out) {
+    out.Release();
+    int32_t done = 0;
+    while (done < count) {
+        const int32_t step = done > kFirstReadChunk ? done : kFirstReadChunk;
+        const int32_t chunk = count - done < step ? count - done : step;
+        out.Resize(done + chunk);
+        if (!stream_->ReadItems(out.Data() + done, 1, chunk)) return false;
+        done += chunk;
+    }
+    return true;
+}
+
+bool Archive::BeginWrite(Stream& stream) {
+    stream_ = &stream;
+    writeMode_ = 1;
+    headerValue_ = 0;
+    headerBytes_.Release();
+    atoms_.Release();
+    atomIndex_.clear();
+    body_.AssignBytes(PageBuffer());
+    readLimit_ = 0;
+    return true;
+}
+
+bool Archive::WriteBytesOneByOne(const uint8_t* bytes, int32_t count) {
+    // One call per byte: a reader takes these bytes as items of one byte, and a
+    // filtering stream treats each write call as one unit.
+    for (int32_t i = 0; i < count; ++i) {
+        if (!stream_->Write(bytes + i, 1)) return false;
+    }
+    return true;
+}
+
+bool Archive::FinishWrite() {
+    if (!writeMode_) return true;
+    if (!stream_) return false;
+    Stream& out = *stream_;
+    const int32_t headerCount = headerBytes_.Count();
+    if (!StreamWriteInt32(out, headerCount)) return false;
+    if (!WriteBytesOneByOne(headerBytes_.Data(), headerCount)) return false;
+    if (!StreamWriteInt32(out, headerValue_)) return false;
+    const int32_t atomCount = atoms_.Count();
+    if (!StreamWriteInt32(out, atomCount)) return false;
+    for (int32_t i = 0; i < atomCount; ++i) {
+        if (!AtomTable::WriteAtom(atoms_[i], out)) return false;
+    }
+    const PageBuffer& body = body_.Bytes();
+    const int32_t bodySize = body.Count();
+    if (!StreamWriteInt32(out, bodySize)) return false;
+    return WriteBytesOneByOne(body.Data(), bodySize);
+}
+
+bool Archive::ReadInt32(int32_t& out) {
+    if (writeMode_) return true;
+    return StreamReadInt32(body_, out);
+}
+
+bool Archive::WriteInt32(int32_t value) {
+    if (!writeMode_) return true;
+    return StreamWriteInt32(body_, value);
+}
+
+bool Archive::ReadByte(uint8_t& out) {
+    if (writeMode_) return true;
+    return body_.Read(&out, 1);
+}
+
+bool Archive::WriteByte(int32_t value) {
+    if (!writeMode_) return true;
+    const uint8_t byte = static_cast<uint8_t>(value & 0xFF);
+    return body_.Write(&byte, 1);
+}
+
+bool Archive::ReadBool(bool& out) {
+    if (writeMode_) {
+        out = false;
+        return true;
+    }
+    int32_t value = 0;
+    if (!StreamReadInt32(body_, value)) return false;
+    out = value != 0;
+    return true;
+}
+
+bool Archive::WriteRaw(const void* bytes, int32_t count) {
+    if (!writeMode_) return true;
+    if (count < 0 || (count > 0 && !bytes)) return false;
+    return body_.Write(bytes, count);
+}
+
+bool Archive::ReadAtom(Atom& out) {
+    if (writeMode_) return true;
+    int32_t index = 0;
+    if (!StreamReadInt32(body_, index) || index < 0 || index >= atoms_.Count()) {
+        out = Atom();
+        return false;
+    }
+    out = atoms_[index];
+    return true;
+}
+
+bool Archive::WriteAtom(Atom atom) {
+    if (!writeMode_) return true;
+    auto found = atomIndex_.find(atom.Value());
+    int32_t index = 0;
+    if (found != atomIndex_.end()) {
+        index = found->second;
+    } else {
+        index = atoms_.Count();
+        *atoms_.AppendOne() = atom;
+        atomIndex_.emplace(atom.Value(), index);
+    }
+    return StreamWriteInt32(body_, index);
+}
+
+bool Archive::ReadString(SharedString& out) {
+    if (writeMode_) return true;
+    const int32_t start = body_.Tell();
+    int32_t n = 0;
+    if (!StreamReadInt32(body_, n)) return false;
+    if (n < 0 || n > body_.Size() - body_.Tell()) {
+        body_.Seek(start);
+        return false;
+    }
+    if (n == 0) {
+        out.Release();
+        return true;
+    }
+    SharedString text = SharedString::ConstructSized(n);
+    if (!body_.Read(text.Data(), n)) return false;
+    if (text[n - 1] != '\0') {
+        // Stored without its zero: a terminated copy, so the text never runs on.
+        SharedString terminated = SharedString::ConstructSized(n + 1);
+        std::memcpy(terminated.Data(), text.Data(), static_cast<size_t>(n));
+        terminated[n] = '\0';
+        text = std::move(terminated);
+    }
+    out = std::move(text);
+    return true;
+}
+
+bool Archive::WriteString(const SharedString& value) {
+    return WriteString(value.CStr());
+}
+
+bool Archive::WriteString(const char* text) {
+    if (!writeMode_) return true;
+    const size_t length = text ? std::strlen(text) : 0;
+    if (length == 0) return StreamWriteInt32(body_, 0);
+    if (length >= static_cast<size_t>(INT32_MAX)) return false;
+    const int32_t n = static_cast<int32_t>(length) + 1;
+    return StreamWriteInt32(body_, n) && body_.Write(text, n);
+}
+
+bool Archive::BeginRecord(ArchiveRecord& header) {
+    if (writeMode_) {
+        header.endOffset = body_.Tell();
+        return WriteInt32(header.endOffset) && WriteAtom(header.id) && WriteInt32(header.number) &&
+               WriteInt32(header.extra);
+    }
+    const int32_t start = body_.Tell();
+    if (start >= readLimit_) return false;
+    // A record must hold its own header and end inside the enclosing record;
+    // anything else is damage, and ends the record loop like its end would.
+    if (readLimit_ - start < kRecordHeaderSize) return false;
+    int32_t end = 0;
+    int32_t index = 0;
+    int32_t number = 0;
+    int32_t extra = 0;
+    if (!StreamReadInt32(body_, end) || !StreamReadInt32(body_, index) ||
+        !StreamReadInt32(body_, number) || !StreamReadInt32(body_, extra)) {
+        body_.Seek(start);
+        return false;
+    }
+    if (end < start + kRecordHeaderSize || end > readLimit_) {
+        body_.Seek(start);
+        return false;
+    }
+    header.id = (index >= 0 && index < atoms_.Count()) ? atoms_[index] : Atom();
+    header.number = number;
+    header.extra = extra;
+    header.endOffset = end;
+    header.savedLimit = readLimit_;
+    readLimit_ = end;
+    return true;
+}
+
+bool Archive::EndRecord(ArchiveRecord& header) {
+    const int32_t size = body_.Size();
+    if (writeMode_) {
+        const int32_t end = body_.Tell();
+        if (header.endOffset < 0 || header.endOffset > end - kRecordHeaderSize) return false;
+        return body_.Seek(header.endOffset) && WriteInt32(end) && body_.Seek(end);
+    }
+    if (header.endOffset < 0 || header.endOffset > size || header.savedLimit < 0 ||
+        header.savedLimit > size) {
+        return false;
+    }
+    readLimit_ = header.savedLimit;
+    return body_.Seek(header.endOffset);
+}
+
+int32_t Archive::BytesLeft() {
+    if (writeMode_) return 0;
+    const int32_t left = readLimit_ - body_.Tell();
+    return left > 0 ? left : 0;
+}

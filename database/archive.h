@@ -1,0 +1,132 @@
+#pragma once
+// Archive: the one binary container of the game database. Base database files,
+// compiled source caches, save slots and the text table are archive files.
+//
+// An archive is opened either for reading or for writing, never both. Reading
+// loads the whole file into memory at once; writing collects the whole body in
+// memory and writes the file at the end. Atoms are never stored as text in the
+// body: each file carries its own atom table and the body refers to it by index.
+//
+// File format (all integers 32-bit little-endian, no padding, no magic):
+//   int32 n, n header bytes | int32 header value |
+//   int32 atom count, each atom as int32 length L and L characters (L = 0 is the
+//   none atom, L > 1024 is invalid) | int32 body size S, S body bytes.
+//
+// The body is a sequence of nested records:
+//   int32 end offset (absolute body position just after the record's last byte),
+//   int32 atom-table index of the record's id, int32 number, int32 extra word,
+//   then the contents written by the record's owner.
+// Values in the body: int32 and float as 4 raw bytes, a byte as 1 byte, a bool
+// as int32, an atom as int32 table index, a string as int32 n then n bytes where
+// n counts the characters plus the terminating zero (empty string: n = 0).
+//
+// Every read primitive does nothing and answers true on a writing archive, every
+// write primitive does nothing and answers true on a reading one. A damaged
+// file makes the reads answer false; nothing is read outside the loaded bytes
+// and nothing is allocated beyond what the file actually holds.
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "foundation/atom.h"
+#include "foundation/memory_stream.h"
+#include "foundation/shared_array.h"
+#include "foundation/shared_string.h"
+#include "foundation/stream.h"
+
+// A record header as its owner holds it while the record is open. The owner
+// fills id, number and extra before writing and reads them after BeginRecord;
+// the last two words belong to the archive.
+struct ArchiveRecord {
+    Atom id;
+    int32_t number = 0;
+    int32_t extra = 0;
+    int32_t endOffset = 0;   // writing: where the record began; reading: its end
+    int32_t savedLimit = 0;  // reading: the enclosing read limit
+};
+
+// The header byte string of an archive file.
+using ArchiveHeaderBytes = SharedArray<uint8_t, 16>;
+
+class Archive {
+public:
+    // The size of a record header in the body.
+    static constexpr int32_t kRecordHeaderSize = 16;
+
+    // No stream, read mode, empty body, table and header, header value 0.
+    Archive() = default;
+    virtual ~Archive() = default;
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    // Binds the stream, switches to read mode and reads the whole file. False
+    // at the first short or invalid read (counts beyond the bytes there, an
+    // atom longer than 1024 characters); the archive must not be used further.
+    bool OpenRead(Stream& stream);
+    // Binds the stream, switches to write mode, empties body and atom table.
+    bool BeginWrite(Stream& stream);
+    // Writing: writes the file to the stream (header, atom table, body); false
+    // without a stream or at the first failed write. Reading: true at once.
+    bool FinishWrite();
+
+    bool IsWriting() const { return writeMode_ != 0; }
+
+    bool ReadInt32(int32_t& out);
+    bool WriteInt32(int32_t value);
+    bool ReadByte(uint8_t& out);
+    // Writes the low byte of the value.
+    bool WriteByte(int32_t value);
+    // int32; non-zero is true. On a writing archive out becomes false.
+    bool ReadBool(bool& out);
+    bool WriteRaw(const void* bytes, int32_t count);
+    // int32 table index; an index outside the table gives -1 and false.
+    bool ReadAtom(Atom& out);
+    // Enters the atom in the table (first equal entry, or appended) and writes
+    // its index.
+    bool WriteAtom(Atom atom);
+    // int32 n then n bytes. The target becomes a string of the n bytes, with a
+    // NUL added when they do not end with one (n = 0 gives the empty handle);
+    // n beyond the bytes left fails and leaves the target unchanged.
+    bool ReadString(SharedString& out);
+    // The string's characters and their NUL; the empty string as n = 0.
+    bool WriteString(const SharedString& value);
+    bool WriteString(const char* text);
+
+    // Writing: writes the record header with a placeholder end offset.
+    // Reading: false at the read limit (no more records) and for a header whose
+    // end offset does not lie after the header and inside the enclosing record;
+    // otherwise fills the header and makes the record's end the read limit.
+    bool BeginRecord(ArchiveRecord& header);
+    // Writing: patches the record's end offset. Reading: restores the enclosing
+    // read limit and moves to the record's end, skipping what was not read.
+    bool EndRecord(ArchiveRecord& header);
+
+    // Reading: the body bytes left between the position and the read limit.
+    // Owners check stored counts against it before allocating (every stored
+    // element takes at least one byte). 0 on a writing archive.
+    int32_t BytesLeft();
+
+    // The file's atom table, header value and header bytes.
+    const AtomArray& Atoms() const { return atoms_; }
+    int32_t HeaderValue() const { return headerValue_; }
+    const ArchiveHeaderBytes& HeaderBytes() const { return headerBytes_; }
+    // The body as it stands (for tests and tools).
+    const PageBuffer& BodyBytes() const { return body_.Bytes(); }
+
+private:
+    bool ReadBlock(int32_t count, PageBuffer& out);
+    bool ReadFileAtom(Atom& out);
+    bool WriteFileAtom(Atom atom);
+    bool WriteBytesOneByOne(const uint8_t* bytes, int32_t count);
+
+    Stream* stream_ = nullptr;
+    MemoryStream body_;
+    AtomArray atoms_;
+    uint8_t writeMode_ = 0;
+    int32_t readLimit_ = 0;
+    int32_t headerValue_ = 0;
+    ArchiveHeaderBytes headerBytes_;
+    // Writing: the table index of each atom entered so far, so that entering an
+    // atom does not scan the whole table.
+    std::unordered_map<int32_t, int32_t> atomIndex_;
+};

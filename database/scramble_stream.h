@@ -1,0 +1,52 @@
+#pragma once
+// ScrambleStream: the byte-scrambling filter that the base database files (the
+// records "duskwold.hxf" and the text table "duskwold.hxs") are stored through.
+// It wraps another stream and scrambles every byte written and unscrambles every
+// byte read with two state bytes that advance with each byte.
+//
+// The mask of a byte also depends on the call that carries it: byte k of a call
+// of n bytes is XORed with (n - k) & 0xFF, and in ReadItems the count restarts
+// for every item. A file must therefore be read with the same call sizes it was
+// written with; the archive writes and reads its files in matching calls.
+
+#include <cstdint>
+
+#include "foundation/stream.h"
+
+// The two state bytes of the scrambler.
+struct ScrambleState {
+    int8_t a;   // shifted arithmetically: the sign bit is kept
+    uint8_t b;  // shifted logically: the top bit is lost
+};
+
+// The state every base file starts from, for reading and for writing.
+inline constexpr ScrambleState kScrambleStart{0x4B, 0xD3};
+
+class ScrambleStream : public Stream {
+public:
+    // Filters `inner` (not owned), starting from the given state.
+    explicit ScrambleStream(Stream& inner, ScrambleState start = kScrambleStart);
+
+    // Scrambles a copy of the bytes and writes it to the inner stream; a write
+    // of 0 bytes writes nothing.
+    bool Write(const void* bytes, int32_t size) override;
+    // Reads from the inner stream and unscrambles in place; false (state
+    // unchanged) when the inner read fails.
+    bool Read(void* bytes, int32_t size) override;
+    // One inner read of elementSize * count bytes, unscrambled item by item.
+    bool ReadItems(void* bytes, int32_t elementSize, int32_t count) override;
+    // A scrambled stream cannot be repositioned.
+    bool Seek(int32_t) override { return false; }
+    int32_t Tell() override { return -1; }
+    // The inner stream's size.
+    int32_t Size() override { return inner_.Size(); }
+
+    ScrambleState State() const { return state_; }
+
+private:
+    // Unscrambles `size` bytes whose call-position mask runs from `size` down to 1.
+    void Unscramble(uint8_t* bytes, int32_t size);
+
+    Stream& inner_;
+    ScrambleState state_;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// Path and text helpers of the storage layout, used by the storage and by every
+// part of the game that builds file names from folders, names and extensions.
+
+#include "foundation/atom.h"
+#include "foundation/shared_string.h"
+
+// '<folder>/<name>'; just the name when the folder is empty.
+SharedString JoinPath(const SharedString& folder, const char* name);
+// '<base>.<extension>'; just the base when the extension is the none atom.
+SharedString PathWithExtension(const char* base, Atom extension);
+// The text of up to 4 characters after the FIRST '.' of the path, interned;
+// -1 when the path is empty or holds no '.'. So "a.b.hxm" gives "b.hx".
+Atom PathExtensionAtom(const char* path);
+// The text before the first '.'; the whole text when there is none.
+SharedString PathWithoutExtension(const char* path);
+// Up to count characters from start, clipped at the end; "" when start is past
+// the end or count < 1.
+SharedString Mid(const SharedString& text, int start, int count);
+// The atom of "<a>:<b>".
+Atom JoinAtomsColon(Atom a, Atom b);
+// Copies the template; each digit 0..9 is replaced by the argument with that
+// index, or left out when there is no such argument.
+SharedString ExpandDigitPlaceholders(const char* pattern, const SharedStringArray& arguments);
+
+// Whether a text can stand as one folder or file name inside a folder without
+// leading out of it: not empty, no '/', no '\', no "..", and not "." alone.
+bool IsPlainPathComponent(const char* name);
+
+// False for a null or empty path; otherwise whether the file opens for reading.
+bool FileExists(const char* path);
+// Copies the file to the same path with ".bkp" appended, replacing an older
+// copy; a failure is ignored.
+void BackupFile(const char* path);

@@ -1,0 +1,163 @@
+#include "database/storage_source.h"
+
+#include <string>
+
+#include "database/storage_folder.h"
+#include "database/storage_paths.h"
+#include "foundation/file_stream.h"
+#include "foundation/text_document.h"
+#include "platform/win/files.h"
+#include "platform/win/system.h"
+
+namespace {
+
+// Folders nested deeper than this inside one class are not read: a folder link
+// that points back up would otherwise be followed forever.
+constexpr int kMaxClassFolderDepth = 32;
+
+// Every stored atom takes its int32 index.
+constexpr int32_t kAtomBytes = 4;
+
+SharedString CachePath(const StorageSource& source, Atom db) {
+    return JoinPath(source.folder, PathWithExtension(db.Text(), AtomTable::Intern("hxv")).CStr());
+}
+
+void ScanClassFolder(StorageClassTable& table, const SharedString& path, int depth) {
+    if (depth > kMaxClassFolderDepth) return;
+    FolderListing listing;
+    if (!listing.List(path.CStr())) return;
+    const Atom hxm = AtomTable::Intern("hxm");
+    for (const SharedString& file : listing.files) {
+        if (PathExtensionAtom(file.CStr()) != hxm) continue;
+        const Atom name = AtomTable::InternString(PathWithoutExtension(file.CStr()));
+        if (table.names.IndexOf(name) >= 0) continue;  // the first file found wins
+        auto* doc = new TextDocument();
+        doc->LoadFile(JoinPath(path, file.CStr()).CStr(), kCombineDuplicate);
+        *table.names.AppendOne() = name;
+        *table.docs.AppendOne() = doc;
+    }
+    for (const SharedString& sub : listing.folders) {
+        ScanClassFolder(table, JoinPath(path, sub.CStr()), depth + 1);
+    }
+}
+
+}  // namespace
+
+StorageClassTable::~StorageClassTable() {
+    for (TextDocument* doc : docs)
+        delete doc;
+}
+
+TextDocument* StorageClassTable::Find(Atom name) const {
+    const int i = names.IndexOf(name);
+    return i >= 0 && i < docs.Count() ? docs[i] : nullptr;
+}
+
+StorageSource::~StorageSource() {
+    DestroyTables();
+}
+
+void StorageSource::DestroyTables() {
+    for (StorageClassTable* table : tables)
+        delete table;
+    tables.Release();
+    classes.Release();
+}
+
+TextDocument* StorageSource::Find(Atom className, Atom docName) const {
+    const int c = classes.IndexOf(className);
+    if (c < 0 || c >= tables.Count()) return nullptr;
+    return tables[c]->Find(docName);
+}
+
+bool ReadAtomArray(Archive& archive, AtomArray& atoms) {
+    int32_t count = 0;
+    if (!archive.ReadInt32(count)) return false;
+    if (count < 0 || count > archive.BytesLeft() / kAtomBytes) return false;
+    atoms.Release();
+    if (count == 0) return true;
+    atoms.ResetSize(count);
+    for (int32_t i = 0; i < count; ++i) {
+        if (!archive.ReadAtom(atoms[i])) return false;
+    }
+    return true;
+}
+
+bool WriteAtomArray(Archive& archive, const AtomArray& atoms) {
+    if (!archive.WriteInt32(atoms.Count())) return false;
+    for (Atom atom : atoms) {
+        if (!archive.WriteAtom(atom)) return false;
+    }
+    return true;
+}
+
+void StorageScanSource(StorageSource& source, const char* path) {
+    FolderListing listing;
+    if (!listing.List(path)) return;
+    for (const SharedString& sub : listing.folders) {
+        *source.classes.AppendOne() = AtomTable::InternString(sub);
+        auto* table = new StorageClassTable();
+        *source.tables.AppendOne() = table;
+        ScanClassFolder(*table, JoinPath(listing.folder, sub.CStr()), 0);
+    }
+}
+
+bool StorageReadCache(StorageSource& source, Archive& archive) {
+    source.DestroyTables();
+    AtomArray classes;
+    if (!ReadAtomArray(archive, classes)) return false;
+    for (Atom className : classes) {
+        auto* table = new StorageClassTable();
+        *source.classes.AppendOne() = className;
+        *source.tables.AppendOne() = table;
+        if (!ReadAtomArray(archive, table->names)) {
+            source.DestroyTables();
+            return false;
+        }
+        for (int32_t i = 0, n = table->names.Count(); i < n; ++i) {
+            auto* doc = new TextDocument();
+            *table->docs.AppendOne() = doc;
+            if (!doc->ReadBinary(archive)) {
+                source.DestroyTables();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool StorageWriteCache(StorageSource& source, Atom db) {
+    if (source.folder.IsEmpty()) return false;
+    FolderListing listing;
+    if (!listing.List(source.folder.CStr())) return false;
+    const std::string path = platform::win::ResolvePathCase(CachePath(source, db).CStr());
+    bool written = false;
+    {
+        FileStream file(path.c_str(), true);
+        Archive archive;
+        archive.BeginWrite(file);
+        written = WriteAtomArray(archive, source.classes);
+        for (int c = 0; written && c < source.tables.Count(); ++c) {
+            const StorageClassTable& table = *source.tables[c];
+            written = WriteAtomArray(archive, table.names);
+            for (int i = 0; written && i < table.docs.Count(); ++i) {
+                written = table.docs[i]->WriteBinary(archive);
+            }
+        }
+        written = written && archive.FinishWrite();
+    }
+    if (!written) platform::win::DeleteFileA(path.c_str());
+    return written;
+}
+
+void StorageLoadSource(StorageSource& source, Atom db) {
+    if (!source.import) {
+        const std::string path = platform::win::ResolvePathCase(CachePath(source, db).CStr());
+        FileStream file(path.c_str(), false);
+        Archive archive;
+        if (archive.OpenRead(file) && StorageReadCache(source, archive)) return;
+        source.DestroyTables();
+    }
+    StorageScanSource(source, JoinPath(source.folder, db.Text()).CStr());
+    if (source.exportCache) StorageWriteCache(source, db);
+}

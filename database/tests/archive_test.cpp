@@ -1,0 +1,398 @@
+#include "database/archive.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "database/scramble_stream.h"
+#include "foundation/memory_stream.h"
+#include "foundation/random.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes StreamBytes(const MemoryStream& stream) {
+    const PageBuffer& buffer = stream.Bytes();
+    return Bytes(buffer.Data(), buffer.Data() + buffer.Count());
+}
+
+void LoadBytes(MemoryStream& stream, const Bytes& bytes) {
+    PageBuffer buffer;
+    if (!bytes.empty()) {
+        buffer.ResetSize(static_cast<int>(bytes.size()));
+        std::memcpy(buffer.Data(), bytes.data(), bytes.size());
+    }
+    stream.AssignBytes(buffer);
+}
+
+int32_t Int32At(const Bytes& bytes, size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<uint32_t>(bytes.at(at + i)) << (8 * i);
+    return static_cast<int32_t>(v);
+}
+
+void PutInt32(Bytes& bytes, int32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// Writes a few nested records that use every primitive.
+void WriteSample(Archive& archive) {
+    ArchiveRecord outer{AtomTable::Intern("outer"), 1, 0};
+    ASSERT_TRUE(archive.BeginRecord(outer));
+    ArchiveRecord first{AtomTable::Intern("first"), 2, 7};
+    ASSERT_TRUE(archive.BeginRecord(first));
+    archive.WriteInt32(10);
+    archive.WriteInt32(20);
+    archive.WriteString("abc");
+    ASSERT_TRUE(archive.EndRecord(first));
+    ArchiveRecord second{AtomTable::Intern("second"), 3, 0};
+    ASSERT_TRUE(archive.BeginRecord(second));
+    archive.WriteInt32(30);
+    archive.WriteAtom(AtomTable::Intern("value"));
+    archive.WriteByte(0x1FF);
+    archive.WriteInt32(1);
+    ASSERT_TRUE(archive.EndRecord(second));
+    ASSERT_TRUE(archive.EndRecord(outer));
+    ArchiveRecord after{AtomTable::Intern("after"), 4, 0};
+    ASSERT_TRUE(archive.BeginRecord(after));
+    archive.WriteInt32(40);
+    archive.WriteString(SharedString());
+    ASSERT_TRUE(archive.EndRecord(after));
+}
+
+Bytes SampleFile() {
+    MemoryStream stream;
+    Archive archive;
+    archive.BeginWrite(stream);
+    WriteSample(archive);
+    EXPECT_TRUE(archive.FinishWrite());
+    return StreamBytes(stream);
+}
+
+TEST(Archive, NestedRecordsSkipWhatTheOwnerDoesNotRead) {
+    MemoryStream stream;
+    LoadBytes(stream, SampleFile());
+    Archive archive;
+    ASSERT_TRUE(archive.OpenRead(stream));
+
+    ArchiveRecord outer;
+    ASSERT_TRUE(archive.BeginRecord(outer));
+    EXPECT_TRUE(outer.id.IsText("outer"));
+    EXPECT_EQ(outer.number, 1);
+
+    // The owner reads only the first int32 of the first inner record.
+    ArchiveRecord inner;
+    ASSERT_TRUE(archive.BeginRecord(inner));
+    EXPECT_TRUE(inner.id.IsText("first"));
+    EXPECT_EQ(inner.number, 2);
+    EXPECT_EQ(inner.extra, 7);
+    int32_t value = 0;
+    ASSERT_TRUE(archive.ReadInt32(value));
+    EXPECT_EQ(value, 10);
+    ASSERT_TRUE(archive.EndRecord(inner));
+
+    ASSERT_TRUE(archive.BeginRecord(inner));
+    EXPECT_TRUE(inner.id.IsText("second"));
+    ASSERT_TRUE(archive.ReadInt32(value));
+    EXPECT_EQ(value, 30);
+    Atom atom;
+    ASSERT_TRUE(archive.ReadAtom(atom));
+    EXPECT_TRUE(atom.IsText("value"));
+    uint8_t byte = 0;
+    ASSERT_TRUE(archive.ReadByte(byte));
+    EXPECT_EQ(byte, 0xFF);
+    bool flag = false;
+    ASSERT_TRUE(archive.ReadBool(flag));
+    EXPECT_TRUE(flag);
+    ASSERT_TRUE(archive.EndRecord(inner));
+
+    // The inner loop stops at the outer record's end although a record follows.
+    EXPECT_FALSE(archive.BeginRecord(inner));
+    ASSERT_TRUE(archive.EndRecord(outer));
+
+    ASSERT_TRUE(archive.BeginRecord(outer));
+    EXPECT_TRUE(outer.id.IsText("after"));
+    ASSERT_TRUE(archive.ReadInt32(value));
+    EXPECT_EQ(value, 40);
+    SharedString text("x");
+    ASSERT_TRUE(archive.ReadString(text));
+    EXPECT_EQ(text.Count(), 0);
+    ASSERT_TRUE(archive.EndRecord(outer));
+    EXPECT_FALSE(archive.BeginRecord(outer));
+}
+
+TEST(Archive, FileLayoutStringsAndAtomTable) {
+    MemoryStream stream;
+    Archive archive;
+    archive.BeginWrite(stream);
+    archive.WriteString("abc");
+    const Atom repeated = AtomTable::Intern("repeated");
+    for (int i = 0; i < 10; ++i)
+        archive.WriteAtom(repeated);
+    archive.WriteAtom(Atom());
+    ASSERT_TRUE(archive.FinishWrite());
+    EXPECT_EQ(archive.Atoms().Count(), 2);
+
+    const Bytes file = StreamBytes(stream);
+    size_t at = 0;
+    EXPECT_EQ(Int32At(file, at), 0);      // no header bytes
+    EXPECT_EQ(Int32At(file, at + 4), 0);  // header value
+    EXPECT_EQ(Int32At(file, at + 8), 2);  // atoms: "repeated" once, then the none atom
+    at += 12;
+    EXPECT_EQ(Int32At(file, at), 8);
+    EXPECT_EQ(std::memcmp(file.data() + at + 4, "repeated", 8), 0);
+    at += 12;
+    EXPECT_EQ(Int32At(file, at), 0);  // the none atom is a zero length
+    at += 4;
+    EXPECT_EQ(Int32At(file, at), 4 + 4 + 40 + 4);  // body size
+    at += 4;
+    EXPECT_EQ(Int32At(file, at), 4);  // "abc" as 4 bytes with its zero
+    EXPECT_EQ(std::memcmp(file.data() + at + 4, "abc\0", 4), 0);
+    at += 8;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(Int32At(file, at + 4 * i), 0);
+    EXPECT_EQ(Int32At(file, at + 40), 1);
+    EXPECT_EQ(file.size(), at + 44);
+}
+
+TEST(Archive, SameRecordsGiveByteIdenticalFiles) {
+    const Bytes first = SampleFile();
+    AtomTable::Intern("an atom interned in between changes no file");
+    EXPECT_EQ(first, SampleFile());
+}
+
+TEST(Archive, PrimitivesOfTheOtherModeDoNothing) {
+    MemoryStream stream;
+    Archive archive;
+    archive.BeginWrite(stream);
+    int32_t value = 5;
+    bool flag = true;
+    SharedString text("keep");
+    Atom atom = AtomTable::Intern("keep");
+    EXPECT_TRUE(archive.ReadInt32(value));
+    EXPECT_TRUE(archive.ReadBool(flag));
+    EXPECT_TRUE(archive.ReadString(text));
+    EXPECT_TRUE(archive.ReadAtom(atom));
+    EXPECT_EQ(value, 5);
+    EXPECT_FALSE(flag);  // a bool read on a writing archive becomes false
+    EXPECT_STREQ(text.CStr(), "keep");
+    EXPECT_TRUE(atom.IsText("keep"));
+    ASSERT_TRUE(archive.FinishWrite());
+
+    MemoryStream input;
+    LoadBytes(input, StreamBytes(stream));
+    Archive reader;
+    ASSERT_TRUE(reader.OpenRead(input));
+    EXPECT_TRUE(reader.WriteInt32(1));
+    EXPECT_TRUE(reader.WriteString("x"));
+    EXPECT_TRUE(reader.WriteAtom(atom));
+    EXPECT_TRUE(reader.FinishWrite());
+    EXPECT_EQ(reader.BodyBytes().Count(), 0);
+    ArchiveRecord record;
+    EXPECT_FALSE(reader.BeginRecord(record));  // an empty body holds no record
+}
+
+TEST(Archive, ReadingKeepsTheHeaderOfTheFile) {
+    Bytes file;
+    PutInt32(file, 3);
+    file.insert(file.end(), {'h', 'd', 'r'});
+    PutInt32(file, 77);
+    PutInt32(file, 2);
+    PutInt32(file, 0);  // the none atom
+    PutInt32(file, 1);
+    file.push_back('q');
+    PutInt32(file, 4);
+    PutInt32(file, 1);  // an index into the atom table
+    MemoryStream stream;
+    LoadBytes(stream, file);
+    Archive archive;
+    ASSERT_TRUE(archive.OpenRead(stream));
+    EXPECT_EQ(archive.HeaderValue(), 77);
+    ASSERT_EQ(archive.HeaderBytes().Count(), 3);
+    EXPECT_EQ(archive.HeaderBytes()[2], 'r');
+    ASSERT_EQ(archive.Atoms().Count(), 2);
+    EXPECT_EQ(archive.Atoms()[0], Atom());
+    Atom atom;
+    ASSERT_TRUE(archive.ReadAtom(atom));
+    EXPECT_TRUE(atom.IsText("q"));
+    EXPECT_FALSE(archive.ReadAtom(atom));  // past the body
+    EXPECT_EQ(atom, Atom());
+}
+
+// A body of raw words read through one archive.
+struct BodyReader {
+    MemoryStream stream;
+    Archive archive;
+
+    explicit BodyReader(const std::vector<int32_t>& words, int32_t atomCount = 1) {
+        Bytes file;
+        PutInt32(file, 0);
+        PutInt32(file, 0);
+        PutInt32(file, atomCount);
+        for (int32_t i = 0; i < atomCount; ++i) {
+            PutInt32(file, 1);
+            file.push_back(static_cast<uint8_t>('a' + i));
+        }
+        PutInt32(file, static_cast<int32_t>(words.size() * 4));
+        for (int32_t w : words)
+            PutInt32(file, w);
+        LoadBytes(stream, file);
+        EXPECT_TRUE(archive.OpenRead(stream));
+    }
+};
+
+TEST(Archive, RecordEndsOutsideTheirParentAreRefused) {
+    struct Case {
+        const char* what;
+        std::vector<int32_t> body;
+    };
+    const Case cases[] = {
+        {"end before the header's own end", {8, 0, 0, 0}},
+        {"end before the start", {-4, 0, 0, 0}},
+        {"end beyond the body", {20, 0, 0, 0}},
+        {"header cut by the body's end", {12, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BodyReader reader(c.body);
+        ArchiveRecord record;
+        EXPECT_FALSE(reader.archive.BeginRecord(record));
+    }
+
+    // An inner record that claims to end beyond its parent.
+    BodyReader reader({36, 0, 0, 0, 40, 0, 0, 0, 0, 0});
+    ArchiveRecord outer;
+    ASSERT_TRUE(reader.archive.BeginRecord(outer));
+    ArchiveRecord inner;
+    EXPECT_FALSE(reader.archive.BeginRecord(inner));
+    ASSERT_TRUE(reader.archive.EndRecord(outer));
+    EXPECT_FALSE(reader.archive.BeginRecord(outer));
+
+    // An id index outside the table gives the id -1 without failing.
+    BodyReader unknownId({16, 9, 5, 0});
+    ArchiveRecord record;
+    ASSERT_TRUE(unknownId.archive.BeginRecord(record));
+    EXPECT_EQ(record.id, Atom());
+    EXPECT_EQ(record.number, 5);
+}
+
+TEST(Archive, StringsAreBoundedAndAlwaysTerminated) {
+    BodyReader unterminated({3, 0x64636261});  // n = 3, then the bytes "abcd"
+    SharedString text;
+    ASSERT_TRUE(unterminated.archive.ReadString(text));
+    EXPECT_STREQ(text.CStr(), "abc");
+    EXPECT_EQ(text.Count(), 4);
+
+    BodyReader tooLong({1000, 0});
+    text = "before";
+    EXPECT_FALSE(tooLong.archive.ReadString(text));
+    EXPECT_STREQ(text.CStr(), "before");
+
+    BodyReader negative({-1});
+    EXPECT_FALSE(negative.archive.ReadString(text));
+}
+
+TEST(Archive, CountsBeyondTheFileFailWithoutAllocating) {
+    struct Case {
+        const char* what;
+        std::vector<int32_t> words;
+    };
+    const Case cases[] = {
+        {"header bytes", {0x7FFFFFFF}},
+        {"negative header", {-5}},
+        {"atom count", {0, 0, 0x7FFFFFFF}},
+        {"atom longer than 1024", {0, 0, 1, 1025}},
+        {"body size", {0, 0, 0, 0x7FFFFFF0, 1, 2}},
+        {"negative body", {0, 0, 0, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes file;
+        for (int32_t w : c.words)
+            PutInt32(file, w);
+        MemoryStream stream;
+        LoadBytes(stream, file);
+        Archive archive;
+        EXPECT_FALSE(archive.OpenRead(stream));
+    }
+}
+
+TEST(Archive, LongAtomFailsTheWrite) {
+    MemoryStream stream;
+    Archive archive;
+    archive.BeginWrite(stream);
+    archive.WriteAtom(AtomTable::Intern(std::string(1025, 'x').c_str()));
+    EXPECT_FALSE(archive.FinishWrite());
+}
+
+// Reads every record and value it can find, as an owner that does not know the
+// layout would; the result only tells whether anything failed.
+void WalkRecords(Archive& archive, int depth) {
+    ArchiveRecord record;
+    int guard = 0;
+    while (archive.BeginRecord(record) && ++guard < 10000) {
+        int32_t value = 0;
+        SharedString text;
+        Atom atom;
+        switch ((record.number + depth) % 3) {
+            case 0:
+                archive.ReadInt32(value);
+                archive.ReadString(text);
+                break;
+            case 1:
+                archive.ReadAtom(atom);
+                break;
+            default:
+                if (depth < 8) WalkRecords(archive, depth + 1);
+                break;
+        }
+        (void)text.CStr();
+        archive.EndRecord(record);
+    }
+}
+
+// Flips and cuts bytes of a valid archive, plain and scrambled. Every damaged
+// file must either load or answer false; the sanitizers catch anything else.
+TEST(Archive, MutatedAndTruncatedFilesNeverCrash) {
+    const Bytes plain = SampleFile();
+    Bytes scrambled;
+    {
+        MemoryStream inner;
+        ScrambleStream filter(inner);
+        Archive archive;
+        archive.BeginWrite(filter);
+        WriteSample(archive);
+        ASSERT_TRUE(archive.FinishWrite());
+        scrambled = StreamBytes(inner);
+    }
+    SeedRandom(2024);
+    int loaded = 0;
+    for (int round = 0; round < 400; ++round) {
+        const bool useScramble = round % 2 == 1;
+        Bytes file = useScramble ? scrambled : plain;
+        if (round % 5 == 0) {
+            file.resize(static_cast<size_t>(Random()) % file.size());
+        } else {
+            const int flips = 1 + Random() % 4;
+            for (int i = 0; i < flips; ++i) {
+                file[static_cast<size_t>(Random()) % file.size()] ^=
+                    static_cast<uint8_t>(1 + Random() % 255);
+            }
+        }
+        MemoryStream stream;
+        LoadBytes(stream, file);
+        ScrambleStream filter(stream);
+        Archive archive;
+        Stream& source = useScramble ? static_cast<Stream&>(filter) : stream;
+        if (!archive.OpenRead(source)) continue;
+        ++loaded;
+        WalkRecords(archive, 0);
+    }
+    EXPECT_GT(loaded, 0);
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+#include "database/scramble_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "database/archive.h"
+#include "database/text_table.h"
+#include "foundation/memory_stream.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Scramble(const Bytes& plain, ScrambleState start = kScrambleStart) {
+    MemoryStream inner;
+    ScrambleStream out(inner, start);
+    EXPECT_TRUE(out.Write(plain.data(), static_cast<int32_t>(plain.size())));
+    const PageBuffer& stored = inner.Bytes();
+    return Bytes(stored.Data(), stored.Data() + stored.Count());
+}
+
+// Reads stored bytes back through a fresh scrambler, in calls of the given sizes.
+Bytes UnscrambleInCalls(const Bytes& stored, const std::vector<int32_t>& calls,
+                        ScrambleState start = kScrambleStart) {
+    MemoryStream inner;
+    PageBuffer buffer;
+    buffer.ResetSize(static_cast<int>(stored.size()));
+    if (!stored.empty()) std::memcpy(buffer.Data(), stored.data(), stored.size());
+    inner.AssignBytes(buffer);
+    ScrambleStream in(inner, start);
+    Bytes plain;
+    for (int32_t n : calls) {
+        Bytes part(static_cast<size_t>(n));
+        EXPECT_TRUE(in.Read(part.data(), n));
+        plain.insert(plain.end(), part.begin(), part.end());
+    }
+    return plain;
+}
+
+TEST(ScrambleStream, WriteThenReadOfTheSameLengthRestoresTheBytes) {
+    for (size_t size : {size_t{1}, size_t{8}, size_t{300}, size_t{5000}}) {
+        SCOPED_TRACE(size);
+        Bytes plain(size);
+        for (size_t i = 0; i < size; ++i)
+            plain[i] = static_cast<uint8_t>(i * 37 + 11);
+        const Bytes stored = Scramble(plain);
+        EXPECT_NE(stored, plain);
+        EXPECT_EQ(UnscrambleInCalls(stored, {static_cast<int32_t>(size)}), plain);
+    }
+    EXPECT_TRUE(Scramble({}).empty());  // a write of no bytes writes nothing
+}
+
+TEST(ScrambleStream, TheMaskDependsOnTheCallThatCarriesTheByte) {
+    // Worked by hand from a zero state and two zero bytes: one read of 2 masks
+    // the bytes with 2 and 1, two reads of 1 with 1 and 1.
+    const Bytes zeros{0, 0};
+    EXPECT_EQ(UnscrambleInCalls(zeros, {2}, {0, 0}), (Bytes{0x02, 0xFC}));
+    EXPECT_EQ(UnscrambleInCalls(zeros, {1, 1}, {0, 0}), (Bytes{0x01, 0xFF}));
+
+    Bytes plain(8);
+    for (int i = 0; i < 8; ++i)
+        plain[i] = static_cast<uint8_t>(0x30 + i);
+    const Bytes stored = Scramble(plain);
+    EXPECT_EQ(UnscrambleInCalls(stored, {8}), plain);
+    EXPECT_NE(UnscrambleInCalls(stored, {4, 4}), plain);
+}
+
+TEST(ScrambleStream, ReadItemsRestartsTheMaskForEveryItem) {
+    const Bytes stored{9, 8, 7, 6, 5, 4, 3, 2};
+    MemoryStream inner;
+    PageBuffer buffer;
+    buffer.ResetSize(8);
+    std::memcpy(buffer.Data(), stored.data(), 8);
+
+    for (int32_t itemSize : {1, 4}) {
+        SCOPED_TRACE(itemSize);
+        inner.AssignBytes(buffer);
+        ScrambleStream in(inner);
+        Bytes items(8);
+        ASSERT_TRUE(in.ReadItems(items.data(), itemSize, 8 / itemSize));
+        const std::vector<int32_t> calls(static_cast<size_t>(8 / itemSize), itemSize);
+        EXPECT_EQ(items, UnscrambleInCalls(stored, calls));
+    }
+    EXPECT_NE(UnscrambleInCalls(stored, {8}), UnscrambleInCalls(stored, {1, 1, 1, 1, 1, 1, 1, 1}));
+}
+
+TEST(ScrambleStream, ShiftsKeepTheSignOfAAndDropTheTopBitOfB) {
+    // From {-128, 0x80} the shift gives a = -64 (0xC0) and b = 0, so the stored
+    // byte 0xC1 (0xC0 masked with 1) reads as 0.
+    const Bytes plain = UnscrambleInCalls({0xC1}, {1}, {static_cast<int8_t>(-128), 0x80});
+    EXPECT_EQ(plain, Bytes{0});
+
+    MemoryStream inner;
+    ScrambleStream probe(inner, {static_cast<int8_t>(-128), 0x80});
+    const uint8_t zero = 0;
+    ASSERT_TRUE(probe.Write(&zero, 1));
+    EXPECT_EQ(probe.State().a, -64);
+    EXPECT_EQ(probe.State().b, 0);
+}
+
+TEST(ScrambleStream, FailedReadKeepsTheStateAndTheStreamCannotSeek) {
+    MemoryStream inner;
+    const uint8_t three[3] = {1, 2, 3};
+    inner.Write(three, 3);
+    inner.Seek(0);
+    ScrambleStream in(inner);
+    uint8_t buffer[4];
+    EXPECT_FALSE(in.Read(buffer, 4));
+    EXPECT_EQ(in.State().a, kScrambleStart.a);
+    EXPECT_EQ(in.State().b, kScrambleStart.b);
+    EXPECT_FALSE(in.Seek(0));
+    EXPECT_EQ(in.Tell(), -1);
+    EXPECT_EQ(in.Size(), 3);
+}
+
+class TempFolder {
+public:
+    TempFolder() {
+        char pattern[] = "/tmp/duskwold_scramble_XXXXXX";
+        const char* made = mkdtemp(pattern);
+        EXPECT_NE(made, nullptr);
+        path_ = made ? made : "";
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    std::string File(const char* name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string Fixture(const char* name) {
+    return std::string(TESTDATA_DIR) + "/" + name;
+}
+
+// Compiles a text table source as 'dbtool text' does.
+std::string Compile(const TempFolder& folder, const char* source, const char* out) {
+    const std::string target = folder.File(out);
+    SharedString error;
+    EXPECT_TRUE(CompileTextTable(Fixture(source).c_str(), target.c_str(), error)) << error.CStr();
+    return target;
+}
+
+TEST(TextTable, CompiledSourceLoadsWithMarksTurnedIntoLineFeedsAndBlanks) {
+    TempFolder folder;
+    const std::string file = Compile(folder, "texts_first.hxm", "duskwold.hxs");
+    TextTable table;
+    ASSERT_TRUE(table.LoadFile(file.c_str()));
+    EXPECT_EQ(table.EntryCount(), 4);
+
+    const Atom lines = AtomTable::Intern("MSG_Lines");
+    EXPECT_STREQ(table.Lookup(lines, 0), "First line\nsecond line");
+    EXPECT_STREQ(table.Lookup(lines, 1), "Only  blanks");
+    // An empty text: Find gives the empty text, Lookup the key.
+    EXPECT_STREQ(table.Find(lines, 2), "");
+    EXPECT_STREQ(table.Lookup(lines, 2), "MSG_Lines");
+    // Out of range and missing keys show the key's own text.
+    EXPECT_EQ(table.Find(lines, 3), nullptr);
+    EXPECT_EQ(table.Find(lines, -1), nullptr);
+    EXPECT_STREQ(table.Lookup(lines, 3), "MSG_Lines");
+    const Atom missing = AtomTable::Intern("MSG_NobodyTranslatesThis");
+    EXPECT_EQ(table.Find(missing, 0), nullptr);
+    EXPECT_STREQ(table.Lookup(missing, 0), "MSG_NobodyTranslatesThis");
+    EXPECT_STREQ(table.Lookup(AtomTable::Intern("MSG_Twice"), 0), "first definition");
+    EXPECT_EQ(table.Find(AtomTable::Intern("MSG_NotAText"), 0), nullptr);
+
+    // The dump reads the texts as stored, marks kept, flag and order intact.
+    TextTableEntryArray entries;
+    ASSERT_TRUE(ReadTextTableFile(file.c_str(), entries));
+    ASSERT_EQ(entries.Count(), 4);
+    EXPECT_TRUE(entries[0].key.IsText("MSG_Lines"));
+    EXPECT_EQ(entries[0].flag, 1);
+    EXPECT_STREQ(entries[0].texts[0].CStr(), "First~line@second line");
+    EXPECT_EQ(entries[1].flag, 0);
+    EXPECT_TRUE(entries[3].key.IsText("MSG_Twice"));
+}
+
+TEST(TextTable, TheFirstSourceWins) {
+    TempFolder folder;
+    const std::string first = Compile(folder, "texts_first.hxm", "first.hxs");
+    const std::string second = Compile(folder, "texts_second.hxm", "second.hxs");
+    TextTable table;
+    ASSERT_TRUE(table.LoadFile(first.c_str()));
+    ASSERT_TRUE(table.LoadFile(second.c_str()));
+    EXPECT_STREQ(table.Lookup(AtomTable::Intern("MSG_Shared"), 0), "from the first source");
+    EXPECT_STREQ(table.Lookup(AtomTable::Intern("MSG_OnlySecond"), 0), "second only");
+    table.Clear();
+    EXPECT_EQ(table.EntryCount(), 0);
+    EXPECT_STREQ(table.Lookup(AtomTable::Intern("MSG_Shared"), 0), "MSG_Shared");
+}
+
+TEST(TextTable, BadFilesAndSourcesFail) {
+    TempFolder folder;
+    TextTable table;
+    EXPECT_FALSE(table.LoadFile(folder.File("missing.hxs").c_str()));
+
+    // A source that does not exist, and one without "text" blocks.
+    SharedString error;
+    EXPECT_FALSE(CompileTextTable(Fixture("no_such_source.hxm").c_str(),
+                                  folder.File("out.hxs").c_str(), error));
+    EXPECT_NE(std::string(error.CStr()).find("cannot read"), std::string::npos);
+    EXPECT_FALSE(
+        CompileTextTable(Fixture("texts_none.hxm").c_str(), folder.File("out.hxs").c_str(), error));
+
+    // A body that promises three entries but holds two keeps the two.
+    MemoryStream stream;
+    Archive writer;
+    writer.BeginWrite(stream);
+    writer.WriteInt32(3);
+    for (const char* key : {"KEY_A", "KEY_B"}) {
+        TextTableEntry entry;
+        entry.key = AtomTable::Intern(key);
+        *entry.texts.AppendOne() = SharedString(key);
+        ASSERT_TRUE(WriteTextTableEntry(writer, entry));
+    }
+    ASSERT_TRUE(writer.FinishWrite());
+    stream.Seek(0);
+    Archive reader;
+    ASSERT_TRUE(reader.OpenRead(stream));
+    EXPECT_FALSE(table.Load(reader));
+    EXPECT_EQ(table.EntryCount(), 2);
+    EXPECT_STREQ(table.Lookup(AtomTable::Intern("KEY_B"), 0), "KEY_B");
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+#include "database/text_table.h"
+
+#include <cstdio>
+
+#include "database/scramble_stream.h"
+#include "foundation/file_stream.h"
+#include "foundation/text_document.h"
+#include "platform/win/files.h"
+
+namespace {
+
+// Every stored string takes at least its int32 length.
+constexpr int32_t kMinStringBytes = 4;
+
+void ExpandMarks(SharedString& text) {
+    char* p = text.Data();
+    for (int i = 0, n = text.Count(); i < n; ++i) {
+        if (p[i] == '@')
+            p[i] = '\n';
+        else if (p[i] == '~')
+            p[i] = ' ';
+    }
+}
+
+}  // namespace
+
+bool ReadTextTableEntry(Archive& archive, TextTableEntry& entry) {
+    bool flag = false;
+    int32_t count = 0;
+    if (!archive.ReadAtom(entry.key) || !archive.ReadBool(flag) || !archive.ReadInt32(count)) {
+        return false;
+    }
+    entry.flag = flag ? 1 : 0;
+    if (count < 0 || count > archive.BytesLeft() / kMinStringBytes) return false;
+    entry.texts.Release();
+    if (count == 0) return true;
+    entry.texts.ResetSize(count);
+    for (int32_t i = 0; i < count; ++i) {
+        if (!archive.ReadString(entry.texts[i])) return false;
+    }
+    return true;
+}
+
+bool WriteTextTableEntry(Archive& archive, const TextTableEntry& entry) {
+    const int32_t count = entry.texts.Count();
+    if (!archive.WriteAtom(entry.key) || !archive.WriteInt32(entry.flag ? 1 : 0) ||
+        !archive.WriteInt32(count)) {
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        if (!archive.WriteString(entry.texts[i])) return false;
+    }
+    return true;
+}
+
+bool WriteTextTableBody(Archive& archive, const TextTableEntryArray& entries) {
+    if (!archive.WriteInt32(entries.Count())) return false;
+    for (const TextTableEntry& entry : entries) {
+        if (!WriteTextTableEntry(archive, entry)) return false;
+    }
+    return true;
+}
+
+bool WriteTextTableFile(const char* path, const TextTableEntryArray& entries) {
+    if (!path || !*path) return false;
+    FileStream file(platform::win::ResolvePathCase(path).c_str(), true);
+    ScrambleStream scrambled(file);
+    Archive archive;
+    archive.BeginWrite(scrambled);
+    return WriteTextTableBody(archive, entries) && archive.FinishWrite();
+}
+
+bool ReadTextTableFile(const char* path, TextTableEntryArray& entries) {
+    entries.Release();
+    if (!path || !*path) return false;
+    FileStream file(platform::win::ResolvePathCase(path).c_str(), false);
+    ScrambleStream scrambled(file);
+    Archive archive;
+    int32_t count = 0;
+    if (!archive.OpenRead(scrambled) || !archive.ReadInt32(count)) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        TextTableEntry entry;
+        if (!ReadTextTableEntry(archive, entry)) return false;
+        *entries.AppendOne() = entry;
+    }
+    return true;
+}
+
+TextTableEntryArray TextTableEntriesFromSource(TextDocument& source) {
+    const Atom kind = AtomTable::Intern("text");
+    const Atom text = AtomTable::Intern("Text");
+    const Atom flag = AtomTable::Intern("Flag");
+    TextTableEntryArray entries;
+    source.Rewind();
+    while (source.FindBlock(kind, Atom())) {
+        TextTableEntry entry;
+        entry.key = source.GetBlockName();
+        entry.flag = source.GetInt(source.FindEntry(flag), 0) != 0 ? 1 : 0;
+        for (int32_t i = 0, n = source.GetEntryCount(); i < n; ++i) {
+            if (source.GetEntryName(i) == text) *entry.texts.AppendOne() = source.GetText(i);
+        }
+        *entries.AppendOne() = entry;
+    }
+    source.Rewind();
+    return entries;
+}
+
+bool CompileTextTable(const char* sourcePath, const char* outPath, SharedString& error) {
+    const std::string resolved = platform::win::ResolvePathCase(sourcePath);
+    FILE* probe = resolved.empty() ? nullptr : std::fopen(resolved.c_str(), "r");
+    if (!probe) {
+        SharedString::Format(error, "cannot read the source '%s'", sourcePath ? sourcePath : "");
+        return false;
+    }
+    std::fclose(probe);
+    TextDocument source;
+    source.LoadFile(resolved.c_str(), kCombineDuplicate);
+    const TextTableEntryArray entries = TextTableEntriesFromSource(source);
+    if (entries.Count() == 0) {
+        SharedString::Format(error, "the source '%s' holds no \"text\" block", sourcePath);
+        return false;
+    }
+    if (!WriteTextTableFile(outPath, entries)) {
+        SharedString::Format(error, "cannot write '%s'", outPath ? outPath : "");
+        return false;
+    }
+    return true;
+}
+
+void TextTable::Clear() {
+    for (TextTableEntryArray& bucket : buckets_)
+        bucket.Release();
+}
+
+bool TextTable::Load(Archive& archive) {
+    int32_t count = 0;
+    if (!archive.ReadInt32(count)) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        TextTableEntry entry;
+        if (!ReadTextTableEntry(archive, entry)) return false;
+        for (SharedString& text : entry.texts)
+            ExpandMarks(text);
+        *buckets_[Bucket(entry.key)].AppendOne() = entry;
+    }
+    return true;
+}
+
+bool TextTable::LoadFile(const char* path) {
+    if (!path || !*path) return false;
+    FileStream file(platform::win::ResolvePathCase(path).c_str(), false);
+    ScrambleStream scrambled(file);
+    Archive archive;
+    return archive.OpenRead(scrambled) && Load(archive);
+}
+
+const TextTableEntry* TextTable::FindEntry(Atom key) const {
+    for (const TextTableEntry& entry : buckets_[Bucket(key)]) {
+        if (entry.key == key) return &entry;
+    }
+    return nullptr;
+}
+
+const char* TextTable::Find(Atom key, int32_t index) const {
+    const TextTableEntry* entry = FindEntry(key);
+    if (!entry || index < 0 || index >= entry->texts.Count()) return nullptr;
+    return entry->texts[index].CStr();
+}
+
+const char* TextTable::Lookup(Atom key, int32_t index) const {
+    const TextTableEntry* entry = FindEntry(key);
+    if (!entry || index < 0 || index >= entry->texts.Count()) return key.Text();
+    const SharedString& text = entry->texts[index];
+    if (text.Count() == 0) return key.Text();
+    return text.CStr();
+}
+
+int32_t TextTable::EntryCount() const {
+    int32_t total = 0;
+    for (const TextTableEntryArray& bucket : buckets_)
+        total += bucket.Count();
+    return total;
+}
+
+TextTable& TextTable::Global() {
+    static TextTable table;
+    return table;
+}
+
+bool LoadTextTable(const char* path) {
+    return TextTable::Global().LoadFile(path);
+}
