@@ -1,0 +1,173 @@
+#include "database/text_document_binary.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// A count read from the archive is usable when it is not negative and its
+// elements, each taking at least `elementBytes` bytes, fit in what remains.
+bool CountFits(Archive& archive, int32_t count, int32_t elementBytes) {
+    return count >= 0 &&
+           static_cast<int64_t>(count) * elementBytes <= static_cast<int64_t>(archive.BytesLeft());
+}
+
+bool WriteAtoms(Archive& archive, const AtomArray& atoms) {
+    if (!archive.WriteInt32(atoms.Count())) return false;
+    for (const Atom atom : atoms) {
+        if (!archive.WriteAtom(atom)) return false;
+    }
+    return true;
+}
+
+bool ReadAtomTable(Archive& archive, AtomArray& atoms) {
+    int32_t count = 0;
+    if (!archive.ReadInt32(count) || !CountFits(archive, count, 4)) return false;
+    atoms.ResetSize(count);
+    for (int32_t i = 0; i < count; ++i) {
+        if (!archive.ReadAtom(atoms[i])) return false;
+    }
+    return true;
+}
+
+bool WriteInts(Archive& archive, const IntArray& values) {
+    if (!archive.WriteInt32(values.Count())) return false;
+    for (const int32_t value : values) {
+        if (!archive.WriteInt32(value)) return false;
+    }
+    return true;
+}
+
+bool ReadInts(Archive& archive, IntArray& values) {
+    int32_t count = 0;
+    if (!archive.ReadInt32(count) || !CountFits(archive, count, 4)) return false;
+    values.ResetSize(count);
+    for (int32_t i = 0; i < count; ++i) {
+        if (!archive.ReadInt32(values[i])) return false;
+    }
+    return true;
+}
+
+// Indices that must lie in [0, limit).
+bool ReadIndices(Archive& archive, IntArray& values, int32_t limit) {
+    if (!ReadInts(archive, values)) return false;
+    for (const int32_t value : values) {
+        if (value < 0 || value >= limit) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool TextDocument::WriteBinary(Archive& archive) const {
+    if (!WriteAtoms(archive, blockKinds_) || !WriteAtoms(archive, blockNames_) ||
+        !WriteAtoms(archive, entryTypes_) || !WriteAtoms(archive, entryNames_) ||
+        !WriteAtoms(archive, atomPool_)) {
+        return false;
+    }
+
+    if (!archive.WriteInt32(floatPool_.Count())) return false;
+    for (const float value : floatPool_) {
+        int32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        if (!archive.WriteInt32(bits)) return false;
+    }
+    if (!WriteInts(archive, intPool_)) return false;
+    if (!archive.WriteInt32(stringPool_.Count())) return false;
+    for (const SharedString& text : stringPool_) {
+        if (!archive.WriteString(text)) return false;
+    }
+
+    if (!archive.WriteInt32(blockEntries_.Count()) ||
+        !archive.WriteInt32(entryValueSlots_.Count()) ||
+        !archive.WriteInt32(entryValueKinds_.Count())) {
+        return false;
+    }
+    for (const IntArray& list : blockEntries_) {
+        if (!WriteInts(archive, list)) return false;
+    }
+    for (const IntArray& slots : entryValueSlots_) {
+        if (!WriteInts(archive, slots)) return false;
+    }
+    for (const TextValueKindArray& kinds : entryValueKinds_) {
+        if (!archive.WriteInt32(kinds.Count())) return false;
+        for (const uint8_t kind : kinds) {
+            if (!archive.WriteByte(kind)) return false;
+        }
+    }
+    return true;
+}
+
+bool TextDocument::ReadBinary(Archive& archive) {
+    // Like every read on a writing archive, reading does nothing there.
+    if (archive.IsWriting()) return true;
+
+    // Read into a fresh document and take it over only when everything is read
+    // and consistent, so a damaged form never leaves a half-filled document.
+    TextDocument read;
+    if (!ReadAtomTable(archive, read.blockKinds_) || !ReadAtomTable(archive, read.blockNames_) ||
+        !ReadAtomTable(archive, read.entryTypes_) || !ReadAtomTable(archive, read.entryNames_) ||
+        !ReadAtomTable(archive, read.atomPool_)) {
+        return false;
+    }
+
+    IntArray floatBits;
+    if (!ReadInts(archive, floatBits)) return false;
+    read.floatPool_.ResetSize(floatBits.Count());
+    for (int32_t i = 0; i < floatBits.Count(); ++i) {
+        std::memcpy(&read.floatPool_[i], &floatBits[i], sizeof(float));
+    }
+    if (!ReadInts(archive, read.intPool_)) return false;
+    int32_t stringCount = 0;
+    if (!archive.ReadInt32(stringCount) || !CountFits(archive, stringCount, 4)) return false;
+    read.stringPool_.ResetSize(stringCount);
+    for (int32_t i = 0; i < stringCount; ++i) {
+        if (!archive.ReadString(read.stringPool_[i])) return false;
+    }
+
+    // One list per block and two per entry, matching the tables read above.
+    int32_t blocks = 0;
+    int32_t slotLists = 0;
+    int32_t kindLists = 0;
+    if (!archive.ReadInt32(blocks) || !archive.ReadInt32(slotLists) ||
+        !archive.ReadInt32(kindLists)) {
+        return false;
+    }
+    const int32_t entries = read.entryTypes_.Count();
+    if (blocks != read.blockKinds_.Count() || blocks != read.blockNames_.Count() ||
+        slotLists != entries || kindLists != entries || read.entryNames_.Count() != entries ||
+        static_cast<int64_t>(blocks + 2LL * entries) * 4 > archive.BytesLeft()) {
+        return false;
+    }
+
+    read.blockEntries_.ResetSize(blocks);
+    for (int32_t b = 0; b < blocks; ++b) {
+        if (!ReadIndices(archive, read.blockEntries_[b], entries)) return false;
+    }
+    read.entryValueSlots_.ResetSize(entries);
+    for (int32_t e = 0; e < entries; ++e) {
+        if (!ReadInts(archive, read.entryValueSlots_[e])) return false;
+    }
+    read.entryValueKinds_.ResetSize(entries);
+    const int32_t poolSizes[] = {read.stringPool_.Count(), read.atomPool_.Count(),
+                                 read.floatPool_.Count(), read.intPool_.Count()};
+    for (int32_t e = 0; e < entries; ++e) {
+        const IntArray& slots = read.entryValueSlots_[e];
+        int32_t count = 0;
+        if (!archive.ReadInt32(count) || count != slots.Count() || !CountFits(archive, count, 1)) {
+            return false;
+        }
+        TextValueKindArray& kinds = read.entryValueKinds_[e];
+        kinds.ResetSize(count);
+        for (int32_t v = 0; v < count; ++v) {
+            if (!archive.ReadByte(kinds[v])) return false;
+            if (kinds[v] > kTextValueInt) return false;
+            if (slots[v] < 0 || slots[v] >= poolSizes[kinds[v]]) return false;
+        }
+    }
+
+    const int32_t cursor = cursor_;
+    *this = read;
+    cursor_ = cursor;
+    return true;
+}

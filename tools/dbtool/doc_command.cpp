@@ -1,0 +1,61 @@
+#include "tools/dbtool/doc_command.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/text_document.h"
+#include "foundation/text_document_path.h"
+
+namespace {
+
+constexpr char kDocHelp[] =
+    "dbtool doc FILE.hxm\n"
+    "  Loads a text document as the game does (includes spliced in, combine mode\n"
+    "  DUPLICATE until a 'PRAGMA combine' line changes it) and prints the merged\n"
+    "  document in the writer's layout: each block as its BEGIN line, one line per\n"
+    "  entry, END and an empty line.\n";
+
+// The game reads a missing or unreadable file as an empty document without a
+// word; the tool says so instead. Empty when the file reads, else the reason.
+const char* WhyUnreadable(const char* path) {
+    errno = 0;
+    FILE* file = OpenTextDocumentFile(path);
+    if (file == nullptr) return std::strerror(errno != 0 ? errno : ENOENT);
+    errno = 0;
+    std::getc(file);
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
+    std::fclose(file);
+    if (failed) return std::strerror(error != 0 ? error : EIO);
+    return "";
+}
+
+}  // namespace
+
+const char* DocCommandHelp() {
+    return kDocHelp;
+}
+
+int RunDocCommand(int argc, char** argv) {
+    if (argc != 1) {
+        std::fputs(kDocHelp, stderr);
+        return 2;
+    }
+    const char* path = argv[0];
+    const char* why = WhyUnreadable(path);
+    if (*why != '\0') {
+        std::fprintf(stderr, "dbtool doc: cannot read '%s': %s\n", path, why);
+        return 1;
+    }
+
+    // As the game loads its documents: includes spliced in, combine mode
+    // DUPLICATE until a PRAGMA line changes it.
+    TextDocument doc;
+    doc.LoadFile(path, kCombineDuplicate);
+    for (const SharedString& line : doc.ToLines()) {
+        std::fputs(line.CStr(), stdout);
+        std::fputc('\n', stdout);
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}

@@ -1,0 +1,71 @@
+// dbtool: the data tool. Works on the game's data files from the command line:
+// each command is a row of the table below.
+
+#include <cstdio>
+#include <cstring>
+
+#include "tools/dbtool/doc_command.h"
+#include "tools/dbtool/text_command.h"
+
+namespace {
+
+struct Command {
+    const char* name;
+    const char* (*help)();
+    int (*run)(int argc, char** argv);
+};
+
+const Command kCommands[] = {
+    {"doc", DocCommandHelp, RunDocCommand},
+    {"text", TextCommandHelp, RunTextCommand},
+    {"text-dump", TextDumpCommandHelp, RunTextDumpCommand},
+};
+
+bool IsHelp(const char* argument) {
+    return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 ||
+           std::strcmp(argument, "help") == 0;
+}
+
+void PrintUsage(FILE* out) {
+    std::fputs("usage: dbtool COMMAND [ARGUMENTS]\n       dbtool --help [COMMAND]\n\n", out);
+    for (const Command& command : kCommands) {
+        std::fputs(command.help(), out);
+        std::fputc('\n', out);
+    }
+    std::fputs(
+        "Exit status: 0 on success, 1 when a file cannot be read or written, 2 for a\n"
+        "usage error.\n",
+        out);
+}
+
+const Command* FindCommand(const char* name) {
+    for (const Command& command : kCommands) {
+        if (std::strcmp(name, command.name) == 0) return &command;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        PrintUsage(stderr);
+        return 2;
+    }
+    if (IsHelp(argv[1])) {
+        // "dbtool --help COMMAND" shows that command's help alone.
+        const Command* command = argc > 2 ? FindCommand(argv[2]) : nullptr;
+        if (command != nullptr) {
+            std::fputs(command->help(), stdout);
+        } else {
+            PrintUsage(stdout);
+        }
+        return 0;
+    }
+    const Command* command = FindCommand(argv[1]);
+    if (command == nullptr) {
+        std::fprintf(stderr, "dbtool: unknown command '%s' (see dbtool --help)\n", argv[1]);
+        return 2;
+    }
+    return command->run(argc - 2, argv + 2);
+}

@@ -1,0 +1,89 @@
+// Runs the dbtool executable as its users do and checks its output and exit status.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const std::string kData = std::string(TESTDATA_DIR) + "/";
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+ToolRun RunTool(const std::string& arguments) {
+    // Named for the test, so tests run side by side do not share files.
+    static int counter = 0;
+    const std::string stem = testing::TempDir() + "dbtool_" +
+                             testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                             std::to_string(++counter);
+    const std::string outPath = stem + ".out";
+    const std::string errPath = stem + ".err";
+    const std::string command = std::string("'") + DBTOOL_PATH + "' " + arguments + " >'" +
+                                outPath + "' 2>'" + errPath + "'";
+    ToolRun run;
+    const int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = ReadFile(outPath);
+    run.err = ReadFile(errPath);
+    return run;
+}
+
+int LineCount(const std::string& text) {
+    int lines = 0;
+    for (char c : text)
+        lines += c == '\n';
+    return lines;
+}
+
+}  // namespace
+
+TEST(DbtoolDocTest, PrintsTheMergedDocument) {
+    // main.hxm includes more.hxm, whose PRAGMA governs main.hxm after the include,
+    // and switches through every combine mode.
+    const ToolRun run = RunTool("doc '" + kData + "doc/main.hxm'");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, ReadFile(kData + "doc/main.expected"));
+}
+
+TEST(DbtoolDocTest, UnreadableFileGivesOneErrorLine) {
+    for (const std::string& path : {kData + "doc/missing.hxm", kData + "doc"}) {
+        SCOPED_TRACE(path);
+        const ToolRun run = RunTool("doc '" + path + "'");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(LineCount(run.err), 1);
+        EXPECT_NE(run.err.find(path), std::string::npos) << run.err;
+    }
+}
+
+TEST(DbtoolTest, HelpAndUsageErrors) {
+    const ToolRun help = RunTool("--help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* command : {"dbtool doc FILE.hxm", "dbtool text ", "dbtool text-dump "}) {
+        EXPECT_NE(help.out.find(command), std::string::npos) << command;
+    }
+    const ToolRun docHelp = RunTool("--help doc");
+    EXPECT_EQ(docHelp.status, 0);
+    EXPECT_EQ(docHelp.out.rfind("dbtool doc FILE.hxm\n", 0), 0u);
+    EXPECT_EQ(docHelp.out.find("dbtool text"), std::string::npos);
+
+    EXPECT_EQ(RunTool("").status, 2);
+    EXPECT_EQ(RunTool("no-such-command").status, 2);
+    EXPECT_EQ(RunTool("doc").status, 2);
+}
