@@ -152,6 +152,10 @@ private:
 
     // The entry index at position i of the current block; -1 when there is none.
     int32_t EntryAt(int32_t i) const;
+    template <typename List, typename Convert>
+    List ReadList(int32_t i, Convert convert) const;
+    template <typename Value, typename Convert>
+    Value ReadFirst(int32_t i, Value defaultValue, Convert convert) const;
     // Number of values entry e has (0 for a bad index).
     int32_t ValueCount(int32_t e) const;
     void ValueAt(int32_t e, int32_t v, int32_t& slot, int32_t& kind) const;

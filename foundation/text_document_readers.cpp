@@ -137,83 +137,58 @@ SharedString TextDocument::GetText(int32_t i, const char* defaultText) const {
     return text;
 }
 
-SharedStringArray TextDocument::GetStringList(int32_t i) const {
+// One entry's values converted one by one into a list of the reader's type.
+template <typename List, typename Convert>
+List TextDocument::ReadList(int32_t i, Convert convert) const {
     const int32_t e = EntryAt(i);
     const int32_t n = ValueCount(e);
-    SharedStringArray list(n);
+    List list(n);
     for (int32_t v = 0; v < n; ++v) {
         int32_t slot = 0;
         int32_t kind = 0;
         ValueAt(e, v, slot, kind);
-        list[v] = FormatValue(slot, kind);
+        list[v] = (this->*convert)(slot, kind);
     }
     return list;
+}
+
+// An entry's first value converted, or the default when it has none.
+template <typename Value, typename Convert>
+Value TextDocument::ReadFirst(int32_t i, Value defaultValue, Convert convert) const {
+    const int32_t e = EntryAt(i);
+    if (ValueCount(e) == 0) return defaultValue;
+    int32_t slot = 0;
+    int32_t kind = 0;
+    ValueAt(e, 0, slot, kind);
+    return (this->*convert)(slot, kind);
+}
+
+SharedStringArray TextDocument::GetStringList(int32_t i) const {
+    return ReadList<SharedStringArray>(i, &TextDocument::FormatValue);
 }
 
 Atom TextDocument::GetAtom(int32_t i, Atom defaultValue) const {
-    const int32_t e = EntryAt(i);
-    if (ValueCount(e) == 0) return defaultValue;
-    int32_t slot = 0;
-    int32_t kind = 0;
-    ValueAt(e, 0, slot, kind);
-    return ValueToAtom(slot, kind);
+    return ReadFirst(i, defaultValue, &TextDocument::ValueToAtom);
 }
 
 AtomArray TextDocument::GetAtomList(int32_t i) const {
-    const int32_t e = EntryAt(i);
-    const int32_t n = ValueCount(e);
-    AtomArray list(n);
-    for (int32_t v = 0; v < n; ++v) {
-        int32_t slot = 0;
-        int32_t kind = 0;
-        ValueAt(e, v, slot, kind);
-        list[v] = ValueToAtom(slot, kind);
-    }
-    return list;
+    return ReadList<AtomArray>(i, &TextDocument::ValueToAtom);
 }
 
 int32_t TextDocument::GetInt(int32_t i, int32_t defaultValue) const {
-    const int32_t e = EntryAt(i);
-    if (ValueCount(e) == 0) return defaultValue;
-    int32_t slot = 0;
-    int32_t kind = 0;
-    ValueAt(e, 0, slot, kind);
-    return ValueToInt(slot, kind);
+    return ReadFirst(i, defaultValue, &TextDocument::ValueToInt);
 }
 
 IntArray TextDocument::GetIntList(int32_t i) const {
-    const int32_t e = EntryAt(i);
-    const int32_t n = ValueCount(e);
-    IntArray list(n);
-    for (int32_t v = 0; v < n; ++v) {
-        int32_t slot = 0;
-        int32_t kind = 0;
-        ValueAt(e, v, slot, kind);
-        list[v] = ValueToInt(slot, kind);
-    }
-    return list;
+    return ReadList<IntArray>(i, &TextDocument::ValueToInt);
 }
 
 float TextDocument::GetFloat(int32_t i, float defaultValue) const {
-    const int32_t e = EntryAt(i);
-    if (ValueCount(e) == 0) return defaultValue;
-    int32_t slot = 0;
-    int32_t kind = 0;
-    ValueAt(e, 0, slot, kind);
-    return ValueToFloat(slot, kind);
+    return ReadFirst(i, defaultValue, &TextDocument::ValueToFloat);
 }
 
 FloatArray TextDocument::GetFloatList(int32_t i) const {
-    const int32_t e = EntryAt(i);
-    const int32_t n = ValueCount(e);
-    FloatArray list(n);
-    for (int32_t v = 0; v < n; ++v) {
-        int32_t slot = 0;
-        int32_t kind = 0;
-        ValueAt(e, v, slot, kind);
-        list[v] = ValueToFloat(slot, kind);
-    }
-    return list;
+    return ReadList<FloatArray>(i, &TextDocument::ValueToFloat);
 }
 
 namespace {
