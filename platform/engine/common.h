@@ -1,0 +1,32 @@
+#pragma once
+// The stand-in engine's common services ("ILTCommon.Server"): message objects,
+// object flags, rotations and dimensions, and the statement tokenizer.
+
+#include "platform/engine/server.h"
+#include "platform/engine/server_interface.h"
+
+namespace platform::engine {
+
+class Common final : public ILTCommon {
+public:
+    explicit Common(Server* server) : server_(server) {}
+
+    const char* GetClassName() const override { return "StandInCommon"; }
+
+    // A new write message; the server side reads objects back by their handles.
+    uint32_t CreateMessage(ILTMessageWrite** message) override;
+    uint32_t GetObjectFlags(EngineHandle object, uint32_t flagSet, uint32_t* flags) override;
+    uint32_t SetObjectFlags(EngineHandle object, uint32_t flagSet, uint32_t flags,
+                            uint32_t mask) override;
+    uint32_t GetObjectRotation(EngineHandle object, EngineRotation* out) override;
+    uint32_t GetObjectDims(EngineHandle object, EngineVector* out) override;
+    uint32_t ParseStatement(TokenStatement* statement) override;
+
+    // Maps an object handle read from a message to the server's object (0: unknown).
+    EngineHandle ResolveObject(uint32_t number) const;
+
+private:
+    Server* server_;
+};
+
+}  // namespace platform::engine

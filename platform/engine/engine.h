@@ -1,0 +1,79 @@
+#pragma once
+// The stand-in engine as one object: the master interface table with the engine's
+// services registered in it ("ILTServer.Default" 202, "ILTCommon.Server" 2,
+// "TovelInterfaceBase.Default" 0), the resource roots, the server and the common
+// services. The host program and the tests build one, attach the module to it and
+// drive it frame by frame.
+//
+//   platform::engine::Engine engine;
+//   engine.Files().AddRoot("data");
+//   engine.AttachModule(ObjectDLLSetup, SetMasterDatabase);
+//   engine.GetServer().LoadWorld("worlds/test", 1);
+//   engine.GetServer().RunWorld();
+//   engine.RunFrame(0.1f);
+//
+// Before the module's code goes away (its library is unloaded), call Shutdown so
+// that no object of its classes is left.
+
+#include <vector>
+
+#include "platform/engine/common.h"
+#include "platform/engine/master_interface_table.h"
+#include "platform/engine/resource_files.h"
+#include "platform/engine/server.h"
+
+namespace platform::engine {
+
+class TovelInterface final : public TovelInterfaceBase {
+public:
+    explicit TovelInterface(Server* server) : server_(server) {}
+    const char* GetClassName() const override { return "StandInTovel"; }
+    const char* GetCurrentWorldName() override { return server_->WorldName().c_str(); }
+
+private:
+    Server* server_;
+};
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    MasterInterfaceTable& Master() { return master_; }
+    ResourceFiles& Files() { return files_; }
+    Server& GetServer() { return server_; }
+    Common& GetCommon() { return common_; }
+    TovelInterface& GetTovel() { return tovel_; }
+
+    // Joins the module: hands it the master table, then asks for its classes. False
+    // when the module gives no class array (the module is then not attached).
+    bool AttachModule(ObjectDLLSetupFn setup, SetMasterDatabaseFn setMaster);
+    const std::vector<ClassDef*>& Classes() const { return classes_; }
+    int ModuleVersion() const { return moduleVersion_; }
+
+    // The module's server shell ("IServerShell.Default"), or null.
+    IServerShell* Shell();
+
+    // One frame: the shell's update, then the objects' updates, then removals.
+    void RunFrame(float frameTime);
+    // Hands a message from a client to the shell (nothing without a shell).
+    void DeliverClientMessage(EngineClient client, const std::vector<uint8_t>& bytes,
+                              uint32_t bitCount);
+
+    // Destroys every object and forgets the module's classes; the engine's services
+    // stay registered.
+    void Shutdown();
+
+private:
+    MasterInterfaceTable master_;
+    ResourceFiles files_;
+    Server server_;
+    Common common_;
+    TovelInterface tovel_;
+    std::vector<ClassDef*> classes_;
+    int moduleVersion_ = 0;
+};
+
+}  // namespace platform::engine

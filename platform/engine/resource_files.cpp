@@ -1,0 +1,129 @@
+#include "platform/engine/resource_files.h"
+
+#include <strings.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "platform/engine/engine_types.h"
+
+namespace platform::engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Splits a resource path into its components; false for a path that may not be
+// looked up (null, or with a ".." component).
+bool SplitPath(const char* path, std::vector<std::string>* parts) {
+    if (path == nullptr) return false;
+    std::string part;
+    auto flush = [&]() {
+        if (part == "..") return false;
+        if (!part.empty() && part != ".") parts->push_back(part);
+        part.clear();
+        return true;
+    };
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (*p == '/' || *p == '\\') {
+            if (!flush()) return false;
+        } else {
+            part += *p;
+        }
+    }
+    return flush() && !parts->empty();
+}
+
+// The entry of folder named like name, exactly or else without regard to case (the
+// first such entry in name order).
+std::optional<fs::path> FindInFolder(const fs::path& folder, const std::string& name) {
+    std::error_code error;
+    fs::path exact = folder / name;
+    if (fs::exists(exact, error)) return exact;
+    std::optional<fs::path> best;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::string candidate = it->path().filename().string();
+        if (strcasecmp(candidate.c_str(), name.c_str()) != 0) continue;
+        if (!best || it->path() < *best) best = it->path();
+    }
+    return best;
+}
+
+class DiskStream final : public platform::EngineStream {
+public:
+    explicit DiskStream(std::FILE* file) : file_(file) {}
+
+    void Release() override {
+        std::fclose(file_);
+        delete this;
+    }
+    int32_t Read(void* bytes, uint32_t n) override {
+        std::size_t got = std::fread(bytes, 1, n, file_);
+        if (got == n) return static_cast<int32_t>(kEngineOk);
+        std::memset(static_cast<char*>(bytes) + got, 0, n - got);
+        return static_cast<int32_t>(kEngineError);
+    }
+    int32_t Write(const void*, uint32_t) override { return static_cast<int32_t>(kEngineError); }
+    int32_t SeekTo(uint32_t position) override {
+        return std::fseek(file_, static_cast<long>(position), SEEK_SET) == 0
+                   ? static_cast<int32_t>(kEngineOk)
+                   : static_cast<int32_t>(kEngineError);
+    }
+    int32_t GetPos(uint32_t* position) override {
+        long at = std::ftell(file_);
+        if (at < 0 || position == nullptr) return static_cast<int32_t>(kEngineError);
+        *position = static_cast<uint32_t>(at);
+        return static_cast<int32_t>(kEngineOk);
+    }
+    int32_t GetLen(uint32_t* length) override {
+        long at = std::ftell(file_);
+        if (at < 0 || length == nullptr || std::fseek(file_, 0, SEEK_END) != 0) {
+            return static_cast<int32_t>(kEngineError);
+        }
+        long end = std::ftell(file_);
+        std::fseek(file_, at, SEEK_SET);
+        if (end < 0) return static_cast<int32_t>(kEngineError);
+        *length = static_cast<uint32_t>(end);
+        return static_cast<int32_t>(kEngineOk);
+    }
+
+private:
+    ~DiskStream() = default;
+    std::FILE* file_;
+};
+
+}  // namespace
+
+void ResourceFiles::AddRoot(const std::string& folder) {
+    roots_.emplace_back(folder);
+}
+
+std::optional<fs::path> ResourceFiles::Resolve(const char* path) const {
+    std::vector<std::string> parts;
+    if (!SplitPath(path, &parts)) return std::nullopt;
+    for (auto root = roots_.rbegin(); root != roots_.rend(); ++root) {
+        std::error_code error;
+        if (!fs::is_directory(*root, error)) continue;
+        std::optional<fs::path> at = *root;
+        for (const std::string& part : parts) {
+            at = FindInFolder(*at, part);
+            if (!at) break;
+        }
+        if (at && fs::is_regular_file(*at, error)) return at;
+    }
+    return std::nullopt;
+}
+
+int32_t ResourceFiles::OpenFile(const char* path, EngineStream** stream) {
+    if (stream == nullptr) return static_cast<int32_t>(kEngineInvalidParams);
+    *stream = nullptr;
+    std::optional<fs::path> file = Resolve(path);
+    if (!file) return static_cast<int32_t>(kEngineNotFound);
+    std::FILE* handle = std::fopen(file->c_str(), "rb");
+    if (handle == nullptr) return static_cast<int32_t>(kEngineError);
+    *stream = new DiskStream(handle);
+    return static_cast<int32_t>(kEngineOk);
+}
+
+}  // namespace platform::engine

@@ -1,0 +1,36 @@
+#pragma once
+// The stand-in engine's file service: resource paths are looked up in folders given
+// as resource roots (the host's "-rez" folders). Roots are searched from the last
+// added to the first, so later roots win. Within a root, each path component that
+// does not exist as written is matched without regard to case, so data written for
+// a case-blind file system is found. '\' and '/' both separate components; empty
+// and "." components are skipped; a path with a ".." component is never found.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/file_service.h"
+
+namespace platform::engine {
+
+class ResourceFiles final : public platform::FileService {
+public:
+    // Adds a root folder. A root that is not a folder (for example a packed archive,
+    // which the stand-in does not read) is kept but holds no files.
+    void AddRoot(const std::string& folder);
+    const std::vector<std::filesystem::path>& Roots() const { return roots_; }
+
+    // The file on disk for a resource path, or nothing when no root holds it.
+    std::optional<std::filesystem::path> Resolve(const char* path) const;
+
+    // Opens a resource read-only. 0 and the stream on success; kEngineNotFound for a
+    // file that no root holds, kEngineError when it cannot be opened.
+    int32_t OpenFile(const char* path, EngineStream** stream) override;
+
+private:
+    std::vector<std::filesystem::path> roots_;
+};
+
+}  // namespace platform::engine

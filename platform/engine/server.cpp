@@ -1,0 +1,403 @@
+#include "platform/engine/server.h"
+
+#include <strings.h>
+#include <cstring>
+#include <new>
+
+#include <utility>
+
+namespace platform::engine {
+
+namespace {
+
+bool EndsWithNoCase(const std::string& text, const char* suffix) {
+    std::size_t n = std::strlen(suffix);
+    return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, suffix) == 0;
+}
+
+}  // namespace
+
+Server::Server(ResourceFiles* files) : files_(files) {}
+
+Server::~Server() {
+    DestroyAllObjects();
+}
+
+// ---- classes and objects ----
+
+void Server::SetClasses(const std::vector<ClassDef*>& classes) {
+    classes_.clear();
+    for (ClassDef* engineClass : classes) {
+        if (engineClass != nullptr && engineClass->name != nullptr) {
+            classes_[engineClass->name] = engineClass;
+        }
+    }
+}
+
+EngineClass Server::GetClass(const char* name) {
+    if (name == nullptr) return nullptr;
+    auto it = classes_.find(name);
+    return it != classes_.end() ? it->second : nullptr;
+}
+
+EngineObject* Server::CreateObject(EngineClass engineClass, EngineCreateRecord* record) {
+    return Create(engineClass, record, kCreateFromCode, nullptr);
+}
+
+EngineObject* Server::CreateWorldObject(const WorldObjectSpec& spec) {
+    ClassDef* engineClass = GetClass(spec.className.c_str());
+    if (engineClass == nullptr) return nullptr;
+    auto record = std::make_unique<EngineCreateRecord>();
+    return Create(engineClass, record.get(), kCreateFromWorld, &spec);
+}
+
+EngineObject* Server::Create(ClassDef* engineClass, EngineCreateRecord* record, float value,
+                             const WorldObjectSpec* spec) {
+    if (engineClass == nullptr || record == nullptr || engineClass->construct == nullptr ||
+        engineClass->objectSize < sizeof(EngineObject)) {
+        return nullptr;
+    }
+    void* memory = ::operator new(engineClass->objectSize, std::nothrow);
+    if (memory == nullptr) return nullptr;
+    std::memset(memory, 0, engineClass->objectSize);
+    EngineObject* object = engineClass->construct(memory);
+    if (object == nullptr) {
+        ::operator delete(memory);
+        return nullptr;
+    }
+    auto entry = std::make_unique<ServerObject>();
+    entry->handle = nextHandle_++;
+    entry->engineClass = engineClass;
+    entry->object = object;
+    entry->memory = memory;
+    entry->createValue = value;
+    object->SetHandle(entry->handle);
+    ServerObject& created = *entry;
+    objects_[entry->handle] = std::move(entry);
+
+    BeginCallbacks();
+    const WorldObjectSpec* outerSpec = creatingSpec_;
+    const ClassDef* outerClass = creatingClass_;
+    creatingSpec_ = spec;
+    creatingClass_ = spec != nullptr ? engineClass : nullptr;
+    object->ForwardCreate(record, value);
+    creatingSpec_ = outerSpec;
+    creatingClass_ = outerClass;
+
+    created.record = std::make_unique<EngineCreateRecord>(*record);
+    created.record->name[EngineCreateRecord::kNameSize - 1] = '\0';
+    created.name = created.record->name;
+    created.position = record->position;
+    created.rotation = record->rotation;
+    created.scale = record->scale;
+    created.flags[0] = record->flags;
+    created.flags[1] = record->flags2;
+    EndCallbacks();
+    return object;
+}
+
+uint32_t Server::RemoveObject(EngineHandle object) {
+    ServerObject* entry = FindObject(object);
+    if (entry == nullptr || entry->removing) return kEngineNotFound;
+    entry->removing = true;
+    if (callbackDepth_ == 0) FlushRemovals();
+    return kEngineOk;
+}
+
+void Server::EndCallbacks() {
+    if (--callbackDepth_ <= 0) {
+        callbackDepth_ = 0;
+        FlushRemovals();
+    }
+}
+
+void Server::Destroy(ServerObject& object) {
+    if (object.engineClass->destruct != nullptr) {
+        object.engineClass->destruct(object.object);
+    } else {
+        object.object->~EngineObject();
+    }
+    ::operator delete(object.memory);
+    object.object = nullptr;
+    object.memory = nullptr;
+}
+
+void Server::FlushRemovals() {
+    // A destructor may remove further objects; repeat until none is marked.
+    for (;;) {
+        std::vector<std::unique_ptr<ServerObject>> doomed;
+        for (auto it = objects_.begin(); it != objects_.end();) {
+            if (it->second->removing) {
+                doomed.push_back(std::move(it->second));
+                it = objects_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (doomed.empty()) return;
+        for (std::unique_ptr<ServerObject>& object : doomed)
+            Destroy(*object);
+    }
+}
+
+void Server::DestroyAllObjects() {
+    while (!objects_.empty()) {
+        std::unique_ptr<ServerObject> doomed = std::move(objects_.begin()->second);
+        objects_.erase(objects_.begin());
+        Destroy(*doomed);
+    }
+}
+
+EngineObject* Server::HandleToObject(EngineHandle object) {
+    ServerObject* entry = FindObject(object);
+    return entry != nullptr ? entry->object : nullptr;
+}
+
+const ServerObject* Server::FindObject(EngineHandle object) const {
+    auto it = objects_.find(object);
+    return it != objects_.end() ? it->second.get() : nullptr;
+}
+
+ServerObject* Server::FindObject(EngineHandle object) {
+    auto it = objects_.find(object);
+    return it != objects_.end() ? it->second.get() : nullptr;
+}
+
+std::vector<EngineHandle> Server::Objects() const {
+    std::vector<EngineHandle> live;
+    for (const auto& [handle, entry] : objects_) {
+        if (!entry->removing) live.push_back(handle);
+    }
+    return live;
+}
+
+EngineHandle Server::FindByName(const std::string& name) const {
+    for (const auto& [handle, entry] : objects_) {
+        if (!entry->removing && entry->name == name) return handle;
+    }
+    return 0;
+}
+
+uint32_t Server::FindNamedObjects(const char* name, EngineHandle* objects, uint32_t maxCount) {
+    if (name == nullptr) return 0;
+    uint32_t found = 0;
+    for (const auto& [handle, entry] : objects_) {
+        if (entry->removing || entry->name != name) continue;
+        if (objects != nullptr && found < maxCount) objects[found] = handle;
+        ++found;
+    }
+    return found;
+}
+
+uint32_t Server::GetObjectName(EngineHandle object, char* buffer, uint32_t size) {
+    const ServerObject* entry = FindObject(object);
+    if (entry == nullptr || buffer == nullptr) return kEngineNotFound;
+    CopyBounded(buffer, size, entry->name.c_str());
+    return kEngineOk;
+}
+
+uint32_t Server::GetObjectPos(EngineHandle object, EngineVector* out) {
+    const ServerObject* entry = FindObject(object);
+    if (entry == nullptr || out == nullptr) return kEngineNotFound;
+    *out = entry->position;
+    return kEngineOk;
+}
+
+uint32_t Server::SetObjectPos(EngineHandle object, const EngineVector& position) {
+    ServerObject* entry = FindObject(object);
+    if (entry == nullptr) return kEngineNotFound;
+    entry->position = position;
+    return kEngineOk;
+}
+
+uint32_t Server::GetObjectRotation(EngineHandle object, EngineRotation* out) {
+    const ServerObject* entry = FindObject(object);
+    if (entry == nullptr || out == nullptr) return kEngineNotFound;
+    *out = entry->rotation;
+    return kEngineOk;
+}
+
+uint32_t Server::SetObjectRotation(EngineHandle object, const EngineRotation& rotation) {
+    ServerObject* entry = FindObject(object);
+    if (entry == nullptr) return kEngineNotFound;
+    entry->rotation = rotation;
+    return kEngineOk;
+}
+
+uint32_t Server::GetObjectScale(EngineHandle object, EngineVector* out) {
+    const ServerObject* entry = FindObject(object);
+    if (entry == nullptr || out == nullptr) return kEngineNotFound;
+    *out = entry->scale;
+    return kEngineOk;
+}
+
+uint32_t Server::SetObjectScale(EngineHandle object, const EngineVector& scale) {
+    ServerObject* entry = FindObject(object);
+    if (entry == nullptr) return kEngineNotFound;
+    entry->scale = scale;
+    return kEngineOk;
+}
+
+uint32_t Server::SetNextUpdate(EngineHandle object, float seconds) {
+    ServerObject* entry = FindObject(object);
+    if (entry == nullptr) return kEngineNotFound;
+    entry->nextUpdate = seconds > 0.0f ? time_ + seconds : 0.0f;
+    return kEngineOk;
+}
+
+uint32_t Server::SetObjectColor(EngineHandle object, float r, float g, float b, float a) {
+    ServerObject* entry = FindObject(object);
+    if (entry == nullptr) return kEngineNotFound;
+    entry->color[0] = r;
+    entry->color[1] = g;
+    entry->color[2] = b;
+    entry->color[3] = a;
+    return kEngineOk;
+}
+
+uint32_t Server::GetObjectColor(EngineHandle object, float* r, float* g, float* b, float* a) {
+    const ServerObject* entry = FindObject(object);
+    if (entry == nullptr) return kEngineNotFound;
+    if (r != nullptr) *r = entry->color[0];
+    if (g != nullptr) *g = entry->color[1];
+    if (b != nullptr) *b = entry->color[2];
+    if (a != nullptr) *a = entry->color[3];
+    return kEngineOk;
+}
+
+uint32_t Server::SetLightRadius(EngineHandle object, float radius) {
+    ServerObject* entry = FindObject(object);
+    if (entry == nullptr) return kEngineNotFound;
+    entry->lightRadius = radius;
+    return kEngineOk;
+}
+
+void Server::AdvanceTime(float frameTime) {
+    time_ += frameTime;
+    frameTime_ = frameTime;
+}
+
+void Server::UpdateObjects() {
+    BeginCallbacks();
+    for (EngineHandle handle : Objects()) {
+        ServerObject* entry = FindObject(handle);
+        if (entry == nullptr || entry->removing) continue;
+        if (!entry->firstUpdateDone) {
+            entry->firstUpdateDone = true;
+            entry->object->ForwardFirstUpdate(entry->createValue);
+        } else if (entry->nextUpdate > 0.0f && time_ >= entry->nextUpdate) {
+            entry->nextUpdate = 0.0f;
+            entry->object->ForwardUpdate();
+        }
+    }
+    EndCallbacks();
+}
+
+// ---- sky, sound, cache, console, rays ----
+
+uint32_t Server::SetSkyDef(const SkyDef& sky) {
+    skyDefs_.push_back(sky);
+    return kEngineOk;
+}
+
+uint32_t Server::AddObjectToSky(EngineHandle object, uint32_t index) {
+    if (FindObject(object) == nullptr) return kEngineNotFound;
+    skyObjects_.emplace_back(object, index);
+    return kEngineOk;
+}
+
+uint32_t Server::PlaySound(const SoundPlayRequest& request) {
+    sounds_.push_back(request);
+    sounds_.back().filename[SoundPlayRequest::kFilenameSize - 1] = '\0';
+    return kEngineOk;
+}
+
+uint32_t Server::CacheFile(uint32_t fileType, const char* name) {
+    CacheRequest request;
+    request.fileType = fileType;
+    request.name = name != nullptr ? name : "";
+    cacheRequests_.push_back(request);
+    if (name == nullptr || refusedCache_.count(request.name) != 0) return kEngineError;
+    return kEngineOk;
+}
+
+void Server::CPrint(const char* text) {
+    console_.emplace_back(text != nullptr ? text : "");
+}
+
+bool Server::IntersectSegment(const SegmentQuery& query, SegmentHit* hit) {
+    segmentQueries_.push_back(query);
+    if (segmentHits_.empty()) return false;
+    if (hit != nullptr) *hit = segmentHits_.front();
+    segmentHits_.pop_front();
+    return true;
+}
+
+uint32_t Server::GetGameInfo(void** info) {
+    if (info == nullptr) return kEngineInvalidParams;
+    *info = &gameInfo_;
+    return kEngineOk;
+}
+
+// ---- worlds ----
+
+uint32_t Server::LoadWorld(const char* name, uint32_t flags) {
+    (void)flags;
+    if (name == nullptr || name[0] == '\0') return kEngineInvalidParams;
+    std::string path = name;
+    if (!EndsWithNoCase(path, ".dat")) path += ".dat";
+    std::optional<std::filesystem::path> file = files_->Resolve(path.c_str());
+    if (!file) {
+        CPrint(("LoadWorld: no world file '" + path + "'").c_str());
+        return kEngineNotFound;
+    }
+    std::vector<std::string> problems;
+    pendingWorld_ = ReadWorldFile(*file, &problems);
+    for (const std::string& problem : problems)
+        CPrint(problem.c_str());
+    worldName_ = name;
+    worldLoaded_ = true;
+    return kEngineOk;
+}
+
+uint32_t Server::RunWorld() {
+    if (!worldLoaded_) return kEngineError;
+    worldLoaded_ = false;
+    std::vector<WorldObjectSpec> world = std::move(pendingWorld_);
+    pendingWorld_.clear();
+
+    BeginCallbacks();
+    // The previous world's objects go first (at once unless the engine is inside a
+    // call into the module, then at the end of it).
+    for (auto& [handle, entry] : objects_)
+        entry->removing = true;
+    if (callbackDepth_ == 1) FlushRemovals();
+    if (IServerShell* shell = Shell()) shell->PreStartWorld(0);
+
+    std::vector<EngineHandle> created;
+    for (const WorldObjectSpec& spec : world) {
+        const WorldProperty* name = spec.Find("Name");
+        if (GetClass(spec.className.c_str()) == nullptr) {
+            CPrint(("RunWorld: unknown class '" + spec.className + "' of object '" +
+                    (name != nullptr ? name->text : std::string()) + "'; skipped")
+                       .c_str());
+            continue;
+        }
+        if (EngineObject* object = CreateWorldObject(spec)) created.push_back(object->Handle());
+    }
+    for (EngineHandle handle : created) {
+        ServerObject* entry = FindObject(handle);
+        if (entry != nullptr && !entry->removing) entry->object->ForwardAllObjectsCreated();
+    }
+    if (IServerShell* shell = Shell()) shell->PostStartWorld();
+    EndCallbacks();
+    return kEngineOk;
+}
+
+uint32_t Server::GetWorldName(char* buffer, uint32_t size) {
+    if (buffer == nullptr) return kEngineInvalidParams;
+    CopyBounded(buffer, size, worldName_.c_str());
+    return kEngineOk;
+}
+
+}  // namespace platform::engine

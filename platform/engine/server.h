@@ -1,0 +1,231 @@
+#pragma once
+// The stand-in engine's server ("ILTServer.Default"): engine objects made from the
+// module's class definitions, their properties, positions, rotations and flags,
+// worlds read from world files, and the sends, prints and service calls that a test
+// or the host wants to see.
+//
+// Objects. CreateObject allocates the class's object size, constructs the object,
+// gives it its handle and delivers message 0 with the creation record (float 1.0
+// for objects of a world file, whose properties the readers then answer, and 0.0 for
+// objects made by code, which have none); the record as the object left it becomes
+// the object's name, position, rotation, scale and flags. At its first frame an
+// object gets message 1 (with the same float), and message 2 at the first frame at
+// which the time set by SetNextUpdate has passed. Removal is deferred to the end of
+// the frame (or, outside any frame, to the next flush).
+//
+// Worlds. LoadWorld reads "<name>" with ".dat" appended when it lacks it, through
+// the resource roots; RunWorld tells the shell PreStartWorld, removes the objects of
+// the previous world, creates the world's objects in file order, sends message 14 to
+// each, and tells the shell PostStartWorld.
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/engine/resource_files.h"
+#include "platform/engine/server_interface.h"
+#include "platform/engine/server_shell.h"
+#include "platform/engine/world_file.h"
+
+namespace platform::engine {
+
+// One engine object as the server keeps it.
+struct ServerObject {
+    EngineHandle handle = 0;
+    ClassDef* engineClass = nullptr;
+    EngineObject* object = nullptr;
+    void* memory = nullptr;
+    // The creation record as the object's creation message left it.
+    std::unique_ptr<EngineCreateRecord> record;
+    std::string name;
+    EngineVector position;
+    EngineRotation rotation;
+    EngineVector scale{1.0f, 1.0f, 1.0f};
+    EngineVector dims;
+    uint32_t flags[2] = {0, 0};
+    float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float lightRadius = 0.0f;
+    // Absolute time of the next update message; 0 for none.
+    float nextUpdate = 0.0f;
+    float createValue = 0.0f;
+    bool firstUpdateDone = false;
+    bool removing = false;
+};
+
+// A message sent to a client, as the client side will receive it.
+struct ClientMessage {
+    EngineClient client = 0;
+    bool guaranteed = false;
+    std::vector<uint8_t> bytes;
+    uint32_t bitCount = 0;
+};
+
+class Server final : public ILTServer {
+public:
+    explicit Server(ResourceFiles* files);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    const char* GetClassName() const override { return "StandInServer"; }
+
+    // ---- ILTServer ----
+    uint32_t GetPropGeneric(const char* name, GenericProp* out) override;
+    uint32_t GetPropString(const char* name, char* buffer, uint32_t size) override;
+    uint32_t GetPropVector(const char* name, EngineVector* out) override;
+    uint32_t GetPropColor(const char* name, EngineVector* out) override;
+    uint32_t GetPropRotation(const char* name, EngineRotation* out) override;
+    uint32_t GetPropReal(const char* name, float* out) override;
+    uint32_t GetPropLong(const char* name, int32_t* out) override;
+    uint32_t GetPropBool(const char* name, bool* out) override;
+
+    EngineClass GetClass(const char* name) override;
+    EngineObject* CreateObject(EngineClass engineClass, EngineCreateRecord* record) override;
+    uint32_t RemoveObject(EngineHandle object) override;
+    EngineObject* HandleToObject(EngineHandle object) override;
+    uint32_t FindNamedObjects(const char* name, EngineHandle* objects, uint32_t maxCount) override;
+    uint32_t GetObjectName(EngineHandle object, char* buffer, uint32_t size) override;
+    uint32_t GetObjectPos(EngineHandle object, EngineVector* out) override;
+    uint32_t SetObjectPos(EngineHandle object, const EngineVector& position) override;
+    uint32_t GetObjectRotation(EngineHandle object, EngineRotation* out) override;
+    uint32_t SetObjectRotation(EngineHandle object, const EngineRotation& rotation) override;
+    uint32_t GetObjectScale(EngineHandle object, EngineVector* out) override;
+    uint32_t SetObjectScale(EngineHandle object, const EngineVector& scale) override;
+    uint32_t SetNextUpdate(EngineHandle object, float seconds) override;
+    uint32_t SetObjectColor(EngineHandle object, float r, float g, float b, float a) override;
+    uint32_t GetObjectColor(EngineHandle object, float* r, float* g, float* b, float* a) override;
+    uint32_t SetLightRadius(EngineHandle object, float radius) override;
+
+    uint32_t SetSkyDef(const SkyDef& sky) override;
+    uint32_t AddObjectToSky(EngineHandle object, uint32_t index) override;
+    uint32_t PlaySound(const SoundPlayRequest& request) override;
+
+    uint32_t LoadWorld(const char* name, uint32_t flags) override;
+    uint32_t RunWorld() override;
+    uint32_t GetWorldName(char* buffer, uint32_t size) override;
+
+    platform::FileService* GetFileService() override { return files_; }
+    uint32_t CacheFile(uint32_t fileType, const char* name) override;
+
+    void CPrint(const char* text) override;
+    bool IntersectSegment(const SegmentQuery& query, SegmentHit* hit) override;
+
+    float GetTime() override { return time_; }
+    float GetFrameTime() override { return frameTime_; }
+    uint32_t GetGameInfo(void** info) override;
+
+    uint32_t SendToClient(ILTMessageRead* message, EngineClient client, uint32_t flags) override;
+    uint32_t GetClientID(EngineClient client) override;
+    void SetClientUserData(EngineClient client, void* data) override;
+    void* GetClientUserData(EngineClient client) override;
+    uint32_t GetClientPing(EngineClient client, float* ping) override;
+    uint32_t SetClientViewObject(EngineClient client, EngineHandle object) override;
+
+    // ---- the engine's side ----
+    // The module's classes, by name.
+    void SetClasses(const std::vector<ClassDef*>& classes);
+    // How the server finds the module's shell (for the world start calls).
+    void SetShellFinder(std::function<IServerShell*()> finder) { shellFinder_ = std::move(finder); }
+
+    // The frame's time: GetTime grows by frameTime, GetFrameTime answers it.
+    void AdvanceTime(float frameTime);
+    // Each object gets its first update or its due update; then removals are carried
+    // out (unless the engine is inside a call into the module).
+    void UpdateObjects();
+    // Brackets the engine's calls into the module: removals wait until the outermost
+    // bracket ends.
+    void BeginCallbacks() { ++callbackDepth_; }
+    void EndCallbacks();
+    // Destroys the objects marked for removal now.
+    void FlushRemovals();
+    // Destroys every object at once (engine shutdown).
+    void DestroyAllObjects();
+
+    // Creates an object of a world file (float 1.0, its properties readable during
+    // creation); null when the class is unknown or the engine refuses.
+    EngineObject* CreateWorldObject(const WorldObjectSpec& spec);
+
+    // Object state, for the host and tests. Null for an unknown handle.
+    const ServerObject* FindObject(EngineHandle object) const;
+    ServerObject* FindObject(EngineHandle object);
+    // Live (not removed) objects in creation order.
+    std::vector<EngineHandle> Objects() const;
+    // The first live object with that name, or 0.
+    EngineHandle FindByName(const std::string& name) const;
+
+    // Clients.
+    EngineClient AddClient();
+    void RemoveClient(EngineClient client);
+    bool HasClient(EngineClient client) const;
+    const std::vector<ClientMessage>& ClientMessages(EngineClient client) const;
+    std::vector<ClientMessage> TakeClientMessages(EngineClient client);
+
+    // What the module asked for.
+    const std::vector<std::string>& ConsoleLines() const { return console_; }
+    void ClearConsole() { console_.clear(); }
+    const std::vector<SoundPlayRequest>& Sounds() const { return sounds_; }
+    const std::vector<SkyDef>& SkyDefs() const { return skyDefs_; }
+    const std::vector<std::pair<EngineHandle, uint32_t>>& SkyObjects() const { return skyObjects_; }
+    struct CacheRequest {
+        uint32_t fileType = 0;
+        std::string name;
+    };
+    const std::vector<CacheRequest>& CacheRequests() const { return cacheRequests_; }
+    // CacheFile refuses this name from now on.
+    void RefuseCache(const std::string& name) { refusedCache_.insert(name); }
+    const std::vector<SegmentQuery>& SegmentQueries() const { return segmentQueries_; }
+    // The next IntersectSegment answers this hit; without queued hits it answers none.
+    void QueueSegmentHit(const SegmentHit& hit) { segmentHits_.push_back(hit); }
+    void SetGameInfoMode(int32_t mode) { gameInfo_.mode = mode; }
+    const std::string& WorldName() const { return worldName_; }
+
+private:
+    struct ClientState {
+        void* userData = nullptr;
+        EngineHandle viewObject = 0;
+        std::vector<ClientMessage> messages;
+    };
+
+    // The property the readers answer: of the object being created, else none.
+    std::optional<WorldProperty> CurrentProperty(const char* name) const;
+    EngineObject* Create(ClassDef* engineClass, EngineCreateRecord* record, float value,
+                         const WorldObjectSpec* spec);
+    void Destroy(ServerObject& object);
+    IServerShell* Shell() const { return shellFinder_ ? shellFinder_() : nullptr; }
+
+    ResourceFiles* files_;
+    std::map<std::string, ClassDef*> classes_;
+    std::map<EngineHandle, std::unique_ptr<ServerObject>> objects_;
+    EngineHandle nextHandle_ = 1;
+    int callbackDepth_ = 0;
+    float time_ = 0.0f;
+    float frameTime_ = 0.0f;
+
+    // The object being created from a world file and its class.
+    const WorldObjectSpec* creatingSpec_ = nullptr;
+    const ClassDef* creatingClass_ = nullptr;
+
+    std::string worldName_;
+    bool worldLoaded_ = false;
+    std::vector<WorldObjectSpec> pendingWorld_;
+
+    std::map<EngineClient, ClientState> clients_;
+    EngineClient nextClient_ = 1;
+    std::function<IServerShell*()> shellFinder_;
+
+    std::vector<std::string> console_;
+    std::vector<SoundPlayRequest> sounds_;
+    std::vector<SkyDef> skyDefs_;
+    std::vector<std::pair<EngineHandle, uint32_t>> skyObjects_;
+    std::vector<CacheRequest> cacheRequests_;
+    std::set<std::string> refusedCache_;
+    std::vector<SegmentQuery> segmentQueries_;
+    std::deque<SegmentHit> segmentHits_;
+    EngineGameInfo gameInfo_;
+};
+
+}  // namespace platform::engine

@@ -1,0 +1,202 @@
+#include "platform/engine/server.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/engine/bit_message.h"
+#include "platform/engine/engine.h"
+
+namespace platform::engine {
+namespace {
+
+// What the test objects were told, in order.
+std::vector<std::string> Log;
+ILTServer* Services = nullptr;
+
+// A small engine class: logs its messages, reads "Speed" when created, asks for an
+// update 0.5 s after its first one, and removes itself at its second update.
+class TestProp final : public EngineObject {
+public:
+    ~TestProp() override { Log.push_back("destroyed"); }
+    uint32_t OnEngineMessage(uint32_t id, void* data, float value) override {
+        Log.push_back("msg" + std::to_string(id) + "/" + std::to_string(value).substr(0, 3));
+        if (id == kEngineMsgCreate) {
+            auto* record = static_cast<EngineCreateRecord*>(data);
+            float speed = -1.0f;
+            Services->GetPropReal("Speed", &speed);
+            record->flags = static_cast<uint32_t>(speed * 10.0f);
+            char name[EngineCreateRecord::kNameSize] = "code";
+            Services->GetPropString("Name", name, sizeof(name));
+            CopyBounded(record->name, sizeof(record->name), name);
+        } else if (id == kEngineMsgFirstUpdate) {
+            Services->SetNextUpdate(handle_, 0.5f);
+        } else if (id == kEngineMsgUpdate) {
+            Services->RemoveObject(handle_);
+        }
+        return 1;
+    }
+    uint32_t OnObjectMessage(EngineHandle, ILTMessageRead*) override { return 1; }
+    uint32_t ForwardCreate(void* r, float v) override { return OnEngineMessage(0, r, v); }
+    uint32_t ForwardFirstUpdate(float v) override { return OnEngineMessage(1, nullptr, v); }
+    uint32_t ForwardUpdate() override { return OnEngineMessage(2, nullptr, 0); }
+    uint32_t Forward3(void* d, float v) override { return OnEngineMessage(3, d, v); }
+    uint32_t Forward4(void* d) override { return OnEngineMessage(4, d, 0); }
+    uint32_t Forward6(void* d) override { return OnEngineMessage(6, d, 0); }
+    uint32_t Forward7(void* d, float v) override { return OnEngineMessage(7, d, v); }
+    uint32_t Forward8(void* d, float v) override { return OnEngineMessage(8, d, v); }
+    uint32_t Forward9(void* d) override { return OnEngineMessage(9, d, 0); }
+    uint32_t Forward10() override { return OnEngineMessage(10, nullptr, 0); }
+    uint32_t Forward12() override { return OnEngineMessage(12, nullptr, 0); }
+    uint32_t Forward13() override { return OnEngineMessage(13, nullptr, 0); }
+    uint32_t ForwardAllObjectsCreated() override { return OnEngineMessage(14, nullptr, 0); }
+};
+
+EngineObject* ConstructTestProp(void* memory) {
+    return memory != nullptr ? new (memory) TestProp() : nullptr;
+}
+void DestructTestProp(EngineObject* object) {
+    object->~EngineObject();
+}
+
+PropDef TestPropProps[] = {
+    {"\"__NOPROP__!!\"", kPropString, {}, 0, "", 0, {0, 0}},
+    {"Speed", kPropReal, {}, 1.5f, "", 0, {0, 0}},
+};
+ClassDef TestPropDef = {"TestProp",       nullptr, 0, ConstructTestProp,
+                        DestructTestProp, nullptr, 1, TestPropProps + 1,
+                        sizeof(TestProp), {0, 0}};
+
+ClassDef** TestSetup(int* count, ILTServer* server, int* version) {
+    static ClassDef* classes[] = {&TestPropDef};
+    Services = server;
+    *count = 1;
+    *version = 1;
+    return classes;
+}
+
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log.clear();
+        engine_.Files().AddRoot(TESTDATA_DIR);
+        ASSERT_TRUE(engine_.AttachModule(TestSetup, nullptr));
+    }
+    Engine engine_;
+    Server& server_ = engine_.GetServer();
+};
+
+TEST_F(ServerTest, WorldObjectsGetTheirMessagesInOrder) {
+    ASSERT_EQ(server_.LoadWorld("worlds/props", 1), kEngineOk);
+    EXPECT_EQ(server_.WorldName(), "worlds/props");
+    ASSERT_EQ(server_.RunWorld(), kEngineOk);
+    // Two objects of the known class; the unknown class is reported and skipped.
+    ASSERT_EQ(server_.Objects().size(), 2u);
+    EXPECT_EQ(Log, (std::vector<std::string>{"msg0/1.0", "msg0/1.0", "msg14/0.0", "msg14/0.0"}));
+    ASSERT_EQ(server_.ConsoleLines().size(), 1u);
+    EXPECT_NE(server_.ConsoleLines()[0].find("NoSuchClass"), std::string::npos);
+
+    // "Speed" from the file, else the class table's default.
+    EngineHandle first = server_.FindByName("first");
+    EngineHandle second = server_.FindByName("second");
+    EXPECT_EQ(server_.FindObject(first)->flags[0], 25u);
+    EXPECT_EQ(server_.FindObject(second)->flags[0], 15u);
+
+    Log.clear();
+    engine_.RunFrame(0.1f);
+    EXPECT_EQ(Log, (std::vector<std::string>{"msg1/1.0", "msg1/1.0"}));
+    Log.clear();
+    engine_.RunFrame(0.3f);
+    EXPECT_TRUE(Log.empty());
+    engine_.RunFrame(0.2f);  // 0.5 s after the first update: update, removal at frame end
+    EXPECT_EQ(Log, (std::vector<std::string>{"msg2/0.0", "msg2/0.0", "destroyed", "destroyed"}));
+    EXPECT_TRUE(server_.Objects().empty());
+}
+
+TEST_F(ServerTest, ObjectsMadeByCodeHaveNoProperties) {
+    EngineCreateRecord record;
+    EngineObject* object = server_.CreateObject(server_.GetClass("TestProp"), &record);
+    ASSERT_NE(object, nullptr);
+    EXPECT_NE(object->Handle(), 0u);
+    EXPECT_EQ(server_.FindObject(object->Handle())->flags[0], static_cast<uint32_t>(-10));
+    EXPECT_EQ(server_.FindObject(object->Handle())->name, "code");
+    EXPECT_EQ(Log.front(), "msg0/0.0");
+    EXPECT_EQ(server_.GetClass("Unknown"), nullptr);
+    EXPECT_EQ(server_.CreateObject(nullptr, &record), nullptr);
+    // Removal outside a frame happens at once.
+    EXPECT_EQ(server_.RemoveObject(object->Handle()), kEngineOk);
+    EXPECT_EQ(Log.back(), "destroyed");
+}
+
+TEST_F(ServerTest, MissingWorldIsRefusedAndKeepsTheOldName) {
+    ASSERT_EQ(server_.LoadWorld("worlds/props.dat", 1), kEngineOk);
+    EXPECT_EQ(server_.LoadWorld("worlds/nowhere", 1), kEngineNotFound);
+    EXPECT_EQ(server_.WorldName(), "worlds/props.dat");
+    EXPECT_STREQ(engine_.GetTovel().GetCurrentWorldName(), "worlds/props.dat");
+}
+
+TEST_F(ServerTest, ClientMessagesAreQueuedWithTheirDelivery) {
+    EngineClient one = server_.AddClient();
+    EngineClient two = server_.AddClient();
+    ILTMessageWrite* write = nullptr;
+    ASSERT_EQ(engine_.GetCommon().CreateMessage(&write), kEngineOk);
+    write->WriteBits(0x0A0B, 16);
+    ILTMessageRead* read = write->Read();
+    EXPECT_EQ(server_.SendToClient(read, one, kMessageGuaranteed), kEngineOk);
+    EXPECT_EQ(server_.SendToClient(read, 0, 0), kEngineOk);  // every client
+    EXPECT_EQ(server_.SendToClient(read, 99, 0), kEngineNotFound);
+    read->Release();
+    write->Release();
+
+    std::vector<ClientMessage> first = server_.TakeClientMessages(one);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_TRUE(first[0].guaranteed);
+    EXPECT_FALSE(first[1].guaranteed);
+    EXPECT_EQ(first[0].bytes, (std::vector<uint8_t>{0x0B, 0x0A}));
+    EXPECT_EQ(first[0].bitCount, 16u);
+    EXPECT_EQ(server_.ClientMessages(two).size(), 1u);
+    EXPECT_TRUE(server_.ClientMessages(one).empty());
+}
+
+TEST_F(ServerTest, RayCastsAnswerQueuedHitsThenNothing) {
+    SegmentHit hit;
+    hit.object = 42;
+    server_.QueueSegmentHit(hit);
+    SegmentQuery query;
+    SegmentHit answer;
+    EXPECT_TRUE(server_.IntersectSegment(query, &answer));
+    EXPECT_EQ(answer.object, 42u);
+    EXPECT_FALSE(server_.IntersectSegment(query, &answer));
+    EXPECT_EQ(server_.SegmentQueries().size(), 2u);
+}
+
+TEST_F(ServerTest, GameInfoModeIsTwoUntilSet) {
+    void* info = nullptr;
+    ASSERT_EQ(server_.GetGameInfo(&info), kEngineOk);
+    EXPECT_EQ(static_cast<EngineGameInfo*>(info)->mode, 2);
+    server_.SetGameInfoMode(1);
+    EXPECT_EQ(static_cast<EngineGameInfo*>(info)->mode, 1);
+}
+
+TEST(CommonTokenizer, SplitsStatementsAndKeepsQuotedTokensWhole) {
+    Engine engine;
+    TokenStatement statement;
+    const char* text = "a b;  ;\"c d;e\" f\ng";
+    statement.next = text;
+    std::vector<std::vector<std::string>> statements;
+    while (engine.GetCommon().ParseStatement(&statement) == kEngineOk) {
+        std::vector<std::string> tokens(statement.tokens, statement.tokens + statement.count);
+        statements.push_back(tokens);
+    }
+    EXPECT_EQ(statements,
+              (std::vector<std::vector<std::string>>{{"a", "b"}, {}, {"c d;e", "f"}, {"g"}}));
+    std::string longToken(300, 'x');
+    statement.next = longToken.c_str();
+    ASSERT_EQ(engine.GetCommon().ParseStatement(&statement), kEngineOk);
+    EXPECT_EQ(std::string(statement.tokens[0]).size(), TokenStatement::kTokenSize - 1u);
+}
+
+}  // namespace
+}  // namespace platform::engine

@@ -1,0 +1,164 @@
+#include "platform/engine/world_file.h"
+
+#include <strings.h>
+
+#include <utility>
+
+#include "foundation/text_document.h"
+
+namespace platform::engine {
+
+namespace {
+
+struct TypeWord {
+    const char* word;
+    uint16_t type;
+};
+
+constexpr TypeWord kTypeWords[] = {
+    {"STRING", kPropString},     {"REAL", kPropReal},     {"LONG", kPropLong},
+    {"BOOL", kPropBool},         {"VECTOR", kPropVector}, {"COLOR", kPropColor},
+    {"ROTATION", kPropRotation},
+};
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+EngineVector ThreeFloats(const TextDocument& document, int32_t entry) {
+    FloatArray values = document.GetFloatList(entry);
+    float v[3] = {0.0f, 0.0f, 0.0f};
+    for (int32_t i = 0; i < values.Count() && i < 3; ++i)
+        v[i] = values[i];
+    return EngineVector{v[0], v[1], v[2]};
+}
+
+// Fills the value of an entry of the given type; false when the value is unusable.
+bool ReadValue(const TextDocument& document, int32_t entry, WorldProperty* property) {
+    TextValueKindArray kinds = document.GetValueKinds(entry);
+    switch (property->type) {
+        case kPropString:
+            property->text = DecodeWorldString(document.GetText(entry).CStr());
+            return true;
+        case kPropReal:
+        case kPropLong: {
+            if (kinds.Count() < 1) return false;
+            if (kinds[0] != kTextValueFloat && kinds[0] != kTextValueInt) return false;
+            property->real = document.GetFloat(entry, 0.0f);
+            property->longValue = document.GetInt(entry, 0);
+            return true;
+        }
+        case kPropBool: {
+            if (kinds.Count() < 1) return false;
+            if (kinds[0] == kTextValueAtom) {
+                const char* word = document.GetAtom(entry, Atom::kNone).Text();
+                if (strcasecmp(word, "true") == 0) {
+                    property->boolValue = true;
+                } else if (strcasecmp(word, "false") == 0) {
+                    property->boolValue = false;
+                } else {
+                    return false;
+                }
+                return true;
+            }
+            property->boolValue = document.GetFloat(entry, 0.0f) != 0.0f;
+            return true;
+        }
+        case kPropVector:
+        case kPropColor:
+            property->vector = ThreeFloats(document, entry);
+            return true;
+        case kPropRotation: {
+            EngineVector angles = ThreeFloats(document, entry);
+            property->rotation = EulerDegreesToRotation(angles.x, angles.y, angles.z);
+            property->vector = angles;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+const WorldProperty* WorldObjectSpec::Find(const char* name) const {
+    if (name == nullptr) return nullptr;
+    for (const WorldProperty& property : properties) {
+        if (strcasecmp(property.name.c_str(), name) == 0) return &property;
+    }
+    return nullptr;
+}
+
+std::string DecodeWorldString(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            int high = HexDigit(text[i + 1]);
+            int low = HexDigit(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                out += static_cast<char>(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::vector<WorldObjectSpec> ReadWorldFile(const std::filesystem::path& file,
+                                           std::vector<std::string>* problems) {
+    std::vector<WorldObjectSpec> objects;
+    TextDocument document;
+    document.LoadFile(file.string().c_str(), kCombineDuplicate);
+    document.Rewind();
+    auto report = [&](const std::string& object, const std::string& line) {
+        if (problems != nullptr) {
+            problems->push_back("world " + file.string() + ": object '" + object + "': " + line);
+        }
+    };
+    while (document.NextBlock()) {
+        WorldObjectSpec spec;
+        spec.className = document.GetBlockKind().Text();
+        std::string name = document.GetBlockName().Text();
+        WorldProperty nameProperty;
+        nameProperty.name = "Name";
+        nameProperty.type = kPropString;
+        nameProperty.text = DecodeWorldString(name);
+        spec.properties.push_back(nameProperty);
+        for (int32_t e = 0; e < document.GetEntryCount(); ++e) {
+            WorldProperty property;
+            property.name = document.GetEntryName(e).Text();
+            std::string typeWord = document.GetEntryType(e).Text();
+            const TypeWord* type = nullptr;
+            for (const TypeWord& candidate : kTypeWords) {
+                if (typeWord == candidate.word) type = &candidate;
+            }
+            if (type == nullptr) {
+                report(name, "property '" + property.name + "' has the unknown type '" + typeWord +
+                                 "'; skipped");
+                continue;
+            }
+            property.type = type->type;
+            if (!ReadValue(document, e, &property)) {
+                report(name, "property '" + property.name + "' has no usable " + typeWord +
+                                 " value; skipped");
+                continue;
+            }
+            // A "Name" entry replaces the block's name.
+            if (strcasecmp(property.name.c_str(), "Name") == 0 && property.type == kPropString) {
+                spec.properties[0].text = property.text;
+                continue;
+            }
+            spec.properties.push_back(property);
+        }
+        objects.push_back(std::move(spec));
+    }
+    return objects;
+}
+
+}  // namespace platform::engine

@@ -1,0 +1,34 @@
+#pragma once
+// World files of the stand-in engine: "worlds/<name>.dat" is an .hxm text document
+// with one block per placed object. The block's kind is the engine class name and
+// its name the object's "Name"; its entries are the object's properties, each typed
+// by its entry type: STRING, REAL, LONG, BOOL, VECTOR, COLOR, ROTATION. The format
+// is described with an example in platform/engine/README.md.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/engine/world_property.h"
+
+namespace platform::engine {
+
+struct WorldObjectSpec {
+    std::string className;
+    std::vector<WorldProperty> properties;
+
+    // The property of that name (without regard to case), or null.
+    const WorldProperty* Find(const char* name) const;
+};
+
+// Reads the placed objects of a world file in file order. Entries that cannot be
+// used are skipped, each with one line in `problems` naming the file, the object and
+// the entry.
+std::vector<WorldObjectSpec> ReadWorldFile(const std::filesystem::path& file,
+                                           std::vector<std::string>* problems);
+
+// Decodes "%HH" (two hex digits) in a string value to that byte; a '%' that is not
+// followed by two hex digits stays as it is.
+std::string DecodeWorldString(const std::string& text);
+
+}  // namespace platform::engine

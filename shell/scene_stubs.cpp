@@ -1,0 +1,234 @@
+#include "shell/scene_stubs.h"
+
+#include "foundation/wfile_base.h"
+#include "shell/wnode_mng.h"
+
+ACameraMng* TheCameraMng = nullptr;
+AModelMng* TheModelMng = nullptr;
+WControllerMng* TheControllerMng = nullptr;
+AColliderMng* TheColliderMng = nullptr;
+ASequenceMng* TheSequenceMng = nullptr;
+ATriggerMng* TheTriggerMng = nullptr;
+SkyObjectList* TheSkyObjectList = nullptr;
+WEffectMng* TheEffectMng = nullptr;
+WObjectList* TheObjectList = nullptr;
+WVisibilityList* TheVisibilityList = nullptr;
+WDecalList* TheDecalList = nullptr;
+WMovieMng* TheMovieMng = nullptr;
+WAreaMng* TheAreaMng = nullptr;
+
+namespace {
+
+// Takes the entry off by moving the last one into its place; false when absent.
+template <class T>
+bool RemoveSwap(DynArray<T*>& list, T* entry) {
+    const int index = list.IndexOf(entry);
+    if (index < 0) return false;
+    list.RemoveSwapLast(index);
+    return true;
+}
+
+// Deletes the first member until none is left. Each member is taken off first, so
+// a member whose destruction does not remove itself cannot keep the loop turning.
+template <class T>
+void DeleteFirstUntilEmpty(DynArray<T*>& list) {
+    while (!list.IsEmpty()) {
+        T* member = list[0];
+        list.RemoveAt(0);
+        delete member;
+    }
+}
+
+}  // namespace
+
+// ---- lists and managers ----
+
+ObjectList::~ObjectList() {
+    DeleteAll();
+    objects_.Release();
+}
+
+int ObjectList::Add(WNodeObject* object, bool unique) {
+    if (object == nullptr) return -1;
+    if (unique) {
+        const int index = objects_.IndexOf(object);
+        if (index >= 0) return index;
+    }
+    objects_.Add(object);
+    return objects_.Count() - 1;
+}
+
+void ObjectList::Remove(WNodeObject* object, bool deleteObject) {
+    // A member listed twice (the visibility list does not test) leaves no stale entry.
+    while (RemoveSwap(objects_, object)) {
+    }
+    if (deleteObject) delete object;
+}
+
+void ObjectList::DeleteAll() {
+    DeleteFirstUntilEmpty(objects_);
+}
+
+WNodeObject* ObjectList::GetAt(int index) const {
+    return index >= 0 && index < objects_.Count() ? objects_[index] : nullptr;
+}
+
+WEffectMng::~WEffectMng() {
+    DeleteAll();
+    for (DynArray<WEffect*>& list : kinds_)
+        list.Release();
+    all_.Release();
+}
+
+void WEffectMng::Add(WEffect* effect) {
+    if (effect != nullptr && all_.IndexOf(effect) < 0) all_.Add(effect);
+}
+
+void WEffectMng::Remove(WEffect* effect, bool deleteEffect) {
+    if (effect == nullptr) return;
+    const int32_t kind = effect->GetKind();
+    if (kind >= 0 && kind < kKindLists) RemoveSwap(kinds_[kind], effect);
+    RemoveSwap(all_, effect);
+    if (deleteEffect) delete effect;
+}
+
+void WEffectMng::DeleteAll() {
+    while (!all_.IsEmpty()) {
+        WEffect* effect = all_[0];
+        Remove(effect, false);
+        delete effect;
+    }
+}
+
+AModelMng::~AModelMng() {
+    DeleteAll();
+    instances_.Release();
+}
+
+void AModelMng::Add(AModelInstance* instance) {
+    if (instance != nullptr && instances_.IndexOf(instance) < 0) instances_.Add(instance);
+}
+
+void AModelMng::Remove(AModelInstance* instance) {
+    RemoveSwap(instances_, instance);
+}
+
+void AModelMng::DeleteAll() {
+    DeleteFirstUntilEmpty(instances_);
+}
+
+void AModelMng::SyncAll() {
+    for (int i = 0; i < instances_.Count(); ++i)
+        instances_[i]->SyncTransform();
+}
+
+WAreaMng::~WAreaMng() {
+    DeleteAll();
+    areas_.Release();
+}
+
+int WAreaMng::Add(WArea* area) {
+    if (area == nullptr) return -1;
+    const int index = areas_.IndexOf(area);
+    if (index >= 0) return index;
+    areas_.Add(area);
+    return areas_.Count() - 1;
+}
+
+void WAreaMng::Remove(WArea* area, bool deleteArea) {
+    RemoveSwap(areas_, area);
+    if (deleteArea) delete area;
+}
+
+void WAreaMng::DeleteAll() {
+    DeleteFirstUntilEmpty(areas_);
+}
+
+void WControllerMng::UpdateAll(float frameTime) {
+    (void)frameTime;
+}
+
+void ATriggerMng::Update() {}
+
+// ---- placed classes ----
+
+AModelInstance::AModelInstance() {
+    if (TheModelMng != nullptr) TheModelMng->Add(this);
+}
+
+AModelInstance::~AModelInstance() {
+    if (TheModelMng != nullptr) TheModelMng->Remove(this);
+}
+
+void AModelInstance::SyncTransform() {}
+
+ASkyCube::ASkyCube() {
+    if (TheSkyObjectList != nullptr) TheSkyObjectList->Add(this, true);
+}
+
+ASkyCube::~ASkyCube() {
+    if (TheSkyObjectList != nullptr) TheSkyObjectList->Remove(this, false);
+}
+
+WEffect::~WEffect() {
+    if (TheEffectMng != nullptr) TheEffectMng->Remove(this, false);
+}
+
+int WEffect::Save(WFileBase& file) {
+    file.Write(&kind_, 4);
+    return 0;
+}
+
+int WEffect::Load(WFileBase& file) {
+    int32_t kind = kind_;
+    if (file.Read(&kind, 4) == 4) kind_ = kind;
+    return 0;
+}
+
+int WEffect::Initialize() {
+    if (TheEffectMng != nullptr) TheEffectMng->Add(this);
+    return 0;
+}
+
+AVisibility::~AVisibility() {
+    if (TheVisibilityList != nullptr) TheVisibilityList->Remove(this, false);
+}
+
+int AVisibility::Initialize() {
+    if (TheVisibilityList != nullptr) TheVisibilityList->Add(this, false);
+    return 0;
+}
+
+ADecal::~ADecal() {
+    if (TheDecalList != nullptr) TheDecalList->Remove(this, false);
+}
+
+int ADecal::Initialize() {
+    if (TheDecalList != nullptr) TheDecalList->Add(this, true);
+    return 0;
+}
+
+WArea::WArea() {
+    if (TheAreaMng != nullptr) TheAreaMng->Add(this);
+}
+
+WArea::~WArea() {
+    if (TheAreaMng != nullptr) TheAreaMng->Remove(this, false);
+}
+
+AMover::AMover() {
+    if (TheNodeMng != nullptr) TheNodeMng->AddToUpdate(this);
+}
+
+AMover::~AMover() {
+    if (TheNodeMng != nullptr) TheNodeMng->RemoveFromUpdate(this);
+}
+
+void ALightGroup::SetLightGroup(int32_t id, int32_t startOn, const float color[4]) {
+    groupId_ = id;
+    startOn_ = startOn;
+    if (color != nullptr) {
+        for (int i = 0; i < 4; ++i)
+            initialColor_[i] = color[i];
+    }
+}

@@ -1,0 +1,241 @@
+#include "shell/systems.h"
+
+#include <new>
+
+#include "foundation/plugin_factory.h"
+#include "shell/anode.h"
+#include "shell/distribution_mng.h"
+#include "shell/engine_interfaces.h"
+#include "shell/net_messanger.h"
+#include "shell/scene_stubs.h"
+#include "shell/wmessage.h"
+
+WGameTimer* TheGameTimer = nullptr;
+WFrameList* TheFrameList = nullptr;
+DynArray<void*>* TheSpareArray = nullptr;
+
+namespace {
+
+// ---- class registrations, in this order ----
+
+#define REGISTER_PLUGIN(Class, plugin)                      \
+    PluginFactoryFor<Class> Class##Factory(#Class, plugin); \
+    PluginRegistrar Class##Registrar(&Class##Factory)
+
+REGISTER_PLUGIN(AModelInstance, "ModelPlugin");
+REGISTER_PLUGIN(ARain, "user");
+REGISTER_PLUGIN(ASkyCube, "SkyObjectPlugin");
+REGISTER_PLUGIN(ASprite, "EffectPlugin");
+REGISTER_PLUGIN(AFlare, "EffectPlugin");
+REGISTER_PLUGIN(ALensFlare, "EffectPlugin");
+REGISTER_PLUGIN(AVisibility, "VisibilityPlugin");
+REGISTER_PLUGIN(ADecal, "DecalPlugin");
+REGISTER_PLUGIN(ABrush, "BrushPlugin");
+REGISTER_PLUGIN(ALight, "LightPlugin");
+REGISTER_PLUGIN(AVegiAreaFX, "AreaFxPlugin");
+REGISTER_PLUGIN(ALiquidArea, "AreaPlugin");
+REGISTER_PLUGIN(AForceArea, "AreaPlugin");
+REGISTER_PLUGIN(AArea, "AreaPlugin");
+REGISTER_PLUGIN(ASoundFXArea, "AreaPlugin");
+REGISTER_PLUGIN(AMoverNode, "MoverNodePlugin");
+REGISTER_PLUGIN(AMover, "MoverPlugin");
+REGISTER_PLUGIN(ALightGroup, "LightGroupPlugin");
+REGISTER_PLUGIN(ABrushTrigger, "BrushPlugin");
+REGISTER_PLUGIN(ANode, "NodePlugin");
+REGISTER_PLUGIN(AJointNode, "NodePlugin");
+REGISTER_PLUGIN(WMessage, "MessagePlugin");
+
+#undef REGISTER_PLUGIN
+
+// ---- the message targets and their verbs ----
+
+struct TargetVerbs {
+    const char* target;
+    const char* verbs[10];
+};
+
+constexpr TargetVerbs kTargets[] = {
+    {"network", {"createplayer", "deleteplayer"}},
+    {"trigger", {"onenter", "oninside", "onexit"}},
+    {"prop",
+     {"lock", "unlock", "open", "close", "hide", "show", "destroy", "start", "stop",
+      "stoponnextnode"}},
+};
+
+template <class T>
+T* Make() {
+    return new (std::nothrow) T();
+}
+
+// Takes the manager out of its global first, so that the objects its deletion
+// destroys no longer find it, then deletes it.
+template <class T>
+void Drop(T*& global) {
+    T* manager = global;
+    global = nullptr;
+    delete manager;
+}
+
+void DropNodeMng() {
+    TheNodeDirectory = nullptr;
+    Drop(TheNodeMng);
+}
+
+void DropMessageMng() {
+    TheNetMessageRouter = nullptr;
+    Drop(TheMessageMng);
+}
+
+void DropGameTimer() {
+    SetReplicationClock(nullptr);
+    Drop(TheGameTimer);
+}
+
+void MakeWorldScoped() {
+    TheCameraMng = Make<ACameraMng>();
+    TheModelMng = Make<AModelMng>();
+    TheControllerMng = Make<WControllerMng>();
+    TheColliderMng = Make<AColliderMng>();
+    TheFrameList = Make<WFrameList>();
+    TheTriggerMng = Make<ATriggerMng>();
+    TheSkyObjectList = Make<SkyObjectList>();
+    TheEffectMng = Make<WEffectMng>();
+    TheObjectList = Make<WObjectList>();
+    TheVisibilityList = Make<WVisibilityList>();
+    TheDecalList = Make<WDecalList>();
+    TheAreaMng = Make<WAreaMng>();
+}
+
+}  // namespace
+
+int CreateSystems() {
+    // A second start would leak the first set and hang the new root under the old one.
+    if (TheNodeMng != nullptr || TheMessageMng != nullptr || TheDistributionMng != nullptr) {
+        DestroySystems();
+    }
+    TheDistributionMng = Make<ADistributionMng>();
+    TheGameTimer = Make<WGameTimer>();
+    SetReplicationClock(TheGameTimer);
+    TheMessageMng = Make<WMessageMng>();
+    TheNetMessageRouter = TheMessageMng;
+    // The manager builds its root before it is published.
+    TheNodeMng = Make<ANodeMng>();
+    TheNodeDirectory = TheNodeMng;
+    TheCameraMng = Make<ACameraMng>();
+    TheModelMng = Make<AModelMng>();
+    TheControllerMng = Make<WControllerMng>();
+    TheColliderMng = Make<AColliderMng>();
+    TheFrameList = Make<WFrameList>();
+    TheSequenceMng = Make<ASequenceMng>();
+    TheTriggerMng = Make<ATriggerMng>();
+    TheSkyObjectList = Make<SkyObjectList>();
+    TheEffectMng = Make<WEffectMng>();
+    TheObjectList = Make<WObjectList>();
+    TheVisibilityList = Make<WVisibilityList>();
+    TheDecalList = Make<WDecalList>();
+    TheSpareArray = Make<DynArray<void*>>();
+    TheMovieMng = Make<WMovieMng>();
+    TheAreaMng = Make<WAreaMng>();
+
+    if (TheMessageMng != nullptr) {
+        for (const TargetVerbs& entry : kTargets) {
+            TheMessageMng->RegisterTarget(entry.target);
+            for (const char* verb : entry.verbs) {
+                if (verb != nullptr) TheMessageMng->RegisterVerb(verb, entry.target);
+            }
+        }
+    }
+    return 0;
+}
+
+void ResetSystems() {
+    if (TheNodeMng == nullptr) return;
+    Drop(TheEffectMng);
+    Drop(TheFrameList);
+    Drop(TheCameraMng);
+    Drop(TheModelMng);
+    Drop(TheControllerMng);
+    Drop(TheColliderMng);
+    Drop(TheTriggerMng);
+    Drop(TheSkyObjectList);
+    Drop(TheObjectList);
+    Drop(TheVisibilityList);
+    Drop(TheDecalList);
+    Drop(TheAreaMng);
+    TheNodeMng->Reset();
+    if (TheDistributionMng != nullptr) TheDistributionMng->Reset();
+    MakeWorldScoped();
+}
+
+int DestroySystems() {
+    Drop(TheControllerMng);
+    DropNodeMng();
+    Drop(TheDecalList);
+    Drop(TheVisibilityList);
+    Drop(TheTriggerMng);
+    Drop(TheColliderMng);
+    Drop(TheModelMng);
+    Drop(TheCameraMng);
+    Drop(TheFrameList);
+    Drop(TheSkyObjectList);
+    DropMessageMng();
+    DropGameTimer();
+    Drop(TheEffectMng);
+    Drop(TheSequenceMng);
+    Drop(TheObjectList);
+    Drop(TheDistributionMng);
+    Drop(TheSpareArray);
+    Drop(TheMovieMng);
+    Drop(TheAreaMng);
+    return 0;
+}
+
+// ---- WGameTimer ----
+
+void WGameTimer::Pause() {
+    if (paused_ != 0) return;
+    paused_ = 1;
+    savedFrameTime_ = frameTime_;
+    frameTime_ = 0.0f;
+}
+
+void WGameTimer::Resume() {
+    if (paused_ == 0) return;
+    paused_ = 0;
+    frameTime_ = savedFrameTime_;
+    savedFrameTime_ = 0.0f;
+}
+
+void WGameTimer::Update() {
+    if (paused_ != 0) return;
+    frameTime_ = GetEngineFrameTime() * static_cast<float>(scale_);
+    if (frameTime_ > kMaxFrameTime) frameTime_ = kMaxFrameTime;
+    total_ += frameTime_;
+}
+
+float WGameTimer::GetEngineFrameTime() {
+    ILTServer* server = FrameworkServer != nullptr ? FrameworkServer : EngineServer;
+    return server != nullptr ? server->GetFrameTime() : 0.0f;
+}
+
+// ---- WFrameList ----
+
+WFrameList::~WFrameList() {
+    current_ = nullptr;
+    while (!entries_.IsEmpty())
+        delete entries_.PopLast();
+    entries_.Release();
+}
+
+void WFrameList::Add(WFrameEntry* entry) {
+    if (entry != nullptr) entries_.Add(entry);
+}
+
+int WFrameList::Step(float frameTime) {
+    for (int i = 0; i < entries_.Count(); ++i) {
+        current_ = entries_[i];
+        if (current_->enabled != 0 && current_->active != 0) current_->Step(frameTime);
+    }
+    current_ = nullptr;
+    return entries_.Count();
+}

@@ -1,0 +1,155 @@
+#pragma once
+// Helpers of the replication tests: a settable game clock, a distribution manager
+// installed for one test, messages from a client built byte by byte, and a reader of
+// the messages the stand-in engine queued for a client.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/engine/bit_message.h"
+#include "shell/distribution_mng.h"
+#include "shell/field_watch.h"
+#include "shell/net_message.h"
+#include "shell/tests/test_engine.h"
+
+class TestClock final : public GameClock {
+public:
+    float GetTime() override { return time; }
+    float GetFrameTime() override { return frameTime; }
+
+    float time = 0.0f;
+    float frameTime = 0.0f;
+};
+
+// A distribution manager and a clock for the length of one test, with one client
+// whose queue starts empty.
+class ReplicationScope {
+public:
+    ReplicationScope() {
+        TestEngine();
+        TheDistributionMng = &manager;
+        SetReplicationClock(&clock);
+        client = TestEngine().GetServer().AddClient();
+    }
+    ~ReplicationScope() {
+        TestEngine().GetServer().RemoveClient(client);
+        SetReplicationClock(nullptr);
+        TheDistributionMng = nullptr;
+    }
+    ReplicationScope(const ReplicationScope&) = delete;
+    ReplicationScope& operator=(const ReplicationScope&) = delete;
+
+    ADistributionMng manager;
+    TestClock clock;
+    EngineClient client = 0;
+};
+
+// Bytes of a message as a client would send it (little-endian, as the engine's bit
+// writer stores whole bytes).
+class Bytes {
+public:
+    Bytes& U8(uint32_t v) {
+        data.push_back(static_cast<uint8_t>(v));
+        return *this;
+    }
+    Bytes& U16(uint32_t v) { return U8(v).U8(v >> 8); }
+    Bytes& U32(uint32_t v) { return U16(v).U16(v >> 16); }
+    Bytes& F32(float f) {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        return U32(v);
+    }
+    Bytes& Str(const std::string& s) {
+        U16(static_cast<uint32_t>(s.size()));
+        data.insert(data.end(), s.begin(), s.end());
+        return *this;
+    }
+    // Drops the last n bytes (a message cut short).
+    Bytes& Cut(size_t n) {
+        data.resize(data.size() > n ? data.size() - n : 0);
+        return *this;
+    }
+
+    std::vector<uint8_t> data;
+};
+
+// A received message over the bytes, ready for reading.
+class Inbound {
+public:
+    explicit Inbound(const std::vector<uint8_t>& bytes)
+        : read_(platform::engine::ReadMessage::Create(bytes,
+                                                      static_cast<uint32_t>(bytes.size() * 8))),
+          message(read_) {}
+    ~Inbound() { read_->Release(); }
+    Inbound(const Inbound&) = delete;
+    Inbound& operator=(const Inbound&) = delete;
+
+private:
+    platform::engine::ReadMessage* read_;
+
+public:
+    ANetMessage message;
+};
+
+// Reads a sent message's bytes front to back; reading past the end fails the test
+// through the `ok` flag.
+class Wire {
+public:
+    explicit Wire(const platform::engine::ClientMessage& sent) : bytes_(sent.bytes) {}
+    explicit Wire(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+
+    uint32_t U8() { return Take(1); }
+    uint32_t U16() { return Take(2); }
+    uint32_t U32() { return Take(4); }
+    float F32() {
+        uint32_t v = U32();
+        float f;
+        std::memcpy(&f, &v, 4);
+        return f;
+    }
+    std::string Str() {
+        const uint32_t n = U16();
+        if (pos_ + n > bytes_.size()) {
+            ok = false;
+            return {};
+        }
+        std::string s(bytes_.begin() + static_cast<long>(pos_),
+                      bytes_.begin() + static_cast<long>(pos_ + n));
+        pos_ += n;
+        return s;
+    }
+    bool AtEnd() const { return pos_ == bytes_.size(); }
+
+    bool ok = true;
+
+private:
+    uint32_t Take(size_t n) {
+        if (pos_ + n > bytes_.size()) {
+            ok = false;
+            return 0;
+        }
+        uint32_t v = 0;
+        for (size_t i = 0; i < n; ++i)
+            v |= static_cast<uint32_t>(bytes_[pos_ + i]) << (8 * i);
+        pos_ += n;
+        return v;
+    }
+
+    std::vector<uint8_t> bytes_;
+    size_t pos_ = 0;
+};
+
+// The messages queued for the client since the last call.
+inline std::vector<platform::engine::ClientMessage> TakeSent(EngineClient client) {
+    return TestEngine().GetServer().TakeClientMessages(client);
+}
+
+// The bytes of a written message as it would be sent.
+inline std::vector<uint8_t> WrittenBytes(ANetMessage& message) {
+    message.ResetRead(0);
+    std::vector<uint8_t> bytes(static_cast<size_t>(message.ReadSize()));
+    if (!bytes.empty()) message.ReadRaw(bytes.data(), static_cast<int>(bytes.size()));
+    return bytes;
+}
