@@ -145,49 +145,13 @@ const std::vector<std::string>& PluginListCache() {
     return names;
 }
 
+}  // namespace
+
 EditorHook* CreateNodeProxyEditorHook() {
     return new ANodeProxyEditorHook();
 }
 EditorHook* CreateLightGroupEditorHook() {
     return new LightGroupEditorHook();
-}
-
-// ---- the class definitions ----
-
-struct ProxyClass {
-    const char* name;
-    EngineConstructFn construct;
-    uint32_t size;
-    EditorHookFactory hook;
-};
-
-const ProxyClass kProxyClasses[] = {
-    {"ANodeProxy", ConstructEngineObject<NodeProxyObject>, sizeof(NodeProxyObject),
-     CreateNodeProxyEditorHook},
-    {"ABrushProxy", ConstructEngineObject<BrushProxyObject>, sizeof(BrushProxyObject),
-     CreateNodeProxyEditorHook},
-    {"AGlobalLightProxy", ConstructEngineObject<GlobalLightProxyObject>,
-     sizeof(GlobalLightProxyObject), nullptr},
-    {"LightGroup", ConstructEngineObject<LightGroupProxyObject>, sizeof(LightGroupProxyObject),
-     CreateLightGroupEditorHook},
-};
-
-// Runs after every prioritised static, so the class list is complete.
-const bool kProxyClassesInstalled = (InstallNodeProxyClasses(), true);
-
-}  // namespace
-
-void InstallNodeProxyClasses() {
-    for (ClassListNode* link = ClassList; link != nullptr; link = link->next) {
-        ClassDef* definition = link->definition;
-        if (definition == nullptr || definition->name == nullptr) continue;
-        for (const ProxyClass& proxy : kProxyClasses) {
-            if (std::strcmp(definition->name, proxy.name) != 0) continue;
-            definition->construct = proxy.construct;
-            definition->objectSize = proxy.size;
-            definition->editorHook = proxy.hook;
-        }
-    }
 }
 
 // ---- NodeProxyObject ----

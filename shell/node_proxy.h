@@ -194,7 +194,6 @@ public:
                          uint32_t* count, uint32_t maxCount, uint32_t maxLength) override;
 };
 
-// Points the class definitions of the four proxy classes in the class list at the
-// classes above (construction, object size, editor hooks). Done when the module
-// loads; harmless to repeat.
-void InstallNodeProxyClasses();
+// Editor hooks of the proxy classes, named by their class definitions.
+EditorHook* CreateNodeProxyEditorHook();
+EditorHook* CreateLightGroupEditorHook();

@@ -3,6 +3,7 @@
 
 #include "shell/node_proxy_classes.h"
 #include "shell/module_entry.h"
+#include "shell/node_proxy.h"
 #include "shell/prop_table.h"
 #include "shell/startup_order.h"
 
@@ -56,14 +57,14 @@ constinit PropDef LightGroupProps[] = {
     PropColor("Color", 255, 255, 255, 0),
 };
 
-constinit ClassDef ANodeProxyDef =
-    MakeClassDef<ANodeProxy>("ANodeProxy", &BaseClassDef, 0x4, nullptr, ANodeProxyProps);
-constinit ClassDef ABrushProxyDef =
-    MakeClassDef<ABrushProxy>("ABrushProxy", &BaseClassDef, 0x10, nullptr, ABrushProxyProps);
-constinit ClassDef AGlobalLightProxyDef = MakeClassDef<AGlobalLightProxy>(
+constinit ClassDef ANodeProxyDef = MakeClassDef<NodeProxyObject>(
+    "ANodeProxy", &BaseClassDef, 0x4, CreateNodeProxyEditorHook, ANodeProxyProps);
+constinit ClassDef ABrushProxyDef = MakeClassDef<BrushProxyObject>(
+    "ABrushProxy", &BaseClassDef, 0x10, CreateNodeProxyEditorHook, ABrushProxyProps);
+constinit ClassDef AGlobalLightProxyDef = MakeClassDef<GlobalLightProxyObject>(
     "AGlobalLightProxy", &BaseClassDef, 0x8, nullptr, AGlobalLightProxyProps);
-constinit ClassDef LightGroupDef =
-    MakeClassDef<LightGroup>("LightGroup", &EngineLightGroupDef, 0x0, nullptr, LightGroupProps);
+constinit ClassDef LightGroupDef = MakeClassDef<LightGroupProxyObject>(
+    "LightGroup", &EngineLightGroupDef, 0x0, CreateLightGroupEditorHook, LightGroupProps);
 
 STARTUP_ORDER(STARTUP_NODE_PROXY_CLASSES) ClassLink ANodeProxyLink(&ANodeProxyDef);
 STARTUP_ORDER(STARTUP_NODE_PROXY_CLASSES) ClassLink ABrushProxyLink(&ABrushProxyDef);
