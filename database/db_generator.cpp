@@ -1,5 +1,7 @@
 #include "database/db_generator.h"
 
+#include "database/generator_generate.h"
+
 #include "database/record_factory.h"
 
 namespace {
@@ -110,6 +112,10 @@ DbObject* DbGenerator::Create(int32_t, int32_t) {
     return nullptr;
 }
 void DbGenerator::Generate(DbObject*, int32_t, int32_t) {}
+
+void DbGenericGenerator::Generate(DbObject* record, int32_t a, int32_t b) {
+    GenerateGeneric(*this, record, a, b);
+}
 
 Atom DbGenericGenerator::GetKind() const {
     return Intern("F_generic");

@@ -35,6 +35,8 @@ public:
     // A record of the kind named by "Type", carrying the template's id
     // (CreateRecord); null when "Type" is -1 or names no record kind.
     DbObject* Create(int32_t a, int32_t b) override;
+    // Fills the new record's named properties (GenerateGeneric).
+    void Generate(DbObject* record, int32_t a, int32_t b) override;
     DB_SCHEMA_DECLARE();
 
     // 0-20, all definition: the kind to make, then parallel lists of field

@@ -71,7 +71,9 @@ bool ReadReference(Archive& archive, DbObject*& out) {
     out = nullptr;
     int32_t number = 0;
     if (!archive.ReadInt32(number)) return false;
-    if (number < 0) return true;
+    // -1 is the stored null reference; any other negative number is damage.
+    if (number == -1) return true;
+    if (number < 0) return false;
     Atom id;
     if (!archive.ReadAtom(id)) return false;
     auto findOrCreate = GetRecordServices().findOrCreate;

@@ -353,6 +353,11 @@ TEST_F(TypedValueTest, BadStoredInputFailsWithoutHarm) {
              a.WriteInt32(0);
              a.WriteAtom(AtomTable::Intern("NOBODY"));
          }},
+        {"reference number below -1", kTypeReference,
+         [](Archive& a) {
+             a.WriteInt32(-2);
+             a.WriteAtom(AtomTable::Intern("NOBODY"));
+         }},
         {"truncated integer", kTypeInteger, [](Archive&) {}},
     };
     for (const BadCase& c : cases) {

@@ -1,0 +1,95 @@
+#pragma once
+// The database's client interface: every other subsystem finds, makes,
+// regenerates and destroys records through these functions, asks for
+// collections of live records, and saves or loads sets of records to and from
+// an archive.
+//
+// Destruction is deferred. DbDestroyObject resets the record, marks it dead and
+// queues it; the record stays registered (its id and number stay taken) but is
+// invisible to DbFindObject and DbFindOrCreate and, unless asked for, to the
+// collections. DbFlushDestroyQueue then, for each queued record in turn, tells
+// every other live record to forget it and removes it from the registry.
+//
+// Collections are RecordArrays in record-table order; with includeDead clear a
+// record whose dead flag is set is left out.
+
+#include <cstdint>
+
+#include "database/object_handle.h"
+#include "database/typed_value.h"
+#include "foundation/atom.h"
+
+class Archive;
+class DbObject;
+class ScriptRoutineThread;
+
+// Creates or truncates "stdb_log.txt" in the working folder, sets the C
+// library's locale to "C" for all categories, connects the record classes to
+// the registry (RecordServices: find, find-or-create, destroy) and resets the
+// registry. Answers true.
+bool DbInit();
+// Fills the registry's entries of RecordServices (done by DbInit).
+void DbInstallRecordServices();
+
+// The live record (id, number); null when there is none or it is dead.
+DbObject* DbFindObject(Atom id, int32_t number);
+// The live record, made from its definition when missing; null when it is
+// dead or can be neither found nor made (a negative number is never made).
+DbObject* DbFindOrCreate(const ObjectHandle& handle);
+// A new instance with the next free number, made and filled by the definition
+// with the two creation arguments, OnCreated run once. Null on failure.
+DbObject* DbCreateInstance(Atom id, int32_t a, int32_t b);
+// Resets the record, lets its definition fill it again (INTEGER and FLOAT
+// fields zeroed, Generate with a and b) and runs its OnCreated; id and number
+// do not change. Nothing for a null record.
+void DbRegenerateObject(DbObject* record, int32_t a, int32_t b);
+
+// Queues the live record (id, number) for destruction: reset, dead flag set,
+// appended to the queue. False when no such record is registered; true for a
+// record already dead (it is queued once).
+bool DbDestroyObject(Atom id, int32_t number);
+// For each queued record q in queue order (records queued meanwhile join the
+// same pass): every registered record that is not dead forgets q
+// (DbRoot::ForgetRecord), then q is removed from the registry and deleted.
+// The queue is empty afterwards.
+void DbFlushDestroyQueue();
+// The records waiting in the queue, in queue order (a copy of its own).
+RecordArray DbDestroyQueue();
+// Empties the queue without touching the records (the registry's Reset, which
+// deletes them itself).
+void DbClearDestroyQueue();
+
+// The registry's record table.
+int32_t DbObjectCount();
+DbObject* DbObjectAt(int32_t index);
+
+// A new routine thread for the record's routine of this key, initialised with
+// (record, key); null for a null record or when the record has no such
+// routine. The caller owns the thread (the routine scheduler runs it).
+ScriptRoutineThread* DbStartRoutine(DbObject* record, Atom key);
+
+// Replaces all live records by those stored in the archive: the registry is
+// reset, then each top-level record {id, number} is found or made and its
+// body loaded with the full flag clear; a record that can be neither found
+// nor made is skipped. False at the first body that fails to load, record that
+// fails to close, or damaged record header; the records loaded before stay.
+bool DbLoadObjects(Archive& archive);
+// Stores the records of the list in list order (null and transient ones
+// left out): one record {id, number, 0} each, holding its body saved with the
+// full flag clear. False at the first failure.
+bool DbSaveObjects(Archive& archive, const RecordArray& records);
+// Flushes the destroy queue, then saves every live record.
+bool DbSaveAll(Archive& archive);
+
+// The reference closure of the records, breadth first: each record once, in
+// the order reached, following REFERENCE and REFERENCES fields. Records whose
+// kind or family is "location", "exit" or "episode" are neither collected nor
+// entered. Null entries are left out.
+RecordArray DbCollectReachable(const RecordArray& start);
+
+// Every live record whose kind / family equals the atom; every live record
+// with this id; every live record.
+RecordArray DbObjectsOfKind(Atom kind, bool includeDead);
+RecordArray DbObjectsOfFamily(Atom family, bool includeDead);
+RecordArray DbInstancesOf(Atom id, bool includeDead);
+RecordArray DbAllObjects(bool includeDead);

@@ -1,0 +1,342 @@
+#include "database/db_registry.h"
+
+#include <cstring>
+
+#include "database/archive.h"
+#include "database/db_generator.h"
+#include "database/db_ops.h"
+#include "database/db_root.h"
+#include "database/generator_generate.h"
+#include "database/record_body.h"
+#include "database/record_factory.h"
+#include "database/record_services.h"
+#include "database/var_block.h"
+#include "foundation/log.h"
+
+namespace {
+
+using IndexBucket = SharedArray<int32_t, 16>;
+using RecordTable = SharedArray<DbObject*, 8>;
+
+constexpr uint32_t kBucketMask = DbRegistry::kBucketCount - 1;
+
+// The process-wide tables. Released when the library unloads: the records and
+// definitions are deleted then (no routine thread or queue is told any more).
+struct RegistryTables {
+    DbClassList classes;
+    IndexBucket idBuckets[DbRegistry::kBucketCount];
+    RecordTable records;
+    IndexBucket keyBuckets[DbRegistry::kBucketCount];
+    int32_t templateSize = 0;
+    int32_t templateObjects = 0;
+
+    ~RegistryTables() {
+        for (int i = 0; i < records.Count(); ++i)
+            delete records[i];
+        for (int i = 0; i < classes.Count(); ++i)
+            delete classes[i].definition;
+    }
+};
+
+RegistryTables& Tables() {
+    static RegistryTables tables;
+    return tables;
+}
+
+// Bucket keys, taken as 32-bit sums (wrapping, never overflowing).
+uint32_t IdBucket(Atom id) {
+    return static_cast<uint32_t>(id.Value()) & kBucketMask;
+}
+
+uint32_t KeyBucket(Atom id, int32_t number) {
+    return (static_cast<uint32_t>(id.Value()) + static_cast<uint32_t>(number)) & kBucketMask;
+}
+
+// The class index of the first definition of the id; -1 when none.
+int32_t FindClass(Atom id) {
+    RegistryTables& t = Tables();
+    const IndexBucket& bucket = t.idBuckets[IdBucket(id)];
+    for (int i = 0; i < bucket.Count(); ++i) {
+        const int32_t index = bucket[i];
+        if (index >= 0 && index < t.classes.Count() && t.classes[index].definition &&
+            t.classes[index].definition->Id() == id) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+// The record index of the live record (id, number); -1 when none.
+int32_t FindRecordIndex(Atom id, int32_t number) {
+    RegistryTables& t = Tables();
+    const IndexBucket& bucket = t.keyBuckets[KeyBucket(id, number)];
+    for (int i = 0; i < bucket.Count(); ++i) {
+        const int32_t index = bucket[i];
+        if (index < 0 || index >= t.records.Count()) continue;
+        const DbObject* record = t.records[index];
+        if (record && record->Id() == id && record->Number() == number) return index;
+    }
+    return -1;
+}
+
+// Gives a record that the definition at class index `classIndex` just made its
+// id and number, and links it into the tables.
+void Register(int32_t classIndex, DbObject* record, Atom id, int32_t number) {
+    RegistryTables& t = Tables();
+    record->SetId(id);
+    record->SetNumber(number);
+    *t.classes[classIndex].numbers.AppendOne() = number;
+    const int32_t index = t.records.Count();
+    *t.records.AppendOne() = record;
+    *t.keyBuckets[KeyBucket(id, number)].AppendOne() = index;
+}
+
+// Makes, registers and fills a new live record (id, number) from the
+// definition at the class index; null when the definition makes nothing.
+DbObject* Make(int32_t classIndex, Atom id, int32_t number, int32_t a, int32_t b) {
+    DbGenerator* definition = Tables().classes[classIndex].definition;
+    DbObject* record = definition->Create(a, b);
+    if (!record) return nullptr;
+    Register(classIndex, record, id, number);
+    record->ZeroNumberFields();
+    // Generation may make further records (references), which grows the tables;
+    // nothing here holds on to a table element across these calls.
+    GenerateFromDefinition(*definition, record, a, b);
+    record->OnCreated();
+    return record;
+}
+
+void RecomputeCounters() {
+    RegistryTables& t = Tables();
+    int32_t size = 0;
+    for (int i = 0; i < t.classes.Count(); ++i)
+        size += MemorySize(t.classes[i].definition);
+    t.templateSize = size;
+    t.templateObjects = t.classes.Count();
+}
+
+// True when the record of this kind may serve as a definition; logs why not.
+bool AcceptDefinition(DbRoot* record, Atom id, Atom kind) {
+    if (!record->GetFamily().IsText("factory")) {
+        CurrentLog->Printf(
+            "DbRegistry::ReadBaseRecords warning: record %s of kind %s is not a "
+            "generator; skipped.",
+            id.Text(), kind.Text());
+        return false;
+    }
+    if (!id.IsValid()) {
+        CurrentLog->Printf(
+            "DbRegistry::ReadBaseRecords warning: generator of kind %s without an "
+            "id; skipped.",
+            kind.Text());
+        return false;
+    }
+    return true;
+}
+
+// Reads one top-level record of a base file (its header already read) and
+// registers it as a definition, or skips it. False when the file must end.
+bool ReadOneDefinition(Archive& archive, ArchiveRecord& header) {
+    Atom kind;
+    if (!archive.ReadAtom(kind)) {
+        CurrentLog->Printf("DbRegistry::ReadBaseRecords error: record %s has no kind.",
+                           header.id.Text());
+        return false;
+    }
+    DbRoot* record = CreateRecord(kind, header.id);
+    if (!record) {
+        CurrentLog->Printf("DbRegistry::ReadBaseRecords error: record %s has the unknown kind %s.",
+                           header.id.Text(), kind.Text());
+        return false;
+    }
+    if (!AcceptDefinition(record, header.id, kind)) {
+        delete record;
+        return archive.EndRecord(header);
+    }
+    record->SetId(header.id);
+    record->SetNumber(0);
+    record->ZeroNumberFields();
+    if (!record->Load(archive, true) || !archive.EndRecord(header)) {
+        CurrentLog->Printf("DbRegistry::ReadBaseRecords error: record %s of kind %s does not load.",
+                           header.id.Text(), kind.Text());
+        delete record;
+        return false;
+    }
+    RegistryTables& t = Tables();
+    const int32_t classIndex = t.classes.Count();
+    *t.idBuckets[IdBucket(header.id)].AppendOne() = classIndex;
+    DbClassEntry* entry = t.classes.AppendOne();
+    entry->definition = static_cast<DbGenerator*>(record);
+    entry->numbers.Release();
+    return true;
+}
+
+}  // namespace
+
+RegistryRoutineHooks& GetRegistryRoutineHooks() {
+    static RegistryRoutineHooks hooks;
+    return hooks;
+}
+
+bool DbRegistry::ReadBaseRecords(Archive& archive) {
+    ArchiveRecord header;
+    while (archive.BeginRecord(header)) {
+        if (!ReadOneDefinition(archive, header)) return false;
+    }
+    // BeginRecord also stops at a damaged record header; bytes left over mean
+    // the file was cut or damaged there.
+    if (archive.BytesLeft() > 0) {
+        CurrentLog->Printf(
+            "DbRegistry::ReadBaseRecords error: damaged record; %d bytes of the "
+            "file are not read.",
+            archive.BytesLeft());
+        return false;
+    }
+    RecomputeCounters();
+    return true;
+}
+
+DbObject* DbRegistry::Find(Atom id, int32_t number, bool create) {
+    const int32_t index = FindRecordIndex(id, number);
+    if (index >= 0) return Tables().records[index];
+    if (!create || number < 0) return nullptr;
+    const int32_t classIndex = FindClass(id);
+    if (classIndex < 0) return nullptr;
+    return Make(classIndex, id, number, 0, 0);
+}
+
+DbObject* DbRegistry::CreateInstance(Atom id, int32_t a, int32_t b) {
+    const int32_t classIndex = FindClass(id);
+    if (classIndex < 0) return nullptr;
+    const IntArray& numbers = Tables().classes[classIndex].numbers;
+    int32_t largest = -1;
+    for (int i = 0; i < numbers.Count(); ++i) {
+        if (numbers[i] > largest) largest = numbers[i];
+    }
+    if (largest == INT32_MAX) {
+        CurrentLog->Printf("DbRegistry::CreateInstance(%s) error: no instance number is left.",
+                           id.Text());
+        return nullptr;
+    }
+    return Make(classIndex, id, largest + 1, a, b);
+}
+
+void DbRegistry::RegenerateRecord(DbObject* record, int32_t a, int32_t b) {
+    if (!record) return;
+    const int32_t classIndex = FindClass(record->Id());
+    if (classIndex < 0) return;
+    record->ZeroNumberFields();
+    GenerateFromDefinition(*Tables().classes[classIndex].definition, record, a, b);
+}
+
+void DbRegistry::Remove(Atom id, int32_t number) {
+    RegistryTables& t = Tables();
+    const int32_t index = FindRecordIndex(id, number);
+    if (index >= 0) {
+        IndexBucket& own = t.keyBuckets[KeyBucket(id, number)];
+        own.RemoveRange(own.IndexOf(index), 1);
+        for (IndexBucket& bucket : t.keyBuckets) {
+            for (int i = 0; i < bucket.Count(); ++i) {
+                if (bucket[i] > index) --bucket[i];
+            }
+        }
+        // Out of the table at once, so that the buckets and the table agree
+        // again before the routine threads or the record's destructor run.
+        DbObject* record = t.records[index];
+        t.records.RemoveRange(index, 1);
+        const RegistryRoutineHooks& hooks = GetRegistryRoutineHooks();
+        if (hooks.stopRecord) hooks.stopRecord(record);
+        if (hooks.forgetRecord) hooks.forgetRecord(record);
+        delete record;
+    }
+    const int32_t classIndex = FindClass(id);
+    if (classIndex >= 0) {
+        IntArray& numbers = t.classes[classIndex].numbers;
+        const int at = numbers.IndexOf(number);
+        if (at >= 0) numbers.RemoveRange(at, 1);
+    }
+}
+
+int32_t DbRegistry::RecordCount() {
+    return Tables().records.Count();
+}
+
+DbObject* DbRegistry::RecordAt(int32_t index) {
+    const RecordTable& records = Tables().records;
+    if (index < 0 || index >= records.Count()) return nullptr;
+    return records[index];
+}
+
+AtomArray DbRegistry::ListClassNames() {
+    return ListClassNamesWithPrefix(nullptr);
+}
+
+AtomArray DbRegistry::ListClassNamesWithPrefix(const char* prefix) {
+    const DbClassList& classes = Tables().classes;
+    const size_t length = prefix ? std::strlen(prefix) : 0;
+    AtomArray names;
+    for (int i = 0; i < classes.Count(); ++i) {
+        const Atom id = classes[i].definition->Id();
+        if (length == 0 || std::strncmp(id.Text(), prefix, length) == 0) *names.AppendOne() = id;
+    }
+    return names;
+}
+
+bool DbRegistry::Reset() {
+    RegistryTables& t = Tables();
+    if (auto clear = GetRegistryRoutineHooks().clear) clear();
+    for (IndexBucket& bucket : t.keyBuckets)
+        bucket.Release();
+    // The table is emptied before the records are deleted, so that a
+    // destructor that looks records up finds none of them.
+    RecordTable records = std::move(t.records);
+    DbClearDestroyQueue();
+    for (int i = 0; i < records.Count(); ++i)
+        delete records[i];
+    records.Release();
+    for (int i = 0; i < t.classes.Count(); ++i)
+        t.classes[i].numbers.Release();
+    return true;
+}
+
+void DbRegistry::ClearClassList() {
+    RegistryTables& t = Tables();
+    for (IndexBucket& bucket : t.idBuckets)
+        bucket.Release();
+    DbClassList classes = std::move(t.classes);
+    for (int i = 0; i < classes.Count(); ++i)
+        delete classes[i].definition;
+    classes.Release();
+    t.templateSize = 0;
+    t.templateObjects = 0;
+}
+
+DbGenerator* DbRegistry::FindDefinition(Atom id) {
+    const int32_t classIndex = FindClass(id);
+    return classIndex >= 0 ? Tables().classes[classIndex].definition : nullptr;
+}
+
+const DbClassList& DbRegistry::ClassList() {
+    return Tables().classes;
+}
+
+int32_t DbRegistry::ClassCount() {
+    return Tables().classes.Count();
+}
+
+int32_t DbRegistry::TemplateDatabaseSize() {
+    return Tables().templateSize;
+}
+
+int32_t DbRegistry::TemplateDatabaseObjects() {
+    return Tables().templateObjects;
+}
+
+ScriptRoutineThread* MakeRoutineThread(DbObject* record, Atom key) {
+    return record ? record->MakeRoutineThread(key) : nullptr;
+}
+
+VarBlock& GetGlobalVars() {
+    static VarBlock vars;
+    return vars;
+}

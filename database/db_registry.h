@@ -1,0 +1,131 @@
+#pragma once
+// DbRegistry: every record of the game database, in two populations kept
+// apart:
+//
+// - the definitions (the template database): one generation template (family
+//   "factory") per id, read from the base database files. They are never
+//   answered by a lookup by (id, number); each one makes and fills the live
+//   records of its id.
+// - the live records: what the game finds, changes, saves and destroys, each
+//   named by {id, instance number} and made from the definition of its id.
+//
+// The registry is one set of process-wide tables (no object is made for it):
+// a class list of {definition, instance numbers in use}, 1024 id buckets of
+// class indices (keyed by id & 0x3ff), a record table, and 1024 key buckets of
+// record indices (keyed by (id + number) & 0x3ff). Records are never moved in
+// memory; only indices move. The registry owns the definitions and the live
+// records and deletes them.
+//
+// Every live record, number 0 included, is made the same way: the
+// definition's Create, then id and number set and the record registered, its
+// INTEGER and FLOAT fields zeroed, the definition's Generate, and the record's
+// OnCreated. Find and CreateInstance refuse negative numbers and never let a
+// number overflow.
+
+#include <cstdint>
+
+#include "foundation/atom.h"
+#include "foundation/shared_array.h"
+
+class Archive;
+class DbGenerator;
+class DbObject;
+class ScriptRoutineThread;
+class VarBlock;
+
+// One definition with the numbers of the live records made from it and not
+// yet removed, in the order they were made.
+struct DbClassEntry {
+    DbGenerator* definition = nullptr;
+    IntArray numbers;
+};
+
+using DbClassList = SharedArray<DbClassEntry, 512>;
+
+// What the registry asks of the routine scheduler when records go. The
+// scheduler fills these when it starts; with an entry left null the registry
+// has no threads to tell.
+struct RegistryRoutineHooks {
+    // Stops (deletes) every routine thread of the record.
+    void (*stopRecord)(DbObject* record) = nullptr;
+    // Every remaining routine thread drops its references to the record.
+    void (*forgetRecord)(DbObject* record) = nullptr;
+    // Deletes every routine thread.
+    void (*clear)() = nullptr;
+};
+RegistryRoutineHooks& GetRegistryRoutineHooks();
+
+class DbRegistry {
+public:
+    static constexpr int32_t kBucketCount = 1024;
+
+    // Reads the definitions of one base database file already opened on the
+    // archive: per top-level record {id, -, -}: the kind atom, then the body
+    // loaded with the full flag. Only generation templates (family "factory")
+    // become definitions: any other record, and a template without an id, is
+    // skipped with a log line. An unknown kind, a failed read or load, or a
+    // damaged record ends the file with false; the definitions read before
+    // stay registered and the counters keep their values. A file that ends
+    // normally recomputes the counters and answers true. A later file may
+    // define an id again: the definition read first wins every lookup.
+    static bool ReadBaseRecords(Archive& archive);
+
+    // The live record (id, number), dead ones included; null when there is
+    // none and `create` is clear. With `create`, a missing record is made with
+    // exactly that number from the definition of the id (Create(0, 0),
+    // Generate(record, 0, 0)); null when the id has no definition, Create
+    // answers null, or the number is negative.
+    static DbObject* Find(Atom id, int32_t number, bool create);
+    // A new live record of the id numbered one above the largest number in use
+    // (0 for the first), made with Create(a, b) and filled with
+    // Generate(record, a, b). Null when the id has no definition, Create
+    // answers null, or the largest number in use is already the largest int32.
+    static DbObject* CreateInstance(Atom id, int32_t a, int32_t b);
+    // Refills a live record from the definition of its id: INTEGER and FLOAT
+    // fields zeroed, Generate(record, a, b). Nothing without a definition;
+    // OnCreated is not called.
+    static void RegenerateRecord(DbObject* record, int32_t a, int32_t b);
+    // Unlinks and deletes the live record (id, number): its routine threads
+    // are stopped, every other thread drops its references to it, it is
+    // deleted and later records move down one place. Whether or not it was
+    // found, the first occurrence of the number leaves the definition's
+    // numbers.
+    static void Remove(Atom id, int32_t number);
+
+    // The record table: count and the record at 0 <= index < count (null for
+    // any other index).
+    static int32_t RecordCount();
+    static DbObject* RecordAt(int32_t index);
+
+    // The id of every definition, in class-list order.
+    static AtomArray ListClassNames();
+    // The ids whose text begins with the prefix (byte by byte, case-sensitive;
+    // an empty or null prefix lists every definition).
+    static AtomArray ListClassNamesWithPrefix(const char* prefix);
+
+    // Drops every live record: the routine threads are cleared, every record
+    // (those waiting in the destroy queue too, which empties it) is deleted and
+    // every entry's numbers emptied. The definitions stay. Answers true.
+    static bool Reset();
+    // Drops every definition and sets both counters to 0.
+    static void ClearClassList();
+
+    // The first definition of the id; null when none.
+    static DbGenerator* FindDefinition(Atom id);
+    // The class list (read-only view) and its length.
+    static const DbClassList& ClassList();
+    static int32_t ClassCount();
+    // The two counters shown on the text console's database page: the memory
+    // estimate of all definitions in bytes and the number of definitions, as
+    // computed when the last base file ended normally.
+    static int32_t TemplateDatabaseSize();
+    static int32_t TemplateDatabaseObjects();
+};
+
+// A routine thread for the record's routine of this key: null for a null
+// record, else the record's own MakeRoutineThread.
+ScriptRoutineThread* MakeRoutineThread(DbObject* record, Atom key);
+
+// The process-wide variable block that scripts address as "vars_global",
+// created empty when the library loads.
+VarBlock& GetGlobalVars();

@@ -1,0 +1,118 @@
+#include "database/generator_generate.h"
+
+#include "database/db_generator.h"
+#include "database/db_ops.h"
+#include "database/object_handle.h"
+#include "database/record_body.h"
+
+namespace {
+
+// Instance 0 of the id, found or made; null when it can be neither (or when it
+// waits in the destroy queue).
+DbObject* Resolve(Atom id) {
+    return DbFindOrCreate(ObjectHandle(id, 0));
+}
+
+int32_t Paired(int32_t a, int32_t b) {
+    return a < b ? a : b;
+}
+
+// One list pass. `names`, `counts` and `values` are the template's lists
+// (shared handles, so that the template's own arrays are only read); `field`
+// answers the record's field of the pass's kind for a name (null when the
+// record has none of that kind); `take` turns element k of `values` into an
+// element of the new list and answers false to leave it out.
+template <typename Array, typename Values, typename FieldOf, typename Take>
+void ApplyListPass(const AtomArray names, const IntArray counts, const Values values, FieldOf field,
+                   Take take) {
+    const int32_t n = Paired(names.Count(), counts.Count());
+    const int64_t available = values.Count();
+    int64_t offset = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t count = counts[i];
+        if (count != 0) {
+            if (Array* list = field(names[i])) {
+                // A new block rather than emptying the old one in place: the
+                // old block may be shared with another record's list.
+                Array fresh;
+                fresh.Resize(0);
+                const int64_t first = offset < 0 ? 0 : offset;
+                int64_t end = offset + count;
+                if (end > available) end = available;
+                for (int64_t k = first; k < end; ++k) {
+                    typename Array::value_type element{};
+                    if (take(values[static_cast<int>(k)], element)) *fresh.AppendOne() = element;
+                }
+                *list = std::move(fresh);
+            }
+        }
+        offset += count;
+    }
+}
+
+template <typename T>
+bool Copy(const T& value, T& out) {
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+void ApplyGeneratorProperties(const DbGenericGenerator& generator, DbObject* record) {
+    if (!record) return;
+    // Shared copies of the template's lists: generation may make other records
+    // (references), and the lists must stay as they are while they are read.
+    const AtomArray intNames = generator.IntegerPropertyName;
+    const IntArray intValues = generator.IntegerPropertyValue;
+    for (int32_t i = 0, n = Paired(intNames.Count(), intValues.Count()); i < n; ++i)
+        SetIntProperty(record, intNames[i], intValues[i]);
+
+    const AtomArray floatNames = generator.FloatPropertyName;
+    const FloatArray floatValues = generator.FloatPropertyValue;
+    for (int32_t i = 0, n = Paired(floatNames.Count(), floatValues.Count()); i < n; ++i)
+        SetFloatProperty(record, floatNames[i], floatValues[i]);
+
+    const AtomArray atomNames = generator.AtomPropertyName;
+    const AtomArray atomValues = generator.AtomPropertyValue;
+    for (int32_t i = 0, n = Paired(atomNames.Count(), atomValues.Count()); i < n; ++i)
+        SetAtomProperty(record, atomNames[i], atomValues[i]);
+
+    const AtomArray refNames = generator.ReferencePropertyName;
+    const AtomArray refValues = generator.ReferencePropertyValue;
+    for (int32_t i = 0, n = Paired(refNames.Count(), refValues.Count()); i < n; ++i) {
+        if (DbObject* target = Resolve(refValues[i])) {
+            SetReferenceProperty(record, refNames[i], target);
+        }
+    }
+
+    ApplyListPass<AtomArray>(
+        generator.LAtomPropertyName, generator.LAtomPropertyCount, generator.LAtomPropertyValues,
+        [record](Atom name) { return GetProperty(record, name).AsAtoms(); }, Copy<Atom>);
+    ApplyListPass<FloatArray>(
+        generator.LFloatPropertyName, generator.LFloatPropertyCount, generator.LFloatPropertyValues,
+        [record](Atom name) { return GetProperty(record, name).AsFloats(); }, Copy<float>);
+    ApplyListPass<IntArray>(
+        generator.LIntegerPropertyName, generator.LIntegerPropertyCount,
+        generator.LIntegerPropertyValues,
+        [record](Atom name) { return GetProperty(record, name).AsIntegers(); }, Copy<int32_t>);
+    ApplyListPass<RecordArray>(
+        generator.LReferencePropertyName, generator.LReferencePropertyCount,
+        generator.LReferencePropertyValues,
+        [record](Atom name) { return GetProperty(record, name).AsReferences(); },
+        [](Atom id, DbObject*& out) {
+            out = Resolve(id);
+            return out != nullptr;
+        });
+}
+
+void GenerateGeneric(const DbGenericGenerator& generator, DbObject* record, int32_t, int32_t) {
+    if (record) ApplyGeneratorProperties(generator, record);
+}
+
+void GenerateFromDefinition(DbGenerator& definition, DbObject* record, int32_t a, int32_t b) {
+    definition.Generate(record, a, b);
+}
+
+bool IsCrowdRecord(const DbRoot* record) {
+    return record && record->GetFamily().IsText("crowd");
+}

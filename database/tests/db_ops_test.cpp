@@ -1,0 +1,470 @@
+#include "database/db_ops.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "database/archive.h"
+#include "database/db_character.h"
+#include "database/db_generator.h"
+#include "database/db_item.h"
+#include "database/db_logic.h"
+#include "database/db_registry.h"
+#include "database/db_world.h"
+#include "database/record_body.h"
+#include "database/record_factory.h"
+#include "database/record_services.h"
+#include "database/routine_thread.h"
+#include "database/scramble_stream.h"
+#include "foundation/memory_stream.h"
+
+namespace {
+
+Atom A(const char* text) {
+    return AtomTable::Intern(text);
+}
+
+// A record made through the "interface" kind in these tests: it notes every
+// record it is told to forget and, when that is the record `trigger`, queues
+// the record `chained` for destruction.
+class Watcher : public DbObject {
+public:
+    void ForgetRecord(DbObject* record) override {
+        DbObject::ForgetRecord(record);
+        forgotten.push_back(record->Id().Text());
+        if (record->Id() == trigger) DbDestroyObject(chained, 0);
+    }
+
+    std::vector<std::string> forgotten;
+    Atom trigger;
+    Atom chained;
+};
+
+DbObject* MakeWatcher() {
+    return new Watcher();
+}
+
+// A generic template: id, the kind it makes, and its generic properties.
+struct Definition {
+    const char* id;
+    const char* type;
+    std::function<void(DbGenericGenerator&)> fill = nullptr;
+};
+
+// Registers the definitions through a scrambled base file.
+bool Define(const std::vector<Definition>& definitions) {
+    MemoryStream file;
+    {
+        ScrambleStream scrambled(file);
+        Archive archive;
+        archive.BeginWrite(scrambled);
+        for (const Definition& d : definitions) {
+            DbGenericGenerator generator;
+            generator.SetId(A(d.id));
+            generator.Type = A(d.type);
+            if (d.fill) d.fill(generator);
+            ArchiveRecord header{A(d.id), 0, 0};
+            archive.BeginRecord(header);
+            archive.WriteAtom(generator.GetKind());
+            generator.Save(archive, true);
+            archive.EndRecord(header);
+        }
+        if (!archive.FinishWrite()) return false;
+    }
+    MemoryStream stored;
+    stored.AssignBytes(file.Bytes());
+    ScrambleStream scrambled(stored);
+    Archive archive;
+    return archive.OpenRead(scrambled) && DbRegistry::ReadBaseRecords(archive);
+}
+
+template <typename T>
+T* Live(const char* id, int32_t number = 0) {
+    return static_cast<T*>(DbFindOrCreate(ObjectHandle(A(id), number)));
+}
+
+std::vector<DbObject*> Elements(const RecordArray& records) {
+    return std::vector<DbObject*>(records.begin(), records.end());
+}
+
+// A save written into memory and opened again for reading.
+struct SavedFile {
+    MemoryStream file;
+    MemoryStream stored;
+    Archive reader;
+
+    template <typename Write>
+    explicit SavedFile(Write write) {
+        Archive writer;
+        writer.BeginWrite(file);
+        write(writer);
+        EXPECT_TRUE(writer.FinishWrite());
+        stored.AssignBytes(file.Bytes());
+        EXPECT_TRUE(reader.OpenRead(stored));
+    }
+};
+
+class DbOpsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = GetRecordServices();
+        savedFactory_ = GetInterfaceRecordFactory();
+        SetInterfaceRecordFactory(&MakeWatcher);
+        DbInstallRecordServices();
+        DbRegistry::Reset();
+        DbRegistry::ClearClassList();
+        ASSERT_TRUE(Define({
+            {"CHA_Hero", "player"},
+            {"CHA_Friend", "character"},
+            {"ITM_Sword", "weapon"},
+            {"ITM_Key", "utility"},
+            {"PRP_Box", "prop"},
+            {"PRP_Lid", "prop"},
+            {"LOC_Hall", "location"},
+            {"EXT_Door", "exit"},
+            {"QST_Main", "quest"},
+            {"RWD_Gold", "reward"},
+            {"UI_Watcher", "interface"},
+            {"PRP_Chest", "prop",
+             [](DbGenericGenerator& g) {
+                 g.IntegerPropertyName = AtomArray(1);
+                 g.IntegerPropertyName[0] = A("IsLocked");
+                 g.IntegerPropertyValue = IntArray(1);
+                 g.IntegerPropertyValue[0] = 1;
+             }},
+        }));
+    }
+    void TearDown() override {
+        DbRegistry::Reset();
+        DbRegistry::ClearClassList();
+        SetInterfaceRecordFactory(savedFactory_);
+        GetRecordServices() = saved_;
+    }
+
+    RecordServices saved_;
+    InterfaceRecordFactory savedFactory_ = nullptr;
+};
+
+TEST_F(DbOpsTest, InitEmptiesItsLogFileAndTheRegistry) {
+    // In a folder of its own: the log file is made in the working folder.
+    const std::filesystem::path before = std::filesystem::current_path();
+    char folder[] = "/tmp/db_ops_init_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::filesystem::current_path(folder);
+    if (FILE* f = std::fopen("stdb_log.txt", "wb")) {
+        std::fputs("old lines", f);
+        std::fclose(f);
+    }
+    GetRecordServices() = RecordServices();
+    ASSERT_NE(DbRegistry::Find(A("PRP_Box"), 0, true), nullptr);
+    const bool started = DbInit();
+    const auto size = std::filesystem::file_size("stdb_log.txt");
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(folder);
+
+    EXPECT_TRUE(started);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(DbObjectCount(), 0);
+    EXPECT_EQ(DbRegistry::ClassCount(), 12);
+    // Records reach the registry through the services DbInit fills.
+    EXPECT_EQ(ObjectPtr(A("PRP_Box"), 0).Id(), A("PRP_Box"));
+}
+
+TEST_F(DbOpsTest, ADestroyedRecordIsQueuedOnceAndListedUntilTheFlush) {
+    DbObject* box = Live<DbObject>("PRP_Box");
+    DbObject* lid = Live<DbObject>("PRP_Lid");
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(lid, nullptr);
+
+    EXPECT_TRUE(DbDestroyObject(A("PRP_Box"), 0));
+    EXPECT_TRUE(DbDestroyObject(A("PRP_Box"), 0));
+    EXPECT_FALSE(DbDestroyObject(A("PRP_Box"), 4));
+    EXPECT_FALSE(DbDestroyObject(A("PRP_Nothing"), 0));
+    EXPECT_EQ(Elements(DbDestroyQueue()), (std::vector<DbObject*>{box}));
+
+    EXPECT_TRUE(box->IsDead());
+    EXPECT_EQ(DbObjectCount(), 2);
+    EXPECT_EQ(Elements(DbAllObjects(true)), (std::vector<DbObject*>{box, lid}));
+    EXPECT_EQ(Elements(DbAllObjects(false)), (std::vector<DbObject*>{lid}));
+    EXPECT_EQ(DbFindObject(A("PRP_Box"), 0), nullptr);
+    EXPECT_EQ(DbFindOrCreate(ObjectHandle(A("PRP_Box"), 0)), nullptr);
+    EXPECT_EQ(ObjectPtr(A("PRP_Box"), 0).Get(), nullptr);
+    EXPECT_EQ(DbObjectCount(), 2);  // no second record with the same number
+
+    // A record destroying itself queues itself too.
+    ObjectPtr(lid).Destroy();
+    EXPECT_EQ(Elements(DbDestroyQueue()), (std::vector<DbObject*>{box, lid}));
+
+    DbFlushDestroyQueue();
+    EXPECT_EQ(DbObjectCount(), 0);
+    EXPECT_EQ(DbDestroyQueue().Count(), 0);
+    DbObject* again = Live<DbObject>("PRP_Box");
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->IsDead());
+}
+
+TEST_F(DbOpsTest, AfterTheFlushNoLiveRecordRefersToTheGoingRecord) {
+    DbCharacter* hero = Live<DbCharacter>("CHA_Hero");
+    DbCharacter* other = Live<DbCharacter>("CHA_Friend");
+    DbObject* sword = Live<DbObject>("ITM_Sword");
+    DbObject* key = Live<DbObject>("ITM_Key");
+    hero->Weapon = sword;
+    hero->Inventory = RecordArray(4);
+    hero->Inventory[0] = sword;
+    hero->Inventory[1] = key;
+    hero->Inventory[2] = sword;
+    hero->Inventory[3] = sword;
+    *hero->Dependents().AppendOne() = sword;
+    other->Weapon = sword;
+    other->Shield = sword;
+
+    ASSERT_TRUE(DbDestroyObject(sword->Id(), sword->Number()));
+    DbFlushDestroyQueue();
+
+    EXPECT_EQ(hero->Weapon, nullptr);
+    EXPECT_EQ(Elements(hero->Inventory), (std::vector<DbObject*>{key}));
+    EXPECT_EQ(hero->Dependents().Count(), 0);
+    EXPECT_EQ(other->Weapon, nullptr);
+    EXPECT_EQ(other->Shield, nullptr);
+    for (DbObject* record : Elements(DbAllObjects(true)))
+        EXPECT_FALSE(RefersTo(record, sword, false)) << record->Id().Text();
+    EXPECT_EQ(DbFindObject(A("ITM_Sword"), 0), nullptr);
+    EXPECT_EQ(DbObjectCount(), 3);
+}
+
+TEST_F(DbOpsTest, RecordsQueuedDuringTheFlushGoInTheSamePass) {
+    Watcher* watcher = Live<Watcher>("UI_Watcher");
+    ASSERT_NE(watcher, nullptr);
+    watcher->trigger = A("PRP_Box");
+    watcher->chained = A("PRP_Lid");
+    ASSERT_NE(Live<DbObject>("PRP_Box"), nullptr);
+    ASSERT_NE(Live<DbObject>("PRP_Lid"), nullptr);
+
+    ASSERT_TRUE(DbDestroyObject(A("PRP_Box"), 0));
+    DbFlushDestroyQueue();
+    EXPECT_EQ(watcher->forgotten, (std::vector<std::string>{"PRP_Box", "PRP_Lid"}));
+    EXPECT_EQ(Elements(DbAllObjects(true)), (std::vector<DbObject*>{watcher}));
+    EXPECT_EQ(DbDestroyQueue().Count(), 0);
+}
+
+TEST_F(DbOpsTest, ResetDeletesTheQueuedRecordsAndEmptiesTheQueue) {
+    ASSERT_NE(Live<DbObject>("PRP_Box"), nullptr);
+    ASSERT_TRUE(DbDestroyObject(A("PRP_Box"), 0));
+    EXPECT_TRUE(DbRegistry::Reset());
+    EXPECT_EQ(DbDestroyQueue().Count(), 0);
+    DbFlushDestroyQueue();  // nothing left to touch
+    EXPECT_EQ(DbObjectCount(), 0);
+}
+
+TEST_F(DbOpsTest, TheClosureOfACharacterStopsAtPlaces) {
+    DbPlayer* hero = Live<DbPlayer>("CHA_Hero");
+    DbCharacter* friendly = Live<DbCharacter>("CHA_Friend");
+    DbItem* sword = Live<DbItem>("ITM_Sword");
+    DbLocation* hall = Live<DbLocation>("LOC_Hall");
+    DbExit* door = Live<DbExit>("EXT_Door");
+    DbProp* box = Live<DbProp>("PRP_Box");
+    DbQuest* quest = Live<DbQuest>("QST_Main");
+    DbObject* gold = Live<DbObject>("RWD_Gold");
+    DbItem* key = Live<DbItem>("ITM_Key");
+
+    hero->Location = hall;
+    hero->Weapon = sword;
+    hero->QuestsActive = RecordArray(2);
+    hero->QuestsActive[0] = quest;  // the second slot stays null
+    sword->Location = hall;
+    quest->Reward = gold;
+    quest->KeyCharacters = RecordArray(1);
+    quest->KeyCharacters[0] = hero;
+    // Reachable only through the hall (and its exit):
+    hall->Props = RecordArray(1);
+    hall->Props[0] = box;
+    hall->Exits = RecordArray(1);
+    hall->Exits[0] = door;
+    door->Prop = box;
+    hall->Characters = RecordArray(1);
+    hall->Characters[0] = friendly;
+    box->ContainerReward = RecordArray(1);
+    box->ContainerReward[0] = key;
+
+    RecordArray start(3);
+    start[0] = hero;
+    start[1] = hero;
+    const std::vector<DbObject*> reached = Elements(DbCollectReachable(start));
+    EXPECT_EQ(reached, (std::vector<DbObject*>{hero, sword, quest, gold}));
+
+    // A place in the start list is not entered either.
+    RecordArray places(1);
+    places[0] = hall;
+    EXPECT_EQ(DbCollectReachable(places).Count(), 0);
+}
+
+TEST_F(DbOpsTest, SavedRecordsComeBackWithTheirStateAndReferences) {
+    DbCharacter* hero = Live<DbCharacter>("CHA_Hero");
+    DbItem* sword0 = Live<DbItem>("ITM_Sword");
+    DbItem* sword1 = static_cast<DbItem*>(DbCreateInstance(A("ITM_Sword"), 0, 0));
+    ASSERT_EQ(sword1->Number(), 1);
+    ASSERT_NE(Live<DbObject>("PRP_Box"), nullptr);
+    hero->InventoryCash = 55;
+    hero->Weapon = sword1;
+    hero->Inventory = RecordArray(2);
+    hero->Inventory[0] = sword0;
+    hero->Inventory[1] = sword1;
+    hero->STR_Name = A("Changed");  // a definition field: not saved
+    sword0->Class = A("rusty");     // a definition field of a generated record: saved
+    sword0->SetGenerated(true);
+    sword1->Weight = 2.5f;
+    ASSERT_TRUE(DbDestroyObject(A("PRP_Box"), 0));
+
+    SavedFile save([](Archive& archive) { ASSERT_TRUE(DbSaveAll(archive)); });
+    EXPECT_EQ(DbDestroyQueue().Count(), 0);  // flushed first
+
+    ASSERT_TRUE(DbLoadObjects(save.reader));
+    EXPECT_EQ(DbObjectCount(), 3);
+    EXPECT_EQ(DbFindObject(A("PRP_Box"), 0), nullptr);
+    DbCharacter* heroBack = static_cast<DbCharacter*>(DbFindObject(A("CHA_Hero"), 0));
+    DbItem* sword0Back = static_cast<DbItem*>(DbFindObject(A("ITM_Sword"), 0));
+    DbItem* sword1Back = static_cast<DbItem*>(DbFindObject(A("ITM_Sword"), 1));
+    ASSERT_NE(heroBack, nullptr);
+    ASSERT_NE(sword0Back, nullptr);
+    ASSERT_NE(sword1Back, nullptr);
+    EXPECT_EQ(heroBack->InventoryCash, 55);
+    EXPECT_EQ(heroBack->Weapon, sword1Back);
+    EXPECT_EQ(Elements(heroBack->Inventory), (std::vector<DbObject*>{sword0Back, sword1Back}));
+    EXPECT_EQ(heroBack->STR_Name, Atom());
+    EXPECT_EQ(sword0Back->Class, A("rusty"));
+    EXPECT_TRUE(sword0Back->IsGenerated());
+    EXPECT_EQ(sword1Back->Weight, 2.5f);
+    EXPECT_EQ(DbCreateInstance(A("ITM_Sword"), 0, 0)->Number(), 2);
+}
+
+TEST_F(DbOpsTest, LoadSkipsRecordsThatCannotBeMade) {
+    ASSERT_NE(Live<DbObject>("PRP_Lid"), nullptr);
+    auto writeBox = [](Archive& archive, const char* id, int32_t number, int32_t locked) {
+        ArchiveRecord header{A(id), number, 0};
+        archive.BeginRecord(header);
+        archive.WriteInt32(0);
+        ArchiveRecord field{A("IsLocked"), 0, kTypeInteger};
+        archive.BeginRecord(field);
+        archive.WriteInt32(locked);
+        archive.EndRecord(field);
+        archive.EndRecord(header);
+    };
+    SavedFile save([&](Archive& archive) {
+        writeBox(archive, "PRP_Undefined", 0, 5);
+        writeBox(archive, "PRP_Box", -1, 6);
+        writeBox(archive, "PRP_Box", -2, 7);
+        writeBox(archive, "PRP_Box", 3, 8);
+    });
+    ASSERT_TRUE(DbLoadObjects(save.reader));
+    ASSERT_EQ(DbObjectCount(), 1);  // the lid is gone with the reset
+    DbObject* box = DbObjectAt(0);
+    EXPECT_EQ(box->Id(), A("PRP_Box"));
+    EXPECT_EQ(box->Number(), 3);
+    EXPECT_EQ(GetIntProperty(box, A("IsLocked")), 8);
+
+    SavedFile empty([](Archive&) {});
+    ASSERT_TRUE(DbLoadObjects(empty.reader));
+    EXPECT_EQ(DbObjectCount(), 0);
+}
+
+TEST_F(DbOpsTest, ACutSaveFailsWithoutHarm) {
+    DbCharacter* hero = Live<DbCharacter>("CHA_Hero");
+    hero->Weapon = Live<DbObject>("ITM_Sword");
+    hero->Inventory = RecordArray(3);
+    hero->Inventory[1] = Live<DbObject>("ITM_Key");
+    hero->WayptRoles = AtomArray(2);
+    std::vector<uint8_t> whole;
+    int32_t bodySize = 0;
+    {
+        MemoryStream file;
+        Archive writer;
+        writer.BeginWrite(file);
+        ASSERT_TRUE(DbSaveAll(writer));
+        bodySize = writer.BodyBytes().Count();
+        ASSERT_TRUE(writer.FinishWrite());
+        whole.assign(file.Bytes().Data(), file.Bytes().Data() + file.Bytes().Count());
+    }
+    const size_t bodyAt = whole.size() - static_cast<size_t>(bodySize);
+    int good = 0;
+    for (int32_t keep = 0; keep < bodySize; ++keep) {
+        std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(bodyAt) - 4);
+        for (int i = 0; i < 4; ++i)
+            cut.push_back(static_cast<uint8_t>(static_cast<uint32_t>(keep) >> (8 * i)));
+        cut.insert(cut.end(), whole.begin() + static_cast<long>(bodyAt),
+                   whole.begin() + static_cast<long>(bodyAt) + keep);
+        PageBuffer bytes;
+        bytes.ResetSize(static_cast<int>(cut.size()));
+        std::memcpy(bytes.Data(), cut.data(), cut.size());
+        MemoryStream stream;
+        stream.AssignBytes(bytes);
+        Archive reader;
+        ASSERT_TRUE(reader.OpenRead(stream));
+        if (DbLoadObjects(reader)) ++good;
+        EXPECT_LE(DbObjectCount(), 3) << keep;
+    }
+    // Only the cuts between whole records read as (shorter) good saves.
+    EXPECT_EQ(good, 3);
+}
+
+TEST_F(DbOpsTest, RegenerateRefillsFromTheDefinition) {
+    DbProp* chest = Live<DbProp>("PRP_Chest");
+    ASSERT_EQ(chest->IsLocked, 1);
+    chest->IsLocked = 0;
+    chest->Toughness = 3.0f;
+    chest->Key = A("KEY_Brass");
+    DbRegenerateObject(chest, 0, 0);
+    EXPECT_EQ(chest->IsLocked, 1);
+    EXPECT_EQ(chest->Toughness, 0.0f);
+    EXPECT_EQ(chest->Key, A("KEY_Brass"));  // fields the definition does not set stay
+    EXPECT_EQ(chest->Id(), A("PRP_Chest"));
+    EXPECT_EQ(chest->Number(), 0);
+    DbRegenerateObject(nullptr, 0, 0);
+}
+
+TEST_F(DbOpsTest, CollectionsByKindFamilyAndId) {
+    DbObject* hero = Live<DbObject>("CHA_Hero");
+    DbObject* friendly = Live<DbObject>("CHA_Friend");
+    DbObject* sword0 = Live<DbObject>("ITM_Sword");
+    DbObject* key = Live<DbObject>("ITM_Key");
+    DbObject* sword1 = DbCreateInstance(A("ITM_Sword"), 0, 0);
+    ASSERT_TRUE(DbDestroyObject(A("ITM_Sword"), 0));
+
+    EXPECT_EQ(Elements(DbObjectsOfKind(A("weapon"), false)), (std::vector<DbObject*>{sword1}));
+    EXPECT_EQ(Elements(DbObjectsOfKind(A("weapon"), true)),
+              (std::vector<DbObject*>{sword0, sword1}));
+    EXPECT_EQ(Elements(DbObjectsOfFamily(A("item"), false)), (std::vector<DbObject*>{key, sword1}));
+    EXPECT_EQ(Elements(DbObjectsOfFamily(A("character"), false)),
+              (std::vector<DbObject*>{hero, friendly}));
+    EXPECT_EQ(Elements(DbInstancesOf(A("ITM_Sword"), true)),
+              (std::vector<DbObject*>{sword0, sword1}));
+    EXPECT_EQ(DbInstancesOf(A("ITM_Nothing"), true).Count(), 0);
+    EXPECT_EQ(DbObjectCount(), 5);
+    EXPECT_EQ(DbObjectAt(2), sword0);
+}
+
+TEST_F(DbOpsTest, StartRoutineInitialisesTheThreadForItsRecord) {
+    DbObject* box = Live<DbObject>("PRP_Box");
+    EXPECT_EQ(DbStartRoutine(nullptr, A("open")), nullptr);
+    GetRecordServices().makeRoutineThread = nullptr;
+    EXPECT_EQ(DbStartRoutine(box, A("open")), nullptr);
+
+    GetRecordServices().makeRoutineThread = [](DbObject* record, Atom key) -> ScriptRoutineThread* {
+        if (key != A("open")) return nullptr;
+        static const RoutineEntry entry;
+        return new ScriptRoutineThread(record, entry);
+    };
+    EXPECT_EQ(DbStartRoutine(box, A("close")), nullptr);
+    ScriptRoutineThread* thread = DbStartRoutine(box, A("open"));
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(thread->Record(), box);
+    EXPECT_EQ(thread->Key(), A("open"));
+    delete thread;
+}
+
+}  // namespace

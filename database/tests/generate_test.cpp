@@ -1,0 +1,251 @@
+#include "database/generator_generate.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "database/archive.h"
+#include "database/db_character.h"
+#include "database/db_generator.h"
+#include "database/db_ops.h"
+#include "database/db_registry.h"
+#include "database/db_world.h"
+#include "database/record_services.h"
+#include "database/scramble_stream.h"
+#include "foundation/memory_stream.h"
+
+namespace {
+
+Atom A(const char* text) {
+    return AtomTable::Intern(text);
+}
+
+AtomArray Atoms(std::initializer_list<const char*> texts) {
+    AtomArray out;
+    for (const char* text : texts)
+        *out.AppendOne() = A(text);
+    return out;
+}
+
+template <typename Array, typename T>
+Array List(std::initializer_list<T> values) {
+    Array out;
+    for (const T& value : values)
+        *out.AppendOne() = value;
+    return out;
+}
+
+std::vector<Atom> Elements(const AtomArray& list) {
+    return std::vector<Atom>(list.begin(), list.end());
+}
+
+std::vector<Atom> AtomsOf(std::initializer_list<const char*> texts) {
+    return Elements(Atoms(texts));
+}
+
+// Registers the templates through a scrambled base file.
+void ReadBase(std::initializer_list<DbRoot*> records) {
+    MemoryStream file;
+    {
+        ScrambleStream scrambled(file);
+        Archive archive;
+        archive.BeginWrite(scrambled);
+        for (DbRoot* record : records) {
+            ArchiveRecord header{record->Id(), 0, 0};
+            archive.BeginRecord(header);
+            archive.WriteAtom(record->GetKind());
+            record->Save(archive, true);
+            archive.EndRecord(header);
+        }
+        ASSERT_TRUE(archive.FinishWrite());
+    }
+    MemoryStream stored;
+    stored.AssignBytes(file.Bytes());
+    ScrambleStream scrambled(stored);
+    Archive archive;
+    ASSERT_TRUE(archive.OpenRead(scrambled));
+    ASSERT_TRUE(DbRegistry::ReadBaseRecords(archive));
+}
+
+struct Template : DbGenericGenerator {
+    Template(const char* id, const char* type) {
+        SetId(A(id));
+        Type = A(type);
+    }
+};
+
+class GenerateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = GetRecordServices();
+        DbInstallRecordServices();
+        DbRegistry::Reset();
+        DbRegistry::ClearClassList();
+        Template sword("ITM_Sword", "weapon");
+        Template shield("ITM_Shield", "weapon");
+        ReadBase({&sword, &shield});
+    }
+    void TearDown() override {
+        DbRegistry::Reset();
+        DbRegistry::ClearClassList();
+        GetRecordServices() = saved_;
+    }
+    RecordServices saved_;
+};
+
+TEST_F(GenerateTest, EveryLiveRecordIsFilledByItsDefinition) {
+    Template hero("CHA_Guard", "character");
+    hero.IntegerPropertyName = Atoms({"InventoryCash", "Health", "Missing"});
+    hero.IntegerPropertyValue = List<IntArray>({50, 7, 9});
+    hero.FloatPropertyName = Atoms({"Health", "Stamina"});
+    hero.FloatPropertyValue = List<FloatArray>({80.5f});  // one value for two names
+    hero.AtomPropertyName = Atoms({"Class", "Weapon"});
+    hero.AtomPropertyValue = Atoms({"boss", "ITM_Sword"});
+    hero.ReferencePropertyName = Atoms({"Weapon", "Shield", "Class"});
+    hero.ReferencePropertyValue = Atoms({"ITM_Sword", "ITM_Nowhere", "ITM_Shield"});
+    ReadBase({&hero});
+
+    DbCharacter* first = static_cast<DbCharacter*>(DbFindOrCreate(ObjectHandle(A("CHA_Guard"), 0)));
+    DbCharacter* second = static_cast<DbCharacter*>(DbCreateInstance(A("CHA_Guard"), 0, 0));
+    for (DbCharacter* guard : {first, second}) {
+        ASSERT_NE(guard, nullptr);
+        EXPECT_EQ(guard->InventoryCash, 50);
+        EXPECT_EQ(guard->Health, 80.5f);  // the INTEGER 7 is refused by the FLOAT field
+        EXPECT_EQ(guard->Stamina, 0.0f);
+        EXPECT_EQ(guard->Class, A("boss"));
+        EXPECT_EQ(guard->Weapon, DbFindObject(A("ITM_Sword"), 0));
+        EXPECT_EQ(guard->Shield, nullptr);
+    }
+    EXPECT_NE(first->Weapon, nullptr);
+    // The shield was made for the ATOM field "Class" that refused it: every
+    // reference value is resolved.
+    EXPECT_NE(DbFindObject(A("ITM_Shield"), 0), nullptr);
+}
+
+TEST_F(GenerateTest, ListPassesTakeConsecutiveValuesByCount) {
+    Template t("CHA_Lists", "character");
+    // Counts 1, 3 for two names take elements 0 and 1..3; a name the record
+    // lacks still moves the offset.
+    t.LAtomPropertyName = Atoms({"WayptLocations", "Missing", "WayptRoles"});
+    t.LAtomPropertyCount = List<IntArray>({1, 2, 3});
+    t.LAtomPropertyValues = Atoms({"a", "x", "y", "b", "c", "d"});
+    t.LIntegerPropertyName = Atoms({"WayptTimeFlags"});
+    t.LIntegerPropertyCount = List<IntArray>({2});
+    t.LIntegerPropertyValues = List<IntArray>({4, 5, 6});
+    t.LFloatPropertyName = Atoms({"AbilityProfs", "WayptSpots"});
+    t.LFloatPropertyCount = List<IntArray>({2, 1});
+    t.LFloatPropertyValues = List<FloatArray>({1.5f, 2.5f, 3.5f});
+    // A reference id that names nothing takes no slot: the next moves up.
+    t.LReferencePropertyName = Atoms({"Inventory"});
+    t.LReferencePropertyCount = List<IntArray>({3});
+    t.LReferencePropertyValues = Atoms({"ITM_Sword", "ITM_Nowhere", "ITM_Shield"});
+    ReadBase({&t});
+
+    DbCharacter* c = static_cast<DbCharacter*>(DbFindOrCreate(ObjectHandle(A("CHA_Lists"), 0)));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(Elements(c->WayptLocations), AtomsOf({"a"}));
+    EXPECT_EQ(Elements(c->WayptRoles), AtomsOf({"b", "c", "d"}));
+    EXPECT_EQ(std::vector<int32_t>(c->WayptTimeFlags.begin(), c->WayptTimeFlags.end()),
+              (std::vector<int32_t>{4, 5}));
+    EXPECT_EQ(std::vector<float>(c->AbilityProfs.begin(), c->AbilityProfs.end()),
+              (std::vector<float>{1.5f, 2.5f}));
+    EXPECT_EQ(c->WayptSpots.Count(), 0);  // an ATOMS field is not a FLOATS one
+    ASSERT_EQ(c->Inventory.Count(), 2);
+    EXPECT_EQ(c->Inventory[0], DbFindObject(A("ITM_Sword"), 0));
+    EXPECT_EQ(c->Inventory[1], DbFindObject(A("ITM_Shield"), 0));
+}
+
+TEST_F(GenerateTest, CountsThatDisagreeWithTheValuesNeverReadOutsideThem) {
+    struct Case {
+        std::vector<int32_t> counts;
+        std::vector<Atom> locations;  // the first name's list afterwards
+        std::vector<Atom> roles;      // the second name's list afterwards
+    };
+    const Case kCases[] = {
+        // count 0 keeps the record's list, count 2 replaces it whole
+        {{0, 2}, AtomsOf({"old"}), AtomsOf({"a", "b"})},
+        // a count past the values takes what is there
+        {{2, 5}, AtomsOf({"a", "b"}), AtomsOf({"c"})},
+        {{7, 1}, AtomsOf({"a", "b", "c"}), {}},
+        // a negative count empties the list and moves the offset back; values
+        // before the start of the list are missing
+        {{-1, 2}, {}, AtomsOf({"a"})},
+        {{-5, 3}, {}, {}},
+        // more names than counts: the name without a count is not applied
+        {{1}, AtomsOf({"a"}), AtomsOf({"old"})},
+        {{}, AtomsOf({"old"}), AtomsOf({"old"})},
+    };
+    for (const Case& c : kCases) {
+        DbGenericGenerator g;
+        g.LAtomPropertyName = Atoms({"WayptLocations", "WayptRoles"});
+        for (int32_t count : c.counts)
+            *g.LAtomPropertyCount.AppendOne() = count;
+        g.LAtomPropertyValues = Atoms({"a", "b", "c"});
+        DbCharacter record;
+        record.WayptLocations = Atoms({"old"});
+        record.WayptRoles = Atoms({"old"});
+        ApplyGeneratorProperties(g, &record);
+        EXPECT_EQ(Elements(record.WayptLocations), c.locations) << c.counts.size();
+        EXPECT_EQ(Elements(record.WayptRoles), c.roles) << c.counts.size();
+    }
+}
+
+TEST_F(GenerateTest, AReplacedListLeavesArraysThatSharedItsBlockAlone) {
+    DbGenericGenerator g;
+    g.LAtomPropertyName = Atoms({"WayptRoles"});
+    g.LAtomPropertyCount = List<IntArray>({1});
+    g.LAtomPropertyValues = Atoms({"new"});
+    DbCharacter record;
+    record.WayptRoles = Atoms({"old", "older"});
+    const AtomArray sharer = record.WayptRoles;
+    ApplyGeneratorProperties(g, &record);
+    EXPECT_EQ(Elements(record.WayptRoles), AtomsOf({"new"}));
+    EXPECT_EQ(Elements(sharer), AtomsOf({"old", "older"}));
+    EXPECT_EQ(Elements(g.LAtomPropertyValues), AtomsOf({"new"}));
+    ApplyGeneratorProperties(g, nullptr);
+    GenerateGeneric(g, nullptr, 0, 0);
+}
+
+TEST_F(GenerateTest, CreateMakesTheKindNamedByType) {
+    Template crowd("CRW_Band", "crowd");
+    Template none("GEN_None", "crowd");
+    none.Type = Atom();
+    Template unknown("GEN_Unknown", "Weapon");
+    Template makesTemplate("GEN_Template", "F_character");
+    ReadBase({&crowd, &none, &unknown, &makesTemplate});
+
+    DbObject* band = DbRegistry::FindDefinition(A("CRW_Band"))->Create(0, 0);
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(band->GetKind(), A("crowd"));
+    EXPECT_TRUE(IsCrowdRecord(band));
+    EXPECT_FALSE(IsCrowdRecord(DbRegistry::FindDefinition(A("CRW_Band"))));
+    EXPECT_FALSE(IsCrowdRecord(nullptr));
+    delete band;
+    for (const char* id : {"GEN_None", "GEN_Unknown", "GEN_Template"}) {
+        EXPECT_EQ(DbRegistry::FindDefinition(A(id))->Create(0, 0), nullptr) << id;
+        EXPECT_EQ(DbCreateInstance(A(id), 0, 0), nullptr) << id;
+    }
+    EXPECT_EQ(DbObjectCount(), 0);
+    ASSERT_NE(DbCreateInstance(A("CRW_Band"), 0, 0), nullptr);
+}
+
+TEST_F(GenerateTest, ARecordMayReferToItsOwnDefinitionsInstance) {
+    // Instance 0 is registered before it is filled, so a record whose
+    // definition names its own id finds itself instead of recursing.
+    Template self("PRP_Self", "prop");
+    self.LReferencePropertyName = Atoms({"ContainerReward"});
+    self.LReferencePropertyCount = List<IntArray>({2});
+    self.LReferencePropertyValues = Atoms({"PRP_Self", "ITM_Sword"});
+    ReadBase({&self});
+    DbProp* prop = static_cast<DbProp*>(DbFindOrCreate(ObjectHandle(A("PRP_Self"), 0)));
+    ASSERT_NE(prop, nullptr);
+    ASSERT_EQ(prop->ContainerReward.Count(), 2);
+    EXPECT_EQ(prop->ContainerReward[0], prop);
+    // A further instance refers to instance 0, not to itself.
+    DbProp* next = static_cast<DbProp*>(DbCreateInstance(A("PRP_Self"), 0, 0));
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->ContainerReward[0], prop);
+}
+
+}  // namespace

@@ -1,0 +1,414 @@
+#include "database/db_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "database/archive.h"
+#include "database/db_generator.h"
+#include "database/db_ops.h"
+#include "database/db_world.h"
+#include "database/record_body.h"
+#include "database/record_services.h"
+#include "database/scramble_stream.h"
+#include "foundation/memory_stream.h"
+
+namespace {
+
+Atom A(const char* text) {
+    return AtomTable::Intern(text);
+}
+
+// A generic template `id` that makes records of the kind `type`.
+struct Template : DbGenericGenerator {
+    Template(const char* id, const char* type) {
+        SetId(A(id));
+        Type = A(type);
+    }
+};
+
+// A base file body: per record {id, 0, 0}, its kind atom, its full body.
+void WriteBody(Archive& archive, std::initializer_list<DbRoot*> records) {
+    for (DbRoot* record : records) {
+        ArchiveRecord header;
+        header.id = record->Id();
+        ASSERT_TRUE(archive.BeginRecord(header));
+        ASSERT_TRUE(archive.WriteAtom(record->GetKind()));
+        ASSERT_TRUE(record->Save(archive, true));
+        ASSERT_TRUE(archive.EndRecord(header));
+    }
+}
+
+// Writes the records as a scrambled base file and reads it into the registry,
+// as the game reads "duskwold.hxf".
+bool ReadBase(std::initializer_list<DbRoot*> records) {
+    MemoryStream file;
+    {
+        ScrambleStream scrambled(file);
+        Archive archive;
+        archive.BeginWrite(scrambled);
+        WriteBody(archive, records);
+        EXPECT_TRUE(archive.FinishWrite());
+    }
+    MemoryStream stored;
+    stored.AssignBytes(file.Bytes());
+    ScrambleStream scrambled(stored);
+    Archive archive;
+    if (!archive.OpenRead(scrambled)) return false;
+    return DbRegistry::ReadBaseRecords(archive);
+}
+
+// The size of the body of a base file of the records.
+int32_t BodySize(std::initializer_list<DbRoot*> records) {
+    MemoryStream file;
+    Archive archive;
+    archive.BeginWrite(file);
+    WriteBody(archive, records);
+    return archive.BodyBytes().Count();
+}
+
+// The plain (unscrambled) file of the records with its body cut to `keep`
+// bytes (the body size field says so too); keep < 0 keeps the whole body.
+std::vector<uint8_t> CutFile(std::initializer_list<DbRoot*> records, int32_t keep) {
+    MemoryStream file;
+    Archive archive;
+    archive.BeginWrite(file);
+    WriteBody(archive, records);
+    const int32_t bodySize = archive.BodyBytes().Count();
+    EXPECT_TRUE(archive.FinishWrite());
+    const PageBuffer& bytes = file.Bytes();
+    const int32_t bodyAt = bytes.Count() - bodySize;
+    if (keep < 0 || keep > bodySize) keep = bodySize;
+    std::vector<uint8_t> out(bytes.Data(), bytes.Data() + bodyAt - 4);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(keep) >> (8 * i)));
+    out.insert(out.end(), bytes.Data() + bodyAt, bytes.Data() + bodyAt + keep);
+    return out;
+}
+
+// Opens the bytes as an archive and reads them into the registry; -1 when the
+// archive itself does not open.
+int ReadPlain(const std::vector<uint8_t>& bytes) {
+    PageBuffer buffer;
+    buffer.ResetSize(static_cast<int>(bytes.size()));
+    std::memcpy(buffer.Data(), bytes.data(), bytes.size());
+    MemoryStream stream;
+    stream.AssignBytes(buffer);
+    Archive archive;
+    if (!archive.OpenRead(stream)) return -1;
+    return DbRegistry::ReadBaseRecords(archive) ? 1 : 0;
+}
+
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = GetRecordServices();
+        DbInstallRecordServices();
+        DbRegistry::Reset();
+        DbRegistry::ClearClassList();
+    }
+    void TearDown() override {
+        DbRegistry::Reset();
+        DbRegistry::ClearClassList();
+        GetRecordServices() = saved_;
+    }
+    RecordServices saved_;
+};
+
+TEST_F(RegistryTest, InstanceNumbersFollowTheLargestInUse) {
+    Template x("PRP_Barrel", "prop");
+    ASSERT_TRUE(ReadBase({&x}));
+
+    DbObject* five = DbRegistry::Find(A("PRP_Barrel"), 5, true);
+    ASSERT_NE(five, nullptr);
+    EXPECT_EQ(five->Number(), 5);
+    EXPECT_EQ(five->Id(), A("PRP_Barrel"));
+    EXPECT_EQ(five->GetKind(), A("prop"));
+    EXPECT_EQ(DbRegistry::Find(A("PRP_Barrel"), 5, true), five);
+    EXPECT_EQ(DbRegistry::Find(A("PRP_Barrel"), 5, false), five);
+
+    DbObject* six = DbRegistry::CreateInstance(A("PRP_Barrel"), 0, 0);
+    ASSERT_NE(six, nullptr);
+    EXPECT_EQ(six->Number(), 6);
+    ASSERT_NE(DbRegistry::Find(A("PRP_Barrel"), 0, true), nullptr);
+
+    // {0, 5, 6} less 6: the next is 6 again.
+    DbRegistry::Remove(A("PRP_Barrel"), 6);
+    EXPECT_EQ(DbRegistry::Find(A("PRP_Barrel"), 6, false), nullptr);
+    DbObject* again = DbRegistry::CreateInstance(A("PRP_Barrel"), 0, 0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Number(), 6);
+    EXPECT_EQ(DbRegistry::RecordCount(), 3);
+
+    // No definition, no record.
+    EXPECT_EQ(DbRegistry::Find(A("PRP_Nowhere"), 0, true), nullptr);
+    EXPECT_EQ(DbRegistry::CreateInstance(A("PRP_Nowhere"), 0, 0), nullptr);
+    EXPECT_EQ(DbRegistry::RecordCount(), 3);
+}
+
+TEST_F(RegistryTest, NumbersAreNeverNegativeAndNeverOverflow) {
+    Template x("PRP_Barrel", "prop");
+    ASSERT_TRUE(ReadBase({&x}));
+    EXPECT_EQ(DbRegistry::Find(A("PRP_Barrel"), -1, true), nullptr);
+    EXPECT_EQ(DbRegistry::Find(A("PRP_Barrel"), -7, true), nullptr);
+    EXPECT_EQ(DbRegistry::RecordCount(), 0);
+
+    DbObject* last = DbRegistry::Find(A("PRP_Barrel"), INT32_MAX, true);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->Number(), INT32_MAX);
+    EXPECT_EQ(DbRegistry::CreateInstance(A("PRP_Barrel"), 0, 0), nullptr);
+    EXPECT_EQ(DbRegistry::RecordCount(), 1);
+}
+
+TEST_F(RegistryTest, RemovingOneRecordOfTenKeepsEveryLookupRight) {
+    // Two ids whose atoms are neighbours, so that (id + number) of the two
+    // share key buckets.
+    Template x("PRP_Left", "prop");
+    Template y("PRP_Right", "prop");
+    ASSERT_TRUE(ReadBase({&x, &y}));
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_NE(DbRegistry::CreateInstance(A("PRP_Left"), 0, 0), nullptr);
+        ASSERT_NE(DbRegistry::CreateInstance(A("PRP_Right"), 0, 0), nullptr);
+    }
+    ASSERT_EQ(DbRegistry::RecordCount(), 10);
+    std::vector<DbObject*> before;
+    for (int i = 0; i < 10; ++i)
+        before.push_back(DbRegistry::RecordAt(i));
+
+    DbObject* third = DbRegistry::RecordAt(3);
+    DbRegistry::Remove(third->Id(), third->Number());
+    before.erase(before.begin() + 3);
+
+    ASSERT_EQ(DbRegistry::RecordCount(), 9);
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(DbRegistry::RecordAt(i), before[i]) << i;
+        DbObject* record = before[i];
+        EXPECT_EQ(DbRegistry::Find(record->Id(), record->Number(), false), record) << i;
+    }
+    EXPECT_EQ(DbRegistry::RecordAt(9), nullptr);
+    EXPECT_EQ(DbRegistry::RecordAt(-1), nullptr);
+
+    // Removing what is not registered changes nothing.
+    DbRegistry::Remove(A("PRP_Left"), 99);
+    EXPECT_EQ(DbRegistry::RecordCount(), 9);
+}
+
+TEST_F(RegistryTest, TheDefinitionReadFirstWins) {
+    Template first("PRP_Twice", "prop");
+    Template second("PRP_Twice", "crowd");
+    ASSERT_TRUE(ReadBase({&first}));
+    ASSERT_TRUE(ReadBase({&second}));
+
+    EXPECT_EQ(DbRegistry::ClassCount(), 2);
+    const AtomArray names = DbRegistry::ListClassNames();
+    ASSERT_EQ(names.Count(), 2);
+    EXPECT_EQ(names[0], A("PRP_Twice"));
+    EXPECT_EQ(names[1], A("PRP_Twice"));
+    DbObject* record = DbRegistry::Find(A("PRP_Twice"), 0, true);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->GetKind(), A("prop"));
+    EXPECT_EQ(DbRegistry::CreateInstance(A("PRP_Twice"), 0, 0)->GetKind(), A("prop"));
+}
+
+TEST_F(RegistryTest, ResetRebuildsFromTheUnchangedDefinition) {
+    Template x("PRP_Chest", "prop");
+    x.IntegerPropertyName = AtomArray(1);
+    x.IntegerPropertyName[0] = A("IsLocked");
+    x.IntegerPropertyValue = IntArray(1);
+    x.IntegerPropertyValue[0] = 1;
+    ASSERT_TRUE(ReadBase({&x}));
+
+    DbObject* chest = DbRegistry::Find(A("PRP_Chest"), 0, true);
+    ASSERT_NE(chest, nullptr);
+    EXPECT_EQ(GetIntProperty(chest, A("IsLocked")), 1);
+    SetIntProperty(chest, A("IsLocked"), 0);
+    ASSERT_NE(DbRegistry::CreateInstance(A("PRP_Chest"), 0, 0), nullptr);
+
+    EXPECT_TRUE(DbRegistry::Reset());
+    EXPECT_EQ(DbRegistry::RecordCount(), 0);
+    EXPECT_EQ(DbRegistry::Find(A("PRP_Chest"), 0, false), nullptr);
+    EXPECT_EQ(DbRegistry::ClassCount(), 1);
+
+    DbObject* fresh = DbRegistry::Find(A("PRP_Chest"), 0, true);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->Number(), 0);
+    EXPECT_EQ(GetIntProperty(fresh, A("IsLocked")), 1);
+    // The numbers were emptied with the records: the next instance is 1.
+    EXPECT_EQ(DbRegistry::CreateInstance(A("PRP_Chest"), 0, 0)->Number(), 1);
+}
+
+TEST_F(RegistryTest, OnlyGeneratorsThatMakeGameRecordsMakeLiveRecords) {
+    DbProp prop;
+    prop.SetId(A("PRP_Plain"));
+    Template makesTemplate("GEN_Template", "F_generic");
+    Template unknown("GEN_Unknown", "dragon");
+    Template none("GEN_None", "prop");
+    none.Type = Atom();
+    DbItemGenerator items;
+    items.SetId(A("GEN_Items"));
+    items.Type = A("F_item");
+    Template good("PRP_Good", "prop");
+    ASSERT_TRUE(ReadBase({&prop, &makesTemplate, &unknown, &none, &items, &good}));
+
+    // The plain record is no definition.
+    const AtomArray names = DbRegistry::ListClassNames();
+    ASSERT_EQ(names.Count(), 5);
+    EXPECT_EQ(names.IndexOf(A("PRP_Plain")), -1);
+    for (const char* id : {"PRP_Plain", "GEN_Template", "GEN_Unknown", "GEN_None", "GEN_Items"}) {
+        EXPECT_EQ(DbRegistry::Find(A(id), 0, true), nullptr) << id;
+        EXPECT_EQ(DbRegistry::CreateInstance(A(id), 0, 0), nullptr) << id;
+        DbRegistry::Remove(A(id), 0);
+    }
+    EXPECT_EQ(DbRegistry::RecordCount(), 0);
+    ASSERT_NE(DbRegistry::Find(A("PRP_Good"), 0, true), nullptr);
+    EXPECT_EQ(DbRegistry::RecordCount(), 1);
+}
+
+TEST_F(RegistryTest, CountersAreRecomputedWhenAFileEndsNormally) {
+    EXPECT_TRUE(ReadBase({}));
+    EXPECT_EQ(DbRegistry::TemplateDatabaseObjects(), 0);
+    EXPECT_EQ(DbRegistry::TemplateDatabaseSize(), 0);
+
+    Template x("PRP_One", "prop");
+    Template y("PRP_Two", "prop");
+    y.AtomPropertyName = AtomArray(2);
+    ASSERT_TRUE(ReadBase({&x, &y}));
+    EXPECT_EQ(DbRegistry::TemplateDatabaseObjects(), 2);
+    const int32_t size = MemorySize(DbRegistry::FindDefinition(A("PRP_One"))) +
+                         MemorySize(DbRegistry::FindDefinition(A("PRP_Two")));
+    EXPECT_EQ(DbRegistry::TemplateDatabaseSize(), size);
+
+    // An empty file recomputes them over what is there.
+    EXPECT_TRUE(ReadBase({}));
+    EXPECT_EQ(DbRegistry::TemplateDatabaseObjects(), 2);
+
+    DbRegistry::ClearClassList();
+    EXPECT_EQ(DbRegistry::TemplateDatabaseObjects(), 0);
+    EXPECT_EQ(DbRegistry::TemplateDatabaseSize(), 0);
+    EXPECT_EQ(DbRegistry::ClassCount(), 0);
+    EXPECT_EQ(DbRegistry::FindDefinition(A("PRP_One")), nullptr);
+}
+
+TEST_F(RegistryTest, ACutFileKeepsTheDefinitionsReadBeforeTheCut) {
+    Template a("PRP_A", "prop");
+    Template b("PRP_B", "prop");
+    Template c("PRP_C", "prop");
+    c.AtomPropertyName = AtomArray(3);
+    const int32_t oneBody = BodySize({&a});
+    const int32_t twoBody = BodySize({&a, &b});
+    const int32_t wholeBody = BodySize({&a, &b, &c});
+
+    // A cut inside the third record: A and B stay, the answer is false and the
+    // counters keep the values of the last file that ended normally.
+    Template earlier("PRP_Earlier", "prop");
+    ASSERT_TRUE(ReadBase({&earlier}));
+    const int32_t size = DbRegistry::TemplateDatabaseSize();
+    ASSERT_EQ(ReadPlain(CutFile({&a, &b, &c}, twoBody + 20)), 0);
+    EXPECT_EQ(DbRegistry::ClassCount(), 3);
+    EXPECT_NE(DbRegistry::FindDefinition(A("PRP_A")), nullptr);
+    EXPECT_NE(DbRegistry::FindDefinition(A("PRP_B")), nullptr);
+    EXPECT_EQ(DbRegistry::FindDefinition(A("PRP_C")), nullptr);
+    EXPECT_EQ(DbRegistry::TemplateDatabaseObjects(), 1);
+    EXPECT_EQ(DbRegistry::TemplateDatabaseSize(), size);
+    EXPECT_NE(DbRegistry::Find(A("PRP_B"), 0, true), nullptr);
+
+    // Every cut point: only whole records become definitions, and only a cut
+    // between records reads as a good (shorter) file.
+    for (int32_t keep = 0; keep < wholeBody; ++keep) {
+        DbRegistry::Reset();
+        DbRegistry::ClearClassList();
+        const int result = ReadPlain(CutFile({&a, &b, &c}, keep));
+        ASSERT_NE(result, -1) << keep;
+        const int expected = keep >= twoBody ? 2 : keep >= oneBody ? 1 : 0;
+        EXPECT_EQ(DbRegistry::ClassCount(), expected) << keep;
+        EXPECT_EQ(result == 1, keep == 0 || keep == oneBody || keep == twoBody) << keep;
+    }
+}
+
+TEST_F(RegistryTest, ABadRecordEndsTheFileWithFalse) {
+    using WriteBad = void (*)(Archive&);
+    const WriteBad kBad[] = {
+        // an unknown kind
+        [](Archive& archive) { archive.WriteAtom(A("F_dragon")); },
+        // no kind at all
+        [](Archive&) {},
+        // a body whose list claims more elements than the file holds
+        [](Archive& archive) {
+            archive.WriteAtom(A("F_generic"));
+            archive.WriteInt32(0);
+            ArchiveRecord field{A("IntegerPropertyValue"), 0, kTypeIntegers};
+            archive.BeginRecord(field);
+            archive.WriteInt32(1000000);
+            archive.EndRecord(field);
+        },
+    };
+    Template a("PRP_A", "prop");
+    for (WriteBad writeBad : kBad) {
+        DbRegistry::ClearClassList();
+        MemoryStream file;
+        Archive archive;
+        archive.BeginWrite(file);
+        WriteBody(archive, {&a});
+        ArchiveRecord bad{A("PRP_Bad"), 0, 0};
+        archive.BeginRecord(bad);
+        writeBad(archive);
+        archive.EndRecord(bad);
+        archive.FinishWrite();
+
+        MemoryStream stored;
+        stored.AssignBytes(file.Bytes());
+        Archive reading;
+        ASSERT_TRUE(reading.OpenRead(stored));
+        EXPECT_FALSE(DbRegistry::ReadBaseRecords(reading));
+        EXPECT_EQ(DbRegistry::ClassCount(), 1);
+        EXPECT_NE(DbRegistry::FindDefinition(A("PRP_A")), nullptr);
+        EXPECT_EQ(DbRegistry::FindDefinition(A("PRP_Bad")), nullptr);
+    }
+}
+
+TEST_F(RegistryTest, ClassNamesByPrefix) {
+    Template spell("SPE_Fire", "prop");
+    Template other("PRP_Spe", "prop");
+    Template spell2("SPE_Ice", "prop");
+    Template shortName("SP", "prop");
+    ASSERT_TRUE(ReadBase({&spell, &other, &spell2, &shortName}));
+
+    const AtomArray spells = DbRegistry::ListClassNamesWithPrefix("SPE_");
+    ASSERT_EQ(spells.Count(), 2);
+    EXPECT_EQ(spells[0], A("SPE_Fire"));
+    EXPECT_EQ(spells[1], A("SPE_Ice"));
+    EXPECT_EQ(DbRegistry::ListClassNamesWithPrefix("spe_").Count(), 0);
+    EXPECT_EQ(DbRegistry::ListClassNamesWithPrefix("").Count(), 4);
+    EXPECT_EQ(DbRegistry::ListClassNames().Count(), 4);
+}
+
+TEST_F(RegistryTest, RoutineThreadsAreToldWhenRecordsGo) {
+    static std::vector<std::string> told;
+    told.clear();
+    RegistryRoutineHooks saved = GetRegistryRoutineHooks();
+    GetRegistryRoutineHooks().stopRecord = [](DbObject* r) {
+        told.push_back(std::string("stop ") + r->Id().Text());
+    };
+    GetRegistryRoutineHooks().forgetRecord = [](DbObject* r) {
+        // The record is out of the table already.
+        told.push_back(std::string("forget ") + r->Id().Text() +
+                       (DbRegistry::Find(r->Id(), r->Number(), false) ? " listed" : ""));
+    };
+    GetRegistryRoutineHooks().clear = [] { told.push_back("clear"); };
+
+    Template x("PRP_Door", "prop");
+    ASSERT_TRUE(ReadBase({&x}));
+    ASSERT_NE(DbRegistry::Find(A("PRP_Door"), 0, true), nullptr);
+    DbRegistry::Remove(A("PRP_Door"), 0);
+    DbRegistry::Reset();
+    GetRegistryRoutineHooks() = saved;
+
+    EXPECT_EQ(told, (std::vector<std::string>{"stop PRP_Door", "forget PRP_Door", "clear"}));
+    EXPECT_EQ(MakeRoutineThread(nullptr, A("run")), nullptr);
+}
+
+}  // namespace
