@@ -1,5 +1,7 @@
 #include "database/db_character.h"
 
+#include "database/script_query.h"
+
 const FieldRow DbCharacter::kFields[] = {
     DB_FIELD(DbCharacter, Atom, STR_Name, "STR_Name", kDefinitionField),
     DB_FIELD(DbCharacter, Atom, STR_Desc, "STR_Desc", kDefinitionField),
@@ -168,4 +170,8 @@ Atom DbPlayer::GetKind() const {
 }
 Atom DbMonster::GetKind() const {
     return AtomTable::Intern("monster");
+}
+
+TypedValue DbCharacter::ScriptQuery(Atom name, TypedValueArray arguments, DbObject* context) {
+    return CharacterScriptQuery(*this, name, arguments, context);
 }

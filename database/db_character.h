@@ -27,6 +27,8 @@ public:
 
     Atom GetKind() const override;    // "character"
     Atom GetFamily() const override;  // "character"
+    // The character query words first, then the record's own (CharacterScriptQuery).
+    TypedValue ScriptQuery(Atom name, TypedValueArray arguments, DbObject* context) override;
     DB_SCHEMA_DECLARE();
 
     // Definition fields (0-71).

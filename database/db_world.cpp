@@ -1,5 +1,7 @@
 #include "database/db_world.h"
 
+#include "database/record_body.h"
+
 namespace {
 
 Atom Intern(const char* text) {
@@ -257,6 +259,51 @@ DbGame* CurrentGame() {
     return currentGame;
 }
 
+GameRecordHooks& GetGameRecordHooks() {
+    static GameRecordHooks hooks;
+    return hooks;
+}
+
+WorldRecordHooks& GetWorldRecordHooks() {
+    static WorldRecordHooks hooks;
+    return hooks;
+}
+
+void DbGame::OnCreated() {
+    DbObject::OnCreated();
+    if (GetGameRecordHooks().onCreated) GetGameRecordHooks().onCreated(*this);
+}
+
+void DbGame::OnClockTick() {
+    if (GetGameRecordHooks().onClockTick) GetGameRecordHooks().onClockTick(*this);
+}
+
+void DbGame::OnPartOfDay() {
+    if (GetGameRecordHooks().onPartOfDay) GetGameRecordHooks().onPartOfDay(*this);
+}
+
+void DbGame::OnNewDay() {
+    if (GetGameRecordHooks().onNewDay) GetGameRecordHooks().onNewDay(*this);
+}
+
+void DbGame::OnFrame() {
+    if (GetGameRecordHooks().onFrame) GetGameRecordHooks().onFrame(*this);
+}
+
+void DbGame::LinkWorld(DbObject* episode) {
+    if (GetGameRecordHooks().linkWorld) GetGameRecordHooks().linkWorld(*this, episode);
+}
+
+void DbGame::UpdateActiveLocations() {
+    if (GetGameRecordHooks().updateActiveLocations) {
+        GetGameRecordHooks().updateActiveLocations(*this);
+    }
+}
+
+void DbGame::StartPendingEpisode() {
+    if (GetGameRecordHooks().startPendingEpisode) GetGameRecordHooks().startPendingEpisode(*this);
+}
+
 Atom DbGame::GetKind() const {
     return Intern("game");
 }
@@ -277,6 +324,22 @@ Atom DbLocation::GetKind() const {
 Atom DbLocation::GetFamily() const {
     return Intern("location");
 }
+void DbLocation::OnCreated() {
+    DbObject::OnCreated();
+    // The location's lists are authoritative after a load.
+    const Atom location = Intern("Location");
+    const RecordArray* lists[] = {&Characters, &Items, &Props};
+    for (const RecordArray* list : lists) {
+        const RecordArray members = *list;
+        for (DbObject* member : members)
+            SetReferenceProperty(member, location, this);
+    }
+    ReleaseProxy();
+    if (GetWorldRecordHooks().createLocationProxy) {
+        SetProxy(GetWorldRecordHooks().createLocationProxy(this));
+    }
+}
+
 Atom DbLocation::GetDescriptionKey(int32_t index) {
     return index == 0 ? STR_Desc : Atom();
 }

@@ -9,6 +9,33 @@
 #include "database/db_root.h"
 #include "database/db_schema.h"
 
+class DbGame;
+class DbLocation;
+
+// The game rules behind the game record's operations: the calendar clock, the
+// frame, world linking and episodes. The rules fill these when the game starts
+// (InstallGameRules); with an entry left null the operation does nothing.
+struct GameRecordHooks {
+    void (*onCreated)(DbGame& game) = nullptr;
+    void (*onClockTick)(DbGame& game) = nullptr;
+    void (*onPartOfDay)(DbGame& game) = nullptr;
+    void (*onNewDay)(DbGame& game) = nullptr;
+    void (*onFrame)(DbGame& game) = nullptr;
+    void (*linkWorld)(DbGame& game, DbObject* episode) = nullptr;
+    void (*updateActiveLocations)(DbGame& game) = nullptr;
+    void (*startPendingEpisode)(DbGame& game) = nullptr;
+};
+GameRecordHooks& GetGameRecordHooks();
+
+// The world objects that the world's records create for themselves after
+// they are created or loaded. The world objects fill these at start-up
+// (InstallWorldServices); with an entry left null the record stays without a
+// world object.
+struct WorldRecordHooks {
+    RecordProxy* (*createLocationProxy)(DbLocation* record) = nullptr;
+};
+WorldRecordHooks& GetWorldRecordHooks();
+
 // The one game record of the running game (kind "game", family "control").
 // The newest game record is the current game until it is destroyed.
 class DbGame : public DbObject {
@@ -19,6 +46,22 @@ public:
     Atom GetKind() const override;    // "game"
     Atom GetFamily() const override;  // "control"
     DB_SCHEMA_DECLARE();
+
+    // The game's operations; each runs the game rules' body (GameRecordHooks).
+    // After creation, after a load and as the last step of world linking.
+    void OnCreated() override;
+    // One clock turn (operation 25); a new part of the day (26); a new day
+    // (27); one game frame (28).
+    void OnClockTick() override;
+    void OnPartOfDay() override;
+    void OnNewDay() override;
+    void OnFrame() override;
+    // Links the loaded world for play with the episode.
+    void LinkWorld(DbObject* episode);
+    // Recomputes ActiveLocations from the locations that hold a player.
+    void UpdateActiveLocations();
+    // Takes and clears the requested episode and links its world.
+    void StartPendingEpisode();
 
     // 0-5 definition, 6-28 state.
     RecordArray Episodes;
@@ -90,6 +133,10 @@ public:
     DbLocation() = default;
     Atom GetKind() const override;    // "location"
     Atom GetFamily() const override;  // "location"
+    // The instantiation hook; then every record of Characters, Items and Props
+    // gets this location as its "Location", and the location's world object
+    // is created anew.
+    void OnCreated() override;
     // "STR_Desc" for index 0, -1 for every other index.
     Atom GetDescriptionKey(int32_t index) override;
     // "STR_Name", or the record's id when it is -1.

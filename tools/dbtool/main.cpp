@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tools/dbtool/doc_command.h"
+#include "tools/dbtool/pack_command.h"
 #include "tools/dbtool/text_command.h"
 
 namespace {
@@ -19,6 +20,8 @@ const Command kCommands[] = {
     {"doc", DocCommandHelp, RunDocCommand},
     {"text", TextCommandHelp, RunTextCommand},
     {"text-dump", TextDumpCommandHelp, RunTextDumpCommand},
+    {"pack", PackCommandHelp, RunPackCommand},
+    {"dump", DumpCommandHelp, RunDumpCommand},
 };
 
 bool IsHelp(const char* argument) {

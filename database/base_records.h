@@ -1,0 +1,36 @@
+#pragma once
+// The base database files of the database sources: '<source>/duskwold.hxf'
+// holds the definitions (generation templates) and '<source>/duskwold.hxs' the
+// localized text table. Both are archive files stored through ScrambleStream.
+//
+// A definitions file holds one top-level archive record per definition:
+// header {definition id, 0, 0}, then the kind atom (for example "F_item") and
+// the template's record body saved with the full flag.
+
+#include <cstdint>
+
+#include "foundation/shared_array.h"
+
+class DbRoot;
+
+// The two base file names inside a source folder.
+inline constexpr char kBaseRecordsFileName[] = "duskwold.hxf";
+inline constexpr char kBaseTextsFileName[] = "duskwold.hxs";
+
+// Reads the definitions of one base file into the registry
+// (DbRegistry::ReadBaseRecords). False when the file does not open or is not a
+// readable archive, or when the registry refuses its records; definitions read
+// before a failure stay registered.
+bool LoadBaseRecords(const char* path);
+
+// The game start's reading of the base files: the global text table is
+// emptied, then for every database source in order its definitions and its
+// text table are loaded. A source without base files contributes nothing;
+// failures are not reported.
+void LoadBaseDatabase();
+
+// Writes a definitions file: each definition with its id, its kind and its
+// body with every field. False when the file cannot be written whole, or a
+// definition has no id or no kind.
+using DefinitionArray = SharedArray<DbRoot*, 8>;
+bool WriteBaseRecords(const char* path, const DefinitionArray& definitions);

@@ -1,0 +1,122 @@
+#include "database/record_names.h"
+
+#include <cstring>
+
+#include "database/db_root.h"
+#include "database/db_world.h"
+#include "database/record_body.h"
+#include "foundation/shared_string.h"
+#include "foundation/text_document_tokenizer.h"
+
+namespace {
+
+PlayerActionLogSink g_actionLogSink = nullptr;
+
+// The record a walk ended at and how many parts resolved.
+struct PathWalk {
+    DbObject* record = nullptr;
+    int32_t resolved = 0;
+};
+
+PathWalk WalkPath(DbObject* start, const ObjectHandleArray& parts) {
+    PathWalk walk;
+    walk.record = start;
+    const int32_t n = parts.Count();
+    if (n == 0) return walk;
+    if (!start) {
+        walk.record = ObjectPtr::FromHandle(parts[0]).Get();
+        if (!walk.record) return walk;
+        walk.resolved = 1;
+    }
+    while (walk.resolved < n) {
+        DbObject* next = GetReferenceProperty(walk.record, parts[walk.resolved].id);
+        if (!next) break;
+        walk.record = next;
+        ++walk.resolved;
+    }
+    return walk;
+}
+
+RecordArray Filter(const RecordArray& records, const AtomArray& kinds, bool wanted) {
+    RecordArray kept;
+    for (DbObject* record : records) {
+        if (record && record->MatchesAnyKind(kinds) == wanted) *kept.AppendOne() = record;
+    }
+    return kept;
+}
+
+}  // namespace
+
+ObjectHandle ParseObjectHandle(const char* text) {
+    if (!text) return ObjectHandle(Atom(), 0);
+    const char* dot = std::strchr(text, '.');
+    if (!dot) return ObjectHandle(AtomTable::Intern(text), 0);
+    const SharedString name(text, static_cast<int>(dot - text));
+    return ObjectHandle(AtomTable::InternString(name), TextToInt(dot + 1));
+}
+
+ObjectHandleArray ParseRecordPath(const char* text) {
+    ObjectHandleArray parts;
+    if (!text) return parts;
+    const char* part = text;
+    for (const char* at = text;; ++at) {
+        if (*at != '@' && *at != '\0') continue;
+        if (at > part)
+            *parts.AppendOne() =
+                ParseObjectHandle(SharedString(part, static_cast<int>(at - part)).CStr());
+        if (*at == '\0') break;
+        part = at + 1;
+    }
+    return parts;
+}
+
+DbObject* ResolveRecordPath(DbObject* start, const char* path) {
+    const ObjectHandleArray parts = ParseRecordPath(path);
+    const PathWalk walk = WalkPath(start, parts);
+    return walk.resolved == parts.Count() ? walk.record : nullptr;
+}
+
+DbObject* ResolveRecordPathPartial(DbObject* start, const char* path, ObjectHandle& firstLink,
+                                   ObjectHandle& secondLink) {
+    firstLink.id = Atom();
+    secondLink = ObjectHandle(Atom(), 0);
+    const ObjectHandleArray parts = ParseRecordPath(path);
+    const PathWalk walk = WalkPath(start, parts);
+    const int32_t n = parts.Count();
+    if (walk.resolved < n) {
+        secondLink = parts[walk.resolved];
+        if (walk.resolved + 1 < n) {
+            firstLink.id = parts[walk.resolved].id;
+            secondLink = parts[walk.resolved + 1];
+        }
+    }
+    return walk.record;
+}
+
+RecordArray FilterRecordsByKind(const RecordArray& records, const AtomArray& kinds) {
+    return Filter(records, kinds, true);
+}
+
+RecordArray FilterRecordsNotOfKind(const RecordArray& records, const AtomArray& kinds) {
+    return Filter(records, kinds, false);
+}
+
+void SetPlayerActionLogSink(PlayerActionLogSink sink) {
+    g_actionLogSink = sink;
+}
+
+void LogActionToPlayers(DbObject* record, int32_t a, int32_t b, int32_t c, int32_t d) {
+    if (!g_actionLogSink) return;
+    if (record) {
+        if (record->GetKind().IsText("player")) g_actionLogSink(record, a, b, c, d);
+        return;
+    }
+    DbGame* game = CurrentGame();
+    if (!game) return;
+    // A private copy: a relayed line may change the list.
+    RecordArray players = game->Players;
+    players.MakeUnique();
+    for (DbObject* player : players) {
+        if (player) g_actionLogSink(player, a, b, c, d);
+    }
+}

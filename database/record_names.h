@@ -1,0 +1,60 @@
+#pragma once
+// Record names and record paths. A record is named by its handle {id,
+// instance number} (database/object_handle.h prints it: the id alone for
+// number 0, else "id.number"). A record path is a text of parts separated by
+// '@', each part a printed handle: "CHA_Guard@Weapon" is the record held by
+// the REFERENCE field "Weapon" of the record CHA_Guard. Beside them: the two
+// filters of record lists by kind, and the relay of action-log lines to the
+// players.
+
+#include <cstdint>
+
+#include "database/object_handle.h"
+#include "database/typed_value.h"
+#include "foundation/atom.h"
+#include "foundation/shared_array.h"
+
+class DbObject;
+
+using ObjectHandleArray = SharedArray<ObjectHandle, 8>;
+
+// Splits the text at its first '.': the part before it, interned, is the id
+// (-1 for an empty part); the number is the text after the '.' read as atoi
+// reads it (a second '.' ends it; no digits give 0), 0 when there is no '.'.
+// Parsing a printed handle gives the handle back. A null text gives {-1, 0}.
+ObjectHandle ParseObjectHandle(const char* text);
+
+// The handles of the parts of a path, in order; runs of '@' make no empty
+// parts.
+ObjectHandleArray ParseRecordPath(const char* text);
+
+// Walks a path. Without a start record the first part names the record (made
+// from its definition when that instance does not exist yet); with one, the
+// first part is already a field name. Every further part names a REFERENCE
+// field of the record reached so far (its number is not used).
+// The record at the end of the path; null when any part fails. An empty path
+// gives the start record.
+DbObject* ResolveRecordPath(DbObject* start, const char* path);
+// Walks as far as the path resolves and answers the last record reached (null
+// only when the first record cannot be had). The id of `firstLink` becomes -1
+// and `secondLink` {-1, 0}; when the walk stopped early, `secondLink` is the
+// first part that did not resolve, and when a part follows it, the id of
+// `firstLink` becomes that part's id and `secondLink` the part after it.
+DbObject* ResolveRecordPathPartial(DbObject* start, const char* path, ObjectHandle& firstLink,
+                                   ObjectHandle& secondLink);
+
+// The non-null records of the list, in order, whose kind, id or family is one
+// of the atoms (DbObject::MatchesAnyKind) / is none of them.
+RecordArray FilterRecordsByKind(const RecordArray& records, const AtomArray& kinds);
+RecordArray FilterRecordsNotOfKind(const RecordArray& records, const AtomArray& kinds);
+
+// Where a player's action-log lines go: the player interface registers the
+// function that hands a line to the player's interface record. Until then the
+// lines go nowhere.
+using PlayerActionLogSink = void (*)(DbObject* player, int32_t a, int32_t b, int32_t c, int32_t d);
+void SetPlayerActionLogSink(PlayerActionLogSink sink);
+
+// Relays one action-log line. With a record: to it when its kind is "player",
+// else to nobody. With null: to every player of the current game record's
+// player list, in list order.
+void LogActionToPlayers(DbObject* record, int32_t a, int32_t b, int32_t c, int32_t d);

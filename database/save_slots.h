@@ -1,0 +1,62 @@
+#pragma once
+// Save slots: plain (unscrambled) archive files in the user's save folder.
+//
+// A slot is a folder: '<save folder>/<slot>/', or '<save folder>/' for the
+// unnamed slot. It holds
+//   "save.hxs"      every live record that is not transient (SaveAllRecords)
+//   "visual.hxs"    the world objects' state of the records, written and read
+//                   by the game session (passed in as a function)
+//   "save.hxs.bkp", "visual.hxs.bkp"   the files of the previous save
+// and the hero's own file, '<slot folder><episode>.hxs' (SaveRecordSet).
+// The slot folder is not created here.
+
+#include <cstdint>
+#include <functional>
+
+#include "database/typed_value.h"
+#include "foundation/shared_string.h"
+
+class Archive;
+
+inline constexpr char kSlotRecordsFileName[] = "save.hxs";
+inline constexpr char kSlotVisualFileName[] = "visual.hxs";
+
+// Writes every live record into the file (the destroy queue is flushed
+// first). False when the file cannot be written whole.
+bool SaveAllRecords(const char* path);
+// Writes the records and every record reachable from them through reference
+// fields (stopping at locations, exits and episodes). False when the file
+// cannot be written whole.
+bool SaveRecordSet(const char* path, const RecordArray& records);
+// Replaces the live records by those of the file; after a successful load the
+// game record, when there is one, runs its after-creation start-up. A file
+// that does not open or is not a whole archive is refused before anything is
+// torn down (false). A body that fails part way answers false with the
+// records loaded before it in place.
+bool LoadSavedRecords(const char* path);
+
+// The folder of a slot inside the save folder: '<save folder>/<slot>/', or
+// '<save folder>/' for the empty slot name ("" when the save folder is empty
+// too). False for a slot name that could lead out of the save folder (it
+// holds '/', '\' or "..", or is "."); `folder` is then empty.
+bool SlotFolder(const SharedString& saveFolder, const char* slot, SharedString& folder);
+
+// Writes or reads the world objects' part of a slot on an open archive.
+using SlotArchiveFunction = std::function<bool(Archive& archive)>;
+
+// Saves into the slot folder: "visual.hxs" and "save.hxs" are copied to their
+// ".bkp" names (missing files are skipped), "save.hxs" is written, then
+// "visual.hxs" with `writeVisual` (none: an archive without records). False
+// when a file could not be written whole (a missing folder included).
+bool SaveSlotFiles(const SharedString& folder, const SlotArchiveFunction& writeVisual);
+
+enum class SlotLoad {
+    kLoaded,   // both files were read
+    kMissing,  // a file is missing: nothing was loaded or torn down
+    kDamaged,  // both files exist but one did not read whole
+};
+
+// Loads a slot only when both "save.hxs" and "visual.hxs" exist: the records
+// first (LoadSavedRecords), then "visual.hxs" with `readVisual` when it opens
+// as an archive.
+SlotLoad LoadSlotFiles(const SharedString& folder, const SlotArchiveFunction& readVisual);

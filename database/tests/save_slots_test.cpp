@@ -1,0 +1,331 @@
+#include "database/save_slots.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "database/archive.h"
+#include "database/base_records.h"
+#include "database/db_character.h"
+#include "database/db_generator.h"
+#include "database/db_ops.h"
+#include "database/db_registry.h"
+#include "database/record_services.h"
+#include "database/storage.h"
+#include "database/text_table.h"
+#include "foundation/file_stream.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Atom A(const char* text) {
+    return AtomTable::Intern(text);
+}
+
+// A folder of this test's own (tests may run side by side in several processes).
+fs::path TestFolder(const char* stem) {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return fs::temp_directory_path() /
+           (std::string(stem) + "_" + info->name() + "_" + std::to_string(getpid()));
+}
+
+class SaveSlotsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = GetRecordServices();
+        DbInit();
+        folder_ = TestFolder("save_slots_test");
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+
+        // The definitions, through a base file as the game reads them.
+        const char* ids[] = {"CHA_Hero", "LOC_Village", "ITM_Sword"};
+        const char* types[] = {"player", "location", "weapon"};
+        DbGenericGenerator templates[3];
+        DefinitionArray definitions;
+        for (int i = 0; i < 3; ++i) {
+            templates[i].SetId(A(ids[i]));
+            templates[i].Type = A(types[i]);
+            *definitions.AppendOne() = &templates[i];
+        }
+        const std::string base = Path("duskwold.hxf");
+        ASSERT_TRUE(WriteBaseRecords(base.c_str(), definitions));
+        ASSERT_TRUE(LoadBaseRecords(base.c_str()));
+        ASSERT_EQ(DbRegistry::ClassCount(), 3);
+    }
+    void TearDown() override {
+        DbRegistry::Reset();
+        DbRegistry::ClearClassList();
+        GetRecordServices() = saved_;
+        fs::remove_all(folder_);
+    }
+
+    std::string Path(const char* name) const { return (folder_ / name).string(); }
+    SharedString SlotPath(const char* slot) const {
+        SharedString slotFolder;
+        EXPECT_TRUE(SlotFolder(SharedString(folder_.string().c_str()), slot, slotFolder));
+        fs::create_directories(slotFolder.CStr());
+        return slotFolder;
+    }
+
+    static DbPlayer* Hero() {
+        return static_cast<DbPlayer*>(DbFindOrCreate(ObjectHandle(A("CHA_Hero"), 0)));
+    }
+
+    // The hero with state in every kind of field.
+    static DbPlayer* PlayHero() {
+        DbPlayer* hero = Hero();
+        EXPECT_NE(hero, nullptr);
+        DbCreateInstance(A("ITM_Sword"), 0, 0);
+        hero->Health = 42.5f;
+        hero->InventoryCash = 7;
+        hero->Title = A("TTL_Squire");
+        hero->Location = DbFindOrCreate(ObjectHandle(A("LOC_Village"), 0));
+        hero->Weapon = DbCreateInstance(A("ITM_Sword"), 0, 0);
+        *hero->AbilityNames.AppendOne() = A("SKL_Defense");
+        return hero;
+    }
+
+    fs::path folder_;
+
+private:
+    RecordServices saved_;
+};
+
+TEST_F(SaveSlotsTest, SavedRecordsComeBackWithTheirState) {
+    DbPlayer* hero = PlayHero();
+    const std::string path = Path("save.hxs");
+    ASSERT_TRUE(SaveAllRecords(path.c_str()));
+    hero->Health = 1.0f;
+    hero->InventoryCash = 0;
+
+    ASSERT_TRUE(LoadSavedRecords(path.c_str()));
+    hero = static_cast<DbPlayer*>(DbFindObject(A("CHA_Hero"), 0));
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->Health, 42.5f);
+    EXPECT_EQ(hero->InventoryCash, 7);
+    EXPECT_EQ(hero->Title, A("TTL_Squire"));
+    ASSERT_NE(hero->Location, nullptr);
+    EXPECT_EQ(hero->Location->Id(), A("LOC_Village"));
+    ASSERT_NE(hero->Weapon, nullptr);
+    EXPECT_EQ(hero->Weapon->Number(), 1);
+    ASSERT_EQ(hero->AbilityNames.Count(), 1);
+    EXPECT_EQ(hero->AbilityNames[0], A("SKL_Defense"));
+    EXPECT_EQ(DbObjectCount(), 4);
+}
+
+TEST_F(SaveSlotsTest, UnreadableSaveTearsNothingDown) {
+    DbPlayer* hero = PlayHero();
+    const std::string path = Path("broken.hxs");
+    std::ofstream(path, std::ios::binary) << "not an archive at all";
+    EXPECT_FALSE(LoadSavedRecords(path.c_str()));
+    EXPECT_FALSE(LoadSavedRecords(Path("missing.hxs").c_str()));
+    EXPECT_EQ(DbFindObject(A("CHA_Hero"), 0), hero);
+    EXPECT_EQ(hero->Health, 42.5f);
+}
+
+TEST_F(SaveSlotsTest, ReferenceToANegativeInstanceIsRefused) {
+    struct Case {
+        int32_t number;
+        bool loads;
+    };
+    for (const Case c : {Case{-1, true}, Case{-5, false}}) {
+        SCOPED_TRACE(c.number);
+        // A save holding the hero whose "Location" names instance c.number.
+        const std::string path = Path("hand.hxs");
+        {
+            FileStream file(path.c_str(), true);
+            Archive archive;
+            archive.BeginWrite(file);
+            ArchiveRecord record;
+            record.id = A("CHA_Hero");
+            ArchiveRecord field;
+            field.id = A("Location");
+            field.extra = kTypeReference;
+            ASSERT_TRUE(archive.BeginRecord(record) && archive.WriteInt32(0) &&
+                        archive.BeginRecord(field) && archive.WriteInt32(c.number) &&
+                        archive.WriteAtom(A("LOC_Village")) && archive.EndRecord(field) &&
+                        archive.EndRecord(record) && archive.FinishWrite());
+        }
+        EXPECT_EQ(LoadSavedRecords(path.c_str()), c.loads);
+        if (c.loads) {
+            EXPECT_EQ(Hero()->Location, nullptr);
+        }
+    }
+}
+
+TEST_F(SaveSlotsTest, RecordSetStopsAtPlaces) {
+    DbPlayer* hero = PlayHero();
+    RecordArray start;
+    *start.AppendOne() = hero;
+    const std::string path = Path("EPI_TRAINING.hxs");
+    ASSERT_TRUE(SaveRecordSet(path.c_str(), start));
+
+    FileStream file(path.c_str(), false);
+    Archive archive;
+    ASSERT_TRUE(archive.OpenRead(file));
+    std::vector<std::string> stored;
+    ArchiveRecord header;
+    while (archive.BeginRecord(header)) {
+        stored.push_back(std::string(header.id.Text()) + "." + std::to_string(header.number));
+        ASSERT_TRUE(archive.EndRecord(header));
+    }
+    EXPECT_EQ(stored, (std::vector<std::string>{"CHA_Hero.0", "ITM_Sword.1"}));
+}
+
+TEST_F(SaveSlotsTest, SlotRoundTripsWithItsVisualPart) {
+    DbPlayer* hero = PlayHero();
+    const SharedString slot = SlotPath("mygame");
+    auto writeVisual = [](Archive& archive) { return archive.WriteInt32(1234); };
+    ASSERT_TRUE(SaveSlotFiles(slot, writeVisual));
+    ASSERT_TRUE(SaveSlotFiles(slot, writeVisual));
+    for (const char* name : {"save.hxs", "visual.hxs", "save.hxs.bkp", "visual.hxs.bkp"})
+        EXPECT_TRUE(fs::exists(slot.Concat(name).CStr())) << name;
+
+    hero->InventoryCash = 0;
+    int32_t seen = 0;
+    EXPECT_EQ(LoadSlotFiles(slot, [&](Archive& archive) { return archive.ReadInt32(seen); }),
+              SlotLoad::kLoaded);
+    EXPECT_EQ(seen, 1234);
+    EXPECT_EQ(Hero()->InventoryCash, 7);
+}
+
+TEST_F(SaveSlotsTest, SlotWithoutBothFilesLoadsNothing) {
+    DbPlayer* hero = PlayHero();
+    const SharedString slot = SlotPath("");
+    ASSERT_TRUE(SaveSlotFiles(slot, nullptr));
+    fs::remove(slot.Concat("visual.hxs").CStr());
+    hero->InventoryCash = 3;
+
+    bool visualRead = false;
+    EXPECT_EQ(LoadSlotFiles(slot,
+                            [&](Archive&) {
+                                visualRead = true;
+                                return true;
+                            }),
+              SlotLoad::kMissing);
+    EXPECT_FALSE(visualRead);
+    // Not even "save.hxs" was read: the same record, with its changed state.
+    EXPECT_EQ(DbFindObject(A("CHA_Hero"), 0), hero);
+    EXPECT_EQ(hero->InventoryCash, 3);
+
+    // Both files there, but the records file broken: reported, nothing torn down.
+    ASSERT_TRUE(SaveSlotFiles(slot, nullptr));
+    std::ofstream(slot.Concat("save.hxs").CStr(), std::ios::binary) << "junk";
+    EXPECT_EQ(LoadSlotFiles(slot, nullptr), SlotLoad::kDamaged);
+    EXPECT_EQ(DbFindObject(A("CHA_Hero"), 0), hero);
+}
+
+TEST_F(SaveSlotsTest, SlotFolderStaysInsideTheSaveFolder) {
+    struct Case {
+        const char* save;
+        const char* slot;
+        bool ok;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"Save", "mygame", true, "Save/mygame/"},
+        {"Save", "", true, "Save/"},
+        {"", "", true, ""},
+        {"Save", "../etc", false, ""},
+        {"Save", "a/b", false, ""},
+        {"Save", "..", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        SharedString folder;
+        EXPECT_EQ(SlotFolder(SharedString(c.save), c.slot, folder), c.ok);
+        EXPECT_STREQ(folder.CStr(), c.folder);
+    }
+}
+
+// The base files of every database source, read at game start. The storage
+// layout is relative to the current folder, so the test runs in its own.
+class BaseDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = GetRecordServices();
+        DbInit();
+        folder_ = TestFolder("base_database_test");
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        previous_ = fs::current_path();
+        fs::current_path(folder_);
+    }
+    void TearDown() override {
+        StorageRelease();
+        TextTable::Global().Clear();
+        DbRegistry::Reset();
+        DbRegistry::ClearClassList();
+        GetRecordServices() = saved_;
+        fs::current_path(previous_);
+        fs::remove_all(folder_);
+    }
+
+    // A source folder with definitions {id, type} and texts {key, text}.
+    static void WriteSource(const char* folder,
+                            std::initializer_list<std::pair<const char*, const char*>> records,
+                            std::initializer_list<std::pair<const char*, const char*>> texts) {
+        fs::create_directories(folder);
+        std::vector<DbGenericGenerator> templates(records.size());
+        DefinitionArray definitions;
+        int i = 0;
+        for (const auto& [id, type] : records) {
+            templates[i].SetId(A(id));
+            templates[i].Type = A(type);
+            *definitions.AppendOne() = &templates[i++];
+        }
+        const std::string base = std::string(folder) + "/duskwold.hxf";
+        ASSERT_TRUE(WriteBaseRecords(base.c_str(), definitions));
+        TextTableEntryArray entries;
+        for (const auto& [key, text] : texts) {
+            TextTableEntry* entry = entries.AppendOne();
+            entry->key = A(key);
+            *entry->texts.AppendOne() = SharedString(text);
+        }
+        const std::string table = std::string(folder) + "/duskwold.hxs";
+        ASSERT_TRUE(WriteTextTableFile(table.c_str(), entries));
+    }
+
+    fs::path folder_;
+    fs::path previous_;
+
+private:
+    RecordServices saved_;
+};
+
+TEST_F(BaseDatabaseTest, EverySourceContributesAndTheFirstTextWins) {
+    std::ofstream("user.txt") << "tester\n";
+    fs::create_directories("Users/tester");
+    std::ofstream("Users/tester/global.hxm")
+        << "BEGIN database a\n  STRING Source = srcA\n  ATOM Flags = INSTALL\nEND\n"
+           "BEGIN database none\n  STRING Source = srcNone\nEND\n"
+           "BEGIN database b\n  STRING Source = srcB\n  ATOM Flags = INSTALL\nEND\n";
+    WriteSource("srcA", {{"PRP_Well", "prop"}, {"PRP_Cart", "prop"}}, {{"NAME_Well", "Well"}});
+    WriteSource("srcB", {{"PRP_Well", "location"}, {"LOC_Mill", "location"}},
+                {{"NAME_Well", "Fountain"}, {"NAME_Mill", "Old~Mill"}});
+    fs::create_directories("srcNone");
+    StorageInit(A("server"));
+    ASSERT_EQ(StorageSourceCount(), 3);
+
+    // A text from before the game start is gone afterwards.
+    WriteSource("stale", {}, {{"NAME_Stale", "stale"}});
+    ASSERT_TRUE(LoadTextTable("stale/duskwold.hxs"));
+    LoadBaseDatabase();
+
+    EXPECT_EQ(DbRegistry::ClassCount(), 4);
+    DbObject* well = DbFindOrCreate(ObjectHandle(A("PRP_Well"), 0));
+    ASSERT_NE(well, nullptr);
+    EXPECT_EQ(well->GetKind(), A("prop"));
+    EXPECT_NE(DbFindOrCreate(ObjectHandle(A("LOC_Mill"), 0)), nullptr);
+    EXPECT_STREQ(TextTable::Global().Lookup(A("NAME_Well"), 0), "Well");
+    EXPECT_STREQ(TextTable::Global().Lookup(A("NAME_Mill"), 0), "Old Mill");
+    EXPECT_EQ(TextTable::Global().Find(A("NAME_Stale"), 0), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+#include "tools/dbtool/pack_command.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "database/base_records.h"
+#include "database/db_character.h"
+#include "database/db_ops.h"
+#include "database/db_registry.h"
+#include "database/record_services.h"
+#include "database/text_table.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Atom A(const char* text) {
+    return AtomTable::Intern(text);
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A folder of this test's own (tests may run side by side in several processes).
+fs::path TestFolder(const char* stem) {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return fs::temp_directory_path() /
+           (std::string(stem) + "_" + info->name() + "_" + std::to_string(getpid()));
+}
+
+class PackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = GetRecordServices();
+        folder_ = TestFolder("pack_test");
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override {
+        DbRegistry::Reset();
+        DbRegistry::ClearClassList();
+        GetRecordServices() = saved_;
+        fs::remove_all(folder_);
+    }
+
+    // Runs a command with its arguments; its standard error is kept in error_.
+    int Pack(const fs::path& source, const fs::path& out) {
+        std::string a = source.string(), b = out.string();
+        char* argv[] = {a.data(), b.data()};
+        ::testing::internal::CaptureStderr();
+        const int status = RunPackCommand(2, argv);
+        error_ = ::testing::internal::GetCapturedStderr();
+        return status;
+    }
+    int Dump(const fs::path& folder, std::string& out) {
+        std::string a = folder.string();
+        char* argv[] = {a.data()};
+        ::testing::internal::CaptureStdout();
+        const int status = RunDumpCommand(1, argv);
+        out = ::testing::internal::GetCapturedStdout();
+        return status;
+    }
+
+    fs::path folder_;
+    std::string error_;
+
+private:
+    RecordServices saved_;
+};
+
+const fs::path kFixture = fs::path(TESTDATA_DIR) / "pack";
+
+TEST_F(PackTest, PackedRecordsLoadWithTheirAuthoredValues) {
+    const fs::path out = folder_ / "out";
+    ASSERT_EQ(Pack(kFixture, out), 0) << error_;
+
+    DbInit();
+    ASSERT_TRUE(LoadBaseRecords((out / "duskwold.hxf").string().c_str()));
+    EXPECT_EQ(DbRegistry::ClassCount(), 3);
+    DbObject* record = DbFindOrCreate(ObjectHandle(A("CHA_00_Edrith"), 0));
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->GetKind(), A("player"));
+    const DbPlayer& hero = *static_cast<DbPlayer*>(record);
+    EXPECT_EQ(hero.STR_Name, A("NAME_Edrith"));
+    EXPECT_EQ(hero.Strength, 14.5f);
+    EXPECT_EQ(hero.Agility, -0.25f);
+    EXPECT_EQ(hero.LockSave, 1);
+    EXPECT_EQ(hero.InventoryCash, 120);
+    ASSERT_NE(hero.Location, nullptr);
+    EXPECT_EQ(hero.Location->Id(), A("LOC_Village"));
+    EXPECT_EQ(hero.Location->GetKind(), A("location"));
+    ASSERT_EQ(hero.Inventory.Count(), 1);
+    EXPECT_EQ(hero.Inventory[0]->GetKind(), A("weapon"));
+    ASSERT_EQ(hero.AbilityNames.Count(), 2);
+    EXPECT_EQ(hero.AbilityNames[1], A("SPE_Spark"));
+    ASSERT_EQ(hero.AbilityProfs.Count(), 2);
+    EXPECT_EQ(hero.AbilityProfs[1], 45.5f);
+    ASSERT_EQ(hero.WayptTimeFlags.Count(), 3);
+    EXPECT_EQ(hero.WayptTimeFlags[2], 4);
+
+    TextTable texts;
+    ASSERT_TRUE(texts.LoadFile((out / "duskwold.hxs").string().c_str()));
+    EXPECT_STREQ(texts.Lookup(A("NAME_Village"), 0), "Old Village");
+    EXPECT_STREQ(texts.Lookup(A("NAME_Village"), 1), "First line\nsecond line");
+}
+
+TEST_F(PackTest, DumpThenPackGivesIdenticalFiles) {
+    const fs::path first = folder_ / "first";
+    ASSERT_EQ(Pack(kFixture, first), 0) << error_;
+    std::string source;
+    ASSERT_EQ(Dump(first, source), 0);
+    WriteFile(folder_ / "dumped" / "all.hxm", source);
+
+    const fs::path second = folder_ / "second";
+    ASSERT_EQ(Pack(folder_ / "dumped", second), 0) << error_ << source;
+    for (const char* name : {"duskwold.hxf", "duskwold.hxs"}) {
+        SCOPED_TRACE(name);
+        const std::string a = ReadFile(first / name);
+        EXPECT_FALSE(a.empty());
+        EXPECT_EQ(a, ReadFile(second / name));
+    }
+}
+
+TEST_F(PackTest, BadSourcesNameFileLineAndFieldAndWriteNothing) {
+    struct Case {
+        const char* what;
+        const char* source;
+        const char* message;  // after "<file>:"
+    };
+    const Case cases[] = {
+        {"unknown field", "BEGIN player P\n  FLOAT Strength = 1\n  FLOAT Strenght = 2\nEND\n",
+         "3: 'Strenght' is not a field of the kind 'player'"},
+        {"wrong value kind", "BEGIN player P\n\n  ATOM Strength = 1\nEND\n",
+         "3: field 'Strength' is FLOAT, not ATOM"},
+        {"wrong value",
+         "BEGIN player P\n  ATOMS AbilityNames = A\n  INTEGER LockSave = many\nEND\n",
+         "3: field 'LockSave' (INTEGER) cannot take the value 'many'"},
+        {"float as integer", "BEGIN player P\n  INTEGER LockSave = 1.5\nEND\n",
+         "2: field 'LockSave' (INTEGER) cannot take the value '1.5'"},
+        {"two values", "BEGIN player P\n  FLOAT Strength = 1 2\nEND\n",
+         "2: field 'Strength' takes one value, not 2"},
+        {"set twice", "BEGIN player P\n  FLOAT Strength = 1\n  FLOAT Strength = 2\nEND\n",
+         "3: field 'Strength' is set twice (first on line 2)"},
+        {"unknown kind", "BEGIN hero P\nEND\n", "1: 'hero' is not a record kind"},
+        {"template type", "BEGIN F_generic G\n  ATOM Type = F_item\nEND\n",
+         "1: template 'G': its field 'Type' (F_item) names no record kind"},
+        {"not closed", "BEGIN player P\n  FLOAT Strength = 1\n", "1: block 'P' is not closed"},
+        {"stray line", "player P\n", "1: expected 'BEGIN kind name'"},
+        {"include", "@ other.hxm\n", "1: include lines are not followed"},
+        {"defined twice", "BEGIN player P\nEND\nBEGIN location P\nEND\n",
+         "3: 'P' is defined twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path source = folder_ / c.what;
+        WriteFile(source / "bad.hxm", c.source);
+        const fs::path out = folder_ / "out";
+        EXPECT_EQ(Pack(source, out), 1);
+        const std::string expected = (source / "bad.hxm").generic_string() + ":" + c.message;
+        EXPECT_NE(error_.find(expected), std::string::npos) << error_;
+        EXPECT_FALSE(fs::exists(out / "duskwold.hxf"));
+        EXPECT_FALSE(fs::exists(out / "duskwold.hxs"));
+    }
+}
+
+TEST_F(PackTest, FailedPackLeavesEarlierFilesAlone) {
+    const fs::path out = folder_ / "out";
+    ASSERT_EQ(Pack(kFixture, out), 0);
+    const std::string before = ReadFile(out / "duskwold.hxf");
+    WriteFile(folder_ / "bad" / "bad.hxm", "BEGIN player P\n  FLOAT Nope = 1\nEND\n");
+    EXPECT_EQ(Pack(folder_ / "bad", out), 1);
+    EXPECT_EQ(ReadFile(out / "duskwold.hxf"), before);
+    EXPECT_EQ(Pack(folder_ / "nowhere", out), 1);
+    EXPECT_NE(error_.find("not a folder"), std::string::npos);
+}
+
+TEST_F(PackTest, ToolExitsWithOneOnABadSource) {
+    WriteFile(folder_ / "bad" / "bad.hxm", "BEGIN player P\n  FLOAT Nope = 1\nEND\n");
+    const fs::path err = folder_ / "err.txt";
+    const std::string command = std::string("'") + DBTOOL_PATH + "' pack '" +
+                                (folder_ / "bad").string() + "' '" + (folder_ / "out").string() +
+                                "' 2>'" + err.string() + "'";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    EXPECT_NE(ReadFile(err).find("bad.hxm:2: 'Nope' is not a field"), std::string::npos)
+        << ReadFile(err);
+}
+
+TEST_F(PackTest, DumpRefusesWhatItCannotRead) {
+    std::string out;
+    EXPECT_EQ(Dump(folder_, out), 1);
+    WriteFile(folder_ / "duskwold.hxf", "garbage");
+    EXPECT_EQ(Dump(folder_, out), 1);
+}
+
+}  // namespace
