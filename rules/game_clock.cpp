@@ -1,0 +1,294 @@
+#include "rules/game_clock.h"
+
+#include <cstdlib>
+
+#include "database/db_ops.h"
+#include "database/db_registry.h"
+#include "database/db_world.h"
+#include "database/record_body.h"
+#include "database/routine_scheduler.h"
+#include "database/text_table.h"
+#include "rules/game_services.h"
+
+const int32_t kMonthLengths[kMonthsPerYear] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+const char* const kMonthNames[kMonthsPerYear] = {"January",   "February", "March",    "April",
+                                                 "May",       "June",     "July",     "August",
+                                                 "September", "October",  "November", "December"};
+const char* const kWeekdayNames[kDaysPerWeek] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                                 "Friday", "Saturday", "Sunday"};
+const char* const kPartOfDayNames[kPartsPerDay] = {"morrow", "noon", "evening", "night"};
+
+GameServices& GetGameServices() {
+    static GameServices services;
+    return services;
+}
+
+namespace {
+
+Atom Intern(const char* text) {
+    return AtomTable::Intern(text);
+}
+
+// The name atom of a calendar table entry; -1 for an index outside it.
+Atom TableName(const char* const* names, int32_t count, int32_t index) {
+    return index >= 0 && index < count ? Intern(names[index]) : Atom();
+}
+
+bool IsKind(DbObject* record, const char* kind) {
+    return ObjectPtr(record).Kind().IsText(kind);
+}
+
+bool IsFamily(DbObject* record, const char* family) {
+    return ObjectPtr(record).Family().IsText(family);
+}
+
+// The list of a REFERENCES field of a record; null when it has none.
+RecordArray* ListOf(DbObject* record, const char* field) {
+    return record ? GetProperty(record, Intern(field)).AsReferences() : nullptr;
+}
+
+// Walks the list from its last entry to the first, so that an entry may take
+// itself off the list; the entries of the kind (or family) are notified.
+template <typename Notify>
+void WalkBackwards(RecordArray& list, const char* kind, bool family, Notify notify) {
+    for (int i = list.Count() - 1; i >= 0; --i) {
+        if (i >= list.Count()) continue;
+        DbObject* record = list[i];
+        if (family ? IsFamily(record, kind) : IsKind(record, kind)) notify(record);
+    }
+}
+
+// Every entry of a list first to last, the count read anew at each step.
+template <typename Notify>
+void WalkForwards(RecordArray& list, Notify notify) {
+    for (int i = 0; i < list.Count(); ++i) {
+        if (list[i]) notify(list[i]);
+    }
+}
+
+void SetNames(DbGame& game) {
+    game.NameMonth = TableName(kMonthNames, kMonthsPerYear, game.Month);
+    game.NameDay = TableName(kWeekdayNames, kDaysPerWeek, game.Weekday);
+    game.NameTime = TableName(kPartOfDayNames, kPartsPerDay, game.Time);
+}
+
+void NewDay(DbGame& game) {
+    game.Time = 0;
+    game.Weekday = game.Weekday + 1 >= kDaysPerWeek ? 0 : game.Weekday + 1;
+    const int32_t month = game.Month >= 0 && game.Month < kMonthsPerYear ? game.Month : 0;
+    ++game.Day;
+    if (game.Day >= kMonthLengths[month]) {
+        game.Day = 0;
+        ++game.Month;
+        if (game.Month >= kMonthsPerYear) {
+            game.Month = 0;
+            ++game.Year;
+        }
+        game.NameMonth = TableName(kMonthNames, kMonthsPerYear, game.Month);
+    }
+    game.NameDay = TableName(kWeekdayNames, kDaysPerWeek, game.Weekday);
+    ++game.DaysSpent;
+    auto newDay = [](DbObject* record) { record->OnNewDay(); };
+    WalkBackwards(game.ObjectsOnDay, "trigger", false, newDay);
+    WalkBackwards(game.ObjectsOnDay, "event", false, newDay);
+    WalkBackwards(game.ObjectsOnDay, "character", true, newDay);
+    game.OnNewDay();
+}
+
+void NewPartOfDay(DbGame& game) {
+    game.Turn = 0;
+    ++game.Time;
+    if (game.Time >= kPartsPerDay) NewDay(game);
+    game.NameTime = TableName(kPartOfDayNames, kPartsPerDay, game.Time);
+    ++game.TimeSpent;
+    if (game.Weather) game.Weather->OnPartOfDay();
+    auto partOfDay = [](DbObject* record) { record->OnPartOfDay(); };
+    WalkBackwards(game.ObjectsOnTime, "trigger", false, partOfDay);
+    WalkBackwards(game.ObjectsOnTime, "event", false, partOfDay);
+    WalkBackwards(game.ObjectsOnTime, "character", true, partOfDay);
+    game.OnPartOfDay();
+}
+
+}  // namespace
+
+void GameClock::OnCreated(DbGame& game) {
+    SetNames(game);
+    if (!game.CurrentEpisode) return;
+    for (const char* prefix : {"SPE_", "HIT_", "SKL_"}) {
+        const AtomArray names = DbRegistry::ListClassNamesWithPrefix(prefix);
+        for (Atom name : names)
+            DbFindOrCreate(ObjectHandle(name, 0));
+    }
+    game.Tick = 0;
+    game.UpdateActiveLocations();
+}
+
+void GameClock::OnClockTick(DbGame& game) {
+    if (game.ActiveLocations.Count() == 0) game.UpdateActiveLocations();
+    ++game.Turn;
+    if (game.Turn >= kTurnsPerPart) NewPartOfDay(game);
+
+    auto clockTick = [](DbObject* record) { record->OnClockTick(); };
+    DbObject* episode = game.CurrentEpisode;
+    if (RecordArray* characters = ListOf(episode, "Characters")) {
+        WalkForwards(*characters, clockTick);
+    }
+    WalkForwards(game.Players, clockTick);
+    if (episode) episode->OnClockTick();
+}
+
+void GameClock::OnPartOfDay(DbGame& game) {
+    WalkForwards(game.ObjectsOnTime, [](DbObject* record) { record->OnPartOfDay(); });
+}
+
+void GameClock::OnNewDay(DbGame& game) {
+    if (RecordArray* shops = ListOf(game.CurrentEpisode, "Shops")) {
+        WalkForwards(*shops, [](DbObject* record) { record->OnNewDay(); });
+    }
+}
+
+void GameClock::OnFrame(DbGame& game) {
+    WalkForwards(game.ObjectsOnTick, [](DbObject* record) { record->OnFrame(); });
+
+    GameServices& services = GetGameServices();
+    RecordArray characters;
+    const RecordArray active = game.ActiveLocations;
+    for (DbObject* location : active) {
+        if (!IsFamily(location, "location")) continue;
+        if (RecordArray* list = ListOf(location, "Characters")) {
+            for (DbObject* character : *list) {
+                if (IsFamily(character, "character")) *characters.AppendOne() = character;
+            }
+        }
+        RecordArray* events = ListOf(location, "Events");
+        if (!events || events->Count() == 0) continue;
+        // |Tick| mod n, kept inside the list for every Tick value.
+        const int64_t tick = std::llabs(static_cast<int64_t>(game.Tick));
+        DbObject* event = (*events)[static_cast<int>(tick % events->Count())];
+        if (!IsKind(event, "event") || event->GetProxy()) continue;
+        const RecordArray players = game.Players;
+        for (DbObject* player : players) {
+            if (IsKind(player, "player") && services.tryFireEvent) {
+                services.tryFireEvent(event, player);
+            }
+        }
+    }
+
+    for (DbObject* character : characters) {
+        if (services.updateMagic) services.updateMagic(character);
+    }
+    for (DbObject* character : characters)
+        character->OnFrame();
+    for (DbObject* character : characters) {
+        if (services.updateCombatBrain) services.updateCombatBrain(character);
+    }
+    GetRoutineScheduler().Advance(1, 1);
+    ++game.Tick;
+}
+
+void GameClock::UpdateActiveLocations(DbGame& game) {
+    const RecordArray old = game.ActiveLocations;
+    game.ActiveLocations = RecordArray();
+    const Atom locationField = Intern("Location");
+    const RecordArray players = game.Players;
+    for (DbObject* player : players) {
+        DbObject* location = GetReferenceProperty(player, locationField);
+        if (!IsFamily(location, "location")) continue;
+        DbObject* parent = GetReferenceProperty(location, locationField);
+        game.ActiveLocations.AddUnique(parent ? parent : location);
+    }
+    GameServices& services = GetGameServices();
+    for (DbObject* location : old) {
+        if (!IsFamily(location, "location") || game.ActiveLocations.IndexOf(location) >= 0) {
+            continue;
+        }
+        if (RecordArray* list = ListOf(location, "Characters")) {
+            const RecordArray copy = *list;
+            for (DbObject* character : copy) {
+                if (character && services.cancelAllActions) services.cancelAllActions(character);
+            }
+        }
+    }
+}
+
+bool GameClock::HasTimeFor(DbGame& game, DbObject* character, int32_t turns) {
+    if (turns == 0) return true;
+    if (game.LockTime != 0) return false;
+    int64_t bonus = 0;
+    if (IsKind(character, "player")) {
+        bonus = GetIntProperty(character, Intern("TimeBonus"));
+        if (bonus < 0) bonus = 0;
+    }
+    // In 64 bits: the product must not overflow for large limits.
+    const int64_t left = ((game.TimeLimit + bonus) * kPartsPerDay - game.TimeSpent) * kTurnsPerPart;
+    return left >= turns;
+}
+
+bool GameClock::IsTimeLocked(const DbGame& game) {
+    return game.LockTime != 0;
+}
+
+bool GameClock::IsOutsideLockSpace(DbGame& game, DbObject* location) {
+    if (game.LockSpace.Count() == 0) return false;
+    return game.LockSpace.IndexOf(location) < 0;
+}
+
+DbObject* GameClock::FindShopAt(DbGame& game, DbObject* location) {
+    if (!IsKind(game.CurrentEpisode, "episode")) return nullptr;
+    RecordArray* shops = ListOf(game.CurrentEpisode, "Shops");
+    if (!shops) return nullptr;
+    for (DbObject* shop : *shops) {
+        if (IsKind(shop, "shop") && GetReferenceProperty(shop, Intern("Location")) == location) {
+            return shop;
+        }
+    }
+    return nullptr;
+}
+
+bool GameClock::IsNotStoryItem(DbGame& game, DbObject* item) {
+    if (!game.CurrentEpisode) return true;
+    const AtomArray* story = GetProperty(game.CurrentEpisode, Intern("StoryItems")).AsAtoms();
+    if (!story || !item) return true;
+    return story->IndexOf(item->Id()) < 0;
+}
+
+int32_t GameClock::PackDate(const DbGame& game) {
+    const uint32_t packed =
+        static_cast<uint32_t>(game.Year) << 16 | static_cast<uint32_t>(game.Day) << 8 |
+        static_cast<uint32_t>(game.Month) << 4 | static_cast<uint32_t>(game.Weekday);
+    return static_cast<int32_t>(packed);
+}
+
+int32_t UnpackYear(int32_t date) {
+    return date >> 16;
+}
+
+int32_t UnpackMonth(int32_t date) {
+    return (date >> 4) & 15;
+}
+
+int32_t UnpackDay(int32_t date) {
+    return (date >> 8) & 255;
+}
+
+int32_t UnpackWeekday(int32_t date) {
+    return date & 15;
+}
+
+namespace {
+
+SharedString CalendarText(const char* const* names, int32_t count, int32_t index) {
+    if (index < 0 || index >= count) return SharedString("");
+    const char* text = TextTable::Global().Lookup(Intern(names[index]), 0);
+    return SharedString(text ? text : "");
+}
+
+}  // namespace
+
+SharedString GetMonthText(int32_t index) {
+    return CalendarText(kMonthNames, kMonthsPerYear, index);
+}
+
+SharedString GetWeekdayText(int32_t index) {
+    return CalendarText(kWeekdayNames, kDaysPerWeek, index);
+}

@@ -1,0 +1,302 @@
+#include "rules/game_episode.h"
+
+#include "database/db_ops.h"
+#include "database/db_registry.h"
+#include "database/db_world.h"
+#include "database/record_body.h"
+#include "database/routine_scheduler.h"
+#include "database/storage.h"
+#include "foundation/text_document.h"
+#include "rules/game_clock.h"
+#include "rules/game_services.h"
+#include "rules/rules_table.h"
+
+Atom RequestedEpisode;
+int32_t PendingMovie = -1;
+float WorldLevel = 0.0f;
+float DifficultyOffset = 0.0f;
+
+namespace {
+
+Atom Intern(const char* text) {
+    return AtomTable::Intern(text);
+}
+
+bool IsKind(DbObject* record, const char* kind) {
+    return ObjectPtr(record).Kind().IsText(kind);
+}
+
+bool IsFamily(DbObject* record, const char* family) {
+    return ObjectPtr(record).Family().IsText(family);
+}
+
+RecordArray ListOf(DbObject* record, const char* field) {
+    if (!record) return RecordArray();
+    RecordArray* list = GetProperty(record, Intern(field)).AsReferences();
+    return list ? *list : RecordArray();
+}
+
+AtomArray AtomsOf(DbObject* record, const char* field) {
+    if (!record) return AtomArray();
+    AtomArray* list = GetProperty(record, Intern(field)).AsAtoms();
+    return list ? *list : AtomArray();
+}
+
+void EmptyList(DbObject* record, const char* field) {
+    if (RecordArray* list = GetProperty(record, Intern(field)).AsReferences()) {
+        *list = RecordArray();
+    }
+}
+
+// An atom entry of the server settings' current block; -1 when absent.
+Atom ServerSetting(const char* key) {
+    TextDocument& settings = UserSettings();
+    return settings.GetAtom(settings.FindEntry(Intern(key)), Atom());
+}
+
+// The player's quest log loses the journal entries of the episode; the three
+// journal lists are parallel and lose the same index.
+void DropEpisodeJournal(DbObject* player, Atom episode) {
+    DbObject* log = GetReferenceProperty(player, Intern("QuestLog"));
+    if (!log) return;
+    AtomArray* texts = GetProperty(log, Intern("STR_Journal")).AsAtoms();
+    AtomArray* episodes = GetProperty(log, Intern("EPI_Journal")).AsAtoms();
+    IntArray* times = GetProperty(log, Intern("TimeJournal")).AsIntegers();
+    if (!episodes) return;
+    episodes->MakeUnique();
+    if (texts) texts->MakeUnique();
+    if (times) times->MakeUnique();
+    for (int i = episodes->Count() - 1; i >= 0; --i) {
+        if ((*episodes)[i] != episode) continue;
+        episodes->RemoveRange(i, 1);
+        if (texts && i < texts->Count()) texts->RemoveRange(i, 1);
+        if (times && i < times->Count()) times->RemoveRange(i, 1);
+    }
+}
+
+// The first exit of the location's Exits named so; null when none.
+bool HasExitNamed(DbObject* location, Atom name) {
+    for (DbObject* exit : ListOf(location, "Exits")) {
+        if (exit && exit->Id() == name) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void GameEpisodes::RequestEpisode(Atom episode) {
+    RequestedEpisode = episode;
+}
+
+void GameEpisodes::StartPendingEpisode(DbGame& game) {
+    const Atom requested = RequestedEpisode;
+    RequestedEpisode = Atom();
+    if (!requested.IsValid()) return;
+    const AtomArray names = DbRegistry::ListClassNamesWithPrefix(requested.Text());
+    if (names.Count() == 0) return;
+    ResetForEpisode(game);
+    DbObject* episode = DbFindOrCreate(ObjectHandle(names[0], 0));
+    if (IsKind(episode, "episode")) game.LinkWorld(episode);
+    game.UpdateActiveLocations();
+}
+
+void GameEpisodes::ResetForEpisode(DbGame& game) {
+    DbFlushDestroyQueue();
+    DbObject* episode = game.CurrentEpisode;
+    GameServices& services = GetGameServices();
+    RecordArray keep;
+    const RecordArray players = game.Players;
+    for (DbObject* player : players) {
+        if (!IsKind(player, "player")) continue;
+        if (episode) {
+            if (services.removeItemsByName) {
+                services.removeItemsByName(player, AtomsOf(episode, "EndRemovedItems"));
+            }
+            if (GetIntProperty(episode, Intern("NoRestart")) == 0) {
+                if (AtomArray* done = GetProperty(player, Intern("EpisodesDone")).AsAtoms()) {
+                    done->MakeUnique();
+                    done->AddUnique(episode->Id());
+                }
+            }
+        }
+        EmptyList(player, "QuestsActive");
+        EmptyList(player, "QuestsDone");
+        SetReferenceProperty(player, Intern("Focus"), nullptr);
+        SetReferenceProperty(player, Intern("Enemy"), nullptr);
+        SetReferenceProperty(player, Intern("DamageEnemy"), nullptr);
+        EmptyList(player, "ForcedEnemy");
+        EmptyList(player, "ForcedAlly");
+        SetReferenceProperty(player, Intern("Location"), nullptr);
+        *keep.AppendOne() = player;
+    }
+
+    game.Players = RecordArray();
+    game.CurrentEpisode = nullptr;
+    game.ObjectsOnTime = RecordArray();
+    game.ObjectsOnTurn = RecordArray();
+    game.ObjectsOnDay = RecordArray();
+    game.ObjectsOnTick = RecordArray();
+    game.ActiveLocations = RecordArray();
+    game.LockSpace = RecordArray();
+    game.LockJournal = Atom();
+    game.ActiveQuests = nullptr;
+    game.LockTime = 0;
+
+    keep = DbCollectReachable(keep);
+    keep.AddUnique(DbFindOrCreate(ObjectHandle(Intern("GAME"), 0)));
+    keep.AddUnique(DbFindOrCreate(ObjectHandle(Intern("WEATHER"), 0)));
+    const RecordArray all = DbAllObjects(false);
+    for (DbObject* record : all) {
+        if (record && keep.IndexOf(record) < 0) DbDestroyObject(record->Id(), record->Number());
+    }
+    DbFlushDestroyQueue();
+}
+
+void GameEpisodes::LinkWorld(DbGame& game, DbObject* episode) {
+    if (!episode) return;
+    GameServices& services = GetGameServices();
+    // 1. The episode's movie plays for the next entering player; no routine of
+    //    the old world runs on.
+    PendingMovie = episode->Id();
+    GetRoutineScheduler().Clear();
+
+    // 2. The episode's clock.
+    game.Time = 0;
+    game.Turn = 0;
+    game.Tick = 0;
+    game.LockTime = 0;
+    game.CurrentEpisode = episode;
+    game.DaysSpent = 0;
+    game.TimeSpent = 0;
+    const int32_t limit = GetIntProperty(episode, Intern("TimeLimit"));
+    game.TimeLimit = limit > 0 ? limit : 30;
+    game.TimeRequired = GetIntProperty(episode, Intern("TimeRequired"));
+
+    // 3-5. The players and the difficulty from the sum of their levels.
+    game.Players = DbObjectsOfKind(Intern("player"), false);
+    float levels = 0.0f;
+    const RecordArray players = game.Players;
+    for (DbObject* player : players) {
+        if (services.finishStatistics) services.finishStatistics(player);
+        levels += GetFloatProperty(player, Intern("Level"));
+        if (services.removeItemsByName) {
+            services.removeItemsByName(player, AtomsOf(episode, "RemovedItems"));
+        }
+        DropEpisodeJournal(player, episode->Id());
+    }
+    game.DifficultyLevel = RulesTable::GameLevelFromCharacterLevel(levels);
+    WorldLevel = game.DifficultyLevel + DifficultyOffset;
+
+    // 6-7. The logic records put themselves back on the notification lists.
+    game.ObjectsOnDay = RecordArray();
+    game.ObjectsOnTime = RecordArray();
+    game.ObjectsOnTurn = RecordArray();
+    game.ObjectsOnTick = RecordArray();
+    const RecordArray triggers = DbObjectsOfFamily(Intern("trigger"), false);
+    for (DbObject* trigger : triggers)
+        trigger->OnCreated();
+    for (DbObject* trigger : triggers)
+        InvalidateTree(trigger);
+
+    // 8. The episode's characters are made anew at the world level. The
+    //    generators read the level from WorldLevel (kind FLOAT).
+    for (DbObject* character : ListOf(episode, "Characters")) {
+        if (character) DbRegenerateObject(character, kTypeFloat, 0);
+    }
+
+    // 9. The first notifications.
+    for (DbObject* record : RecordArray(game.ObjectsOnDay)) {
+        if (record) record->OnNewDay();
+    }
+    for (DbObject* record : RecordArray(game.ObjectsOnTime)) {
+        if (record) record->OnPartOfDay();
+    }
+    for (DbObject* record : RecordArray(game.ObjectsOnTurn)) {
+        if (record) record->OnClockTick();
+    }
+    for (DbObject* record : RecordArray(game.ObjectsOnTick)) {
+        if (record) record->OnFrame();
+    }
+
+    // 10-13. The start location and the starting exit.
+    Atom startExit = GetProperty(episode, Intern("StartingExit")).ToAtom();
+    DbObject* start = nullptr;
+    const Atom exitSetting = ServerSetting("Exit");
+    if (exitSetting.IsValid()) {
+        startExit = exitSetting;
+    } else {
+        const Atom locationSetting = ServerSetting("Location");
+        if (locationSetting.IsValid()) {
+            DbObject* location = DbFindObject(locationSetting, 0);
+            if (IsFamily(location, "location")) {
+                start = location;
+                startExit = Atom();
+            }
+        }
+    }
+    if (!start) {
+        for (DbObject* location : ListOf(episode, "Locations")) {
+            if (IsFamily(location, "location") && HasExitNamed(location, startExit)) {
+                start = location;
+                break;
+            }
+        }
+    }
+    if (!start) {
+        const RecordArray homes = ListOf(episode, "HomeLocations");
+        if (homes.Count() > 0) start = homes[0];
+    }
+    if (!startExit.IsValid() && IsFamily(start, "location")) {
+        const RecordArray exits = ListOf(start, "Exits");
+        if (exits.Count() > 0 && exits[0]) startExit = exits[0]->Id();
+    }
+
+    // 14. The players enter the start location (their travel operation).
+    if (start) {
+        for (DbObject* player : RecordArray(game.Players)) {
+            if (player) player->Use(start);
+        }
+    }
+
+    // 15. The shops are stocked.
+    for (DbObject* shop : ListOf(episode, "Shops")) {
+        if (IsKind(shop, "shop")) shop->OnNewDay();
+    }
+
+    // 16. Every location's props, exits and events take their spots.
+    const Atom defaultSpot = Intern("default");
+    for (DbObject* location : ListOf(episode, "Locations")) {
+        if (!IsFamily(location, "location")) continue;
+        for (DbObject* prop : ListOf(location, "Props")) {
+            if (!IsFamily(prop, "prop")) continue;
+            SetReferenceProperty(prop, Intern("Location"), location);
+            prop->TakeSpot(prop->Id(), defaultSpot, 0);
+        }
+        for (DbObject* exit : ListOf(location, "Exits")) {
+            if (exit) exit->TakeFreeSpot(exit->Id(), defaultSpot);
+        }
+        for (DbObject* event : ListOf(location, "Events")) {
+            if (event) event->TakeFreeSpot(event->Id(), defaultSpot);
+        }
+    }
+
+    // 17. The players take their start spot.
+    for (DbObject* player : RecordArray(game.Players)) {
+        if (player) player->TakeFreeSpot(Intern("EXITS"), startExit);
+    }
+
+    // 18. The game record's own start.
+    game.OnCreated();
+}
+
+void InstallGameRules() {
+    GameRecordHooks& hooks = GetGameRecordHooks();
+    hooks.onCreated = &GameClock::OnCreated;
+    hooks.onClockTick = &GameClock::OnClockTick;
+    hooks.onPartOfDay = &GameClock::OnPartOfDay;
+    hooks.onNewDay = &GameClock::OnNewDay;
+    hooks.onFrame = &GameClock::OnFrame;
+    hooks.linkWorld = &GameEpisodes::LinkWorld;
+    hooks.updateActiveLocations = &GameClock::UpdateActiveLocations;
+    hooks.startPendingEpisode = &GameEpisodes::StartPendingEpisode;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The MAGIC table: how magic effects are presented and timed. Each entry names
+// a visual branch, the branch a delivered effect turns into, icons and a
+// duration, and carries filter lists that choose the entry for effects whose
+// key word is "MAGIC". Built from the blocks of kind "magic" of the document
+// (class "Global", name "Magic"); the DEFAULT entry answers every lookup that
+// finds nothing.
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/atom.h"
+#include "foundation/shared_array.h"
+
+class TextDocument;
+
+struct MagicTableEntry {
+    Atom name;
+    // Visual branch of the entry's effects (the entry's name when not given).
+    Atom Branch;
+    // What a delivered effect of the entry turns into ("MAGIC" when not given).
+    Atom BranchSpawn;
+    AtomArray FilterTarget;
+    AtomArray FilterEffect;
+    AtomArray FilterBranch;
+    AtomArray Filter;
+    Atom Icon;
+    Atom IconOverride;
+    // Effect duration in seconds.
+    float Duration = 15.0f;
+};
+
+// The words of an effect that the filter match compares.
+struct MagicEffectWords {
+    // Delivery word ("wear" when the effect has none) and effect word
+    // ("invalid" when it has none).
+    Atom delivery;
+    Atom effect;
+    // "n" for a negative strength, else "p".
+    Atom sign;
+    // The effect's key word (its branch).
+    Atom key;
+    // The target words of its operation.
+    AtomArray targets;
+};
+
+class MagicTable {
+public:
+    // Rebuilds the table from the document; null leaves it empty. Entries of
+    // an earlier load stay alive while something still holds them.
+    static void Load(TextDocument* document);
+
+    // The first entry of that name; the DEFAULT entry when none.
+    static const MagicTableEntry& FindByName(Atom name);
+    // The first entry whose non-empty filter lists (at least one) all accept
+    // the words; the DEFAULT entry when none does.
+    static const MagicTableEntry& FindMatch(const MagicEffectWords& words);
+
+    static int32_t EntryCount();
+    static const MagicTableEntry& EntryAt(int32_t index);
+    static const MagicTableEntry& DefaultEntry();
+    // A shared hold on entry i (keeps it alive across reloads); null when out
+    // of range.
+    static std::shared_ptr<const MagicTableEntry> HoldEntry(int32_t index);
+};

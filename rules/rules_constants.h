@@ -1,0 +1,160 @@
+#pragma once
+// The rules constants: one process-wide value per key of the rules document
+// (class "Global", name "Rules"), named exactly like its key and grouped by the
+// document section ("rules" block) that holds it. Each starts at its built-in
+// default and changes only through RulesTable::Load. All are float except
+// ClipBurglary (int) and MayDropItems (a flag read from an integer).
+
+#include <cstdint>
+
+// Section "Combat".
+extern float DamageModifier;
+extern float DodgeModifier;
+extern float AttackAgility;
+extern float AttackConcentration;
+extern float SpeedWeaponBonus;
+extern float SpeedWeaponWeight;
+extern float SpeedWeaponBalance;
+extern float SpeedWeaponGrip;
+extern float SpeedTwoHandedWeight;
+extern float InitiativeOffset;
+extern float InitiativeDivide;
+extern float InitiativeClip;
+extern float DamageFractionMin;
+extern float DamageBonusWeight;
+extern float DamageBonusSpeed;
+extern float DamageBonusWeapon;
+extern float DamageBonusBalance;
+extern float DamageBonusGrip;
+extern float DamageHitMin;
+extern float DamageHitMax;
+extern float DodgeAgility;
+extern float DodgeIntelligence;
+extern float DodgePerception;
+extern float DodgeSpeed;
+extern float BashingWeapon;
+extern float BashingStrength;
+extern float PiercingWeapon;
+extern float PiercingStrength;
+extern float PiercingWillpower;
+extern float ArmorItemBonus;
+extern float ClipStrike;
+extern float ClipStrikeSchool;
+extern float ClipDodge;
+extern float ClipDefend;
+extern float ClipDefendSkill;
+extern float BlockSpeedBonus;
+extern float BlockProbMin;
+extern float BlockProbMax;
+extern float PerceptionMin;
+extern float PerceptionDropRangeUnit;
+extern float PerceptionModHear;
+extern float PerceptionModSee;
+extern float SoakLimit;
+extern float SpeedMinAbsoluteStrike;
+extern float SpeedMinAbsoluteDodge;
+extern float SpeedMinAbsoluteDefend;
+
+// Section "Building".
+extern float DistributeCombatSpiritual;
+extern float DistributeCombatCorporeal;
+extern float DistributeCombatSchool;
+extern float DistributeMonsterSpiritual;
+extern float DistributeMonsterCorporeal;
+extern float DistributeMonsterSphere;
+extern float GainCurveAbility;
+extern float GainCurveStat;
+extern float GainCurveAspect;
+extern float GainFactorHarvesting;
+extern float GainFactorShatter;
+extern float GainFactorDisable;
+extern float GainFactorSpellEnhancement;
+extern float GainFactorSpellAggressive;
+extern float GainFactorSpellIntelligence;
+
+// Section "Harvesting".
+extern float LevelCostResurrection;
+extern float SkillBonusLevel;
+extern float HealthMin;
+extern float RangeMin;
+extern float RangePerSkillLevel;
+extern float TrapSizeFactor;
+extern float PurityHealingFactor;
+extern float AlignmentPenalty;
+
+// Section "Magic".
+extern float SpellRangeFactor;
+extern float ItemFocusAmplifier;
+extern float ItemPowerAmplifier;
+extern float ItemRangeAmplifier;
+extern float ConsistencyMin;
+extern float ConsistencyMax;
+extern float AlignmentBonus;
+extern float DefaultMagicDuration;
+extern float NaturalResistanceFactor;
+
+// Section "Character".
+extern float AspectAffinity;
+extern float HealthGrow;
+extern float StaminaFillNormal;
+extern float StaminaFillDefend;
+extern float StaminaFillRecover;
+extern float StaminaFillMove;
+extern float StaminaLimitFill;
+extern float StaminaLimitFillLow;
+extern float Acrobatics1SpeedMove;
+extern float Acrobatics2Fluidity;
+extern float Acrobatics3SpeedStrike;
+extern float Ranger1StaminaGrow;
+extern float Ranger2Recovery;
+extern float Ranger3StaminaLimitGrow;
+extern float Defense1Dodge;
+extern float Defense2ACSide;
+extern float Defense3ACFront;
+extern float StaminaLimitCostTurn;
+extern float ShatterBonusDamage;
+extern float ShatterLevelProgression;
+extern float ShatterDifficulty;
+extern float DisableBonusAgilityIntelligence;
+extern float DisableLevelProgression;
+extern float DisableDifficulty;
+extern float MaxSpeedMoveNatural;
+extern float MaxSpeedMoveSkill;
+extern float MaxSpeedMove;
+extern int32_t ClipBurglary;
+extern float RewardLuckFactor;
+extern bool MayDropItems;
+
+// Section "Chargen".
+extern float RankResistance;
+extern float RankSphere;
+extern float RankAspect;
+extern float BonusResistance;
+extern float BonusSphere;
+extern float BonusAspect;
+extern float MaxUnique;
+extern float MaxBoss;
+extern float MaxLeader;
+extern float ProficiencyUnit;
+extern float LevelDownAspect;
+extern float LevelDownSphere;
+extern float LevelDownAspectMin;
+extern float LevelDownSphereMin;
+extern float ItemLevelFactorQuality;
+extern float ItemLevelFactorLevel;
+
+// Section "Attributes".
+extern float FluidityAgility;
+extern float RecoveryHealth;
+extern float RecoveryConcentration;
+extern float ResistanceStrength;
+extern float ResistanceWillpower;
+extern float StaminaGrowHealth;
+extern float StaminaGrowStrength;
+extern float StaminaLimitGrowHealth;
+extern float StaminaLimitGrowStrength;
+extern float SpeedMoveAgility;
+extern float SpeedCastIntelligence;
+extern float SpeedCastConcentration;
+extern float PersistenceWillpower;
+extern float PersistenceHealth;

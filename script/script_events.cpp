@@ -1,0 +1,273 @@
+// Event firing, pending events, command expansion and the command loop of the
+// script host.
+
+#include "database/db_root.h"
+#include "database/object_handle.h"
+#include "database/record_body.h"
+#include "database/record_services.h"
+#include "foundation/log.h"
+#include "script/script_host.h"
+#include "script/script_model_part.h"
+#include "script/script_switches.h"
+#include "script/script_trace.h"
+
+namespace {
+
+Atom Intern(const char* text) {
+    return AtomTable::Intern(text);
+}
+
+// How deep event firings are nested right now (an event's commands may fire
+// further events, which run to completion first).
+int32_t eventDepth = 0;
+
+struct DepthGuard {
+    DepthGuard() { ++eventDepth; }
+    ~DepthGuard() { --eventDepth; }
+};
+
+// The text an expanded value adds to a joined text.
+void AppendJoinedText(SharedString& text, const TypedValue& value) {
+    if (const Atom* atom = value.AsAtom()) {
+        text.Append(atom->Text());
+    } else if (DbObject** record = value.AsReference()) {
+        text.Append(ScriptValue::FromRecord(*record).atom.Text());
+    } else {
+        text.Append(SharedString::FromInt(value.ToInt()).CStr());
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Firing
+
+bool ScriptHost::FireEvent(Atom event, Atom param, float delay, int32_t tableIndex) {
+    if (ScriptingOff) return true;
+    TraceEvent(event, param, delay, tableIndex);
+    if (delay > 0.0f) {
+        PendingEvent* record = pending_.AppendOne();
+        record->event = event;
+        record->param = param;
+        record->dollar = GetVarAtom(Intern("$"));
+        record->delay = delay;
+        record->tableIndex = tableIndex;
+        return true;
+    }
+    FireNow(event, param, tableIndex);
+    return true;
+}
+
+void ScriptHost::TraceEvent(Atom event, Atom param, float delay, int32_t tableIndex) {
+    if (!ScriptTrace::IsOn() || !GetProxy()) return;
+    DbObject* record = GetRecord();
+    if (!record || !ScriptTrace::IsTraced(record->Id())) return;
+    int32_t found = tableIndex;
+    const ScriptHandler* handler = FindHandler(event, param, found);
+    ScriptTrace::WriteLine(record->Id(), record->Number(), event, param, GetVarAtom(Intern("$")),
+                           handler ? delay : -1.0f, found >= 0 ? TableName(found) : Atom());
+}
+
+bool ScriptHost::FireNow(Atom event, Atom param, int32_t tableIndex) {
+    const ScriptHandler* handler = FindHandler(event, param, tableIndex);
+    if (!handler) return false;
+    if (eventDepth >= kMaxEventDepth) {
+        ScriptLog.Printf(
+            "ScriptHost::FireEvent(%s) error: events nested deeper than %d, "
+            "%s %s not run",
+            ownerName_.CStr(), kMaxEventDepth, event.Text(), param.Text());
+        return false;
+    }
+    // The running handler's table stays held until the handler ends, even when
+    // a command drops or rebuilds the host's tables.
+    const ScriptTableRef table = tables_[tableIndex];
+    if (handler->param < 0) SetVarAtom(Intern("BRANCH"), param);
+    RunHandler(table, *handler, tableIndex);
+    return true;
+}
+
+void ScriptHost::RunHandler(const ScriptTableRef& table, const ScriptHandler& handler,
+                            int32_t tableIndex) {
+    (void)table;
+    DepthGuard depth;
+    const Atom script = Intern("SCRIPT");
+    int32_t budget = kMaxCommandsPerRun;
+    int32_t i = 0;
+    while (i >= 0 && i < handler.commands.Count()) {
+        if (--budget < 0) {
+            ScriptLog.Printf(
+                "ScriptHost::FireEvent(%s) error: more than %d commands in one "
+                "handler run of %s %s, stopped",
+                ownerName_.CStr(), kMaxCommandsPerRun, handler.event.Text(), handler.param.Text());
+            return;
+        }
+        ScriptCommand expanded = ExpandCommand(handler.commands[i]);
+        TypedValueArray views = ArgumentViews(expanded);
+        ++i;
+        if (expanded.keyword == script) {
+            // The SCRIPT family (jumps, runs, terminations, vars sections) is
+            // the control-flow interpreter's; until it is present its commands
+            // are passed over.
+            continue;
+        }
+        if (RecordProxy* owner = GetProxy()) {
+            owner->RunCommand(expanded.keyword, expanded.subWord, views, tableIndex);
+        } else {
+            RunCommand(expanded.keyword, expanded.subWord, views, tableIndex);
+        }
+    }
+}
+
+bool ScriptHost::RunCommand(Atom, Atom, TypedValueArray, int32_t) {
+    // The object command interpreter (variables, lists, branches, expressions,
+    // object, queue, client and visual commands) takes the words here.
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Pending events
+
+bool ScriptHost::IsEventPending(Atom event, Atom param) const {
+    for (const PendingEvent& record : pending_) {
+        if ((event < 0 || record.event == event) && (param < 0 || record.param == param)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ScriptHost::FirePendingRecord(const PendingEvent& record) {
+    const Atom dollarName = Intern("$");
+    const Atom saved = GetVarAtom(dollarName);
+    SetVarAtom(dollarName, record.dollar);
+    FireEvent(record.event, record.param, 0.0f, -1);
+    SetVarAtom(dollarName, saved);
+}
+
+void ScriptHost::TickPending(float dt) {
+    PendingEventList waiting = pending_;
+    pending_ = PendingEventList();
+    PendingEventList remaining;
+    for (int i = 0; i < waiting.Count(); ++i) {
+        PendingEvent record = waiting[i];
+        record.delay -= dt;
+        if (record.delay > 0.0f) {
+            *remaining.AppendOne() = record;
+        } else {
+            FirePendingRecord(record);
+        }
+    }
+    // Events queued while firing wait behind the remaining ones.
+    remaining.AppendAll(pending_);
+    pending_ = remaining;
+}
+
+void ScriptHost::FlushPending(Atom event, Atom param, bool fire) {
+    PendingEventList waiting = pending_;
+    pending_ = PendingEventList();
+    PendingEventList remaining;
+    for (int i = 0; i < waiting.Count(); ++i) {
+        const PendingEvent record = waiting[i];
+        const bool matches =
+            (event < 0 || record.event == event) && (param < 0 || record.param == param);
+        if (!matches) {
+            *remaining.AppendOne() = record;
+        } else if (fire) {
+            FirePendingRecord(record);
+        }
+    }
+    remaining.AppendAll(pending_);
+    pending_ = remaining;
+}
+
+// ---------------------------------------------------------------------------
+// Expansion
+
+RecordProxy* ScriptHost::ResolveDollarObject() {
+    const Atom path = GetVarAtom(Intern("$"));
+    if (path < 0 || !ResolveObjectPath) return nullptr;
+    return ResolveObjectPath(*this, path);
+}
+
+ScriptValue ScriptHost::LookupForExpansion(Atom name) {
+    const TypedValue view = FindVariable(name);
+    if (view.kind != kTypeInvalid) return ScriptValue::FromView(view);
+    if (DbObject* record = GetRecord()) {
+        const TypedValue property = GetProperty(record, name);
+        if (!IsArrayKind(property.kind)) return ScriptValue::FromView(property);
+    }
+    return ScriptValue();
+}
+
+ScriptCommand ScriptHost::ExpandCommand(const ScriptCommand& command) {
+    const Atom kVar = Intern("VAR");
+    const Atom kVarDollar = Intern("VAR$");
+    const Atom kOpen = Intern("<");
+    const Atom kClose = Intern(">");
+    const Atom kList = Intern("LIST");
+    const Atom kListDollar = Intern("LIST$");
+
+    ScriptCommand expanded;
+    expanded.keyword = command.keyword;
+    expanded.word = command.word;
+    expanded.subWord = command.subWord;
+    bool joining = false;
+    SharedString joined;
+    const ScriptValueList& arguments = command.values;
+    const int count = arguments.Count();
+    for (int a = 0; a < count; ++a) {
+        ScriptValue value = arguments[a];
+        if (value.type == kTypeAtom) {
+            const Atom word = value.atom;
+            if (word == kVar && a + 1 < count) {
+                ScriptValue name = arguments[++a];
+                value = LookupForExpansion(name.View().ToAtom());
+            } else if (word == kOpen) {
+                joining = true;
+                continue;
+            } else if (word == kClose) {
+                if (joining) {
+                    joining = false;
+                    *expanded.values.AppendOne() =
+                        ScriptValue::FromAtom(AtomTable::InternString(joined));
+                    joined = SharedString();
+                }
+                continue;
+            } else if (word == kVarDollar && a + 1 < count) {
+                ScriptValue name = arguments[++a];
+                const Atom variable = name.View().ToAtom();
+                value = ScriptValue();
+                if (RecordProxy* object = ResolveDollarObject()) {
+                    ScriptHost* host = HostOfProxy ? HostOfProxy(object) : nullptr;
+                    value = host ? host->LookupForExpansion(variable)
+                                 : ScriptValue::FromView(object->FindVariable(variable));
+                }
+            }
+        }
+        if (joining) {
+            if (value.type == kTypeAtom && (value.atom == kList || value.atom == kListDollar)) {
+                ScriptHost* host = this;
+                if (value.atom == kListDollar) {
+                    RecordProxy* object = ResolveDollarObject();
+                    host = object && HostOfProxy ? HostOfProxy(object) : nullptr;
+                }
+                if (host) {
+                    for (ScriptValue& entry : host->DefaultList())
+                        joined.Append(entry.View().ToAtom().Text());
+                }
+            } else {
+                AppendJoinedText(joined, value.View());
+            }
+            continue;
+        }
+        *expanded.values.AppendOne() = value;
+    }
+    return expanded;
+}
+
+TypedValueArray ScriptHost::ArgumentViews(ScriptCommand& command) {
+    TypedValueArray views(command.values.Count());
+    for (int i = 0; i < command.values.Count(); ++i)
+        views[i] = command.values[i].View();
+    return views;
+}

@@ -1,0 +1,253 @@
+#include "script/script_host.h"
+
+#include "database/archive.h"
+#include "database/db_root.h"
+#include "database/object_handle.h"
+#include "database/record_services.h"
+#include "script/script_model_part.h"
+
+RecordProxy* (*ScriptHost::FindHostLocation)(ScriptHost& host) = nullptr;
+RecordProxy* (*ScriptHost::ResolveObjectPath)(ScriptHost& host, Atom path) = nullptr;
+ScriptHost* (*ScriptHost::HostOfProxy)(RecordProxy* proxy) = nullptr;
+
+namespace {
+
+Atom Intern(const char* text) {
+    return AtomTable::Intern(text);
+}
+
+}  // namespace
+
+ScriptHost::ScriptHost(ScriptModelPart* model, Atom kind, Atom name, const char* definitionPath,
+                       const SharedString& ownerName)
+    : model_(model),
+      ownerName_(ownerName),
+      kind_(kind),
+      definitionName_(name),
+      definitionPath_(definitionPath) {
+    if (model_) {
+        model_->SetHost(this);
+        // The model definition chooses the first variant; without one the host
+        // has no variant and builds no tables.
+        variant_ = model_->SelectVariant(Atom());
+    }
+}
+
+ScriptHost::~ScriptHost() {
+    if (model_ && model_->Host() == this) model_->SetHost(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Variables
+
+void ScriptHost::SetVarInteger(Atom name, int32_t value) {
+    int32_t v = value;
+    variables_.FindOrCreate(name, kTypeInteger).Assign(TypedValue::BindInteger(&v));
+}
+
+void ScriptHost::SetVarFloat(Atom name, float value) {
+    float v = value;
+    variables_.FindOrCreate(name, kTypeFloat).Assign(TypedValue::BindFloat(&v));
+}
+
+void ScriptHost::SetVarAtom(Atom name, Atom value) {
+    Atom v = value;
+    variables_.FindOrCreate(name, kTypeAtom).Assign(TypedValue::BindAtom(&v));
+}
+
+void ScriptHost::SetVarReference(Atom name, DbObject* record) {
+    const TypedValue view = variables_.FindOrCreate(name, kTypeReference);
+    if (Atom* atom = view.AsAtom()) {
+        *atom = ScriptValue::FromRecord(record).atom;
+        return;
+    }
+    DbObject* v = record;
+    view.Assign(TypedValue::BindReference(&v));
+}
+
+void ScriptHost::BindVariable(Atom name, const TypedValue& view, bool saved) {
+    variables_.Bind(name, view, saved);
+}
+
+Atom ScriptHost::GetVarAtom(Atom name) {
+    return variables_.Find(name).ToAtom();
+}
+
+// ---------------------------------------------------------------------------
+// Lists
+
+ScriptValueList* ScriptHost::FindList(Atom name) {
+    if (name < 0) return &defaultList_;
+    const int at = listNames_.IndexOf(name);
+    return at >= 0 ? &lists_[at] : nullptr;
+}
+
+ScriptValueList* ScriptHost::FindOrCreateList(Atom name) {
+    if (ScriptValueList* list = FindList(name)) return list;
+    const int at = lists_.Count();
+    lists_.Resize(at + 1);
+    lists_[at] = ScriptValueList();
+    listNames_.Resize(at + 1);
+    listNames_[at] = name;
+    return &lists_[at];
+}
+
+TypedValueArray ScriptHost::GetListValues(Atom name) {
+    TypedValueArray views;
+    ScriptValueList* list = FindList(name);
+    if (!list) return views;
+    views.ResetSize(list->Count());
+    for (int i = 0; i < list->Count(); ++i)
+        views[i] = (*list)[i].View();
+    return views;
+}
+
+// ---------------------------------------------------------------------------
+// Showing and scripting
+
+void ScriptHost::Activate(bool on) {
+    if (on == (active_ != 0)) return;
+    if (on) {
+        ReleaseTables();
+        location_ = FindHostLocation ? FindHostLocation(*this) : nullptr;
+        if (model_) {
+            variant_ = model_->SelectVariant(variant_);
+            const AtomArray nodes = model_->CurrentScriptNodes();
+            if (nodes.Count() > 0) BuildTables(nodes);
+        }
+        active_ = 1;
+        FireEvent(Intern("VISUAL"), Intern("Create"), 0.0f, -1);
+    } else {
+        active_ = 0;
+        ReleaseTables();
+        pending_.Release();
+    }
+}
+
+void ScriptHost::Show(bool on) {
+    if (on) {
+        if (!model_ || model_->HasEngineObject()) return;
+        Activate(false);
+        autorunPending_ = 1;
+        model_->CreateEngineObject(ownerName_);
+        Activate(true);
+    } else {
+        location_ = nullptr;
+        if (model_) model_->ReleaseEngineObject();
+        Activate(false);
+        scaleChannel_.MakeIdle();
+        orientationX_.MakeIdle();
+        orientationY_.MakeIdle();
+        orientationZ_.MakeIdle();
+    }
+}
+
+bool ScriptHost::IsHidden() const {
+    return !model_ || !model_->HasEngineObject();
+}
+
+// ---------------------------------------------------------------------------
+// Handler tables
+
+void ScriptHost::BuildTables(const AtomArray& nodeIds) {
+    ScriptTableList kept(nodeIds.Count());
+    int kept_count = 0;
+    for (Atom id : nodeIds) {
+        if (id < 0) continue;
+        ScriptTableRef table = ScriptTableCache::FindOrParse(id);
+        if (!table) continue;
+        kept[kept_count++] = table;
+    }
+    kept.Resize(kept_count);
+    tables_ = kept;
+}
+
+void ScriptHost::ReleaseTables() {
+    tables_.Release();
+}
+
+const ScriptHandler* ScriptHost::FindHandler(Atom event, Atom param, int32_t& tableIndex) const {
+    for (int32_t t = tableIndex < 0 ? 0 : tableIndex; t < tables_.Count(); ++t) {
+        const ScriptTableRef& table = tables_[t];
+        if (!table) continue;
+        for (const ScriptHandler& handler : table->handlers) {
+            if (handler.Matches(event, param)) {
+                tableIndex = t;
+                return &handler;
+            }
+        }
+    }
+    return nullptr;
+}
+
+Atom ScriptHost::TableName(int32_t tableIndex) const {
+    if (tableIndex < 0) return Atom();
+    if (tableIndex >= tables_.Count() || !tables_[tableIndex]) return Intern("OUT_OF_LIST");
+    return tables_[tableIndex]->nodeId;
+}
+
+// ---------------------------------------------------------------------------
+// Identity
+
+RecordProxy* ScriptHost::GetProxy() const {
+    return model_ ? model_->Owner() : nullptr;
+}
+
+DbObject* ScriptHost::GetRecord() const {
+    return model_ ? model_->OwnerRecord() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Update
+
+void ScriptHost::Update(int32_t phase) {
+    if (IsHidden()) return;
+    if (phase == 0) {
+        TickPending(0.1f);
+        if (model_ && model_->worldCollision) {
+            model_->worldCollision = false;
+            const Atom callback = GetVarAtom(Intern("cbCollisionWorld"));
+            if (callback >= 0) FireEvent(Intern("ON"), callback, 0.0f, -1);
+        }
+    } else if (phase == 1) {
+        if (autorunPending_) {
+            if (model_) model_->StartAutorunEffects();
+            autorunPending_ = 0;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Save slots
+
+bool ScriptHost::Save(Archive& archive) {
+    if (!WriteScriptValueList(archive, defaultList_)) return false;
+    if (!archive.WriteInt32(lists_.Count())) return false;
+    for (int i = 0; i < lists_.Count(); ++i) {
+        if (!archive.WriteAtom(listNames_[i])) return false;
+        if (!WriteScriptValueList(archive, lists_[i])) return false;
+    }
+    return variables_.Save(archive);
+}
+
+bool ScriptHost::Load(Archive& archive) {
+    defaultList_.Release();
+    lists_.Release();
+    listNames_.Release();
+    if (!ReadScriptValueList(archive, defaultList_)) return false;
+    int32_t count = 0;
+    if (!archive.ReadInt32(count)) return false;
+    // A named list takes at least its name and its count.
+    if (count < 0 || count > archive.BytesLeft() / 8) return false;
+    if (count > 0) {
+        lists_.ResetSize(count);
+        listNames_.ResetSize(count);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        if (!archive.ReadAtom(listNames_[i])) return false;
+        if (!ReadScriptValueList(archive, lists_[i])) return false;
+    }
+    if (!variables_.Load(archive)) return false;
+    if (model_) model_->SelectAnchor(anchor_);
+    return true;
+}

@@ -1,0 +1,214 @@
+#pragma once
+// ScriptHost: the script state that every scriptable world object carries: its
+// variables, its value lists, the handler tables built from the Script nodes
+// of its model variant, its delayed events and its motion channels. It is the
+// receiver of every event fired at the object.
+//
+// Events: FireEvent either runs the first matching handler of the tables at
+// once, command by command, or queues a PendingEvent that the host's logic
+// pass (Update phase 0, ten per second of game time) fires when its delay has
+// run out. While the game shell's ScriptingOff switch is set, FireEvent does
+// nothing at all. The value that travels with an event is the variable "$".
+
+#include <cstdint>
+
+#include "database/typed_value.h"
+#include "foundation/atom.h"
+#include "foundation/shared_array.h"
+#include "foundation/shared_string.h"
+#include "script/motion_channel.h"
+#include "script/pending_event.h"
+#include "script/script_table.h"
+#include "script/script_value.h"
+#include "script/script_variables.h"
+
+class Archive;
+class DbObject;
+class RecordProxy;
+class ScriptModelPart;
+
+using ScriptListArray = SharedArray<ScriptValueList, 8>;
+
+class ScriptHost {
+public:
+    // Nested event firings deeper than this are refused with a log line, so a
+    // script whose handlers fire each other cannot exhaust the stack.
+    static constexpr int32_t kMaxEventDepth = 64;
+    // Commands one handler run may execute (jumps can loop).
+    static constexpr int32_t kMaxCommandsPerRun = 100000;
+
+    // `model` is the owner's model part (the host stores itself in it); `kind`,
+    // `name` and `definitionPath` select the owner's model definition;
+    // `ownerName` is the printed handle of the owner's record (it names the
+    // engine object and the trace file).
+    ScriptHost(ScriptModelPart* model, Atom kind, Atom name, const char* definitionPath,
+               const SharedString& ownerName);
+    ~ScriptHost();
+    ScriptHost(const ScriptHost&) = delete;
+    ScriptHost& operator=(const ScriptHost&) = delete;
+
+    // ---- variables
+    TypedValue FindVariable(Atom name) { return variables_.Find(name); }
+    void SetVarInteger(Atom name, int32_t value);
+    void SetVarFloat(Atom name, float value);
+    void SetVarAtom(Atom name, Atom value);
+    // An ATOM variable (always so for a new one) receives the record's printed
+    // name; a variable of another kind the record through conversion.
+    void SetVarReference(Atom name, DbObject* record);
+    // Binds a member view under the name (nothing for kind 0); `saved` puts the
+    // name on the saved names.
+    void BindVariable(Atom name, const TypedValue& view, bool saved);
+    // The variable read as an atom; -1 when absent.
+    Atom GetVarAtom(Atom name);
+    ScriptVariables& Variables() { return variables_; }
+
+    // ---- lists
+    ScriptValueList& DefaultList() { return defaultList_; }
+    // The list of that name; the default list for a negative name; null when no
+    // named list has it.
+    ScriptValueList* FindList(Atom name);
+    ScriptValueList* FindOrCreateList(Atom name);
+    // Views of the list's entries in order; empty when there is no such list.
+    // The views point into the list: callers read them at once.
+    TypedValueArray GetListValues(Atom name);
+    const ScriptListArray& Lists() const { return lists_; }
+    const AtomArray& ListNames() const { return listNames_; }
+
+    // ---- showing and scripting
+    // On (when off): the handler tables are built from the model variant's
+    // Script nodes, scripting is on and the event ("VISUAL", "Create") fires.
+    // Off (when on): scripting off, tables dropped, pending events dropped
+    // unfired.
+    void Activate(bool on);
+    // On: only when the model part has no engine object: deactivate, create the
+    // engine object named ownerName, activate. Off: the engine object is
+    // released, scripting deactivated, scale and orientation channels idle.
+    void Show(bool on);
+    // True when the model part has no engine object.
+    bool IsHidden() const;
+    bool IsActive() const { return active_ != 0; }
+
+    // ---- handler tables
+    // Replaces the tables by one per node id that resolves, in list order.
+    void BuildTables(const AtomArray& nodeIds);
+    // Empties the host's table list (the tables stay cached).
+    void ReleaseTables();
+    // The first handler for (event, param) from table max(tableIndex, 0) on;
+    // the found table's index is written back. Null when none matches.
+    const ScriptHandler* FindHandler(Atom event, Atom param, int32_t& tableIndex) const;
+    // The node id of a table; -1 for a negative index, "OUT_OF_LIST" past the end.
+    Atom TableName(int32_t tableIndex) const;
+    const ScriptTableList& Tables() const { return tables_; }
+
+    // ---- events
+    // Always true. See the class comment.
+    bool FireEvent(Atom event, Atom param, float delay, int32_t tableIndex);
+    // True when a pending event has this event (any for a negative one) and
+    // this param (any for a negative one).
+    bool IsEventPending(Atom event, Atom param) const;
+    // Counts every pending event down by dt and fires those whose delay ran
+    // out, each with its captured "$".
+    void TickPending(float dt);
+    // Removes the matching pending events (negative event or param: any),
+    // firing each first when `fire` is set.
+    void FlushPending(Atom event, Atom param, bool fire);
+    void RunPending(Atom event, Atom param) { FlushPending(event, param, true); }
+    const PendingEventList& Pending() const { return pending_; }
+
+    // The command interpreter of the host for the words its world object does
+    // not take itself; true when the command was taken. The arguments are the
+    // host's own copy.
+    bool RunCommand(Atom word, Atom subWord, TypedValueArray arguments, int32_t tableIndex);
+
+    // A command with its arguments expanded for one run: variable references
+    // ("VAR name"), values of the "$" object ("VAR$ name") and joined texts
+    // ("<" ... ">") are resolved now.
+    ScriptCommand ExpandCommand(const ScriptCommand& command);
+    // Views of a command's argument values (they point into the command).
+    static TypedValueArray ArgumentViews(ScriptCommand& command);
+
+    // Phase 0 (the logic pass, once per game tick): pending events count down
+    // by 0.1 s and a world collision fires ("ON", "cbCollisionWorld"). Phase 1
+    // (the engine pass, once per frame): the automatic effects start on the
+    // first pass after the object was shown. Nothing while hidden.
+    void Update(int32_t phase);
+
+    // ---- save slots
+    // The default list, the named lists and the saved variables.
+    bool Save(Archive& archive);
+    bool Load(Archive& archive);
+
+    // ---- identity
+    ScriptModelPart* Model() const { return model_; }
+    // The world object that owns the host and its record; null without one.
+    RecordProxy* GetProxy() const;
+    DbObject* GetRecord() const;
+    const SharedString& OwnerName() const { return ownerName_; }
+    Atom Variant() const { return variant_; }
+    Atom Kind() const { return kind_; }
+    Atom DefinitionName() const { return definitionName_; }
+    const SharedString& DefinitionPath() const { return definitionPath_; }
+    RecordProxy* Location() const { return location_; }
+
+    // Members that world objects bind as script properties.
+    Atom& AnchorRef() { return anchor_; }
+    Atom& VariantRef() { return variant_; }
+    Atom& IconRef() { return icon_; }
+    float& BaseScaleRef() { return baseScale_; }
+
+    // Creates or sets the variables declared by the "vars" blocks of the
+    // definition document (class = kind, name = the definition name), only
+    // those named in `names` unless it is empty; a block named "SAVE" puts its
+    // variables on the saved names. The host's icon becomes the document's.
+    void CreateVarsFromRecord(const AtomArray& names);
+
+    // Where an activated host stands: the world layer answers the location
+    // world object of the host's owner, else the active location. Null until
+    // the world layer fills it.
+    static RecordProxy* (*FindHostLocation)(ScriptHost& host);
+    // The world object named by an object path text (a path starting with "@"
+    // is relative to the host's own object). Null until the world layer's
+    // object paths fill it; the "$" object is then never found.
+    static RecordProxy* (*ResolveObjectPath)(ScriptHost& host, Atom path);
+    // The script host of a world object (its "tModel" component).
+    static ScriptHost* (*HostOfProxy)(RecordProxy* proxy);
+
+private:
+    bool FireNow(Atom event, Atom param, int32_t tableIndex);
+    void RunHandler(const ScriptTableRef& table, const ScriptHandler& handler, int32_t tableIndex);
+    void TraceEvent(Atom event, Atom param, float delay, int32_t tableIndex);
+    void FirePendingRecord(const PendingEvent& record);
+    // The value of a variable for VAR / VAR$ expansion: the host's variable,
+    // else the bound record's property; a missing value otherwise.
+    ScriptValue LookupForExpansion(Atom name);
+    RecordProxy* ResolveDollarObject();
+
+    ScriptModelPart* model_ = nullptr;
+    SharedString ownerName_;
+    Atom kind_;
+    Atom definitionName_;
+    SharedString definitionPath_;
+    Atom variant_;
+    RecordProxy* location_ = nullptr;
+    uint8_t autorunPending_ = 0;
+    uint8_t active_ = 0;
+    Atom bindingKind_;
+    Atom bindingNode_;
+    int32_t bindingExtra_ = 0;
+    Atom icon_;
+    ScriptVariables variables_;
+    ScriptValueList defaultList_;
+    ScriptListArray lists_;
+    AtomArray listNames_;
+    ScriptTableList tables_;
+    PendingEventList pending_;
+    Atom anchor_;
+    MotionChannel scaleChannel_;
+    float baseScale_ = 1.0f;
+    MotionChannel orientationX_;
+    MotionChannel orientationY_;
+    MotionChannel orientationZ_;
+    MotionChannel positionX_;
+    MotionChannel positionY_;
+    MotionChannel positionZ_;
+};

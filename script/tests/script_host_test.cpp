@@ -1,0 +1,228 @@
+#include "script/script_host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "database/archive.h"
+#include "database/db_root.h"
+#include "foundation/memory_stream.h"
+#include "foundation/text_document.h"
+#include "script/script_model_part.h"
+#include "script/script_switches.h"
+#include "script/script_table.h"
+
+namespace {
+
+Atom A(const char* text) {
+    return AtomTable::Intern(text);
+}
+
+// A world object that records the commands its host hands it.
+struct RecordingOwner : RecordProxy {
+    std::vector<std::string> commands;
+    ScriptHost* host = nullptr;
+    bool RunCommand(Atom word, Atom subWord, TypedValueArray arguments, int32_t) override {
+        std::string line = std::string(word.Text()) + " " + subWord.Text();
+        for (const TypedValue& argument : arguments) {
+            line += " ";
+            if (argument.kind == kTypeAtom) {
+                line += argument.ToAtom().Text();
+            } else if (argument.kind == kTypeInvalid) {
+                line += "<none>";
+            } else {
+                line += std::to_string(argument.ToFloat());
+            }
+        }
+        commands.push_back(line);
+        // "AGAIN x" fires the running event once more at the host.
+        if (word.IsText("AGAIN") && host) host->FireEvent(A("ON"), A("again"), 0.0f, -1);
+        return true;
+    }
+};
+
+// Parses the lines as a Script node and makes it a table of the host.
+void GiveTable(ScriptHost& host, const char* node, std::initializer_list<const char*> lines) {
+    SharedStringArray text(static_cast<int>(lines.size()));
+    int i = 0;
+    for (const char* line : lines)
+        text[i++] = SharedString(line);
+    TextDocument document;
+    document.Parse(text, kCombineDuplicate);
+    ScriptTableCache::Add(ScriptTable::Parse(A(node), document));
+    AtomArray nodes(1);
+    nodes[0] = A(node);
+    host.BuildTables(nodes);
+}
+
+class ScriptHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ScriptingOff = 0;
+        model_.SetOwner(&owner_, nullptr);
+        owner_.host = &host_;
+    }
+    void TearDown() override {
+        ScriptingOff = 0;
+        ScriptTableCache::Clear();
+    }
+
+    ScriptModelPart model_;
+    ScriptHost host_{&model_, A("Object"), A("PRP_TEST"), "Props", SharedString("PRP_TEST")};
+    RecordingOwner owner_;
+};
+
+TEST_F(ScriptHostTest, WhileScriptingIsOffFiringDoesNothing) {
+    GiveTable(host_, "SCR_A", {"BEGIN ON VAR", "  LOG said = hello", "END"});
+    ScriptingOff = 1;
+    host_.FireEvent(A("ON"), A("knock"), 1.5f, -1);
+    host_.FireEvent(A("ON"), A("knock"), 0.0f, -1);
+    EXPECT_EQ(host_.Pending().Count(), 0);
+    EXPECT_TRUE(owner_.commands.empty());
+    EXPECT_EQ(host_.FindVariable(A("BRANCH")).kind, kTypeInvalid);
+
+    ScriptingOff = 0;
+    host_.FireEvent(A("ON"), A("knock"), 1.5f, -1);
+    EXPECT_EQ(host_.Pending().Count(), 1);
+    host_.FireEvent(A("ON"), A("knock"), 0.0f, -1);
+    ASSERT_EQ(owner_.commands.size(), 1u);
+    EXPECT_EQ(owner_.commands[0], "LOG said hello");
+    // A wildcard handler tells the handler the parameter it was fired with.
+    EXPECT_EQ(host_.GetVarAtom(A("BRANCH")), A("knock"));
+}
+
+TEST_F(ScriptHostTest, ASpecificHandlerBeforeAWildcardOneWinsForItsParameter) {
+    GiveTable(
+        host_, "SCR_B",
+        {"BEGIN ON door", "  LOG which = door", "END", "BEGIN ON VAR", "  LOG which = any", "END"});
+    host_.SetVarAtom(A("BRANCH"), A("before"));
+    host_.FireEvent(A("ON"), A("door"), 0.0f, -1);
+    host_.FireEvent(A("ON"), A("window"), 0.0f, -1);
+    ASSERT_EQ(owner_.commands.size(), 2u);
+    EXPECT_EQ(owner_.commands[0], "LOG which door");
+    EXPECT_EQ(owner_.commands[1], "LOG which any");
+    EXPECT_EQ(host_.GetVarAtom(A("BRANCH")), A("window"));
+}
+
+TEST_F(ScriptHostTest, DelayedEventsFireOnTheirPassWithTheDollarOfTheirQueueing) {
+    GiveTable(host_, "SCR_C", {"BEGIN TIMER VAR", "  LOG got = VAR $", "END"});
+    const struct {
+        float delay;
+        int pass;
+    } rows[] = {{0.05f, 1}, {0.1f, 1}, {0.25f, 3}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.delay);
+        owner_.commands.clear();
+        host_.SetVarAtom(A("$"), A("queued"));
+        host_.FireEvent(A("TIMER"), A("t"), row.delay, -1);
+        host_.SetVarAtom(A("$"), A("later"));
+        int fired = 0;
+        for (int pass = 1; pass <= 5 && fired == 0; ++pass) {
+            host_.TickPending(0.1f);
+            if (!owner_.commands.empty()) fired = pass;
+        }
+        EXPECT_EQ(fired, row.pass);
+        ASSERT_EQ(owner_.commands.size(), 1u);
+        EXPECT_EQ(owner_.commands[0], "LOG got queued");
+        EXPECT_EQ(host_.GetVarAtom(A("$")), A("later"));
+        EXPECT_EQ(host_.Pending().Count(), 0);
+    }
+}
+
+TEST_F(ScriptHostTest, ArgumentsAreExpandedWhenTheCommandRuns) {
+    GiveTable(host_, "SCR_D",
+              {"BEGIN GO VAR", "  OPEN door = < door_ VAR n > -5 e5 VAR missing", "END",
+               "BEGIN CUT VAR", "  OPEN door = first < lost", "END"});
+    host_.SetVarInteger(A("n"), 3);
+    host_.FireEvent(A("GO"), A("x"), 0.0f, -1);
+    host_.Variables().Remove(A("n"));
+    host_.SetVarFloat(A("n"), 3.7f);
+    host_.FireEvent(A("GO"), A("x"), 0.0f, -1);
+    host_.FireEvent(A("CUT"), A("x"), 0.0f, -1);
+    ASSERT_EQ(owner_.commands.size(), 3u);
+    EXPECT_EQ(owner_.commands[0], "OPEN door door_3 -5.000000 e5 <none>");
+    EXPECT_EQ(owner_.commands[1], "OPEN door door_3 -5.000000 e5 <none>");
+    EXPECT_EQ(owner_.commands[2], "OPEN door first");
+}
+
+TEST_F(ScriptHostTest, EventsFiringEachOtherStopAtTheNestingLimit) {
+    GiveTable(host_, "SCR_E", {"BEGIN ON again", "  AGAIN now = 1", "END"});
+    host_.FireEvent(A("ON"), A("again"), 0.0f, -1);
+    EXPECT_EQ(owner_.commands.size(), static_cast<size_t>(ScriptHost::kMaxEventDepth));
+}
+
+TEST_F(ScriptHostTest, HidingDropsPendingEventsAndShowingFiresCreate) {
+    GiveTable(host_, "SCR_F", {"BEGIN VISUAL Create", "  LOG shown = yes", "END"});
+    EXPECT_TRUE(host_.IsHidden());
+    host_.Show(true);
+    EXPECT_FALSE(host_.IsHidden());
+    EXPECT_TRUE(host_.IsActive());
+    host_.FireEvent(A("LATER"), A("x"), 5.0f, -1);
+    EXPECT_TRUE(host_.IsEventPending(Atom(), Atom()));
+    host_.Show(false);
+    EXPECT_TRUE(host_.IsHidden());
+    EXPECT_FALSE(host_.IsEventPending(Atom(), Atom()));
+    // Without a model variant the activation builds no tables: the handler
+    // given by hand was dropped with them.
+    EXPECT_EQ(host_.Tables().Count(), 0);
+}
+
+TEST_F(ScriptHostTest, SaveSlotsKeepListsAndSavedVariablesOnly) {
+    *host_.DefaultList().AppendOne() = ScriptValue::Float(2.5f);
+    *host_.FindOrCreateList(A("path"))->AppendOne() = ScriptValue::FromAtom(A("north"));
+    host_.SetVarInteger(A("count"), 4);
+    host_.SetVarInteger(A("scratch"), 9);
+    DbObject* bound = nullptr;
+    host_.BindVariable(A("target"), TypedValue::BindReference(&bound), true);
+    AtomArray saved(2);
+    saved[0] = A("count");
+    saved[1] = A("ghost");  // saved but never set: no record
+    host_.Variables().MarkSaved(saved, true);
+
+    MemoryStream stream;
+    Archive writer;
+    writer.BeginWrite(stream);
+    ASSERT_TRUE(host_.Save(writer));
+    ASSERT_TRUE(writer.FinishWrite());
+
+    ScriptModelPart model;
+    ScriptHost copy(&model, A("Object"), A("PRP_TEST"), "Props", SharedString("PRP_TEST"));
+    MemoryStream stored;
+    stored.AssignBytes(stream.Bytes());
+    Archive reader;
+    ASSERT_TRUE(reader.OpenRead(stored));
+    ASSERT_TRUE(copy.Load(reader));
+    ASSERT_EQ(copy.DefaultList().Count(), 1);
+    EXPECT_FLOAT_EQ(copy.DefaultList()[0].real, 2.5f);
+    ASSERT_NE(copy.FindList(A("path")), nullptr);
+    EXPECT_EQ((*copy.FindList(A("path")))[0].atom, A("north"));
+    EXPECT_EQ(copy.FindVariable(A("count")).ToInt(), 4);
+    EXPECT_EQ(copy.FindVariable(A("scratch")).kind, kTypeInvalid);
+    EXPECT_EQ(copy.FindVariable(A("ghost")).kind, kTypeInvalid);
+    // A record saved from a bound member comes back as its name: no record.
+    EXPECT_EQ(copy.FindVariable(A("target")).kind, kTypeAtom);
+    EXPECT_EQ(copy.GetVarAtom(A("target")), Atom());
+}
+
+TEST(ScriptTable, NumbersBecomeFloatsAndOtherTokensAtoms) {
+    SharedStringArray text(3);
+    text[0] = "BEGIN ON VAR";
+    text[1] = "  SET v = -5 e5 5e 12";
+    text[2] = "END";
+    TextDocument document;
+    document.Parse(text, kCombineAppend);
+    const ScriptTableRef table = ScriptTable::Parse(A("SCR_N"), document);
+    ASSERT_EQ(table->handlers.Count(), 1);
+    EXPECT_EQ(table->handlers[0].param, Atom());
+    const ScriptValueList& values = table->handlers[0].commands[0].values;
+    ASSERT_EQ(values.Count(), 4);
+    EXPECT_EQ(values[0].type, kTypeFloat);
+    EXPECT_FLOAT_EQ(values[0].real, -5.0f);
+    EXPECT_EQ(values[1].type, kTypeAtom);
+    EXPECT_EQ(values[1].atom, A("e5"));
+    EXPECT_FLOAT_EQ(values[2].real, 5.0f);
+    EXPECT_EQ(values[3].type, kTypeFloat);
+}
+
+}  // namespace

@@ -1,0 +1,465 @@
+#include "world/location_proxy.h"
+
+#include "database/db_root.h"
+#include "database/db_world.h"
+#include "database/object_handle.h"
+#include "database/record_body.h"
+#include "database/storage.h"
+#include "foundation/random_int.h"
+#include "foundation/text_document.h"
+#include "world/proxy_properties.h"
+#include "world/world_hooks.h"
+
+namespace {
+
+Atom Intern(const char* text) {
+    return AtomTable::Intern(text);
+}
+
+LocationProxy* activeLocation = nullptr;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+LocationProxy::LocationProxy(DbObject* record)
+    : record_(IsLocationRecord(record) ? static_cast<DbLocation*>(record) : nullptr),
+      host_(
+          &model_, Intern("Location"), record_ ? record_->Id() : Atom(), "Props",
+          ObjectHandle::Format(record_ ? record_->Id() : Atom(), record_ ? record_->Number() : 0)) {
+}
+
+LocationProxy* LocationProxy::Create(DbObject* record) {
+    LocationProxy* proxy = new LocationProxy(record);
+    WorldHooks& hooks = GetWorldHooks();
+    if (hooks.createDocument) proxy->environment_ = hooks.createDocument(Atom());
+    proxy->model_.SetOwner(proxy, proxy->record_);
+    BindCommonProperties(proxy->host_, proxy);
+    proxy->host_.CreateVarsFromRecord(AtomArray());
+    proxy->ReloadDefinition();
+    return proxy;
+}
+
+LocationProxy::~LocationProxy() {
+    if (activeLocation == this) activeLocation = nullptr;
+    ReleaseDecor();
+    if (environment_ && GetWorldHooks().destroyDocument) {
+        GetWorldHooks().destroyDocument(environment_);
+    }
+    environment_ = nullptr;
+    ReleaseEffects();
+}
+
+bool LocationProxy::IsLocationRecord(DbObject* record) {
+    return ObjectPtr(record).IsFamily(Intern("location"));
+}
+
+LocationProxy* LocationProxy::GetActive() {
+    return activeLocation;
+}
+
+LocationProxy* LocationProxy::FromProxy(WorldProxy* proxy) {
+    if (!proxy || !proxy->KindName().IsText("location")) return nullptr;
+    return static_cast<LocationProxy*>(proxy);
+}
+
+// ---------------------------------------------------------------------------
+// Definition and environment
+
+void LocationProxy::ReloadDefinition() {
+    spots_.Release();
+    WorldHooks& hooks = GetWorldHooks();
+    if (environment_ && hooks.resetDocument) {
+        hooks.resetDocument(environment_, Intern("EEnvironment"));
+    }
+    env_ = EnvironmentValues();
+    TextDocument* document =
+        record_ ? StorageFindBlock(Intern("Location"), record_->Id()) : nullptr;
+    if (document) {
+        const Atom spot = Intern("spot");
+        const Atom world = Intern("world");
+        document->Rewind();
+        Atom kind;
+        Atom name;
+        while (document->NextBlockHeader(kind, name)) {
+            if (kind == spot) {
+                ReadSpot(*document);
+            } else if (kind == world) {
+                ReadWorldBlock(*document);
+            }
+        }
+    }
+    PublishEnvironment();
+}
+
+void LocationProxy::ReadSpot(TextDocument& document) {
+    SpotRecord record;
+    record.group = document.GetBlockName();
+    record.name = document.GetAtom(document.FindEntry(Intern("Name")), Atom());
+    if (!record.group.IsValid() || !record.name.IsValid()) return;
+    record.index = document.GetInt(document.FindEntry(Intern("Index")), 0);
+    record.position = document.GetVector3(document.FindEntry(Intern("Pos")), 0.0f, 0.0f, 0.0f);
+    record.orientation = document.GetVector3(document.FindEntry(Intern("Ori")), 0.0f, 0.0f, 0.0f);
+    record.filter = document.GetAtomList(document.FindEntry(Intern("Filter")));
+    *spots_.AppendOne() = record;
+}
+
+void LocationProxy::ReadWorldBlock(TextDocument& document) {
+    auto entry = [&document](const char* key) { return document.FindEntry(Intern(key)); };
+    worldFile_ = document.GetText(entry("Filename"), "LINGO");
+    env_.origin = document.GetVector3(entry("Origin"), 0.0f, 0.0f, 0.0f);
+    env_.fogColor = document.GetVector3(entry("FogColor"), 255.0f, 255.0f, 255.0f);
+    env_.fogNearZ = document.GetFloat(entry("FogNearZ"), env_.fogNearZ);
+    env_.fogNearestZ = document.GetFloat(entry("FogNearestZ"), env_.fogNearZ);
+    env_.fogFarZ = document.GetFloat(entry("FogFarZ"), env_.fogFarZ);
+    env_.farZ = document.GetFloat(entry("FarZ"), env_.farZ);
+    env_.farCamera = document.GetFloat(entry("FarCamera"), env_.farCamera);
+    env_.interior = document.GetInt(entry("Interior"), 0);
+    env_.illumination = document.GetFloat(entry("Illumination"), env_.interior != 0 ? 0.5f : 0.0f);
+    env_.ambient = document.GetFloat(entry("Ambient"), env_.ambient);
+    env_.fog = document.GetInt(entry("Fog"), 0);
+    env_.fpCamera = document.GetInt(entry("FPCamera"), 0);
+    env_.horizonLow = document.GetFloat(entry("HorizonLow"), 500.0f);
+    pathGridFile_ = document.GetText(entry("FilenamePathfinding"), "");
+}
+
+void LocationProxy::PublishEnvironment() {
+    WorldHooks& hooks = GetWorldHooks();
+    if (!environment_) return;
+    if (hooks.setDocumentInt) {
+        hooks.setDocumentInt(environment_, Intern("Fog"), env_.fog);
+        hooks.setDocumentInt(environment_, Intern("FPCamera"), env_.fpCamera);
+        hooks.setDocumentInt(environment_, Intern("Interior"), env_.interior);
+    }
+    if (hooks.setDocumentFloat) {
+        const struct {
+            const char* field;
+            float value;
+        } kFloats[] = {
+            {"FogR", env_.fogColor.x},
+            {"FogG", env_.fogColor.y},
+            {"FogB", env_.fogColor.z},
+            {"FogNearZ", env_.fogNearZ},
+            {"FogNearestZ", env_.fogNearestZ},
+            {"FogFarZ", env_.fogFarZ},
+            {"FarZ", env_.farZ},
+            {"FarCamera", env_.farCamera},
+            {"HorizonLow", env_.horizonLow},
+            {"Illumination", env_.illumination},
+        };
+        for (const auto& row : kFloats)
+            hooks.setDocumentFloat(environment_, Intern(row.field), row.value);
+    }
+}
+
+Vec3 LocationProxy::GetIllumination(const Vec3&) {
+    float daylight = 1.0f;
+    if (DbGame* game = CurrentGame()) {
+        if (game->Time == 0 || game->Time == 2) {
+            daylight = 0.8f;
+        } else if (game->Time == 3) {
+            daylight = 0.2f;
+        }
+    }
+    const float level = (env_.illumination + (1.0f - env_.illumination) * daylight) * env_.ambient;
+    return Vec3(level, level, level);
+}
+
+// ---------------------------------------------------------------------------
+// The world-object operations
+
+void LocationProxy::SetVarReference(Atom name, DbObject* record) {
+    host_.SetVarReference(name, record);
+}
+void LocationProxy::SetVarAtom(Atom name, Atom value) {
+    host_.SetVarAtom(name, value);
+}
+void LocationProxy::SetVarInteger(Atom name, int32_t value) {
+    host_.SetVarInteger(name, value);
+}
+void LocationProxy::SetVarFloat(Atom name, float value) {
+    host_.SetVarFloat(name, value);
+}
+TypedValue LocationProxy::FindVariable(Atom name) {
+    return host_.FindVariable(name);
+}
+void LocationProxy::BindVariable(Atom name, const TypedValue& view, bool saved) {
+    host_.BindVariable(name, view, saved);
+}
+
+void* LocationProxy::QueryComponent(Atom name) {
+    if (name.IsText("tModel")) return &host_;
+    if (name.IsText("TLTOModel")) return &model_;
+    if (name.IsText("TLTXProxy")) return environment_;
+    return PlacedProxy::QueryComponent(name);
+}
+
+bool LocationProxy::Save(Archive& archive) {
+    return PlacedProxy::Save(archive) && host_.Save(archive);
+}
+
+bool LocationProxy::Load(Archive& archive) {
+    return PlacedProxy::Load(archive) && host_.Load(archive);
+}
+
+bool LocationProxy::IsHidden() {
+    return host_.IsHidden();
+}
+
+Atom LocationProxy::KindName() {
+    return Intern("location");
+}
+
+DbObject* LocationProxy::GetRecord() {
+    return record_;
+}
+
+bool LocationProxy::FireEvent(Atom event, Atom param, float delay) {
+    return host_.FireEvent(event, param, delay, -1);
+}
+
+bool LocationProxy::IsEventPending(Atom event, Atom param) {
+    return host_.IsEventPending(event, param);
+}
+
+PlacedProxy* LocationProxy::GetLocation() {
+    if (!record_ || !IsLocationRecord(record_->Location)) return nullptr;
+    return FindVisualComponent(ProxyOfRecord(record_->Location));
+}
+
+bool LocationProxy::RunCommand(Atom word, Atom subWord, TypedValueArray arguments,
+                               int32_t tableIndex) {
+    if (word.IsText("PLAY") && (subWord.IsText("Decor") || subWord.IsText("Magic"))) {
+        if (subWord.IsText("Magic") || arguments.Count() < 2) return true;
+        const TypedValueArray listed = host_.GetListValues(Atom());
+        AtomArray names(listed.Count());
+        for (int i = 0; i < listed.Count(); ++i)
+            names[i] = listed[i].ToAtom();
+        const Atom event = arguments[0].ToAtom();
+        const Atom param = arguments[1].ToAtom();
+        for (int k = 0; k < decorHosts_.Count(); ++k) {
+            ScriptHost* decor = decorHosts_[k];
+            if (!decor || names.IndexOf(decor->DefinitionName()) < 0) continue;
+            decor->SetVarReference(Intern("$"), record_);
+            decor->FireEvent(event, param, 0.0f, -1);
+        }
+        return true;
+    }
+    if (host_.RunCommand(word, subWord, arguments, tableIndex)) return true;
+    return PlacedProxy::RunCommand(word, subWord, arguments, tableIndex);
+}
+
+ScriptHost* LocationProxy::DecorHostAt(int32_t index) const {
+    return index >= 0 && index < decorHosts_.Count() ? decorHosts_[index] : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Showing and hiding
+
+void LocationProxy::SetShown(bool shown) {
+    if (shown == !IsHidden()) return;
+    if (!shown) FireVisualEvent(Intern("Hide"));
+    host_.Show(shown);
+
+    if (environment_ && GetWorldHooks().setDocumentString) {
+        const Atom sky = host_.GetVarAtom(Intern("fxSkyBox"));
+        GetWorldHooks().setDocumentString(environment_, Intern("SkyBox"), sky.Text());
+    }
+    if (shown) activeLocation = this;
+
+    // What the location holds follows it, each list from its last entry.
+    if (record_) {
+        const RecordArray* lists[] = {&record_->Props, &record_->Exits, &record_->Items,
+                                      &record_->Characters};
+        for (int l = 0; l < 4; ++l) {
+            const RecordArray list = *lists[l];
+            for (int i = list.Count() - 1; i >= 0; --i) {
+                if (WorldProxy* proxy = ProxyOfRecord(list[i])) proxy->SetShown(shown);
+            }
+        }
+    }
+    const SharedArray<WorldProxy*, 32> effects = effects_;
+    for (int i = effects.Count() - 1; i >= 0; --i) {
+        if (effects[i]) effects[i]->SetShown(shown);
+    }
+    if (record_) {
+        const RecordArray events = record_->Events;
+        for (int i = events.Count() - 1; i >= 0; --i) {
+            if (WorldProxy* proxy = ProxyOfRecord(events[i])) proxy->SetShown(shown);
+        }
+    }
+
+    if (shown) {
+        const Atom decor =
+            UserSettings().GetAtom(UserSettings().FindEntry(Intern("DECOR")), Atom());
+        if (!decor.IsText("OFF")) BuildDecor();
+        FireVisualEvent(Intern("Show"));
+        BuildMapNodes();
+    } else {
+        ReleaseDecor();
+        if (activeLocation == this) activeLocation = nullptr;
+    }
+}
+
+void LocationProxy::BuildDecor() {
+    ReleaseDecor();
+    const Atom group = Intern("DECOR");
+    int32_t count = 0;
+    for (const SpotRecord& spot : spots_) {
+        if (spot.group == group) ++count;
+    }
+    if (count == 0) return;
+    decorHosts_.ResetSize(count);
+    decorModels_.ResetSize(count);
+    int32_t k = 0;
+    for (int s = 0; s < spots_.Count() && k < count; ++s) {
+        const SpotRecord spot = spots_[s];
+        if (spot.group != group) continue;
+        const SharedString name = ObjectHandle::Format(spot.name, spot.index);
+        ScriptModelPart* model = new ScriptModelPart();
+        ScriptHost* host = new ScriptHost(model, Intern("Decor"), spot.name, "Props", name);
+        host->Show(true);
+        decorModels_[k] = model;
+        decorHosts_[k] = host;
+        host->SetVarReference(Intern("$"), record_);
+        host->FireEvent(Intern("VISUAL"), Intern("Show"), 0.0f, -1);
+        ++k;
+    }
+}
+
+void LocationProxy::ReleaseDecor() {
+    // Taken out of the members first: a Hide handler may ask for them again.
+    SharedArray<ScriptHost*, 8> hosts = decorHosts_;
+    SharedArray<ScriptModelPart*, 8> models = decorModels_;
+    decorHosts_ = SharedArray<ScriptHost*, 8>();
+    decorModels_ = SharedArray<ScriptModelPart*, 8>();
+    for (int k = 0; k < hosts.Count(); ++k) {
+        ScriptHost* host = hosts[k];
+        if (host) {
+            host->FireEvent(Intern("VISUAL"), Intern("Hide"), 0.0f, -1);
+            host->Show(false);
+            delete host;
+        }
+        delete (k < models.Count() ? models[k] : nullptr);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Update
+
+void LocationProxy::Update(int32_t phase) {
+    if (!IsHidden()) {
+        if (phase == 0) {
+            FireVisualFromVariable(Intern("cbUpdateServer"));
+        } else if (phase == 1) {
+            FireVisualFromVariable(Intern("cbUpdateEngine"));
+        }
+    }
+    host_.Update(phase);
+
+    // Every object the location lists, then its magic objects.
+    if (record_) {
+        const RecordArray* lists[] = {&record_->Characters, &record_->Props, &record_->Items,
+                                      &record_->Exits, &record_->Events};
+        for (const RecordArray* list : lists) {
+            const RecordArray copy = *list;
+            for (int i = 0; i < copy.Count(); ++i) {
+                if (copy[i]) copy[i]->UpdateProxy(phase);
+            }
+        }
+    }
+    for (int i = 0; i < effects_.Count(); ++i) {
+        if (effects_[i]) effects_[i]->Update(phase);
+    }
+    // Magic objects end one update after they hid themselves.
+    for (int i = effects_.Count() - 1; i >= 0; --i) {
+        WorldProxy* magic = effects_[i];
+        if (magic && magic->IsHidden()) {
+            effects_.RemoveRange(i, 1);
+            delete magic;
+        }
+    }
+
+    if (!IsHidden()) {
+        const SharedArray<ScriptHost*, 8> decor = decorHosts_;
+        for (int k = 0; k < decor.Count(); ++k) {
+            if (decor[k]) decor[k]->Update(phase);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Magic objects
+
+void LocationProxy::ReleaseEffects() {
+    SharedArray<WorldProxy*, 32> effects = effects_;
+    effects_.Release();
+    for (int i = 0; i < effects.Count(); ++i)
+        delete effects[i];
+}
+
+void LocationProxy::AddEffect(WorldProxy* magic) {
+    if (magic) *effects_.AppendOne() = magic;
+}
+
+// ---------------------------------------------------------------------------
+// The record's lists
+
+RecordArray* LocationProxy::RecordList(const char* field) const {
+    if (!record_) return nullptr;
+    return GetProperty(record_, Intern(field)).AsReferences();
+}
+
+int32_t LocationProxy::ListCount(WorldProxy* location, const char* field) {
+    LocationProxy* self = FromProxy(location);
+    RecordArray* list = self ? self->RecordList(field) : nullptr;
+    return list ? list->Count() : 0;
+}
+
+WorldProxy* LocationProxy::ListAt(WorldProxy* location, const char* field, int32_t index) {
+    LocationProxy* self = FromProxy(location);
+    RecordArray* list = self ? self->RecordList(field) : nullptr;
+    if (!list || index < 0 || index >= list->Count()) return nullptr;
+    return ProxyOfRecord((*list)[index]);
+}
+
+int32_t LocationProxy::CharacterCount(WorldProxy* location) {
+    return ListCount(location, "Characters");
+}
+WorldProxy* LocationProxy::CharacterAt(WorldProxy* location, int32_t index) {
+    return ListAt(location, "Characters", index);
+}
+int32_t LocationProxy::PropCount(WorldProxy* location) {
+    return ListCount(location, "Props");
+}
+WorldProxy* LocationProxy::PropAt(WorldProxy* location, int32_t index) {
+    return ListAt(location, "Props", index);
+}
+int32_t LocationProxy::ItemCount(WorldProxy* location) {
+    return ListCount(location, "Items");
+}
+WorldProxy* LocationProxy::ItemAt(WorldProxy* location, int32_t index) {
+    return ListAt(location, "Items", index);
+}
+int32_t LocationProxy::ExitCount(WorldProxy* location) {
+    return ListCount(location, "Exits");
+}
+WorldProxy* LocationProxy::ExitAt(WorldProxy* location, int32_t index) {
+    return ListAt(location, "Exits", index);
+}
+int32_t LocationProxy::EventCount(WorldProxy* location) {
+    return ListCount(location, "Events");
+}
+WorldProxy* LocationProxy::EventAt(WorldProxy* location, int32_t index) {
+    return ListAt(location, "Events", index);
+}
+int32_t LocationProxy::EffectCount(WorldProxy* location) {
+    LocationProxy* self = FromProxy(location);
+    return self ? self->effects_.Count() : 0;
+}
+WorldProxy* LocationProxy::EffectAt(WorldProxy* location, int32_t index) {
+    LocationProxy* self = FromProxy(location);
+    if (!self || index < 0 || index >= self->effects_.Count()) return nullptr;
+    return self->effects_[index];
+}

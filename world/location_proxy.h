@@ -1,0 +1,181 @@
+#pragma once
+// LocationProxy: the world object of a "location" record. Besides its
+// placement it carries what belongs to a place: the environment (fog, far
+// plane, camera mode, illumination, sky box) read from the "world" block of
+// the location's definition document (class "Location", named by the record's
+// id) and published as the UI document "EEnvironment"; the spot table read
+// from its "spot" blocks; the decor objects that exist while the location is
+// shown; showing and hiding everything it holds; and its script host.
+//
+// One location is the active one: showing a location makes it active, hiding
+// one clears it. Entering a location's world (LoadPathGrid) autosaves unless a
+// slot was just loaded, loads its path grid file and then its world file.
+
+#include <cstdint>
+
+#include "database/typed_value.h"
+#include "foundation/shared_array.h"
+#include "foundation/shared_string.h"
+#include "foundation/vec3.h"
+#include "script/script_host.h"
+#include "script/script_model_part.h"
+#include "world/placed_proxy.h"
+#include "world/spot_record.h"
+
+class DbLocation;
+class TextDocument;
+class UiDocument;
+
+class LocationProxy : public PlacedProxy {
+public:
+    // A new proxy for the record; a record whose family is not "location"
+    // gives a proxy without a record (no definition, no spots, defaults).
+    static LocationProxy* Create(DbObject* record);
+    ~LocationProxy() override;
+
+    // True when the record's family is "location".
+    static bool IsLocationRecord(DbObject* record);
+    // The location shown now; null when none.
+    static LocationProxy* GetActive();
+    // The proxy as a location: the proxy itself when its kind is "location",
+    // else null.
+    static LocationProxy* FromProxy(WorldProxy* proxy);
+
+    // ---- the world-object operations
+    void SetVarReference(Atom name, DbObject* record) override;
+    void SetVarAtom(Atom name, Atom value) override;
+    void SetVarInteger(Atom name, int32_t value) override;
+    void SetVarFloat(Atom name, float value) override;
+    TypedValue FindVariable(Atom name) override;
+    void BindVariable(Atom name, const TypedValue& view, bool saved) override;
+    // "tModel" the host, "TLTOModel" the model part, "TLTXProxy" the
+    // environment document, else the placed lookup.
+    void* QueryComponent(Atom name) override;
+    // The placed part, then the host's script part.
+    bool Save(Archive& archive) override;
+    bool Load(Archive& archive) override;
+    void Update(int32_t phase) override;
+    void SetShown(bool shown) override;
+    bool IsHidden() override;
+    Atom KindName() override;
+    DbObject* GetRecord() override;
+    // "PLAY" "Decor" fires (argument 0, argument 1) on the decor objects named
+    // in the host's default list; "PLAY" "Magic" is taken and does nothing;
+    // other commands go to the host.
+    bool RunCommand(Atom word, Atom subWord, TypedValueArray arguments,
+                    int32_t tableIndex) override;
+    bool FireEvent(Atom event, Atom param, float delay) override;
+    bool IsEventPending(Atom event, Atom param) override;
+    // The enclosing location (the record's own "Location") as a world object.
+    PlacedProxy* GetLocation() override;
+
+    // ---- spots
+    AtomArray GetSpotGroups() override;
+    SpotChoiceList GetGroupSpots(Atom group) override;
+    bool FindSpot(Atom group, Atom name, int32_t index) override;
+    bool FindFirstSpot(Atom group) override;
+    SpotChoice ChooseFreeSpot(Atom group, Atom filter) override;
+    // origin + the selected spot's position; its orientation.
+    Vec3 GetSpotPosition() override;
+    Vec3 GetSpotOrientation() override;
+    // The first object of the location's lists ("Props", "Items",
+    // "Characters", "Exits", "Events") standing on the spot; null when none.
+    WorldProxy* FindObjectOnSpot(Atom group, Atom name, int32_t index);
+
+    // ---- the location's own operations
+    // Re-reads the spot table and the environment from the definition
+    // document and publishes the environment.
+    void ReloadDefinition();
+    // Writes the environment members into the environment document.
+    void PublishEnvironment();
+    // (illumination + (1 - illumination) x daylight) x ambient in every
+    // component; daylight 0.8 for the parts of day 0 and 2, 0.2 for 3, else 1.
+    Vec3 GetIllumination(const Vec3& point);
+    // Enters the location's world: autosave unless a slot was just loaded,
+    // the path grid file, then the world file. Answers the world load's result.
+    bool LoadPathGrid();
+    static bool LoadPathGrid(WorldProxy* location);
+    // Destroys every magic object of the location.
+    void ReleaseEffects();
+    // A magic object the location owns from now on (appended to its effects).
+    void AddEffect(WorldProxy* magic);
+
+    // ---- the objects of the record's lists, by index (null for a record
+    // without a world object); the counts are 0 for a proxy that is not a
+    // location or has no record.
+    static int32_t CharacterCount(WorldProxy* location);
+    static WorldProxy* CharacterAt(WorldProxy* location, int32_t index);
+    static int32_t PropCount(WorldProxy* location);
+    static WorldProxy* PropAt(WorldProxy* location, int32_t index);
+    static int32_t ItemCount(WorldProxy* location);
+    static WorldProxy* ItemAt(WorldProxy* location, int32_t index);
+    static int32_t ExitCount(WorldProxy* location);
+    static WorldProxy* ExitAt(WorldProxy* location, int32_t index);
+    static int32_t EventCount(WorldProxy* location);
+    static WorldProxy* EventAt(WorldProxy* location, int32_t index);
+    static int32_t EffectCount(WorldProxy* location);
+    static WorldProxy* EffectAt(WorldProxy* location, int32_t index);
+
+    // ---- state (read by the editor, the session and tests)
+    DbLocation* Record() const { return record_; }
+    ScriptHost& Host() { return host_; }
+    ScriptModelPart& Model() { return model_; }
+    UiDocument* Environment() const { return environment_; }
+    const SpotTable& Spots() const { return spots_; }
+    SpotTable& Spots() { return spots_; }
+    int32_t SelectedSpot() const { return selectedSpot_; }
+    const SharedString& WorldFile() const { return worldFile_; }
+    const SharedString& PathGridFile() const { return pathGridFile_; }
+    int32_t DecorCount() const { return decorHosts_.Count(); }
+    ScriptHost* DecorHostAt(int32_t index) const;
+
+    // The environment as read (the names of the "world" block's keys).
+    struct EnvironmentValues {
+        Vec3 origin;
+        Vec3 fogColor{255.0f, 255.0f, 255.0f};
+        int32_t fog = 0;
+        int32_t fpCamera = 0;
+        float fogNearestZ = 500.0f;
+        float fogNearZ = 500.0f;
+        float fogFarZ = 5000.0f;
+        float farZ = 30000.0f;
+        float farCamera = 500.0f;
+        float horizonLow = 500.0f;
+        float illumination = 1.0f;
+        float ambient = 1.0f;
+        int32_t interior = 0;
+    };
+    const EnvironmentValues& Environs() const { return env_; }
+
+private:
+    explicit LocationProxy(DbObject* record);
+
+    void ReadSpot(TextDocument& document);
+    void ReadWorldBlock(TextDocument& document);
+    void BuildDecor();
+    void ReleaseDecor();
+    void BuildMapNodes();
+    // The record's list of that field name; null without a record.
+    RecordArray* RecordList(const char* field) const;
+    static int32_t ListCount(WorldProxy* location, const char* field);
+    static WorldProxy* ListAt(WorldProxy* location, const char* field, int32_t index);
+
+    DbLocation* record_ = nullptr;
+    SharedArray<WorldProxy*, 32> effects_;
+    ScriptModelPart model_;
+    ScriptHost host_;
+    SpotTable spots_;
+    int32_t selectedSpot_ = 0;
+    SharedString worldFile_;
+    EnvironmentValues env_;
+    UiDocument* environment_ = nullptr;
+    SharedArray<ScriptHost*, 8> decorHosts_;
+    SharedArray<ScriptModelPart*, 8> decorModels_;
+    SharedString pathGridFile_;
+};
+
+// Fills the hooks through which the script host finds its location, the
+// objects named by paths and the host of a world object, and the record
+// hooks through which location records create their world objects. Called
+// once at start-up (the game shell does it before the game starts).
+void InstallWorldServices();

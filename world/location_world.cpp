@@ -1,0 +1,85 @@
+// Entering a location's world (its path grid and world file), the map nodes
+// of a shown location, and the start-up of the world services.
+
+#include "database/db_world.h"
+#include "foundation/engine_file_stream.h"
+#include "shell/wnode.h"
+#include "shell/wnode_mng.h"
+#include "world/location_proxy.h"
+#include "world/path_grid.h"
+#include "world/world_hooks.h"
+
+namespace {
+
+Atom Intern(const char* text) {
+    return AtomTable::Intern(text);
+}
+
+}  // namespace
+
+bool LocationProxy::LoadPathGrid() {
+    WorldHooks& hooks = GetWorldHooks();
+    const bool justLoaded = hooks.justLoaded && hooks.justLoaded();
+    if (!justLoaded && hooks.saveGame) hooks.saveGame();
+    PathGridLoaded = false;
+    if (!pathGridFile_.IsEmpty()) {
+        SharedString path = SharedString("worlds/").Concat(pathGridFile_.CStr());
+        path.Append(".path");
+        EngineFileStream stream;
+        stream.Open(path.CStr(), WFileBase::kModeRead);
+        PathGrid& grid = GlobalPathGrid();
+        grid.Load(stream);
+        stream.Close();
+        PathCellScale = grid.CellSize() * 192.0f;
+        PathGridLoaded = true;
+    }
+    if (!hooks.loadWorldFile) return false;
+    return hooks.loadWorldFile(worldFile_.CStr());
+}
+
+bool LocationProxy::LoadPathGrid(WorldProxy* location) {
+    LocationProxy* self = FromProxy(location);
+    return self ? self->LoadPathGrid() : false;
+}
+
+void LocationProxy::BuildMapNodes() {
+    if (!TheNodeMng) return;
+    const Atom player = Intern("player");
+    for (const SpotRecord& spot : spots_) {
+        if (spot.group != player) continue;
+        SharedString name = SharedString("__MAP_").Concat(spot.name.Text());
+        for (int i = 0; i < name.Length(); ++i) {
+            const char c = name[i];
+            if (c >= 'A' && c <= 'Z') name[i] = static_cast<char>(c - 'A' + 'a');
+        }
+        WNode* node = TheNodeMng->CreateNode(name.CStr(), nullptr);
+        // The spot's stored position, not moved by the location's origin.
+        if (node) node->SetPositionXYZ(spot.position.x, spot.position.y, spot.position.z, nullptr);
+    }
+}
+
+namespace {
+
+RecordProxy* FindHostLocation(ScriptHost& host) {
+    if (RecordProxy* owner = host.GetProxy()) {
+        PlacedProxy* placed = FindVisualComponent(static_cast<WorldProxy*>(owner));
+        if (PlacedProxy* location = placed ? placed->GetLocation() : nullptr) return location;
+    }
+    return LocationProxy::GetActive();
+}
+
+ScriptHost* HostOfProxy(RecordProxy* proxy) {
+    return FindScriptHost(static_cast<WorldProxy*>(proxy));
+}
+
+RecordProxy* CreateLocationProxy(DbLocation* record) {
+    return LocationProxy::Create(record);
+}
+
+}  // namespace
+
+void InstallWorldServices() {
+    ScriptHost::FindHostLocation = &FindHostLocation;
+    ScriptHost::HostOfProxy = &HostOfProxy;
+    GetWorldRecordHooks().createLocationProxy = &CreateLocationProxy;
+}

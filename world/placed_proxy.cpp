@@ -1,0 +1,126 @@
+#include "world/placed_proxy.h"
+
+#include <cstring>
+
+#include "database/archive.h"
+
+namespace {
+
+int32_t FloatBits(float value) {
+    int32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+bool ReadFloatBits(Archive& archive, float& value) {
+    int32_t bits = 0;
+    if (!archive.ReadInt32(bits)) return false;
+    std::memcpy(&value, &bits, sizeof value);
+    return true;
+}
+
+}  // namespace
+
+PlacedProxy::~PlacedProxy() = default;
+
+void* PlacedProxy::QueryComponent(Atom name) {
+    return name.IsText("THBVisual") ? this : nullptr;
+}
+
+bool PlacedProxy::Save(Archive& archive) {
+    return archive.WriteInt32(FloatBits(position.x)) && archive.WriteInt32(FloatBits(position.y)) &&
+           archive.WriteInt32(FloatBits(position.z)) &&
+           archive.WriteInt32(FloatBits(orientation.x)) &&
+           archive.WriteInt32(FloatBits(orientation.y)) &&
+           archive.WriteInt32(FloatBits(orientation.z)) && archive.WriteAtom(SpotGroup) &&
+           archive.WriteAtom(SpotName) && archive.WriteInt32(SpotIndex);
+}
+
+bool PlacedProxy::Load(Archive& archive) {
+    if (!(ReadFloatBits(archive, position.x) && ReadFloatBits(archive, position.y) &&
+          ReadFloatBits(archive, position.z) && ReadFloatBits(archive, orientation.x) &&
+          ReadFloatBits(archive, orientation.y) && ReadFloatBits(archive, orientation.z) &&
+          archive.ReadAtom(SpotGroup) && archive.ReadAtom(SpotName) &&
+          archive.ReadInt32(SpotIndex))) {
+        return false;
+    }
+    ApplyPlacement();
+    return true;
+}
+
+void PlacedProxy::LeaveSpot() {
+    SpotGroup = Atom();
+    SpotName = Atom();
+    SpotIndex = 0;
+}
+
+bool PlacedProxy::TryTakeSpot(Atom group, Atom name, int32_t index) {
+    PlacedProxy* location = GetLocation();
+    if (!location || !location->FindSpot(group, name, index)) return false;
+    SpotName = name;
+    SpotGroup = group;
+    SpotIndex = index;
+    position = location->GetSpotPosition();
+    orientation = location->GetSpotOrientation();
+    return true;
+}
+
+bool PlacedProxy::TryTakeFreeSpot(Atom group, Atom filter) {
+    PlacedProxy* location = GetLocation();
+    if (!location) return false;
+    const Atom oldGroup = SpotGroup;
+    const Atom oldName = SpotName;
+    const int32_t oldIndex = SpotIndex;
+    LeaveSpot();
+    const SpotChoice choice = location->ChooseFreeSpot(group, filter);
+    if (!choice.name.IsValid()) {
+        SpotGroup = oldGroup;
+        SpotName = oldName;
+        SpotIndex = oldIndex;
+        return false;
+    }
+    SpotName = choice.name;
+    SpotIndex = choice.index;
+    SpotGroup = group;
+    position = location->GetSpotPosition();
+    orientation = location->GetSpotOrientation();
+    return true;
+}
+
+void PlacedProxy::OnContact(Atom, int32_t, WorldProxy*) {}
+
+PlacedProxy* PlacedProxy::GetLocation() {
+    return nullptr;
+}
+
+AtomArray PlacedProxy::GetSpotGroups() {
+    return AtomArray();
+}
+
+SpotChoiceList PlacedProxy::GetGroupSpots(Atom) {
+    return SpotChoiceList();
+}
+
+bool PlacedProxy::FindSpot(Atom, Atom, int32_t) {
+    return false;
+}
+
+bool PlacedProxy::FindFirstSpot(Atom) {
+    return false;
+}
+
+SpotChoice PlacedProxy::ChooseFreeSpot(Atom, Atom) {
+    return SpotChoice();
+}
+
+Vec3 PlacedProxy::GetSpotPosition() {
+    return Vec3();
+}
+
+Vec3 PlacedProxy::GetSpotOrientation() {
+    return Vec3();
+}
+
+WorldProxyList PlacedProxy::GetContactProxies(int32_t) {
+    return WorldProxyList();
+}

@@ -1,0 +1,61 @@
+#include "world/visual_instance.h"
+
+#include <cstdint>
+
+#include "foundation/shared_array.h"
+#include "world/world_hooks.h"
+
+namespace {
+
+struct IdPool {
+    SharedArray<int32_t, 16> freeIds;
+    int32_t counter = 0;
+};
+
+IdPool& Pool() {
+    static IdPool pool;
+    return pool;
+}
+
+}  // namespace
+
+VisualInstance::VisualInstance(int32_t instanceFlags)
+    : name(AtomTable::Intern("test")), flags(instanceFlags) {}
+
+void VisualInstance::Publish(VisualInstance& instance) {
+    IdPool& pool = Pool();
+    if (instance.flags == 0) {
+        instance.id = -1;
+    } else if (pool.freeIds.Count() > 0) {
+        const int last = pool.freeIds.Count() - 1;
+        instance.id = pool.freeIds[last];
+        pool.freeIds.Resize(last);
+    } else if (pool.counter < INT32_MAX) {
+        instance.id = pool.counter++;
+    } else {
+        // Every id has been handed out: the instance goes out without one.
+        instance.id = -1;
+    }
+    if (GetWorldHooks().sendVisualCreated) GetWorldHooks().sendVisualCreated(instance);
+}
+
+void VisualInstance::PublishChange(VisualInstance& instance) {
+    if (instance.id == -1) return;
+    if (GetWorldHooks().sendVisualChanged) GetWorldHooks().sendVisualChanged(instance);
+}
+
+void VisualInstance::Withdraw(VisualInstance& instance) {
+    if (instance.id == -1) return;
+    if (GetWorldHooks().sendVisualReleased) GetWorldHooks().sendVisualReleased(instance);
+    *Pool().freeIds.AppendOne() = instance.id;
+    instance.id = -1;
+}
+
+int32_t VisualInstance::PoolCounter() {
+    return Pool().counter;
+}
+
+void VisualInstance::ResetPool() {
+    Pool().freeIds.Release();
+    Pool().counter = 0;
+}

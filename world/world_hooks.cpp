@@ -1,0 +1,6 @@
+#include "world/world_hooks.h"
+
+WorldHooks& GetWorldHooks() {
+    static WorldHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,90 @@
+#pragma once
+// WorldProxy: the object that stands for a record in the running world (a
+// character, location, exit, item, prop or event with a visual) or for a
+// spell cast into a place. It is the database's proxy seam (RecordProxy) with
+// the further operations every world object answers; each has a harmless
+// default, so any caller can address any object without knowing its kind.
+// Kinds differ by the operations they override and by the components they
+// answer to a lookup by name:
+//
+//   "THBVisual"   the object as its PlacedProxy (every placed kind)
+//   "tModel"      its ScriptHost
+//   "TLTOModel"   its model part
+//   "TLTXProxy"   a location's environment document (a UiDocument)
+//
+// The record owns its world object (DbObject::SetProxy) and deletes it; a
+// world object never owns its record.
+
+#include <cstdint>
+
+#include "database/record_services.h"
+#include "database/typed_value.h"
+#include "foundation/atom.h"
+#include "foundation/shared_array.h"
+#include "foundation/shared_string.h"
+#include "foundation/vec3.h"
+
+class Archive;
+class DbObject;
+class PlacedProxy;
+class ScriptHost;
+class UiDocument;
+struct ObjectHandle;
+
+class WorldProxy : public RecordProxy {
+public:
+    WorldProxy() = default;
+    ~WorldProxy() override;
+    WorldProxy(const WorldProxy&) = delete;
+    WorldProxy& operator=(const WorldProxy&) = delete;
+
+    // Script variables (the kinds with a script host forward to it).
+    virtual void SetVarInteger(Atom name, int32_t value);
+    virtual void SetVarFloat(Atom name, float value);
+    virtual void BindVariable(Atom name, const TypedValue& view, bool saved);
+    // The component of that name (see the file comment); null when none.
+    virtual void* QueryComponent(Atom name);
+    // The object's part of a save slot; true, writing / reading nothing, here.
+    virtual bool Save(Archive& archive);
+    virtual bool Load(Archive& archive);
+    // The kind name ("location", "magic" ...); -1 here.
+    virtual Atom KindName();
+    // The bound record; null here and for objects without one.
+    virtual DbObject* GetRecord();
+    virtual bool IsEventPending(Atom event, Atom param);
+    // Named shape and vector values of the object; 0.0 and (0, 0, 0) here.
+    virtual float GetShapeValue(Atom name);
+    virtual Vec3 GetVectorValue(Atom name);
+    // The object path text naming the object, or an anchor on it: the printed
+    // handle of the record, then, when name is not -1, "@group" (when group is
+    // not -1) and "@" + the printed handle {name, number}.
+    virtual SharedString GetNodeAddress(Atom group, Atom name, int32_t number);
+    // The address of a socket; the node address here.
+    virtual SharedString GetSocketAddress(Atom group, Atom name, int32_t number);
+
+    // A list of at least three atoms: "branch" fires (second, third) at once;
+    // any other first atom runs the command (first, second, views of the rest).
+    void RunCommandList(const AtomArray& list);
+    // RunCommand with a one-element list {ATOM, value}.
+    bool RunCommandWithAtom(Atom word, Atom subWord, Atom value);
+    // FireEvent ("VISUAL", param, 0).
+    void FireVisualEvent(Atom param);
+    // When the variable read as an atom is >= 0: FireEvent ("VISUAL", it, 0).
+    void FireVisualFromVariable(Atom variable);
+
+    enum Component { kVisual, kHost, kModel, kEnvironment };
+    // The atom of a component name.
+    static Atom ComponentName(Component component);
+};
+
+// The object's "THBVisual" component; null for a null object.
+PlacedProxy* FindVisualComponent(WorldProxy* proxy);
+// The object's "tModel" component, its script host; null for a null object.
+ScriptHost* FindScriptHost(WorldProxy* proxy);
+// The world object of a record; null when the record is null or has none.
+WorldProxy* ProxyOfRecord(DbObject* record);
+// The world object of the record named by the handle (found, or made from its
+// definition); null when there is no record or it has no world object.
+WorldProxy* FindProxyByHandle(Atom id, int32_t number);
+// As FindProxyByHandle, but null unless the record's family is "location".
+WorldProxy* FindLocationProxy(const ObjectHandle& handle);
