@@ -10,43 +10,24 @@ namespace {
 // never makes the archive allocate much beyond what the file holds.
 constexpr int32_t kFirstReadChunk = 1 << 16;
 
-void PutInt32(uint8_t out[4], int32_t value) {
-    const uint32_t v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-int32_t GetInt32(const uint8_t in[4]) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= static_cast<uint32_t>(in[i]) << (8 * i);
-    return static_cast<int32_t>(v);
-}
-
-bool StreamReadInt32(Stream& stream, int32_t& out) {
-    uint8_t bytes[4];
-    if (!stream.Read(bytes, 4)) return false;
-    out = GetInt32(bytes);
-    return true;
-}
-
-bool StreamWriteInt32(Stream& stream, int32_t value) {
-    uint8_t bytes[4];
-    PutInt32(bytes, value);
-    return stream.Write(bytes, 4);
-}
+// Every stored atom takes its int32 index.
+constexpr int32_t kAtomBytes = 4;
 
 }  // namespace
 
-bool Archive::OpenRead(Stream& stream) {
+void Archive::Bind(Stream& stream, uint8_t writeMode) {
     stream_ = &stream;
-    writeMode_ = 0;
+    writeMode_ = writeMode;
     readLimit_ = 0;
     headerValue_ = 0;
     headerBytes_.Release();
     atoms_.Release();
     atomIndex_.clear();
     body_.AssignBytes(PageBuffer());
+}
+
+bool Archive::OpenRead(Stream& stream) {
+    Bind(stream, 0);
 
     int32_t headerCount = 0;
     if (!StreamReadInt32(stream, headerCount) || headerCount < 0) return false;
@@ -101,14 +82,7 @@ bool Archive::ReadBlock(int32_t count, PageBuffer& out) {
 }
 
 bool Archive::BeginWrite(Stream& stream) {
-    stream_ = &stream;
-    writeMode_ = 1;
-    headerValue_ = 0;
-    headerBytes_.Release();
-    atoms_.Release();
-    atomIndex_.clear();
-    body_.AssignBytes(PageBuffer());
-    readLimit_ = 0;
+    Bind(stream, 1);
     return true;
 }
 
@@ -294,4 +268,25 @@ int32_t Archive::BytesLeft() {
     if (writeMode_) return 0;
     const int32_t left = readLimit_ - body_.Tell();
     return left > 0 ? left : 0;
+}
+
+bool ReadAtomArray(Archive& archive, AtomArray& atoms) {
+    int32_t count = 0;
+    if (!archive.ReadInt32(count)) return false;
+    if (count < 0 || count > archive.BytesLeft() / kAtomBytes) return false;
+    atoms.Release();
+    if (count == 0) return true;
+    atoms.ResetSize(count);
+    for (int32_t i = 0; i < count; ++i) {
+        if (!archive.ReadAtom(atoms[i])) return false;
+    }
+    return true;
+}
+
+bool WriteAtomArray(Archive& archive, const AtomArray& atoms) {
+    if (!archive.WriteInt32(atoms.Count())) return false;
+    for (Atom atom : atoms) {
+        if (!archive.WriteAtom(atom)) return false;
+    }
+    return true;
 }

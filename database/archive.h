@@ -114,6 +114,9 @@ public:
     const PageBuffer& BodyBytes() const { return body_.Bytes(); }
 
 private:
+    // Binds the stream and starts afresh in the mode: empty header, atom table
+    // and body.
+    void Bind(Stream& stream, uint8_t writeMode);
     bool ReadBlock(int32_t count, PageBuffer& out);
     bool ReadFileAtom(Atom& out);
     bool WriteFileAtom(Atom atom);
@@ -130,3 +133,8 @@ private:
     // atom does not scan the whole table.
     std::unordered_map<int32_t, int32_t> atomIndex_;
 };
+
+// An int32 count and that many atoms. Reading checks the count against the
+// bytes left before allocating; a count of 0 gives the empty handle.
+bool ReadAtomArray(Archive& archive, AtomArray& atoms);
+bool WriteAtomArray(Archive& archive, const AtomArray& atoms);

@@ -1,6 +1,6 @@
 #include "database/db_action.h"
 
-#include "database/db_record_hooks.h"
+#include "database/record_services.h"
 
 namespace {
 
@@ -86,17 +86,17 @@ void DbAction::GetFollowUp(DbCharacter*, ActionRequest& request) {
 }
 
 bool DbAction::IsInReach(DbCharacter* owner, ActionRequest& request) {
-    auto inReach = GetRecordHooks().isInReach;
+    auto inReach = GetRecordServices().isInReach;
     return inReach ? inReach(this, owner, request) : false;
 }
 
 void DbAction::MakeApproachRequest(DbCharacter* owner, ActionRequest& request,
                                    ActionRequest& approach) {
-    if (auto make = GetRecordHooks().makeApproachRequest) make(this, owner, request, approach);
+    if (auto make = GetRecordServices().makeApproachRequest) make(this, owner, request, approach);
 }
 
 void DbAction::MakeEmptyRequest(ActionRequest& request) {
-    if (auto empty = GetRecordHooks().makeEmptyRequest) empty(request);
+    if (auto empty = GetRecordServices().makeEmptyRequest) empty(request);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 #include "database/db_logic.h"
 
-#include "database/db_record_hooks.h"
+#include "database/record_services.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ bool AnswerTruth(ScriptRoutineThread* thread, DbObject* record, const TypedValue
     // Only logic records answer the family "trigger".
     if (!record || record->GetFamily() != Intern("trigger")) return true;
     const bool isTrue = static_cast<DbLogic*>(record)->Refresh();
-    if (auto setResult = GetRecordHooks().setRoutineResult) {
+    if (auto setResult = GetRecordServices().setRoutineResult) {
         setResult(thread, isTrue == wanted ? 1 : 0);
     }
     return true;

@@ -5,6 +5,7 @@
 #include "database/archive.h"
 #include "database/db_routine_call.h"
 #include "database/db_schema.h"
+#include "database/routine_entry.h"
 
 namespace {
 
@@ -197,6 +198,9 @@ bool DbRoot::Load(Archive& archive, bool full) {
         }
         if (!archive.EndRecord(header)) return false;
     }
+    // The field loop also stops at a damaged field record (a header that does
+    // not fit inside the body); bytes left unread mean the body did not load.
+    if (archive.BytesLeft() > 0) return false;
     OnCreated();
     return true;
 }
@@ -242,8 +246,11 @@ void DbObject::OnCreated() {
 }
 
 int32_t DbObject::BaseSize() const {
-    // The record keeps no routine table of its own yet: an empty handle counts 4.
-    const int32_t routineTable = 4;
+    // The routine table: 4 for the empty handle, else its block's header and granules.
+    const RoutineTable routines = GetRoutineTable(this);
+    const int32_t routineTable =
+        routines.IsNull() ? 4
+                          : 20 + routines.Granules() * static_cast<int32_t>(sizeof(RoutineEntry));
     return static_cast<int32_t>(sizeof(DbObject)) + routineTable + variables_.MemorySize();
 }
 

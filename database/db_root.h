@@ -55,7 +55,10 @@ public:
     // The record body in an archive record: int32 flags (bit 0 flag A, bit 1
     // flag B), then one nested record per saved field {name, 0, kind} holding
     // the value. Saved are state fields, and definition fields too when `full`
-    // or flag A is set. Loading matches fields by name and kind.
+    // or flag A is set. Loading matches fields by name and kind; it answers
+    // false (fields read so far stay, OnCreated is not run) at a value that
+    // does not read, a field record that does not close, or a damaged field
+    // record that leaves part of the body unread.
     virtual bool Load(Archive& archive, bool full);
     virtual bool Save(Archive& archive, bool full);
     // Copies the selected fields of a record of the same class, by index.

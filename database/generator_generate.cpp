@@ -22,6 +22,14 @@ int32_t Paired(int32_t a, int32_t b) {
 // answers the record's field of the pass's kind for a name (null when the
 // record has none of that kind); `take` turns element k of `values` into an
 // element of the new list and answers false to leave it out.
+// One single-value pass: names and values paired by position, as far as both go.
+// The lists are shared copies of the template's (see ApplyGeneratorProperties).
+template <typename Values, typename Set>
+void ApplyPairs(const AtomArray names, const Values values, Set set) {
+    for (int32_t i = 0, n = Paired(names.Count(), values.Count()); i < n; ++i)
+        set(names[i], values[i]);
+}
+
 template <typename Array, typename Values, typename FieldOf, typename Take>
 void ApplyListPass(const AtomArray names, const IntArray counts, const Values values, FieldOf field,
                    Take take) {
@@ -62,28 +70,16 @@ void ApplyGeneratorProperties(const DbGenericGenerator& generator, DbObject* rec
     if (!record) return;
     // Shared copies of the template's lists: generation may make other records
     // (references), and the lists must stay as they are while they are read.
-    const AtomArray intNames = generator.IntegerPropertyName;
-    const IntArray intValues = generator.IntegerPropertyValue;
-    for (int32_t i = 0, n = Paired(intNames.Count(), intValues.Count()); i < n; ++i)
-        SetIntProperty(record, intNames[i], intValues[i]);
-
-    const AtomArray floatNames = generator.FloatPropertyName;
-    const FloatArray floatValues = generator.FloatPropertyValue;
-    for (int32_t i = 0, n = Paired(floatNames.Count(), floatValues.Count()); i < n; ++i)
-        SetFloatProperty(record, floatNames[i], floatValues[i]);
-
-    const AtomArray atomNames = generator.AtomPropertyName;
-    const AtomArray atomValues = generator.AtomPropertyValue;
-    for (int32_t i = 0, n = Paired(atomNames.Count(), atomValues.Count()); i < n; ++i)
-        SetAtomProperty(record, atomNames[i], atomValues[i]);
-
-    const AtomArray refNames = generator.ReferencePropertyName;
-    const AtomArray refValues = generator.ReferencePropertyValue;
-    for (int32_t i = 0, n = Paired(refNames.Count(), refValues.Count()); i < n; ++i) {
-        if (DbObject* target = Resolve(refValues[i])) {
-            SetReferenceProperty(record, refNames[i], target);
-        }
-    }
+    ApplyPairs(generator.IntegerPropertyName, generator.IntegerPropertyValue,
+               [record](Atom name, int32_t value) { SetIntProperty(record, name, value); });
+    ApplyPairs(generator.FloatPropertyName, generator.FloatPropertyValue,
+               [record](Atom name, float value) { SetFloatProperty(record, name, value); });
+    ApplyPairs(generator.AtomPropertyName, generator.AtomPropertyValue,
+               [record](Atom name, Atom value) { SetAtomProperty(record, name, value); });
+    ApplyPairs(generator.ReferencePropertyName, generator.ReferencePropertyValue,
+               [record](Atom name, Atom id) {
+                   if (DbObject* target = Resolve(id)) SetReferenceProperty(record, name, target);
+               });
 
     ApplyListPass<AtomArray>(
         generator.LAtomPropertyName, generator.LAtomPropertyCount, generator.LAtomPropertyValues,

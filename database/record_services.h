@@ -1,19 +1,23 @@
 #pragma once
 // The seam between the record classes and the parts of the game that records
 // forward to: the running world (a record's world proxy), the record registry,
-// the text table and the routine scheduler. Records only see the narrow
-// interfaces below; the subsystems that own the real objects fill them in when
-// they start, and tests fake them. With nothing filled in every forwarding
-// operation of a record quietly gives its neutral answer (false, -1, 0, null).
+// the text table, the routine scheduler and the characters' action protocol.
+// Records only see the narrow interfaces below; the subsystems that own the
+// real objects fill them in when they start, and tests fake them. With nothing
+// filled in every forwarding operation of a record quietly gives its neutral
+// answer (false, -1, 0, null).
 
 #include <cstdint>
 
 #include "database/typed_value.h"
 #include "foundation/atom.h"
 
+class DbAction;
+class DbCharacter;
 class DbObject;
 class RoutineCallList;
 class ScriptRoutineThread;
+struct ActionRequest;
 
 // What a record asks of the object that stands for it in the running world.
 // The world objects' proxy class implements it; the record owns its proxy and
@@ -54,9 +58,9 @@ public:
     virtual void ApplyPlacement();
 };
 
-// Services of the rest of the database (registry, text table, routine
-// scheduler) that the record classes call. Each entry is filled by the part
-// that owns the service; a null entry gives the neutral answer.
+// Services of the rest of the game (registry, text table, routine scheduler,
+// action requests) that the record classes call. Each entry is filled by the
+// part that owns the service; a null entry gives the neutral answer.
 struct RecordServices {
     // The live, not dead record (id, number); null when none.
     DbObject* (*findObject)(Atom id, int32_t number) = nullptr;
@@ -81,6 +85,20 @@ struct RecordServices {
     Atom (*threadKey)(ScriptRoutineThread* thread) = nullptr;
     // Sets the thread's wait in ticks.
     void (*setThreadWait)(ScriptRoutineThread* thread, int32_t ticks) = nullptr;
+    // Gives the calling routine thread an INTEGER result, seen by its next step
+    // (the logic records' script methods "true" and "false").
+    void (*setRoutineResult)(ScriptRoutineThread* thread, int32_t value) = nullptr;
+
+    // The action protocol's shared bodies (requests are a type of the
+    // characters' combat code):
+    // every field of the request takes the value of a new request (no action);
+    void (*makeEmptyRequest)(ActionRequest& request) = nullptr;
+    // the target place is resolved and the approach point tested against the reach;
+    bool (*isInReach)(DbAction* action, DbCharacter* owner, ActionRequest& request) = nullptr;
+    // the request that brings the owner within reach of the request's target
+    // (the empty request when it is in reach already).
+    void (*makeApproachRequest)(DbAction* action, DbCharacter* owner, ActionRequest& request,
+                                ActionRequest& approach) = nullptr;
 };
 
 // The one set of services, filled at start-up; every entry null until then.

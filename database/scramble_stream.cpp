@@ -1,5 +1,9 @@
 #include "database/scramble_stream.h"
 
+#include <string>
+
+#include "platform/win/files.h"
+
 namespace {
 
 // Bytes are scrambled through a bounded buffer so that a large write never
@@ -66,3 +70,6 @@ bool ScrambleStream::Write(const void* bytes, int32_t size) {
     }
     return true;
 }
+
+ScrambledFile::ScrambledFile(const char* path, bool write)
+    : file_(platform::win::ResolvePathCase(path).c_str(), write), scrambled_(file_) {}

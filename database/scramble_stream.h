@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "foundation/file_stream.h"
 #include "foundation/stream.h"
 
 // The two state bytes of the scrambler.
@@ -49,4 +50,21 @@ private:
 
     Stream& inner_;
     ScrambleState state_;
+};
+
+// A base file opened through the scrambler: a FileStream on the path (its
+// components matched ignoring case when the exact name is missing, as for
+// every file the game opens) wrapped in a ScrambleStream from kScrambleStart.
+// An archive reads or writes the file through Scrambled().
+class ScrambledFile {
+public:
+    ScrambledFile(const char* path, bool write);
+    ScrambledFile(const ScrambledFile&) = delete;
+    ScrambledFile& operator=(const ScrambledFile&) = delete;
+
+    Stream& Scrambled() { return scrambled_; }
+
+private:
+    FileStream file_;
+    ScrambleStream scrambled_;
 };

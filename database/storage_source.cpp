@@ -15,14 +15,11 @@ namespace {
 // that points back up would otherwise be followed forever.
 constexpr int kMaxClassFolderDepth = 32;
 
-// Every stored atom takes its int32 index.
-constexpr int32_t kAtomBytes = 4;
-
 SharedString CachePath(const StorageSource& source, Atom db) {
     return JoinPath(source.folder, PathWithExtension(db.Text(), AtomTable::Intern("hxv")).CStr());
 }
 
-void ScanClassFolder(StorageClassTable& table, const SharedString& path, int depth) {
+void StorageScanClassFolder(StorageClassTable& table, const SharedString& path, int depth) {
     if (depth > kMaxClassFolderDepth) return;
     FolderListing listing;
     if (!listing.List(path.CStr())) return;
@@ -37,7 +34,7 @@ void ScanClassFolder(StorageClassTable& table, const SharedString& path, int dep
         *table.docs.AppendOne() = doc;
     }
     for (const SharedString& sub : listing.folders) {
-        ScanClassFolder(table, JoinPath(path, sub.CStr()), depth + 1);
+        StorageScanClassFolder(table, JoinPath(path, sub.CStr()), depth + 1);
     }
 }
 
@@ -70,27 +67,6 @@ TextDocument* StorageSource::Find(Atom className, Atom docName) const {
     return tables[c]->Find(docName);
 }
 
-bool ReadAtomArray(Archive& archive, AtomArray& atoms) {
-    int32_t count = 0;
-    if (!archive.ReadInt32(count)) return false;
-    if (count < 0 || count > archive.BytesLeft() / kAtomBytes) return false;
-    atoms.Release();
-    if (count == 0) return true;
-    atoms.ResetSize(count);
-    for (int32_t i = 0; i < count; ++i) {
-        if (!archive.ReadAtom(atoms[i])) return false;
-    }
-    return true;
-}
-
-bool WriteAtomArray(Archive& archive, const AtomArray& atoms) {
-    if (!archive.WriteInt32(atoms.Count())) return false;
-    for (Atom atom : atoms) {
-        if (!archive.WriteAtom(atom)) return false;
-    }
-    return true;
-}
-
 void StorageScanSource(StorageSource& source, const char* path) {
     FolderListing listing;
     if (!listing.List(path)) return;
@@ -98,7 +74,7 @@ void StorageScanSource(StorageSource& source, const char* path) {
         *source.classes.AppendOne() = AtomTable::InternString(sub);
         auto* table = new StorageClassTable();
         *source.tables.AppendOne() = table;
-        ScanClassFolder(*table, JoinPath(listing.folder, sub.CStr()), 0);
+        StorageScanClassFolder(*table, JoinPath(listing.folder, sub.CStr()), 0);
     }
 }
 

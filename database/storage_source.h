@@ -52,11 +52,6 @@ struct StorageSource {
     TextDocument* Find(Atom className, Atom name) const;
 };
 
-// An int32 count and that many atoms. Reading checks the count against the
-// bytes left before allocating.
-bool ReadAtomArray(Archive& archive, AtomArray& atoms);
-bool WriteAtomArray(Archive& archive, const AtomArray& atoms);
-
 // Loads the source's documents for the database `db`: from the cache unless
 // IMPORT is set; else, or when the cache is missing or broken, from the text
 // files under '<folder>/<db>', writing the cache afterwards when EXPORT is set.

@@ -12,24 +12,6 @@ bool CountFits(Archive& archive, int32_t count, int32_t elementBytes) {
            static_cast<int64_t>(count) * elementBytes <= static_cast<int64_t>(archive.BytesLeft());
 }
 
-bool WriteAtoms(Archive& archive, const AtomArray& atoms) {
-    if (!archive.WriteInt32(atoms.Count())) return false;
-    for (const Atom atom : atoms) {
-        if (!archive.WriteAtom(atom)) return false;
-    }
-    return true;
-}
-
-bool ReadAtomTable(Archive& archive, AtomArray& atoms) {
-    int32_t count = 0;
-    if (!archive.ReadInt32(count) || !CountFits(archive, count, 4)) return false;
-    atoms.ResetSize(count);
-    for (int32_t i = 0; i < count; ++i) {
-        if (!archive.ReadAtom(atoms[i])) return false;
-    }
-    return true;
-}
-
 bool WriteInts(Archive& archive, const IntArray& values) {
     if (!archive.WriteInt32(values.Count())) return false;
     for (const int32_t value : values) {
@@ -60,9 +42,9 @@ bool ReadIndices(Archive& archive, IntArray& values, int32_t limit) {
 }  // namespace
 
 bool TextDocument::WriteBinary(Archive& archive) const {
-    if (!WriteAtoms(archive, blockKinds_) || !WriteAtoms(archive, blockNames_) ||
-        !WriteAtoms(archive, entryTypes_) || !WriteAtoms(archive, entryNames_) ||
-        !WriteAtoms(archive, atomPool_)) {
+    if (!WriteAtomArray(archive, blockKinds_) || !WriteAtomArray(archive, blockNames_) ||
+        !WriteAtomArray(archive, entryTypes_) || !WriteAtomArray(archive, entryNames_) ||
+        !WriteAtomArray(archive, atomPool_)) {
         return false;
     }
 
@@ -105,9 +87,9 @@ bool TextDocument::ReadBinary(Archive& archive) {
     // Read into a fresh document and take it over only when everything is read
     // and consistent, so a damaged form never leaves a half-filled document.
     TextDocument read;
-    if (!ReadAtomTable(archive, read.blockKinds_) || !ReadAtomTable(archive, read.blockNames_) ||
-        !ReadAtomTable(archive, read.entryTypes_) || !ReadAtomTable(archive, read.entryNames_) ||
-        !ReadAtomTable(archive, read.atomPool_)) {
+    if (!ReadAtomArray(archive, read.blockKinds_) || !ReadAtomArray(archive, read.blockNames_) ||
+        !ReadAtomArray(archive, read.entryTypes_) || !ReadAtomArray(archive, read.entryNames_) ||
+        !ReadAtomArray(archive, read.atomPool_)) {
         return false;
     }
 

@@ -1,16 +1,30 @@
 #include "database/text_table.h"
 
 #include <cstdio>
+#include <string>
 
 #include "database/scramble_stream.h"
-#include "foundation/file_stream.h"
 #include "foundation/text_document.h"
-#include "platform/win/files.h"
+#include "foundation/text_document_path.h"
 
 namespace {
 
 // Every stored string takes at least its int32 length.
 constexpr int32_t kMinStringBytes = 4;
+
+// Reads a text table body (the entry count, then the entries as stored) and
+// hands every entry to `take` in file order. False at the first failing read.
+template <typename Take>
+bool ReadTextTableBody(Archive& archive, Take take) {
+    int32_t count = 0;
+    if (!archive.ReadInt32(count)) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        TextTableEntry entry;
+        if (!ReadTextTableEntry(archive, entry)) return false;
+        take(entry);
+    }
+    return true;
+}
 
 void ExpandMarks(SharedString& text) {
     char* p = text.Data();
@@ -63,27 +77,20 @@ bool WriteTextTableBody(Archive& archive, const TextTableEntryArray& entries) {
 
 bool WriteTextTableFile(const char* path, const TextTableEntryArray& entries) {
     if (!path || !*path) return false;
-    FileStream file(platform::win::ResolvePathCase(path).c_str(), true);
-    ScrambleStream scrambled(file);
+    ScrambledFile file(path, true);
     Archive archive;
-    archive.BeginWrite(scrambled);
+    archive.BeginWrite(file.Scrambled());
     return WriteTextTableBody(archive, entries) && archive.FinishWrite();
 }
 
 bool ReadTextTableFile(const char* path, TextTableEntryArray& entries) {
     entries.Release();
     if (!path || !*path) return false;
-    FileStream file(platform::win::ResolvePathCase(path).c_str(), false);
-    ScrambleStream scrambled(file);
+    ScrambledFile file(path, false);
     Archive archive;
-    int32_t count = 0;
-    if (!archive.OpenRead(scrambled) || !archive.ReadInt32(count)) return false;
-    for (int32_t i = 0; i < count; ++i) {
-        TextTableEntry entry;
-        if (!ReadTextTableEntry(archive, entry)) return false;
-        *entries.AppendOne() = entry;
-    }
-    return true;
+    return archive.OpenRead(file.Scrambled()) &&
+           ReadTextTableBody(archive,
+                             [&](const TextTableEntry& entry) { *entries.AppendOne() = entry; });
 }
 
 TextTableEntryArray TextTableEntriesFromSource(TextDocument& source) {
@@ -106,8 +113,8 @@ TextTableEntryArray TextTableEntriesFromSource(TextDocument& source) {
 }
 
 bool CompileTextTable(const char* sourcePath, const char* outPath, SharedString& error) {
-    const std::string resolved = platform::win::ResolvePathCase(sourcePath);
-    FILE* probe = resolved.empty() ? nullptr : std::fopen(resolved.c_str(), "r");
+    std::string resolved;
+    FILE* probe = OpenTextDocumentFile(sourcePath, &resolved);
     if (!probe) {
         SharedString::Format(error, "cannot read the source '%s'", sourcePath ? sourcePath : "");
         return false;
@@ -133,24 +140,18 @@ void TextTable::Clear() {
 }
 
 bool TextTable::Load(Archive& archive) {
-    int32_t count = 0;
-    if (!archive.ReadInt32(count)) return false;
-    for (int32_t i = 0; i < count; ++i) {
-        TextTableEntry entry;
-        if (!ReadTextTableEntry(archive, entry)) return false;
+    return ReadTextTableBody(archive, [this](TextTableEntry& entry) {
         for (SharedString& text : entry.texts)
             ExpandMarks(text);
         *buckets_[Bucket(entry.key)].AppendOne() = entry;
-    }
-    return true;
+    });
 }
 
 bool TextTable::LoadFile(const char* path) {
     if (!path || !*path) return false;
-    FileStream file(platform::win::ResolvePathCase(path).c_str(), false);
-    ScrambleStream scrambled(file);
+    ScrambledFile file(path, false);
     Archive archive;
-    return archive.OpenRead(scrambled) && Load(archive);
+    return archive.OpenRead(file.Scrambled()) && Load(archive);
 }
 
 const TextTableEntry* TextTable::FindEntry(Atom key) const {

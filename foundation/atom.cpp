@@ -30,19 +30,6 @@ Table& TheTable() {
     return table;
 }
 
-// The stream form stores the length as four little-endian bytes.
-void PutLength(uint8_t out[4], uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-int32_t GetLength(const uint8_t in[4]) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= static_cast<uint32_t>(in[i]) << (8 * i);
-    return static_cast<int32_t>(v);
-}
-
 }  // namespace
 
 const char* Atom::Text() const {
@@ -88,18 +75,15 @@ bool AtomTable::WriteAtom(Atom atom, Stream& stream) {
     const char* text = Text(atom);
     const size_t length = std::strlen(text);
     if (length > static_cast<size_t>(kMaxAtomTextLength)) return false;
-    uint8_t header[4];
-    PutLength(header, static_cast<uint32_t>(length));
-    if (!stream.Write(header, 4)) return false;
+    if (!StreamWriteInt32(stream, static_cast<int32_t>(length))) return false;
     if (length == 0) return true;
     return stream.Write(text, static_cast<int32_t>(length));
 }
 
 bool AtomTable::ReadAtom(Atom& atom, Stream& stream) {
     atom = Atom();
-    uint8_t header[4];
-    if (!stream.Read(header, 4)) return false;
-    const int32_t length = GetLength(header);
+    int32_t length = 0;
+    if (!StreamReadInt32(stream, length)) return false;
     if (length > kMaxAtomTextLength) return false;
     if (length < 1) return true;
     char buffer[kMaxAtomTextLength + 1];

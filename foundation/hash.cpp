@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-
-
 namespace {
 
 // Right shift that propagates the sign of the word taken as signed.
-uint32_t Sar(uint32_t x, int k) { return static_cast<uint32_t>(static_cast<int32_t>(x) >> k); }
+uint32_t Sar(uint32_t x, int k) {
+    return static_cast<uint32_t>(static_cast<int32_t>(x) >> k);
+}
 
 uint32_t LoadWord(const unsigned char* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
@@ -63,5 +63,3 @@ uint32_t HashBytes(const void* bytes, int length) {
     }
     return h;
 }
-
-

@@ -2,8 +2,6 @@
 
 #include "platform/win/system.h"
 
-
-
 namespace {
 // The runtime starts with seed 1 when nobody seeds it.
 uint32_t g_seed = 1;
@@ -19,7 +17,9 @@ int Random() {
     return static_cast<int>((g_seed >> 16) & 0x7fffu);
 }
 
-uint32_t RandomState() { return g_seed; }
-void SetRandomState(uint32_t state) { g_seed = state; }
-
-
+uint32_t RandomState() {
+    return g_seed;
+}
+void SetRandomState(uint32_t state) {
+    g_seed = state;
+}

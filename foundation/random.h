@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-
-
 inline constexpr int kRandomMax = 32767;
 
 // Seeds the generator; the sequence after SeedRandom(s) is always the same.
@@ -21,5 +19,3 @@ int Random();
 // The generator's whole state, for tests and save/restore of a repeatable run.
 uint32_t RandomState();
 void SetRandomState(uint32_t state);
-
-

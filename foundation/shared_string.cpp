@@ -1,5 +1,6 @@
 #include "foundation/shared_string.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -36,7 +37,12 @@ void SharedString::AssignText(const char* text, int length) {
         text = "";
         length = 0;
     }
-    if (length < 0) length = static_cast<int>(std::strlen(text));
+    if (length < 0) {
+        // A count is an int32 holding the NUL too, so a longer text is cut.
+        const size_t measured = std::strlen(text);
+        length =
+            measured < static_cast<size_t>(INT32_MAX) ? static_cast<int>(measured) : INT32_MAX - 1;
+    }
     // The new block is filled before the old one is released: the text may
     // point into this string's own block.
     SharedArray<char, 16> fresh(length + 1);
@@ -62,6 +68,11 @@ int SharedString::Length() const {
 
 bool SharedString::IsEmpty() const {
     return Count() == 0 || Data() == nullptr || Data()[0] == '\0';
+}
+
+bool SharedString::Equals(const char* text) const {
+    if (text == nullptr) return IsNull();
+    return std::strcmp(CStr(), text) == 0;
 }
 
 SharedString SharedString::Concat(const char* text) const {

@@ -46,6 +46,9 @@ public:
     int Length() const;
     // True for the empty handle, a count of 0 or a text starting with NUL.
     bool IsEmpty() const;
+    // Exact, case-sensitive comparison with a text; a null text equals only
+    // the empty handle.
+    bool Equals(const char* text) const;
 
     // This string's characters followed by the text.
     SharedString Concat(const char* text) const;

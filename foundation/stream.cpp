@@ -30,3 +30,21 @@ bool StreamItemBytes(int32_t elementSize, int32_t count, int32_t& bytes) {
     bytes = static_cast<int32_t>(total);
     return true;
 }
+
+bool StreamWriteInt32(Stream& stream, int32_t value) {
+    const uint32_t v = static_cast<uint32_t>(value);
+    uint8_t bytes[4];
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<uint8_t>(v >> (8 * i));
+    return stream.Write(bytes, 4);
+}
+
+bool StreamReadInt32(Stream& stream, int32_t& value) {
+    uint8_t bytes[4];
+    if (!stream.Read(bytes, 4)) return false;
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<uint32_t>(bytes[i]) << (8 * i);
+    value = static_cast<int32_t>(v);
+    return true;
+}

@@ -23,3 +23,9 @@ public:
 
 // elementSize * count as a byte count; false when negative or beyond int32.
 bool StreamItemBytes(int32_t elementSize, int32_t count, int32_t& bytes);
+
+// An int32 in the stored form of every file of the game: four little-endian
+// bytes in one Write or Read call of 4 (a filtering stream treats each call as
+// one unit). False when the stream refuses the transfer.
+bool StreamWriteInt32(Stream& stream, int32_t value);
+bool StreamReadInt32(Stream& stream, int32_t& value);

@@ -3,14 +3,9 @@
 
 #include "foundation/text_document.h"
 
-#include <cstring>
 #include <vector>
 
 namespace {
-
-bool TokenIs(const SharedString& token, const char* text) {
-    return std::strcmp(token.CStr(), text) == 0;
-}
 
 struct CombineKeyword {
     const char* keyword;
@@ -65,13 +60,13 @@ void TextDocument::Parse(SharedStringArray lines, int32_t mode) {
         const SharedString& first = tokens[0];
 
         if (!inside) {
-            if (TokenIs(first, "PRAGMA")) {
-                if (n >= 3 && TokenIs(tokens[1], "combine")) {
+            if (first.Equals("PRAGMA")) {
+                if (n >= 3 && tokens[1].Equals("combine")) {
                     for (const CombineKeyword& row : kCombineKeywords) {
-                        if (TokenIs(tokens[2], row.keyword)) mode = row.mode;
+                        if (tokens[2].Equals(row.keyword)) mode = row.mode;
                     }
                 }
-            } else if (TokenIs(first, "BEGIN")) {
+            } else if (first.Equals("BEGIN")) {
                 kind = n >= 2 ? AtomTable::InternString(tokens[1]) : Atom();
                 name = n >= 3 ? AtomTable::InternString(tokens[2]) : Atom();
                 pending.clear();
@@ -80,13 +75,13 @@ void TextDocument::Parse(SharedStringArray lines, int32_t mode) {
             continue;
         }
 
-        if (TokenIs(first, "END")) {
+        if (first.Equals("END")) {
             FinishBlock(kind, name, pending.data(), static_cast<int32_t>(pending.size()), mode);
             kind = Atom();
             name = Atom();
             pending.clear();
             inside = false;
-        } else if (n >= 3 && TokenIs(tokens[2], "=")) {
+        } else if (n >= 3 && tokens[2].Equals("=")) {
             pending.push_back({AtomTable::InternString(tokens[0]),
                                AtomTable::InternString(tokens[1]), TokensFrom(tokens, 3)});
         }

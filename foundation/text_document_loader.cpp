@@ -38,9 +38,8 @@ std::string FileIdentity(const std::string& path) {
 
 SharedStringArray LoadLines(const char* path, std::vector<std::string>& chain) {
     SharedStringArray lines;
-    const std::string resolved = ResolveTextDocumentPath(path);
-    if (resolved.empty()) return lines;
-    FILE* file = std::fopen(resolved.c_str(), "r");
+    std::string resolved;
+    FILE* file = OpenTextDocumentFile(path, &resolved);
     if (file == nullptr) return lines;
     const std::string identity = FileIdentity(resolved);
     for (const std::string& open : chain) {

@@ -2,12 +2,9 @@
 
 #include "platform/win/files.h"
 
-std::string ResolveTextDocumentPath(const char* path) {
-    return platform::win::ResolvePathCase(path);
-}
-
-FILE* OpenTextDocumentFile(const char* path) {
-    const std::string resolved = ResolveTextDocumentPath(path);
-    if (resolved.empty()) return nullptr;
-    return std::fopen(resolved.c_str(), "r");
+FILE* OpenTextDocumentFile(const char* path, std::string* resolved) {
+    const std::string found = platform::win::ResolvePathCase(path);
+    if (resolved != nullptr) *resolved = found;
+    if (found.empty()) return nullptr;
+    return std::fopen(found.c_str(), "r");
 }

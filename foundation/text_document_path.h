@@ -5,12 +5,9 @@
 #include <cstdio>
 #include <string>
 
-// The path as it exists on disk: the path itself when it exists; otherwise each
-// missing component is replaced by an entry of its folder whose name matches
-// ignoring ASCII case ('/' and '\' both separate components). The platform's
-// file services do the resolving, as they do for every file the game opens.
-std::string ResolveTextDocumentPath(const char* path);
-
-// Opens a text document for reading in text mode ("r") through
-// ResolveTextDocumentPath; null when the file does not open.
-FILE* OpenTextDocumentFile(const char* path);
+// Opens a text document for reading in text mode ("r"): the path itself when it
+// exists, otherwise the path with each missing component matched ignoring ASCII
+// case ('/' and '\' both separate components), as the platform's file services
+// resolve every file the game opens. Null when the file does not open. When
+// `resolved` is given it receives the path as found on disk.
+FILE* OpenTextDocumentFile(const char* path, std::string* resolved = nullptr);

@@ -7,51 +7,29 @@
 // to a table of the module's own; then that table is merged into the master and
 // destroyed, and every later registration and removal goes to the master.
 //
-// Rules of a table: an entry takes the version of the registration that created it;
-// a holder, implementation or selector of another version is dropped and the first
-// such name is recorded (HasMismatch, MismatchName). Without a selector the latest
-// implementation is current; when the current one is removed the one with the
-// lowest class name follows, and the holders are cleared when none is left. An
-// entry left without implementation, holder and selector is removed.
+// The rules of a table (versions, current implementation, removal of empty
+// entries) are InterfaceTableCore's, which the stand-in engine's master table
+// shares; the module's table only adds how it is destroyed.
 
 #include <cstdint>
 
 #include "platform/engine/interface_table.h"
+#include "platform/engine/interface_table_core.h"
 
 // Compares two names byte by byte: 0 less, 1 equal, 2 greater.
-int CompareNames(const char* a, const char* b);
+inline int CompareNames(const char* a, const char* b) {
+    return InterfaceTableCore::CompareNames(a, b);
+}
 
-class InterfaceTable final : public InterfaceTableBase {
+class InterfaceTable final : public InterfaceTableCore {
 public:
-    InterfaceTable();
+    InterfaceTable() = default;
 
-    void MergeFrom(InterfaceTableBase* other) override;
     // Destroys and frees the table (references to it are cleared).
-    void Destroy() override;
-    void AddSelector(InterfaceSelector* selector) override;
-    void AddHolder(InterfaceHolderBase* holder) override;
-    void AddImplementation(InterfaceImplementation* implementation, const char* name,
-                           uint32_t version) override;
-    void RemoveSelector(InterfaceSelector* selector) override;
-    void RemoveHolder(InterfaceHolderBase* holder) override;
-    void RemoveImplementation(InterfaceImplementation* implementation, const char* name) override;
-    // 2 no entry of the selector's name, 3 the entry has no selector, 4 the selector
-    // is not the active one, else the selector's answer.
-    int32_t Reselect(InterfaceSelector* selector) override;
-    bool IsEmpty() override;
-
-    // Index of the entry named so, or -1.
-    int32_t FindIndex(const char* name) const;
-    InterfaceEntry* FindEntry(const char* name) const;
-    uint32_t EntryCount() const { return list_.count; }
-    InterfaceEntry* EntryAt(uint32_t index) const;
+    void Destroy() override { delete this; }
 
 private:
-    ~InterfaceTable();
-    InterfaceEntry* FindOrCreate(const char* name, uint32_t version);
-    void RemoveIfUnused(InterfaceEntry* entry);
-
-    InterfacePtrList list_;
+    ~InterfaceTable() = default;
 };
 
 // The one database of the module, created on first use.

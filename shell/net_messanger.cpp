@@ -114,6 +114,12 @@ void ANetMessageSim::SendNodeMessage(const Symbol& nodeName, const char* classNa
     SendPacket(packet, client);
 }
 
+void ANetMessageSim::SendNodeMessage(const Symbol& nodeName, const WMessage& message,
+                                     EngineClient client) {
+    SendNodeMessage(nodeName, message.ClassNameText(), message.GetName(), message.GetTarget(),
+                    client);
+}
+
 void ANetMessageSim::SendScriptMessage(const WString& first, const WString& second, int value,
                                        EngineClient client) {
     ANetMessage* packet = CreatePacket(kPacketScript);

@@ -20,6 +20,7 @@
 #include "shell/wdistributable.h"
 
 class ANetMessage;
+class WMessage;
 
 // The framework message system as the message plug-ins reach it; the message
 // manager provides it (see TheNetMessageRouter).
@@ -58,6 +59,8 @@ public:
     // name, name and target.
     void SendNodeMessage(const Symbol& nodeName, const char* className, const Symbol& name,
                          const Symbol& target, EngineClient client);
+    // The same for a posted message: its class name, name and target.
+    void SendNodeMessage(const Symbol& nodeName, const WMessage& message, EngineClient client);
     // Packet 2 to the client: the two texts and the value as a byte.
     void SendScriptMessage(const WString& first, const WString& second, int value,
                            EngineClient client);

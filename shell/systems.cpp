@@ -7,6 +7,7 @@
 #include "shell/distribution_mng.h"
 #include "shell/engine_interfaces.h"
 #include "shell/net_messanger.h"
+#include "shell/player_shell.h"
 #include "shell/scene_stubs.h"
 #include "shell/wmessage.h"
 
@@ -86,11 +87,19 @@ void DropMessageMng() {
     Drop(TheMessageMng);
 }
 
+// The distribution manager sends to the clients of the player shells: it forgets
+// the list before the list goes.
+void DropPlayerShellMng() {
+    if (TheDistributionMng != nullptr) TheDistributionMng->SetClientDirectory(nullptr);
+    Drop(ThePlayerShellMng);
+}
+
 void DropGameTimer() {
     SetReplicationClock(nullptr);
     Drop(TheGameTimer);
 }
 
+// The managers that every world load replaces (new, empty ones).
 void MakeWorldScoped() {
     TheCameraMng = Make<ACameraMng>();
     TheModelMng = Make<AModelMng>();
@@ -110,10 +119,13 @@ void MakeWorldScoped() {
 
 int CreateSystems() {
     // A second start would leak the first set and hang the new root under the old one.
-    if (TheNodeMng != nullptr || TheMessageMng != nullptr || TheDistributionMng != nullptr) {
+    if (ThePlayerShellMng != nullptr || TheNodeMng != nullptr || TheMessageMng != nullptr ||
+        TheDistributionMng != nullptr) {
         DestroySystems();
     }
+    ThePlayerShellMng = Make<APlayerShellMng>();
     TheDistributionMng = Make<ADistributionMng>();
+    if (TheDistributionMng != nullptr) TheDistributionMng->SetClientDirectory(ThePlayerShellMng);
     TheGameTimer = Make<WGameTimer>();
     SetReplicationClock(TheGameTimer);
     TheMessageMng = Make<WMessageMng>();
@@ -121,21 +133,10 @@ int CreateSystems() {
     // The manager builds its root before it is published.
     TheNodeMng = Make<ANodeMng>();
     TheNodeDirectory = TheNodeMng;
-    TheCameraMng = Make<ACameraMng>();
-    TheModelMng = Make<AModelMng>();
-    TheControllerMng = Make<WControllerMng>();
-    TheColliderMng = Make<AColliderMng>();
-    TheFrameList = Make<WFrameList>();
+    MakeWorldScoped();
     TheSequenceMng = Make<ASequenceMng>();
-    TheTriggerMng = Make<ATriggerMng>();
-    TheSkyObjectList = Make<SkyObjectList>();
-    TheEffectMng = Make<WEffectMng>();
-    TheObjectList = Make<WObjectList>();
-    TheVisibilityList = Make<WVisibilityList>();
-    TheDecalList = Make<WDecalList>();
     TheSpareArray = Make<DynArray<void*>>();
     TheMovieMng = Make<WMovieMng>();
-    TheAreaMng = Make<WAreaMng>();
 
     if (TheMessageMng != nullptr) {
         for (const TargetVerbs& entry : kTargets) {
@@ -183,6 +184,8 @@ int DestroySystems() {
     Drop(TheEffectMng);
     Drop(TheSequenceMng);
     Drop(TheObjectList);
+    // The shells leave the distribution manager while it still exists.
+    DropPlayerShellMng();
     Drop(TheDistributionMng);
     Drop(TheSpareArray);
     Drop(TheMovieMng);

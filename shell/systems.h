@@ -7,6 +7,7 @@
 // Each manager is one global pointer, null while absent; every user tests it.
 //
 //   manager               global              world-scoped   stepped per frame
+//   APlayerShellMng       ThePlayerShellMng   no             Update
 //   ADistributionMng      TheDistributionMng  reset          Update
 //   WGameTimer            TheGameTimer        no             Update
 //   WMessageMng           TheMessageMng       no             Dispatch

@@ -22,6 +22,7 @@
 #include "database/record_services.h"
 #include "database/routine_thread.h"
 #include "database/scramble_stream.h"
+#include "database/tests/registry_support.h"
 #include "foundation/memory_stream.h"
 
 namespace {
@@ -59,29 +60,16 @@ struct Definition {
 
 // Registers the definitions through a scrambled base file.
 bool Define(const std::vector<Definition>& definitions) {
-    MemoryStream file;
-    {
-        ScrambleStream scrambled(file);
-        Archive archive;
-        archive.BeginWrite(scrambled);
-        for (const Definition& d : definitions) {
-            DbGenericGenerator generator;
-            generator.SetId(A(d.id));
-            generator.Type = A(d.type);
-            if (d.fill) d.fill(generator);
-            ArchiveRecord header{A(d.id), 0, 0};
-            archive.BeginRecord(header);
-            archive.WriteAtom(generator.GetKind());
-            generator.Save(archive, true);
-            archive.EndRecord(header);
-        }
-        if (!archive.FinishWrite()) return false;
+    std::vector<DbGenericGenerator> generators(definitions.size());
+    std::vector<DbRoot*> templates;
+    for (size_t i = 0; i < definitions.size(); ++i) {
+        DbGenericGenerator& generator = generators[i];
+        generator.SetId(A(definitions[i].id));
+        generator.Type = A(definitions[i].type);
+        if (definitions[i].fill) definitions[i].fill(generator);
+        templates.push_back(&generator);
     }
-    MemoryStream stored;
-    stored.AssignBytes(file.Bytes());
-    ScrambleStream scrambled(stored);
-    Archive archive;
-    return archive.OpenRead(scrambled) && DbRegistry::ReadBaseRecords(archive);
+    return ReadBaseDefinitions(templates);
 }
 
 template <typename T>
@@ -110,15 +98,12 @@ struct SavedFile {
     }
 };
 
-class DbOpsTest : public ::testing::Test {
+class DbOpsTest : public RegistryFixture {
 protected:
     void SetUp() override {
-        saved_ = GetRecordServices();
         savedFactory_ = GetInterfaceRecordFactory();
         SetInterfaceRecordFactory(&MakeWatcher);
-        DbInstallRecordServices();
-        DbRegistry::Reset();
-        DbRegistry::ClearClassList();
+        RegistryFixture::SetUp();
         ASSERT_TRUE(Define({
             {"CHA_Hero", "player"},
             {"CHA_Friend", "character"},
@@ -141,13 +126,10 @@ protected:
         }));
     }
     void TearDown() override {
-        DbRegistry::Reset();
-        DbRegistry::ClearClassList();
+        RegistryFixture::TearDown();
         SetInterfaceRecordFactory(savedFactory_);
-        GetRecordServices() = saved_;
     }
 
-    RecordServices saved_;
     InterfaceRecordFactory savedFactory_ = nullptr;
 };
 

@@ -7,6 +7,7 @@
 
 #include "database/archive.h"
 #include "database/db_schema.h"
+#include "database/routine_entry.h"
 #include "foundation/memory_stream.h"
 
 namespace {
@@ -166,6 +167,15 @@ TEST_F(DbRootTest, RootOperationsAnswerTheirDefaults) {
     EXPECT_EQ(record.GetReservedRecord(), nullptr);
     EXPECT_EQ(record.GetDescriptionKey(0), Atom());
     EXPECT_EQ(record.BaseSize(), static_cast<int32_t>(sizeof(DbObject)) + 4 + 76);
+
+    // A routine table counts its block: the header and its granules of entries.
+    record.SetId(A("PRP_Clock"));
+    RoutineTable routines;
+    routines.AppendOne()->key = A("tick");
+    SetRoutineTable(&record, routines);
+    const int32_t table = 20 + routines.Granules() * static_cast<int32_t>(sizeof(RoutineEntry));
+    EXPECT_EQ(record.BaseSize(), static_cast<int32_t>(sizeof(DbObject)) + table + 76);
+    DropRoutineTable(&record);
 }
 
 TEST_F(DbRootTest, WithoutAProxyForwardersAreQuiet) {
@@ -428,6 +438,66 @@ TEST_F(DbRootTest, BodyRoundTripsByNameAndKind) {
         ASSERT_TRUE(other.Load(in, true));
         EXPECT_EQ(other.count, 0.5f);
         EXPECT_EQ(other.name, A("Definition"));
+    }
+}
+
+// A TestBase that counts its after-create calls.
+class CountingRecord : public TestBase {
+public:
+    void OnInstantiated() override { ++created; }
+    int created = 0;
+};
+
+TEST_F(DbRootTest, DamagedFieldRecordFailsTheLoad) {
+    // A good "Count" field, then what follows it inside the body.
+    struct Case {
+        const char* label;
+        void (*tail)(Archive& out);
+    };
+    const Case cases[] = {
+        {"end offset before its own header",
+         [](Archive& out) {
+             out.WriteInt32(0);
+             out.WriteAtom(A("Link"));
+             out.WriteInt32(0);
+             out.WriteInt32(kTypeReference);
+         }},
+        {"end offset beyond the body",
+         [](Archive& out) {
+             out.WriteInt32(1 << 20);
+             out.WriteAtom(A("Link"));
+             out.WriteInt32(0);
+             out.WriteInt32(kTypeReference);
+         }},
+        {"a header cut short", [](Archive& out) { out.WriteInt32(77); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MemoryStream file;
+        Archive out;
+        out.BeginWrite(file);
+        ArchiveRecord body;
+        out.BeginRecord(body);
+        out.WriteInt32(0);  // flags
+        ArchiveRecord field;
+        field.id = A("Count");
+        field.extra = kTypeInteger;
+        out.BeginRecord(field);
+        out.WriteInt32(12);
+        out.EndRecord(field);
+        c.tail(out);
+        out.EndRecord(body);
+        out.FinishWrite();
+        file.Seek(0);
+        Archive in;
+        ASSERT_TRUE(in.OpenRead(file));
+        ArchiveRecord read;
+        ASSERT_TRUE(in.BeginRecord(read));
+
+        CountingRecord loaded;
+        EXPECT_FALSE(loaded.Load(in, true));
+        EXPECT_EQ(loaded.count, 12);   // what was read before stays
+        EXPECT_EQ(loaded.created, 0);  // the after-create step does not run
     }
 }
 

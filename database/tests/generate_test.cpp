@@ -12,8 +12,7 @@
 #include "database/db_registry.h"
 #include "database/db_world.h"
 #include "database/record_services.h"
-#include "database/scramble_stream.h"
-#include "foundation/memory_stream.h"
+#include "database/tests/registry_support.h"
 
 namespace {
 
@@ -44,30 +43,6 @@ std::vector<Atom> AtomsOf(std::initializer_list<const char*> texts) {
     return Elements(Atoms(texts));
 }
 
-// Registers the templates through a scrambled base file.
-void ReadBase(std::initializer_list<DbRoot*> records) {
-    MemoryStream file;
-    {
-        ScrambleStream scrambled(file);
-        Archive archive;
-        archive.BeginWrite(scrambled);
-        for (DbRoot* record : records) {
-            ArchiveRecord header{record->Id(), 0, 0};
-            archive.BeginRecord(header);
-            archive.WriteAtom(record->GetKind());
-            record->Save(archive, true);
-            archive.EndRecord(header);
-        }
-        ASSERT_TRUE(archive.FinishWrite());
-    }
-    MemoryStream stored;
-    stored.AssignBytes(file.Bytes());
-    ScrambleStream scrambled(stored);
-    Archive archive;
-    ASSERT_TRUE(archive.OpenRead(scrambled));
-    ASSERT_TRUE(DbRegistry::ReadBaseRecords(archive));
-}
-
 struct Template : DbGenericGenerator {
     Template(const char* id, const char* type) {
         SetId(A(id));
@@ -75,23 +50,14 @@ struct Template : DbGenericGenerator {
     }
 };
 
-class GenerateTest : public ::testing::Test {
+class GenerateTest : public RegistryFixture {
 protected:
     void SetUp() override {
-        saved_ = GetRecordServices();
-        DbInstallRecordServices();
-        DbRegistry::Reset();
-        DbRegistry::ClearClassList();
+        RegistryFixture::SetUp();
         Template sword("ITM_Sword", "weapon");
         Template shield("ITM_Shield", "weapon");
-        ReadBase({&sword, &shield});
+        ASSERT_TRUE(ReadBaseDefinitions({&sword, &shield}));
     }
-    void TearDown() override {
-        DbRegistry::Reset();
-        DbRegistry::ClearClassList();
-        GetRecordServices() = saved_;
-    }
-    RecordServices saved_;
 };
 
 TEST_F(GenerateTest, EveryLiveRecordIsFilledByItsDefinition) {
@@ -104,7 +70,7 @@ TEST_F(GenerateTest, EveryLiveRecordIsFilledByItsDefinition) {
     hero.AtomPropertyValue = Atoms({"boss", "ITM_Sword"});
     hero.ReferencePropertyName = Atoms({"Weapon", "Shield", "Class"});
     hero.ReferencePropertyValue = Atoms({"ITM_Sword", "ITM_Nowhere", "ITM_Shield"});
-    ReadBase({&hero});
+    ASSERT_TRUE(ReadBaseDefinitions({&hero}));
 
     DbCharacter* first = static_cast<DbCharacter*>(DbFindOrCreate(ObjectHandle(A("CHA_Guard"), 0)));
     DbCharacter* second = static_cast<DbCharacter*>(DbCreateInstance(A("CHA_Guard"), 0, 0));
@@ -140,7 +106,7 @@ TEST_F(GenerateTest, ListPassesTakeConsecutiveValuesByCount) {
     t.LReferencePropertyName = Atoms({"Inventory"});
     t.LReferencePropertyCount = List<IntArray>({3});
     t.LReferencePropertyValues = Atoms({"ITM_Sword", "ITM_Nowhere", "ITM_Shield"});
-    ReadBase({&t});
+    ASSERT_TRUE(ReadBaseDefinitions({&t}));
 
     DbCharacter* c = static_cast<DbCharacter*>(DbFindOrCreate(ObjectHandle(A("CHA_Lists"), 0)));
     ASSERT_NE(c, nullptr);
@@ -213,7 +179,7 @@ TEST_F(GenerateTest, CreateMakesTheKindNamedByType) {
     none.Type = Atom();
     Template unknown("GEN_Unknown", "Weapon");
     Template makesTemplate("GEN_Template", "F_character");
-    ReadBase({&crowd, &none, &unknown, &makesTemplate});
+    ASSERT_TRUE(ReadBaseDefinitions({&crowd, &none, &unknown, &makesTemplate}));
 
     DbObject* band = DbRegistry::FindDefinition(A("CRW_Band"))->Create(0, 0);
     ASSERT_NE(band, nullptr);
@@ -237,7 +203,7 @@ TEST_F(GenerateTest, ARecordMayReferToItsOwnDefinitionsInstance) {
     self.LReferencePropertyName = Atoms({"ContainerReward"});
     self.LReferencePropertyCount = List<IntArray>({2});
     self.LReferencePropertyValues = Atoms({"PRP_Self", "ITM_Sword"});
-    ReadBase({&self});
+    ASSERT_TRUE(ReadBaseDefinitions({&self}));
     DbProp* prop = static_cast<DbProp*>(DbFindOrCreate(ObjectHandle(A("PRP_Self"), 0)));
     ASSERT_NE(prop, nullptr);
     ASSERT_EQ(prop->ContainerReward.Count(), 2);

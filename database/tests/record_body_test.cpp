@@ -13,7 +13,7 @@
 #include "database/db_registry.h"
 #include "database/db_schema.h"
 #include "database/record_services.h"
-#include "database/scramble_stream.h"
+#include "database/tests/registry_support.h"
 #include "foundation/memory_stream.h"
 
 namespace {
@@ -118,46 +118,15 @@ void FillField(const TypedValue& field, int32_t i, DbObject* target) {
     }
 }
 
-class RecordBodyTest : public ::testing::Test {
+class RecordBodyTest : public RegistryFixture {
 protected:
-    void SetUp() override {
-        saved_ = GetRecordServices();
-        DbInstallRecordServices();
-        DbRegistry::Reset();
-        DbRegistry::ClearClassList();
-    }
-    void TearDown() override {
-        DbRegistry::Reset();
-        DbRegistry::ClearClassList();
-        GetRecordServices() = saved_;
-    }
-
     // Registers a generic template `id` making records of the kind `type`.
-    void Define(const char* id, const char* type) {
+    static void Define(const char* id, const char* type) {
         DbGenericGenerator definition;
         definition.SetId(A(id));
         definition.Type = A(type);
-        MemoryStream file;
-        {
-            ScrambleStream scrambled(file);
-            Archive archive;
-            archive.BeginWrite(scrambled);
-            ArchiveRecord header{A(id), 0, 0};
-            archive.BeginRecord(header);
-            archive.WriteAtom(definition.GetKind());
-            definition.Save(archive, true);
-            archive.EndRecord(header);
-            ASSERT_TRUE(archive.FinishWrite());
-        }
-        MemoryStream stored;
-        stored.AssignBytes(file.Bytes());
-        ScrambleStream scrambled(stored);
-        Archive archive;
-        ASSERT_TRUE(archive.OpenRead(scrambled));
-        ASSERT_TRUE(DbRegistry::ReadBaseRecords(archive));
+        ASSERT_TRUE(ReadBaseDefinitions({&definition}));
     }
-
-    RecordServices saved_;
 };
 
 TEST_F(RecordBodyTest, AStoredFieldOfAnotherKindIsSkippedAndTheNextOnesLoad) {

@@ -13,6 +13,7 @@
 #include "database/db_registry.h"
 #include "database/db_world.h"
 #include "database/record_services.h"
+#include "database/tests/registry_support.h"
 #include "foundation/memory_stream.h"
 
 namespace {
@@ -34,49 +35,22 @@ struct Template : DbGenericGenerator {
     }
 };
 
-// Registers the templates as a base file would.
-void Define(std::initializer_list<DbRoot*> templates) {
-    MemoryStream file;
-    Archive writer;
-    writer.BeginWrite(file);
-    for (DbRoot* definition : templates) {
-        ArchiveRecord header;
-        header.id = definition->Id();
-        writer.BeginRecord(header);
-        writer.WriteAtom(definition->GetKind());
-        definition->Save(writer, true);
-        writer.EndRecord(header);
-    }
-    ASSERT_TRUE(writer.FinishWrite());
-    MemoryStream stored;
-    stored.AssignBytes(file.Bytes());
-    Archive reader;
-    ASSERT_TRUE(reader.OpenRead(stored));
-    ASSERT_TRUE(DbRegistry::ReadBaseRecords(reader));
-}
-
-class RecordNamesTest : public ::testing::Test {
+class RecordNamesTest : public RegistryFixture {
 protected:
     void SetUp() override {
-        saved_ = GetRecordServices();
-        DbInit();
+        RegistryFixture::SetUp();
         Template guard("CHA_Guard", "character", {{"Weapon", "ITM_Knife"}});
         Template knife("ITM_Knife", "weapon");
-        Define({&guard, &knife});
+        ASSERT_TRUE(ReadBaseDefinitions({&guard, &knife}));
     }
     void TearDown() override {
-        DbRegistry::Reset();
-        DbRegistry::ClearClassList();
+        RegistryFixture::TearDown();
         SetPlayerActionLogSink(nullptr);
-        GetRecordServices() = saved_;
     }
 
     static DbObject* Live(const char* id, int32_t number = 0) {
         return DbFindOrCreate(ObjectHandle(A(id), number));
     }
-
-private:
-    RecordServices saved_;
 };
 
 TEST_F(RecordNamesTest, HandlesParseAsPrinted) {

@@ -19,7 +19,6 @@
 #include "database/db_generator.h"
 #include "database/db_item.h"
 #include "database/db_logic.h"
-#include "database/db_record_hooks.h"
 #include "database/db_world.h"
 #include "database/record_services.h"
 #include "foundation/atom.h"
@@ -532,22 +531,17 @@ class RecordHooksTest : public ::testing::Test {
 protected:
     void SetUp() override {
         savedServices_ = GetRecordServices();
-        savedHooks_ = GetRecordHooks();
         GetRecordServices().startRoutine = &Recorder::Start;
         GetRecordServices().destroyObject = &Recorder::Destroy;
-        GetRecordHooks().setRoutineResult = &Recorder::Result;
+        GetRecordServices().setRoutineResult = &Recorder::Result;
         Recorder::started.clear();
         Recorder::results.clear();
         Recorder::destroyed.clear();
     }
-    void TearDown() override {
-        GetRecordServices() = savedServices_;
-        GetRecordHooks() = savedHooks_;
-    }
+    void TearDown() override { GetRecordServices() = savedServices_; }
 
 private:
     RecordServices savedServices_;
-    RecordHooks savedHooks_;
 };
 
 // A logic record whose evaluation gives a value the test chooses.

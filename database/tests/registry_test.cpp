@@ -15,6 +15,7 @@
 #include "database/record_body.h"
 #include "database/record_services.h"
 #include "database/scramble_stream.h"
+#include "database/tests/registry_support.h"
 #include "foundation/memory_stream.h"
 
 namespace {
@@ -31,43 +32,12 @@ struct Template : DbGenericGenerator {
     }
 };
 
-// A base file body: per record {id, 0, 0}, its kind atom, its full body.
-void WriteBody(Archive& archive, std::initializer_list<DbRoot*> records) {
-    for (DbRoot* record : records) {
-        ArchiveRecord header;
-        header.id = record->Id();
-        ASSERT_TRUE(archive.BeginRecord(header));
-        ASSERT_TRUE(archive.WriteAtom(record->GetKind()));
-        ASSERT_TRUE(record->Save(archive, true));
-        ASSERT_TRUE(archive.EndRecord(header));
-    }
-}
-
-// Writes the records as a scrambled base file and reads it into the registry,
-// as the game reads "duskwold.hxf".
-bool ReadBase(std::initializer_list<DbRoot*> records) {
-    MemoryStream file;
-    {
-        ScrambleStream scrambled(file);
-        Archive archive;
-        archive.BeginWrite(scrambled);
-        WriteBody(archive, records);
-        EXPECT_TRUE(archive.FinishWrite());
-    }
-    MemoryStream stored;
-    stored.AssignBytes(file.Bytes());
-    ScrambleStream scrambled(stored);
-    Archive archive;
-    if (!archive.OpenRead(scrambled)) return false;
-    return DbRegistry::ReadBaseRecords(archive);
-}
-
 // The size of the body of a base file of the records.
 int32_t BodySize(std::initializer_list<DbRoot*> records) {
     MemoryStream file;
     Archive archive;
     archive.BeginWrite(file);
-    WriteBody(archive, records);
+    EXPECT_TRUE(WriteBaseBody(archive, records));
     return archive.BodyBytes().Count();
 }
 
@@ -77,7 +47,7 @@ std::vector<uint8_t> CutFile(std::initializer_list<DbRoot*> records, int32_t kee
     MemoryStream file;
     Archive archive;
     archive.BeginWrite(file);
-    WriteBody(archive, records);
+    EXPECT_TRUE(WriteBaseBody(archive, records));
     const int32_t bodySize = archive.BodyBytes().Count();
     EXPECT_TRUE(archive.FinishWrite());
     const PageBuffer& bytes = file.Bytes();
@@ -103,25 +73,11 @@ int ReadPlain(const std::vector<uint8_t>& bytes) {
     return DbRegistry::ReadBaseRecords(archive) ? 1 : 0;
 }
 
-class RegistryTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved_ = GetRecordServices();
-        DbInstallRecordServices();
-        DbRegistry::Reset();
-        DbRegistry::ClearClassList();
-    }
-    void TearDown() override {
-        DbRegistry::Reset();
-        DbRegistry::ClearClassList();
-        GetRecordServices() = saved_;
-    }
-    RecordServices saved_;
-};
+using RegistryTest = RegistryFixture;
 
 TEST_F(RegistryTest, InstanceNumbersFollowTheLargestInUse) {
     Template x("PRP_Barrel", "prop");
-    ASSERT_TRUE(ReadBase({&x}));
+    ASSERT_TRUE(ReadBaseDefinitions({&x}));
 
     DbObject* five = DbRegistry::Find(A("PRP_Barrel"), 5, true);
     ASSERT_NE(five, nullptr);
@@ -152,7 +108,7 @@ TEST_F(RegistryTest, InstanceNumbersFollowTheLargestInUse) {
 
 TEST_F(RegistryTest, NumbersAreNeverNegativeAndNeverOverflow) {
     Template x("PRP_Barrel", "prop");
-    ASSERT_TRUE(ReadBase({&x}));
+    ASSERT_TRUE(ReadBaseDefinitions({&x}));
     EXPECT_EQ(DbRegistry::Find(A("PRP_Barrel"), -1, true), nullptr);
     EXPECT_EQ(DbRegistry::Find(A("PRP_Barrel"), -7, true), nullptr);
     EXPECT_EQ(DbRegistry::RecordCount(), 0);
@@ -169,7 +125,7 @@ TEST_F(RegistryTest, RemovingOneRecordOfTenKeepsEveryLookupRight) {
     // share key buckets.
     Template x("PRP_Left", "prop");
     Template y("PRP_Right", "prop");
-    ASSERT_TRUE(ReadBase({&x, &y}));
+    ASSERT_TRUE(ReadBaseDefinitions({&x, &y}));
     for (int i = 0; i < 5; ++i) {
         ASSERT_NE(DbRegistry::CreateInstance(A("PRP_Left"), 0, 0), nullptr);
         ASSERT_NE(DbRegistry::CreateInstance(A("PRP_Right"), 0, 0), nullptr);
@@ -200,8 +156,8 @@ TEST_F(RegistryTest, RemovingOneRecordOfTenKeepsEveryLookupRight) {
 TEST_F(RegistryTest, TheDefinitionReadFirstWins) {
     Template first("PRP_Twice", "prop");
     Template second("PRP_Twice", "crowd");
-    ASSERT_TRUE(ReadBase({&first}));
-    ASSERT_TRUE(ReadBase({&second}));
+    ASSERT_TRUE(ReadBaseDefinitions({&first}));
+    ASSERT_TRUE(ReadBaseDefinitions({&second}));
 
     EXPECT_EQ(DbRegistry::ClassCount(), 2);
     const AtomArray names = DbRegistry::ListClassNames();
@@ -220,7 +176,7 @@ TEST_F(RegistryTest, ResetRebuildsFromTheUnchangedDefinition) {
     x.IntegerPropertyName[0] = A("IsLocked");
     x.IntegerPropertyValue = IntArray(1);
     x.IntegerPropertyValue[0] = 1;
-    ASSERT_TRUE(ReadBase({&x}));
+    ASSERT_TRUE(ReadBaseDefinitions({&x}));
 
     DbObject* chest = DbRegistry::Find(A("PRP_Chest"), 0, true);
     ASSERT_NE(chest, nullptr);
@@ -252,7 +208,7 @@ TEST_F(RegistryTest, OnlyGeneratorsThatMakeGameRecordsMakeLiveRecords) {
     items.SetId(A("GEN_Items"));
     items.Type = A("F_item");
     Template good("PRP_Good", "prop");
-    ASSERT_TRUE(ReadBase({&prop, &makesTemplate, &unknown, &none, &items, &good}));
+    ASSERT_TRUE(ReadBaseDefinitions({&prop, &makesTemplate, &unknown, &none, &items, &good}));
 
     // The plain record is no definition.
     const AtomArray names = DbRegistry::ListClassNames();
@@ -269,21 +225,21 @@ TEST_F(RegistryTest, OnlyGeneratorsThatMakeGameRecordsMakeLiveRecords) {
 }
 
 TEST_F(RegistryTest, CountersAreRecomputedWhenAFileEndsNormally) {
-    EXPECT_TRUE(ReadBase({}));
+    EXPECT_TRUE(ReadBaseDefinitions({}));
     EXPECT_EQ(DbRegistry::TemplateDatabaseObjects(), 0);
     EXPECT_EQ(DbRegistry::TemplateDatabaseSize(), 0);
 
     Template x("PRP_One", "prop");
     Template y("PRP_Two", "prop");
     y.AtomPropertyName = AtomArray(2);
-    ASSERT_TRUE(ReadBase({&x, &y}));
+    ASSERT_TRUE(ReadBaseDefinitions({&x, &y}));
     EXPECT_EQ(DbRegistry::TemplateDatabaseObjects(), 2);
     const int32_t size = MemorySize(DbRegistry::FindDefinition(A("PRP_One"))) +
                          MemorySize(DbRegistry::FindDefinition(A("PRP_Two")));
     EXPECT_EQ(DbRegistry::TemplateDatabaseSize(), size);
 
     // An empty file recomputes them over what is there.
-    EXPECT_TRUE(ReadBase({}));
+    EXPECT_TRUE(ReadBaseDefinitions({}));
     EXPECT_EQ(DbRegistry::TemplateDatabaseObjects(), 2);
 
     DbRegistry::ClearClassList();
@@ -305,7 +261,7 @@ TEST_F(RegistryTest, ACutFileKeepsTheDefinitionsReadBeforeTheCut) {
     // A cut inside the third record: A and B stay, the answer is false and the
     // counters keep the values of the last file that ended normally.
     Template earlier("PRP_Earlier", "prop");
-    ASSERT_TRUE(ReadBase({&earlier}));
+    ASSERT_TRUE(ReadBaseDefinitions({&earlier}));
     const int32_t size = DbRegistry::TemplateDatabaseSize();
     ASSERT_EQ(ReadPlain(CutFile({&a, &b, &c}, twoBody + 20)), 0);
     EXPECT_EQ(DbRegistry::ClassCount(), 3);
@@ -352,7 +308,7 @@ TEST_F(RegistryTest, ABadRecordEndsTheFileWithFalse) {
         MemoryStream file;
         Archive archive;
         archive.BeginWrite(file);
-        WriteBody(archive, {&a});
+        ASSERT_TRUE(WriteBaseBody(archive, {&a}));
         ArchiveRecord bad{A("PRP_Bad"), 0, 0};
         archive.BeginRecord(bad);
         writeBad(archive);
@@ -375,7 +331,7 @@ TEST_F(RegistryTest, ClassNamesByPrefix) {
     Template other("PRP_Spe", "prop");
     Template spell2("SPE_Ice", "prop");
     Template shortName("SP", "prop");
-    ASSERT_TRUE(ReadBase({&spell, &other, &spell2, &shortName}));
+    ASSERT_TRUE(ReadBaseDefinitions({&spell, &other, &spell2, &shortName}));
 
     const AtomArray spells = DbRegistry::ListClassNamesWithPrefix("SPE_");
     ASSERT_EQ(spells.Count(), 2);
@@ -401,7 +357,7 @@ TEST_F(RegistryTest, RoutineThreadsAreToldWhenRecordsGo) {
     GetRegistryRoutineHooks().clear = [] { told.push_back("clear"); };
 
     Template x("PRP_Door", "prop");
-    ASSERT_TRUE(ReadBase({&x}));
+    ASSERT_TRUE(ReadBaseDefinitions({&x}));
     ASSERT_NE(DbRegistry::Find(A("PRP_Door"), 0, true), nullptr);
     DbRegistry::Remove(A("PRP_Door"), 0);
     DbRegistry::Reset();

@@ -113,7 +113,9 @@ protected:
         savedServices_ = GetRecordServices();
         savedHooks_ = GetRecordHooks();
         savedRegistry_ = GetRegistryRoutineHooks();
-        DbInit();
+        // What DbInit does, without its log file in the working folder.
+        DbInstallRecordServices();
+        DbRegistry::Reset();
         InstallRoutineServices();
         g_tick = 0;
         g_marks.clear();

@@ -38,7 +38,9 @@ class SaveSlotsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = GetRecordServices();
-        DbInit();
+        // What DbInit does, without its log file in the working folder.
+        DbInstallRecordServices();
+        DbRegistry::Reset();
         folder_ = TestFolder("save_slots_test");
         fs::remove_all(folder_);
         fs::create_directories(folder_);
@@ -250,7 +252,9 @@ class BaseDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = GetRecordServices();
-        DbInit();
+        // What DbInit does, without its log file in the working folder.
+        DbInstallRecordServices();
+        DbRegistry::Reset();
         folder_ = TestFolder("base_database_test");
         fs::remove_all(folder_);
         fs::create_directories(folder_);

@@ -12,6 +12,7 @@
 #include "database/db_ops.h"
 #include "database/db_registry.h"
 #include "database/record_services.h"
+#include "database/tests/registry_support.h"
 #include "foundation/memory_stream.h"
 #include "foundation/random.h"
 
@@ -33,26 +34,6 @@ struct Template : DbGenericGenerator {
         }
     }
 };
-
-void Define(std::initializer_list<DbRoot*> templates) {
-    MemoryStream file;
-    Archive writer;
-    writer.BeginWrite(file);
-    for (DbRoot* definition : templates) {
-        ArchiveRecord header;
-        header.id = definition->Id();
-        writer.BeginRecord(header);
-        writer.WriteAtom(definition->GetKind());
-        definition->Save(writer, true);
-        writer.EndRecord(header);
-    }
-    ASSERT_TRUE(writer.FinishWrite());
-    MemoryStream stored;
-    stored.AssignBytes(file.Bytes());
-    Archive reader;
-    ASSERT_TRUE(reader.OpenRead(stored));
-    ASSERT_TRUE(DbRegistry::ReadBaseRecords(reader));
-}
 
 // What the characters' fake machinery was asked.
 struct Asked {
@@ -88,12 +69,11 @@ struct Arguments {
     }
 };
 
-class ScriptQueryTest : public ::testing::Test {
+class ScriptQueryTest : public RegistryFixture {
 protected:
     void SetUp() override {
-        saved_ = GetRecordServices();
+        RegistryFixture::SetUp();
         savedQueries_ = GetCharacterQueryServices();
-        DbInit();
         g_asked = Asked();
         CharacterQueryServices& services = GetCharacterQueryServices();
         services.isHeadingFree = [](DbCharacter*, float heading) {
@@ -124,12 +104,10 @@ protected:
         Template knife("ITM_Knife", "weapon");
         Template spark("SPE_Spark", "spell", {{"School", "Fire"}, {"Sphere", "Solar"}});
         Template frost("SPE_Frost", "spell", {{"School", "Ice"}, {"Sphere", "Lunar"}});
-        Define({&foe, &knife, &spark, &frost});
+        ASSERT_TRUE(ReadBaseDefinitions({&foe, &knife, &spark, &frost}));
     }
     void TearDown() override {
-        DbRegistry::Reset();
-        DbRegistry::ClearClassList();
-        GetRecordServices() = saved_;
+        RegistryFixture::TearDown();
         GetCharacterQueryServices() = savedQueries_;
     }
 
@@ -142,7 +120,6 @@ protected:
     DbCharacter me_;
 
 private:
-    RecordServices saved_;
     CharacterQueryServices savedQueries_;
 };
 

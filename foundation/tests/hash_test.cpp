@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-
 namespace {
 
 TEST(HashBytes, CheckValues) {
@@ -40,4 +39,3 @@ TEST(HashBytes, LongRunsReadOnlyTheirOwnBytes) {
 }
 
 }  // namespace
-

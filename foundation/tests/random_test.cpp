@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 TEST(Random, SequenceAfterSeedingOneMatchesTheRuntime) {
@@ -21,7 +20,8 @@ TEST(Random, StaysWithinFifteenBitsAndRepeatsPerSeed) {
         ASSERT_LE(v, kRandomMax);
     }
     SeedRandom(12345);
-    for (int v : first) EXPECT_EQ(Random(), v);
+    for (int v : first)
+        EXPECT_EQ(Random(), v);
 }
 
 TEST(Random, SeedMinusOneSeedsFromTheClock) {
@@ -30,4 +30,3 @@ TEST(Random, SeedMinusOneSeedsFromTheClock) {
 }
 
 }  // namespace
-

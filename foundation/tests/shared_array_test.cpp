@@ -261,6 +261,24 @@ TEST(SharedString, ConcatAppendFind) {
     EXPECT_EQ(none.Find('a'), -1);
 }
 
+TEST(SharedString, EqualsIsExactAndNullEqualsOnlyTheEmptyHandle) {
+    struct Row {
+        SharedString string;
+        const char* text;
+        bool equal;
+    };
+    const Row rows[] = {
+        {SharedString("END"), "END", true},   {SharedString("END"), "end", false},
+        {SharedString("END"), "ENDS", false}, {SharedString(""), "", true},
+        {SharedString(""), nullptr, false},   {SharedString(), nullptr, true},
+        {SharedString(), "", true},           {SharedString("x"), nullptr, false},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(r.string.Equals(r.text), r.equal)
+            << '"' << r.string.CStr() << "\" vs " << (r.text ? r.text : "null");
+    }
+}
+
 TEST(SharedString, SubstringsAndTails) {
     const SharedString src("abcdef");
     struct Row {

@@ -2,6 +2,9 @@
 
 #include "platform/engine/bit_message.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace platform::engine {
 
 namespace {
@@ -43,8 +46,42 @@ IServerShell* Engine::Shell() {
     return static_cast<IServerShell*>(master_.Find(kServerShellName));
 }
 
+uint32_t Engine::InitializeServer() {
+    IServerShell* shell = Shell();
+    if (shell == nullptr) return kEngineError;
+    server_.BeginCallbacks();
+    uint32_t result = shell->OnServerInitialized();
+    server_.EndCallbacks();
+    return result;
+}
+
+void Engine::TerminateServer() {
+    IServerShell* shell = Shell();
+    if (shell == nullptr) return;
+    server_.BeginCallbacks();
+    shell->OnServerTerm();
+    server_.EndCallbacks();
+}
+
+void Engine::QueueClientMessage(EngineClient client, const std::vector<uint8_t>& bytes,
+                                uint32_t bitCount) {
+    Incoming message;
+    message.client = client;
+    message.bitCount = std::min<uint32_t>(bitCount, static_cast<uint32_t>(bytes.size() * 8));
+    message.bytes = bytes;
+    incoming_.push_back(std::move(message));
+}
+
 void Engine::RunFrame(float frameTime) {
     server_.AdvanceTime(frameTime);
+    // Messages queued while these run wait for the next frame.
+    std::vector<Incoming> messages = std::exchange(incoming_, {});
+    for (const Incoming& message : messages) {
+        // A client that went meanwhile sends nothing more.
+        if (server_.HasClient(message.client)) {
+            DeliverClientMessage(message.client, message.bytes, message.bitCount);
+        }
+    }
     server_.BeginCallbacks();
     if (IServerShell* shell = Shell()) shell->Update(frameTime);
     server_.UpdateObjects();

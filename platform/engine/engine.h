@@ -56,11 +56,25 @@ public:
     // The module's server shell ("IServerShell.Default"), or null.
     IServerShell* Shell();
 
-    // One frame: the shell's update, then the objects' updates, then removals.
+    // The shell's OnServerInitialized (its result; kEngineError without a shell), and
+    // OnServerTerm.
+    uint32_t InitializeServer();
+    void TerminateServer();
+    // A client that the shell is told about (Server::ConnectClient), and its leaving.
+    EngineClient ConnectClient() { return server_.ConnectClient(); }
+    void DisconnectClient(EngineClient client) { server_.DisconnectClient(client); }
+
+    // One frame: the messages queued from clients go to the shell's OnMessage in
+    // arrival order (each its own call), then the shell's update, the objects'
+    // updates and the removals.
     void RunFrame(float frameTime);
-    // Hands a message from a client to the shell (nothing without a shell).
+    // Hands a message from a client to the shell at once (nothing without a shell).
     void DeliverClientMessage(EngineClient client, const std::vector<uint8_t>& bytes,
                               uint32_t bitCount);
+    // Queues a message from a client for the next frame.
+    void QueueClientMessage(EngineClient client, const std::vector<uint8_t>& bytes,
+                            uint32_t bitCount);
+    int QueuedClientMessages() const { return static_cast<int>(incoming_.size()); }
 
     // Destroys every object and forgets the module's classes; the engine's services
     // stay registered.
@@ -74,6 +88,12 @@ private:
     TovelInterface tovel_;
     std::vector<ClassDef*> classes_;
     int moduleVersion_ = 0;
+    struct Incoming {
+        EngineClient client = 0;
+        std::vector<uint8_t> bytes;
+        uint32_t bitCount = 0;
+    };
+    std::vector<Incoming> incoming_;
 };
 
 }  // namespace platform::engine

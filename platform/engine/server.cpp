@@ -108,6 +108,7 @@ void Server::EndCallbacks() {
     if (--callbackDepth_ <= 0) {
         callbackDepth_ = 0;
         FlushRemovals();
+        RunPendingClientMoves();
     }
 }
 
@@ -323,6 +324,7 @@ uint32_t Server::CacheFile(uint32_t fileType, const char* name) {
 
 void Server::CPrint(const char* text) {
     console_.emplace_back(text != nullptr ? text : "");
+    if (consoleListener_) consoleListener_(console_.back());
 }
 
 bool Server::IntersectSegment(const SegmentQuery& query, SegmentHit* hit) {
@@ -390,6 +392,14 @@ uint32_t Server::RunWorld() {
         if (entry != nullptr && !entry->removing) entry->object->ForwardAllObjectsCreated();
     }
     if (IServerShell* shell = Shell()) shell->PostStartWorld();
+    // The connected clients move to the new world once the module's call returns.
+    for (auto& [id, state] : clients_) {
+        if (!state.connected) continue;
+        bool queued = false;
+        for (EngineClient pending : pendingMoves_)
+            queued = queued || pending == id;
+        if (!queued) pendingMoves_.push_back(id);
+    }
     EndCallbacks();
     return kEngineOk;
 }

@@ -157,15 +157,38 @@ public:
     // The first live object with that name, or 0.
     EngineHandle FindByName(const std::string& name) const;
 
-    // Clients.
+    // Clients. AddClient and RemoveClient only keep the client's state and its message
+    // queue; ConnectClient and DisconnectClient also tell the shell, and a connected
+    // client follows the worlds: after each world start it leaves the world it was in
+    // (OnClientExitWorld) and enters the new one (OnClientEnterWorld). Those moves are
+    // queued and run once the outermost call into the module has returned.
     EngineClient AddClient();
     void RemoveClient(EngineClient client);
     bool HasClient(EngineClient client) const;
+    // A new client, announced to the shell (OnAddClient).
+    EngineClient ConnectClient();
+    // The client leaves its world (when in one) and goes (OnRemoveClient).
+    void DisconnectClient(EngineClient client);
+    bool IsClientInWorld(EngineClient client) const;
+    // The ping GetClientPing answers for the client (0 at first).
+    void SetClientPing(EngineClient client, float ping);
+    // The object the client's view follows (0 for none or an unknown client).
+    EngineHandle ClientViewObject(EngineClient client) const;
+    // Called after a client entered a world.
+    void SetWorldEntryListener(std::function<void(EngineClient)> listener) {
+        worldEntryListener_ = std::move(listener);
+    }
+    // Runs the client moves that wait (normally done when a call into the module ends).
+    void RunPendingClientMoves();
     const std::vector<ClientMessage>& ClientMessages(EngineClient client) const;
     std::vector<ClientMessage> TakeClientMessages(EngineClient client);
 
     // What the module asked for.
     const std::vector<std::string>& ConsoleLines() const { return console_; }
+    // Called with every console line as it is printed.
+    void SetConsoleListener(std::function<void(const std::string&)> listener) {
+        consoleListener_ = std::move(listener);
+    }
     void ClearConsole() { console_.clear(); }
     const std::vector<SoundPlayRequest>& Sounds() const { return sounds_; }
     const std::vector<SkyDef>& SkyDefs() const { return skyDefs_; }
@@ -188,7 +211,14 @@ private:
         void* userData = nullptr;
         EngineHandle viewObject = 0;
         std::vector<ClientMessage> messages;
+        // Told to the shell (ConnectClient), and in the world now.
+        bool connected = false;
+        bool inWorld = false;
+        float ping = 0.0f;
     };
+    // Rounds of client moves run in one go; a shell that starts a new world every time
+    // a client enters would otherwise move its clients for ever.
+    static constexpr int kMaxMoveRounds = 8;
 
     // The property the readers answer: of the object being created, else none.
     std::optional<WorldProperty> CurrentProperty(const char* name) const;
@@ -216,6 +246,11 @@ private:
     std::map<EngineClient, ClientState> clients_;
     EngineClient nextClient_ = 1;
     std::function<IServerShell*()> shellFinder_;
+    // Connected clients to move into the world that started, in order.
+    std::vector<EngineClient> pendingMoves_;
+    bool runningMoves_ = false;
+    std::function<void(EngineClient)> worldEntryListener_;
+    std::function<void(const std::string&)> consoleListener_;
 
     std::vector<std::string> console_;
     std::vector<SoundPlayRequest> sounds_;

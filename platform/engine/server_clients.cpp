@@ -1,6 +1,7 @@
 #include "platform/engine/server.h"
 
 #include <utility>
+#include <vector>
 
 // Clients and the messages queued for them.
 
@@ -14,6 +15,72 @@ EngineClient Server::AddClient() {
 
 void Server::RemoveClient(EngineClient client) {
     clients_.erase(client);
+    std::erase(pendingMoves_, client);
+}
+
+EngineClient Server::ConnectClient() {
+    EngineClient client = AddClient();
+    clients_[client].connected = true;
+    BeginCallbacks();
+    if (IServerShell* shell = Shell()) shell->OnAddClient(client);
+    EndCallbacks();
+    return client;
+}
+
+void Server::DisconnectClient(EngineClient client) {
+    auto it = clients_.find(client);
+    if (it == clients_.end()) return;
+    std::erase(pendingMoves_, client);
+    BeginCallbacks();
+    IServerShell* shell = Shell();
+    if (it->second.inWorld) {
+        it->second.inWorld = false;
+        if (shell != nullptr) shell->OnClientExitWorld(client);
+    }
+    if (it->second.connected && shell != nullptr) shell->OnRemoveClient(client);
+    // The shell may have started a world meanwhile; this client no longer follows.
+    RemoveClient(client);
+    EndCallbacks();
+}
+
+bool Server::IsClientInWorld(EngineClient client) const {
+    auto it = clients_.find(client);
+    return it != clients_.end() && it->second.inWorld;
+}
+
+void Server::RunPendingClientMoves() {
+    if (runningMoves_ || callbackDepth_ != 0) return;
+    runningMoves_ = true;
+    for (int round = 0; round < kMaxMoveRounds && !pendingMoves_.empty(); ++round) {
+        std::vector<EngineClient> moves = std::exchange(pendingMoves_, {});
+        for (EngineClient client : moves) {
+            IServerShell* shell = Shell();
+            auto it = clients_.find(client);
+            if (it == clients_.end() || !it->second.connected) continue;
+            ++callbackDepth_;
+            if (it->second.inWorld) {
+                it->second.inWorld = false;
+                if (shell != nullptr) shell->OnClientExitWorld(client);
+            }
+            --callbackDepth_;
+            FlushRemovals();
+            // The exit may have removed the client (it cannot, through the interface the
+            // module has, but the engine's own state is looked up again to be safe).
+            it = clients_.find(client);
+            if (it == clients_.end()) continue;
+            ++callbackDepth_;
+            it->second.inWorld = true;
+            if (shell != nullptr) shell->OnClientEnterWorld(client, nullptr, 0);
+            --callbackDepth_;
+            FlushRemovals();
+            if (worldEntryListener_) worldEntryListener_(client);
+        }
+    }
+    if (!pendingMoves_.empty()) {
+        CPrint("RunWorld: clients keep moving between worlds; the moves stop here");
+        pendingMoves_.clear();
+    }
+    runningMoves_ = false;
 }
 
 bool Server::HasClient(EngineClient client) const {
@@ -66,9 +133,20 @@ void* Server::GetClientUserData(EngineClient client) {
 }
 
 uint32_t Server::GetClientPing(EngineClient client, float* ping) {
-    if (!HasClient(client) || ping == nullptr) return kEngineNotFound;
-    *ping = 0.0f;
+    auto it = clients_.find(client);
+    if (it == clients_.end() || ping == nullptr) return kEngineNotFound;
+    *ping = it->second.ping;
     return kEngineOk;
+}
+
+void Server::SetClientPing(EngineClient client, float ping) {
+    auto it = clients_.find(client);
+    if (it != clients_.end()) it->second.ping = ping;
+}
+
+EngineHandle Server::ClientViewObject(EngineClient client) const {
+    auto it = clients_.find(client);
+    return it != clients_.end() ? it->second.viewObject : 0;
 }
 
 uint32_t Server::SetClientViewObject(EngineClient client, EngineHandle object) {

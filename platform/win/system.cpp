@@ -1,5 +1,7 @@
 #include "platform/win/system.h"
 
+#include "platform/win/files.h"
+
 #include <unistd.h>
 #include <cstdio>
 #include <ctime>
@@ -23,7 +25,8 @@ uint64_t MonotonicNanoseconds() {
 }  // namespace
 
 bool DeleteFileA(const char* path) {
-    return path != nullptr && unlink(path) == 0;
+    if (path == nullptr || *path == '\0') return false;
+    return unlink(ResolvePathCase(path).c_str()) == 0;
 }
 
 int MessageBoxA(void* /*owner*/, const char* text, const char* caption, unsigned flags) {

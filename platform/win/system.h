@@ -8,6 +8,7 @@
 namespace platform::win {
 
 // Removes a file; true when it was removed (false for a null path or a missing file).
+// A path component in another case than on disk is found as by ResolvePathCase.
 bool DeleteFileA(const char* path);
 
 // Message box flags and the answer of the only button the game uses.

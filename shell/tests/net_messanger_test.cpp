@@ -78,6 +78,24 @@ TEST_F(NetMessangerTest, SimSendsNodeAndScriptPackets) {
         Bytes().U32(129).U8(2).U32(id).U8(1).Str("door").Str("WMessage").Str("open").Str("").data);
     EXPECT_EQ(sent[1].bytes,
               Bytes().U32(129).U8(2).U32(id).U8(2).Str("mover").Str("arrived").U8(300 & 0xff).data);
+
+    // A posted message gives its own class name, name and target.
+    WMessageMng messages;
+    WMessage* posted = messages.Post("close", "prop", nullptr, 0);
+    ASSERT_NE(posted, nullptr);
+    sim->SendNodeMessage(Symbol("gate"), *posted, 0);
+    sent = TakeSent(scope.client);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].bytes, Bytes()
+                                 .U32(129)
+                                 .U8(2)
+                                 .U32(id)
+                                 .U8(1)
+                                 .Str("gate")
+                                 .Str("WMessage")
+                                 .Str("close")
+                                 .Str("prop")
+                                 .data);
 }
 
 TEST_F(NetMessangerTest, SimPacketsFromAClient) {

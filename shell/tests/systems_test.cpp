@@ -7,6 +7,7 @@
 #include "foundation/wfile.h"
 #include "shell/anode.h"
 #include "shell/distribution_mng.h"
+#include "shell/player_shell.h"
 #include "shell/scene_stubs.h"
 #include "shell/systems.h"
 #include "shell/wmessage.h"
@@ -148,6 +149,7 @@ TEST_F(SystemsTest, ResetAndDestroyBeforeCreateDoNothing) {
 
 TEST_F(SystemsTest, CreateBuildsEveryManager) {
     ASSERT_EQ(CreateSystems(), 0);
+    EXPECT_NE(ThePlayerShellMng, nullptr);
     EXPECT_NE(TheDistributionMng, nullptr);
     EXPECT_NE(TheGameTimer, nullptr);
     EXPECT_NE(TheMessageMng, nullptr);
@@ -239,6 +241,25 @@ TEST_F(SystemsTest, DestroyTwiceAndCreateAgain) {
     ASSERT_EQ(CreateSystems(), 0);
     EXPECT_EQ(TheNodeMng->FindNodeByName("thing"), nullptr);
     EXPECT_EQ(TheNodeMng->GetRoot()->GetChildCount(), 0);
+}
+
+TEST_F(SystemsTest, PlayerShellsLiveFromCreateToDestroyAndSurviveAReset) {
+    ASSERT_EQ(CreateSystems(), 0);
+    ASSERT_NE(ThePlayerShellMng, nullptr);
+    APlayerShellMng* shells = ThePlayerShellMng;
+    APlayerShellBase* shell = shells->CreateShell(nullptr);
+    ASSERT_NE(shell, nullptr);
+    shells->AddPlayer(shell);
+    EXPECT_EQ(TheDistributionMng->FindObject(shell->ObjectId()), shell);
+
+    ResetSystems();
+    EXPECT_EQ(ThePlayerShellMng, shells);
+    EXPECT_EQ(ThePlayerShellMng->GetCount(), 1);
+
+    // The shell goes with its manager (LeakSanitizer would report it otherwise).
+    EXPECT_EQ(DestroySystems(), 0);
+    EXPECT_EQ(ThePlayerShellMng, nullptr);
+    EXPECT_EQ(TheDistributionMng, nullptr);
 }
 
 TEST_F(SystemsTest, SpritesAnswerTheirNodesVisibility) {

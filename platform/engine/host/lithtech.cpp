@@ -1,31 +1,57 @@
-// The stand-in engine host: loads the game module and hands over the engine.
+// The stand-in engine host: loads the game module, hands over the engine and runs the
+// game with one client.
 //
 //   lithtech [-rez DIR]... [-windowtitle TITLE] [--module PATH] [--list-classes]
+//            [--frames N] [--frame-time S] [--client script]
 //
 // -rez adds a resource root (later roots win); -windowtitle is accepted and kept for
 // the window the real host would open; --module loads the module from PATH instead
 // of "Object.lto" beside the program; --list-classes prints the number of engine
-// classes the module hands over and their names in its order, one a line.
+// classes the module hands over and their names in its order, one a line, and ends.
+//
+// Otherwise the host runs the game as the engine would: the shell's
+// OnServerInitialized, one client connected (OnAddClient; it enters each world the
+// game starts), --frames N frames of S seconds (default 0.05 s, 20 frames a second),
+// then, with --client script, the headless script client on standard input and
+// output; at the end the client leaves and the server terminates. Console lines of
+// the engine go to standard error as "console: TEXT".
+//
+// The module reads its files ("user.txt", the user's folders) from the current
+// folder: run the host in the game folder.
 //
 // Exit status: 0 on success, 1 when the module cannot be used, 2 for a bad command line.
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "platform/client/engine_client_host.h"
+#include "platform/client/script_client.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/module_library.h"
 
 namespace {
+
+constexpr float kDefaultFrameTime = 0.05f;
+// Longest frame the host accepts; the game cuts frames to 0.1 s anyway.
+constexpr float kMaxFrameTime = 10.0f;
+constexpr long long kMaxFrames = 100000000;
 
 struct Options {
     std::vector<std::string> roots;
     std::string windowTitle = "LithTech";
     std::string module;
     bool listClasses = false;
+    long long frames = 0;
+    float frameTime = kDefaultFrameTime;
+    bool scriptClient = false;
 };
 
 std::filesystem::path ProgramFolder(const char* argv0) {
@@ -33,6 +59,29 @@ std::filesystem::path ProgramFolder(const char* argv0) {
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) self = std::filesystem::absolute(argv0, error);
     return self.parent_path();
+}
+
+bool ParseCount(const std::string& text, long long* out) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || value < 0 || value > kMaxFrames) return false;
+    *out = value;
+    return true;
+}
+
+bool ParseSeconds(const std::string& text, float* out) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    float value = std::strtof(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(value) || value <= 0.0f ||
+        value > kMaxFrameTime) {
+        return false;
+    }
+    *out = value;
+    return true;
 }
 
 // False (with the reason printed) for a bad command line.
@@ -47,22 +96,86 @@ bool ParseOptions(int argc, char** argv, Options* options) {
             *out = argv[++i];
             return true;
         };
+        auto bad = [&](const std::string& text, const char* expected) {
+            std::fprintf(stderr, "lithtech: option '%s' needs %s, not '%s'\n", option.c_str(),
+                         expected, text.c_str());
+            return false;
+        };
+        std::string text;
         if (option == "-rez") {
-            std::string root;
-            if (!value(&root)) return false;
-            options->roots.push_back(root);
+            if (!value(&text)) return false;
+            options->roots.push_back(text);
         } else if (option == "-windowtitle") {
             if (!value(&options->windowTitle)) return false;
         } else if (option == "--module") {
             if (!value(&options->module)) return false;
         } else if (option == "--list-classes") {
             options->listClasses = true;
+        } else if (option == "--frames") {
+            if (!value(&text)) return false;
+            if (!ParseCount(text, &options->frames)) return bad(text, "a count of 0 to 100000000");
+        } else if (option == "--frame-time") {
+            if (!value(&text)) return false;
+            if (!ParseSeconds(text, &options->frameTime)) {
+                return bad(text, "seconds above 0 and at most 10");
+            }
+        } else if (option == "--client") {
+            if (!value(&text)) return false;
+            if (text != "script") return bad(text, "the client 'script'");
+            options->scriptClient = true;
         } else {
             std::fprintf(stderr, "lithtech: unknown option '%s'\n", option.c_str());
             return false;
         }
     }
     return true;
+}
+
+void ListClasses(const platform::engine::Engine& engine) {
+    std::printf("%zu\n", engine.Classes().size());
+    for (const ClassDef* engineClass : engine.Classes()) {
+        std::printf("%s\n", engineClass != nullptr && engineClass->name != nullptr
+                                ? engineClass->name
+                                : "(null)");
+    }
+}
+
+// The game with one client, as the engine runs it.
+void RunGame(platform::engine::Engine& engine, const Options& options) {
+    platform::engine::Server& server = engine.GetServer();
+    server.SetConsoleListener(
+        [](const std::string& line) { std::fprintf(stderr, "console: %s\n", line.c_str()); });
+
+    // World entries before the script client exists are handed to it when it starts.
+    platform::client::EngineClientHost* clientHost = nullptr;
+    int earlyEntries = 0;
+    server.SetWorldEntryListener([&](EngineClient) {
+        if (clientHost != nullptr) {
+            clientHost->NoteWorldEntered();
+        } else {
+            ++earlyEntries;
+        }
+    });
+
+    engine.InitializeServer();
+    const EngineClient client = engine.ConnectClient();
+    for (long long frame = 0; frame < options.frames; ++frame)
+        engine.RunFrame(options.frameTime);
+
+    if (options.scriptClient) {
+        platform::client::EngineClientHost host(engine, client, options.frameTime);
+        clientHost = &host;
+        for (; earlyEntries > 0; --earlyEntries)
+            host.NoteWorldEntered();
+        platform::client::RunScriptClient(std::cin, std::cout, host);
+        std::cout.flush();
+        clientHost = nullptr;
+    }
+
+    engine.DisconnectClient(client);
+    engine.TerminateServer();
+    server.SetWorldEntryListener({});
+    server.SetConsoleListener({});
 }
 
 }  // namespace
@@ -96,19 +209,18 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    int status = 0;
     if (options.listClasses) {
-        std::printf("%zu\n", engine.Classes().size());
-        for (const ClassDef* engineClass : engine.Classes()) {
-            std::printf("%s\n", engineClass != nullptr && engineClass->name != nullptr
-                                    ? engineClass->name
-                                    : "(null)");
-        }
+        ListClasses(engine);
     } else if (engine.Shell() == nullptr) {
         std::fprintf(stderr, "lithtech: the module registers no server shell; nothing to run\n");
+        status = 1;
+    } else {
+        RunGame(engine, options);
     }
 
     // The module's objects go before its code does.
     engine.Shutdown();
     module.Close();
-    return 0;
+    return status;
 }

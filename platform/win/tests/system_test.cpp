@@ -5,6 +5,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -18,6 +19,17 @@ TEST(DeleteFileA, RemovesAFileAndRefusesMissingOnes) {
     EXPECT_NE(access(path, F_OK), 0);
     EXPECT_FALSE(platform::win::DeleteFileA(path));
     EXPECT_FALSE(platform::win::DeleteFileA(nullptr));
+
+    // A name in another case than on disk names the file as on Windows.
+    char folder[] = "/tmp/system_test_dir_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string onDisk = std::string(folder) + "/Logs";
+    ASSERT_EQ(mkdir(onDisk.c_str(), 0700), 0);
+    std::fclose(std::fopen((onDisk + "/Main.log").c_str(), "w"));
+    EXPECT_TRUE(platform::win::DeleteFileA((std::string(folder) + "/LOGS\\main.LOG").c_str()));
+    EXPECT_NE(access((onDisk + "/Main.log").c_str(), F_OK), 0);
+    rmdir(onDisk.c_str());
+    rmdir(folder);
 }
 
 TEST(MessageBoxA, ReturnsOkAtOnceAndReportsToTheHook) {

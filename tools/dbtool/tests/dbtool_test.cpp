@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "database/text_table.h"
 
 namespace {
 
@@ -86,4 +89,56 @@ TEST(DbtoolTest, HelpAndUsageErrors) {
     EXPECT_EQ(RunTool("").status, 2);
     EXPECT_EQ(RunTool("no-such-command").status, 2);
     EXPECT_EQ(RunTool("doc").status, 2);
+}
+
+// 'dbtool text' writes a text table that the game loads ('@' a line feed, '~' a
+// blank, a missing key showing itself, the first of a twice-defined key winning);
+// 'dbtool text-dump' prints it back in the source form, which compiles again to
+// the same file.
+TEST(DbtoolTextTest, CompiledTableLoadsAndDumpsBack) {
+    const std::string source = testing::TempDir() + "dbtool_texts.hxm";
+    const std::string table = testing::TempDir() + "dbtool_texts.hxs";
+    std::ofstream(source) << "BEGIN  text  DBT_Lines\n"
+                             "  STRING  Text = First~line@second   line\n"
+                             "  STRING  Text = Only~~blanks\n"
+                             "  INTEGER Flag = 1\n"
+                             "END\n"
+                             "BEGIN  text  DBT_Twice\n  STRING  Text = first\nEND\n"
+                             "BEGIN  text  DBT_Twice\n  STRING  Text = second\nEND\n";
+    std::remove(table.c_str());
+    const ToolRun compile = RunTool("text '" + source + "' '" + table + "'");
+    ASSERT_EQ(compile.status, 0) << compile.err;
+    EXPECT_EQ(compile.out, "");
+
+    TextTable texts;
+    ASSERT_TRUE(texts.LoadFile(table.c_str()));
+    EXPECT_STREQ(texts.Lookup(AtomTable::Intern("DBT_Lines"), 0), "First line\nsecond line");
+    EXPECT_STREQ(texts.Lookup(AtomTable::Intern("DBT_Lines"), 1), "Only  blanks");
+    EXPECT_STREQ(texts.Lookup(AtomTable::Intern("DBT_Twice"), 0), "first");
+    EXPECT_STREQ(texts.Lookup(AtomTable::Intern("DBT_Missing"), 0), "DBT_Missing");
+
+    const ToolRun dump = RunTool("text-dump '" + table + "'");
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    EXPECT_EQ(dump.out,
+              "BEGIN  text  DBT_Lines\n"
+              "  STRING  Text = First~line@second line\n"
+              "  STRING  Text = Only~~blanks\n"
+              "  INTEGER Flag = 1\n"
+              "END\n\n"
+              "BEGIN  text  DBT_Twice\n  STRING  Text = first\nEND\n\n"
+              "BEGIN  text  DBT_Twice\n  STRING  Text = second\nEND\n\n");
+    const std::string dumped = testing::TempDir() + "dbtool_dumped.hxm";
+    const std::string again = testing::TempDir() + "dbtool_again.hxs";
+    std::ofstream(dumped) << dump.out;
+    ASSERT_EQ(RunTool("text '" + dumped + "' '" + again + "'").status, 0);
+    EXPECT_EQ(ReadFile(again), ReadFile(table));
+
+    // A source that cannot be read and a file that is no text table: one error line, 1.
+    for (const std::string& arguments :
+         {"text '" + source + ".missing' '" + again + "'", "text-dump '" + source + "'"}) {
+        SCOPED_TRACE(arguments);
+        const ToolRun failed = RunTool(arguments);
+        EXPECT_EQ(failed.status, 1);
+        EXPECT_EQ(LineCount(failed.err), 1);
+    }
 }

@@ -90,7 +90,9 @@ TEST_F(PackTest, PackedRecordsLoadWithTheirAuthoredValues) {
     const fs::path out = folder_ / "out";
     ASSERT_EQ(Pack(kFixture, out), 0) << error_;
 
-    DbInit();
+    // What DbInit does, without its log file in the working folder.
+    DbInstallRecordServices();
+    DbRegistry::Reset();
     ASSERT_TRUE(LoadBaseRecords((out / "duskwold.hxf").string().c_str()));
     EXPECT_EQ(DbRegistry::ClassCount(), 3);
     DbObject* record = DbFindOrCreate(ObjectHandle(A("CHA_00_Edrith"), 0));

@@ -1,6 +1,0 @@
-#include "database/db_record_hooks.h"
-
-RecordHooks& GetRecordHooks() {
-    static RecordHooks hooks;
-    return hooks;
-}

@@ -1,0 +1,21 @@
+# Runs the demo game in a fresh copy of its folder with the script client and
+# checks what the client received.
+#   cmake -DPROGRAM=lithtech -DGAME_DIR=... -DWORK_DIR=... -DSCRIPT=...
+#         -DEXPECT="regex;regex;..." -P run_check.cmake
+file(REMOVE_RECURSE ${WORK_DIR})
+file(COPY ${GAME_DIR}/ DESTINATION ${WORK_DIR})
+execute_process(COMMAND ${PROGRAM} -rez . --client script
+                WORKING_DIRECTORY ${WORK_DIR}
+                INPUT_FILE ${SCRIPT}
+                RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "exit status ${status}\n${output}${errors}")
+endif()
+foreach(pattern IN LISTS EXPECT)
+    if(NOT output MATCHES "${pattern}")
+        message(FATAL_ERROR "the client's output lacks '${pattern}':\n${output}${errors}")
+    endif()
+endforeach()
+if(output MATCHES "(^|\n)(error|bad )")
+    message(FATAL_ERROR "the client refused something:\n${output}${errors}")
+endif()

@@ -1,0 +1,201 @@
+#include "interface/db_interface.h"
+
+#include <new>
+
+#include "database/db_character.h"
+#include "database/record_factory.h"
+#include "interface/location_editor.h"
+
+namespace {
+
+Atom Word(const char* text) {
+    return AtomTable::Intern(text);
+}
+
+// One console window's place and colours as the console reset sets them.
+struct WindowLayout {
+    ConsoleWindow window;
+    int32_t x, y, width, height;
+    int32_t colour;
+    int32_t defaultAttribute;
+};
+
+const WindowLayout kWindowLayout[] = {
+    {kWinHeader, 0, 1, 120, 3, 1, 1},       {kWinCharacters, 0, 4, 40, 30, 0, 1},
+    {kWinProps, 40, 4, 40, 30, 0, 1},       {kWinItems, 80, 4, 40, 30, 0, 1},
+    {kWinWays, 0, 34, 60, 14, 3, 1},        {kWinNotifications, 60, 34, 60, 14, 1, 1},
+    {kWinActionLog, 60, 34, 60, 14, 6, 1},  {kWinStatusBars, 0, 48, 60, 1, 0, 1},
+    {kWinFocusLine, 0, 49, 120, 1, 1, 1},   {kWinMenuBar, 0, 51, 120, 1, 1, 1},
+    {kWinInventory, 0, 4, 60, 44, 0, 1},    {kWinEquipment, 60, 4, 60, 44, 2, 1},
+    {kWinSheet, 0, 4, 60, 44, 0, 1},        {kWinAbilities, 60, 4, 60, 44, 2, 1},
+    {kWinJournal, 0, 4, 60, 44, 3, 5},      {kWinQuestLog, 60, 4, 60, 44, 0, 0},
+    {kWinItemText, 0, 4, 60, 44, 2, 1},     {kWinItemClass, 60, 4, 60, 44, 1, 1},
+    {kWinDatabaseList, 0, 0, 40, 51, 1, 1}, {kWinDatabaseRecord, 40, 0, 80, 51, 0, 1},
+    {kWinEditorHeader, 0, 0, 120, 1, 1, 1}, {kWinEditorList, 20, 1, 100, 50, 0, 1},
+    {kWinEditorGroups, 0, 1, 20, 50, 9, 0}, {kWinEditorBar, 0, 51, 120, 1, 2, 1},
+};
+
+// The live documents by schema, in the order BindHudPanels binds them.
+struct LiveBinding {
+    DbInterface::LiveDocument live;
+    const char* schema;
+};
+
+const LiveBinding kLiveBindings[] = {
+    {DbInterface::kLiveHealth, "UHealth"},
+    {DbInterface::kLiveStatus, "UStatus"},
+    {DbInterface::kLiveAction, "UAction"},
+    {DbInterface::kLiveBelt, "UBelt"},
+    {DbInterface::kLiveBeltEx, "UBeltEx"},
+    {DbInterface::kLiveDate, "UDate"},
+    {DbInterface::kLiveFocus, "UFocus"},
+    {DbInterface::kLiveTimepass, "UTimepass"},
+    {DbInterface::kLiveEnvironment, "EEnvironment"},
+};
+
+// Each last-sent copy and the live document it copies, in copy order.
+const DbInterface::LiveDocument kCopyOf[DbInterface::kSentCopyCount] = {
+    DbInterface::kLiveAction, DbInterface::kLiveHealth, DbInterface::kLiveStatus,
+    DbInterface::kLiveBelt,   DbInterface::kLiveBeltEx, DbInterface::kLiveFocus,
+};
+
+// Removes every occurrence of the record from the list.
+void RemoveAll(RecordArray& list, DbObject* record) {
+    for (int i = list.Count() - 1; i >= 0; --i) {
+        if (list[i] == record) list.RemoveRange(i, 1);
+    }
+}
+
+struct RegisterAtLoad {
+    RegisterAtLoad() { RegisterInterfaceRecordFactory(); }
+} registerAtLoad;
+
+}  // namespace
+
+const FieldRow DbInterface::kFields[] = {
+    DB_FIELD(DbInterface, Reference, Player, "Player", kStateField),
+};
+DB_SCHEMA_DEFINE(DbInterface, DbObject)
+
+void RegisterInterfaceRecordFactory() {
+    SetInterfaceRecordFactory(&DbInterface::Create);
+}
+
+DbInterface::DbInterface() = default;
+
+DbInterface::~DbInterface() = default;
+
+DbObject* DbInterface::Create() {
+    return new (std::nothrow) DbInterface();
+}
+
+Atom DbInterface::GetKind() const {
+    static const Atom kind = Word("interface");
+    return kind;
+}
+
+void DbInterface::OnCreated() {
+    DbObject::OnCreated();
+    ResetConsole();
+}
+
+void DbInterface::ForgetRecord(DbObject* record) {
+    DbObject::ForgetRecord(record);
+    if (!record) return;
+    if (openShop_ == record) openShop_ = nullptr;
+    if (dialog_ == record) dialog_ = nullptr;
+    if (dialogPartner_ == record) dialogPartner_ = nullptr;
+    if (databaseFocus_ == record) databaseFocus_ = nullptr;
+    RemoveAll(dialogAnswers_, record);
+    RemoveAll(databaseList_, record);
+}
+
+DbCharacter* DbInterface::Character() const {
+    if (!Player || ObjectPtr(Player).Family() != Word("character")) return nullptr;
+    return static_cast<DbCharacter*>(Player);
+}
+
+void DbInterface::ResetConsole() {
+    consoleMode_ = kModeGame;
+    consoleDirty_ = 0;
+    for (const WindowLayout& layout : kWindowLayout) {
+        TextWindow& window = windows_[layout.window];
+        window.windowColour = layout.colour;
+        window.defaultAttribute = layout.defaultAttribute;
+        window.SetRect(layout.x, layout.y, layout.width, layout.height);
+    }
+    windows_[kWinNotifications].Clear();
+    windows_[kWinActionLog].Clear();
+    messageWindow_ = 0;
+    journalScroll_ = 0;
+    selectedQuest_ = Atom();
+    databaseFocus_ = nullptr;
+    familyFilter_ = Atom();
+    kindFilter_ = Atom();
+    idFilter_ = Atom();
+    databaseList_.Release();
+    listScroll_ = 0;
+    viewScroll_ = 0;
+    editorReady_ = LocationEditor::Reset();
+}
+
+void DbInterface::BindHudPanels() {
+    for (const LiveBinding& binding : kLiveBindings)
+        live_[binding.live].SetSchema(Word(binding.schema));
+    for (const LiveBinding& binding : kLiveBindings)
+        live_[binding.live].Reset();
+    for (int copy = 0; copy < kSentCopyCount; ++copy)
+        sent_[copy].Assign(live_[kCopyOf[copy]]);
+}
+
+void DbInterface::ResetLastSentHud() {
+    for (UiDocument& copy : sent_)
+        copy.Reset();
+}
+
+bool DbInterface::IsInDialog() {
+    return dialog_ != nullptr;
+}
+
+void DbInterface::GetGoToPosition(float position[3]) {
+    position[0] = goToPosition_[0];
+    position[1] = goToPosition_[1];
+    position[2] = goToPosition_[2];
+}
+
+ObjectHandle DbInterface::GetGoToTarget() {
+    return goToTarget_;
+}
+
+void DbInterface::DialogOn(DbObject* dialog, DbObject* partner) {
+    dialog_ = dialog;
+    dialogPartner_ = partner;
+    const ObjectPtr d(dialog);
+    const ObjectPtr p(partner);
+    if (d.IsKind(Word("dialog")) && p.IsFamily(Word("character"))) {
+        partner->FireEvent(Word("DIALOG"), dialog->Id());
+        // Speaking the dialog (DbDialog::Trigger) belongs to the characters'
+        // dialogs and is not done here.
+        dialogOpened_ = 1;
+    }
+    if (dialog_) {
+        openShop_ = nullptr;
+        Notify(Word("interface"), Word("dialog_on"), Atom());
+    } else {
+        DialogOff();
+    }
+}
+
+void DbInterface::DialogOff() {
+    Notify(Word("interface"), Word("dialog_off"), Atom());
+    const Atom dialogWord = Word("DIALOG");
+    const Atom endWord = Word("END");
+    if (Player) Player->FireEvent(dialogWord, endWord);
+    if (dialogPartner_) dialogPartner_->FireEvent(dialogWord, endWord);
+    dialog_ = nullptr;
+    dialogPartner_ = nullptr;
+}
+
+void DbInterface::ResetStance() {
+    stance_ = Atom();
+}

@@ -1,0 +1,300 @@
+#pragma once
+// DbInterface: the player's interface record (kind "interface", family
+// "object"). It holds what the server keeps about what one player sees and
+// does through the client: the live HUD documents and the copies last sent,
+// the console's text windows and page state, the dialog, shop and target
+// state, and the link to the player's client. Its one reflected field,
+// "Player" (a state REFERENCE), refers back to the player character, so a save
+// stores and restores only that; every other member is run-time state.
+//
+// Operation order: the 37 operations of DbObject, then the eight below in
+// this order (LogAction, Notify, SendNotice, IsInDialog, DialogOn, DialogOff,
+// GetGoToPosition, GetGoToTarget): 45 in all, Notify being operation 38.
+//
+// Every operation that sends does nothing while the record has no client
+// link; the console lines of the notifications are written all the same.
+
+#include <cstdint>
+
+#include "database/db_root.h"
+#include "database/db_schema.h"
+#include "database/object_handle.h"
+#include "foundation/atom.h"
+#include "foundation/shared_string.h"
+#include "interface/text_grid.h"
+#include "interface/ui_document.h"
+
+class ClientLink;
+class DbCharacter;
+
+// The three strings after the panel name of a panel request {s2, s3, s4};
+// only the second (s3, the panel's parameter) is read by any panel.
+struct PanelRequestArgs {
+    SharedString first;
+    SharedString second;
+    SharedString third;
+};
+
+// The spot the player's world object last stood at.
+struct LastSpot {
+    Atom group;
+    Atom name;
+    int32_t index = 0;
+};
+
+// HUD slot ids: the tag in front of each HUD document sent to the client.
+enum HudSlot : int32_t {
+    kHudHealth = 0,
+    kHudStatus = 1,
+    kHudBelt = 2,
+    kHudBeltEx = 3,
+    kHudAction = 4,
+    kHudDate = 5,
+    kHudTimepass = 6,
+    kHudEnvironment = 7,
+    kHudFocus = 8,
+};
+
+// The console windows, in the order the record holds them; the last one is
+// never laid out, printed into or drawn.
+enum ConsoleWindow : int32_t {
+    kWinHeader,
+    kWinCharacters,
+    kWinProps,
+    kWinItems,
+    kWinWays,
+    kWinNotifications,
+    kWinActionLog,
+    kWinStatusBars,
+    kWinFocusLine,
+    kWinMenuBar,
+    kWinInventory,
+    kWinEquipment,
+    kWinSheet,
+    kWinAbilities,
+    kWinJournal,
+    kWinQuestLog,
+    kWinItemText,
+    kWinItemClass,
+    kWinDatabaseList,
+    kWinDatabaseRecord,
+    kWinEditorHeader,
+    kWinEditorList,
+    kWinEditorGroups,
+    kWinEditorBar,
+    kWinSpare,
+    kConsoleWindowCount
+};
+
+// Console modes (the page shown).
+enum ConsoleMode : int32_t {
+    kModeGame = 0,
+    kModeInventory = 1,
+    kModeSheet = 2,
+    kModeJournal = 3,
+    kModeItem = 4,
+    kModeDatabase = 5,
+    kModeEditor = 6,
+};
+
+class DbInterface : public DbObject {
+public:
+    // Live HUD documents, in the order the record holds them.
+    enum LiveDocument : int32_t {
+        kLiveHealth,
+        kLiveBelt,
+        kLiveBeltEx,
+        kLiveAction,
+        kLiveDate,
+        kLiveTimepass,
+        kLiveEnvironment,
+        kLiveFocus,
+        kLiveStatus,
+        kLiveDocumentCount
+    };
+    // Last-sent copies, in the order the record holds them.
+    enum SentCopy : int32_t {
+        kSentAction,
+        kSentHealth,
+        kSentStatus,
+        kSentBelt,
+        kSentBeltEx,
+        kSentFocus,
+        kSentCopyCount
+    };
+
+    DbInterface();
+    ~DbInterface() override;
+
+    // The record factory's entry for "interface"; null when allocation fails.
+    static DbObject* Create();
+
+    // "interface"; the family stays DbObject's "object".
+    Atom GetKind() const override;
+    // Resets the console (after creation and after a load).
+    void OnCreated() override;
+    // Beside the fields, the record's own pointers to the going record (open
+    // shop, dialog, partner, dialog answers, the console's database focus and
+    // list) are dropped, so none is left pointing at a deleted record.
+    void ForgetRecord(DbObject* record) override;
+    DB_SCHEMA_DECLARE();
+
+    // ---- own operations (in table order) ----
+    // An action log line of a record (console, and to the client for the kind
+    // "interface").
+    virtual void LogAction(DbObject* record, Atom kind, Atom text, Atom value);
+    // A notification or interface event: sent to the client as a text message
+    // and written into the console's notifications window.
+    virtual void Notify(Atom target, Atom event, Atom value);
+    // A one-line notice built from three atoms and a number (the int32 is
+    // ignored), sent to the client with the key "notice".
+    virtual void SendNotice(Atom first, Atom second, Atom third, int32_t ignored, float number);
+    virtual bool IsInDialog();
+    virtual void DialogOn(DbObject* dialog, DbObject* partner);
+    virtual void DialogOff();
+    virtual void GetGoToPosition(float position[3]);
+    virtual ObjectHandle GetGoToTarget();
+
+    // ---- what the game shell and session call ----
+    // Binds the nine live documents to their schemas, resets them and makes
+    // each last-sent copy equal to its live document.
+    void BindHudPanels();
+    // One game tick's HUD refresh: panels that changed are sent.
+    void UpdateHud();
+    // The action bar (UAction) recomputed for the current target.
+    void UpdateActionBar();
+    // Action keys (input type 2): code and key state (1 down, 0 up).
+    void OnActionKey(int32_t code, int32_t keyState);
+    // A turning key (input type 6): the new yaw in degrees.
+    void OnTurnKey(float yaw);
+    // Per engine frame: held stance keys become movement.
+    void UpdateMovement();
+    // An interface command (panel request with an empty panel name).
+    void HandleCommand(SharedString command, SharedString argument, SharedString second);
+    // Fills a panel reply; true when the document is to be sent back.
+    bool FillPanel(UiDocument& document, PanelRequestArgs args);
+    // The console refresh: build the page, draw it onto the grid and encode
+    // it, send it (data kind 1). Each does nothing while the console is off.
+    void BuildConsolePage();
+    void DrawConsole();
+    void SendConsoleScreen();
+    // A click on a console cell.
+    void OnConsoleClick(int32_t x, int32_t y);
+    // Runs a console command with its object and number.
+    void RunConsoleCommand(Atom command, Atom object, int32_t number);
+    // The game entered a location: no stance.
+    void ResetStance();
+    // Before the game is quit: a dead player is resurrected at home, then the
+    // game is saved.
+    void SaveBeforeQuit();
+    // The client's order to move the player to a clicked point; mode "Run".
+    void MoveToPoint(float x, float y, float z, Atom mode);
+    // A click pick on a world object (0: nothing hit).
+    void PickTarget(int32_t objectId);
+    // The pointer is over open ground: answers the atom "GoTo".
+    int32_t OnGoTo(float x, float y, float z);
+    // The pointer is over a world object (0: none): answers the word telling
+    // the client what a click would do, -1 for nothing.
+    int32_t Touch(int32_t objectId);
+
+    // ---- state the shell reads and sets ----
+    DbObject* GetPlayer() const { return Player; }
+    void SetPlayer(DbObject* player) { Player = player; }
+    ClientLink* GetClientLink() const { return clientLink_; }
+    void SetClientLink(ClientLink* link) { clientLink_ = link; }
+    bool IsGameInputActive() const { return gameInputActive_ != 0; }
+    void SetGameInputActive(bool on) { gameInputActive_ = on ? 1 : 0; }
+    bool IsConsoleDirty() const { return consoleDirty_ != 0; }
+    void SetConsoleDirty(bool on) { consoleDirty_ = on ? 1 : 0; }
+    bool IsConsoleOn() const { return consoleOn_ != 0; }
+    void SetConsoleOn(bool on) { consoleOn_ = on ? 1 : 0; }
+    // The live UTimepass document that the clock publishing fills and sends.
+    UiDocument& TimepassDocument() { return live_[kLiveTimepass]; }
+    UiDocument& Live(LiveDocument which) { return live_[which]; }
+    UiDocument& LastSent(SentCopy which) { return sent_[which]; }
+    // A world change: every last-sent copy is Reset, so that each compared
+    // panel is sent again at its next update.
+    void ResetLastSentHud();
+
+    // ---- state read by the interface's own parts and by tests ----
+    Atom GetStance() const { return stance_; }
+    bool GetAttackLock() const { return attackLock_ != 0; }
+    uint8_t GetActionKeyFlag() const { return actionKeyFlag_; }
+    DbObject* GetOpenShop() const { return openShop_; }
+    void SetOpenShop(DbObject* shop) { openShop_ = shop; }
+    int32_t GetConsoleMode() const { return consoleMode_; }
+    int32_t GetMessageWindow() const { return messageWindow_; }
+    int32_t GetJournalScroll() const { return journalScroll_; }
+    Atom GetSelectedQuest() const { return selectedQuest_; }
+    DbObject* GetDatabaseFocus() const { return databaseFocus_; }
+    int32_t GetListScroll() const { return listScroll_; }
+    int32_t GetViewScroll() const { return viewScroll_; }
+    Atom GetFamilyFilter() const { return familyFilter_; }
+    Atom GetKindFilter() const { return kindFilter_; }
+    Atom GetIdFilter() const { return idFilter_; }
+    bool IsEditorReady() const { return editorReady_; }
+    const TextWindow& Window(ConsoleWindow which) const { return windows_[which]; }
+    TextWindow& Window(ConsoleWindow which) { return windows_[which]; }
+    const LastSpot& GetLastSpot() const { return lastSpot_; }
+    int32_t GetHudStateBits() const { return hudStateBits_; }
+
+    // The record's one field: the player character.
+    DbObject* Player = nullptr;
+
+private:
+    // The player character, null when Player is not of the character family.
+    DbCharacter* Character() const;
+    // The console reset: layout, page state and the location editor.
+    void ResetConsole();
+    // Compares a live panel with its last-sent copy and sends it when changed.
+    void SendIfChanged(LiveDocument live, SentCopy copy, int32_t slot);
+    void UpdateHealthPanel();
+    bool FillFocusPanel();
+    void UpdateBeltExPanel();
+    void BuildStatusBars();
+    void BuildMenuBar();
+    void BuildFocusLine();
+    // The database list's filters (the others -1), the list released.
+    void SetDatabaseFilters(Atom family, Atom kind, Atom id);
+
+    int32_t lastDate_ = -1;
+    ClientLink* clientLink_ = nullptr;
+    uint8_t consoleOn_ = 0;
+    uint8_t attackLock_ = 0;
+    int32_t secondSelection_ = 0;
+    int32_t thirdSelection_ = 0;
+    ObjectHandle goToTarget_{Atom(), 0};
+    float goToPosition_[3] = {0.0f, 0.0f, 0.0f};
+    UiDocument live_[kLiveDocumentCount];
+    UiDocument sent_[kSentCopyCount];
+    DbObject* openShop_ = nullptr;
+    DbObject* dialog_ = nullptr;
+    DbObject* dialogPartner_ = nullptr;
+    RecordArray dialogAnswers_;
+    uint8_t dialogOpened_ = 0;
+    LastSpot lastSpot_;
+    Atom stance_;
+    uint8_t actionKeyFlag_ = 0;
+    int32_t hudStateBits_ = 0;
+    uint8_t gameInputActive_ = 1;
+    uint8_t consoleDirty_ = 0;
+
+    // Console state.
+    TextWindow windows_[kConsoleWindowCount];
+    int32_t consoleMode_ = kModeGame;
+    int32_t messageWindow_ = 0;
+    int32_t journalScroll_ = 0;
+    Atom selectedQuest_;
+    DbObject* databaseFocus_ = nullptr;
+    Atom familyFilter_;
+    Atom kindFilter_;
+    Atom idFilter_;
+    RecordArray databaseList_;
+    int32_t listScroll_ = 0;
+    int32_t viewScroll_ = 0;
+    bool editorReady_ = true;
+};
+
+// Registers DbInterface::Create as the record factory's creator of the kind
+// "interface". Done when the library loads; calling it again is harmless.
+void RegisterInterfaceRecordFactory();

@@ -1,0 +1,62 @@
+#pragma once
+// The location editor: an editing mode inside the running game that moves,
+// turns and scales the spots of a location with held keys while the game
+// stands still. One editor state exists for the whole library (the game has
+// one player). While it is active the game shell runs the editor's per-frame
+// motion instead of game ticks.
+//
+// The spot tables themselves, and placing objects on spots, belong to the
+// location-editing services of the world objects; until those exist no spot
+// can be selected or found, so motion, commit and undo stay quiet.
+
+#include <cstdint>
+
+#include "foundation/atom.h"
+
+class DbInterface;
+
+class LocationEditor {
+public:
+    // The console reset: class list := the ids of every definition, filter
+    // -1, category "PROPS" (a group, code 1), page view -1. Always true.
+    static bool Reset();
+    // On: active, and the game shell's EditorActive is set. Off: inactive,
+    // EditorActive cleared, and every client gets the editor reset (data kind
+    // 1001). Both: no selection, and the console of `console` (when given) is
+    // marked dirty.
+    static void SetActive(bool on, DbInterface* console);
+    static bool IsActive();
+
+    // An editor key (the low byte of the key event). A key equal to the held
+    // key is ignored; ' ' commits the motion and holds ' '; '+' and '-' set
+    // the step to 1.0 and 0.1; 'M', 'R', 'S' choose the motion mode; 'U'
+    // undoes; any other key saves the selected spot for undo and is held.
+    static void OnKey(int32_t key);
+    // Per frame while active: the held motion key moves the selection by 10
+    // units per frame along its axis ('l' +x, 'r' -x, 'u' +y, 'd' -y, 'f' +z,
+    // 'b' -z), times the step.
+    static void MoveHeld();
+    // Moves (or turns, or scales, by the motion mode) the selected spot.
+    static void MoveSelection(float dx, float dy, float dz);
+    // Puts the selected spot's object on the spot's stored placement.
+    static void Commit();
+    // Saves the selected spot on the undo stack.
+    static void PushUndo();
+    // Restores the newest saved spot.
+    static void Undo();
+
+    // State read by the console and by tests.
+    static uint8_t HeldKey();
+    static uint8_t MotionMode();
+    static float Step();
+    static Atom Category();
+    static bool CategoryIsGroup();
+    static int32_t CategoryCode();
+    static int32_t Filter();
+    static Atom PageView();
+    static int32_t ClassCount();
+    // The selection (group, name, index); -1, -1, 0 for none.
+    static Atom SelectionGroup();
+    static Atom SelectionName();
+    static int32_t SelectionIndex();
+};

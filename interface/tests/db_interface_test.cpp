@@ -1,0 +1,229 @@
+#include "interface/db_interface.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "database/db_character.h"
+#include "database/db_world.h"
+#include "database/record_factory.h"
+#include "interface/location_editor.h"
+#include "interface/text_grid.h"
+#include "interface/ui_schema.h"
+
+namespace {
+
+Atom A(const char* text) {
+    return AtomTable::Intern(text);
+}
+
+// A world proxy that records the events fired at its record.
+struct EventLog : RecordProxy {
+    std::vector<std::pair<std::string, std::string>>* events;
+    explicit EventLog(std::vector<std::pair<std::string, std::string>>* log) : events(log) {}
+    bool FireEvent(Atom event, Atom param, float) override {
+        events->emplace_back(event.Text(), param.Text());
+        return true;
+    }
+};
+
+class DbInterfaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterUiSchemas();
+        TextGrid::Resize(120, 53);
+        interface_.OnCreated();
+        interface_.Player = &player_;
+        player_.Interface = &interface_;
+        player_.SetProxy(new EventLog(&events_));
+    }
+
+    // The characters of a console window's row, trailing blanks removed.
+    std::string Line(ConsoleWindow which, int row) {
+        const TextWindow& window = interface_.Window(which);
+        std::string text;
+        for (int x = 0; x < window.width; ++x)
+            text.push_back(static_cast<char>(window.CellAt(x, row)->character));
+        return text.substr(0, text.find_last_not_of(' ') + 1);
+    }
+
+    DbPlayer player_;
+    DbInterface interface_;
+    std::vector<std::pair<std::string, std::string>> events_;
+};
+
+TEST_F(DbInterfaceTest, IsTheFactorysInterfaceRecordWithOneStateField) {
+    std::unique_ptr<DbRoot> made(CreateRecord(A("interface"), A("IFC_Test")));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetKind(), A("interface"));
+    EXPECT_EQ(made->GetFamily(), A("object"));
+
+    const int32_t own = DbObject::Schema().Count();
+    EXPECT_EQ(made->GetFieldCount(), own + 1);
+    EXPECT_EQ(made->GetFieldName(own), A("Player"));
+    EXPECT_FALSE(made->IsDefinitionField(own));
+    const TypedValue field = made->GetField(own);
+    EXPECT_EQ(field.kind, kTypeReference);
+    *field.AsReference() = &player_;
+    EXPECT_EQ(static_cast<DbInterface*>(made.get())->GetPlayer(), &player_);
+    EXPECT_EQ(made->GetField(own + 1).kind, kTypeInvalid);
+    EXPECT_EQ(made->GetFieldName(own + 1), Atom());
+}
+
+TEST_F(DbInterfaceTest, StartsWithoutTargetDialogOrStance) {
+    DbInterface fresh;
+    const ObjectHandle target = fresh.GetGoToTarget();
+    EXPECT_EQ(target.id, Atom());
+    EXPECT_EQ(target.number, 0);
+    float position[3] = {1, 1, 1};
+    fresh.GetGoToPosition(position);
+    EXPECT_EQ(position[0], 0.0f);
+    EXPECT_EQ(position[2], 0.0f);
+    EXPECT_FALSE(fresh.IsInDialog());
+    EXPECT_EQ(fresh.GetStance(), Atom());
+    EXPECT_TRUE(fresh.IsGameInputActive());
+    EXPECT_FALSE(fresh.IsConsoleOn());
+    EXPECT_EQ(fresh.GetClientLink(), nullptr);
+}
+
+TEST_F(DbInterfaceTest, BindHudPanelsMakesEveryCopyEqualToItsLiveDocument) {
+    interface_.BindHudPanels();
+    const std::pair<DbInterface::LiveDocument, DbInterface::SentCopy> pairs[] = {
+        {DbInterface::kLiveAction, DbInterface::kSentAction},
+        {DbInterface::kLiveHealth, DbInterface::kSentHealth},
+        {DbInterface::kLiveStatus, DbInterface::kSentStatus},
+        {DbInterface::kLiveBelt, DbInterface::kSentBelt},
+        {DbInterface::kLiveBeltEx, DbInterface::kSentBeltEx},
+        {DbInterface::kLiveFocus, DbInterface::kSentFocus},
+    };
+    for (auto [live, copy] : pairs) {
+        EXPECT_TRUE(interface_.Live(live).IsFilled());
+        EXPECT_TRUE(interface_.Live(live).Equals(interface_.LastSent(copy)));
+    }
+    EXPECT_TRUE(interface_.TimepassDocument().SchemaIs(A("UTimepass")));
+    EXPECT_TRUE(interface_.Live(DbInterface::kLiveEnvironment).SchemaIs(A("EEnvironment")));
+
+    // "sendrefresh" empties the copies, so each compared panel differs again.
+    interface_.HandleCommand("sendrefresh", "", "");
+    EXPECT_FALSE(interface_.LastSent(DbInterface::kSentHealth).IsFilled());
+    EXPECT_FALSE(interface_.Live(DbInterface::kLiveHealth)
+                     .Equals(interface_.LastSent(DbInterface::kSentHealth)));
+    interface_.ResetLastSentHud();
+    EXPECT_TRUE(interface_.Live(DbInterface::kLiveHealth)
+                    .Equals(interface_.LastSent(DbInterface::kSentHealth)));
+}
+
+TEST_F(DbInterfaceTest, StanceKeysActOnBothKeyStates) {
+    interface_.OnActionKey(150, 1);
+    EXPECT_EQ(interface_.GetStance(), A("strafeL"));
+    EXPECT_EQ(interface_.GetActionKeyFlag(), 1);
+    interface_.OnActionKey(150, 0);
+    EXPECT_EQ(interface_.GetStance(), A("strafeL"));
+    EXPECT_EQ(interface_.GetActionKeyFlag(), 0);
+
+    interface_.OnActionKey(152, 1);
+    EXPECT_EQ(interface_.GetStance(), A("attack"));
+    interface_.OnActionKey(154, 1);  // leaves the stance alone
+    EXPECT_EQ(interface_.GetStance(), A("attack"));
+    interface_.OnActionKey(157, 0);
+    EXPECT_EQ(interface_.GetStance(), Atom());
+
+    interface_.OnActionKey(156, 1);
+    interface_.ResetStance();
+    EXPECT_EQ(interface_.GetStance(), Atom());
+}
+
+TEST_F(DbInterfaceTest, MenuKeyOfADeadPlayerOpensTheTome) {
+    player_.IsDead = 1;
+    interface_.OnActionKey(9, 1);  // only on the key going up
+    EXPECT_EQ(Line(kWinNotifications, 0), "");
+    interface_.OnActionKey(9, 0);
+    EXPECT_EQ(Line(kWinNotifications, 0), "tomeGame");
+}
+
+TEST_F(DbInterfaceTest, CommandsMatchWholeWordsCaseSensitively) {
+    interface_.HandleCommand("Vizzart_on", "", "");
+    interface_.HandleCommand("", "", "");
+    EXPECT_FALSE(interface_.IsConsoleOn());
+    interface_.HandleCommand("vizzart_on", "", "");
+    EXPECT_TRUE(interface_.IsConsoleOn());
+    interface_.HandleCommand("vizzart_off", "", "");
+    EXPECT_FALSE(interface_.IsConsoleOn());
+
+    const std::pair<const char*, int32_t> slots[] = {
+        {"3", 3}, {"-2", 0}, {"12", 7}, {"belt", 0}, {"99999999999999", 7}, {"", 0}};
+    for (auto [text, slot] : slots) {
+        player_.BeltSlot = 5;
+        interface_.HandleCommand("beltsel", text, "");
+        EXPECT_EQ(player_.BeltSlot, slot) << text;
+    }
+
+    DbShop shop;
+    interface_.SetOpenShop(&shop);
+    interface_.HandleCommand("tomeoff", "", "");
+    EXPECT_EQ(interface_.GetOpenShop(), nullptr);
+}
+
+TEST_F(DbInterfaceTest, BranchFiresItsEventAtThePlayer) {
+    const char* arguments[] = {"OPEN|door", "OPEN|", "word", "", "a|b|c"};
+    for (const char* argument : arguments)
+        interface_.HandleCommand("branch", argument, "");
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"OPEN", "door"}, {"OPEN", ""}, {"CLIENT", "word"}, {"CLIENT", ""}, {"a", "b|c"}};
+    EXPECT_EQ(events_, expected);
+}
+
+TEST_F(DbInterfaceTest, PanelsWithoutTheirBuildersAnswerNothing) {
+    for (const char* name : {"CChart", "IItem", "JEntry", "SShop", "UDate", "UHealth"}) {
+        UiDocument document(A(name));
+        document.Reset();
+        EXPECT_FALSE(interface_.FillPanel(document, {"", "ITM_Sword", ""})) << name;
+    }
+}
+
+TEST_F(DbInterfaceTest, TouchingNothingAndGoingToAPointKeepThePoint) {
+    EXPECT_EQ(interface_.Touch(0), -1);
+    EXPECT_EQ(interface_.OnGoTo(1.0f, 2.0f, 3.0f), A("GoTo").Value());
+    float position[3] = {};
+    interface_.GetGoToPosition(position);
+    EXPECT_EQ(position[0], 1.0f);
+    EXPECT_EQ(position[1], 2.0f);
+    EXPECT_EQ(position[2], 3.0f);
+    EXPECT_TRUE(events_.empty());
+}
+
+TEST_F(DbInterfaceTest, DialogOffTellsBothSpeakers) {
+    std::vector<std::pair<std::string, std::string>> partnerEvents;
+    DbCharacter partner;
+    partner.SetProxy(new EventLog(&partnerEvents));
+    DbDialog dialog;
+    interface_.DialogOn(&dialog, &partner);
+    EXPECT_TRUE(interface_.IsInDialog());
+    EXPECT_EQ(partnerEvents.size(), 1u);  // "DIALOG" with the dialog's id
+    EXPECT_EQ(partnerEvents[0].first, "DIALOG");
+
+    interface_.DialogOff();
+    EXPECT_FALSE(interface_.IsInDialog());
+    EXPECT_EQ(events_.back(), (std::pair<std::string, std::string>{"DIALOG", "END"}));
+    EXPECT_EQ(partnerEvents.back(), (std::pair<std::string, std::string>{"DIALOG", "END"}));
+
+    // No dialog given: any dialog ends at once.
+    events_.clear();
+    interface_.DialogOn(nullptr, nullptr);
+    EXPECT_FALSE(interface_.IsInDialog());
+    EXPECT_EQ(events_.size(), 1u);
+}
+
+TEST_F(DbInterfaceTest, ForgetRecordDropsTheRecordsOwnPointers) {
+    DbShop shop;
+    interface_.SetOpenShop(&shop);
+    interface_.ForgetRecord(&shop);
+    EXPECT_EQ(interface_.GetOpenShop(), nullptr);
+    interface_.ForgetRecord(&player_);
+    EXPECT_EQ(interface_.GetPlayer(), nullptr);
+}
+
+}  // namespace

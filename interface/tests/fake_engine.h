@@ -1,0 +1,42 @@
+#pragma once
+// A stand-in for the two engine services the client channel uses: the common
+// services make write messages, and the server's send-to-client records each
+// message's bytes instead of delivering it. Installed for the life of the
+// object; the engine pointers it replaced come back when it goes.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/engine/server_interface.h"
+
+struct SentMessage {
+    EngineClient client = 0;
+    uint32_t flags = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// A message-10 chunk as the client reads it.
+struct DataChunk {
+    uint32_t kind = 0;
+    bool last = false;
+    std::vector<uint8_t> bytes;
+};
+
+class FakeEngine {
+public:
+    FakeEngine();
+    ~FakeEngine();
+    FakeEngine(const FakeEngine&) = delete;
+    FakeEngine& operator=(const FakeEngine&) = delete;
+
+    const std::vector<SentMessage>& Sent() const;
+    void ClearSent();
+    // The data blobs sent (message 10), chunks joined, with their kinds.
+    std::vector<DataChunk> Blobs() const;
+    // The event records sent (message 11) as {type, a, b, c}.
+    std::vector<std::vector<int32_t>> Events() const;
+
+private:
+    ILTServer* savedServer_;
+    ILTCommon* savedCommon_;
+};

@@ -1,0 +1,176 @@
+#include "interface/ui_document.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "foundation/memory_stream.h"
+#include "interface/ui_schema.h"
+
+namespace {
+
+Atom A(const char* text) {
+    return AtomTable::Intern(text);
+}
+
+// Little-endian builder of the expected wire bytes.
+struct Bytes {
+    std::vector<uint8_t> data;
+    Bytes& I(int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            data.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+        return *this;
+    }
+    Bytes& F(float f) {
+        int32_t bits = 0;
+        std::memcpy(&bits, &f, 4);
+        return I(bits);
+    }
+    Bytes& S(const char* text) {
+        const int32_t n = static_cast<int32_t>(std::strlen(text)) + 1;
+        I(n);
+        data.insert(data.end(), text, text + n);
+        return *this;
+    }
+};
+
+std::vector<uint8_t> WireOf(const UiDocument& document) {
+    MemoryStream stream;
+    EXPECT_TRUE(document.Write(stream));
+    const PageBuffer& bytes = stream.Bytes();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+class UiDocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override { RegisterUiSchemas(); }
+};
+
+TEST_F(UiDocumentTest, UnknownOrUnfilledDocumentsWriteThreeZeroCounts) {
+    UiDocument unknown(A("CSheetMain"));
+    EXPECT_EQ(unknown.GetSchemaName(), Atom());
+    unknown.Reset();
+    EXPECT_FALSE(unknown.IsFilled());
+    EXPECT_EQ(WireOf(unknown), Bytes().I(0).I(0).I(0).data);
+
+    // Bound but never Reset: every setter is ignored.
+    UiDocument health(A("UHealth"));
+    EXPECT_TRUE(health.SchemaIs(A("UHealth")));
+    health.SetInt(A("Health"), 7);
+    EXPECT_EQ(WireOf(health), Bytes().I(0).I(0).I(0).data);
+}
+
+TEST_F(UiDocumentTest, ResetGivesEveryFieldAnEmptyListInSchemaOrder) {
+    UiDocument health(A("UHealth"));
+    health.Reset();
+    EXPECT_TRUE(health.IsFilled());
+    EXPECT_EQ(WireOf(health), Bytes().I(4).I(0).I(0).I(0).I(0).I(1).I(0).I(0).data);
+
+    health.SetInt(A("Health"), 12);
+    health.SetInt(A("NoSuchField"), 5);
+    health.SetFloat(A("Health"), 1.0f);  // UHealth has no float "Health"
+    EXPECT_EQ(WireOf(health), Bytes().I(4).I(1).I(12).I(0).I(0).I(0).I(1).I(0).I(0).data);
+}
+
+TEST_F(UiDocumentTest, SameNameInTwoListsIsTwoFields) {
+    UiDocument item(A("IItem"));
+    item.Reset();
+    item.SetString(A("Props"), "x");
+    item.SetInt(A("Props"), -3);
+    Bytes expected;
+    expected.I(2).I(1).I(-3).I(0);  // ints: Props, Mods
+    expected.I(3).I(0).I(0).I(0);   // floats: SSolar, SLunar, STerran
+    expected.I(10);                 // strings: Props is the ninth
+    for (int i = 0; i < 8; ++i)
+        expected.I(0);
+    expected.I(1).S("x").I(0);
+    EXPECT_EQ(WireOf(item), expected.data);
+
+    UiDocument chart(A("CChart"));
+    chart.Reset();
+    chart.SetFloat(A("aspects"), 0.5f);
+    chart.SetString(A("aspects"), "a");
+    EXPECT_EQ(WireOf(chart), Bytes().I(0).I(1).I(1).F(0.5f).I(1).I(1).S("a").data);
+}
+
+TEST_F(UiDocumentTest, StringsCountTheirZeroAndEmptySlotsWriteNothing) {
+    UiDocument info(A("HInfo"));
+    info.Reset();
+    info.SetString(A("Text"), "");
+    EXPECT_EQ(WireOf(info), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0,
+                                                  0, 1, 0, 0, 0, 1, 0, 0, 0, 0}));
+
+    SharedStringArray slots(2);  // two slots that hold no string
+    info.SetStringList(A("Text"), slots);
+    EXPECT_EQ(WireOf(info), Bytes().I(0).I(0).I(1).I(2).I(0).I(0).data);
+}
+
+TEST_F(UiDocumentTest, ListSettersShareTheCallersBlock) {
+    UiDocument action(A("UAction"));
+    action.Reset();
+    IntArray states(2);
+    states[0] = 1;
+    states[1] = 2;
+    action.SetIntList(A("actState"), states);
+    EXPECT_TRUE(action.IntValues()[0].SharesWith(states));
+}
+
+TEST_F(UiDocumentTest, EqualsComparesValuesAndAssignCopiesThem) {
+    UiDocument a(A("UFocus"));
+    UiDocument b(A("UFocus"));
+    a.Reset();
+    b.Reset();
+    for (UiDocument* d : {&a, &b}) {
+        d->SetString(A("Name"), "wolf");
+        d->SetInt(A("Type"), 1);
+        d->SetFloat(A("Health"), 40.0f);
+    }
+    EXPECT_TRUE(a.Equals(b));
+    b.SetFloat(A("Health"), 41.0f);
+    EXPECT_FALSE(a.Equals(b));
+
+    UiDocument copy;
+    copy.Assign(a);
+    EXPECT_TRUE(a.Equals(copy));
+    EXPECT_FALSE(copy.FloatValues()[0].SharesWith(a.FloatValues()[0]));
+    a.SetFloat(A("Health"), 1.0f);  // refilling the live document leaves the copy
+    EXPECT_EQ(copy.FloatValues()[0][0], 40.0f);
+
+    // A string slot without a string differs from everything, even its own copy; a
+    // missing string on the other side reads as "".
+    UiDocument holes(A("UFocus"));
+    holes.Reset();
+    holes.SetStringList(A("Name"), SharedStringArray(1));
+    UiDocument holesCopy;
+    holesCopy.Assign(holes);
+    EXPECT_FALSE(holes.Equals(holesCopy));
+    UiDocument empty(A("UFocus"));
+    empty.Reset();
+    empty.SetString(A("Name"), "");
+    EXPECT_TRUE(empty.Equals(holes));
+
+    // Different schema or filled flag: unequal.
+    UiDocument other(A("UHealth"));
+    other.Reset();
+    EXPECT_FALSE(empty.Equals(other));
+    UiDocument cleared(A("UFocus"));
+    EXPECT_FALSE(cleared.Equals(empty));
+}
+
+TEST_F(UiDocumentTest, ClearAndSetSchemaDropValues) {
+    UiDocument date(A("UDate"));
+    date.Reset();
+    date.SetInt(A("Year"), 1012);
+    date.Clear();
+    EXPECT_FALSE(date.IsFilled());
+    EXPECT_TRUE(date.SchemaIs(A("UDate")));
+    EXPECT_EQ(WireOf(date), Bytes().I(0).I(0).I(0).data);
+
+    date.Reset();
+    date.SetSchema(A("UStatus"));
+    EXPECT_TRUE(date.SchemaIs(A("UStatus")));
+    EXPECT_FALSE(date.IsFilled());
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+#include "platform/client/blob_decoders.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/client/tests/wire_builder.h"
+
+namespace platform::client {
+namespace {
+
+using testing::Wire;
+
+// A UHealth-like reply behind tag 7: ints [100] [], floats [0.5 2], strings
+// ["Edrith" "" ""] where the second is written with L = 1 and the third with L = 0.
+std::vector<uint8_t> SampleDocument() {
+    Wire w;
+    w.I32(7);
+    w.I32(2).I32(1).I32(100).I32(0);
+    w.I32(1).I32(2).F32(0.5f).F32(2.0f);
+    w.I32(1).I32(3).WireString("Edrith").I32(1).U8(0).I32(0);
+    return w.bytes;
+}
+
+std::vector<uint8_t> SampleCommand() {
+    Wire w;
+    w.I32(1);
+    w.I32(2).WireString("movie").I32(0);
+    w.I32(1).I32(1).I32(2).I32(3).I32(4);
+    w.I32(1).F32(0.25f);
+    w.I32(2).I32(5).Raw("Panel").I32(0);
+    w.I32(1).I32(-9);
+    return w.bytes;
+}
+
+std::vector<uint8_t> SampleVisual() {
+    Wire w;
+    w.I32(3).I32(1).WireString("test");
+    for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f})
+        w.F32(v);
+    w.I32(0);
+    w.F32(2).F32(1).F32(1).F32(1);
+    return w.bytes;
+}
+
+TEST(BlobDecoders, ReadTheServersForms) {
+    Document document;
+    ASSERT_TRUE(DecodeDocument(SampleDocument(), &document));
+    EXPECT_EQ(document.tag, 7);
+    EXPECT_EQ(document.ints, (std::vector<std::vector<int32_t>>{{100}, {}}));
+    EXPECT_EQ(document.floats, (std::vector<std::vector<float>>{{0.5f, 2.0f}}));
+    EXPECT_EQ(document.strings, (std::vector<std::vector<std::string>>{{"Edrith", "", ""}}));
+
+    Command command;
+    ASSERT_TRUE(DecodeCommand(SampleCommand(), &command));
+    EXPECT_EQ(command.code, 1);
+    EXPECT_EQ(command.strings, (std::vector<std::string>{"movie", ""}));
+    ASSERT_EQ(command.records.size(), 1u);
+    EXPECT_EQ(command.records[0], (std::array<int32_t, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(command.floats, std::vector<float>{0.25f});
+    EXPECT_EQ(command.atoms, (std::vector<std::string>{"Panel", ""}));
+    EXPECT_EQ(command.ints, std::vector<int32_t>{-9});
+
+    Wire text;
+    text.WireString("notice").WireString("MSG_AutoSave");
+    TextMessage message;
+    ASSERT_TRUE(DecodeTextMessage(text.bytes, &message));
+    EXPECT_EQ(message.messageClass, "notice");
+    EXPECT_EQ(message.text, "MSG_AutoSave");
+
+    Visual visual;
+    ASSERT_TRUE(DecodeVisual(SampleVisual(), &visual));
+    EXPECT_EQ(visual.id, 3);
+    EXPECT_EQ(visual.name, "test");
+    EXPECT_EQ(visual.axisZ, (std::array<float, 3>{0, 0, 1}));
+    EXPECT_EQ(visual.scale, 2.0f);
+
+    Wire editor;
+    editor.I32(1).I32(1).I32(0);
+    for (float v : {5.f, 6.f, 7.f, 0.f, 0.f, 0.f, 1.f, 1.f, 1.f})
+        editor.F32(v);
+    std::vector<EditorRecord> records;
+    ASSERT_TRUE(DecodeEditorRecords(editor.bytes, &records));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].vectors[0], (std::array<float, 3>{5, 6, 7}));
+
+    Wire screen;
+    screen.I32(3).Raw("abc");
+    ConsoleScreen console;
+    ASSERT_TRUE(DecodeConsoleScreen(screen.bytes, &console));
+    EXPECT_EQ(console.bytes, "abc");
+}
+
+// Every decoder refuses every cut-short copy of a good blob, and the blob with one
+// byte more.
+TEST(BlobDecoders, RefuseShortAndOverlongBlobs) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> blob;
+        std::function<bool(const std::vector<uint8_t>&)> decode;
+    };
+    Wire text;
+    text.WireString("notice").WireString("hi");
+    Wire ints;
+    ints.I32(2).I32(4).I32(-1);
+    const Case cases[] = {
+        {"document", SampleDocument(),
+         [](const std::vector<uint8_t>& b) {
+             Document d;
+             return DecodeDocument(b, &d);
+         }},
+        {"command", SampleCommand(),
+         [](const std::vector<uint8_t>& b) {
+             Command c;
+             return DecodeCommand(b, &c);
+         }},
+        {"text", text.bytes,
+         [](const std::vector<uint8_t>& b) {
+             TextMessage m;
+             return DecodeTextMessage(b, &m);
+         }},
+        {"visual", SampleVisual(),
+         [](const std::vector<uint8_t>& b) {
+             Visual v;
+             return DecodeVisual(b, &v);
+         }},
+        {"ints", ints.bytes,
+         [](const std::vector<uint8_t>& b) {
+             std::vector<int32_t> v;
+             return DecodeInts(b, &v);
+         }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.decode(c.blob)) << c.name;
+        for (size_t n = 0; n < c.blob.size(); ++n) {
+            EXPECT_FALSE(c.decode(std::vector<uint8_t>(c.blob.begin(), c.blob.begin() + n)))
+                << c.name << " cut to " << n;
+        }
+        std::vector<uint8_t> longer = c.blob;
+        longer.push_back(0);
+        EXPECT_FALSE(c.decode(longer)) << c.name << " with a byte more";
+    }
+}
+
+TEST(BlobDecoders, RefuseCountsTheBytesCannotHold) {
+    // Field and value counts far beyond the blob, and negative ones, allocate nothing.
+    Wire hugeFields;
+    hugeFields.I32(0).I32(0x7fffffff);
+    Wire hugeValues;
+    hugeValues.I32(0).I32(1).I32(0x40000000).I32(0);
+    Wire negative;
+    negative.I32(0).I32(-1);
+    Wire hugeString;
+    hugeString.I32(0).I32(0).I32(0).I32(1).I32(1).I32(0x7ffffff0);
+    Document d;
+    EXPECT_FALSE(DecodeDocument(hugeFields.bytes, &d));
+    EXPECT_FALSE(DecodeDocument(hugeValues.bytes, &d));
+    EXPECT_FALSE(DecodeDocument(negative.bytes, &d));
+    EXPECT_FALSE(DecodeDocument(hugeString.bytes, &d));
+
+    // An atom text above 1024 characters is not the atom form.
+    Wire longAtom;
+    longAtom.I32(1).I32(0).I32(0).I32(0).I32(1).I32(1025).Raw(std::string(1025, 'a')).I32(0);
+    Command c;
+    EXPECT_FALSE(DecodeCommand(longAtom.bytes, &c));
+}
+
+}  // namespace
+}  // namespace platform::client

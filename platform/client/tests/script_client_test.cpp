@@ -1,0 +1,154 @@
+#include "platform/client/script_client.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/client/client_message.h"
+#include "platform/client/received_format.h"
+#include "platform/client/tests/fake_client_host.h"
+#include "platform/client/tests/wire_builder.h"
+
+namespace platform::client {
+namespace {
+
+using testing::FakeClientHost;
+using testing::Wire;
+
+std::vector<uint8_t> TextBlob(const std::string& messageClass, const std::string& text) {
+    Wire w;
+    w.WireString(messageClass).WireString(text);
+    return w.bytes;
+}
+
+// Plays a small server: the first frame asks for state 1, the second sends a notice
+// cut into two chunks; a panel request for "UDate" is answered with a document behind
+// its request id.
+struct ScriptedServer {
+    ScriptedServer() {
+        host.onFrame = [this](int frame) {
+            if (frame == 1) host.Queue(Wire::EventMessage(0, 1, 0, 0));
+            if (frame == 2) {
+                const std::vector<uint8_t> blob = TextBlob("notice", "Saved \"here\"\n");
+                const size_t half = blob.size() / 2;
+                host.Queue(Wire::Chunk(4, false, {blob.begin(), blob.begin() + half}));
+                host.Queue(Wire::Chunk(4, true, {blob.begin() + half, blob.end()}));
+            }
+        };
+        host.onMessage = [this](const std::vector<uint8_t>& bytes) {
+            if (bytes == BuildPanelRequest(9, "UDate", "", "", "")) {
+                Wire doc;
+                doc.I32(9).I32(2).I32(1).I32(1201).I32(0).I32(0).I32(1).I32(1).WireString("May");
+                host.Queue(Wire::Chunk(2, true, doc.bytes));
+            }
+        };
+        host.worldEntries = 1;
+    }
+    FakeClientHost host;
+};
+
+TEST(ScriptClient, PrintsWhatArrivesAndAnswersTheSession) {
+    ScriptedServer server;
+    std::istringstream in(
+        "# a comment\n"
+        "frames 2\n"
+        "panel 9 UDate\n"
+        "cmd vizzart_on\n"
+        "click 3 52\n"
+        "key 150 0\n"
+        "pick 255 0 0 0 0 0 -1\n"
+        "echo done \"a b\"\n"
+        "quit\n"
+        "frames 5\n");
+    std::ostringstream out;
+    EXPECT_EQ(RunScriptClient(in, out, server.host), 0);
+    EXPECT_EQ(out.str(),
+              "event 0 1 0 0\n"
+              "text notice Saved \"here\"\\n\n"
+              "data 2 9 40 | [1201] [] | | [\"May\"]\n"
+              "echo done a b\n");
+    // The frames after quit never ran.
+    EXPECT_EQ(server.host.frames, 2);
+    // Sent: the report of 4, the answer of 1, then the commands in order.
+    const std::vector<std::vector<uint8_t>> expected = {
+        Wire::EventMessage(0, 4, 0, 0),
+        Wire::EventMessage(0, 1, 0, 0),
+        BuildPanelRequest(9, "UDate", "", "", ""),
+        BuildPanelRequest(0, "", "vizzart_on", "", ""),
+        BuildConsoleClick(3, 52),
+        BuildInputEvent(Event{2, 1, 150, 0}),
+        BuildPick(255, {0, 0, 0}, {0, 0, -1}),
+    };
+    EXPECT_EQ(server.host.sent, expected);
+}
+
+TEST(ScriptClient, RejectsBadLinesAndGoesOn) {
+    FakeClientHost host;
+    std::istringstream in(
+        "jump 1\n"
+        "frames -1\n"
+        "frames 1 2\n"
+        "click 3\n"
+        "pick 256 0 0 0 0 0 0\n"
+        "panel x UDate\n"
+        "cmd \"open\n"
+        "cmd \"a\\q\"\n"
+        "frames 1\n");
+    std::ostringstream out;
+    EXPECT_EQ(RunScriptClient(in, out, host), 8);
+    EXPECT_EQ(out.str(),
+              "error 1: unknown command 'jump'\n"
+              "error 2: bad frame count\n"
+              "error 3: wrong number of arguments for 'frames'\n"
+              "error 4: wrong number of arguments for 'click'\n"
+              "error 5: bad pick button\n"
+              "error 6: bad request id\n"
+              "error 7: unterminated quote\n"
+              "error 8: unknown escape \\q\n");
+    EXPECT_EQ(host.frames, 1);
+    EXPECT_TRUE(host.sent.empty());
+}
+
+TEST(ReceivedFormat, OneLinePerKind) {
+    auto blob = [](uint32_t kind, std::vector<uint8_t> bytes) {
+        Received r;
+        r.type = Received::Type::kBlob;
+        r.blob = Blob{kind, std::move(bytes)};
+        return FormatReceived(r);
+    };
+    Wire command;
+    command.I32(1)
+        .I32(1)
+        .WireString("x y")
+        .I32(0)
+        .I32(1)
+        .F32(1.5f)
+        .I32(1)
+        .I32(7)
+        .Raw("Message")
+        .I32(2)
+        .I32(4)
+        .I32(5);
+    EXPECT_EQ(blob(3, command.bytes),
+              "command 1 strings [\"x y\"] records [] floats [1.5] atoms [\"Message\"] ints [4 5]");
+    Wire record;
+    record.I32(1).I32(0);
+    for (float v : {1.f, 2.f, 3.f, 0.f, 0.f, 0.f, 1.f, 1.f, 1.f})
+        record.F32(v);
+    EXPECT_EQ(blob(1005, record.bytes), "editor pick 1 0 1 2 3 0 0 0 1 1 1");
+    EXPECT_EQ(blob(1001, {}), "editor reset");
+    EXPECT_EQ(blob(1002, Wire().I32(-1).bytes), "editor value -1");
+    EXPECT_EQ(blob(12, Wire().I32(4).bytes), "visual released 4");
+    EXPECT_EQ(blob(1, Wire().I32(2).Raw("\x01\x02").bytes), "data 1 6");
+    EXPECT_EQ(blob(77, {1, 2, 3}), "data 77 3");
+    EXPECT_EQ(blob(2, {1, 2, 3}), "bad data 2 3");
+
+    Received tooLarge;
+    tooLarge.type = Received::Type::kTooLarge;
+    tooLarge.blob.kind = 1;
+    EXPECT_EQ(FormatReceived(tooLarge), "bad data 1 too large");
+    EXPECT_EQ(QuoteText("a\"b\\\x7f"), "\"a\\\"b\\\\\\x7f\"");
+}
+
+}  // namespace
+}  // namespace platform::client

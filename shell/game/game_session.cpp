@@ -1,0 +1,459 @@
+#include "shell/game/game_session.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "database/base_records.h"
+#include "database/db_character.h"
+#include "database/db_ops.h"
+#include "database/db_registry.h"
+#include "database/db_world.h"
+#include "database/record_body.h"
+#include "database/save_slots.h"
+#include "database/storage.h"
+#include "database/text_table.h"
+#include "foundation/random.h"
+#include "interface/db_interface.h"
+#include "interface/text_grid.h"
+#include "interface/ui_document.h"
+#include "rules/game_clock.h"
+#include "rules/game_episode.h"
+#include "rules/magic_table.h"
+#include "rules/rules_table.h"
+#include "script/script_table.h"
+#include "script/script_trace.h"
+#include "shell/engine_interfaces.h"
+#include "shell/game/client_link.h"
+#include "world/location_proxy.h"
+#include "world/magic_proxy.h"
+#include "world/world_proxy.h"
+
+namespace {
+
+Atom Intern(const char* text) {
+    return AtomTable::Intern(text);
+}
+
+// The interface record of a player record; null when the record is not a
+// player or its "Interface" is not an interface record.
+DbInterface* InterfaceOfPlayer(DbObject* record) {
+    if (record == nullptr || !record->GetKind().IsText("player")) return nullptr;
+    DbObject* interface = static_cast<DbPlayer*>(record)->Interface;
+    if (interface == nullptr || !interface->GetKind().IsText("interface")) return nullptr;
+    return static_cast<DbInterface*>(interface);
+}
+
+// A line on the engine's console (nothing without the engine).
+void ConsoleLine(const char* text) {
+    if (EngineServer != nullptr) EngineServer->CPrint(text);
+}
+
+// Undoes a binding in both directions: the link no longer reaches the record
+// (nor the character component of a world that may go), the record no longer
+// reaches the link.
+void Unbind(DbInterface* interface) {
+    if (interface == nullptr) return;
+    if (ClientLink* link = interface->GetClientLink()) {
+        link->SetInterface(nullptr);
+        link->SetCharacterComponent(nullptr);
+    }
+    interface->SetClientLink(nullptr);
+}
+
+}  // namespace
+
+GameSession& GameSession::Instance() {
+    static GameSession session;
+    return session;
+}
+
+DbGame* GameSession::Game() const {
+    DbGame* game = CurrentGame();
+    return game == releasedGame_ ? nullptr : game;
+}
+
+// ---------------------------------------------------------------------------
+// Start
+
+int32_t GameSession::Start(Atom episode, float level) {
+    SessionLevel = level;
+    DifficultyOffset = level;
+    RulesTable::Load(StorageFindBlock(Intern("Global"), Intern("Rules")));
+    MagicTable::Load(StorageFindBlock(Intern("Global"), Intern("Magic")));
+    ScriptTrace::LoadDebugList();
+    TextGrid::Resize(120, 53);
+    EffectiveDifficulty = 0.0f;
+    // Records of an earlier game go with the definitions they were made from.
+    ReleaseClientTable();
+    DbRegistry::ClearClassList();
+    LoadBaseDatabase();
+    DbInit();
+    releasedGame_ = nullptr;
+
+    if (!LoadSlot("")) {
+        DbFindOrCreate(ObjectHandle(Intern("GAME"), 0));
+        DbGame* game = Game();
+        if (game == nullptr) return 0;
+        // The players are made anew at the start level; the generators read
+        // the level of a FLOAT argument from WorldLevel.
+        WorldLevel = level;
+        const RecordArray players = game->Players;
+        for (DbObject* player : players)
+            DbRegenerateObject(player, kTypeFloat, 0);
+        DbObject* episodeRecord = DbFindOrCreate(ObjectHandle(episode, 0));
+        if (episodeRecord == nullptr || !episodeRecord->GetKind().IsText("episode")) return 0;
+        game->LinkWorld(episodeRecord);
+        SaveHeroRecords(episode);
+    }
+    RelocateRequest = 0;
+    state_ = kSessionStarted;
+    return 1;
+}
+
+void GameSession::ReloadBaseRecords() {
+    RulesTable::Load(StorageFindBlock(Intern("Global"), Intern("Rules")));
+    MagicTable::Load(StorageFindBlock(Intern("Global"), Intern("Magic")));
+}
+
+// ---------------------------------------------------------------------------
+// The client table
+
+ClientEntry* GameSession::FindEntry(EngineClient client) {
+    for (ClientEntry& entry : ClientTable) {
+        if (entry.interface == nullptr) continue;
+        const ClientLink* link = entry.interface->GetClientLink();
+        if (link != nullptr && link->Client() == client) return &entry;
+    }
+    return nullptr;
+}
+
+ClientLink* GameSession::FindLink(EngineClient client) {
+    ClientEntry* entry = FindEntry(client);
+    return entry != nullptr ? entry->interface->GetClientLink() : nullptr;
+}
+
+bool GameSession::AllClientsReport(int32_t state) const {
+    if (ClientTable.Count() == 0) return false;
+    for (const ClientEntry& entry : ClientTable) {
+        if (entry.state != state) return false;
+    }
+    return true;
+}
+
+void GameSession::MarkClientsWaiting() {
+    for (ClientEntry& entry : ClientTable)
+        entry.state = -1;
+}
+
+void GameSession::AskClients(int32_t state) {
+    for (int i = 0; i < ClientTable.Count(); ++i) {
+        ClientTable[i].state = -1;
+        if (DbInterface* interface = ClientTable[i].interface) {
+            if (const ClientLink* link = interface->GetClientLink()) {
+                link->SendEvent(ClientEvent{0, state, 0, 0});
+            }
+        }
+    }
+}
+
+void GameSession::ReleaseClientTable() {
+    for (ClientEntry& entry : ClientTable)
+        Unbind(entry.interface);
+    ClientTable.Release();
+}
+
+bool GameSession::OnPlayerEnter(ClientLink* link, const char* id) {
+    // One client is served; later ones are not bound.
+    if (ClientTable.Count() > 0 || link == nullptr) return false;
+    DbObject* record = DbFindOrCreate(ObjectHandle(Intern(id != nullptr ? id : ""), 0));
+    DbInterface* interface = InterfaceOfPlayer(record);
+    if (interface == nullptr) {
+        // No entry is made for a client that cannot be bound: it would keep
+        // the session waiting for an answer that never comes and refuse every
+        // later client.
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "GameSession::OnPlayerEnter: '%s' is not a player record with an "
+                      "interface record; the client is not bound",
+                      id != nullptr ? id : "");
+        ConsoleLine(line);
+        return false;
+    }
+    Unbind(interface);
+    ClientEntry* entry = ClientTable.AppendOne();
+    entry->interface = interface;
+    entry->state = -1;
+    interface->SetClientLink(link);
+    interface->BindHudPanels();
+    link->SetInterface(interface);
+    if (PendingMovie >= 0) {
+        interface->Notify(Intern("interface"), Intern("playMovie"), Atom(PendingMovie));
+        PendingMovie = -1;
+    }
+    return false;
+}
+
+void GameSession::OnPlayerExit(ClientLink* link) {
+    if (link == nullptr) return;
+    for (int i = 0; i < ClientTable.Count(); ++i) {
+        DbInterface* interface = ClientTable[i].interface;
+        if (interface == nullptr || interface->GetClientLink() != link) continue;
+        Unbind(interface);
+        ClientTable.RemoveRange(i, 1);
+        return;
+    }
+}
+
+int32_t GameSession::OnConsoleClick(int32_t x, int32_t y, uint8_t skip) {
+    if (skip == 0 && ClientTable.Count() > 0 && ClientTable[0].interface != nullptr) {
+        ClientTable[0].interface->OnConsoleClick(x, y);
+    }
+    return 1;
+}
+
+void GameSession::BroadcastCommand(const ClientCommand& command) {
+    for (int i = 0; i < ClientTable.Count(); ++i) {
+        if (DbInterface* interface = ClientTable[i].interface) {
+            if (const ClientLink* link = interface->GetClientLink()) link->SendCommand(command);
+        }
+    }
+}
+
+void BroadcastClientCommand(const ClientCommand& command) {
+    GameSession::Instance().BroadcastCommand(command);
+}
+
+// ---------------------------------------------------------------------------
+// The tick
+
+void GameSession::Tick() {
+    ++ticksRun_;
+    switch (state_) {
+        case kSessionStarted:
+            EnterFirstLocation();
+            break;
+        case kSessionLeaving:
+            if (AllClientsReport(kSessionLeaving)) EnterNextLocation();
+            break;
+        case kSessionLoaded:
+            if (AllClientsReport(kSessionLoaded)) ShowLocation();
+            break;
+        case kSessionRunning:
+            if (AllClientsReport(kSessionRunning)) RunGameTick();
+            break;
+        default:
+            break;
+    }
+}
+
+void GameSession::EnterFirstLocation() {
+    DbGame* game = Game();
+    if (game == nullptr || game->ActiveLocations.Count() == 0) return;
+    CurrentLocation = ObjectHandle::FromRecord(game->ActiveLocations[0]);
+    WorldProxy* location = FindLocationProxy(CurrentLocation);
+    if (location == nullptr) return;
+    MarkClientsWaiting();
+    state_ = kSessionBusy;
+    LocationProxy::LoadPathGrid(location);
+    state_ = kSessionLoaded;
+}
+
+void GameSession::EnterNextLocation() {
+    if (PendingLoad != 0) {
+        PendingLoad = 0;
+        SharedString folder;
+        if (!SlotFolderOf(PendingLoadSlot.CStr(), folder) ||
+            !FileExists(folder.Concat(kSlotRecordsFileName).CStr()) ||
+            !FileExists(folder.Concat(kSlotVisualFileName).CStr())) {
+            // A slot that cannot be loaded tears nothing down: the game goes on
+            // where it was.
+            ConsoleLine("GameSession: the save slot to load is missing; the game goes on");
+        } else {
+            ReleaseClientTable();
+            releasedGame_ = nullptr;
+            ScriptTableCache::Clear();
+            StorageReloadSources();
+            ReloadBaseRecords();
+            ScriptTrace::LoadDebugList();
+            LoadSlot(PendingLoadSlot.CStr());
+            if (DbGame* game = Game()) {
+                game->UpdateActiveLocations();
+                if (game->ActiveLocations.Count() > 0) {
+                    CurrentLocation = ObjectHandle::FromRecord(game->ActiveLocations[0]);
+                }
+            }
+        }
+    }
+    WorldProxy* location = FindLocationProxy(CurrentLocation);
+    if (location == nullptr) return;
+    MarkClientsWaiting();
+    state_ = kSessionBusy;
+    LocationProxy::LoadPathGrid(location);
+    state_ = kSessionLoaded;
+}
+
+void GameSession::ShowLocation() {
+    WorldProxy* location = FindLocationProxy(CurrentLocation);
+    if (location == nullptr) return;
+    MarkClientsWaiting();
+    state_ = kSessionBusy;
+    location->SetShown(true);
+    const Atom autoSave =
+        JustLoaded == 0 ? Intern(TextTable::Global().Lookup(Intern("MSG_AutoSave"), 0)) : Atom();
+    const auto* environment =
+        static_cast<const UiDocument*>(location->QueryComponent(Intern("TLTXProxy")));
+    for (int i = 0; i < ClientTable.Count(); ++i) {
+        DbInterface* interface = ClientTable[i].interface;
+        if (interface == nullptr) continue;
+        interface->ResetStance();
+        ClientLink* link = interface->GetClientLink();
+        if (link != nullptr) {
+            if (link->CharacterComponent() == nullptr) {
+                if (WorldProxy* character = ProxyOfRecord(interface->GetPlayer())) {
+                    link->SetCharacterComponent(static_cast<TLTOCharacter*>(
+                        character->QueryComponent(Intern("TLTOCharacter"))));
+                }
+            }
+            // Every location shown sends its environment, whether or not the
+            // player's character has a world object to take its component from.
+            if (environment != nullptr) link->SendPanel(kTagEnvironment, *environment);
+            link->StepHold();
+        }
+        if (JustLoaded == 0) interface->Notify(Intern("interface"), Intern("notice"), autoSave);
+    }
+    JustLoaded = 0;
+    for (int i = 0; i < ClientTable.Count(); ++i) {
+        if (DbInterface* interface = ClientTable[i].interface) UpdateClock(interface, 1);
+    }
+    AskClients(kSessionRunning);
+    state_ = kSessionRunning;
+}
+
+void GameSession::RunGameTick() {
+    DbGame* game = Game();
+    if (game == nullptr) return;
+
+    // The calendar: as many clock turns as the most any player must wait.
+    const RecordArray players = game->Players;
+    for (DbObject* player : players) {
+        if (player == nullptr) continue;
+        const TypedValue turns = GetProperty(player, Intern("PenaltyTurns"));
+        if (const int32_t* value = turns.AsInteger()) {
+            PendingClockTicks = std::max(PendingClockTicks, *value);
+        }
+    }
+    bool clockRan = false;
+    while (PendingClockTicks > 0) {
+        game->OnClockTick();
+        PendingClockTicks -= 1;
+        clockRan = true;
+    }
+    PendingClockTicks = 0;
+    if (clockRan) {
+        for (int i = 0; i < ClientTable.Count(); ++i) {
+            if (DbInterface* interface = ClientTable[i].interface) UpdateClock(interface, 0);
+        }
+    }
+
+    for (int i = 0; i < ClientTable.Count(); ++i) {
+        DbInterface* interface = ClientTable[i].interface;
+        if (interface == nullptr) continue;
+        interface->UpdateHud();
+        if (interface->IsConsoleDirty()) {
+            interface->SetConsoleDirty(false);
+            interface->BuildConsolePage();
+            interface->DrawConsole();
+            interface->SendConsoleScreen();
+        }
+    }
+
+    game->OnFrame();
+
+    game = Game();
+    if (game != nullptr && game->ActiveLocations.Count() > 0) {
+        const bool relocate = RelocateRequest != 0;
+        RelocateRequest = 0;
+        const bool changed = !CurrentLocation.Refers(game->ActiveLocations[0]);
+        const bool episodePending = RequestedEpisode.IsValid();
+        if (episodePending || changed || relocate) {
+            LeaveLocation(episodePending);
+            return;
+        }
+    }
+    if (WorldProxy* location = FindLocationProxy(CurrentLocation)) location->Update(0);
+}
+
+void GameSession::LeaveLocation(bool episodePending) {
+    state_ = kSessionLeaving;
+    for (int i = 0; i < ClientTable.Count(); ++i) {
+        if (DbInterface* interface = ClientTable[i].interface) interface->ResetLastSentHud();
+    }
+    AskClients(kSessionLeaving);
+    HideCurrentLocation();
+    DbGame* game = Game();
+    if (episodePending && game != nullptr) {
+        game->StartPendingEpisode();
+    } else {
+        DbFlushDestroyQueue();
+    }
+    game = Game();
+    if (game != nullptr && game->ActiveLocations.Count() > 0) {
+        CurrentLocation = ObjectHandle::FromRecord(game->ActiveLocations[0]);
+    }
+}
+
+void GameSession::HideCurrentLocation() {
+    if (WorldProxy* location = FindLocationProxy(CurrentLocation)) location->SetShown(false);
+    MagicProxy::ResetNameCounter();
+}
+
+void GameSession::EngineFrame() {
+    if (state_ != kSessionRunning || !AllClientsReport(kSessionRunning)) return;
+    for (int i = 0; i < ClientTable.Count(); ++i) {
+        if (DbInterface* interface = ClientTable[i].interface) interface->UpdateMovement();
+    }
+    if (WorldProxy* location = FindLocationProxy(CurrentLocation)) location->Update(1);
+}
+
+int32_t GameSession::Reset() {
+    for (int i = 0; i < ClientTable.Count(); ++i) {
+        if (DbInterface* interface = ClientTable[i].interface) interface->SaveBeforeQuit();
+    }
+    state_ = kSessionLeaving;
+    AskClients(kSessionLeaving);
+    HideCurrentLocation();
+    CurrentLocation = ObjectHandle(Atom(), 0);
+    ReleaseClientTable();
+    releasedGame_ = CurrentGame();
+    DbRegistry::ClearClassList();
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// The clock
+
+void GameSession::UpdateClock(DbInterface* interface, uint8_t quiet) {
+    if (interface == nullptr) return;
+    interface->UpdateActionBar();
+    DbGame* game = Game();
+    if (game == nullptr) return;
+    UiDocument& document = interface->TimepassDocument();
+    // Hours of the day: the first part of the day starts at 6.
+    float clock = static_cast<float>(game->Time) * 6.0f + static_cast<float>(game->Turn) + 6.0f;
+    if (clock >= 24.0f) clock -= 24.0f;
+    document.SetFloat(Intern("Clock"), clock);
+    document.SetFloat(Intern("FogDensity"),
+                      static_cast<float>(Random()) * 100.0f * (1.0f / kRandomMax));
+    document.SetFloat(Intern("FogLow"),
+                      static_cast<float>(Random()) * 100.0f * (1.0f / kRandomMax));
+    document.SetInt(Intern("Date"), game->Day + 1);
+    document.SetInt(Intern("Year"), game->Year);
+    document.SetInt(Intern("Month"), game->Month + 1);
+    const SharedString weekday = GetWeekdayText(game->Weekday);
+    document.SetString(
+        Intern("Day"),
+        weekday.IsEmpty() ? "" : TextTable::Global().Lookup(AtomTable::InternString(weekday), 0));
+    if (quiet == 0) document.SetInt(Intern("Transition"), 1);
+    if (const ClientLink* link = interface->GetClientLink())
+        link->SendPanel(kTagTimepass, document);
+}

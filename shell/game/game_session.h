@@ -1,0 +1,195 @@
+#pragma once
+// GameSession: the game's running state on the server. It starts the game from
+// the database when the server starts, runs one game tick whenever the frame
+// loop asks for one, walks the player from location to location through a
+// small state machine that waits for the client's acknowledgements, saves and
+// loads save slots, and writes the debug world report.
+//
+// States: 0 started (no location shown yet); 4 a location's world is loaded,
+// waiting until every client reports 4 (a client does so by itself once it
+// has loaded the world); 1 running; 3 leaving the location, waiting until
+// every client reports 3; -1 inside a step. The session asks its clients for a
+// state N with the event {0, N, 0, 0} and a client answers with the input event
+// {0, N, 0, 0}.
+//
+// The game serves one client: the first one to enter the world is bound to the
+// player record named at OnPlayerEnter; later ones are ignored. The client
+// table's entries hold the player's interface record, which holds the client's
+// link; binding sets both directions, unbinding clears both, so neither side
+// is left pointing at the other once one of them goes.
+//
+// Save slots are folders under the user's save folder (save_slots.h). A slot
+// name comes from the client: only names of letters, digits, blanks, '_' and
+// '-' of at most 64 characters become folders (the empty name is the unnamed
+// slot, the save folder itself); any other name is refused.
+
+#include <cstdint>
+
+#include "database/object_handle.h"
+#include "foundation/atom.h"
+#include "foundation/shared_array.h"
+#include "foundation/shared_string.h"
+#include "platform/engine/engine_types.h"
+
+class Archive;
+class ClientLink;
+class DbGame;
+class DbInterface;
+struct ClientCommand;
+
+// One client in the world: the player's interface record (null for an entry
+// that could not be bound) and the state the client acknowledged last (-1
+// while the session waits for it).
+struct ClientEntry {
+    DbInterface* interface = nullptr;
+    int32_t state = -1;
+};
+using ClientEntryArray = SharedArray<ClientEntry, 8>;
+
+enum SessionState : int32_t {
+    kSessionBusy = -1,
+    kSessionStarted = 0,
+    kSessionRunning = 1,
+    kSessionLeaving = 3,
+    kSessionLoaded = 4,
+};
+
+// The player record every client is bound to.
+inline constexpr char kPlayerRecordId[] = "CHA_00_Edrith";
+// The longest slot name a client may give.
+inline constexpr int kMaxSlotNameLength = 64;
+
+// Whether a slot name may become a folder under the save folder: empty (the
+// unnamed slot), or at most 64 letters, digits, blanks, '_' and '-'.
+bool IsValidSlotName(const char* name);
+
+// The debug report's file name for a local time in the C library's text form
+// ("Www Mmm dd hh:mm:ss yyyy\n"): "Debug/__Profiler__<stamp>.hxm", where the
+// stamp is that text with ' ' and '\n' made '_' and ':', '/', '\' made '-'.
+SharedString DebugReportFileName(const char* timeText);
+
+class GameSession {
+public:
+    // The one session of the module.
+    static GameSession& Instance();
+
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
+
+    // ---- the game shell's calls ----
+    // Starts the game: rules, base database, the unnamed slot when it holds a
+    // save, else a new game of the episode. 1 on success, 0 when the game
+    // record or the episode is missing (the state is then left as it was).
+    int32_t Start(Atom episode, float level);
+    // One game tick: one step of the state machine.
+    void Tick();
+    // The per-frame engine-side step (only while running, with every client
+    // reporting 1).
+    void EngineFrame();
+    // Binds the first client to the player record `id`; always false.
+    bool OnPlayerEnter(ClientLink* link, const char* id);
+    // Removes the entry whose interface holds the link and unbinds both.
+    void OnPlayerExit(ClientLink* link);
+    // A console click for the first client's interface (nothing when skip is
+    // set or the table is empty). 1.
+    int32_t OnConsoleClick(int32_t x, int32_t y, uint8_t skip);
+    // "quitgame": every player saves, the clients are asked for 3, the current
+    // location is dropped, the table emptied and the game record let go. 1.
+    int32_t Reset();
+
+    // ---- save slots ----
+    // Saves into the slot named by the settings' "SaveSlot" entry.
+    void SaveSlot();
+    // Marks a load of the slot named by the settings' "LoadSlot" entry; the
+    // next running tick leaves the location and the step after the clients'
+    // 3 loads it.
+    void RequestLoadSlot();
+    // Loads the slot when both its files exist; true then.
+    bool LoadSlot(const char* slot);
+    // A new game with a named "SaveSlot": the player record and what it
+    // reaches go to '<slot folder><episode>.hxs'.
+    void SaveHeroRecords(Atom episode);
+    // The rules and magic tables read again.
+    void ReloadBaseRecords();
+    // The world objects' part of a slot: one archive record per record that
+    // has a world object, in record-table order.
+    static bool SaveVisualRecords(Archive& archive);
+    static bool LoadVisualRecords(Archive& archive);
+
+    // ---- the clients ----
+    // The clock and fog published to the client (UTimepass, tag 6); with
+    // quiet clear the document carries "Transition" 1.
+    void UpdateClock(DbInterface* interface, uint8_t quiet);
+    // Sends the client command to every bound client.
+    void BroadcastCommand(const ClientCommand& command);
+    // The entry / link of the client; null when it has none.
+    ClientEntry* FindEntry(EngineClient client);
+    ClientLink* FindLink(EngineClient client);
+    const ClientEntryArray& Clients() const { return ClientTable; }
+
+    // ---- debugging ----
+    // The debug world report into "Debug/__Profiler__<local time>.hxm".
+    void WriteDebugReport();
+    // The same report into the file at `path`; false when it does not open.
+    bool WriteDebugReportTo(const char* path);
+
+    // ---- state ----
+    int32_t State() const { return state_; }
+    // The game record the session plays; null before a game exists and after
+    // Reset until a slot is loaded.
+    DbGame* Game() const;
+    const ObjectHandle& GetCurrentLocation() const { return CurrentLocation; }
+    bool IsLoadPending() const { return PendingLoad != 0; }
+    bool IsJustLoaded() const { return JustLoaded != 0; }
+    float GetEffectiveDifficulty() const { return EffectiveDifficulty; }
+    // Clock turns the next running tick advances at least (the console's wait
+    // commands set it).
+    void SetPendingClockTicks(int32_t turns) { PendingClockTicks = turns; }
+    int32_t GetPendingClockTicks() const { return PendingClockTicks; }
+    // Game ticks that reached the state machine since the module loaded.
+    int64_t TicksRun() const { return ticksRun_; }
+
+private:
+    GameSession() = default;
+
+    // True when the table is not empty and every entry reports `state`.
+    bool AllClientsReport(int32_t state) const;
+    // Every entry waits (-1) and is sent the request for `state`.
+    void AskClients(int32_t state);
+    // Every entry's state = -1.
+    void MarkClientsWaiting();
+    // Empties the table, unbinding every entry from its link first.
+    void ReleaseClientTable();
+    // The steps of the states.
+    void EnterFirstLocation();
+    void EnterNextLocation();
+    void ShowLocation();
+    void RunGameTick();
+    // The player leaves the current location (clients asked for 3).
+    void LeaveLocation(bool episodePending);
+    // The current location is hidden and the magic name counter reset.
+    void HideCurrentLocation();
+    // The slot folder of a slot name; false for a refused name.
+    static bool SlotFolderOf(const char* slot, SharedString& folder);
+    // The settings' first block's text entry (empty when absent).
+    static SharedString SettingText(const char* name);
+
+    int32_t state_ = kSessionStarted;
+    int64_t ticksRun_ = 0;
+    // The game record Reset let go; Game() answers null while it is current.
+    DbGame* releasedGame_ = nullptr;
+
+    ClientEntryArray ClientTable;
+    ObjectHandle CurrentLocation{Atom(), 0};
+    uint8_t PendingLoad = 0;
+    SharedString PendingLoadSlot;
+    uint8_t RelocateRequest = 1;
+    uint8_t JustLoaded = 0;
+    float SessionLevel = 0.0f;
+    float EffectiveDifficulty = 0.0f;
+    int32_t PendingClockTicks = 0;
+};
+
+// Sends the client command to every client of the session (the script command
+// family CLIENT).
+void BroadcastClientCommand(const ClientCommand& command);

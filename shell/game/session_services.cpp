@@ -1,0 +1,103 @@
+#include "shell/game/session_services.h"
+
+#include "database/routine_scheduler.h"
+#include "interface/db_interface.h"
+#include "interface/ui_document.h"
+#include "rules/game_episode.h"
+#include "shell/game/client_link.h"
+#include "shell/game/game_session.h"
+#include "shell/game/tlts_shell.h"
+#include "world/location_proxy.h"
+#include "world/visual_instance.h"
+#include "world/world_hooks.h"
+
+namespace {
+
+// What the clients are told of a visual instance.
+VisualDescription Describe(const VisualInstance& instance) {
+    VisualDescription visual;
+    visual.id = instance.id;
+    visual.owner = instance.owner;
+    visual.name = instance.name.IsValid() ? instance.name : AtomTable::Intern("test");
+    visual.spot = instance.spot;
+    visual.position = instance.position;
+    visual.axisX = instance.axisX;
+    visual.axisY = instance.axisY;
+    visual.axisZ = instance.axisZ;
+    visual.scale = instance.scale;
+    visual.duration = instance.duration;
+    visual.intensity = instance.intensity;
+    visual.density = instance.density;
+    return visual;
+}
+
+// Calls the operation on the link of every bound client, in table order.
+template <class Operation>
+void ForEachLink(Operation operation) {
+    const ClientEntryArray& clients = GameSession::Instance().Clients();
+    for (int i = 0; i < clients.Count(); ++i) {
+        if (clients[i].interface == nullptr) continue;
+        if (const ClientLink* link = clients[i].interface->GetClientLink()) operation(*link);
+    }
+}
+
+int ClientCount() {
+    return GameSession::Instance().Clients().Count();
+}
+
+const ClientLink* ClientLinkAt(int index) {
+    const ClientEntryArray& clients = GameSession::Instance().Clients();
+    if (index < 0 || index >= clients.Count() || clients[index].interface == nullptr) {
+        return nullptr;
+    }
+    return clients[index].interface->GetClientLink();
+}
+
+}  // namespace
+
+void InstallSessionServices() {
+    InstallRoutineServices();
+    InstallWorldServices();
+    InstallGameRules();
+
+    WorldHooks& hooks = GetWorldHooks();
+    hooks.saveGame = [] { GameSession::Instance().SaveSlot(); };
+    hooks.justLoaded = [] { return GameSession::Instance().IsJustLoaded(); };
+    hooks.loadWorldFile = &LoadWorldFile;
+    hooks.sendVisualCreated = [](const VisualInstance& instance) {
+        const VisualDescription visual = Describe(instance);
+        ForEachLink([&visual](const ClientLink& link) { link.SendVisualCreated(visual); });
+    };
+    hooks.sendVisualChanged = [](const VisualInstance& instance) {
+        const VisualDescription visual = Describe(instance);
+        ForEachLink([&visual](const ClientLink& link) { link.SendVisualChanged(visual); });
+    };
+    hooks.sendVisualReleased = [](const VisualInstance& instance) {
+        const int32_t id = instance.id;
+        ForEachLink([id](const ClientLink& link) { link.SendVisualReleased(id); });
+    };
+    hooks.createDocument = [](Atom schema) {
+        auto* document = new UiDocument(schema);
+        document->Reset();
+        return document;
+    };
+    hooks.destroyDocument = [](UiDocument* document) { delete document; };
+    hooks.resetDocument = [](UiDocument* document, Atom schema) {
+        document->SetSchema(schema);
+        document->Reset();
+    };
+    hooks.setDocumentInt = [](UiDocument* document, Atom field, int32_t value) {
+        document->SetInt(field, value);
+    };
+    hooks.setDocumentFloat = [](UiDocument* document, Atom field, float value) {
+        document->SetFloat(field, value);
+    };
+    hooks.setDocumentString = [](UiDocument* document, Atom field, const char* text) {
+        document->SetString(field, text);
+    };
+
+    ClientTableAccess access;
+    access.count = &ClientCount;
+    access.linkAt = &ClientLinkAt;
+    SetClientTableAccess(access);
+}

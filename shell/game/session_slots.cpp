@@ -1,0 +1,122 @@
+// The game session's save slots: the autosave and the console's saves, the
+// slot loads, the hero's own file and the world objects' part of a slot.
+
+#include <filesystem>
+#include <system_error>
+
+#include "database/archive.h"
+#include "database/db_ops.h"
+#include "database/db_root.h"
+#include "database/db_world.h"
+#include "database/save_slots.h"
+#include "database/storage.h"
+#include "foundation/text_document.h"
+#include "rules/game_episode.h"
+#include "shell/game/game_session.h"
+#include "world/world_proxy.h"
+
+namespace {
+
+bool IsSlotNameCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+           c == '_' || c == '-';
+}
+
+// A named slot's folder is made when it is missing, so that a save into a new
+// slot has somewhere to go. The save folder itself is not made here.
+void MakeSlotFolder(const char* slot, const SharedString& folder) {
+    if (slot == nullptr || slot[0] == '\0' || folder.IsEmpty()) return;
+    std::error_code error;
+    std::filesystem::create_directory(folder.CStr(), error);
+}
+
+}  // namespace
+
+bool IsValidSlotName(const char* name) {
+    if (name == nullptr) return true;
+    int length = 0;
+    for (const char* c = name; *c != '\0'; ++c) {
+        if (++length > kMaxSlotNameLength || !IsSlotNameCharacter(*c)) return false;
+    }
+    return true;
+}
+
+SharedString GameSession::SettingText(const char* name) {
+    TextDocument& settings = UserSettings();
+    return settings.GetText(settings.FindEntry(AtomTable::Intern(name)), "");
+}
+
+bool GameSession::SlotFolderOf(const char* slot, SharedString& folder) {
+    folder = SharedString("");
+    if (!IsValidSlotName(slot)) return false;
+    return SlotFolder(SaveFolder().folder, slot != nullptr ? slot : "", folder);
+}
+
+void GameSession::SaveSlot() {
+    const SharedString slot = SettingText("SaveSlot");
+    SharedString folder;
+    if (!SlotFolderOf(slot.CStr(), folder)) return;
+    MakeSlotFolder(slot.CStr(), folder);
+    SaveSlotFiles(folder, [](Archive& archive) { return SaveVisualRecords(archive); });
+}
+
+void GameSession::RequestLoadSlot() {
+    PendingLoad = 1;
+    PendingLoadSlot = SettingText("LoadSlot");
+    RelocateRequest = 1;
+}
+
+bool GameSession::LoadSlot(const char* slot) {
+    SharedString folder;
+    if (!SlotFolderOf(slot, folder)) return false;
+    const SlotLoad result =
+        LoadSlotFiles(folder, [](Archive& archive) { return LoadVisualRecords(archive); });
+    if (result == SlotLoad::kMissing) return false;
+    releasedGame_ = nullptr;
+    if (DbGame* game = Game()) {
+        EffectiveDifficulty = SessionLevel + game->DifficultyLevel;
+        WorldLevel = EffectiveDifficulty;
+    }
+    JustLoaded = 1;
+    return true;
+}
+
+void GameSession::SaveHeroRecords(Atom episode) {
+    const SharedString slot = SettingText("SaveSlot");
+    if (slot.IsEmpty()) return;
+    SharedString folder;
+    if (!SlotFolderOf(slot.CStr(), folder)) return;
+    MakeSlotFolder(slot.CStr(), folder);
+    SharedString path = folder;
+    path.Append(episode.Text());
+    path.Append(".hxs");
+    RecordArray hero;
+    *hero.AppendOne() = DbFindOrCreate(ObjectHandle(AtomTable::Intern(kPlayerRecordId), 0));
+    SaveRecordSet(path.CStr(), hero);
+}
+
+bool GameSession::SaveVisualRecords(Archive& archive) {
+    const int32_t count = DbObjectCount();
+    for (int32_t i = 0; i < count; ++i) {
+        DbObject* record = DbObjectAt(i);
+        WorldProxy* proxy = ProxyOfRecord(record);
+        if (proxy == nullptr) continue;
+        ArchiveRecord header;
+        header.id = record->Id();
+        header.number = record->Number();
+        if (!archive.BeginRecord(header) || !proxy->Save(archive) || !archive.EndRecord(header)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool GameSession::LoadVisualRecords(Archive& archive) {
+    ArchiveRecord header;
+    while (archive.BeginRecord(header)) {
+        WorldProxy* proxy = ProxyOfRecord(DbFindObject(header.id, header.number));
+        if (proxy != nullptr && !proxy->Load(archive)) return false;
+        if (!archive.EndRecord(header)) return false;
+    }
+    return true;
+}

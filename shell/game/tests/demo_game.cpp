@@ -1,0 +1,201 @@
+#include "shell/game/tests/demo_game.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "database/db_character.h"
+#include "database/db_ops.h"
+#include "database/db_world.h"
+#include "script/script_switches.h"
+#include "shell/game/game_session.h"
+#include "shell/module_entry.h"
+
+namespace fs = std::filesystem;
+using platform::client::Received;
+
+namespace {
+
+std::string& FolderName() {
+    static std::string folder;
+    return folder;
+}
+
+// Copies the demo game into a new temporary folder and makes it current; the
+// folder goes when the program ends.
+void MakeDemoFolder() {
+    std::string pattern = (fs::temp_directory_path() / "duskwold_game_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    fs::copy(DEMO_GAME_DIR, pattern, fs::copy_options::recursive);
+    fs::current_path(pattern);
+    FolderName() = pattern;
+    std::atexit([] {
+        std::error_code error;
+        fs::current_path(fs::temp_directory_path(), error);
+        fs::remove_all(FolderName(), error);
+    });
+}
+
+}  // namespace
+
+platform::engine::Engine& DemoEngine() {
+    // Built after the module's statics, so destroyed before them.
+    static platform::engine::Engine engine;
+    static bool attached = [] {
+        MakeDemoFolder();
+        engine.Files().AddRoot(FolderName());
+        engine.AttachModule(ObjectDLLSetup, SetMasterDatabase);
+        return true;
+    }();
+    (void)attached;
+    return engine;
+}
+
+const std::string& DemoFolder() {
+    return FolderName();
+}
+
+void GameTest::SetUp() {
+    ASSERT_FALSE(DemoFolder().empty());
+    std::error_code error;
+    for (const char* folder : {"Users/demo/Save", "Debug"}) {
+        fs::remove_all(folder, error);
+        fs::create_directories(folder, error);
+    }
+    LogicOff = 0;
+    EngineOff = 0;
+    ScriptingOff = 0;
+    EditorActive = 0;
+    Server().ClearConsole();
+    Server().SetWorldEntryListener([this](EngineClient client) { ++worldEntries_[client]; });
+    ASSERT_EQ(engine_.InitializeServer(), 0u);
+}
+
+void GameTest::TearDown() {
+    if (client_ != 0) engine_.DisconnectClient(client_);
+    engine_.TerminateServer();
+    Server().SetWorldEntryListener({});
+    gameClient_.reset();
+    host_.reset();
+    client_ = 0;
+    worldEntries_.clear();
+}
+
+void GameTest::Connect() {
+    client_ = engine_.ConnectClient();
+    host_ = std::make_unique<platform::client::EngineClientHost>(engine_, client_);
+    gameClient_ = std::make_unique<platform::client::GameClient>(*host_);
+}
+
+std::vector<Received> GameTest::Poll() {
+    // World entries noted since the last poll reach the client now.
+    for (; worldEntries_[client_] > 0; --worldEntries_[client_])
+        host_->NoteWorldEntered();
+    return gameClient_->Poll();
+}
+
+std::vector<Received> GameTest::Frames(int n) {
+    std::vector<Received> all;
+    for (int i = 0; i < n; ++i) {
+        engine_.RunFrame(0.1f);
+        std::vector<Received> some = Poll();
+        all.insert(all.end(), some.begin(), some.end());
+    }
+    return all;
+}
+
+std::vector<Received> GameTest::StartRunning() {
+    Connect();
+    std::vector<Received> all = Poll();
+    for (int i = 0; i < 10 && GameSession::Instance().State() != kSessionRunning; ++i) {
+        std::vector<Received> some = Frames(1);
+        all.insert(all.end(), some.begin(), some.end());
+    }
+    // The client's acknowledgement of state 1 arrives before the next tick.
+    EXPECT_EQ(GameSession::Instance().State(), kSessionRunning);
+    return all;
+}
+
+void GameTest::RestartWithSettings(const std::string& settings) {
+    const fs::path path = "Users/demo/server.hxm";
+    std::string original;
+    {
+        std::ifstream in(path);
+        original.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::ofstream(path) << settings;
+    engine_.TerminateServer();
+    EXPECT_EQ(engine_.InitializeServer(), 0u);
+    std::ofstream(path) << original;
+}
+
+void GameTest::Deliver(const std::vector<uint8_t>& bytes) {
+    engine_.DeliverClientMessage(client_, bytes, static_cast<uint32_t>(bytes.size() * 8));
+}
+
+DbGame* GameTest::Game() {
+    return GameSession::Instance().Game();
+}
+
+DbPlayer* GameTest::Player() {
+    DbObject* record = DbFindObject(AtomTable::Intern(kPlayerRecordId), 0);
+    return record != nullptr && record->GetKind().IsText("player") ? static_cast<DbPlayer*>(record)
+                                                                   : nullptr;
+}
+
+std::vector<platform::client::Document> DocumentsWithTag(const std::vector<Received>& received,
+                                                         int32_t tag) {
+    std::vector<platform::client::Document> documents;
+    for (const Received& item : received) {
+        if (item.type != Received::Type::kBlob ||
+            item.blob.kind != platform::client::kKindDocument) {
+            continue;
+        }
+        platform::client::Document document;
+        if (platform::client::DecodeDocument(item.blob.bytes, &document) && document.tag == tag) {
+            documents.push_back(document);
+        }
+    }
+    return documents;
+}
+
+std::vector<platform::client::TextMessage> TextMessages(const std::vector<Received>& received) {
+    std::vector<platform::client::TextMessage> texts;
+    for (const Received& item : received) {
+        if (item.type != Received::Type::kBlob ||
+            item.blob.kind != platform::client::kKindTextMessage) {
+            continue;
+        }
+        platform::client::TextMessage text;
+        if (platform::client::DecodeTextMessage(item.blob.bytes, &text)) texts.push_back(text);
+    }
+    return texts;
+}
+
+std::vector<platform::client::Event> Events(const std::vector<Received>& received) {
+    std::vector<platform::client::Event> events;
+    for (const Received& item : received) {
+        if (item.type == Received::Type::kEvent) events.push_back(item.event);
+    }
+    return events;
+}
+
+bool ConsolePrinted(const std::string& line) {
+    const auto& lines = DemoEngine().GetServer().ConsoleLines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::vector<uint8_t> MessageBytes(uint32_t id, const std::vector<uint32_t>& words) {
+    std::vector<uint8_t> bytes;
+    auto put = [&bytes](uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    put(id);
+    for (uint32_t word : words)
+        put(word);
+    return bytes;
+}

@@ -1,0 +1,207 @@
+// Bad and unexpected client input and clients that come and go: nothing
+// crashes, hangs or reaches freed memory (these tests run under the
+// sanitizers). And the debug world report.
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "database/db_world.h"
+#include "interface/db_interface.h"
+#include "script/script_switches.h"
+#include "shell/game/client_link.h"
+#include "shell/game/game_session.h"
+#include "shell/game/tests/demo_game.h"
+#include "shell/game/tlts_shell.h"
+#include "world/visual_instance.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using platform::client::Received;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A whole message of each id the game reads, with a payload that would act.
+std::vector<uint8_t> WholeMessage(uint32_t id) {
+    switch (id) {
+        case 10: {
+            // Request 5, panel "" and the command "mapgo": four strings of a
+            // uint16 length and the characters.
+            std::vector<uint8_t> bytes = MessageBytes(10, {5});
+            for (const std::string text : {"", "mapgo", "", ""}) {
+                bytes.push_back(static_cast<uint8_t>(text.size()));
+                bytes.push_back(0);
+                bytes.insert(bytes.end(), text.begin(), text.end());
+            }
+            return bytes;
+        }
+        case 11:
+            return MessageBytes(11, {3, 0, static_cast<uint32_t>(-2), 0});
+        case 12:
+        case 13: {
+            std::vector<uint8_t> bytes = MessageBytes(id, {0, 0, 0, 0, 0, 0x3f800000});
+            bytes.push_back(0);
+            return bytes;
+        }
+        default:
+            return MessageBytes(14, {1, 1});
+    }
+}
+
+class Robustness : public GameTest {};
+
+TEST_F(Robustness, TruncatedMessagesAreDropped) {
+    StartRunning();
+    GameSession& session = GameSession::Instance();
+    for (uint32_t id = 10; id <= 14; ++id) {
+        const std::vector<uint8_t> whole = WholeMessage(id);
+        for (size_t length = 0; length < whole.size(); ++length) {
+            SCOPED_TRACE(testing::Message() << "message " << id << ", " << length << " bytes");
+            const int64_t ticks = session.TicksRun();
+            Deliver(std::vector<uint8_t>(whole.begin(), whole.begin() + length));
+            EXPECT_EQ(LogicOff, 0) << "a cut input event toggles nothing";
+            EXPECT_EQ(session.TicksRun(), ticks) << "a cut console click runs no tick";
+        }
+    }
+    // The whole messages act.
+    Deliver(WholeMessage(11));
+    EXPECT_EQ(LogicOff, 1);
+    const int64_t ticks = session.TicksRun();
+    Deliver(WholeMessage(14));
+    EXPECT_EQ(session.TicksRun(), ticks + 1);
+}
+
+TEST_F(Robustness, OddValuesAndUnknownIds) {
+    StartRunning();
+    // A console click far outside the grid, and in the other corner.
+    Deliver(MessageBytes(14, {4000000000u, 4000000000u}));
+    Deliver(MessageBytes(14, {119, 52}));
+    Deliver(MessageBytes(14, {0x80000000u, 7}));
+    for (uint32_t id : {0u, 1u, 9u, 15u, 99u, 201u, 9999u, 0xFFFFFFFFu}) {
+        Deliver(MessageBytes(id, {1, 2, 3, 4, 5, 6, 7, 8}));
+        Deliver(MessageBytes(id, {}));
+    }
+    Deliver({});
+    Deliver({1, 2});
+    // Input types outside the table, picks with every kind of button.
+    for (uint32_t type : {7u, 100u, 0xFFFFFFFFu})
+        Deliver(MessageBytes(11, {type, 1, 2, 3}));
+    for (uint32_t button : {0u, 1u, 2u, 128u, 200u, 255u}) {
+        std::vector<uint8_t> pick = MessageBytes(13, {0, 0, 0, 0, 0, 0x3f800000});
+        pick.push_back(static_cast<uint8_t>(button));
+        Deliver(pick);
+    }
+    Frames(3);
+    EXPECT_EQ(GameSession::Instance().State(), kSessionRunning);
+}
+
+TEST_F(Robustness, ActivityAfterTheClientLeftSendsNothing) {
+    StartRunning();
+    GameSession& session = GameSession::Instance();
+    DbInterface* interface = session.Clients()[0].interface;
+    ASSERT_NE(interface, nullptr);
+    ASSERT_NE(interface->GetClientLink(), nullptr);
+
+    GameShell->OnClientExitWorld(client_);
+    EXPECT_EQ(session.Clients().Count(), 0);
+    EXPECT_EQ(interface->GetClientLink(), nullptr) << "the record forgot the link";
+    EXPECT_EQ(GameShell->LinkOf(client_), nullptr) << "the link is gone";
+    Server().TakeClientMessages(client_);
+
+    interface->UpdateHud();
+    interface->Notify(AtomTable::Intern("interface"), AtomTable::Intern("notice"),
+                      AtomTable::Intern("MSG_AutoSave"));
+    interface->SendNotice(AtomTable::Intern("a"), AtomTable::Intern("b"), AtomTable::Intern("c"), 0,
+                          1.0f);
+    interface->UpdateActionBar();
+    session.UpdateClock(interface, 0);
+    VisualInstance visual(1);
+    VisualInstance::Publish(visual);
+    VisualInstance::Withdraw(visual);
+    Frames(3);
+    Deliver(MessageBytes(11, {0, 1, 0, 0}));
+    Deliver(MessageBytes(14, {1, 1}));
+    EXPECT_TRUE(Server().ClientMessages(client_).empty());
+}
+
+TEST_F(Robustness, AClientAddedAfterTheLastOneLeft) {
+    StartRunning();
+    engine_.DisconnectClient(client_);
+    client_ = 0;
+    EXPECT_EQ(GameSession::Instance().Clients().Count(), 0);
+    engine_.RunFrame(0.1f);
+
+    Connect();
+    Frames(3);
+    GameShell->OnClientEnterWorld(client_, nullptr, 0);
+    EXPECT_EQ(GameSession::Instance().Clients().Count(), 1) << "the new client is served";
+    Frames(3);
+    engine_.DisconnectClient(client_);
+    client_ = 0;
+    Connect();
+    engine_.DisconnectClient(client_);
+    client_ = 0;
+    engine_.RunFrame(0.1f);
+}
+
+TEST_F(Robustness, AClientEnteringTwiceKeepsOneLink) {
+    StartRunning();
+    GameShell->OnClientEnterWorld(client_, nullptr, 0);
+    GameSession& session = GameSession::Instance();
+    ASSERT_EQ(session.Clients().Count(), 1);
+    ClientLink* link = GameShell->LinkOf(client_);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(session.Clients()[0].interface->GetClientLink(), link);
+    EXPECT_EQ(link->Interface(), session.Clients()[0].interface);
+}
+
+TEST(DebugReport, FileNameFromTheLocalTime) {
+    EXPECT_EQ(std::string(DebugReportFileName("Tue Dec 15 01:51:20 2026\n").CStr()),
+              "Debug/__Profiler__Tue_Dec_15_01-51-20_2026_.hxm");
+    EXPECT_EQ(std::string(DebugReportFileName("Fri Jan  2 23:05:09 2026\n").CStr()),
+              "Debug/__Profiler__Fri_Jan__2_23-05-09_2026_.hxm");
+    EXPECT_EQ(std::string(DebugReportFileName("a/b\\c").CStr()), "Debug/__Profiler__a-b-c.hxm");
+}
+
+TEST_F(Robustness, DebugReportListsTheActiveLocations) {
+    StartRunning();
+    // Debug code -1 writes the report into the Debug folder.
+    Deliver(MessageBytes(11, {3, 0, static_cast<uint32_t>(-1), 0}));
+    int reports = 0;
+    for (const auto& entry : fs::directory_iterator("Debug")) {
+        if (entry.path().filename().string().rfind("__Profiler__", 0) == 0) ++reports;
+    }
+    EXPECT_EQ(reports, 1);
+
+    const std::string dash = "----------------------------------------------------------\n";
+    const std::string line = "==========================================================\n";
+    std::string expected = "LOCATION: [LOC_Mossgate]\n";
+    for (const char* group :
+         {"Characters:\n", "Props:\n", "Items:\n", "Exits:\n", "Events:\n", "Effects:\n"}) {
+        expected += dash + group;
+    }
+    expected += line + "Detailed report\n" + line;
+    ASSERT_TRUE(GameSession::Instance().WriteDebugReportTo("Debug/report.hxm"));
+    EXPECT_EQ(ReadFile("Debug/report.hxm"), expected);
+
+    // A name is written as it is, never read as a format.
+    DbLocation odd;
+    odd.SetId(AtomTable::Intern("LOC_%s%n%d"));
+    Game()->ActiveLocations.MakeUnique();
+    *Game()->ActiveLocations.AppendOne() = &odd;
+    ASSERT_TRUE(GameSession::Instance().WriteDebugReportTo("Debug/odd.hxm"));
+    Game()->ActiveLocations.RemoveRange(Game()->ActiveLocations.Count() - 1, 1);
+    EXPECT_NE(ReadFile("Debug/odd.hxm").find("LOCATION: [LOC_%s%n%d]\n"), std::string::npos);
+
+    EXPECT_FALSE(GameSession::Instance().WriteDebugReportTo("no-such-folder/report.hxm"));
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// The game session end to end in the demo game: the start, the client's
+// acknowledgements, the location shown, running ticks, the clock, one client.
+
+#include "database/db_character.h"
+#include "database/db_world.h"
+#include "interface/db_interface.h"
+#include "rules/game_episode.h"
+#include "shell/game/client_link.h"
+#include "shell/game/game_session.h"
+#include "shell/game/tests/demo_game.h"
+#include "shell/game/tlts_shell.h"
+
+namespace {
+
+using platform::client::Event;
+using platform::client::Received;
+
+class Session : public GameTest {};
+
+TEST_F(Session, WalksFromTheStartToARunningGame) {
+    GameSession& session = GameSession::Instance();
+    EXPECT_EQ(session.State(), kSessionStarted);
+    ASSERT_NE(Game(), nullptr) << "the game start makes the game record";
+
+    Connect();
+    // The first client's tick entered the first active location: its world is
+    // loaded and the session waits for the client's 4.
+    EXPECT_EQ(session.State(), kSessionLoaded);
+    EXPECT_EQ(Server().WorldName(), "worlds/mossgate.dat");
+    ASSERT_EQ(session.Clients().Count(), 1) << "the client entered the world and was bound";
+    EXPECT_EQ(session.Clients()[0].state, -1);
+    EXPECT_TRUE(session.GetCurrentLocation().id.IsText("LOC_Mossgate"));
+
+    Poll();  // the client reports 4 by itself
+    EXPECT_EQ(session.Clients()[0].state, kSessionLoaded);
+
+    const std::vector<Received> shown = Frames(1);
+    // The location is shown: its environment, the autosave notice, the clock,
+    // and the request for 1, which the client answered at once.
+    const auto environment = DocumentsWithTag(shown, 7);
+    ASSERT_EQ(environment.size(), 1u);
+    ASSERT_EQ(environment[0].ints.size(), 3u) << "EEnvironment: Fog Interior FPCamera";
+    EXPECT_EQ(environment[0].ints[0], std::vector<int32_t>{1}) << "the yard has fog";
+    bool noticed = false;
+    for (const auto& text : TextMessages(shown)) {
+        if (text.messageClass == "notice" && text.text == "The journey so far is written down.") {
+            noticed = true;
+        }
+    }
+    EXPECT_TRUE(noticed) << "MSG_AutoSave as a notice";
+    const auto clock = DocumentsWithTag(shown, 6);
+    ASSERT_EQ(clock.size(), 1u);
+    EXPECT_EQ(clock[0].floats[0], std::vector<float>{6.0f}) << "the day begins at 6";
+    EXPECT_EQ(clock[0].strings[0], std::vector<std::string>{"Moonday"});
+    EXPECT_TRUE(clock[0].ints[0].empty()) << "no Transition when the location is shown";
+    const auto events = Events(shown);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), (Event{0, 1, 0, 0}));
+    EXPECT_EQ(session.State(), kSessionRunning);
+    EXPECT_EQ(session.Clients()[0].state, kSessionRunning);
+
+    // Running ticks: the game's frame advances.
+    const int32_t tick = Game()->Tick;
+    Frames(3);
+    EXPECT_EQ(Game()->Tick, tick + 3);
+}
+
+TEST_F(Session, PenaltyTurnsRunClockTicksAndOneTimepass) {
+    StartRunning();
+    DbGame* game = Game();
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(Player(), nullptr);
+    const int32_t turns = game->Time * 6 + game->Turn;
+
+    std::vector<Received> quiet = Frames(1);
+    EXPECT_EQ(game->Time * 6 + game->Turn, turns) << "no turns owed, no clock tick";
+    EXPECT_TRUE(DocumentsWithTag(quiet, 6).empty());
+
+    Player()->PenaltyTurns = 3;
+    std::vector<Received> waited = Frames(1);
+    Player()->PenaltyTurns = 0;
+    EXPECT_EQ(game->Time * 6 + game->Turn, turns + 3);
+    const auto clock = DocumentsWithTag(waited, 6);
+    ASSERT_EQ(clock.size(), 1u) << "one UTimepass for the three clock ticks";
+    EXPECT_EQ(clock[0].floats[0], std::vector<float>{static_cast<float>(6 + turns + 3)});
+    EXPECT_EQ(clock[0].ints[0], std::vector<int32_t>{1}) << "Transition";
+}
+
+TEST_F(Session, ConsoleWaitTurnsAreRunByTheNextTick) {
+    StartRunning();
+    const int32_t turns = Game()->Time * 6 + Game()->Turn;
+    GameSession::Instance().SetPendingClockTicks(2);
+    Frames(1);
+    EXPECT_EQ(Game()->Time * 6 + Game()->Turn, turns + 2);
+    EXPECT_EQ(GameSession::Instance().GetPendingClockTicks(), 0);
+}
+
+TEST_F(Session, ASecondClientIsNotServed) {
+    StartRunning();
+    GameSession& session = GameSession::Instance();
+    DbInterface* first = session.Clients()[0].interface;
+    ASSERT_NE(first, nullptr);
+    ClientLink* firstLink = first->GetClientLink();
+    ASSERT_NE(firstLink, nullptr);
+
+    const EngineClient second = engine_.ConnectClient();
+    GameShell->OnClientEnterWorld(second, nullptr, 0);
+    ASSERT_EQ(session.Clients().Count(), 1);
+    EXPECT_EQ(session.Clients()[0].interface, first);
+    EXPECT_EQ(first->GetClientLink(), firstLink);
+    EXPECT_EQ(session.FindLink(second), nullptr);
+
+    // The first client goes on being served.
+    Frames(2);
+    EXPECT_EQ(session.State(), kSessionRunning);
+    engine_.DisconnectClient(second);
+    EXPECT_EQ(session.Clients().Count(), 1);
+}
+
+TEST_F(Session, ClockIsTheHourOfTheDayWrappedPast24) {
+    StartRunning();
+    GameSession& session = GameSession::Instance();
+    DbInterface* interface = session.Clients()[0].interface;
+    const struct {
+        int32_t time;
+        int32_t turn;
+        float clock;
+    } kRows[] = {{0, 0, 6.0f}, {2, 5, 23.0f}, {3, 0, 0.0f}, {3, 5, 5.0f}};
+    for (const auto& row : kRows) {
+        Game()->Time = row.time;
+        Game()->Turn = row.turn;
+        session.UpdateClock(interface, 1);
+        const auto clock = DocumentsWithTag(Poll(), 6);
+        ASSERT_EQ(clock.size(), 1u);
+        EXPECT_EQ(clock[0].floats[0], std::vector<float>{row.clock})
+            << "Time " << row.time << ", Turn " << row.turn;
+    }
+}
+
+TEST_F(Session, ARecordThatIsNoPlayerBindsNoClient) {
+    StartRunning();
+    GameShell->OnClientExitWorld(client_);
+    GameSession& session = GameSession::Instance();
+    ASSERT_EQ(session.Clients().Count(), 0);
+
+    ClientLink stray(client_);
+    EXPECT_FALSE(session.OnPlayerEnter(&stray, "LOC_Mossgate"));
+    EXPECT_EQ(session.Clients().Count(), 0) << "no unbound entry is left in the table";
+    EXPECT_EQ(stray.Interface(), nullptr);
+    EXPECT_TRUE(ConsolePrinted(
+        "GameSession::OnPlayerEnter: 'LOC_Mossgate' is not a player record with an interface "
+        "record; the client is not bound"));
+
+    // The next client to enter is served.
+    GameShell->OnClientEnterWorld(client_, nullptr, 0);
+    ASSERT_EQ(session.Clients().Count(), 1);
+    EXPECT_NE(session.Clients()[0].interface, nullptr);
+}
+
+TEST_F(Session, QuitGameEndsTheSession) {
+    StartRunning();
+    GameSession& session = GameSession::Instance();
+    ConsoleResetGame();
+    EXPECT_EQ(session.State(), kSessionLeaving);
+    EXPECT_EQ(session.Clients().Count(), 0);
+    EXPECT_EQ(session.Game(), nullptr);
+    EXPECT_FALSE(session.GetCurrentLocation().id.IsValid());
+    const std::vector<Received> received = Frames(3);
+    const auto events = Events(received);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), (Event{0, 3, 0, 0}));
+    EXPECT_EQ(session.State(), kSessionLeaving) << "ticks wait for a client";
+
+    // A client bound again and reporting 3 finds no location to enter.
+    GameShell->OnClientEnterWorld(client_, nullptr, 0);
+    ASSERT_EQ(session.Clients().Count(), 1);
+    Deliver(MessageBytes(11, {0, 3, 0, 0}));
+    Frames(2);
+    EXPECT_EQ(session.State(), kSessionLeaving);
+}
+
+TEST_F(Session, TheStartReadsEpisodeAndLevelFromTheSettings) {
+    // Without an "Episode" the game starts "EPI_TRAINING"; "Level" is 0 when missing.
+    RestartWithSettings("BEGIN  settings  server\nEND\n");
+    ASSERT_NE(Game(), nullptr);
+    ASSERT_NE(Game()->CurrentEpisode, nullptr);
+    EXPECT_TRUE(Game()->CurrentEpisode->Id().IsText("EPI_TRAINING"));
+    EXPECT_FLOAT_EQ(DifficultyOffset, 0.0f);
+
+    RestartWithSettings("BEGIN  settings  server\n  FLOAT  Level = 2.5\nEND\n");
+    EXPECT_FLOAT_EQ(DifficultyOffset, 2.5f);
+
+    // An episode the database does not hold starts no game.
+    RestartWithSettings("BEGIN  settings  server\n  ATOM  Episode = EPI_NOWHERE\nEND\n");
+    Connect();
+    Frames(2);
+    EXPECT_EQ(GameSession::Instance().State(), kSessionStarted);
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// Save slots in the demo game: the autosave at location entry, named saves and
+// loads, slot names a client may not use, a load of a missing slot, the hero
+// file of a new game and the world objects' part of a slot.
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "database/archive.h"
+#include "database/db_world.h"
+#include "foundation/memory_stream.h"
+#include "shell/game/game_session.h"
+#include "shell/game/tests/demo_game.h"
+#include "shell/game/tlts_shell.h"
+#include "world/location_proxy.h"
+#include "world/world_proxy.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using platform::client::Event;
+using platform::client::Received;
+
+const char kSave[] = "Users/demo/Save";
+
+// The names in the folder, sub-folders with a '/' after them.
+std::set<std::string> Listing(const fs::path& folder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        names.insert(entry.path().filename().string() + (entry.is_directory() ? "/" : ""));
+    }
+    return names;
+}
+
+bool HasEvent(const std::vector<Received>& received, const Event& event) {
+    for (const Event& e : Events(received)) {
+        if (e == event) return true;
+    }
+    return false;
+}
+
+bool HasNotice(const std::vector<Received>& received) {
+    for (const auto& text : TextMessages(received)) {
+        if (text.messageClass == "notice") return true;
+    }
+    return false;
+}
+
+class Slots : public GameTest {
+protected:
+    // Runs frames until the session runs again after leaving a location.
+    std::vector<Received> UntilRunningAgain() {
+        std::vector<Received> all;
+        for (int i = 0; i < 12; ++i) {
+            std::vector<Received> some = Frames(1);
+            all.insert(all.end(), some.begin(), some.end());
+            if (HasEvent(all, Event{0, 3, 0, 0}) &&
+                GameSession::Instance().State() == kSessionRunning) {
+                break;
+            }
+        }
+        return all;
+    }
+};
+
+TEST_F(Slots, TheLocationEntryAutosavesIntoTheUnnamedSlot) {
+    StartRunning();
+    EXPECT_EQ(Listing(kSave), (std::set<std::string>{"save.hxs", "visual.hxs"}));
+    // The next save keeps the files of the previous one.
+    ConsoleSaveSlot("");
+    EXPECT_EQ(Listing(kSave),
+              (std::set<std::string>{"save.hxs", "save.hxs.bkp", "visual.hxs", "visual.hxs.bkp"}));
+}
+
+TEST_F(Slots, SaveAndLoadANamedSlot) {
+    StartRunning();
+    Game()->Year = 7;
+    ConsoleSaveSlot("mygame");
+    EXPECT_EQ(Listing(fs::path(kSave) / "mygame"),
+              (std::set<std::string>{"save.hxs", "visual.hxs"}));
+    const auto unnamed = fs::last_write_time(fs::path(kSave) / "save.hxs");
+
+    Game()->Year = 9;
+    ConsoleLoadSlot("mygame");
+    EXPECT_TRUE(GameSession::Instance().IsLoadPending());
+    const std::vector<Received> received = UntilRunningAgain();
+    EXPECT_TRUE(HasEvent(received, Event{0, 3, 0, 0})) << "the client is asked for 3";
+    ASSERT_EQ(GameSession::Instance().State(), kSessionRunning);
+    ASSERT_NE(Game(), nullptr);
+    EXPECT_EQ(Game()->Year, 7) << "the slot's records replaced the running ones";
+    EXPECT_FALSE(HasNotice(received)) << "no autosave notice after a load";
+    EXPECT_EQ(fs::last_write_time(fs::path(kSave) / "save.hxs"), unnamed) << "no autosave";
+    EXPECT_FALSE(fs::exists(fs::path(kSave) / "save.hxs.bkp"));
+    // The client was bound again when it entered the reloaded world.
+    ASSERT_EQ(GameSession::Instance().Clients().Count(), 1);
+    EXPECT_NE(GameSession::Instance().Clients()[0].interface, nullptr);
+    Frames(2);
+    EXPECT_EQ(GameSession::Instance().State(), kSessionRunning);
+}
+
+TEST_F(Slots, SlotNamesThatLeaveTheSaveFolderAreRefused) {
+    StartRunning();
+    const std::set<std::string> before = Listing(kSave);
+    for (const char* name : {"../x", "a/b", "/tmp/x", "..", ".hidden", "a\\b", "x;y",
+                             "0123456789012345678901234567890123456789012345678901234567890123X"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(IsValidSlotName(name));
+        Server().ClearConsole();
+        ConsoleSaveSlot(name);
+        EXPECT_TRUE(ConsolePrinted("savegame: the slot name is refused; nothing is saved"));
+        ConsoleLoadSlot(name);
+        EXPECT_FALSE(GameSession::Instance().IsLoadPending());
+    }
+    EXPECT_EQ(Listing(kSave), before);
+    EXPECT_EQ(Listing("Users/demo"), (std::set<std::string>{"Save/", "global.hxm", "server.hxm"}));
+    EXPECT_FALSE(fs::exists("/tmp/x/save.hxs"));
+    for (const char* name : {"", "mygame", "Slot 2", "a_b-c",
+                             "0123456789012345678901234567890123456789012345678901234567890123"}) {
+        EXPECT_TRUE(IsValidSlotName(name)) << name;
+    }
+}
+
+TEST_F(Slots, TheClientsSaveCommandsGoThroughTheSameChecks) {
+    StartRunning();
+    gameClient_->SendCommand("savegame", "from client", "");
+    gameClient_->SendCommand("savegame", "../escape", "");
+    EXPECT_EQ(Listing(kSave), (std::set<std::string>{"from client/", "save.hxs", "visual.hxs"}));
+    EXPECT_FALSE(fs::exists("Users/demo/escape"));
+    gameClient_->SendCommand("loadgame", "from client", "");
+    EXPECT_TRUE(GameSession::Instance().IsLoadPending());
+}
+
+TEST_F(Slots, LoadingAMissingSlotLeavesAPlayableGame) {
+    StartRunning();
+    DbGame* game = Game();
+    game->Year = 5;
+    ConsoleLoadSlot("nosuch");
+    const std::vector<Received> received = UntilRunningAgain();
+    EXPECT_TRUE(HasEvent(received, Event{0, 3, 0, 0}));
+    EXPECT_TRUE(ConsolePrinted("GameSession: the save slot to load is missing; the game goes on"));
+    ASSERT_EQ(GameSession::Instance().State(), kSessionRunning);
+    EXPECT_EQ(Game(), game) << "the game record is the one that was running";
+    EXPECT_EQ(Game()->Year, 5);
+    const int32_t tick = Game()->Tick;
+    Frames(2);
+    EXPECT_EQ(Game()->Tick, tick + 2);
+}
+
+TEST_F(Slots, ANewGameWithANamedSlotWritesTheHeroFile) {
+    RestartWithSettings(
+        "BEGIN  settings  server\n  ATOM  Episode = EPI_TRAINING\n  ATOM  SaveSlot = "
+        "mygame\nEND\n");
+    EXPECT_TRUE(fs::exists(fs::path(kSave) / "mygame" / "EPI_TRAINING.hxs"));
+}
+
+TEST_F(Slots, ANewGameWithoutASlotWritesNoHeroFile) {
+    EXPECT_TRUE(Listing(kSave).empty());
+}
+
+TEST_F(Slots, TheGameStartResumesTheUnnamedSlot) {
+    StartRunning();
+    Game()->Year = 3;
+    ConsoleSaveSlot("");
+    engine_.DisconnectClient(client_);
+    client_ = 0;
+    engine_.TerminateServer();
+    ASSERT_EQ(engine_.InitializeServer(), 0u);
+    ASSERT_NE(Game(), nullptr);
+    EXPECT_EQ(Game()->Year, 3);
+    EXPECT_TRUE(GameSession::Instance().IsJustLoaded());
+    const std::vector<Received> received = StartRunning();
+    EXPECT_FALSE(HasNotice(received)) << "a resumed game does not announce an autosave";
+    EXPECT_FALSE(fs::exists(fs::path(kSave) / "save.hxs.bkp") &&
+                 fs::last_write_time(fs::path(kSave) / "save.hxs.bkp") >
+                     fs::last_write_time(fs::path(kSave) / "save.hxs"));
+}
+
+TEST_F(Slots, WorldObjectsComeBackFromTheirPartOfTheSlot) {
+    StartRunning();
+    PlacedProxy* location =
+        FindVisualComponent(FindLocationProxy(GameSession::Instance().GetCurrentLocation()));
+    ASSERT_NE(location, nullptr);
+    location->position = Vec3(1.0f, 2.0f, 3.0f);
+
+    MemoryStream stream;
+    Archive writer;
+    ASSERT_TRUE(writer.BeginWrite(stream));
+    ASSERT_TRUE(GameSession::SaveVisualRecords(writer));
+    ASSERT_TRUE(writer.FinishWrite());
+
+    location->position = Vec3(9.0f, 9.0f, 9.0f);
+    ASSERT_TRUE(stream.Seek(0));
+    Archive reader;
+    ASSERT_TRUE(reader.OpenRead(stream));
+    EXPECT_TRUE(GameSession::LoadVisualRecords(reader));
+    EXPECT_FLOAT_EQ(location->position.x, 1.0f);
+    EXPECT_FLOAT_EQ(location->position.z, 3.0f);
+}
+
+}  // namespace

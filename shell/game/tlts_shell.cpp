@@ -1,0 +1,374 @@
+#include "shell/game/tlts_shell.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "database/storage.h"
+#include "foundation/engine_file_stream.h"
+#include "foundation/plugin_factory.h"
+#include "foundation/text_document.h"
+#include "interface/db_interface.h"
+#include "interface/location_editor.h"
+#include "interface/ui_schema.h"
+#include "script/script_switches.h"
+#include "shell/engine_interfaces.h"
+#include "shell/field_watch.h"
+#include "shell/game/client_link.h"
+#include "shell/game/frame_loop.h"
+#include "shell/game/game_session.h"
+#include "shell/game/session_services.h"
+#include "shell/interface_db.h"
+#include "shell/net_message.h"
+#include "shell/player_shell.h"
+#include "shell/scene_stubs.h"
+#include "shell/wnode_object.h"
+#include "world/world_rays.h"
+
+TLTSShell* GameShell = nullptr;
+
+namespace {
+
+Atom Intern(const char* text) {
+    return AtomTable::Intern(text);
+}
+
+void ConsoleLine(const char* text) {
+    if (EngineServer != nullptr) EngineServer->CPrint(text);
+}
+
+// The instance handle the engine may store with the module ("IInstanceHandleServer.
+// Default", version 2).
+class CInstanceHandleServer final : public InterfaceImplementation {
+public:
+    const char* GetClassName() const override { return "CInstanceHandleServer"; }
+    int32_t SetHandle(int32_t handle) { return handle_ = handle; }
+    int32_t GetHandle() const { return handle_; }
+
+private:
+    int32_t handle_ = 0;
+};
+
+// A start position placed in a world: a node object of type code 4 with no
+// fields of its own ("AStartPosition", plug-in "user").
+class AStartPosition final : public WNodeObject {
+public:
+    AStartPosition() = default;
+    ~AStartPosition() override = default;
+    int GetTypeCode() const override { return 4; }
+};
+
+// Registers an implementation for the module's lifetime; the registrations go in
+// the reverse order when the module unloads.
+class ImplementationRegistration {
+public:
+    ImplementationRegistration(InterfaceImplementation* implementation, const char* name,
+                               uint32_t version)
+        : implementation_(implementation), name_(name) {
+        RegisterInterfaceImplementation(implementation, name, version);
+    }
+    ~ImplementationRegistration() { UnregisterInterfaceImplementation(implementation_, name_); }
+    ImplementationRegistration(const ImplementationRegistration&) = delete;
+    ImplementationRegistration& operator=(const ImplementationRegistration&) = delete;
+
+private:
+    InterfaceImplementation* implementation_;
+    const char* name_;
+};
+
+CInstanceHandleServer InstanceHandleServer;
+ImplementationRegistration InstanceHandleRegistration(&InstanceHandleServer,
+                                                      "IInstanceHandleServer.Default", 2);
+TLTSShell TheGameShell;
+ImplementationRegistration GameShellRegistration(&TheGameShell, kServerShellName,
+                                                 kServerShellVersion);
+PluginFactoryFor<AStartPosition> StartPositionFactory("AStartPosition", "user");
+PluginRegistrar StartPositionRegistrar(&StartPositionFactory);
+
+// The debug switches, in the order their codes are tested.
+struct DebugSwitch {
+    int32_t code;
+    uint8_t* flag;
+    const char* name;
+};
+const DebugSwitch kDebugSwitches[] = {
+    {kDebugToggleLogic, &LogicOff, "Logic"},
+    {kDebugToggleEngine, &EngineOff, "Engine"},
+    {kDebugToggleScripting, &ScriptingOff, "Scripting"},
+};
+
+// What the frame loop drives: the session's tick and engine step, and the
+// location editor's move.
+class SessionFrameSteps final : public FrameSteps {
+public:
+    void Tick() override { GameSession::Instance().Tick(); }
+    void EngineFrame() override { GameSession::Instance().EngineFrame(); }
+    void EditorMove() override { LocationEditor::MoveHeld(); }
+};
+
+// The interface record of the client's table entry; null when none.
+DbInterface* InterfaceOf(EngineClient client) {
+    ClientEntry* entry = GameSession::Instance().FindEntry(client);
+    return entry != nullptr ? entry->interface : nullptr;
+}
+
+// ---- input events, one handler per type ----
+
+void AcknowledgeState(EngineClient client, const InputEvent& event) {
+    if (ClientEntry* entry = GameSession::Instance().FindEntry(client)) entry->state = event.a;
+}
+
+void KeyEvent(EngineClient client, const InputEvent& event) {
+    ClientLink* link = GameSession::Instance().FindLink(client);
+    if (link != nullptr && link->Interface() != nullptr) {
+        link->OnKey(event.b, event.a != 0 ? 1 : 0, event.c);
+    }
+}
+
+void DebugEvent(EngineClient client, const InputEvent& event);
+
+void InputSwitchEvent(EngineClient client, const InputEvent& event) {
+    if (event.a != 0) return;
+    if (DbInterface* interface = InterfaceOf(client)) interface->SetGameInputActive(event.b != 0);
+}
+
+void TurnKeyEvent(EngineClient client, const InputEvent& event) {
+    if (DbInterface* interface = InterfaceOf(client)) {
+        interface->OnTurnKey(static_cast<float>(event.a));
+    }
+    DebugEvent(client, event);
+}
+
+using InputHandler = void (*)(EngineClient client, const InputEvent& event);
+// Indexed by the event type; null types do nothing.
+const InputHandler kInputHandlers[] = {
+    &AcknowledgeState, nullptr, &KeyEvent, &DebugEvent, nullptr, &InputSwitchEvent, &TurnKeyEvent,
+};
+
+void DebugEvent(EngineClient, const InputEvent& event) {
+    for (const DebugSwitch& row : kDebugSwitches) {
+        if (event.b != row.code) continue;
+        *row.flag = *row.flag != 0 ? 0 : 1;
+        char line[64];
+        std::snprintf(line, sizeof line, "%s: %s", row.name, *row.flag != 0 ? "OFF" : "ON");
+        ConsoleLine(line);
+        return;
+    }
+    if (event.b == kDebugReport) {
+        GameSession::Instance().WriteDebugReport();
+    } else if (EditorActive != 0) {
+        LocationEditor::OnKey(event.a);
+    }
+}
+
+// Sets a text entry of the settings' current block (its first block).
+void SetSettingText(const char* name, const char* text) {
+    UserSettings().SetEntry(Intern("ATOM"), Intern(name), text);
+}
+
+}  // namespace
+
+TLTSShell::TLTSShell() {
+    GameShell = this;
+}
+
+TLTSShell::~TLTSShell() {
+    links_.clear();
+    if (GameShell == this) GameShell = nullptr;
+}
+
+uint32_t TLTSShell::OnServerInitialized() {
+    const uint32_t result = AServerShellBase::OnServerInitialized();
+    if (EngineServer != nullptr) EngineFileStream::SetService(EngineServer->GetFileService());
+    InstallSessionServices();
+    StorageInit(Intern("server"));
+    RegisterUiSchemas();
+    TextDocument& settings = UserSettings();
+    SharedString episode = settings.GetText(settings.FindEntry(Intern("Episode")), "");
+    if (episode.IsEmpty()) episode = "EPI_TRAINING";
+    const float level = settings.GetFloat(settings.FindEntry(Intern("Level")), 0.0f);
+    TickAccumulator = 0.0f;
+    GameSession::Instance().Start(AtomTable::InternString(episode), level);
+    return result;
+}
+
+void TLTSShell::Update(float frameTime) {
+    const float dt = CapFrameTime(frameTime);
+    AServerShellBase::Update(dt);
+    SessionFrameSteps steps;
+    RunFrameSteps(dt, steps);
+}
+
+void TLTSShell::OnAddClient(EngineClient client) {
+    AServerShellBase::OnAddClient(client);
+    if (ThePlayerShellMng != nullptr && ThePlayerShellMng->GetCount() == 1) {
+        GameSession::Instance().Tick();
+    }
+}
+
+void TLTSShell::OnRemoveClient(EngineClient client) {
+    // A client removed while still in the world leaves the game's side first,
+    // so that no entry or record is left with its link.
+    DropClient(client);
+    AServerShellBase::OnRemoveClient(client);
+}
+
+void TLTSShell::PostStartWorld() {
+    if (TheColliderMng != nullptr) TheColliderMng->ClearFlag();
+    AServerShellBase::PostStartWorld();
+}
+
+void TLTSShell::OnClientEnterWorld(EngineClient client, void* data, uint32_t dataLength) {
+    // Entering again without leaving first replaces the old link.
+    DropClient(client);
+    links_.push_back(std::make_unique<ClientLink>(client));
+    GameSession::Instance().OnPlayerEnter(links_.back().get(), kPlayerRecordId);
+    AServerShellBase::OnClientEnterWorld(client, data, dataLength);
+}
+
+void TLTSShell::OnClientExitWorld(EngineClient client) {
+    DropClient(client);
+    AServerShellBase::OnClientExitWorld(client);
+}
+
+void TLTSShell::DropClient(EngineClient client) {
+    auto it = std::find_if(links_.begin(), links_.end(),
+                           [client](const auto& link) { return link->Client() == client; });
+    if (it == links_.end()) return;
+    GameSession::Instance().OnPlayerExit(it->get());
+    // Whatever still names the link forgets it before it goes.
+    if (DbInterface* interface = (*it)->Interface()) {
+        if (interface->GetClientLink() == it->get()) interface->SetClientLink(nullptr);
+    }
+    links_.erase(it);
+}
+
+ClientLink* TLTSShell::LinkOf(EngineClient client) const {
+    for (const auto& link : links_) {
+        if (link->Client() == client) return link.get();
+    }
+    return nullptr;
+}
+
+void TLTSShell::OnMessage(EngineClient client, ILTMessageRead* message) {
+    AServerShellBase::OnMessage(client, message);
+    if (message == nullptr) return;
+    message->Seek(0);
+    ANetMessage wrapper(message);
+    NetReader reader(wrapper);
+    const uint32_t id = reader.UInt32();
+    if (reader.Failed()) return;
+    GameSession& session = GameSession::Instance();
+    switch (id) {
+        case kMsgPanelRequest:
+            if (ClientLink* link = session.FindLink(client)) link->OnPanelRequest(wrapper);
+            break;
+        case kMsgInputEvent: {
+            InputEvent event;
+            if (!reader.Raw(&event, static_cast<int>(sizeof event))) return;
+            OnInputMessage(client, event);
+            break;
+        }
+        case kMsgPointerPick:
+        case kMsgButtonPick: {
+            PickRay pick;
+            if (!ReadPickRay(wrapper, &pick)) return;
+            if (id == kMsgPointerPick) {
+                OnPickMessage(client, pick.start, pick.direction, -1);
+            } else if (pick.button == 255) {
+                if (ClientLink* link = session.FindLink(client)) link->ClearHold();
+            } else {
+                OnPickMessage(client, pick.start, pick.direction, static_cast<int8_t>(pick.button));
+            }
+            break;
+        }
+        case kMsgConsoleClick: {
+            const uint32_t x = reader.UInt32();
+            const uint32_t y = reader.UInt32();
+            if (reader.Failed()) return;
+            session.OnConsoleClick(static_cast<int32_t>(x), static_cast<int32_t>(y), 0);
+            session.Tick();
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void TLTSShell::OnInputMessage(EngineClient client, InputEvent event) {
+    constexpr int kTypes = static_cast<int>(sizeof kInputHandlers / sizeof kInputHandlers[0]);
+    if (event.type < 0 || event.type >= kTypes) return;
+    if (InputHandler handler = kInputHandlers[event.type]) handler(client, event);
+}
+
+void TLTSShell::OnPickMessage(EngineClient client, const Vec3& start, const Vec3& direction,
+                              int32_t button) {
+    ClientLink* link = GameSession::Instance().FindLink(client);
+    WorldRayResult hit;
+    if (button < 0) {
+        // The pointer moved: what a click there would do.
+        if (EditorActive != 0) return;
+        if (!CastWorldRayFrom(start, direction, hit, kRayWorld | kRayObjects)) return;
+        int32_t answer = 4;
+        if (hit.kind == 2) {
+            const int32_t touched = link != nullptr ? link->Touch(hit.objectId) : -1;
+            answer = touched < 0 ? 4 : 1;
+        } else if (link != nullptr) {
+            link->GoTo(hit.point.x, hit.point.y, hit.point.z);
+        }
+        if (link != nullptr) link->SendEvent(ClientEvent{1, answer, 0, 0});
+    } else if (EditorActive != 0) {
+        if (CastWorldRayFrom(start, direction, hit, kRayWorld) && hit.kind == 1) {
+            LastPickPoint = hit.point;
+            BroadcastEditorPick(hit.point);
+        }
+    } else if (button == 1) {
+        // A ground click: the player runs there.
+        const bool ground = CastWorldRayFrom(start, direction, hit, kRayWorld) && hit.kind == 1;
+        if (ground && link != nullptr) link->MoveTo(hit.point.x, hit.point.y, hit.point.z);
+    } else if (button == 0) {
+        // An object click: the touched object becomes the target.
+        const bool object = CastWorldRayFrom(start, direction, hit, kRayObjects) && hit.kind == 2;
+        if (link == nullptr) return;
+        if (object) {
+            const int32_t touched = link->Touch(hit.objectId);
+            link->PickTarget(touched >= 0 ? hit.objectId : 0);
+        } else {
+            link->PickTarget(0);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Console commands and world files
+
+void ConsoleSaveSlot(const char* slot) {
+    if (!IsValidSlotName(slot)) {
+        ConsoleLine("savegame: the slot name is refused; nothing is saved");
+        return;
+    }
+    SetSettingText("SaveSlot", slot != nullptr ? slot : "");
+    GameSession::Instance().SaveSlot();
+    SetSettingText("SaveSlot", "");
+}
+
+void ConsoleLoadSlot(const char* slot) {
+    if (!IsValidSlotName(slot)) {
+        ConsoleLine("loadgame: the slot name is refused; nothing is loaded");
+        return;
+    }
+    SetSettingText("LoadSlot", slot != nullptr ? slot : "");
+    GameSession::Instance().RequestLoadSlot();
+    SetSettingText("LoadSlot", "");
+}
+
+void ConsoleResetGame() {
+    GameSession::Instance().Reset();
+}
+
+bool LoadWorldFile(const char* name) {
+    SharedString path("worlds/");
+    path.Append(name != nullptr && name[0] != '\0' ? name : "LINGO");
+    path.Append(".dat");
+    if (GameShell != nullptr) GameShell->LoadWorld(path.CStr());
+    return true;
+}
