@@ -1,7 +1,6 @@
 #include "database/routine_scheduler.h"
 
 #include "database/db_ops.h"
-#include "database/db_record_hooks.h"
 #include "database/db_registry.h"
 #include "database/db_root.h"
 #include "database/record_services.h"
@@ -191,7 +190,7 @@ void InstallRoutineServices() {
     services.threadRecord = &ThreadRecord;
     services.threadKey = &ThreadKey;
     services.setThreadWait = &SetThreadWait;
-    GetRecordHooks().setRoutineResult = &SetThreadResult;
+    GetRecordServices().setRoutineResult = &SetThreadResult;
     RegistryRoutineHooks& registry = GetRegistryRoutineHooks();
     registry.stopRecord = &StopRecordRoutines;
     registry.forgetRecord = &ForgetRecord;

@@ -90,7 +90,7 @@ private:
 
 // Connects the record classes and the registry to the scheduler: the routine
 // entries of RecordServices ("run", "end", "wait" and MakeRoutineThread), the
-// script methods' INTEGER result (RecordHooks), and what the registry tells the
+// script methods' INTEGER result (RecordServices), and what the registry tells the
 // scheduler when records go (RegistryRoutineHooks). Called once at start-up,
 // together with the registry's own services.
 void InstallRoutineServices();

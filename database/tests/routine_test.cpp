@@ -10,7 +10,6 @@
 #include "database/base_records.h"
 #include "database/db_generator.h"
 #include "database/db_ops.h"
-#include "database/db_record_hooks.h"
 #include "database/db_registry.h"
 #include "database/record_services.h"
 #include "database/routine_entry.h"
@@ -111,7 +110,6 @@ class RoutineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         savedServices_ = GetRecordServices();
-        savedHooks_ = GetRecordHooks();
         savedRegistry_ = GetRegistryRoutineHooks();
         // What DbInit does, without its log file in the working folder.
         DbInstallRecordServices();
@@ -126,7 +124,6 @@ protected:
         DbRegistry::Reset();
         DbRegistry::ClearClassList();
         GetRecordServices() = savedServices_;
-        GetRecordHooks() = savedHooks_;
         GetRegistryRoutineHooks() = savedRegistry_;
     }
 
@@ -160,7 +157,6 @@ protected:
 
 private:
     RecordServices savedServices_;
-    RecordHooks savedHooks_;
     RegistryRoutineHooks savedRegistry_;
 };
 

@@ -98,11 +98,11 @@ SharedString DebugReportFileName(const char* timeText) {
 
 void GameSession::WriteDebugReport() {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&now, &local) == nullptr) return;
+    const std::tm* local = std::localtime(&now);
+    if (local == nullptr) return;
     // The C library's text form of a time, "Www Mmm dd hh:mm:ss yyyy\n".
     char text[64];
-    if (std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y\n", &local) == 0) return;
+    if (std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y\n", local) == 0) return;
     WriteDebugReportTo(DebugReportFileName(text).CStr());
 }
 

@@ -23,7 +23,7 @@ void RunFrameSteps(float frameTime, FrameSteps& steps) {
         if (std::isfinite(frameTime)) TickAccumulator += frameTime * 10.0f;
         // The whole part, truncated toward zero.
         const float whole = std::trunc(TickAccumulator);
-        if (whole != 0.0f && std::isfinite(whole)) {
+        if (whole != 0.0f) {
             TickAccumulator -= whole;
             // Never more than one tick a frame, whatever the whole part is.
             steps.Tick();

@@ -8,8 +8,9 @@
 // accumulator and, when its whole part is not zero, that part is taken off and
 // ONE game tick runs. Then, unless Engine is off, the engine-side step runs,
 // also while the editor holds the game. The accumulator is a 32-bit float and
-// keeps its fraction from frame to frame, also while no tick may run. A frame time that is not a
-// finite number is kept as the frame time but adds nothing to the accumulator.
+// keeps its fraction from frame to frame, also while no tick may run. A frame
+// time that is not a finite number is kept as the frame time but adds nothing
+// to the accumulator.
 
 #include <cstdint>
 

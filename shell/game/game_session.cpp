@@ -78,12 +78,11 @@ DbGame* GameSession::Game() const {
 int32_t GameSession::Start(Atom episode, float level) {
     SessionLevel = level;
     DifficultyOffset = level;
-    RulesTable::Load(StorageFindBlock(Intern("Global"), Intern("Rules")));
-    MagicTable::Load(StorageFindBlock(Intern("Global"), Intern("Magic")));
+    ReloadBaseRecords();
     ScriptTrace::LoadDebugList();
     TextGrid::Resize(120, 53);
     EffectiveDifficulty = 0.0f;
-    // Records of an earlier game go with the definitions they were made from.
+    // The records of an earlier game go below: no client stays bound to them.
     ReleaseClientTable();
     DbRegistry::ClearClassList();
     LoadBaseDatabase();

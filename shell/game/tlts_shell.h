@@ -92,8 +92,6 @@ public:
     ClientLink* LinkOf(EngineClient client) const;
 
 private:
-    // Runs a debug code; true when it was one of the switches or the report.
-    bool RunDebugCode(int32_t code);
     // The client leaves the world on the game's side: its entry goes and its
     // link is destroyed.
     void DropClient(EngineClient client);

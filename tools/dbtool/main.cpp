@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "interface/db_interface.h"
 #include "tools/dbtool/doc_command.h"
 #include "tools/dbtool/pack_command.h"
 #include "tools/dbtool/text_command.h"
@@ -65,6 +66,9 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    // Every record kind of the game can be authored, the player's interface
+    // record among them (its maker lives with the player interface).
+    RegisterInterfaceRecordFactory();
     const Command* command = FindCommand(argv[1]);
     if (command == nullptr) {
         std::fprintf(stderr, "dbtool: unknown command '%s' (see dbtool --help)\n", argv[1]);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 #include "script/script_switches.h"
@@ -37,6 +38,11 @@ struct FrameCase {
     int editorMoves;
     float lastFrameTime;
 };
+
+// Test names show the case's description.
+void PrintTo(const FrameCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
