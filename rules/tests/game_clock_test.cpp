@@ -11,7 +11,7 @@
 #include "rules/game_episode.h"
 #include "rules/game_services.h"
 #include "rules/rules_table.h"
-#include "test_records.h"
+#include "world/tests/test_records.h"
 
 namespace {
 
