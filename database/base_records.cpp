@@ -6,15 +6,12 @@
 #include "database/scramble_stream.h"
 #include "database/storage.h"
 #include "database/text_table.h"
-#include "foundation/file_stream.h"
-#include "platform/win/files.h"
 
 bool LoadBaseRecords(const char* path) {
     if (!path || !*path) return false;
-    FileStream file(platform::win::ResolvePathCase(path).c_str(), false);
-    ScrambleStream scrambled(file);
+    ScrambledFile file(path, false);
     Archive archive;
-    if (!archive.OpenRead(scrambled)) return false;
+    if (!archive.OpenRead(file.Scrambled())) return false;
     return DbRegistry::ReadBaseRecords(archive);
 }
 
@@ -36,10 +33,9 @@ bool WriteBaseRecords(const char* path, const DefinitionArray& definitions) {
             return false;
         }
     }
-    FileStream file(platform::win::ResolvePathCase(path).c_str(), true);
-    ScrambleStream scrambled(file);
+    ScrambledFile file(path, true);
     Archive archive;
-    archive.BeginWrite(scrambled);
+    archive.BeginWrite(file.Scrambled());
     for (DbRoot* definition : definitions) {
         ArchiveRecord header;
         header.id = definition->Id();

@@ -1,5 +1,7 @@
 #include "database/typed_value.h"
 
+#include "foundation/float_to_int.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -16,13 +18,6 @@ const char* const kKindNames[kTypeKindCount] = {
 
 // Truncation toward zero that stays defined for every float: NaN gives 0 and
 // values beyond the int32 range saturate.
-int32_t TruncateFloat(float value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0f) return INT32_MAX;
-    if (value <= -2147483648.0f) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
 DbObject* FindLive(Atom id, int32_t number) {
     auto find = GetRecordServices().findObject;
     return find ? find(id, number) : nullptr;
@@ -200,7 +195,7 @@ int32_t TypedValue::ToInt() const {
         case kTypeInteger:
             return *AsInteger();
         case kTypeFloat:
-            return TruncateFloat(*AsFloat());
+            return FloatToInt(*AsFloat());
         case kTypeAtom:
             return AsAtom()->IsValid() ? 1 : 0;
         case kTypeReference:

@@ -110,10 +110,3 @@ float TextToFloat(const char* text) {
     if (value < -FLT_MAX) return -INFINITY;
     return static_cast<float>(value);
 }
-
-int32_t FloatToInt(float value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0f) return INT32_MAX;
-    if (value <= -2147483648.0f) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}

@@ -5,6 +5,7 @@
 // Bytes 0..32 separate tokens (bytes 0x80..0xFF are text); ';' ends the line and
 // starts a comment. There is no quoting: a token never holds a blank or a ';'.
 
+#include "foundation/float_to_int.h"
 #include "foundation/shared_string.h"
 
 // The tokens of one line (the empty array when it has none).
@@ -26,6 +27,3 @@ bool IsNumberText(const char* text, bool& isFloat);
 // Hexadecimal text and the words "inf" and "nan" are not numbers.
 int32_t TextToInt(const char* text);
 float TextToFloat(const char* text);
-// A float truncated toward zero; beyond the int32 range it is held at its ends,
-// and NaN gives 0.
-int32_t FloatToInt(float value);

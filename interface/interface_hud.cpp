@@ -8,6 +8,7 @@
 #include "database/db_character.h"
 #include "database/db_world.h"
 #include "database/record_body.h"
+#include "foundation/float_to_int.h"
 #include "interface/db_interface.h"
 #include "shell/game/client_link.h"
 
@@ -15,16 +16,6 @@ namespace {
 
 Atom Word(const char* text) {
     return AtomTable::Intern(text);
-}
-
-// A float shown as an int: truncated toward zero; values beyond the int32
-// range (and NaN, as 0) are brought into it instead of overflowing.
-int32_t Truncate(float value) {
-    if (std::isnan(value)) return 0;
-    const double t = std::trunc(static_cast<double>(value));
-    if (t >= INT32_MAX) return INT32_MAX;
-    if (t <= INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(t);
 }
 
 // The unique scythe: a record of kind "weapon" with the id
@@ -69,10 +60,10 @@ void DbInterface::UpdateHud() {
 void DbInterface::UpdateHealthPanel() {
     DbCharacter* player = Character();
     UiDocument& health = live_[kLiveHealth];
-    health.SetInt(Word("Health"), Truncate(player->Health));
-    health.SetInt(Word("Stamina"), Truncate(player->Stamina));
-    health.SetInt(Word("StaminaLimit"), Truncate(player->StaminaLimit));
-    health.SetInt(Word("Concentration"), Truncate(player->Concentration));
+    health.SetInt(Word("Health"), FloatToInt(player->Health));
+    health.SetInt(Word("Stamina"), FloatToInt(player->Stamina));
+    health.SetInt(Word("StaminaLimit"), FloatToInt(player->StaminaLimit));
+    health.SetInt(Word("Concentration"), FloatToInt(player->Concentration));
 
     const Atom monsters = Word("Monsters");
     if (!IsScythe(player->Weapon)) {

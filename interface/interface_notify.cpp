@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "database/text_table.h"
+#include "foundation/float_to_int.h"
 #include "interface/db_interface.h"
 #include "shell/game/client_link.h"
 
@@ -35,15 +36,6 @@ int32_t ColourOf(Atom target) {
         if (target.IsText(row.target)) return row.colour;
     }
     return -1;
-}
-
-// The decimal text of the number truncated toward zero; numbers beyond the
-// int32 range print as its nearest end.
-void AppendTruncated(SharedString& text, float number) {
-    double value = std::trunc(static_cast<double>(number));
-    if (value > INT32_MAX) value = INT32_MAX;
-    if (value < INT32_MIN) value = INT32_MIN;
-    text.Append(SharedString::FromInt(static_cast<int32_t>(value)).CStr());
 }
 
 }  // namespace
@@ -118,6 +110,7 @@ void DbInterface::SendNotice(Atom first, Atom second, Atom third, int32_t, float
         text.Append(" ");
     }
     // A NaN is no number to show.
-    if (number != 0.0f && !std::isnan(number)) AppendTruncated(text, number);
+    if (number != 0.0f && !std::isnan(number))
+        text.Append(SharedString::FromInt(FloatToInt(number)).CStr());
     clientLink_->SendTextMessage(Word("notice"), text.CStr());
 }

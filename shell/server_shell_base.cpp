@@ -65,10 +65,6 @@ void DeleteMessagePlugins() {
 
 // The framework systems (the player-shell manager among them); a set that exists is
 // torn down first by CreateSystems, its player shells with it.
-void BuildSystems() {
-    CreateSystems();
-}
-
 void DestroyAllSystems() {
     delete TheNodeProxyMng;
     TheNodeProxyMng = nullptr;
@@ -130,7 +126,7 @@ uint32_t AServerShellBase::OnServerInitialized() {
     ServerLog.SetPrefix(kServerLogPrefix);
     ServerLog.Printf("AServerShellBase::OnServerInitialized()");
     FrameworkServer = EngineServer;
-    BuildSystems();
+    CreateSystems();
     return 0;
 }
 
@@ -150,7 +146,7 @@ void AServerShellBase::OnAddClient(EngineClient client) {
     // The last client to leave took the systems down; a new one finds them again.
     if (!SystemsExist()) {
         if (FrameworkServer == nullptr) FrameworkServer = EngineServer;
-        BuildSystems();
+        CreateSystems();
     }
     APlayerShellBase* shell = ThePlayerShellMng != nullptr
                                   ? ThePlayerShellMng->CreateShell(playerShellClass_.Text())

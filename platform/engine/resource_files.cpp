@@ -1,12 +1,12 @@
 #include "platform/engine/resource_files.h"
 
-#include <strings.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
 
 #include "platform/engine/engine_types.h"
+#include "platform/win/files.h"
 
 namespace platform::engine {
 
@@ -33,21 +33,6 @@ bool SplitPath(const char* path, std::vector<std::string>* parts) {
         }
     }
     return flush() && !parts->empty();
-}
-
-// The entry of folder named like name, exactly or else without regard to case (the
-// first such entry in name order).
-std::optional<fs::path> FindInFolder(const fs::path& folder, const std::string& name) {
-    std::error_code error;
-    fs::path exact = folder / name;
-    if (fs::exists(exact, error)) return exact;
-    std::optional<fs::path> best;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        std::string candidate = it->path().filename().string();
-        if (strcasecmp(candidate.c_str(), name.c_str()) != 0) continue;
-        if (!best || it->path() < *best) best = it->path();
-    }
-    return best;
 }
 
 class DiskStream final : public platform::EngineStream {
@@ -105,12 +90,12 @@ std::optional<fs::path> ResourceFiles::Resolve(const char* path) const {
     for (auto root = roots_.rbegin(); root != roots_.rend(); ++root) {
         std::error_code error;
         if (!fs::is_directory(*root, error)) continue;
-        std::optional<fs::path> at = *root;
-        for (const std::string& part : parts) {
-            at = FindInFolder(*at, part);
-            if (!at) break;
-        }
-        if (at && fs::is_regular_file(*at, error)) return at;
+        fs::path wanted = *root;
+        for (const std::string& part : parts)
+            wanted /= part;
+        // Resource paths were authored without regard to case.
+        fs::path at = platform::win::ResolvePathCase(wanted.string().c_str());
+        if (fs::is_regular_file(at, error)) return at;
     }
     return std::nullopt;
 }
