@@ -233,6 +233,8 @@ void DbRoot::CopyFieldsByName(DbRoot& other, bool definitionFields, bool stateFi
 // ---------------------------------------------------------------------------
 // DbObject
 
+DbObject::DbObject() = default;
+
 DbObject::~DbObject() {
     ReleaseProxy();
 }
@@ -247,10 +249,9 @@ void DbObject::OnCreated() {
 
 int32_t DbObject::BaseSize() const {
     // The routine table: 4 for the empty handle, else its block's header and granules.
-    const RoutineTable routines = GetRoutineTable(this);
     const int32_t routineTable =
-        routines.IsNull() ? 4
-                          : 20 + routines.Granules() * static_cast<int32_t>(sizeof(RoutineEntry));
+        routines_.IsNull() ? 4
+                           : 20 + routines_.Granules() * static_cast<int32_t>(sizeof(RoutineEntry));
     return static_cast<int32_t>(sizeof(DbObject)) + routineTable + variables_.MemorySize();
 }
 

@@ -25,6 +25,7 @@ class Archive;
 class DbObject;
 class RecordSchema;
 class ScriptRoutineThread;
+struct RoutineEntry;
 
 class DbRoot {
 public:
@@ -117,7 +118,8 @@ using ScriptMethod = bool (*)(ScriptRoutineThread* thread, DbObject* record,
 
 class DbObject : public DbRoot {
 public:
-    DbObject() = default;
+    // Defined where the routine entry is complete.
+    DbObject();
     ~DbObject() override;
 
     // "object".
@@ -204,7 +206,12 @@ public:
     static bool ScriptNothing(ScriptRoutineThread* thread, DbObject* record,
                               const TypedValueArray& arguments);
 
+    // The record's routines (database/routine_entry.h); the empty handle when it has none.
+    SharedArray<RoutineEntry, 8>& Routines() { return routines_; }
+    const SharedArray<RoutineEntry, 8>& Routines() const { return routines_; }
+
 private:
+    SharedArray<RoutineEntry, 8> routines_;
     VarBlock variables_;
     RecordProxy* proxy_ = nullptr;
 };

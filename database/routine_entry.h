@@ -69,14 +69,7 @@ struct RoutineEntry {
 
 using RoutineTable = SharedArray<RoutineEntry, 8>;
 
-// A record's routine table. The table belongs to the record for as long as it
-// is registered: the scheduler drops it when the registry removes the record
-// or drops every live record. A table given to a record that has since been
-// replaced by another record at the same address and with another name is
-// not handed out.
+// A record's routine table, held by the record itself and released with it.
 void SetRoutineTable(DbObject* record, const RoutineTable& table);
 // The record's table (shared); the empty handle when it has none.
 RoutineTable GetRoutineTable(const DbObject* record);
-// Forgets the record's table / every record's table.
-void DropRoutineTable(const DbObject* record);
-void DropAllRoutineTables();

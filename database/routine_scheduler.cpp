@@ -167,16 +167,14 @@ void SetThreadResult(ScriptRoutineThread* thread, int32_t value) {
     if (thread) thread->SetResult(value);
 }
 
-// A record that goes takes its routine table with it.
+// A record that goes stops its threads; its routine table goes with it.
 void ForgetRecord(DbObject* record) {
     GetRoutineScheduler().ForgetRecord(record);
-    DropRoutineTable(record);
 }
 
 // Every live record goes.
 void ClearAll() {
     GetRoutineScheduler().Clear();
-    DropAllRoutineTables();
 }
 
 }  // namespace

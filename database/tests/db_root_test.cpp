@@ -175,7 +175,6 @@ TEST_F(DbRootTest, RootOperationsAnswerTheirDefaults) {
     SetRoutineTable(&record, routines);
     const int32_t table = 20 + routines.Granules() * static_cast<int32_t>(sizeof(RoutineEntry));
     EXPECT_EQ(record.BaseSize(), static_cast<int32_t>(sizeof(DbObject)) + table + 76);
-    DropRoutineTable(&record);
 }
 
 TEST_F(DbRootTest, WithoutAProxyForwardersAreQuiet) {

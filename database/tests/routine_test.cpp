@@ -120,7 +120,6 @@ protected:
     }
     void TearDown() override {
         GetRoutineScheduler().Clear();
-        DropAllRoutineTables();
         DbRegistry::Reset();
         DbRegistry::ClearClassList();
         GetRecordServices() = savedServices_;
@@ -261,7 +260,6 @@ TEST_F(RoutineTest, StoppingTheRunningThreadFinishesItsStepFirst) {
     ASSERT_EQ(GetRoutineScheduler().Count(), 1);
     EXPECT_EQ(GetRoutineScheduler().At(0)->Record(), &other);
     GetRoutineScheduler().Clear();
-    DropRoutineTable(&other);
 }
 
 // A jump to -1 starts the program again at step 0.
