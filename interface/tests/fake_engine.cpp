@@ -1,7 +1,7 @@
 #include "interface/tests/fake_engine.h"
 
-#include <cstring>
-
+#include "platform/client/server_message.h"
+#include "platform/engine/bit_message.h"
 #include "shell/engine_interfaces.h"
 
 namespace {
@@ -11,100 +11,12 @@ std::vector<SentMessage>& SentLog() {
     return log;
 }
 
-// Bits kept least-significant first, as the engine's messages keep them.
-class Bits {
-public:
-    void Write(uint32_t value, uint32_t count) {
-        for (uint32_t i = 0; i < count; ++i)
-            PushBit((value >> i) & 1u);
-    }
-    void WriteData(const void* data, uint32_t bitCount) {
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        for (uint32_t i = 0; i < bitCount; ++i)
-            PushBit((bytes[i / 8] >> (i % 8)) & 1u);
-    }
-    uint32_t Bit(uint32_t i) const { return i < size ? (bytes[i / 8] >> (i % 8)) & 1u : 0u; }
-
-    std::vector<uint8_t> bytes;
-    uint32_t size = 0;
-
-private:
-    void PushBit(uint32_t bit) {
-        if (size % 8 == 0) bytes.push_back(0);
-        if (bit) bytes.back() |= static_cast<uint8_t>(1u << (size % 8));
-        ++size;
-    }
-};
-
-class FakeRead final : public ILTMessageRead {
-public:
-    explicit FakeRead(Bits bits) : bits_(std::move(bits)) {}
-    void AddRef() override { ++refs_; }
-    void Release() override {
-        if (--refs_ == 0) delete this;
-    }
-    uint32_t Size() const override { return bits_.size; }
-    uint32_t Tell() const override { return position_; }
-    uint32_t TellEnd() const override { return bits_.size - position_; }
-    void Seek(uint32_t bit) override { position_ = bit < bits_.size ? bit : bits_.size; }
-    bool Failed() const override { return failed_; }
-    uint32_t ReadBits(uint32_t count) override {
-        uint32_t value = 0;
-        for (uint32_t i = 0; i < count; ++i)
-            value |= Next() << i;
-        return value;
-    }
-    void ReadData(void* data, uint32_t bitCount) override {
-        auto* bytes = static_cast<uint8_t*>(data);
-        std::memset(bytes, 0, (bitCount + 7) / 8);
-        for (uint32_t i = 0; i < bitCount; ++i)
-            bytes[i / 8] |= static_cast<uint8_t>(Next() << (i % 8));
-    }
-    EngineVector ReadCompVector() override { return {}; }
-    EngineRotation ReadCompRotation() override { return {}; }
-    EngineHandle ReadObject() override { return ReadBits(32); }
-
-private:
-    uint32_t Next() {
-        if (position_ >= bits_.size) {
-            failed_ = true;
-            return 0;
-        }
-        return bits_.Bit(position_++);
-    }
-
-    Bits bits_;
-    uint32_t position_ = 0;
-    bool failed_ = false;
-    int refs_ = 1;
-};
-
-class FakeWrite final : public ILTMessageWrite {
-public:
-    void AddRef() override { ++refs_; }
-    void Release() override {
-        if (--refs_ == 0) delete this;
-    }
-    uint32_t Size() const override { return bits_.size; }
-    ILTMessageRead* Read() override { return new FakeRead(bits_); }
-    void WriteBits(uint32_t value, uint32_t count) override { bits_.Write(value, count); }
-    void WriteData(const void* data, uint32_t bitCount) override {
-        bits_.WriteData(data, bitCount);
-    }
-    void WriteCompVector(const EngineVector&) override { bits_.Write(0, 48); }
-    void WriteCompRotation(const EngineRotation&) override { bits_.Write(0, 64); }
-    void WriteObject(EngineHandle object) override { bits_.Write(object, 32); }
-
-private:
-    Bits bits_;
-    int refs_ = 1;
-};
-
 class FakeCommon final : public ILTCommon {
 public:
     const char* GetClassName() const override { return "FakeCommon"; }
     uint32_t CreateMessage(ILTMessageWrite** message) override {
-        *message = new FakeWrite();
+        // The stand-in engine's own messages (bits kept least-significant first).
+        *message = platform::engine::WriteMessage::Create();
         return kEngineOk;
     }
     uint32_t GetObjectFlags(EngineHandle, uint32_t, uint32_t*) override { return kEngineError; }
@@ -184,13 +96,6 @@ public:
 FakeServer fakeServer;
 FakeCommon fakeCommon;
 
-uint32_t U32(const std::vector<uint8_t>& bytes, size_t at) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= static_cast<uint32_t>(bytes[at + i]) << (8 * i);
-    return v;
-}
-
 }  // namespace
 
 FakeEngine::FakeEngine() : savedServer_(FrameworkServer), savedCommon_(EngineCommon) {
@@ -213,22 +118,22 @@ void FakeEngine::ClearSent() {
     SentLog().clear();
 }
 
+// The messages as the client reads them (the stand-in client's parser).
 std::vector<DataChunk> FakeEngine::Blobs() const {
     std::vector<DataChunk> blobs;
     DataChunk pending;
     bool open = false;
     for (const SentMessage& message : SentLog()) {
-        const std::vector<uint8_t>& b = message.bytes;
-        if (b.size() < 13 || U32(b, 0) != 10) continue;
-        const uint32_t kind = U32(b, 4);
-        const bool last = b[8] != 0;
-        const uint32_t size = U32(b, 9);
+        const platform::client::ServerMessage parsed =
+            platform::client::ParseServerMessage(message.bytes.data(), message.bytes.size());
+        if (parsed.type != platform::client::ServerMessage::Type::kData) continue;
         if (!open) {
-            pending = DataChunk{kind, false, {}};
+            pending = DataChunk{parsed.chunk.kind, false, {}};
             open = true;
         }
-        pending.bytes.insert(pending.bytes.end(), b.begin() + 13, b.begin() + 13 + size);
-        if (last) {
+        pending.bytes.insert(pending.bytes.end(), parsed.chunk.bytes.begin(),
+                             parsed.chunk.bytes.end());
+        if (parsed.chunk.last) {
             pending.last = true;
             blobs.push_back(pending);
             open = false;
@@ -240,10 +145,11 @@ std::vector<DataChunk> FakeEngine::Blobs() const {
 std::vector<std::vector<int32_t>> FakeEngine::Events() const {
     std::vector<std::vector<int32_t>> events;
     for (const SentMessage& message : SentLog()) {
-        const std::vector<uint8_t>& b = message.bytes;
-        if (b.size() < 20 || U32(b, 0) != 11) continue;
-        events.push_back({static_cast<int32_t>(U32(b, 4)), static_cast<int32_t>(U32(b, 8)),
-                          static_cast<int32_t>(U32(b, 12)), static_cast<int32_t>(U32(b, 16))});
+        const platform::client::ServerMessage parsed =
+            platform::client::ParseServerMessage(message.bytes.data(), message.bytes.size());
+        if (parsed.type != platform::client::ServerMessage::Type::kEvent) continue;
+        const platform::client::Event& e = parsed.event;
+        events.push_back({e.type, e.a, e.b, e.c});
     }
     return events;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// A stand-in for the two engine services the client channel uses: the common
-// services make write messages, and the server's send-to-client records each
-// message's bytes instead of delivering it. Installed for the life of the
+// The two engine services the client channel uses: the stand-in engine's write
+// messages, and a server whose send-to-client records each message's bytes instead
+// of delivering it (to any client id). Installed for the life of the
 // object; the engine pointers it replaced come back when it goes.
 
 #include <cstdint>
