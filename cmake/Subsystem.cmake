@@ -36,3 +36,26 @@ function(duskwold_tests)
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# Link options that take each static library given whole, ahead of the objects. The
+# game module's engine classes, class registrations and game shell are statics of
+# files that nothing else refers to, so whatever runs the module's code must take
+# them all. The libraries name each other (the player interface and the game shell
+# in a cycle), so the usual link line repeats some of them, and whole-archive linking
+# of a repeated archive would define its symbols twice: instead every archive is
+# given once, whole, and the usual link that follows finds every symbol defined
+# already and only brings the libraries they depend on.
+#
+#   duskwold_whole_archive(options ${DUSKWOLD_MODULE_LIBRARIES})
+function(duskwold_whole_archive out)
+    set(options "LINKER:--whole-archive")
+    foreach(library IN LISTS ARGN)
+        get_target_property(library_type ${library} TYPE)
+        # A folder whose code is all headers so far has no archive.
+        if(library_type STREQUAL "STATIC_LIBRARY")
+            list(APPEND options "$<TARGET_FILE:${library}>")
+        endif()
+    endforeach()
+    list(APPEND options "LINKER:--no-whole-archive")
+    set(${out} ${options} PARENT_SCOPE)
+endfunction()
