@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets up (with the comparators' packages), builds the optimised benchmark preset and
+# runs every benchmark program. Arguments go to each program (for example
+# --benchmark_filter=Text).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh bench
+cmake --preset bench
+cmake --build --preset bench -j "$(nproc)"
+status=0
+for program in build/bench/bench/*_bench; do
+    [ -x "$program" ] || continue
+    echo "== $(basename "$program")"
+    "$program" "$@" || status=1
+done
+exit $status
