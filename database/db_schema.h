@@ -15,16 +15,16 @@
 //       Atom GetKind() const override;   // "skill"
 //       DB_SCHEMA_DECLARE();             // the table and the four reflection operations
 //
-//       Atom class_;                     // ATOM fields start at -1
-//       Atom aspect_;
-//       Atom attributeBase_;
+//       Atom Class;                      // ATOM fields start at -1
+//       Atom Aspect;
+//       Atom AttributeBase;
 //   };
 //
 //   // db_action.cpp
 //   const FieldRow DbSkill::kFields[] = {
-//       DB_FIELD(DbSkill, Atom, class_, "Class", kDefinitionField),
-//       DB_FIELD(DbSkill, Atom, aspect_, "Aspect", kDefinitionField),
-//       DB_FIELD(DbSkill, Atom, attributeBase_, "AttributeBase", kDefinitionField),
+//       DB_FIELD(DbSkill, Atom, Class, "Class", kDefinitionField),
+//       DB_FIELD(DbSkill, Atom, Aspect, "Aspect", kDefinitionField),
+//       DB_FIELD(DbSkill, Atom, AttributeBase, "AttributeBase", kDefinitionField),
 //   };
 //   DB_SCHEMA_DEFINE(DbSkill, DbAbility)
 //

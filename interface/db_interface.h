@@ -7,9 +7,9 @@
 // "Player" (a state REFERENCE), refers back to the player character, so a save
 // stores and restores only that; every other member is run-time state.
 //
-// Operation order: the 37 operations of DbObject, then the eight below in
-// this order (LogAction, Notify, SendNotice, IsInDialog, DialogOn, DialogOff,
-// GetGoToPosition, GetGoToTarget): 45 in all, Notify being operation 38.
+// Beside the operations of DbObject it has eight of its own (LogAction,
+// Notify, SendNotice, IsInDialog, DialogOn, DialogOff, GetGoToPosition,
+// GetGoToTarget).
 //
 // Every operation that sends does nothing while the record has no client
 // link; the console lines of the notifications are written all the same.
@@ -139,7 +139,7 @@ public:
     void ForgetRecord(DbObject* record) override;
     DB_SCHEMA_DECLARE();
 
-    // ---- own operations (in table order) ----
+    // ---- own operations ----
     // An action log line of a record (console, and to the client for the kind
     // "interface").
     virtual void LogAction(DbObject* record, Atom kind, Atom text, Atom value);

@@ -89,7 +89,6 @@ struct ClientEvent {
 };
 static_assert(sizeof(ClientEvent) == 16, "the event record is 16 bytes on the wire");
 
-// Four 32-bit words of a client command.
 // What the clients are told of a visual instance (kinds 10 and 11), in wire order:
 // id, owner, name, position, axisX, axisY, axisZ, spot, scale, duration, intensity,
 // density. The world object that owns the instance fills it from the instance.
