@@ -27,7 +27,8 @@ public:
             auto* record = static_cast<EngineCreateRecord*>(data);
             float speed = -1.0f;
             Services->GetPropReal("Speed", &speed);
-            record->flags = static_cast<uint32_t>(speed * 10.0f);
+            // Through int32: a negative float does not convert to an unsigned int.
+            record->flags = static_cast<uint32_t>(static_cast<int32_t>(speed * 10.0f));
             char name[EngineCreateRecord::kNameSize] = "code";
             Services->GetPropString("Name", name, sizeof(name));
             CopyBounded(record->name, sizeof(record->name), name);
