@@ -28,12 +28,23 @@ int HexDigit(char c) {
     return -1;
 }
 
-EngineVector ThreeFloats(const TextDocument& document, int32_t entry) {
+bool IsNumberKind(uint8_t kind) {
+    return kind == kTextValueFloat || kind == kTextValueInt;
+}
+
+// One to three numbers (missing ones are 0); false for no value, more than three, or a
+// value that is not a finite number.
+bool ThreeFloats(const TextDocument& document, int32_t entry, EngineVector* out) {
+    TextValueKindArray kinds = document.GetValueKinds(entry);
     FloatArray values = document.GetFloatList(entry);
+    if (kinds.Count() < 1 || kinds.Count() > 3 || values.Count() != kinds.Count()) return false;
     float v[3] = {0.0f, 0.0f, 0.0f};
-    for (int32_t i = 0; i < values.Count() && i < 3; ++i)
+    for (int32_t i = 0; i < values.Count(); ++i) {
+        if (!IsNumberKind(kinds[i]) || !IsUsableNumber(kPropVector, values[i])) return false;
         v[i] = values[i];
-    return EngineVector{v[0], v[1], v[2]};
+    }
+    *out = EngineVector{v[0], v[1], v[2]};
+    return true;
 }
 
 // Fills the value of an entry of the given type; false when the value is unusable.
@@ -45,9 +56,12 @@ bool ReadValue(const TextDocument& document, int32_t entry, WorldProperty* prope
             return true;
         case kPropReal:
         case kPropLong: {
-            if (kinds.Count() < 1) return false;
-            if (kinds[0] != kTextValueFloat && kinds[0] != kTextValueInt) return false;
+            if (kinds.Count() < 1 || !IsNumberKind(kinds[0])) return false;
             property->real = document.GetFloat(entry, 0.0f);
+            // An integer is held as it is; a float must fit.
+            if (kinds[0] == kTextValueFloat && !IsUsableNumber(property->type, property->real)) {
+                return false;
+            }
             property->longValue = document.GetInt(entry, 0);
             return true;
         }
@@ -69,10 +83,10 @@ bool ReadValue(const TextDocument& document, int32_t entry, WorldProperty* prope
         }
         case kPropVector:
         case kPropColor:
-            property->vector = ThreeFloats(document, entry);
-            return true;
+            return ThreeFloats(document, entry, &property->vector);
         case kPropRotation: {
-            EngineVector angles = ThreeFloats(document, entry);
+            EngineVector angles;
+            if (!ThreeFloats(document, entry, &angles)) return false;
             property->rotation = EulerDegreesToRotation(angles.x, angles.y, angles.z);
             property->vector = angles;
             return true;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "foundation/float_to_int.h"
+
 namespace platform::engine {
 
 namespace {
@@ -77,6 +79,13 @@ void ToGeneric(const WorldProperty& property, GenericProp* out) {
     CopyBounded(out->string, sizeof(out->string), text);
 }
 
+bool IsUsableNumber(uint16_t type, float value) {
+    if (!std::isfinite(value)) return false;
+    if (type != kPropLong) return true;
+    // -2^31 up to the last float below 2^31 truncate into the int32 range.
+    return value >= -2147483648.0f && value < 2147483648.0f;
+}
+
 std::optional<WorldProperty> DefaultProperty(const ClassDef* engineClass, const char* name) {
     if (name == nullptr) return std::nullopt;
     for (const ClassDef* c = engineClass; c != nullptr; c = c->parent) {
@@ -89,7 +98,7 @@ std::optional<WorldProperty> DefaultProperty(const ClassDef* engineClass, const 
             property.text = def.defaultString != nullptr ? def.defaultString : "";
             property.vector = def.defaultVector;
             property.real = def.defaultReal;
-            property.longValue = static_cast<int32_t>(def.defaultReal);
+            property.longValue = FloatToInt(def.defaultReal);
             property.boolValue = def.defaultReal != 0.0f;
             return property;
         }

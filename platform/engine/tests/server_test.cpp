@@ -116,6 +116,17 @@ TEST_F(ServerTest, WorldObjectsGetTheirMessagesInOrder) {
     EXPECT_TRUE(server_.Objects().empty());
 }
 
+TEST_F(ServerTest, UnreadableWorldValuesAreLoggedAndTheDefaultHolds) {
+    ASSERT_EQ(server_.LoadWorld("worlds/bad_values", 1), kEngineOk);
+    ASSERT_EQ(server_.RunWorld(), kEngineOk);
+    EXPECT_EQ(server_.ConsoleLines().size(), 15u);
+    EXPECT_NE(server_.ConsoleLines().back().find(
+                  "object 'unreadable': property 'Speed' has no usable REAL value; skipped"),
+              std::string::npos);
+    // "Speed" = 1e999 was skipped: the class table's 1.5 holds.
+    EXPECT_EQ(server_.FindObject(server_.FindByName("unreadable"))->flags[0], 15u);
+}
+
 TEST_F(ServerTest, ObjectsMadeByCodeHaveNoProperties) {
     EngineCreateRecord record;
     EngineObject* object = server_.CreateObject(server_.GetClass("TestProp"), &record);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 
 namespace platform::engine {
 namespace {
@@ -38,6 +41,54 @@ TEST(WorldFile, ReadsEveryObjectWithTypedProperties) {
     EXPECT_NE(problems[1].find("'Solid' has no usable BOOL value"), std::string::npos);
 }
 
+TEST(WorldFile, UnreadableValuesAreSkippedEachWithALine) {
+    struct Case {
+        const char* entry;
+        const char* type;
+    };
+    const Case kCases[] = {
+        {"BadVectorWords", "VECTOR"},
+        {"BadVectorNan", "VECTOR"},
+        {"BadVectorHuge", "VECTOR"},
+        {"BadVectorEmpty", "VECTOR"},
+        {"BadVectorFour", "VECTOR"},
+        {"BadColorInf", "COLOR"},
+        {"BadRotationWords", "ROTATION"},
+        {"BadRotationHuge", "ROTATION"},
+        {"BadRealHuge", "REAL"},
+        {"BadRealInf", "REAL"},
+        {"BadRealWord", "REAL"},
+        {"BadLongHuge", "LONG"},
+        {"BadLongAbove", "LONG"},
+        {"BadLongBelow", "LONG"},
+        {"Speed", "REAL"},
+    };
+    std::vector<std::string> problems;
+    std::vector<WorldObjectSpec> world =
+        ReadWorldFile(TESTDATA_DIR "/worlds/bad_values.dat", &problems);
+    ASSERT_EQ(world.size(), 1u);
+    const WorldObjectSpec& object = world[0];
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.entry);
+        EXPECT_EQ(object.Find(c.entry), nullptr);
+        const std::string line = std::string("object 'unreadable': property '") + c.entry +
+                                 "' has no usable " + c.type + " value; skipped";
+        EXPECT_EQ(std::count_if(problems.begin(), problems.end(),
+                                [&](const std::string& p) {
+                                    return p.find(line) != std::string::npos &&
+                                           p.find("bad_values.dat") != std::string::npos;
+                                }),
+                  1);
+    }
+    EXPECT_EQ(problems.size(), std::size(kCases));
+
+    EXPECT_FLOAT_EQ(object.Find("KeptReal")->real, 2.5f);
+    EXPECT_EQ(object.Find("KeptLongMax")->longValue, INT32_MAX);
+    EXPECT_EQ(object.Find("KeptLongMin")->longValue, INT32_MIN);
+    EXPECT_FLOAT_EQ(object.Find("KeptVectorShort")->vector.x, 7.0f);
+    EXPECT_FLOAT_EQ(object.Find("KeptVectorShort")->vector.z, 0.0f);
+}
+
 TEST(WorldFile, DecodesPercentEscapesOnly) {
     EXPECT_EQ(DecodeWorldString("a%3Bb%3bc"), "a;b;c");
     EXPECT_EQ(DecodeWorldString("100%"), "100%");
@@ -63,6 +114,18 @@ TEST(WorldProperty, GenericFormsFollowTheStoredType) {
     text.text = std::string(400, 'x');
     ToGeneric(text, &generic);
     EXPECT_EQ(std::string(generic.string).size(), GenericProp::kStringSize - 1u);
+}
+
+TEST(WorldProperty, DefaultsBeyondTheIntRangeSaturate) {
+    PropDef props[] = {
+        {"Huge", kPropLong, {}, 1e10f, "", 0, {0, 0}},
+        {"Low", kPropLong, {}, -1e10f, "", 0, {0, 0}},
+        {"Odd", kPropReal, {}, std::nanf(""), "", 0, {0, 0}},
+    };
+    ClassDef engineClass = {"Defaults", nullptr, 0, nullptr, nullptr, nullptr, 3, props, 0, {0, 0}};
+    EXPECT_EQ(DefaultProperty(&engineClass, "huge")->longValue, INT32_MAX);
+    EXPECT_EQ(DefaultProperty(&engineClass, "Low")->longValue, INT32_MIN);
+    EXPECT_EQ(DefaultProperty(&engineClass, "Odd")->longValue, 0);
 }
 
 }  // namespace
