@@ -1,10 +1,10 @@
 # Runs the demo game in a fresh copy of its folder with the script client and
 # checks what the client received.
 #   cmake -DPROGRAM=lithtech -DGAME_DIR=... -DWORK_DIR=... -DSCRIPT=...
-#         -DEXPECT="regex;regex;..." -P run_check.cmake
+#         -DEXPECT="regex;regex;..." [-DARGS="more;host;arguments"] -P run_check.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 file(COPY ${GAME_DIR}/ DESTINATION ${WORK_DIR})
-execute_process(COMMAND ${PROGRAM} -rez . --client script
+execute_process(COMMAND ${PROGRAM} -rez . ${ARGS} --client script
                 WORKING_DIRECTORY ${WORK_DIR}
                 INPUT_FILE ${SCRIPT}
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)

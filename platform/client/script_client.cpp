@@ -53,10 +53,7 @@ using Handler = std::string (*)(Context& context, const Words& args);
 std::string DoFrames(Context& context, const Words& args) {
     int64_t n = 0;
     if (!ParseInt(args[0], 0, ScriptClient::kMaxFrames, &n)) return "bad frame count";
-    for (int64_t i = 0; i < n; ++i) {
-        context.host.RunFrames(1);
-        context.script.Flush();
-    }
+    context.script.RunFrames(n);
     return "";
 }
 
@@ -232,6 +229,13 @@ void ScriptClient::Flush() {
     for (const Received& received : client_.Poll())
         out_ << FormatReceived(received) << "\n";
     out_.flush();
+}
+
+void ScriptClient::RunFrames(int64_t count) {
+    for (int64_t i = 0; i < count; ++i) {
+        host_.RunFrames(1);
+        Flush();
+    }
 }
 
 void ScriptClient::Reject(int lineNumber, const std::string& message) {

@@ -34,6 +34,9 @@ public:
     bool RunLine(const std::string& line, int lineNumber = 0);
     // Polls the client and prints what arrived.
     void Flush();
+    // Runs count engine frames one at a time and polls after each (the command
+    // "frames"; the engine host runs its --frames this way too).
+    void RunFrames(int64_t count);
 
     int Rejected() const { return rejected_; }
     GameClient& Client() { return client_; }

@@ -2,24 +2,29 @@
 // game with one client.
 //
 //   lithtech [-rez DIR]... [-windowtitle TITLE] [--module PATH] [--list-classes]
-//            [--frames N] [--frame-time S] [--client script]
+//            [--frames N] [--frame-time S] [--client script] [--help | -h]
 //
 // -rez adds a resource root (later roots win); -windowtitle is accepted and kept for
 // the window the real host would open; --module loads the module from PATH instead
-// of "Object.lto" beside the program; --list-classes prints the number of engine
-// classes the module hands over and their names in its order, one a line, and ends.
+// of "Object.lto" beside the program (a bare file name is a file in the current
+// folder); --list-classes prints the number of engine classes the module hands over
+// and their names in its order, one a line, and ends; --help prints the usage.
 //
 // Otherwise the host runs the game as the engine would: the shell's
 // OnServerInitialized, one client connected (OnAddClient; it enters each world the
-// game starts), --frames N frames of S seconds (default 0.05 s, 20 frames a second),
-// then, with --client script, the headless script client on standard input and
-// output; at the end the client leaves and the server terminates. Console lines of
-// the engine go to standard error as "console: TEXT".
+// game starts), --frames N frames of S seconds (default 0.05 s, 20 frames a second)
+// with the client answering the session, then, with --client script, the headless
+// script client on standard input and output; at the end the client leaves and the
+// server terminates. With --client script the client prints what it receives during
+// the --frames too; without it the client answers quietly. Console lines of the
+// engine go to standard error as "console: TEXT".
 //
 // The module reads its files ("user.txt", the user's folders) from the current
 // folder: run the host in the game folder.
 //
-// Exit status: 0 on success, 1 when the module cannot be used, 2 for a bad command line.
+// Exit status: 0 on success; 1 when the module cannot be used (cannot be loaded,
+// lacks an export, has another version than this host, hands over no classes or no
+// server shell) or when a line of the script failed; 2 for a bad command line.
 
 #include <cerrno>
 #include <cmath>
@@ -39,6 +44,26 @@
 
 namespace {
 
+// The version ObjectDLLSetup answers for the module this host runs.
+constexpr int kModuleVersion = 1;
+
+constexpr const char* kUsage =
+    "usage: lithtech [-rez DIR]... [-windowtitle TITLE] [--module PATH] [--list-classes]\n"
+    "                [--frames N] [--frame-time S] [--client script] [--help | -h]\n"
+    "\n"
+    "  -rez DIR           add a folder of game resources (later folders win)\n"
+    "  -windowtitle TITLE the title of the game's window (kept; no window is opened)\n"
+    "  --module PATH      the game module (default: Object.lto beside this program;\n"
+    "                     a bare file name is a file in the current folder)\n"
+    "  --list-classes     print the module's engine classes and end\n"
+    "  --frames N         run N frames first, the client answering (0 to 100000000)\n"
+    "  --frame-time S     seconds per frame, above 0 and at most 10 (default 0.05)\n"
+    "  --client script    then play commands from standard input (platform/client/README.md)\n"
+    "  --help, -h         print this and end\n"
+    "\n"
+    "Run it in the game folder. Exit status: 0 on success, 1 when the module cannot\n"
+    "be used or a script line failed, 2 for a bad command line.\n";
+
 constexpr float kDefaultFrameTime = 0.05f;
 // Longest frame the host accepts; the game cuts frames to 0.1 s anyway.
 constexpr float kMaxFrameTime = 10.0f;
@@ -52,6 +77,7 @@ struct Options {
     long long frames = 0;
     float frameTime = kDefaultFrameTime;
     bool scriptClient = false;
+    bool help = false;
 };
 
 std::filesystem::path ProgramFolder(const char* argv0) {
@@ -102,7 +128,9 @@ bool ParseOptions(int argc, char** argv, Options* options) {
             return false;
         };
         std::string text;
-        if (option == "-rez") {
+        if (option == "--help" || option == "-h") {
+            options->help = true;
+        } else if (option == "-rez") {
             if (!value(&text)) return false;
             options->roots.push_back(text);
         } else if (option == "-windowtitle") {
@@ -124,7 +152,9 @@ bool ParseOptions(int argc, char** argv, Options* options) {
             if (text != "script") return bad(text, "the client 'script'");
             options->scriptClient = true;
         } else {
-            std::fprintf(stderr, "lithtech: unknown option '%s'\n", option.c_str());
+            std::fprintf(stderr,
+                         "lithtech: unknown option '%s' (lithtech --help shows the usage)\n",
+                         option.c_str());
             return false;
         }
     }
@@ -140,13 +170,20 @@ void ListClasses(const platform::engine::Engine& engine) {
     }
 }
 
-// The game with one client, as the engine runs it.
-void RunGame(platform::engine::Engine& engine, const Options& options) {
+// The module's path as dlopen takes it: a bare file name would make dlopen search the
+// library path, so it names the file in the current folder.
+std::string ModulePath(const std::string& path) {
+    return path.find('/') == std::string::npos ? "./" + path : path;
+}
+
+// The game with one client, as the engine runs it; answers the number of script lines
+// that failed.
+int RunGame(platform::engine::Engine& engine, const Options& options) {
     platform::engine::Server& server = engine.GetServer();
     server.SetConsoleListener(
         [](const std::string& line) { std::fprintf(stderr, "console: %s\n", line.c_str()); });
 
-    // World entries before the script client exists are handed to it when it starts.
+    // World entries before the client's host exists are handed to it when it starts.
     platform::client::EngineClientHost* clientHost = nullptr;
     int earlyEntries = 0;
     server.SetWorldEntryListener([&](EngineClient) {
@@ -159,15 +196,18 @@ void RunGame(platform::engine::Engine& engine, const Options& options) {
 
     engine.InitializeServer();
     const EngineClient client = engine.ConnectClient();
-    for (long long frame = 0; frame < options.frames; ++frame)
-        engine.RunFrame(options.frameTime);
-
-    if (options.scriptClient) {
+    int failed = 0;
+    {
         platform::client::EngineClientHost host(engine, client, options.frameTime);
         clientHost = &host;
         for (; earlyEntries > 0; --earlyEntries)
             host.NoteWorldEntered();
-        platform::client::RunScriptClient(std::cin, std::cout, host);
+        // Without the script client, what arrives is answered but not printed.
+        std::ostream quiet(nullptr);
+        platform::client::ScriptClient script(host, options.scriptClient ? std::cout : quiet);
+        script.Flush();
+        script.RunFrames(options.frames);
+        if (options.scriptClient) failed = script.Run(std::cin);
         std::cout.flush();
         clientHost = nullptr;
     }
@@ -176,6 +216,7 @@ void RunGame(platform::engine::Engine& engine, const Options& options) {
     engine.TerminateServer();
     server.SetWorldEntryListener({});
     server.SetConsoleListener({});
+    return failed;
 }
 
 }  // namespace
@@ -183,7 +224,12 @@ void RunGame(platform::engine::Engine& engine, const Options& options) {
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, &options)) return 2;
-    if (options.module.empty()) options.module = (ProgramFolder(argv[0]) / "Object.lto").string();
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    options.module = options.module.empty() ? (ProgramFolder(argv[0]) / "Object.lto").string()
+                                            : ModulePath(options.module);
 
     platform::engine::Engine engine;
     for (const std::string& root : options.roots) {
@@ -208,6 +254,13 @@ int main(int argc, char** argv) {
         module.Close();
         return 1;
     }
+    if (engine.ModuleVersion() != kModuleVersion) {
+        std::fprintf(stderr, "lithtech: module '%s' has version %d; this host runs version %d\n",
+                     options.module.c_str(), engine.ModuleVersion(), kModuleVersion);
+        engine.Shutdown();
+        module.Close();
+        return 1;
+    }
 
     int status = 0;
     if (options.listClasses) {
@@ -215,8 +268,9 @@ int main(int argc, char** argv) {
     } else if (engine.Shell() == nullptr) {
         std::fprintf(stderr, "lithtech: the module registers no server shell; nothing to run\n");
         status = 1;
-    } else {
-        RunGame(engine, options);
+    } else if (const int failed = RunGame(engine, options); failed > 0) {
+        std::fprintf(stderr, "lithtech: %d script line%s failed\n", failed, failed == 1 ? "" : "s");
+        status = 1;
     }
 
     // The module's objects go before its code does.
