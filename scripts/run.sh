@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Sets up, builds the optimised preset and starts the demo game
-# (build/release/demo/game) in the stand-in engine host with the headless script
-# client, which plays demo/demo_script.txt and prints what it receives. Arguments,
-# when given, go to the host instead of the script client (still in the game folder).
+# Sets up, builds what the game needs in the optimised preset (the engine host
+# lithtech, the game module Object.lto, the data tool dbtool and the demo game folder
+# build/release/demo/game; no test programs, scripts/test.sh builds those) and starts
+# the demo game in the stand-in engine host with the headless script client, which
+# plays demo/demo_script.txt and prints what it receives. Arguments, when given, go
+# to the host instead of the script client (still in the game folder). JOBS sets the
+# number of parallel build jobs (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake --preset release
-cmake --build --preset release -j "$(nproc)"
+cmake --preset release -DDUSKWOLD_TESTS=OFF
+cmake --build --preset release -j "${JOBS:-$(nproc)}" --target lithtech Object dbtool demo
 root=$PWD
 host=$root/build/release/platform/engine/lithtech
 cd build/release/demo/game
