@@ -16,9 +16,9 @@
 //   struct WorldHooks {
 //       SeamEntry<void()> saveGame{"WorldHooks::saveGame"};
 //   };
-//   hooks.saveGame = &SaveGame;          // filled by its owner
+//   hooks.saveGame = &SaveGame;            // filled by its owner
 //   if (hooks.saveGame) hooks.saveGame();  // asked, then called
-//   hooks.saveGame();                    // or called: empty gives the quiet result
+//   hooks.saveGame();                      // or called: empty answers quietly
 
 #include <array>
 #include <bit>
