@@ -11,6 +11,7 @@
 
 #include "database/typed_value.h"
 #include "foundation/atom.h"
+#include "foundation/seam.h"
 
 class DbAction;
 class DbCharacter;
@@ -60,45 +61,51 @@ public:
 
 // Services of the rest of the game (registry, text table, routine scheduler,
 // action requests) that the record classes call. Each entry is filled by the
-// part that owns the service; a null entry gives the neutral answer.
+// part that owns the service; an empty entry gives the neutral answer, and the
+// first use of each empty entry is logged (foundation/seam.h).
 struct RecordServices {
     // The live, not dead record (id, number); null when none.
-    DbObject* (*findObject)(Atom id, int32_t number) = nullptr;
+    SeamEntry<DbObject*(Atom id, int32_t number)> findObject{"RecordServices::findObject"};
     // The live record (id, number), made from its definition when missing.
-    DbObject* (*findOrCreate)(Atom id, int32_t number) = nullptr;
+    SeamEntry<DbObject*(Atom id, int32_t number)> findOrCreate{"RecordServices::findOrCreate"};
     // Queues the record (id, number) for destruction.
-    void (*destroyObject)(Atom id, int32_t number) = nullptr;
+    SeamEntry<void(Atom id, int32_t number)> destroyObject{"RecordServices::destroyObject"};
 
     // The localized text of a key and index; null when the table has none.
-    const char* (*lookupText)(Atom key, int32_t index) = nullptr;
+    SeamEntry<const char*(Atom key, int32_t index)> lookupText{"RecordServices::lookupText"};
 
     // A new routine thread for the record's routine of this key; null when the
     // record has no such routine.
-    ScriptRoutineThread* (*makeRoutineThread)(DbObject* record, Atom key) = nullptr;
+    SeamEntry<ScriptRoutineThread*(DbObject* record, Atom key)> makeRoutineThread{
+        "RecordServices::makeRoutineThread"};
     // Starts the record's routine (a running one goes on unchanged).
-    void (*startRoutine)(DbObject* record, Atom key) = nullptr;
+    SeamEntry<void(DbObject* record, Atom key)> startRoutine{"RecordServices::startRoutine"};
     // Stops the record's routine of this key / every routine of the record.
-    void (*stopRoutine)(DbObject* record, Atom key) = nullptr;
-    void (*stopRecordRoutines)(DbObject* record) = nullptr;
+    SeamEntry<void(DbObject* record, Atom key)> stopRoutine{"RecordServices::stopRoutine"};
+    SeamEntry<void(DbObject* record)> stopRecordRoutines{"RecordServices::stopRecordRoutines"};
     // The record and the routine key a thread runs for.
-    DbObject* (*threadRecord)(ScriptRoutineThread* thread) = nullptr;
-    Atom (*threadKey)(ScriptRoutineThread* thread) = nullptr;
+    SeamEntry<DbObject*(ScriptRoutineThread* thread)> threadRecord{"RecordServices::threadRecord"};
+    SeamEntry<Atom(ScriptRoutineThread* thread)> threadKey{"RecordServices::threadKey"};
     // Sets the thread's wait in ticks.
-    void (*setThreadWait)(ScriptRoutineThread* thread, int32_t ticks) = nullptr;
+    SeamEntry<void(ScriptRoutineThread* thread, int32_t ticks)> setThreadWait{
+        "RecordServices::setThreadWait"};
     // Gives the calling routine thread an INTEGER result, seen by its next step
     // (the logic records' script methods "true" and "false").
-    void (*setRoutineResult)(ScriptRoutineThread* thread, int32_t value) = nullptr;
+    SeamEntry<void(ScriptRoutineThread* thread, int32_t value)> setRoutineResult{
+        "RecordServices::setRoutineResult"};
 
     // The action protocol's shared bodies (requests are a type of the
     // characters' combat code):
     // every field of the request takes the value of a new request (no action);
-    void (*makeEmptyRequest)(ActionRequest& request) = nullptr;
+    SeamEntry<void(ActionRequest& request)> makeEmptyRequest{"RecordServices::makeEmptyRequest"};
     // the target place is resolved and the approach point tested against the reach;
-    bool (*isInReach)(DbAction* action, DbCharacter* owner, ActionRequest& request) = nullptr;
+    SeamEntry<bool(DbAction* action, DbCharacter* owner, ActionRequest& request)> isInReach{
+        "RecordServices::isInReach"};
     // the request that brings the owner within reach of the request's target
     // (the empty request when it is in reach already).
-    void (*makeApproachRequest)(DbAction* action, DbCharacter* owner, ActionRequest& request,
-                                ActionRequest& approach) = nullptr;
+    SeamEntry<void(DbAction* action, DbCharacter* owner, ActionRequest& request,
+                   ActionRequest& approach)>
+        makeApproachRequest{"RecordServices::makeApproachRequest"};
 };
 
 // The one set of services, filled at start-up; every entry null until then.

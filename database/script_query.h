@@ -11,54 +11,70 @@
 // abilities, magic effects, world object) belongs to the characters and the
 // world objects; it is reached through CharacterQueryServices, which those
 // parts fill when they start. An entry left null gives the neutral answer
-// (nothing done, 0, 0.0, -1, false).
+// (nothing done, 0, 0.0, -1, false); the first use of each empty entry is
+// logged (foundation/seam.h).
 
 #include <cstdint>
 
 #include "database/typed_value.h"
 #include "foundation/atom.h"
+#include "foundation/seam.h"
 
 class DbCharacter;
 class DbObject;
 
 struct CharacterQueryServices {
     // Sets the character's focus (null clears it).
-    void (*setFocus)(DbCharacter* character, DbObject* target) = nullptr;
+    SeamEntry<void(DbCharacter* character, DbObject* target)> setFocus{
+        "CharacterQueryServices::setFocus"};
     // The character's hostility towards another character: above 0 enemy,
     // below 0 ally, 0 neutral.
-    float (*getHostility)(DbCharacter* character, DbCharacter* other) = nullptr;
+    SeamEntry<float(DbCharacter* character, DbCharacter* other)> getHostility{
+        "CharacterQueryServices::getHostility"};
     // The value of an item for the character.
-    float (*getItemValue)(DbCharacter* character, DbObject* item) = nullptr;
+    SeamEntry<float(DbCharacter* character, DbObject* item)> getItemValue{
+        "CharacterQueryServices::getItemValue"};
     // The level of an ability (0 when the character does not know it) and the
     // proficiency above a level.
-    int32_t (*getAbilityLevel)(DbCharacter* character, Atom ability) = nullptr;
-    float (*getProficiencyOverLevel)(DbCharacter* character, Atom ability, int32_t level) = nullptr;
-    void (*improveAbility)(DbCharacter* character, Atom ability, float amount) = nullptr;
-    void (*improveStat)(DbCharacter* character, Atom statistic, float amount) = nullptr;
-    void (*resurrect)(DbCharacter* character) = nullptr;
-    void (*updateWaypointRole)(DbCharacter* character, int32_t flag) = nullptr;
+    SeamEntry<int32_t(DbCharacter* character, Atom ability)> getAbilityLevel{
+        "CharacterQueryServices::getAbilityLevel"};
+    SeamEntry<float(DbCharacter* character, Atom ability, int32_t level)> getProficiencyOverLevel{
+        "CharacterQueryServices::getProficiencyOverLevel"};
+    SeamEntry<void(DbCharacter* character, Atom ability, float amount)> improveAbility{
+        "CharacterQueryServices::improveAbility"};
+    SeamEntry<void(DbCharacter* character, Atom statistic, float amount)> improveStat{
+        "CharacterQueryServices::improveStat"};
+    SeamEntry<void(DbCharacter* character)> resurrect{"CharacterQueryServices::resurrect"};
+    SeamEntry<void(DbCharacter* character, int32_t flag)> updateWaypointRole{
+        "CharacterQueryServices::updateWaypointRole"};
     // The role the character plays now. When null the query answers
     // RoleInQuest when set and not "default", else RoleInLocation likewise,
     // else Role.
-    Atom (*getEffectiveRole)(DbCharacter* character) = nullptr;
+    SeamEntry<Atom(DbCharacter* character)> getEffectiveRole{
+        "CharacterQueryServices::getEffectiveRole"};
     // The combat brain: whether the way along a heading (degrees) is free; back
     // to its start; queue the ability of a school and sphere.
-    bool (*isHeadingFree)(DbCharacter* character, float heading) = nullptr;
-    void (*resetCombatBrain)(DbCharacter* character, int32_t flag) = nullptr;
-    void (*queueAbility)(DbCharacter* character, bool fromFirstList, Atom school,
-                         Atom sphere) = nullptr;
+    SeamEntry<bool(DbCharacter* character, float heading)> isHeadingFree{
+        "CharacterQueryServices::isHeadingFree"};
+    SeamEntry<void(DbCharacter* character, int32_t flag)> resetCombatBrain{
+        "CharacterQueryServices::resetCombatBrain"};
+    SeamEntry<void(DbCharacter* character, bool fromFirstList, Atom school, Atom sphere)>
+        queueAbility{"CharacterQueryServices::queueAbility"};
     // Drops every active magic effect of the character.
-    void (*dropMagicEffects)(DbCharacter* character) = nullptr;
+    SeamEntry<void(DbCharacter* character)> dropMagicEffects{
+        "CharacterQueryServices::dropMagicEffects"};
     // The character's spell schools for casting at random: list 0 is used
     // freely, list 1 only against its enemy.
-    AtomArray (*spellSchools)(DbCharacter* character, int32_t list) = nullptr;
+    SeamEntry<AtomArray(DbCharacter* character, int32_t list)> spellSchools{
+        "CharacterQueryServices::spellSchools"};
     // The heading in degrees of the character's world object (asked only when
     // the character has one).
-    float (*proxyHeading)(DbCharacter* character) = nullptr;
+    SeamEntry<float(DbCharacter* character)> proxyHeading{"CharacterQueryServices::proxyHeading"};
     // Resolves a path argument relative to the context record. When null the
     // text is a record path (database/record_names.h); a leading '@' makes it
     // relative to the context record.
-    DbObject* (*resolvePath)(Atom path, DbObject* context) = nullptr;
+    SeamEntry<DbObject*(Atom path, DbObject* context)> resolvePath{
+        "CharacterQueryServices::resolvePath"};
 };
 
 // The one set of services; every entry null until its owner fills it.

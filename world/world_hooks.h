@@ -5,11 +5,13 @@
 // environment is a UiDocument). The game shell fills these entries when it
 // starts; tests fake them. With an entry left null the step that needs it is
 // skipped: no autosave, no world load (answered false), no document, nothing
-// sent to clients.
+// sent to clients; the first use of each empty entry is logged
+// (foundation/seam.h).
 
 #include <cstdint>
 
 #include "foundation/atom.h"
+#include "foundation/seam.h"
 
 class UiDocument;
 class VisualInstance;
@@ -18,28 +20,34 @@ struct WorldHooks {
     // ---- the game session
     // Saves the game into the current save slot (the autosave on entering a
     // location).
-    void (*saveGame)() = nullptr;
+    SeamEntry<void()> saveGame{"WorldHooks::saveGame"};
     // True while a save slot was just loaded (entering a location then does
     // not autosave).
-    bool (*justLoaded)() = nullptr;
+    SeamEntry<bool()> justLoaded{"WorldHooks::justLoaded"};
     // Loads the world file "worlds/<name>.dat" ("worlds/LINGO.dat" for an
     // empty name) through the game shell; its result.
-    bool (*loadWorldFile)(const char* name) = nullptr;
+    SeamEntry<bool(const char* name)> loadWorldFile{"WorldHooks::loadWorldFile"};
 
     // ---- the clients of the client table (client data kinds 10, 11, 12)
-    void (*sendVisualCreated)(const VisualInstance& instance) = nullptr;
-    void (*sendVisualChanged)(const VisualInstance& instance) = nullptr;
-    void (*sendVisualReleased)(const VisualInstance& instance) = nullptr;
+    SeamEntry<void(const VisualInstance& instance)> sendVisualCreated{
+        "WorldHooks::sendVisualCreated"};
+    SeamEntry<void(const VisualInstance& instance)> sendVisualChanged{
+        "WorldHooks::sendVisualChanged"};
+    SeamEntry<void(const VisualInstance& instance)> sendVisualReleased{
+        "WorldHooks::sendVisualReleased"};
 
     // ---- UI documents (the location's environment document)
     // A new document bound to the schema of that name and reset; destroys one.
-    UiDocument* (*createDocument)(Atom schema) = nullptr;
-    void (*destroyDocument)(UiDocument* document) = nullptr;
+    SeamEntry<UiDocument*(Atom schema)> createDocument{"WorldHooks::createDocument"};
+    SeamEntry<void(UiDocument* document)> destroyDocument{"WorldHooks::destroyDocument"};
     // Rebinds the document to the schema and resets it (every field empty).
-    void (*resetDocument)(UiDocument* document, Atom schema) = nullptr;
-    void (*setDocumentInt)(UiDocument* document, Atom field, int32_t value) = nullptr;
-    void (*setDocumentFloat)(UiDocument* document, Atom field, float value) = nullptr;
-    void (*setDocumentString)(UiDocument* document, Atom field, const char* text) = nullptr;
+    SeamEntry<void(UiDocument* document, Atom schema)> resetDocument{"WorldHooks::resetDocument"};
+    SeamEntry<void(UiDocument* document, Atom field, int32_t value)> setDocumentInt{
+        "WorldHooks::setDocumentInt"};
+    SeamEntry<void(UiDocument* document, Atom field, float value)> setDocumentFloat{
+        "WorldHooks::setDocumentFloat"};
+    SeamEntry<void(UiDocument* document, Atom field, const char* text)> setDocumentString{
+        "WorldHooks::setDocumentString"};
 };
 
 // The one set of hooks; every entry null until the game shell fills it.

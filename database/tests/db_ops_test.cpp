@@ -1,7 +1,6 @@
 #include "database/db_ops.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -24,6 +23,7 @@
 #include "database/scramble_stream.h"
 #include "database/tests/registry_support.h"
 #include "foundation/memory_stream.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -135,10 +135,7 @@ protected:
 
 TEST_F(DbOpsTest, InitEmptiesItsLogFileAndTheRegistry) {
     // In a folder of its own: the log file is made in the working folder.
-    const std::filesystem::path before = std::filesystem::current_path();
-    char folder[] = "/tmp/db_ops_init_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    std::filesystem::current_path(folder);
+    const test_support::TempWorkingFolder folder("db_ops_init");
     if (FILE* f = std::fopen("stdb_log.txt", "wb")) {
         std::fputs("old lines", f);
         std::fclose(f);
@@ -147,8 +144,6 @@ TEST_F(DbOpsTest, InitEmptiesItsLogFileAndTheRegistry) {
     ASSERT_NE(DbRegistry::Find(A("PRP_Box"), 0, true), nullptr);
     const bool started = DbInit();
     const auto size = std::filesystem::file_size("stdb_log.txt");
-    std::filesystem::current_path(before);
-    std::filesystem::remove_all(folder);
 
     EXPECT_TRUE(started);
     EXPECT_EQ(size, 0u);

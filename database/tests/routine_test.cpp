@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -15,8 +13,7 @@
 #include "database/routine_entry.h"
 #include "database/routine_scheduler.h"
 #include "database/routine_thread.h"
-
-namespace fs = std::filesystem;
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -99,13 +96,6 @@ RoutineTable Table(std::initializer_list<RoutineEntry> entries) {
     return table;
 }
 
-// A folder of this test's own (tests may run side by side in several processes).
-fs::path TestFolder(const char* stem) {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return fs::temp_directory_path() /
-           (std::string(stem) + "_" + info->name() + "_" + std::to_string(getpid()));
-}
-
 class RoutineTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -136,9 +126,8 @@ protected:
 
     // Registers prop definitions for the ids through a base file.
     void Define(std::initializer_list<const char*> ids) {
-        const fs::path folder = TestFolder("routine_test");
-        fs::create_directories(folder);
-        const std::string path = (folder / "duskwold.hxf").string();
+        const test_support::TempFolder folder("routine_test");
+        const std::string path = folder.File("duskwold.hxf");
         std::vector<DbGenericGenerator> templates(ids.size());
         DefinitionArray definitions;
         int i = 0;
@@ -149,7 +138,6 @@ protected:
         }
         ASSERT_TRUE(WriteBaseRecords(path.c_str(), definitions));
         ASSERT_TRUE(LoadBaseRecords(path.c_str()));
-        fs::remove_all(folder);
     }
 
     MarkedRecord marked_;

@@ -1,7 +1,6 @@
 #include "database/save_slots.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,7 @@
 #include "database/storage.h"
 #include "database/text_table.h"
 #include "foundation/file_stream.h"
+#include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -27,13 +27,6 @@ Atom A(const char* text) {
     return AtomTable::Intern(text);
 }
 
-// A folder of this test's own (tests may run side by side in several processes).
-fs::path TestFolder(const char* stem) {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return fs::temp_directory_path() /
-           (std::string(stem) + "_" + info->name() + "_" + std::to_string(getpid()));
-}
-
 class SaveSlotsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -41,9 +34,6 @@ protected:
         // What DbInit does, without its log file in the working folder.
         DbInstallRecordServices();
         DbRegistry::Reset();
-        folder_ = TestFolder("save_slots_test");
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
 
         // The definitions, through a base file as the game reads them.
         const char* ids[] = {"CHA_Hero", "LOC_Village", "ITM_Sword"};
@@ -64,7 +54,6 @@ protected:
         DbRegistry::Reset();
         DbRegistry::ClearClassList();
         GetRecordServices() = saved_;
-        fs::remove_all(folder_);
     }
 
     std::string Path(const char* name) const { return (folder_ / name).string(); }
@@ -93,7 +82,8 @@ protected:
         return hero;
     }
 
-    fs::path folder_;
+    test_support::TempFolder temp_{"save_slots_test"};
+    const fs::path folder_ = temp_.Path();
 
 private:
     RecordServices saved_;
@@ -255,11 +245,6 @@ protected:
         // What DbInit does, without its log file in the working folder.
         DbInstallRecordServices();
         DbRegistry::Reset();
-        folder_ = TestFolder("base_database_test");
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        previous_ = fs::current_path();
-        fs::current_path(folder_);
     }
     void TearDown() override {
         StorageRelease();
@@ -267,8 +252,6 @@ protected:
         DbRegistry::Reset();
         DbRegistry::ClearClassList();
         GetRecordServices() = saved_;
-        fs::current_path(previous_);
-        fs::remove_all(folder_);
     }
 
     // A source folder with definitions {id, type} and texts {key, text}.
@@ -296,8 +279,7 @@ protected:
         ASSERT_TRUE(WriteTextTableFile(table.c_str(), entries));
     }
 
-    fs::path folder_;
-    fs::path previous_;
+    test_support::TempWorkingFolder folder_{"base_database_test"};
 
 private:
     RecordServices saved_;

@@ -2,15 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "database/archive.h"
 #include "database/text_table.h"
 #include "foundation/memory_stream.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -118,23 +117,7 @@ TEST(ScrambleStream, FailedReadKeepsTheStateAndTheStreamCannotSeek) {
     EXPECT_EQ(in.Size(), 3);
 }
 
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/duskwold_scramble_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        path_ = made ? made : "";
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    std::string File(const char* name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using test_support::TempFolder;
 
 std::string Fixture(const char* name) {
     return std::string(TESTDATA_DIR) + "/" + name;

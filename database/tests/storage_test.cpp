@@ -1,10 +1,7 @@
 #include "database/storage.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +10,7 @@
 
 #include "foundation/text_document.h"
 #include "platform/win/files.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -23,23 +21,7 @@ namespace win = platform::win;
 // the storage layout is relative to it.
 class StorageTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/duskwold_storage_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        folder_ = made;
-        char cwd[PATH_MAX];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous_ = cwd;
-        ASSERT_EQ(chdir(folder_.c_str()), 0);
-    }
-
-    void TearDown() override {
-        StorageRelease();
-        EXPECT_EQ(chdir(previous_.c_str()), 0);
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
+    void TearDown() override { StorageRelease(); }
 
     static void Write(const std::string& path, const std::string& text) {
         const fs::path p(path);
@@ -83,8 +65,7 @@ protected:
         Write("Users/tester/global.hxm", global);
     }
 
-    std::string folder_;
-    std::string previous_;
+    test_support::TempWorkingFolder folder_{"duskwold_storage"};
 };
 
 // The platform's user name as the storage would use it, or "" when unusable.

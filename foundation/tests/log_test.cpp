@@ -1,6 +1,5 @@
 #include "foundation/log.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +12,7 @@
 
 #include "foundation/profiler.h"
 #include "platform/win/system.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -31,20 +31,8 @@ std::string ReadFile(const fs::path& path) {
 // Runs each test in a fresh temporary folder as the working folder.
 class LogTest : public testing::Test {
 protected:
-    void SetUp() override {
-        previous_ = fs::current_path();
-        char pattern[] = "/tmp/log_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        fs::current_path(folder_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(folder_);
-    }
-
-    fs::path previous_;
-    fs::path folder_;
+    test_support::TempWorkingFolder working_{"log_test"};
+    const fs::path folder_ = working_.Path();
 };
 
 TEST_F(LogTest, StartUpDeletesEveryLogFileAlreadyPresent) {

@@ -1,6 +1,5 @@
 #include "foundation/profiler.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win/system.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -38,20 +38,14 @@ std::string Row(const std::string& name, const std::string& type, const std::str
 
 class ProfilerTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/profiler_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     std::string Report(ZolkProfiler& profiler) {
         const fs::path path = folder_ / "report.txt";
         profiler.WriteReport(path.c_str());
         return ReadFile(path);
     }
 
-    fs::path folder_;
+    test_support::TempFolder temp_{"profiler_test"};
+    const fs::path folder_ = temp_.Path();
 };
 
 TEST_F(ProfilerTest, ReportAsBuiltHasOnlyHeadersAndAZeroTotal) {

@@ -9,13 +9,15 @@
 #include "foundation/file_stream.h"
 #include "foundation/memory_stream.h"
 #include "foundation/wfile.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
-// A file path of this test's own in the temporary folder.
+// A file path of this test's own in this program's own temporary folder.
 std::string TempPath(const char* name) {
+    static const test_support::TempFolder folder("stream_test");
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return ::testing::TempDir() + "stream_test_" + info->name() + "_" + name;
+    return folder.File(std::string(info->name()) + "_" + name);
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/temp_folder.h"
+
 namespace {
 
 const std::string kData = std::string(TESTDATA_DIR) + "/text_document/";
@@ -56,8 +58,11 @@ std::string Parsed(const std::string& text, int mode = kCombineDuplicate) {
     return Describe(doc);
 }
 
+// Writes a file of the name into this program's own temporary folder.
 std::string WriteTempFile(const std::string& name, const std::string& contents) {
-    const std::string path = testing::TempDir() + name;
+    static const test_support::TempFolder folder("text_document_test");
+    const std::string path = folder.File(name);
+
     std::ofstream(path, std::ios::binary) << contents;
     return path;
 }

@@ -4,43 +4,27 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "database/db_character.h"
 #include "database/db_world.h"
 #include "interface/db_interface.h"
-#include "interface/tests/fake_engine.h"
 #include "interface/text_grid.h"
 #include "interface/ui_schema.h"
 #include "shell/game/client_link.h"
+#include "testing/bytes.h"
+#include "testing/game/fake_engine.h"
 
 namespace {
+
+using test_support::Bytes;
+using test_support::DataChunk;
+using test_support::FakeEngine;
 
 Atom A(const char* text) {
     return AtomTable::Intern(text);
 }
-
-struct Bytes {
-    std::vector<uint8_t> data;
-    Bytes& I(int32_t v) {
-        for (int i = 0; i < 4; ++i)
-            data.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
-        return *this;
-    }
-    Bytes& F(float f) {
-        int32_t bits = 0;
-        std::memcpy(&bits, &f, 4);
-        return I(bits);
-    }
-    Bytes& S(const char* text) {
-        const int32_t n = static_cast<int32_t>(std::strlen(text)) + 1;
-        I(n);
-        data.insert(data.end(), text, text + n);
-        return *this;
-    }
-};
 
 class ClientSendingTest : public ::testing::Test {
 protected:
@@ -75,19 +59,21 @@ TEST_F(ClientSendingTest, NoticesReachTheClientAsTextMessages) {
     EXPECT_EQ(engine_.Sent()[0].flags, kMessageGuaranteed);
     // The chunk: id 10, kind 4, last 1, size, then the two wire strings.
     Bytes expected;
-    expected.I(10).I(4);
+    expected.I32(10).I32(4);
     expected.data.push_back(1);
-    expected.I(7 + 4 + 12 + 4).S("notice").S("Game saved.");
+    expected.I32(7 + 4 + 12 + 4).WireString("notice").WireString("Game saved.");
     EXPECT_EQ(engine_.Sent()[0].bytes, expected.data);
 
     engine_.ClearSent();
     interface_.Notify(A("warning"), A("Too_heavy"), Atom());
     ASSERT_EQ(BlobsOf(kDataTextMessage).size(), 1u);
-    EXPECT_EQ(BlobsOf(kDataTextMessage)[0], Bytes().S("warning").S("Too_heavy ").data);
+    EXPECT_EQ(BlobsOf(kDataTextMessage)[0],
+              Bytes().WireString("warning").WireString("Too_heavy ").data);
 
     engine_.ClearSent();
     interface_.SendNotice(A("Found"), Atom(), A("coins"), 0, 2.9f);
-    EXPECT_EQ(BlobsOf(kDataTextMessage)[0], Bytes().S("notice").S("Found coins 2").data);
+    EXPECT_EQ(BlobsOf(kDataTextMessage)[0],
+              Bytes().WireString("notice").WireString("Found coins 2").data);
 
     engine_.ClearSent();
     interface_.SetClientLink(nullptr);
@@ -105,8 +91,21 @@ TEST_F(ClientSendingTest, HudPanelsAreSentWhenTheyChange) {
     std::vector<std::vector<uint8_t>> documents = BlobsOf(kDataDocument);
     ASSERT_EQ(documents.size(), 1u);
     // Tag 0, then UHealth: four ints, the empty "Monsters" list, no strings.
-    EXPECT_EQ(documents[0],
-              Bytes().I(0).I(4).I(1).I(12).I(1).I(3).I(1).I(0).I(1).I(0).I(1).I(0).I(0).data);
+    EXPECT_EQ(documents[0], Bytes()
+                                .I32(0)
+                                .I32(4)
+                                .I32(1)
+                                .I32(12)
+                                .I32(1)
+                                .I32(3)
+                                .I32(1)
+                                .I32(0)
+                                .I32(1)
+                                .I32(0)
+                                .I32(1)
+                                .I32(0)
+                                .I32(0)
+                                .data);
 
     engine_.ClearSent();
     game.Tick = 2;
@@ -117,7 +116,18 @@ TEST_F(ClientSendingTest, HudPanelsAreSentWhenTheyChange) {
     interface_.UpdateHud();
     documents = BlobsOf(kDataDocument);
     ASSERT_EQ(documents.size(), 1u);
-    EXPECT_EQ(documents[0], Bytes().I(8).I(1).I(1).I(0).I(1).I(1).F(100.0f).I(1).I(1).S("").data);
+    EXPECT_EQ(documents[0], Bytes()
+                                .I32(8)
+                                .I32(1)
+                                .I32(1)
+                                .I32(0)
+                                .I32(1)
+                                .I32(1)
+                                .F32(100.0f)
+                                .I32(1)
+                                .I32(1)
+                                .WireString("")
+                                .data);
 
     engine_.ClearSent();
     game.Tick = 5;  // the gem belt without the scythe: empty lists and "valid" 0
@@ -125,7 +135,8 @@ TEST_F(ClientSendingTest, HudPanelsAreSentWhenTheyChange) {
     documents = BlobsOf(kDataDocument);
     ASSERT_EQ(documents.size(), 1u);
     Bytes beltEx;
-    beltEx.I(3).I(3).I(0).I(0).I(1).I(0).I(0).I(5).I(0).I(0).I(0).I(0).I(0);
+    beltEx.I32(3).I32(3).I32(0).I32(0).I32(1).I32(0).I32(0).I32(5).I32(0).I32(0).I32(0).I32(0).I32(
+        0);
     EXPECT_EQ(documents[0], beltEx.data);
 
     // A world change resets the copies, so the health panel goes out again.

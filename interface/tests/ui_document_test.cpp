@@ -2,38 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "foundation/memory_stream.h"
 #include "interface/ui_schema.h"
+#include "testing/bytes.h"
 
 namespace {
+
+using test_support::Bytes;
 
 Atom A(const char* text) {
     return AtomTable::Intern(text);
 }
-
-// Little-endian builder of the expected wire bytes.
-struct Bytes {
-    std::vector<uint8_t> data;
-    Bytes& I(int32_t v) {
-        for (int i = 0; i < 4; ++i)
-            data.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
-        return *this;
-    }
-    Bytes& F(float f) {
-        int32_t bits = 0;
-        std::memcpy(&bits, &f, 4);
-        return I(bits);
-    }
-    Bytes& S(const char* text) {
-        const int32_t n = static_cast<int32_t>(std::strlen(text)) + 1;
-        I(n);
-        data.insert(data.end(), text, text + n);
-        return *this;
-    }
-};
 
 std::vector<uint8_t> WireOf(const UiDocument& document) {
     MemoryStream stream;
@@ -52,25 +33,26 @@ TEST_F(UiDocumentTest, UnknownOrUnfilledDocumentsWriteThreeZeroCounts) {
     EXPECT_EQ(unknown.GetSchemaName(), Atom());
     unknown.Reset();
     EXPECT_FALSE(unknown.IsFilled());
-    EXPECT_EQ(WireOf(unknown), Bytes().I(0).I(0).I(0).data);
+    EXPECT_EQ(WireOf(unknown), Bytes().I32(0).I32(0).I32(0).data);
 
     // Bound but never Reset: every setter is ignored.
     UiDocument health(A("UHealth"));
     EXPECT_TRUE(health.SchemaIs(A("UHealth")));
     health.SetInt(A("Health"), 7);
-    EXPECT_EQ(WireOf(health), Bytes().I(0).I(0).I(0).data);
+    EXPECT_EQ(WireOf(health), Bytes().I32(0).I32(0).I32(0).data);
 }
 
 TEST_F(UiDocumentTest, ResetGivesEveryFieldAnEmptyListInSchemaOrder) {
     UiDocument health(A("UHealth"));
     health.Reset();
     EXPECT_TRUE(health.IsFilled());
-    EXPECT_EQ(WireOf(health), Bytes().I(4).I(0).I(0).I(0).I(0).I(1).I(0).I(0).data);
+    EXPECT_EQ(WireOf(health), Bytes().I32(4).I32(0).I32(0).I32(0).I32(0).I32(1).I32(0).I32(0).data);
 
     health.SetInt(A("Health"), 12);
     health.SetInt(A("NoSuchField"), 5);
     health.SetFloat(A("Health"), 1.0f);  // UHealth has no float "Health"
-    EXPECT_EQ(WireOf(health), Bytes().I(4).I(1).I(12).I(0).I(0).I(0).I(1).I(0).I(0).data);
+    EXPECT_EQ(WireOf(health),
+              Bytes().I32(4).I32(1).I32(12).I32(0).I32(0).I32(0).I32(1).I32(0).I32(0).data);
 }
 
 TEST_F(UiDocumentTest, SameNameInTwoListsIsTwoFields) {
@@ -79,19 +61,20 @@ TEST_F(UiDocumentTest, SameNameInTwoListsIsTwoFields) {
     item.SetString(A("Props"), "x");
     item.SetInt(A("Props"), -3);
     Bytes expected;
-    expected.I(2).I(1).I(-3).I(0);  // ints: Props, Mods
-    expected.I(3).I(0).I(0).I(0);   // floats: SSolar, SLunar, STerran
-    expected.I(10);                 // strings: Props is the ninth
+    expected.I32(2).I32(1).I32(-3).I32(0);  // ints: Props, Mods
+    expected.I32(3).I32(0).I32(0).I32(0);   // floats: SSolar, SLunar, STerran
+    expected.I32(10);                       // strings: Props is the ninth
     for (int i = 0; i < 8; ++i)
-        expected.I(0);
-    expected.I(1).S("x").I(0);
+        expected.I32(0);
+    expected.I32(1).WireString("x").I32(0);
     EXPECT_EQ(WireOf(item), expected.data);
 
     UiDocument chart(A("CChart"));
     chart.Reset();
     chart.SetFloat(A("aspects"), 0.5f);
     chart.SetString(A("aspects"), "a");
-    EXPECT_EQ(WireOf(chart), Bytes().I(0).I(1).I(1).F(0.5f).I(1).I(1).S("a").data);
+    EXPECT_EQ(WireOf(chart),
+              Bytes().I32(0).I32(1).I32(1).F32(0.5f).I32(1).I32(1).WireString("a").data);
 }
 
 TEST_F(UiDocumentTest, StringsCountTheirZeroAndEmptySlotsWriteNothing) {
@@ -103,7 +86,7 @@ TEST_F(UiDocumentTest, StringsCountTheirZeroAndEmptySlotsWriteNothing) {
 
     SharedStringArray slots(2);  // two slots that hold no string
     info.SetStringList(A("Text"), slots);
-    EXPECT_EQ(WireOf(info), Bytes().I(0).I(0).I(1).I(2).I(0).I(0).data);
+    EXPECT_EQ(WireOf(info), Bytes().I32(0).I32(0).I32(1).I32(2).I32(0).I32(0).data);
 }
 
 TEST_F(UiDocumentTest, ListSettersShareTheCallersBlock) {
@@ -165,7 +148,7 @@ TEST_F(UiDocumentTest, ClearAndSetSchemaDropValues) {
     date.Clear();
     EXPECT_FALSE(date.IsFilled());
     EXPECT_TRUE(date.SchemaIs(A("UDate")));
-    EXPECT_EQ(WireOf(date), Bytes().I(0).I(0).I(0).data);
+    EXPECT_EQ(WireOf(date), Bytes().I32(0).I32(0).I32(0).data);
 
     date.Reset();
     date.SetSchema(A("UStatus"));

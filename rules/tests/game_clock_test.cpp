@@ -11,12 +11,12 @@
 #include "rules/game_episode.h"
 #include "rules/game_services.h"
 #include "rules/rules_table.h"
-#include "world/tests/test_records.h"
+#include "testing/game/records.h"
 
 namespace {
 
-using testing_records::A;
-using testing_records::Record;
+using test_support::A;
+using test_support::Record;
 
 class GameRulesTest : public ::testing::Test {
 protected:
@@ -27,7 +27,7 @@ protected:
         DbRegistry::ClearClassList();
         InstallGameRules();
         RulesTable::Load(nullptr);  // the default level curve
-        ASSERT_TRUE(testing_records::DefineTemplates({
+        ASSERT_TRUE(test_support::DefineTemplates({
             {"GAME", "game"},
             {"WEATHER", "weather"},
             {"EPI_ONE", "episode"},

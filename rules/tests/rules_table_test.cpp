@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include "foundation/text_document.h"
 #include "rules/magic_table.h"
 #include "rules/rules_constants.h"
@@ -24,31 +22,15 @@ TextDocument Parse(std::initializer_list<const char*> lines) {
     return document;
 }
 
-// The constants are process-wide: each test puts them back as it found them.
+// The constants are process-wide: each test starts from their defaults and leaves
+// them so.
 class RulesTableTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (int32_t r = 0; r < kRulesConstantRowCount; ++r) {
-            const RulesConstantRow& row = kRulesConstantRows[r];
-            saved_.push_back({row.real ? *row.real : 0.0f, row.integer ? *row.integer : 0,
-                              row.flag ? *row.flag : false});
-        }
-    }
+    void SetUp() override { TheRulesConstants = RulesConstants(); }
     void TearDown() override {
-        for (int32_t r = 0; r < kRulesConstantRowCount; ++r) {
-            const RulesConstantRow& row = kRulesConstantRows[r];
-            if (row.real) *row.real = saved_[r].real;
-            if (row.integer) *row.integer = saved_[r].integer;
-            if (row.flag) *row.flag = saved_[r].flag;
-        }
+        TheRulesConstants = RulesConstants();
         RulesTable::Load(nullptr);
     }
-    struct Saved {
-        float real;
-        int32_t integer;
-        bool flag;
-    };
-    std::vector<Saved> saved_;
 };
 
 TEST_F(RulesTableTest, WithoutTheRulesRecordTheBuiltInDefaultsStand) {

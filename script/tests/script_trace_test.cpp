@@ -1,10 +1,7 @@
 #include "script/script_trace.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +14,7 @@
 #include "script/script_model_part.h"
 #include "script/script_switches.h"
 #include "script/script_table.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -70,12 +68,7 @@ struct TracedRecord : DbObject {
 };
 
 TEST(ScriptTrace, EveryEventOfATracedObjectAddsALineToItsFile) {
-    char pattern[] = "/tmp/duskwold_trace_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    ASSERT_NE(made, nullptr);
-    char cwd[PATH_MAX];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(chdir(made), 0);
+    const test_support::TempWorkingFolder folder("duskwold_trace");
     fs::create_directory("Debug");
 
     AtomArray names(1);
@@ -112,9 +105,6 @@ TEST(ScriptTrace, EveryEventOfATracedObjectAddsALineToItsFile) {
     ScriptTrace::SetDebugList(AtomArray());
     ScriptTableCache::Clear();
     FrameCounter = 0;
-    EXPECT_EQ(chdir(cwd), 0);
-    std::error_code ignored;
-    fs::remove_all(made, ignored);
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +9,7 @@
 
 #include "shell/engine_interfaces.h"
 #include "shell/tests/test_engine.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -26,24 +25,13 @@ std::string ReadFile(const fs::path& path) {
 // Runs each test in a fresh temporary folder (the list files live under "rez/").
 class CacheMngTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        old_ = fs::current_path();
-        folder_ = fs::temp_directory_path() /
-                  ("cache_mng_" + std::to_string(getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder_ / "rez" / "worlds");
-        fs::current_path(folder_);
-    }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(folder_);
-    }
+    void SetUp() override { fs::create_directories(folder_ / "rez" / "worlds"); }
     void WriteList(const std::string& path, const std::string& text) {
         std::ofstream(folder_ / path, std::ios::binary) << text;
     }
 
-    fs::path old_;
-    fs::path folder_;
+    test_support::TempWorkingFolder working_{"cache_mng"};
+    const fs::path folder_ = working_.Path();
     ACacheMng cache_;
 };
 

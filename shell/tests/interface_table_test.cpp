@@ -7,22 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "testing/interface_doubles.h"
+
 namespace {
 
-struct Impl final : InterfaceImplementation {
-    explicit Impl(const char* n) : name(n) {}
-    const char* GetClassName() const override { return name; }
-    const char* name;
-};
-
-// A holder that does not register itself, for tables of the test's own.
-struct Holder final : InterfaceHolderBase {
-    Holder(const char* name, uint32_t version) : InterfaceHolderBase(name, version) {}
-    void Clear() override { value = nullptr; }
-    void Set(InterfaceImplementation* implementation) override { value = implementation; }
-    InterfaceImplementation* Get() const override { return value; }
-    InterfaceImplementation* value = nullptr;
-};
+using Impl = test_support::NamedImplementation;
+using Holder = test_support::ValueHolder;
 
 struct Selector final : InterfaceSelector {
     Selector(const char* name, uint32_t version) : InterfaceSelector(name, version) {}

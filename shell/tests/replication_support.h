@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the replication tests: a settable game clock, a distribution manager
-// installed for one test, messages from a client built byte by byte, and a reader of
-// the messages the stand-in engine queued for a client.
+// installed for one test, messages from a client built byte by byte (Bytes), and a
+// reader of the messages the stand-in engine queued for a client.
 
 #include <cstdint>
 #include <cstring>
@@ -13,6 +13,9 @@
 #include "shell/field_watch.h"
 #include "shell/net_message.h"
 #include "shell/tests/test_engine.h"
+#include "testing/bytes.h"
+
+using test_support::Bytes;
 
 class TestClock final : public GameClock {
 public:
@@ -44,35 +47,6 @@ public:
     ADistributionMng manager;
     TestClock clock;
     EngineClient client = 0;
-};
-
-// Bytes of a message as a client would send it (little-endian, as the engine's bit
-// writer stores whole bytes).
-class Bytes {
-public:
-    Bytes& U8(uint32_t v) {
-        data.push_back(static_cast<uint8_t>(v));
-        return *this;
-    }
-    Bytes& U16(uint32_t v) { return U8(v).U8(v >> 8); }
-    Bytes& U32(uint32_t v) { return U16(v).U16(v >> 16); }
-    Bytes& F32(float f) {
-        uint32_t v;
-        std::memcpy(&v, &f, 4);
-        return U32(v);
-    }
-    Bytes& Str(const std::string& s) {
-        U16(static_cast<uint32_t>(s.size()));
-        data.insert(data.end(), s.begin(), s.end());
-        return *this;
-    }
-    // Drops the last n bytes (a message cut short).
-    Bytes& Cut(size_t n) {
-        data.resize(data.size() > n ? data.size() - n : 0);
-        return *this;
-    }
-
-    std::vector<uint8_t> data;
 };
 
 // A received message over the bytes, ready for reading.

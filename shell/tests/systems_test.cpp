@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "foundation/plugin_mng.h"
@@ -11,6 +10,7 @@
 #include "shell/scene_stubs.h"
 #include "shell/systems.h"
 #include "shell/wmessage.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -117,7 +117,8 @@ TEST(RegistrationTest, SceneClassesAreMadeByClassAndPlugInName) {
 }
 
 TEST(RegistrationTest, EffectsSaveAndLoadTheirKind) {
-    const std::string path = ::testing::TempDir() + "effect_kind.bin";
+    const test_support::TempFolder folder("effect_kind");
+    const std::string path = folder.File("effect_kind.bin");
     AVegiAreaFX vegetation;
     ASprite sprite;
     {
@@ -131,7 +132,6 @@ TEST(RegistrationTest, EffectsSaveAndLoadTheirKind) {
         EXPECT_EQ(sprite.Load(in), 0);  // nothing left to read: the kind stays
         EXPECT_EQ(sprite.GetKind(), 1);
     }
-    std::remove(path.c_str());
 }
 
 class SystemsTest : public ::testing::Test {

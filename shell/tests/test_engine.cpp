@@ -1,22 +1,17 @@
 #include "shell/tests/test_engine.h"
 
-#include "shell/engine_interfaces.h"
-#include "shell/module_entry.h"
-
 #include <string>
 
+#include "shell/engine_interfaces.h"
+#include "testing/game/module_engine.h"
+
 platform::engine::Engine& TestEngine() {
-    // Built after the module's statics, so destroyed before them: its objects go
-    // while their code is still there, and its master table clears the holders.
-    static platform::engine::Engine engine;
-    static bool attached = [] {
-        engine.Files().AddRoot(TESTDATA_DIR);
-        engine.AttachModule(ObjectDLLSetup, SetMasterDatabase);
+    static platform::engine::Engine& engine = []() -> platform::engine::Engine& {
+        platform::engine::Engine& attached = test_support::ModuleEngine(TESTDATA_DIR);
         // What the server shell does when the server starts.
         FrameworkServer = EngineServer;
-        return true;
+        return attached;
     }();
-    (void)attached;
     return engine;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
-// The stand-in engine that the module's tests run in: built once per test program,
-// with the module attached to it (SetMasterDatabase, then ObjectDLLSetup) and the
-// test data folder as its resource root. The module joins only the first master it
-// is given, so every test shares this one.
+// The stand-in engine that the module's tests run in (test_support::ModuleEngine),
+// with the test data folder as its resource root and the framework's server pointer
+// set as the server shell sets it when the server starts. Every test shares it.
 
 #include "platform/engine/engine.h"
 

@@ -1,9 +1,7 @@
 #include "world/location_proxy.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +14,9 @@
 #include "foundation/memory_stream.h"
 #include "foundation/text_document.h"
 #include "script/script_switches.h"
-#include "test_records.h"
+#include "testing/game/records.h"
+#include "testing/temp_folder.h"
+
 #include "world/magic_proxy.h"
 #include "world/path_grid.h"
 #include "world/visual_instance.h"
@@ -25,8 +25,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_records::A;
-using testing_records::Record;
+using test_support::A;
+using test_support::Record;
 
 // What the fake UI documents hold: the last value set per field name.
 struct FakeDocument {
@@ -81,15 +81,6 @@ void InstallFakeHooks() {
 class LocationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/duskwold_world_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        folder_ = made;
-        char cwd[PATH_MAX];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous_ = cwd;
-        ASSERT_EQ(chdir(folder_.c_str()), 0);
-
         Write("user.txt", "tester\n");
         Write("Users/tester/global.hxm",
               "BEGIN database base\n  STRING Source = src\n  ATOM Flags = INSTALL\nEND\n");
@@ -115,7 +106,7 @@ protected:
         InstallWorldServices();
         DbInit();
         DbRegistry::ClearClassList();
-        ASSERT_TRUE(testing_records::DefineTemplates(
+        ASSERT_TRUE(test_support::DefineTemplates(
             {{"LOC_HALL", "location"}, {"LOC_BARE", "location"}, {"PRP_DOOR", "prop"}}));
     }
 
@@ -125,9 +116,6 @@ protected:
         GetWorldRecordHooks() = savedWorldHooks_;
         GetWorldHooks() = WorldHooks();
         StorageRelease();
-        EXPECT_EQ(chdir(previous_.c_str()), 0);
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
     }
 
     static void Write(const std::string& path, const std::string& text) {
@@ -140,8 +128,7 @@ protected:
         return LocationProxy::FromProxy(FindLocationProxy(ObjectHandle(A("LOC_HALL"), 0)));
     }
 
-    std::string folder_;
-    std::string previous_;
+    test_support::TempWorkingFolder folder_{"duskwold_world"};
     WorldRecordHooks savedWorldHooks_;
 };
 

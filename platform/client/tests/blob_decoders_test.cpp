@@ -4,43 +4,43 @@
 
 #include <functional>
 
-#include "platform/client/tests/wire_builder.h"
+#include "testing/bytes.h"
 
 namespace platform::client {
 namespace {
 
-using testing::Wire;
+using test_support::Bytes;
 
 // A UHealth-like reply behind tag 7: ints [100] [], floats [0.5 2], strings
 // ["Edrith" "" ""] where the second is written with L = 1 and the third with L = 0.
 std::vector<uint8_t> SampleDocument() {
-    Wire w;
+    Bytes w;
     w.I32(7);
     w.I32(2).I32(1).I32(100).I32(0);
     w.I32(1).I32(2).F32(0.5f).F32(2.0f);
     w.I32(1).I32(3).WireString("Edrith").I32(1).U8(0).I32(0);
-    return w.bytes;
+    return w.data;
 }
 
 std::vector<uint8_t> SampleCommand() {
-    Wire w;
+    Bytes w;
     w.I32(1);
     w.I32(2).WireString("movie").I32(0);
     w.I32(1).I32(1).I32(2).I32(3).I32(4);
     w.I32(1).F32(0.25f);
     w.I32(2).I32(5).Raw("Panel").I32(0);
     w.I32(1).I32(-9);
-    return w.bytes;
+    return w.data;
 }
 
 std::vector<uint8_t> SampleVisual() {
-    Wire w;
+    Bytes w;
     w.I32(3).I32(1).WireString("test");
     for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f})
         w.F32(v);
     w.I32(0);
     w.F32(2).F32(1).F32(1).F32(1);
-    return w.bytes;
+    return w.data;
 }
 
 TEST(BlobDecoders, ReadTheServersForms) {
@@ -61,10 +61,10 @@ TEST(BlobDecoders, ReadTheServersForms) {
     EXPECT_EQ(command.atoms, (std::vector<std::string>{"Panel", ""}));
     EXPECT_EQ(command.ints, std::vector<int32_t>{-9});
 
-    Wire text;
+    Bytes text;
     text.WireString("notice").WireString("MSG_AutoSave");
     TextMessage message;
-    ASSERT_TRUE(DecodeTextMessage(text.bytes, &message));
+    ASSERT_TRUE(DecodeTextMessage(text.data, &message));
     EXPECT_EQ(message.messageClass, "notice");
     EXPECT_EQ(message.text, "MSG_AutoSave");
 
@@ -75,19 +75,19 @@ TEST(BlobDecoders, ReadTheServersForms) {
     EXPECT_EQ(visual.axisZ, (std::array<float, 3>{0, 0, 1}));
     EXPECT_EQ(visual.scale, 2.0f);
 
-    Wire editor;
+    Bytes editor;
     editor.I32(1).I32(1).I32(0);
     for (float v : {5.f, 6.f, 7.f, 0.f, 0.f, 0.f, 1.f, 1.f, 1.f})
         editor.F32(v);
     std::vector<EditorRecord> records;
-    ASSERT_TRUE(DecodeEditorRecords(editor.bytes, &records));
+    ASSERT_TRUE(DecodeEditorRecords(editor.data, &records));
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].vectors[0], (std::array<float, 3>{5, 6, 7}));
 
-    Wire screen;
+    Bytes screen;
     screen.I32(3).Raw("abc");
     ConsoleScreen console;
-    ASSERT_TRUE(DecodeConsoleScreen(screen.bytes, &console));
+    ASSERT_TRUE(DecodeConsoleScreen(screen.data, &console));
     EXPECT_EQ(console.bytes, "abc");
 }
 
@@ -99,9 +99,9 @@ TEST(BlobDecoders, RefuseShortAndOverlongBlobs) {
         std::vector<uint8_t> blob;
         std::function<bool(const std::vector<uint8_t>&)> decode;
     };
-    Wire text;
+    Bytes text;
     text.WireString("notice").WireString("hi");
-    Wire ints;
+    Bytes ints;
     ints.I32(2).I32(4).I32(-1);
     const Case cases[] = {
         {"document", SampleDocument(),
@@ -114,7 +114,7 @@ TEST(BlobDecoders, RefuseShortAndOverlongBlobs) {
              Command c;
              return DecodeCommand(b, &c);
          }},
-        {"text", text.bytes,
+        {"text", text.data,
          [](const std::vector<uint8_t>& b) {
              TextMessage m;
              return DecodeTextMessage(b, &m);
@@ -124,7 +124,7 @@ TEST(BlobDecoders, RefuseShortAndOverlongBlobs) {
              Visual v;
              return DecodeVisual(b, &v);
          }},
-        {"ints", ints.bytes,
+        {"ints", ints.data,
          [](const std::vector<uint8_t>& b) {
              std::vector<int32_t> v;
              return DecodeInts(b, &v);
@@ -144,25 +144,25 @@ TEST(BlobDecoders, RefuseShortAndOverlongBlobs) {
 
 TEST(BlobDecoders, RefuseCountsTheBytesCannotHold) {
     // Field and value counts far beyond the blob, and negative ones, allocate nothing.
-    Wire hugeFields;
+    Bytes hugeFields;
     hugeFields.I32(0).I32(0x7fffffff);
-    Wire hugeValues;
+    Bytes hugeValues;
     hugeValues.I32(0).I32(1).I32(0x40000000).I32(0);
-    Wire negative;
+    Bytes negative;
     negative.I32(0).I32(-1);
-    Wire hugeString;
+    Bytes hugeString;
     hugeString.I32(0).I32(0).I32(0).I32(1).I32(1).I32(0x7ffffff0);
     Document d;
-    EXPECT_FALSE(DecodeDocument(hugeFields.bytes, &d));
-    EXPECT_FALSE(DecodeDocument(hugeValues.bytes, &d));
-    EXPECT_FALSE(DecodeDocument(negative.bytes, &d));
-    EXPECT_FALSE(DecodeDocument(hugeString.bytes, &d));
+    EXPECT_FALSE(DecodeDocument(hugeFields.data, &d));
+    EXPECT_FALSE(DecodeDocument(hugeValues.data, &d));
+    EXPECT_FALSE(DecodeDocument(negative.data, &d));
+    EXPECT_FALSE(DecodeDocument(hugeString.data, &d));
 
     // An atom text above 1024 characters is not the atom form.
-    Wire longAtom;
+    Bytes longAtom;
     longAtom.I32(1).I32(0).I32(0).I32(0).I32(1).I32(1025).Raw(std::string(1025, 'a')).I32(0);
     Command c;
-    EXPECT_FALSE(DecodeCommand(longAtom.bytes, &c));
+    EXPECT_FALSE(DecodeCommand(longAtom.data, &c));
 }
 
 }  // namespace

@@ -6,13 +6,13 @@
 
 #include "platform/client/client_message.h"
 #include "platform/client/script_client.h"
-#include "platform/client/tests/wire_builder.h"
 #include "platform/engine/bit_message.h"
+#include "testing/bytes.h"
 
 namespace platform::client {
 namespace {
 
-using testing::Wire;
+using test_support::Bytes;
 
 // A server shell that asks its client for state 1 at every frame and answers every
 // client message with the message's own bytes as a blob of kind 77.
@@ -33,11 +33,11 @@ public:
         std::vector<uint8_t> bytes(message->Size() / 8);
         message->ReadData(bytes.data(), message->Size());
         received.push_back(bytes);
-        Send(client, Wire::Chunk(77, true, bytes));
+        Send(client, Bytes::Chunk(77, true, bytes));
     }
     void Update(float) override {
         for (EngineClient client : clients)
-            Send(client, Wire::EventMessage(0, 1, 0, 0));
+            Send(client, Bytes::EventMessage(0, 1, 0, 0));
     }
     void OnObjectMessage(EngineHandle, uint32_t, ILTMessageRead*) override {}
     void OnPlaybackFinish() override {}
@@ -74,7 +74,7 @@ TEST(EngineClientHost, CarriesTheScriptClientsTrafficThroughTheEngine) {
 
     // The report of 4, the answer to the frame's request, the click; each echoed.
     const std::vector<std::vector<uint8_t>> sent = {
-        Wire::EventMessage(0, 4, 0, 0), Wire::EventMessage(0, 1, 0, 0), BuildConsoleClick(1, 2)};
+        Bytes::EventMessage(0, 4, 0, 0), Bytes::EventMessage(0, 1, 0, 0), BuildConsoleClick(1, 2)};
     EXPECT_EQ(shell.received, sent);
     EXPECT_EQ(out.str(),
               "data 77 20\n"

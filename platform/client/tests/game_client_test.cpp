@@ -7,15 +7,15 @@
 #include "platform/client/client_message.h"
 #include "platform/client/server_message.h"
 #include "platform/client/tests/fake_client_host.h"
-#include "platform/client/tests/wire_builder.h"
+#include "testing/bytes.h"
 
 namespace platform::client {
 namespace {
 
+using test_support::Bytes;
 using testing::FakeClientHost;
-using testing::Wire;
 
-std::vector<uint8_t> Bytes(size_t n, uint8_t seed) {
+std::vector<uint8_t> Counting(size_t n, uint8_t seed) {
     std::vector<uint8_t> bytes(n);
     std::iota(bytes.begin(), bytes.end(), seed);
     return bytes;
@@ -30,37 +30,37 @@ std::vector<std::vector<uint8_t>> Chunks(uint32_t kind, const std::vector<uint8_
         const size_t n = std::min<size_t>(512, blob.size() - offset);
         const std::vector<uint8_t> part(blob.begin() + offset, blob.begin() + offset + n);
         offset += n;
-        chunks.push_back(Wire::Chunk(kind, offset == blob.size(), part));
+        chunks.push_back(Bytes::Chunk(kind, offset == blob.size(), part));
     } while (offset < blob.size());
     return chunks;
 }
 
 TEST(ServerMessage, ReadsChunksAndEventsAndRefusesShortOnes) {
-    ServerMessage chunk = ParseServerMessage(Wire::Chunk(3, true, {7, 8, 9}).data(), 16);
+    ServerMessage chunk = ParseServerMessage(Bytes::Chunk(3, true, {7, 8, 9}).data(), 16);
     ASSERT_EQ(chunk.type, ServerMessage::Type::kData);
     EXPECT_EQ(chunk.chunk.kind, 3u);
     EXPECT_TRUE(chunk.chunk.last);
     EXPECT_EQ(chunk.chunk.bytes, (std::vector<uint8_t>{7, 8, 9}));
 
-    ServerMessage event = ParseServerMessage(Wire::EventMessage(1, 4, 0, -2).data(), 20);
+    ServerMessage event = ParseServerMessage(Bytes::EventMessage(1, 4, 0, -2).data(), 20);
     ASSERT_EQ(event.type, ServerMessage::Type::kEvent);
     EXPECT_EQ(event.event, (Event{1, 4, 0, -2}));
 
-    Wire other;
+    Bytes other;
     other.I32(131).U8(1);
-    EXPECT_EQ(ParseServerMessage(other.bytes.data(), other.bytes.size()).type,
+    EXPECT_EQ(ParseServerMessage(other.data.data(), other.data.size()).type,
               ServerMessage::Type::kOther);
 
     // A chunk whose size passes the message's end or 512, a short event, a short id.
-    std::vector<uint8_t> lying = Wire::Chunk(3, true, {7, 8, 9});
-    Wire oversized;
+    std::vector<uint8_t> lying = Bytes::Chunk(3, true, {7, 8, 9});
+    Bytes oversized;
     oversized.I32(10).I32(2).U8(1).I32(513).Raw(std::vector<uint8_t>(513, 0));
-    const std::vector<uint8_t> event15 = Wire::EventMessage(0, 1, 0, 0);
+    const std::vector<uint8_t> event15 = Bytes::EventMessage(0, 1, 0, 0);
     struct Case {
         const uint8_t* bytes;
         size_t size;
     } bad[] = {{lying.data(), lying.size() - 1},
-               {oversized.bytes.data(), oversized.bytes.size()},
+               {oversized.data.data(), oversized.data.size()},
                {event15.data(), 19},
                {event15.data(), 3}};
     for (const Case& c : bad) {
@@ -71,7 +71,8 @@ TEST(ServerMessage, ReadsChunksAndEventsAndRefusesShortOnes) {
 TEST(ChunkAssembler, JoinsInterleavedKindsInOrder) {
     // Blobs of 0, 512, 513 and 1025 bytes on four kinds, their chunks interleaved.
     const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> blobs = {
-        {1001, {}}, {2, Bytes(512, 1)}, {1, Bytes(513, 2)}, {3, Bytes(1025, 3)}};
+        {1001, {}}, {2, Counting(512, 1)}, {1, Counting(513, 2)}, {3, Counting(1025, 3)}};
+
     std::vector<std::vector<std::vector<uint8_t>>> chunks;
     for (const auto& [kind, blob] : blobs)
         chunks.push_back(Chunks(kind, blob));
@@ -113,9 +114,9 @@ TEST(ChunkAssembler, DropsABlobPastTheLimitUpToItsLastChunk) {
 TEST(GameClient, AnswersStateRequestsAndReportsFourAfterEnteringAWorld) {
     FakeClientHost host;
     GameClient client(host);
-    host.Queue(Wire::EventMessage(0, 1, 0, 0));
-    host.Queue(Wire::EventMessage(4, 12, 0, 0));
-    host.Queue(Wire::EventMessage(0, 3, 0, 0));
+    host.Queue(Bytes::EventMessage(0, 1, 0, 0));
+    host.Queue(Bytes::EventMessage(4, 12, 0, 0));
+    host.Queue(Bytes::EventMessage(0, 3, 0, 0));
     host.worldEntries = 1;
     const std::vector<Received> received = client.Poll();
     ASSERT_EQ(received.size(), 3u);
@@ -124,19 +125,19 @@ TEST(GameClient, AnswersStateRequestsAndReportsFourAfterEnteringAWorld) {
 
     // Answers in order, then the report of 4: message 11 with {0, N, 0, 0}.
     ASSERT_EQ(host.sent.size(), 3u);
-    EXPECT_EQ(host.sent[0], Wire::EventMessage(0, 1, 0, 0));
-    EXPECT_EQ(host.sent[1], Wire::EventMessage(0, 3, 0, 0));
-    EXPECT_EQ(host.sent[2], Wire::EventMessage(0, 4, 0, 0));
+    EXPECT_EQ(host.sent[0], Bytes::EventMessage(0, 1, 0, 0));
+    EXPECT_EQ(host.sent[1], Bytes::EventMessage(0, 3, 0, 0));
+    EXPECT_EQ(host.sent[2], Bytes::EventMessage(0, 4, 0, 0));
 }
 
 TEST(GameClient, ReportsBadAndForeignMessagesWithoutActing) {
     FakeClientHost host;
     GameClient client(host);
-    const std::vector<uint8_t> event = Wire::EventMessage(0, 1, 0, 0);
+    const std::vector<uint8_t> event = Bytes::EventMessage(0, 1, 0, 0);
     host.Queue(std::vector<uint8_t>(event.begin(), event.end() - 1));
-    Wire other;
+    Bytes other;
     other.I32(10000).I32(0);
-    host.Queue(other.bytes);
+    host.Queue(other.data);
     const std::vector<Received> received = client.Poll();
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0].type, Received::Type::kBadMessage);
@@ -147,24 +148,24 @@ TEST(GameClient, ReportsBadAndForeignMessagesWithoutActing) {
 }
 
 TEST(ClientMessage, BuildsTheServersForms) {
-    Wire panel;
+    Bytes panel;
     panel.I32(10).I32(7).U16(6).Raw("CSheet").U16(0).U16(2).Raw("ab").U16(0);
-    EXPECT_EQ(BuildPanelRequest(7, "CSheet", "", "ab", ""), panel.bytes);
+    EXPECT_EQ(BuildPanelRequest(7, "CSheet", "", "ab", ""), panel.data);
 
-    Wire key;
+    Bytes key;
     key.I32(11).I32(2).I32(1).I32(150).I32(0);
-    EXPECT_EQ(BuildInputEvent(Event{2, 1, 150, 0}), key.bytes);
+    EXPECT_EQ(BuildInputEvent(Event{2, 1, 150, 0}), key.data);
 
-    Wire pointer;
+    Bytes pointer;
     pointer.I32(12).F32(1).F32(2).F32(3).F32(0).F32(0).F32(-1).U8(0);
-    EXPECT_EQ(BuildPick(-1, {1, 2, 3}, {0, 0, -1}), pointer.bytes);
-    Wire button;
+    EXPECT_EQ(BuildPick(-1, {1, 2, 3}, {0, 0, -1}), pointer.data);
+    Bytes button;
     button.I32(13).F32(0).F32(0).F32(0).F32(0).F32(0).F32(0).U8(255);
-    EXPECT_EQ(BuildPick(255, {0, 0, 0}, {0, 0, 0}), button.bytes);
+    EXPECT_EQ(BuildPick(255, {0, 0, 0}, {0, 0, 0}), button.data);
 
-    Wire click;
+    Bytes click;
     click.I32(14).I32(3).I32(52);
-    EXPECT_EQ(BuildConsoleClick(3, 52), click.bytes);
+    EXPECT_EQ(BuildConsoleClick(3, 52), click.data);
 
     // A string longer than the 16-bit signed length is cut to 32767 characters.
     const std::vector<uint8_t> longName = BuildPanelRequest(1, std::string(40000, 'x'), "", "", "");

@@ -7,18 +7,18 @@
 #include "platform/client/client_message.h"
 #include "platform/client/received_format.h"
 #include "platform/client/tests/fake_client_host.h"
-#include "platform/client/tests/wire_builder.h"
+#include "testing/bytes.h"
 
 namespace platform::client {
 namespace {
 
+using test_support::Bytes;
 using testing::FakeClientHost;
-using testing::Wire;
 
 std::vector<uint8_t> TextBlob(const std::string& messageClass, const std::string& text) {
-    Wire w;
+    Bytes w;
     w.WireString(messageClass).WireString(text);
-    return w.bytes;
+    return w.data;
 }
 
 // Plays a small server: the first frame asks for state 1, the second sends a notice
@@ -27,19 +27,19 @@ std::vector<uint8_t> TextBlob(const std::string& messageClass, const std::string
 struct ScriptedServer {
     ScriptedServer() {
         host.onFrame = [this](int frame) {
-            if (frame == 1) host.Queue(Wire::EventMessage(0, 1, 0, 0));
+            if (frame == 1) host.Queue(Bytes::EventMessage(0, 1, 0, 0));
             if (frame == 2) {
                 const std::vector<uint8_t> blob = TextBlob("notice", "Saved \"here\"\n");
                 const size_t half = blob.size() / 2;
-                host.Queue(Wire::Chunk(4, false, {blob.begin(), blob.begin() + half}));
-                host.Queue(Wire::Chunk(4, true, {blob.begin() + half, blob.end()}));
+                host.Queue(Bytes::Chunk(4, false, {blob.begin(), blob.begin() + half}));
+                host.Queue(Bytes::Chunk(4, true, {blob.begin() + half, blob.end()}));
             }
         };
         host.onMessage = [this](const std::vector<uint8_t>& bytes) {
             if (bytes == BuildPanelRequest(9, "UDate", "", "", "")) {
-                Wire doc;
+                Bytes doc;
                 doc.I32(9).I32(2).I32(1).I32(1201).I32(0).I32(0).I32(1).I32(1).WireString("May");
-                host.Queue(Wire::Chunk(2, true, doc.bytes));
+                host.Queue(Bytes::Chunk(2, true, doc.data));
             }
         };
         host.worldEntries = 1;
@@ -71,8 +71,8 @@ TEST(ScriptClient, PrintsWhatArrivesAndAnswersTheSession) {
     EXPECT_EQ(server.host.frames, 2);
     // Sent: the report of 4, the answer of 1, then the commands in order.
     const std::vector<std::vector<uint8_t>> expected = {
-        Wire::EventMessage(0, 4, 0, 0),
-        Wire::EventMessage(0, 1, 0, 0),
+        Bytes::EventMessage(0, 4, 0, 0),
+        Bytes::EventMessage(0, 1, 0, 0),
         BuildPanelRequest(9, "UDate", "", "", ""),
         BuildPanelRequest(0, "", "vizzart_on", "", ""),
         BuildConsoleClick(3, 52),
@@ -116,7 +116,7 @@ TEST(ReceivedFormat, OneLinePerKind) {
         r.blob = Blob{kind, std::move(bytes)};
         return FormatReceived(r);
     };
-    Wire command;
+    Bytes command;
     command.I32(1)
         .I32(1)
         .WireString("x y")
@@ -129,17 +129,17 @@ TEST(ReceivedFormat, OneLinePerKind) {
         .I32(2)
         .I32(4)
         .I32(5);
-    EXPECT_EQ(blob(3, command.bytes),
+    EXPECT_EQ(blob(3, command.data),
               "command 1 strings [\"x y\"] records [] floats [1.5] atoms [\"Message\"] ints [4 5]");
-    Wire record;
+    Bytes record;
     record.I32(1).I32(0);
     for (float v : {1.f, 2.f, 3.f, 0.f, 0.f, 0.f, 1.f, 1.f, 1.f})
         record.F32(v);
-    EXPECT_EQ(blob(1005, record.bytes), "editor pick 1 0 1 2 3 0 0 0 1 1 1");
+    EXPECT_EQ(blob(1005, record.data), "editor pick 1 0 1 2 3 0 0 0 1 1 1");
     EXPECT_EQ(blob(1001, {}), "editor reset");
-    EXPECT_EQ(blob(1002, Wire().I32(-1).bytes), "editor value -1");
-    EXPECT_EQ(blob(12, Wire().I32(4).bytes), "visual released 4");
-    EXPECT_EQ(blob(1, Wire().I32(2).Raw("\x01\x02").bytes), "data 1 6");
+    EXPECT_EQ(blob(1002, Bytes().I32(-1).data), "editor value -1");
+    EXPECT_EQ(blob(12, Bytes().I32(4).data), "visual released 4");
+    EXPECT_EQ(blob(1, Bytes().I32(2).Raw("\x01\x02").data), "data 1 6");
     EXPECT_EQ(blob(77, {1, 2, 3}), "data 77 3");
     EXPECT_EQ(blob(2, {1, 2, 3}), "bad data 2 3");
 

@@ -2,22 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/interface_doubles.h"
+
 namespace platform::engine {
+
 namespace {
 
-struct Impl final : InterfaceImplementation {
-    explicit Impl(const char* n) : name(n) {}
-    const char* GetClassName() const override { return name; }
-    const char* name;
-};
-
-struct Holder final : InterfaceHolderBase {
-    Holder(const char* name, uint32_t version) : InterfaceHolderBase(name, version) {}
-    void Clear() override { value = nullptr; }
-    void Set(InterfaceImplementation* implementation) override { value = implementation; }
-    InterfaceImplementation* Get() const override { return value; }
-    InterfaceImplementation* value = nullptr;
-};
+using Impl = test_support::NamedImplementation;
+using Holder = test_support::ValueHolder;
 
 TEST(MasterInterfaceTable, HoldersFollowTheCurrentImplementation) {
     MasterInterfaceTable table;

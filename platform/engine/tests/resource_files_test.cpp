@@ -6,7 +6,10 @@
 #include <fstream>
 #include <string>
 
+#include "testing/temp_folder.h"
+
 namespace platform::engine {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -15,17 +18,12 @@ namespace fs = std::filesystem;
 class ResourceFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        base_ = fs::temp_directory_path() /
-                ("rez_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base_);
         Write("first/Worlds/Castle.dat", "first");
         Write("first/only_first.txt", "only");
         Write("second/worlds/castle.dat", "second");
         files_.AddRoot((base_ / "first").string());
         files_.AddRoot((base_ / "second").string());
     }
-    void TearDown() override { fs::remove_all(base_); }
 
     void Write(const std::string& path, const std::string& text) {
         fs::create_directories((base_ / path).parent_path());
@@ -42,7 +40,8 @@ protected:
         return text;
     }
 
-    fs::path base_;
+    test_support::TempFolder temp_{"rez"};
+    const fs::path base_ = temp_.Path();
     ResourceFiles files_;
 };
 

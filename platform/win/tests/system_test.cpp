@@ -1,35 +1,33 @@
 #include "platform/win/system.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "testing/temp_folder.h"
+
 namespace {
 
 TEST(DeleteFileA, RemovesAFileAndRefusesMissingOnes) {
-    char path[] = "/tmp/system_test_XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    const test_support::TempFolder temp("system_test");
+    const std::string file = temp.File("file");
+    const char* path = file.c_str();
+    std::fclose(std::fopen(path, "w"));
     EXPECT_TRUE(platform::win::DeleteFileA(path));
     EXPECT_NE(access(path, F_OK), 0);
     EXPECT_FALSE(platform::win::DeleteFileA(path));
     EXPECT_FALSE(platform::win::DeleteFileA(nullptr));
 
     // A name in another case than on disk names the file as on Windows.
-    char folder[] = "/tmp/system_test_dir_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string folder = temp.Path().string();
     const std::string onDisk = std::string(folder) + "/Logs";
     ASSERT_EQ(mkdir(onDisk.c_str(), 0700), 0);
     std::fclose(std::fopen((onDisk + "/Main.log").c_str(), "w"));
     EXPECT_TRUE(platform::win::DeleteFileA((std::string(folder) + "/LOGS\\main.LOG").c_str()));
     EXPECT_NE(access((onDisk + "/Main.log").c_str(), F_OK), 0);
-    rmdir(onDisk.c_str());
-    rmdir(folder);
 }
 
 TEST(MessageBoxA, ReturnsOkAtOnceAndReportsToTheHook) {

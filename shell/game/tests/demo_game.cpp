@@ -1,7 +1,6 @@
 #include "shell/game/tests/demo_game.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,7 +11,9 @@
 #include "database/db_world.h"
 #include "script/script_switches.h"
 #include "shell/game/game_session.h"
-#include "shell/module_entry.h"
+#include "testing/bytes.h"
+#include "testing/game/module_engine.h"
+#include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
 using platform::client::Received;
@@ -24,33 +25,21 @@ std::string& FolderName() {
     return folder;
 }
 
-// Copies the demo game into a new temporary folder and makes it current; the
-// folder goes when the program ends.
+// A copy of the demo game in a new temporary folder, made current; the folder
+// goes when the program ends, after the engine.
 void MakeDemoFolder() {
-    std::string pattern = (fs::temp_directory_path() / "duskwold_game_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    fs::copy(DEMO_GAME_DIR, pattern, fs::copy_options::recursive);
-    fs::current_path(pattern);
-    FolderName() = pattern;
-    std::atexit([] {
-        std::error_code error;
-        fs::current_path(fs::temp_directory_path(), error);
-        fs::remove_all(FolderName(), error);
-    });
+    static test_support::TempWorkingFolder folder("duskwold_game");
+    fs::copy(DEMO_GAME_DIR, folder.Path(), fs::copy_options::recursive);
+    FolderName() = folder.Path().string();
 }
 
 }  // namespace
 
 platform::engine::Engine& DemoEngine() {
-    // Built after the module's statics, so destroyed before them.
-    static platform::engine::Engine engine;
-    static bool attached = [] {
+    static platform::engine::Engine& engine = []() -> platform::engine::Engine& {
         MakeDemoFolder();
-        engine.Files().AddRoot(FolderName());
-        engine.AttachModule(ObjectDLLSetup, SetMasterDatabase);
-        return true;
+        return test_support::ModuleEngine(FolderName());
     }();
-    (void)attached;
     return engine;
 }
 
@@ -189,13 +178,9 @@ bool ConsolePrinted(const std::string& line) {
 }
 
 std::vector<uint8_t> MessageBytes(uint32_t id, const std::vector<uint32_t>& words) {
-    std::vector<uint8_t> bytes;
-    auto put = [&bytes](uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    };
-    put(id);
+    test_support::Bytes bytes;
+    bytes.U32(id);
     for (uint32_t word : words)
-        put(word);
-    return bytes;
+        bytes.U32(word);
+    return bytes.data;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "database/text_table.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -29,11 +30,10 @@ std::string ReadFile(const std::string& path) {
 }
 
 ToolRun RunTool(const std::string& arguments) {
-    // Named for the test, so tests run side by side do not share files.
+    // The tool's output goes to files of this program's own folder, one pair per run.
+    static const test_support::TempFolder folder("dbtool_test");
     static int counter = 0;
-    const std::string stem = testing::TempDir() + "dbtool_" +
-                             testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-                             std::to_string(++counter);
+    const std::string stem = folder.File("run_" + std::to_string(++counter));
     const std::string outPath = stem + ".out";
     const std::string errPath = stem + ".err";
     const std::string command = std::string("'") + DBTOOL_PATH + "' " + arguments + " >'" +
@@ -96,8 +96,9 @@ TEST(DbtoolTest, HelpAndUsageErrors) {
 // 'dbtool text-dump' prints it back in the source form, which compiles again to
 // the same file.
 TEST(DbtoolTextTest, CompiledTableLoadsAndDumpsBack) {
-    const std::string source = testing::TempDir() + "dbtool_texts.hxm";
-    const std::string table = testing::TempDir() + "dbtool_texts.hxs";
+    const test_support::TempFolder folder("dbtool_text");
+    const std::string source = folder.File("dbtool_texts.hxm");
+    const std::string table = folder.File("dbtool_texts.hxs");
     std::ofstream(source) << "BEGIN  text  DBT_Lines\n"
                              "  STRING  Text = First~line@second   line\n"
                              "  STRING  Text = Only~~blanks\n"
@@ -127,8 +128,8 @@ TEST(DbtoolTextTest, CompiledTableLoadsAndDumpsBack) {
               "END\n\n"
               "BEGIN  text  DBT_Twice\n  STRING  Text = first\nEND\n\n"
               "BEGIN  text  DBT_Twice\n  STRING  Text = second\nEND\n\n");
-    const std::string dumped = testing::TempDir() + "dbtool_dumped.hxm";
-    const std::string again = testing::TempDir() + "dbtool_again.hxs";
+    const std::string dumped = folder.File("dbtool_dumped.hxm");
+    const std::string again = folder.File("dbtool_again.hxs");
     std::ofstream(dumped) << dump.out;
     ASSERT_EQ(RunTool("text '" + dumped + "' '" + again + "'").status, 0);
     EXPECT_EQ(ReadFile(again), ReadFile(table));

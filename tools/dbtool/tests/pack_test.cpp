@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
@@ -18,6 +17,7 @@
 #include "database/db_registry.h"
 #include "database/record_services.h"
 #include "database/text_table.h"
+#include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -37,26 +37,13 @@ void WriteFile(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// A folder of this test's own (tests may run side by side in several processes).
-fs::path TestFolder(const char* stem) {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return fs::temp_directory_path() /
-           (std::string(stem) + "_" + info->name() + "_" + std::to_string(getpid()));
-}
-
 class PackTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved_ = GetRecordServices();
-        folder_ = TestFolder("pack_test");
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
+    void SetUp() override { saved_ = GetRecordServices(); }
     void TearDown() override {
         DbRegistry::Reset();
         DbRegistry::ClearClassList();
         GetRecordServices() = saved_;
-        fs::remove_all(folder_);
     }
 
     // Runs a command with its arguments; its standard error is kept in error_.
@@ -77,7 +64,8 @@ protected:
         return status;
     }
 
-    fs::path folder_;
+    test_support::TempFolder temp_{"pack_test"};
+    const fs::path folder_ = temp_.Path();
     std::string error_;
 
 private:

@@ -11,7 +11,7 @@
 #include "database/db_registry.h"
 #include "foundation/memory_stream.h"
 
-namespace testing_records {
+namespace test_support {
 
 inline Atom A(const char* text) {
     return AtomTable::Intern(text);
@@ -47,4 +47,4 @@ T* Record(const char* id) {
     return static_cast<T*>(DbFindOrCreate(ObjectHandle(A(id), 0)));
 }
 
-}  // namespace testing_records
+}  // namespace test_support

@@ -9,6 +9,8 @@
 
 #include "platform/engine/server_interface.h"
 
+namespace test_support {
+
 struct SentMessage {
     EngineClient client = 0;
     uint32_t flags = 0;
@@ -40,3 +42,5 @@ private:
     ILTServer* savedServer_;
     ILTCommon* savedCommon_;
 };
+
+}  // namespace test_support

@@ -1,9 +1,10 @@
-#include "interface/tests/fake_engine.h"
+#include "testing/game/fake_engine.h"
 
 #include "platform/client/server_message.h"
 #include "platform/engine/bit_message.h"
 #include "shell/engine_interfaces.h"
 
+namespace test_support {
 namespace {
 
 std::vector<SentMessage>& SentLog() {
@@ -153,3 +154,5 @@ std::vector<std::vector<int32_t>> FakeEngine::Events() const {
     }
     return events;
 }
+
+}  // namespace test_support

@@ -1,0 +1,95 @@
+#pragma once
+// The entries of the service tables through which a lower library reaches the parts
+// of the game built above it (the record services, the world hooks, the game
+// services, the character queries). The part that owns a service fills its entry
+// when it starts; until then the entry is empty and its callers give their quiet
+// result (nothing done, false, 0, -1, null).
+//
+// An empty entry does not stay silent: the first time a caller reaches for it (asks
+// whether it is there, or calls it), the debug log gets one line naming it, once per
+// entry name for the life of the program, so a service that no part fills yet shows
+// in the log the first time the game needs it.
+//
+// A table is a struct whose members are all entries, each named by its table and
+// member:
+//
+//   struct WorldHooks {
+//       SeamEntry<void()> saveGame{"WorldHooks::saveGame"};
+//   };
+//   hooks.saveGame = &SaveGame;            // filled by its owner
+//   if (hooks.saveGame) hooks.saveGame();  // asked, then called
+//   hooks.saveGame();                      // or called: empty answers quietly
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+// Writes the one line of an empty entry to the debug log, the first time for each
+// entry name.
+void NoteEmptySeamEntry(const char* name);
+
+template <typename Signature>
+class SeamEntry;
+
+template <typename R, typename... Args>
+class SeamEntry<R(Args...)> {
+public:
+    using Function = R (*)(Args...);
+
+    explicit constexpr SeamEntry(const char* name) : name_(name) {}
+
+    // Fills (or, with null, empties) the entry; the name stays.
+    SeamEntry& operator=(Function function) {
+        function_ = function;
+        return *this;
+    }
+
+    // Whether the entry is filled; asking an empty entry notes it.
+    explicit operator bool() const {
+        if (function_ == nullptr) NoteEmptySeamEntry(name_);
+        return function_ != nullptr;
+    }
+    // Whether the entry is filled, without noting anything.
+    bool IsFilled() const { return function_ != nullptr; }
+    const char* Name() const { return name_; }
+
+    // Calls the filled entry; an empty one is noted and answers the quiet result, the
+    // value of a default-made R (false, 0, null, Atom() for -1, an empty list).
+    R operator()(Args... args) const {
+        if (function_ != nullptr) return function_(std::forward<Args>(args)...);
+        NoteEmptySeamEntry(name_);
+        if constexpr (!std::is_void_v<R>) return R();
+    }
+
+private:
+    Function function_ = nullptr;
+    const char* name_;
+};
+
+// One entry of a table as SeamEntries reads it.
+struct SeamEntryState {
+    const char* name;
+    bool filled;
+};
+
+// The entries of a table in their order, with whether each is filled (nothing is
+// noted). Every member of a table is an entry of the same layout (a function pointer
+// and a name), so the table's bytes are those of an array of entries.
+template <typename Table>
+std::vector<SeamEntryState> SeamEntries(const Table& table) {
+    struct Slot {
+        uintptr_t function;
+        const char* name;
+    };
+    static_assert(sizeof(SeamEntry<void()>) == sizeof(Slot));
+    static_assert(std::is_trivially_copyable_v<Table> && sizeof(Table) % sizeof(Slot) == 0,
+                  "a service table holds entries only");
+    const auto slots = std::bit_cast<std::array<Slot, sizeof(Table) / sizeof(Slot)>>(table);
+    std::vector<SeamEntryState> entries;
+    for (const Slot& slot : slots)
+        entries.push_back({slot.name, slot.function != 0});
+    return entries;
+}

@@ -1,0 +1,65 @@
+// The service tables after the server started: every entry of a subsystem that is
+// built is filled. The entries still empty belong to subsystems not built yet; a
+// change that fills one takes it off the list below.
+
+#include <string>
+#include <vector>
+
+#include "database/record_services.h"
+#include "database/script_query.h"
+#include "rules/game_services.h"
+#include "shell/game/tests/demo_game.h"
+#include "world/world_hooks.h"
+
+namespace {
+
+// Empty after the server started, in table order.
+const std::vector<std::string> kStillEmpty = {
+    // The localized text table is read, but not offered to the records yet.
+    "RecordServices::lookupText",
+    // Characters and combat: the action protocol, the character queries, the
+    // characters' frame, actions, statistics and items.
+    "RecordServices::makeEmptyRequest",
+    "RecordServices::isInReach",
+    "RecordServices::makeApproachRequest",
+    "CharacterQueryServices::setFocus",
+    "CharacterQueryServices::getHostility",
+    "CharacterQueryServices::getItemValue",
+    "CharacterQueryServices::getAbilityLevel",
+    "CharacterQueryServices::getProficiencyOverLevel",
+    "CharacterQueryServices::improveAbility",
+    "CharacterQueryServices::improveStat",
+    "CharacterQueryServices::resurrect",
+    "CharacterQueryServices::updateWaypointRole",
+    "CharacterQueryServices::getEffectiveRole",
+    "CharacterQueryServices::isHeadingFree",
+    "CharacterQueryServices::resetCombatBrain",
+    "CharacterQueryServices::queueAbility",
+    "CharacterQueryServices::dropMagicEffects",
+    "CharacterQueryServices::spellSchools",
+    "CharacterQueryServices::proxyHeading",
+    "CharacterQueryServices::resolvePath",
+    "GameServices::updateMagic",
+    "GameServices::updateCombatBrain",
+    "GameServices::cancelAllActions",
+    "GameServices::finishStatistics",
+    "GameServices::removeItemsByName",
+    // The logic records' events and triggers.
+    "GameServices::tryFireEvent",
+};
+
+class Seams : public GameTest {};
+
+TEST_F(Seams, EveryEntryOfABuiltSubsystemIsFilledOnceTheServerStarted) {
+    std::vector<std::string> empty;
+    for (const std::vector<SeamEntryState>& table :
+         {SeamEntries(GetRecordServices()), SeamEntries(GetCharacterQueryServices()),
+          SeamEntries(GetWorldHooks()), SeamEntries(GetGameServices())}) {
+        for (const SeamEntryState& entry : table) {
+            if (!entry.filled) empty.push_back(entry.name);
+        }
+    }
+    EXPECT_EQ(empty, kStillEmpty);
+}
+
+}  // namespace

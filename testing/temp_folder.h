@@ -1,0 +1,40 @@
+#pragma once
+// Temporary folders for tests: a fresh folder of its own under the system's
+// temporary folder (unique, so tests may run side by side in several processes),
+// removed with everything in it when the object goes.
+
+#include <filesystem>
+#include <string>
+
+namespace test_support {
+
+class TempFolder {
+public:
+    // Makes "<temporary folder>/<stem>_XXXXXX"; throws std::filesystem::filesystem_error
+    // when it cannot.
+    explicit TempFolder(const std::string& stem = "duskwold");
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    // The path of a file or folder inside, as text.
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A temporary folder that is the current working folder for the object's life: the
+// working folder it replaced comes back before the folder is removed. For code that
+// reads and writes its files relative to the working folder.
+class TempWorkingFolder : public TempFolder {
+public:
+    explicit TempWorkingFolder(const std::string& stem = "duskwold");
+    ~TempWorkingFolder();
+
+private:
+    std::filesystem::path previous_;
+};
+
+}  // namespace test_support
