@@ -4,6 +4,7 @@
 
 #include "interface/db_interface.h"
 #include "interface/ui_document.h"
+#include "shell/message_ids.h"
 #include "shell/net_message.h"
 
 namespace {
@@ -32,7 +33,7 @@ bool WriteVec3(MemoryStream& stream, const Vec3& v) {
 
 void SendChunk(EngineClient client, uint32_t kind, bool last, const uint8_t* bytes, int32_t size) {
     ANetMessage message;
-    message.WriteUInt32(kClientDataMessage);
+    message.WriteUInt32(kMsgClientData);
     message.WriteUInt32(kind);
     message.WriteUInt8(last ? 1u : 0u);
     message.WriteUInt32(static_cast<uint32_t>(size));
@@ -88,7 +89,7 @@ void SendClientData(EngineClient client, uint32_t kind, const MemoryStream& blob
 
 void SendClientEvent(EngineClient client, const ClientEvent& record) {
     ANetMessage message;
-    message.WriteUInt32(kClientEventMessage);
+    message.WriteUInt32(kMsgClientEvent);
     message.WriteInt32(record.type);
     message.WriteInt32(record.a);
     message.WriteInt32(record.b);

@@ -43,9 +43,7 @@ class DbInterface;
 class TLTOCharacter;
 class UiDocument;
 
-// Message ids of the channel, and the largest chunk.
-inline constexpr uint32_t kClientDataMessage = 10;
-inline constexpr uint32_t kClientEventMessage = 11;
+// The largest chunk (the channel's message ids are in shell/message_ids.h).
 inline constexpr int32_t kClientChunkSize = 512;
 
 // Data kinds of message 10.
