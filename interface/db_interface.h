@@ -24,7 +24,7 @@
 #include "interface/text_grid.h"
 #include "interface/ui_document.h"
 
-class ClientLink;
+class ClientChannel;
 class DbCharacter;
 
 // The three strings after the panel name of a panel request {s2, s3, s4};
@@ -200,8 +200,9 @@ public:
     // ---- state the shell reads and sets ----
     DbObject* GetPlayer() const { return Player; }
     void SetPlayer(DbObject* player) { Player = player; }
-    ClientLink* GetClientLink() const { return clientLink_; }
-    void SetClientLink(ClientLink* link) { clientLink_ = link; }
+    // The client's channel (the game shell's client link).
+    ClientChannel* GetClientLink() const { return clientLink_; }
+    void SetClientLink(ClientChannel* link) { clientLink_ = link; }
     bool IsGameInputActive() const { return gameInputActive_ != 0; }
     void SetGameInputActive(bool on) { gameInputActive_ = on ? 1 : 0; }
     bool IsConsoleDirty() const { return consoleDirty_ != 0; }
@@ -258,7 +259,7 @@ private:
     void SetDatabaseFilters(Atom family, Atom kind, Atom id);
 
     int32_t lastDate_ = -1;
-    ClientLink* clientLink_ = nullptr;
+    ClientChannel* clientLink_ = nullptr;
     uint8_t consoleOn_ = 0;
     uint8_t attackLock_ = 0;
     int32_t secondSelection_ = 0;

@@ -14,7 +14,7 @@
 #include "interface/tests/fake_engine.h"
 #include "interface/text_grid.h"
 #include "interface/ui_schema.h"
-#include "shell/game/client_link.h"
+#include "shell/channel/client_channel.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ protected:
     }
 
     FakeEngine engine_;
-    ClientLink link_{7};
+    ClientChannel link_{7};
     DbPlayer player_;
     DbInterface interface_;
 };
