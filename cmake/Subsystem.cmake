@@ -40,11 +40,8 @@ endfunction()
 # Link options that take each static library given whole, ahead of the objects. The
 # game module's engine classes, class registrations and game shell are statics of
 # files that nothing else refers to, so whatever runs the module's code must take
-# them all. The libraries name each other (the player interface and the game shell
-# in a cycle), so the usual link line repeats some of them, and whole-archive linking
-# of a repeated archive would define its symbols twice: instead every archive is
-# given once, whole, and the usual link that follows finds every symbol defined
-# already and only brings the libraries they depend on.
+# them all. Each archive is given once, whole; the usual link that follows finds
+# every symbol of them defined already and only brings the libraries they depend on.
 #
 #   duskwold_whole_archive(options ${DUSKWOLD_MODULE_LIBRARIES})
 function(duskwold_whole_archive out)

@@ -28,7 +28,9 @@ DbRoot* CreateRecord(Atom kind, Atom id);
 // make a record that is not a DbObject. Templates make their records with it.
 DbObject* CreateObjectRecord(Atom kind, Atom id);
 
-// The interface record's factory, registered by the player interface.
+// The interface record's factory: the player interface registers its record class;
+// a program without the player interface registers the stored form,
+// DbInterfaceBase::Create (db_interface_base.h).
 using InterfaceRecordFactory = DbObject* (*)();
 void SetInterfaceRecordFactory(InterfaceRecordFactory factory);
 InterfaceRecordFactory GetInterfaceRecordFactory();

@@ -72,11 +72,6 @@ struct RegisterAtLoad {
 
 }  // namespace
 
-const FieldRow DbInterface::kFields[] = {
-    DB_FIELD(DbInterface, Reference, Player, "Player", kStateField),
-};
-DB_SCHEMA_DEFINE(DbInterface, DbObject)
-
 void RegisterInterfaceRecordFactory() {
     SetInterfaceRecordFactory(&DbInterface::Create);
 }
@@ -87,11 +82,6 @@ DbInterface::~DbInterface() = default;
 
 DbObject* DbInterface::Create() {
     return new (std::nothrow) DbInterface();
-}
-
-Atom DbInterface::GetKind() const {
-    static const Atom kind = Word("interface");
-    return kind;
 }
 
 void DbInterface::OnCreated() {

@@ -4,8 +4,9 @@
 // does through the client: the live HUD documents and the copies last sent,
 // the console's text windows and page state, the dialog, shop and target
 // state, and the link to the player's client. Its one reflected field,
-// "Player" (a state REFERENCE), refers back to the player character, so a save
-// stores and restores only that; every other member is run-time state.
+// "Player" (a state REFERENCE, declared by its base DbInterfaceBase of the record
+// database), refers back to the player character, so a save stores and restores
+// only that; every other member is run-time state.
 //
 // Beside the operations of DbObject it has eight of its own (LogAction,
 // Notify, SendNotice, IsInDialog, DialogOn, DialogOff, GetGoToPosition,
@@ -16,15 +17,15 @@
 
 #include <cstdint>
 
+#include "database/db_interface_base.h"
 #include "database/db_root.h"
-#include "database/db_schema.h"
 #include "database/object_handle.h"
 #include "foundation/atom.h"
 #include "foundation/shared_string.h"
 #include "interface/text_grid.h"
 #include "interface/ui_document.h"
 
-class ClientLink;
+class ClientChannel;
 class DbCharacter;
 
 // The three strings after the panel name of a panel request {s2, s3, s4};
@@ -97,7 +98,7 @@ enum ConsoleMode : int32_t {
     kModeEditor = 6,
 };
 
-class DbInterface : public DbObject {
+class DbInterface : public DbInterfaceBase {
 public:
     // Live HUD documents, in the order the record holds them.
     enum LiveDocument : int32_t {
@@ -129,15 +130,12 @@ public:
     // The record factory's entry for "interface"; null when allocation fails.
     static DbObject* Create();
 
-    // "interface"; the family stays DbObject's "object".
-    Atom GetKind() const override;
     // Resets the console (after creation and after a load).
     void OnCreated() override;
     // Beside the fields, the record's own pointers to the going record (open
     // shop, dialog, partner, dialog answers, the console's database focus and
     // list) are dropped, so none is left pointing at a deleted record.
     void ForgetRecord(DbObject* record) override;
-    DB_SCHEMA_DECLARE();
 
     // ---- own operations ----
     // An action log line of a record (console, and to the client for the kind
@@ -200,8 +198,9 @@ public:
     // ---- state the shell reads and sets ----
     DbObject* GetPlayer() const { return Player; }
     void SetPlayer(DbObject* player) { Player = player; }
-    ClientLink* GetClientLink() const { return clientLink_; }
-    void SetClientLink(ClientLink* link) { clientLink_ = link; }
+    // The client's channel (the game shell's client link).
+    ClientChannel* GetClientLink() const { return clientLink_; }
+    void SetClientLink(ClientChannel* link) { clientLink_ = link; }
     bool IsGameInputActive() const { return gameInputActive_ != 0; }
     void SetGameInputActive(bool on) { gameInputActive_ = on ? 1 : 0; }
     bool IsConsoleDirty() const { return consoleDirty_ != 0; }
@@ -238,9 +237,6 @@ public:
     const LastSpot& GetLastSpot() const { return lastSpot_; }
     int32_t GetHudStateBits() const { return hudStateBits_; }
 
-    // The record's one field: the player character.
-    DbObject* Player = nullptr;
-
 private:
     // The player character, null when Player is not of the character family.
     DbCharacter* Character() const;
@@ -258,7 +254,7 @@ private:
     void SetDatabaseFilters(Atom family, Atom kind, Atom id);
 
     int32_t lastDate_ = -1;
-    ClientLink* clientLink_ = nullptr;
+    ClientChannel* clientLink_ = nullptr;
     uint8_t consoleOn_ = 0;
     uint8_t attackLock_ = 0;
     int32_t secondSelection_ = 0;

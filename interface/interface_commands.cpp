@@ -9,8 +9,7 @@
 
 #include "database/db_character.h"
 #include "interface/db_interface.h"
-#include "shell/game/game_session.h"
-#include "shell/game/tlts_shell.h"
+#include "interface/interface_hooks.h"
 
 namespace {
 
@@ -20,6 +19,7 @@ Atom Word(const char* text) {
 
 // A command's handler; null for a command whose effect belongs to game
 // parts the interface cannot reach yet (the word still ends the search).
+// The game session's commands go through its hooks (interface_hooks.h).
 using CommandHandler = void (*)(DbInterface& self, const SharedString& argument);
 
 struct CommandRow {
@@ -56,14 +56,25 @@ void Branch(DbInterface& self, const SharedString& argument) {
 
 const CommandRow kCommands[] = {
     {"mapgo", nullptr},
-    {"loadgame", [](DbInterface&, const SharedString& slot) { ConsoleLoadSlot(slot.CStr()); }},
-    {"savegame", [](DbInterface&, const SharedString& slot) { ConsoleSaveSlot(slot.CStr()); }},
-    {"quitgame", [](DbInterface&, const SharedString&) { ConsoleResetGame(); }},
+    {"loadgame",
+     [](DbInterface&, const SharedString& slot) {
+         if (auto load = GetInterfaceHooks().loadSlotNamed) load(slot.CStr());
+     }},
+    {"savegame",
+     [](DbInterface&, const SharedString& slot) {
+         if (auto save = GetInterfaceHooks().saveSlotNamed) save(slot.CStr());
+     }},
+    {"quitgame",
+     [](DbInterface&, const SharedString&) {
+         if (auto reset = GetInterfaceHooks().resetGame) reset();
+     }},
     {"branch", &Branch},
     {"vizzart_on", [](DbInterface& self, const SharedString&) { self.SetConsoleOn(true); }},
     {"vizzart_off", [](DbInterface& self, const SharedString&) { self.SetConsoleOn(false); }},
     {"res_load",
-     [](DbInterface&, const SharedString&) { GameSession::Instance().RequestLoadSlot(); }},
+     [](DbInterface&, const SharedString&) {
+         if (auto request = GetInterfaceHooks().requestLoadSlot) request();
+     }},
     {"res_home", nullptr},
     {"res_leveldown", nullptr},
     {"res_replay", nullptr},
@@ -135,5 +146,5 @@ bool DbInterface::FillPanel(UiDocument& document, PanelRequestArgs args) {
 void DbInterface::SaveBeforeQuit() {
     // A dead player is first resurrected at home; the resurrection travels
     // through the characters' rules, so here the game is saved as it stands.
-    GameSession::Instance().SaveSlot();
+    if (auto save = GetInterfaceHooks().saveGame) save();
 }

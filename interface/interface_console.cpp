@@ -13,14 +13,20 @@
 #include "foundation/memory_stream.h"
 #include "interface/console_screen.h"
 #include "interface/db_interface.h"
+#include "interface/interface_hooks.h"
 #include "interface/location_editor.h"
-#include "shell/game/client_link.h"
-#include "shell/game/game_session.h"
+#include "shell/channel/client_channel.h"
 
 namespace {
 
 Atom Word(const char* text) {
     return AtomTable::Intern(text);
+}
+
+// The console's wait commands: the next running tick advances the clock by at
+// least this many turns (the game session's, through its hook).
+void WaitClockTurns(int32_t turns) {
+    if (auto wait = GetInterfaceHooks().setPendingClockTicks) wait(turns);
 }
 
 // a + b without running past the int32 range (the scroll values have no
@@ -239,12 +245,9 @@ void DbInterface::RunConsoleCommand(Atom command, Atom object, int32_t number) {
              if (mode == kModeJournal) self.journalScroll_ = 0;
              if (mode == kModeEditor) LocationEditor::SetActive(true, &self);
          }},
-        {"wait",
-         [](DbInterface&, Atom, int32_t) { GameSession::Instance().SetPendingClockTicks(1); }},
-        {"waitt",
-         [](DbInterface&, Atom, int32_t) { GameSession::Instance().SetPendingClockTicks(6); }},
-        {"waitd",
-         [](DbInterface&, Atom, int32_t) { GameSession::Instance().SetPendingClockTicks(24); }},
+        {"wait", [](DbInterface&, Atom, int32_t) { WaitClockTurns(1); }},
+        {"waitt", [](DbInterface&, Atom, int32_t) { WaitClockTurns(6); }},
+        {"waitd", [](DbInterface&, Atom, int32_t) { WaitClockTurns(24); }},
         {"quelog", [](DbInterface& self, Atom object, int32_t) { self.selectedQuest_ = object; }},
         {"message",
          [](DbInterface& self, Atom, int32_t) {

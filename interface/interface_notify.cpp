@@ -9,7 +9,7 @@
 #include "database/text_table.h"
 #include "foundation/float_to_int.h"
 #include "interface/db_interface.h"
-#include "shell/game/client_link.h"
+#include "shell/channel/client_channel.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "database/db_registry.h"
 #include "interface/db_interface.h"
 #include "script/script_switches.h"
-#include "shell/game/client_link.h"
+#include "shell/channel/client_channel.h"
 
 namespace {
 

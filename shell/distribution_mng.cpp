@@ -6,6 +6,7 @@
 #include "foundation/log.h"
 #include "foundation/plugin_mng.h"
 #include "foundation/wstring.h"
+#include "shell/message_ids.h"
 #include "shell/net_message.h"
 #include "shell/wdistributable.h"
 
@@ -128,11 +129,11 @@ void ADistributionMng::OnClientEnterWorld(EngineClient client) {
         if ((object->Flags() & WDistributable::kFlagNotAnnounced) == 0)
             AnnounceObject(client, object);
     }
-    SendShort(kMsgClientEvent, kClientEntered, {static_cast<uint32_t>(nextId_)}, client);
+    SendShort(kMsgClientPresence, kClientEntered, {static_cast<uint32_t>(nextId_)}, client);
 }
 
 void ADistributionMng::OnClientExitWorld(EngineClient client) {
-    SendShort(kMsgClientEvent, kClientLeft, {}, client);
+    SendShort(kMsgClientPresence, kClientLeft, {}, client);
 }
 
 void ADistributionMng::Update() {

@@ -41,11 +41,7 @@ protected:
 
 class ADistributionMng {
 public:
-    // Message ids and sub-types.
-    static constexpr uint32_t kMsgDistribution = 128;
-    static constexpr uint32_t kMsgCustom = 129;
-    static constexpr uint32_t kMsgCustomNoType = 130;
-    static constexpr uint32_t kMsgClientEvent = 131;
+    // Sub-types (the message ids are in shell/message_ids.h).
     static constexpr int kAnnounce = 0;
     static constexpr int kUpdate = 1;
     static constexpr int kCustom = 2;

@@ -5,6 +5,7 @@
 #include "foundation/log.h"
 #include "foundation/plugin_mng.h"
 #include "shell/engine_transform.h"
+#include "shell/message_ids.h"
 #include "shell/net_message.h"
 
 namespace {
@@ -220,7 +221,7 @@ void ObjectDataMng::Finished() {
     MainLog.Printf("ObjectDataMng::Finished()!\n");
     ANetMessage* message = NewNetMessage();
     if (message == nullptr) return;
-    message->WriteUInt32(kMsgFinished);
+    message->WriteUInt32(kMsgTransferFinished);
     message->Send(0, kMessageGuaranteed);
     delete message;
 }
@@ -254,7 +255,7 @@ void ObjectDataMng::OnMessage(uint32_t id, ANetMessage& message) {
             SendNodeData(nodes_[static_cast<int>(index)]);
             break;
         }
-        case kMsgCounts: {
+        case kMsgNodeCounts: {
             NetReader reader(message);
             const int32_t objects = static_cast<int32_t>(reader.UInt32());
             const int32_t brushes = static_cast<int32_t>(reader.UInt32());
@@ -265,7 +266,7 @@ void ObjectDataMng::OnMessage(uint32_t id, ANetMessage& message) {
                            brushes_);
             break;
         }
-        case kMsgFinished:
+        case kMsgTransferFinished:
             MainLog.Printf("ObjectDataMng::Client is finished!\n");
             finished_ = true;
             break;
@@ -286,7 +287,7 @@ void ObjectDataMng::StartTransfer() {
     }
     ANetMessage* message = NewNetMessage();
     if (message != nullptr) {
-        message->WriteUInt32(kMsgCounts);
+        message->WriteUInt32(kMsgNodeCounts);
         message->WriteUInt32(static_cast<uint32_t>(objects_));
         message->WriteUInt32(static_cast<uint32_t>(brushes_));
         message->Send(0, kMessageGuaranteed);

@@ -71,11 +71,6 @@ struct ObjectDataRecord {
 
 class ObjectDataMng {
 public:
-    static constexpr uint32_t kMsgNodeData = 10000;
-    static constexpr uint32_t kMsgRequestNode = 10001;
-    static constexpr uint32_t kMsgCounts = 10002;
-    static constexpr uint32_t kMsgFinished = 10003;
-
     ObjectDataMng() = default;
     // Deletes every node and every record's object not yet applied.
     virtual ~ObjectDataMng();

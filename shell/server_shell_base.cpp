@@ -11,6 +11,7 @@
 #include "shell/engine_interfaces.h"
 #include "shell/field_watch.h"
 #include "shell/game_info.h"
+#include "shell/message_ids.h"
 #include "shell/net_message.h"
 #include "shell/net_messanger.h"
 #include "shell/node_proxy.h"
@@ -71,6 +72,66 @@ void DestroyAllSystems() {
     DeleteMessagePlugins();
     DestroySystems();
 }
+
+// ---- the framework's client messages, one handler per id; each reads the message
+// from right after its id.
+
+void DistributionMessage(AServerShellBase&, EngineClient client, uint32_t, ANetMessage& message) {
+    NetReader reader(message);
+    const int subType = static_cast<int>(reader.UInt8());
+    if (reader.Failed()) return;
+    if (TheDistributionMng != nullptr)
+        TheDistributionMng->OnReceivePacket(subType, client, message);
+}
+
+void CustomMessage(AServerShellBase&, EngineClient client, uint32_t, ANetMessage& message) {
+    NetReader reader(message);
+    reader.UInt8();
+    if (reader.Failed()) return;
+    if (TheDistributionMng != nullptr) {
+        TheDistributionMng->OnReceivePacket(kCustomPacket, client, message);
+    }
+}
+
+void CustomNoTypeMessage(AServerShellBase&, EngineClient client, uint32_t, ANetMessage& message) {
+    if (TheDistributionMng != nullptr) {
+        TheDistributionMng->OnCustomPacketNoType(client, message);
+        TheDistributionMng->OnReceivePacket(kCustomPacket, client, message);
+    }
+}
+
+void LoadWorldMessage(AServerShellBase& shell, EngineClient, uint32_t, ANetMessage& message) {
+    NetReader reader(message);
+    const WString path = reader.String();
+    if (reader.Failed()) return;
+    if (!AServerShellBase::IsClientWorldPath(path.Text())) {
+        ServerLog.Printf("AServerShellBase::OnMessage() refused world '%s'\n", path.Text());
+        return;
+    }
+    shell.LoadWorld(path.Text());
+}
+
+void RequestNodeMessage(AServerShellBase&, EngineClient, uint32_t id, ANetMessage& message) {
+    NetReader reader(message);
+    if (!reader.Expect(kNodeIndexBytes)) return;
+    GlobalObjectDataMng().OnMessage(id, message);
+}
+
+void TransferFinishedMessage(AServerShellBase&, EngineClient, uint32_t id, ANetMessage& message) {
+    GlobalObjectDataMng().OnMessage(id, message);
+}
+
+struct FrameworkMessageRow {
+    uint32_t id;
+    void (*handler)(AServerShellBase& shell, EngineClient client, uint32_t id,
+                    ANetMessage& message);
+};
+
+const FrameworkMessageRow kFrameworkMessages[] = {
+    {kMsgDistribution, &DistributionMessage}, {kMsgCustom, &CustomMessage},
+    {kMsgCustomNoType, &CustomNoTypeMessage}, {kMsgLoadWorld, &LoadWorldMessage},
+    {kMsgRequestNode, &RequestNodeMessage},   {kMsgTransferFinished, &TransferFinishedMessage},
+};
 
 // Whether the text occurs in [begin, end).
 bool Contains(const char* begin, const char* end, const char* text) {
@@ -237,47 +298,14 @@ void AServerShellBase::OnMessage(EngineClient client, ILTMessageRead* message) {
     NetReader reader(wrapper);
     const uint32_t id = reader.UInt32();
     if (reader.Failed()) return;
-    switch (id) {
-        case kMsgDistribution: {
-            const int subType = static_cast<int>(reader.UInt8());
-            if (reader.Failed()) return;
-            if (TheDistributionMng != nullptr) {
-                TheDistributionMng->OnReceivePacket(subType, client, wrapper);
-            }
-            break;
-        }
-        case kMsgCustom:
-            reader.UInt8();
-            if (reader.Failed()) return;
-            if (TheDistributionMng != nullptr) {
-                TheDistributionMng->OnReceivePacket(kCustomPacket, client, wrapper);
-            }
-            break;
-        case kMsgCustomNoType:
-            if (TheDistributionMng != nullptr) {
-                TheDistributionMng->OnCustomPacketNoType(client, wrapper);
-                TheDistributionMng->OnReceivePacket(kCustomPacket, client, wrapper);
-            }
-            break;
-        case kMsgLoadWorld: {
-            const WString path = reader.String();
-            if (reader.Failed()) return;
-            if (!IsClientWorldPath(path.Text())) {
-                ServerLog.Printf("AServerShellBase::OnMessage() refused world '%s'\n", path.Text());
-                return;
-            }
-            LoadWorld(path.Text());
-            break;
-        }
-        case kMsgRequestNode:
-            if (!reader.Expect(kNodeIndexBytes)) return;
-            GlobalObjectDataMng().OnMessage(id, wrapper);
-            break;
-        case kMsgTransferFinished:
-            GlobalObjectDataMng().OnMessage(id, wrapper);
-            break;
-        default:
-            break;
+    OnClientMessage(client, id, wrapper);
+}
+
+void AServerShellBase::OnClientMessage(EngineClient client, uint32_t id, ANetMessage& message) {
+    for (const FrameworkMessageRow& row : kFrameworkMessages) {
+        if (row.id != id) continue;
+        row.handler(*this, client, id, message);
+        return;
     }
 }
 

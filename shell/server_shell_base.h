@@ -7,7 +7,9 @@
 // manager and the world loader of the current world. The game's shell derives from it
 // and calls each operation of the base before doing its own work.
 //
-// Client messages handled here (the message starts with a uint32 id):
+// Client messages: OnMessage reads a message's uint32 id once and hands the message,
+// positioned after the id, to OnClientMessage, which finds the id's handler in a table.
+// The framework's ids (shell/message_ids.h), handled here:
 //   128  uint8 sub-type, then a distribution packet (distribution_mng.h)
 //   129  uint8 (not used), then a custom packet of a replicated object
 //   130  a custom packet without a type byte
@@ -27,18 +29,12 @@
 #include "foundation/wstring.h"
 #include "platform/engine/server_shell.h"
 
+class ANetMessage;
 class WObject;
 class WorldLoader;
 
 class AServerShellBase : public IServerShell {
 public:
-    // Client message ids handled by the base.
-    static constexpr uint32_t kMsgDistribution = 128;
-    static constexpr uint32_t kMsgCustom = 129;
-    static constexpr uint32_t kMsgCustomNoType = 130;
-    static constexpr uint32_t kMsgLoadWorld = 200;
-    static constexpr uint32_t kMsgRequestNode = 10001;
-    static constexpr uint32_t kMsgTransferFinished = 10003;
     // Seconds between two ping refreshes of a player shell.
     static constexpr float kDefaultUpdateInterval = 0.5f;
     // The class of the player shells (and of the engine class CreateObject asks for).
@@ -67,6 +63,7 @@ public:
     void PreStartWorld(uint8_t flag) override;
     void OnClientEnterWorld(EngineClient client, void* data, uint32_t dataLength) override;
     void OnClientExitWorld(EngineClient client) override;
+    // Reads the message's id and hands the message on to OnClientMessage.
     void OnMessage(EngineClient client, ILTMessageRead* message) override;
     // The framework systems' per-frame steps.
     void Update(float frameTime) override;
@@ -103,6 +100,10 @@ public:
     // DeleteWorldLoader, ResetWorld, then the world loader loads and starts the world:
     // 0 loaded, 1 the engine refused the load, 2 it refused the start.
     virtual int LoadWorld(const char* worldPath);
+    // A client message whose id has been read (the message is positioned after it): the
+    // handler of the framework's ids runs; other ids do nothing. A derived shell answers
+    // its own ids from its table and hands every other id to this.
+    virtual void OnClientMessage(EngineClient client, uint32_t id, ANetMessage& message);
 
     // ---- state ----
     bool IsWorldStarted() const { return worldStarted_ != 0; }

@@ -4,6 +4,7 @@
 #include "foundation/plugin_factory.h"
 #include "foundation/plugin_mng.h"
 #include "shell/distribution_mng.h"
+#include "shell/message_ids.h"
 #include "shell/net_message.h"
 
 namespace {
@@ -26,7 +27,7 @@ void SendFieldMessage(WDistributable& object, int subType, const DynArray<int>& 
                       EngineClient client) {
     ANetMessage* message = NewNetMessage();
     if (message == nullptr) return;
-    message->WriteUInt32(ADistributionMng::kMsgDistribution);
+    message->WriteUInt32(kMsgDistribution);
     message->WriteUInt8(static_cast<uint32_t>(subType));
     message->WriteUInt32(static_cast<uint32_t>(object.ObjectId()));
     message->WriteUInt8(static_cast<uint32_t>(indices.Count()));
@@ -200,7 +201,7 @@ void WDistributable::SendUpdate(int32_t client) {
 ANetMessage* WDistributable::CreatePacket(int packetType) {
     ANetMessage* packet = NewNetMessage();
     if (packet == nullptr) return nullptr;
-    packet->WriteUInt32(ADistributionMng::kMsgCustom);
+    packet->WriteUInt32(kMsgCustom);
     packet->WriteUInt8(ADistributionMng::kCustom);
     packet->WriteUInt32(static_cast<uint32_t>(objectId_));
     packet->WriteUInt8(static_cast<uint32_t>(packetType));

@@ -12,7 +12,7 @@
 #include "interface/db_interface.h"
 #include "interface/text_grid.h"
 #include "interface/ui_schema.h"
-#include "shell/game/client_link.h"
+#include "shell/channel/client_channel.h"
 #include "testing/bytes.h"
 #include "testing/game/fake_engine.h"
 
@@ -47,7 +47,7 @@ protected:
     }
 
     FakeEngine engine_;
-    ClientLink link_{7};
+    ClientChannel link_{7};
     DbPlayer player_;
     DbInterface interface_;
 };

@@ -53,7 +53,7 @@ void ConsoleLine(const char* text) {
 // reaches the link.
 void Unbind(DbInterface* interface) {
     if (interface == nullptr) return;
-    if (ClientLink* link = interface->GetClientLink()) {
+    if (ClientLink* link = LinkOfChannel(interface->GetClientLink())) {
         link->SetInterface(nullptr);
         link->SetCharacterComponent(nullptr);
     }
@@ -120,7 +120,7 @@ void GameSession::ReloadBaseRecords() {
 ClientEntry* GameSession::FindEntry(EngineClient client) {
     for (ClientEntry& entry : ClientTable) {
         if (entry.interface == nullptr) continue;
-        const ClientLink* link = entry.interface->GetClientLink();
+        const ClientChannel* link = entry.interface->GetClientLink();
         if (link != nullptr && link->Client() == client) return &entry;
     }
     return nullptr;
@@ -128,7 +128,7 @@ ClientEntry* GameSession::FindEntry(EngineClient client) {
 
 ClientLink* GameSession::FindLink(EngineClient client) {
     ClientEntry* entry = FindEntry(client);
-    return entry != nullptr ? entry->interface->GetClientLink() : nullptr;
+    return entry != nullptr ? LinkOfChannel(entry->interface->GetClientLink()) : nullptr;
 }
 
 bool GameSession::AllClientsReport(int32_t state) const {
@@ -148,7 +148,7 @@ void GameSession::AskClients(int32_t state) {
     for (int i = 0; i < ClientTable.Count(); ++i) {
         ClientTable[i].state = -1;
         if (DbInterface* interface = ClientTable[i].interface) {
-            if (const ClientLink* link = interface->GetClientLink()) {
+            if (const ClientChannel* link = interface->GetClientLink()) {
                 link->SendEvent(ClientEvent{0, state, 0, 0});
             }
         }
@@ -213,7 +213,7 @@ int32_t GameSession::OnConsoleClick(int32_t x, int32_t y, uint8_t skip) {
 void GameSession::BroadcastCommand(const ClientCommand& command) {
     for (int i = 0; i < ClientTable.Count(); ++i) {
         if (DbInterface* interface = ClientTable[i].interface) {
-            if (const ClientLink* link = interface->GetClientLink()) link->SendCommand(command);
+            if (const ClientChannel* link = interface->GetClientLink()) link->SendCommand(command);
         }
     }
 }
@@ -305,7 +305,7 @@ void GameSession::ShowLocation() {
         DbInterface* interface = ClientTable[i].interface;
         if (interface == nullptr) continue;
         interface->ResetStance();
-        ClientLink* link = interface->GetClientLink();
+        ClientLink* link = LinkOfChannel(interface->GetClientLink());
         if (link != nullptr) {
             if (link->CharacterComponent() == nullptr) {
                 if (WorldProxy* character = ProxyOfRecord(interface->GetPlayer())) {
@@ -453,6 +453,6 @@ void GameSession::UpdateClock(DbInterface* interface, uint8_t quiet) {
         Intern("Day"),
         weekday.IsEmpty() ? "" : TextTable::Global().Lookup(AtomTable::InternString(weekday), 0));
     if (quiet == 0) document.SetInt(Intern("Transition"), 1);
-    if (const ClientLink* link = interface->GetClientLink())
+    if (const ClientChannel* link = interface->GetClientLink())
         link->SendPanel(kTagTimepass, document);
 }

@@ -2,6 +2,7 @@
 
 #include "database/routine_scheduler.h"
 #include "interface/db_interface.h"
+#include "interface/interface_hooks.h"
 #include "interface/ui_document.h"
 #include "rules/game_episode.h"
 #include "shell/game/client_link.h"
@@ -37,7 +38,7 @@ void ForEachLink(Operation operation) {
     const ClientEntryArray& clients = GameSession::Instance().Clients();
     for (int i = 0; i < clients.Count(); ++i) {
         if (clients[i].interface == nullptr) continue;
-        if (const ClientLink* link = clients[i].interface->GetClientLink()) operation(*link);
+        if (const ClientChannel* link = clients[i].interface->GetClientLink()) operation(*link);
     }
 }
 
@@ -45,7 +46,7 @@ int ClientCount() {
     return GameSession::Instance().Clients().Count();
 }
 
-const ClientLink* ClientLinkAt(int index) {
+const ClientChannel* ClientLinkAt(int index) {
     const ClientEntryArray& clients = GameSession::Instance().Clients();
     if (index < 0 || index >= clients.Count() || clients[index].interface == nullptr) {
         return nullptr;
@@ -66,15 +67,15 @@ void InstallSessionServices() {
     hooks.loadWorldFile = &LoadWorldFile;
     hooks.sendVisualCreated = [](const VisualInstance& instance) {
         const VisualDescription visual = Describe(instance);
-        ForEachLink([&visual](const ClientLink& link) { link.SendVisualCreated(visual); });
+        ForEachLink([&visual](const ClientChannel& link) { link.SendVisualCreated(visual); });
     };
     hooks.sendVisualChanged = [](const VisualInstance& instance) {
         const VisualDescription visual = Describe(instance);
-        ForEachLink([&visual](const ClientLink& link) { link.SendVisualChanged(visual); });
+        ForEachLink([&visual](const ClientChannel& link) { link.SendVisualChanged(visual); });
     };
     hooks.sendVisualReleased = [](const VisualInstance& instance) {
         const int32_t id = instance.id;
-        ForEachLink([id](const ClientLink& link) { link.SendVisualReleased(id); });
+        ForEachLink([id](const ClientChannel& link) { link.SendVisualReleased(id); });
     };
     hooks.createDocument = [](Atom schema) {
         auto* document = new UiDocument(schema);
@@ -100,4 +101,14 @@ void InstallSessionServices() {
     access.count = &ClientCount;
     access.linkAt = &ClientLinkAt;
     SetClientTableAccess(access);
+
+    InterfaceHooks& interfaceHooks = GetInterfaceHooks();
+    interfaceHooks.saveSlotNamed = &ConsoleSaveSlot;
+    interfaceHooks.loadSlotNamed = &ConsoleLoadSlot;
+    interfaceHooks.resetGame = &ConsoleResetGame;
+    interfaceHooks.saveGame = [] { GameSession::Instance().SaveSlot(); };
+    interfaceHooks.requestLoadSlot = [] { GameSession::Instance().RequestLoadSlot(); };
+    interfaceHooks.setPendingClockTicks = [](int32_t turns) {
+        GameSession::Instance().SetPendingClockTicks(turns);
+    };
 }

@@ -18,6 +18,7 @@
 #include "shell/game/game_session.h"
 #include "shell/game/session_services.h"
 #include "shell/interface_db.h"
+#include "shell/message_ids.h"
 #include "shell/net_message.h"
 #include "shell/player_shell.h"
 #include "shell/scene_stubs.h"
@@ -160,6 +161,57 @@ void DebugEvent(EngineClient, const InputEvent& event) {
     }
 }
 
+// ---- the game's client messages, one handler per id; each reads the message from
+// right after its id.
+
+void PanelRequestMessage(TLTSShell&, EngineClient client, ANetMessage& message) {
+    if (ClientLink* link = GameSession::Instance().FindLink(client)) link->OnPanelRequest(message);
+}
+
+void InputEventMessage(TLTSShell& shell, EngineClient client, ANetMessage& message) {
+    NetReader reader(message);
+    InputEvent event;
+    if (!reader.Raw(&event, static_cast<int>(sizeof event))) return;
+    shell.OnInputMessage(client, event);
+}
+
+void PointerPickMessage(TLTSShell& shell, EngineClient client, ANetMessage& message) {
+    PickRay pick;
+    if (!ReadPickRay(message, &pick)) return;
+    shell.OnPickMessage(client, pick.start, pick.direction, -1);
+}
+
+void ButtonPickMessage(TLTSShell& shell, EngineClient client, ANetMessage& message) {
+    PickRay pick;
+    if (!ReadPickRay(message, &pick)) return;
+    if (pick.button == 255) {
+        if (ClientLink* link = GameSession::Instance().FindLink(client)) link->ClearHold();
+        return;
+    }
+    shell.OnPickMessage(client, pick.start, pick.direction, static_cast<int8_t>(pick.button));
+}
+
+void ConsoleClickMessage(TLTSShell&, EngineClient, ANetMessage& message) {
+    NetReader reader(message);
+    const uint32_t x = reader.UInt32();
+    const uint32_t y = reader.UInt32();
+    if (reader.Failed()) return;
+    GameSession& session = GameSession::Instance();
+    session.OnConsoleClick(static_cast<int32_t>(x), static_cast<int32_t>(y), 0);
+    session.Tick();
+}
+
+struct GameMessageRow {
+    uint32_t id;
+    void (*handler)(TLTSShell& shell, EngineClient client, ANetMessage& message);
+};
+
+const GameMessageRow kGameMessages[] = {
+    {kMsgPanelRequest, &PanelRequestMessage}, {kMsgInputEvent, &InputEventMessage},
+    {kMsgPointerPick, &PointerPickMessage},   {kMsgButtonPick, &ButtonPickMessage},
+    {kMsgConsoleClick, &ConsoleClickMessage},
+};
+
 // Sets a text entry of the settings' current block (its first block).
 void SetSettingText(const char* name, const char* text) {
     UserSettings().SetEntry(Intern("ATOM"), Intern(name), text);
@@ -249,49 +301,13 @@ ClientLink* TLTSShell::LinkOf(EngineClient client) const {
     return nullptr;
 }
 
-void TLTSShell::OnMessage(EngineClient client, ILTMessageRead* message) {
-    AServerShellBase::OnMessage(client, message);
-    if (message == nullptr) return;
-    message->Seek(0);
-    ANetMessage wrapper(message);
-    NetReader reader(wrapper);
-    const uint32_t id = reader.UInt32();
-    if (reader.Failed()) return;
-    GameSession& session = GameSession::Instance();
-    switch (id) {
-        case kMsgPanelRequest:
-            if (ClientLink* link = session.FindLink(client)) link->OnPanelRequest(wrapper);
-            break;
-        case kMsgInputEvent: {
-            InputEvent event;
-            if (!reader.Raw(&event, static_cast<int>(sizeof event))) return;
-            OnInputMessage(client, event);
-            break;
-        }
-        case kMsgPointerPick:
-        case kMsgButtonPick: {
-            PickRay pick;
-            if (!ReadPickRay(wrapper, &pick)) return;
-            if (id == kMsgPointerPick) {
-                OnPickMessage(client, pick.start, pick.direction, -1);
-            } else if (pick.button == 255) {
-                if (ClientLink* link = session.FindLink(client)) link->ClearHold();
-            } else {
-                OnPickMessage(client, pick.start, pick.direction, static_cast<int8_t>(pick.button));
-            }
-            break;
-        }
-        case kMsgConsoleClick: {
-            const uint32_t x = reader.UInt32();
-            const uint32_t y = reader.UInt32();
-            if (reader.Failed()) return;
-            session.OnConsoleClick(static_cast<int32_t>(x), static_cast<int32_t>(y), 0);
-            session.Tick();
-            break;
-        }
-        default:
-            break;
+void TLTSShell::OnClientMessage(EngineClient client, uint32_t id, ANetMessage& message) {
+    for (const GameMessageRow& row : kGameMessages) {
+        if (row.id != id) continue;
+        row.handler(*this, client, message);
+        return;
     }
+    AServerShellBase::OnClientMessage(client, id, message);
 }
 
 void TLTSShell::OnInputMessage(EngineClient client, InputEvent event) {

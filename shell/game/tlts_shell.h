@@ -6,8 +6,9 @@
 // game's own client messages and the debug switches Logic, Engine and
 // Scripting. What a tick does lives in the game session (game_session.h).
 //
-// Client messages read here (after the framework shell has seen them), each a
-// uint32 id and then:
+// Client messages answered here from a table keyed by the id (shell/message_ids.h),
+// which the framework shell has read; every other id goes to the framework shell. After
+// the id:
 //   10  uint32 request id, four strings: a panel request or interface command
 //   11  16 bytes {int32 type, a, b, c}: an input event
 //   12  six float32 (ray start, ray direction), uint8 (not used): pointer pick
@@ -45,15 +46,6 @@ struct InputEvent {
 };
 static_assert(sizeof(InputEvent) == 16, "the input event is 16 bytes on the wire");
 
-// Client message ids of the game.
-enum GameClientMessage : uint32_t {
-    kMsgPanelRequest = 10,
-    kMsgInputEvent = 11,
-    kMsgPointerPick = 12,
-    kMsgButtonPick = 13,
-    kMsgConsoleClick = 14,
-};
-
 // Debug codes of input types 3 and 6.
 enum DebugCode : int32_t {
     kDebugReport = -1,
@@ -78,7 +70,8 @@ public:
     void PostStartWorld() override;
     void OnClientEnterWorld(EngineClient client, void* data, uint32_t dataLength) override;
     void OnClientExitWorld(EngineClient client) override;
-    void OnMessage(EngineClient client, ILTMessageRead* message) override;
+    // The game's client messages (ids 10 to 14); any other id goes to the framework.
+    void OnClientMessage(EngineClient client, uint32_t id, ANetMessage& message) override;
     // The frame loop.
     void Update(float frameTime) override;
 

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "interface/db_interface.h"
+#include "database/db_interface_base.h"
+#include "database/record_factory.h"
 #include "tools/dbtool/doc_command.h"
 #include "tools/dbtool/pack_command.h"
 #include "tools/dbtool/text_command.h"
@@ -67,8 +68,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     // Every record kind of the game can be authored, the player's interface
-    // record among them (its maker lives with the player interface).
-    RegisterInterfaceRecordFactory();
+    // record among them: the tool makes it in its stored form, the kind and the
+    // fields that the game's interface record has too.
+    SetInterfaceRecordFactory(&DbInterfaceBase::Create);
     const Command* command = FindCommand(argv[1]);
     if (command == nullptr) {
         std::fprintf(stderr, "dbtool: unknown command '%s' (see dbtool --help)\n", argv[1]);

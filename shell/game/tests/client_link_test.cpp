@@ -185,7 +185,7 @@ TEST_F(ClientLinkTest, BlobFormsAreExact) {
 }
 
 // The client table of the broadcast test: two links and an entry without one.
-const ClientLink* TableLinks[3] = {};
+const ClientChannel* TableLinks[3] = {};
 
 TEST_F(ClientLinkTest, BroadcastsReachEveryLinkOfTheTableInOrder) {
     const EngineClient second = engine_.GetServer().AddClient();

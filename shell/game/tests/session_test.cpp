@@ -100,7 +100,7 @@ TEST_F(Session, ASecondClientIsNotServed) {
     GameSession& session = GameSession::Instance();
     DbInterface* first = session.Clients()[0].interface;
     ASSERT_NE(first, nullptr);
-    ClientLink* firstLink = first->GetClientLink();
+    ClientChannel* firstLink = first->GetClientLink();
     ASSERT_NE(firstLink, nullptr);
 
     const EngineClient second = engine_.ConnectClient();

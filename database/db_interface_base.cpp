@@ -1,0 +1,17 @@
+#include "database/db_interface_base.h"
+
+#include <new>
+
+const FieldRow DbInterfaceBase::kFields[] = {
+    DB_FIELD(DbInterfaceBase, Reference, Player, "Player", kStateField),
+};
+DB_SCHEMA_DEFINE(DbInterfaceBase, DbObject)
+
+DbObject* DbInterfaceBase::Create() {
+    return new (std::nothrow) DbInterfaceBase();
+}
+
+Atom DbInterfaceBase::GetKind() const {
+    static const Atom kind = AtomTable::Intern("interface");
+    return kind;
+}

@@ -1,0 +1,6 @@
+#include "interface/interface_hooks.h"
+
+InterfaceHooks& GetInterfaceHooks() {
+    static InterfaceHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,3 @@
+#include "interface/record.h"
+
+#include "shell/message.h"

@@ -1,0 +1,2 @@
+#include "interface/record.h"
+#include "helper.h"

@@ -1,0 +1,4 @@
+#include "interface/record.h"
+
+#include "shell/game/session.h"
+#include "shell/message.h"

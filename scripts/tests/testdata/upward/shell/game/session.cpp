@@ -1,0 +1,3 @@
+#include "shell/game/session.h"
+
+#include "shell/message.h"

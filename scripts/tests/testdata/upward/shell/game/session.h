@@ -1,0 +1,3 @@
+#pragma once
+#include "foundation/name.h"
+#include "interface/record.h"

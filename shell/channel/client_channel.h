@@ -1,0 +1,226 @@
+#pragma once
+// The client data channel: everything the game sends to a client goes out here, in
+// one of two forms (the message ids are in shell/message_ids.h):
+//   message 10, one chunk of a byte blob (guaranteed delivery):
+//       uint32 10, uint32 data kind, uint8 last (1 on the blob's last chunk),
+//       uint32 chunk size (0 to 512), then that many bytes of the blob;
+//   message 11, an event record (guaranteed): uint32 11, then the 16 bytes
+//       {int32 type, a, b, c}.
+// A blob is cut into chunks of 512 bytes, the last one shorter; an empty blob is one
+// chunk of size 0 with the last flag set. Blobs are sent whole within the call that
+// builds them; nothing is queued, acknowledged or repeated.
+//
+// Blob forms written here (all integers little-endian int32, floats IEEE single):
+//   wire string: int32 n = the characters plus the terminating NUL, then those n bytes;
+//       an empty string handle is n = 0 and no bytes;
+//   kind 2 UI document: int32 tag, then the document's wire form (its Write);
+//   kind 3 client command: ClientCommand (client_command.h), field by field;
+//   kind 4 text message: wire string of the class atom's text, wire string of the text;
+//   kinds 10 / 11 visual created / changed: VisualDescription below; kind 12 released:
+//       int32 visual id;
+//   kinds 1000-1005 location-editor lists: see the Broadcast functions.
+//
+// The channel knows clients by their engine handle only, so that every layer above
+// the shell can send to a client without knowing the game session. ClientChannel is
+// one client's sending end; the game shell's per-client link (shell/game/client_link.h)
+// is one, and the player's interface record holds it. Broadcasts walk the game
+// session's client table through ClientTableAccess, which the session installs.
+
+#include <cstdint>
+
+#include "foundation/atom.h"
+#include "foundation/memory_stream.h"
+#include "foundation/shared_array.h"
+#include "foundation/shared_string.h"
+#include "foundation/vec3.h"
+#include "platform/engine/engine_types.h"
+#include "shell/channel/client_command.h"
+
+class ANetMessage;
+class ClientChannel;
+
+// The largest chunk (the channel's message ids are in shell/message_ids.h).
+inline constexpr int32_t kClientChunkSize = 512;
+
+// Data kinds of message 10.
+enum ClientDataKind : uint32_t {
+    kDataConsoleScreen = 1,
+    kDataDocument = 2,
+    kDataCommand = 3,
+    kDataTextMessage = 4,
+    kDataVisualCreated = 10,
+    kDataVisualChanged = 11,
+    kDataVisualReleased = 12,
+    kDataEditorRecords = 1000,
+    kDataEditorReset = 1001,
+    kDataEditorValue = 1002,
+    kDataEditorRecord = 1003,
+    kDataEditorValues = 1004,
+    kDataEditorPick = 1005,
+};
+
+// Tags of the HUD documents sent as kind 2 (a panel reply carries its request id).
+enum HudDocumentTag : int32_t {
+    kTagHealth = 0,
+    kTagStatus = 1,
+    kTagBelt = 2,
+    kTagBeltEx = 3,
+    kTagAction = 4,
+    kTagDate = 5,
+    kTagTimepass = 6,
+    kTagEnvironment = 7,
+    kTagFocus = 8,
+};
+
+// The 16-byte event record of message 11. Types sent by the server: 0 asks the client
+// to acknowledge session state a; 1 answers a pointer pick (a = 1 an object was
+// touched, 4 a go-to or nothing); 4 carries the interface's flag word in a.
+struct ClientEvent {
+    int32_t type = 0;
+    int32_t a = 0;
+    int32_t b = 0;
+    int32_t c = 0;
+};
+static_assert(sizeof(ClientEvent) == 16, "the event record is 16 bytes on the wire");
+
+// What the clients are told of a visual instance (kinds 10 and 11), in wire order:
+// id, owner, name, position, axisX, axisY, axisZ, spot, scale, duration, intensity,
+// density. The world object that owns the instance fills it from the instance.
+struct VisualDescription {
+    int32_t id = -1;
+    int32_t owner = 0;
+    // "test" when the instance's name was never set.
+    Atom name;
+    SharedString spot;
+    Vec3 position{0.0f, 0.0f, 0.0f};
+    Vec3 axisX{1.0f, 0.0f, 0.0f};
+    Vec3 axisY{0.0f, 1.0f, 0.0f};
+    Vec3 axisZ{0.0f, 0.0f, 1.0f};
+    float scale = 1.0f;
+    float duration = 1.0f;
+    float intensity = 1.0f;
+    float density = 1.0f;
+};
+
+// A 44-byte record of the location editor's lists (kinds 1000, 1003, 1005), filled by
+// the location-editing back end. The pick record of kind 1005 is
+// {1, 0, hit point, (0, 0, 0), (1, 1, 1)}.
+struct EditorRecord {
+    int32_t first = 0;
+    int32_t second = 0;
+    Vec3 vectors[3];
+};
+static_assert(sizeof(EditorRecord) == 44, "an editor record is 44 bytes on the wire");
+using EditorRecordArray = SharedArray<EditorRecord, 8>;
+
+// A ray pick from the client (messages 12 and 13): start point, direction, button byte.
+struct PickRay {
+    Vec3 start;
+    Vec3 direction;
+    uint8_t button = 0;
+};
+
+// The panel request of message 10 from the client: a request id and four strings
+// (the panel name, then three arguments).
+struct PanelRequest {
+    uint32_t requestId = 0;
+    SharedString panel;
+    SharedString args[3];
+};
+
+// ---- the channel ----
+
+// Sends the blob's bytes (its whole buffer) to the client as message-10 chunks.
+void SendClientData(EngineClient client, uint32_t kind, const MemoryStream& blob);
+void SendClientData(EngineClient client, uint32_t kind, const uint8_t* bytes, int32_t size);
+// Sends message 11 with the record.
+void SendClientEvent(EngineClient client, const ClientEvent& record);
+// SendClientData of the same blob to the client of every client-table entry, in table
+// order.
+void BroadcastClientData(uint32_t kind, const MemoryStream& blob);
+
+// How the broadcasts walk the game session's client table. The session installs it;
+// until then (and with both functions null) a broadcast reaches no one.
+struct ClientTableAccess {
+    // The number of entries.
+    int (*count)() = nullptr;
+    // The channel of entry i; null for an entry without an interface record or link.
+    const ClientChannel* (*linkAt)(int index) = nullptr;
+};
+void SetClientTableAccess(const ClientTableAccess& access);
+ClientTableAccess GetClientTableAccess();
+
+// The location editor's lists, to every client: 1000 int32 n and n records; 1001 no
+// bytes; 1002 one int32 (the selected index, -1 for none); 1003 one record; 1004 int32
+// n and n int32 values.
+void BroadcastEditorRecords(const EditorRecordArray& records);
+void BroadcastEditorReset();
+void BroadcastEditorValue(int32_t value);
+void BroadcastEditorRecord(const EditorRecord& record);
+void BroadcastEditorValues(const IntArray& values);
+// The editor pick marker (kind 1005) for a point hit by an editor pick.
+void BroadcastEditorPick(const Vec3& point);
+
+// The blob writers: each writes one form into the stream; false as soon as a write
+// fails (the stream keeps what was written).
+bool WriteBlobInt32(MemoryStream& stream, int32_t value);
+bool WriteWireString(MemoryStream& stream, const char* text);
+bool WriteWireString(MemoryStream& stream, const SharedString& text);
+bool WriteClientCommand(MemoryStream& stream, const ClientCommand& command);
+bool WriteTextMessage(MemoryStream& stream, Atom messageClass, const char* text);
+bool WriteVisualDescription(MemoryStream& stream, const VisualDescription& visual);
+bool WriteEditorRecord(MemoryStream& stream, const EditorRecord& record);
+
+// ---- reading the client's messages ----
+// Each reader takes the message positioned right after its uint32 id. A truncated
+// message (fewer bytes than its form needs) gives false and must be dropped; bytes
+// after the form are ignored.
+
+// Message 10: uint32 request id, then four strings (16-bit length and characters).
+bool ReadPanelRequest(ANetMessage& message, PanelRequest* request);
+// Messages 12 and 13: six float32 (start x, y, z, direction x, y, z), uint8 button.
+bool ReadPickRay(ANetMessage& message, PickRay* pick);
+
+// ---- one client's sending end ----
+
+class ClientChannel {
+public:
+    explicit ClientChannel(EngineClient client = 0) : client_(client) {}
+    ClientChannel(const ClientChannel&) = delete;
+    ClientChannel& operator=(const ClientChannel&) = delete;
+
+    EngineClient Client() const { return client_; }
+    void SetClient(EngineClient client) { client_ = client; }
+
+    void SendData(uint32_t kind, const MemoryStream& blob) const;
+    void SendEvent(const ClientEvent& record) const;
+    void SendEvent(int32_t type, int32_t a, int32_t b = 0, int32_t c = 0) const;
+    // Kind 2: the tag, then the document's wire form (the document's Write(Stream&)
+    // into the blob: a UI document of the player interface). Sent in any case.
+    template <class Document>
+    void SendPanel(int32_t tag, const Document& document) const {
+        SendPanelRecord(tag, document);
+    }
+    template <class Document>
+    void SendPanelRecord(int32_t tag, const Document& document) const {
+        MemoryStream blob;
+        WriteBlobInt32(blob, tag);
+        document.Write(blob);
+        SendData(kDataDocument, blob);
+    }
+    // Kind 4; sent only when every write succeeded.
+    void SendTextMessage(Atom messageClass, const char* text) const;
+    // Kind 3; sent only when every write succeeded (an atom text longer than 1024
+    // characters cannot be written).
+    void SendCommand(const ClientCommand& command) const;
+    // Kinds 10, 11 and 12 (the last sends the id alone).
+    void SendVisualCreated(const VisualDescription& visual) const;
+    void SendVisualChanged(const VisualDescription& visual) const;
+    void SendVisualReleased(int32_t visualId) const;
+    void SendVisualReleased(const VisualDescription& visual) const {
+        SendVisualReleased(visual.id);
+    }
+
+private:
+    EngineClient client_ = 0;
+};
