@@ -7,6 +7,7 @@
 
 #include "database/record_services.h"
 #include "database/script_query.h"
+#include "interface/interface_hooks.h"
 #include "rules/game_services.h"
 #include "shell/game/tests/demo_game.h"
 #include "world/world_hooks.h"
@@ -54,7 +55,8 @@ TEST_F(Seams, EveryEntryOfABuiltSubsystemIsFilledOnceTheServerStarted) {
     std::vector<std::string> empty;
     for (const std::vector<SeamEntryState>& table :
          {SeamEntries(GetRecordServices()), SeamEntries(GetCharacterQueryServices()),
-          SeamEntries(GetWorldHooks()), SeamEntries(GetGameServices())}) {
+          SeamEntries(GetWorldHooks()), SeamEntries(GetGameServices()),
+          SeamEntries(GetInterfaceHooks())}) {
         for (const SeamEntryState& entry : table) {
             if (!entry.filled) empty.push_back(entry.name);
         }
