@@ -47,7 +47,9 @@
 //   need no default: the factory zeroes every INTEGER and FLOAT field through
 //   the reflection right after construction (value-initialising them anyway is
 //   harmless and keeps warnings away).
-// - Names are interned from the row's text on every call.
+// - A row's name is interned the first time it is asked for and kept in the
+//   row, so access by name compares atoms without interning again (and a name
+//   takes its place in the atom numbering when it is first used, as before).
 
 #include <cstdint>
 #include <type_traits>
@@ -66,6 +68,8 @@ struct FieldRow {
     bool definition;
     // The field's storage inside a record of the class that owns the row.
     void* (*address)(DbRoot* record);
+    // The name's atom once it was first asked for (RecordSchema::Name).
+    mutable Atom nameAtom;
 };
 
 // A class's table of its own fields, after those of its base class.
@@ -101,14 +105,16 @@ private:
 };
 
 // One row of Class::kFields. The member's type must be the kind's storage.
-#define DB_FIELD(Class, Kind, member, fieldName, part)                                  \
-    FieldRow {                                                                          \
-        fieldName, kType##Kind, part, [](DbRoot* record) -> void* {                     \
-            static_assert(std::is_same_v<decltype(static_cast<Class*>(record)->member), \
-                                         TypedStorage<kType##Kind>::type>,              \
-                          "field \"" fieldName "\" is not stored as a " #Kind);         \
-            return &static_cast<Class*>(record)->member;                                \
-        }                                                                               \
+#define DB_FIELD(Class, Kind, member, fieldName, part)                                      \
+    FieldRow {                                                                              \
+        fieldName, kType##Kind, part,                                                       \
+            [](DbRoot* record) -> void* {                                                   \
+                static_assert(std::is_same_v<decltype(static_cast<Class*>(record)->member), \
+                                             TypedStorage<kType##Kind>::type>,              \
+                              "field \"" fieldName "\" is not stored as a " #Kind);         \
+                return &static_cast<Class*>(record)->member;                                \
+            },                                                                              \
+            Atom()                                                                          \
     }
 
 // In the class body (public): the rows, the schema and the four reflection
@@ -174,7 +180,9 @@ inline TypedValue RecordSchema::Field(DbRoot* record, int32_t index) const {
 
 inline Atom RecordSchema::Name(int32_t index) const {
     const FieldRow* row = Row(index);
-    return row ? AtomTable::Intern(row->name) : Atom();
+    if (!row) return Atom();
+    if (!row->nameAtom.IsValid()) row->nameAtom = AtomTable::Intern(row->name);
+    return row->nameAtom;
 }
 
 inline bool RecordSchema::IsDefinition(int32_t index) const {
