@@ -333,11 +333,10 @@ void GameSession::RunGameTick() {
     if (game == nullptr) return;
 
     // The calendar: as many clock turns as the most any player must wait.
-    static const Atom kPenaltyTurns = Intern("PenaltyTurns");
     const RecordArray players = game->Players;
     for (DbObject* player : players) {
         if (player == nullptr) continue;
-        const TypedValue turns = GetProperty(player, kPenaltyTurns);
+        const TypedValue turns = GetProperty(player, AtomOf<"PenaltyTurns">());
         if (const int32_t* value = turns.AsInteger()) {
             PendingClockTicks = std::max(PendingClockTicks, *value);
         }
