@@ -79,12 +79,13 @@ public:
     constexpr RecordSchema() = default;
     template <int N>
     constexpr RecordSchema(const RecordSchema* base, const FieldRow (&rows)[N])
-        : base_(base), rows_(rows), rowCount_(N) {}
+        : base_(base), rows_(rows), baseCount_(base ? base->Count() : 0), rowCount_(N) {}
     // A class with no rows of its own.
-    constexpr explicit RecordSchema(const RecordSchema* base) : base_(base) {}
+    constexpr explicit RecordSchema(const RecordSchema* base)
+        : base_(base), baseCount_(base ? base->Count() : 0) {}
 
     // Fields of the class, base classes included.
-    int32_t Count() const { return BaseCount() + rowCount_; }
+    constexpr int32_t Count() const { return baseCount_ + rowCount_; }
     // The row of field `index`; null outside 0..Count()-1.
     const FieldRow* Row(int32_t index) const;
 
@@ -97,10 +98,10 @@ public:
     int32_t RowCount() const { return rowCount_; }
 
 private:
-    int32_t BaseCount() const { return base_ ? base_->Count() : 0; }
-
     const RecordSchema* base_ = nullptr;
     const FieldRow* rows_ = nullptr;
+    // Fields of the base classes (the base schema is built before this one).
+    int32_t baseCount_ = 0;
     int32_t rowCount_ = 0;
 };
 
@@ -165,7 +166,7 @@ inline const FieldRow* RecordSchema::Row(int32_t index) const {
     if (index < 0) return nullptr;
     // Walk down the chain to the class that owns the index.
     for (const RecordSchema* schema = this; schema; schema = schema->base_) {
-        const int32_t first = schema->BaseCount();
+        const int32_t first = schema->baseCount_;
         if (index >= first + schema->rowCount_) return nullptr;
         if (index >= first) return &schema->rows_[index - first];
     }
