@@ -47,6 +47,11 @@ uint32_t PrefixKey(const char* text) {
 // definitions are deleted then (no routine thread or queue is told any more).
 struct RegistryTables {
     DbClassList classes;
+    // The definitions of the base file being read that are not in `classes`
+    // yet: they join it together, so that the list grows once per file and
+    // not one entry (and, at every granule, one copy of the whole list) at a
+    // time. Any other use of the tables lets them join first (Tables()).
+    std::vector<DbGenerator*> reading;
     PrefixIndex prefixes;
     IndexBucket idBuckets[DbRegistry::kBucketCount];
     RecordTable records;
@@ -59,11 +64,32 @@ struct RegistryTables {
             delete records[i];
         for (int i = 0; i < classes.Count(); ++i)
             delete classes[i].definition;
+        for (DbGenerator* definition : reading)
+            delete definition;
+    }
+
+    // Appends the definitions read so far to the class list.
+    void JoinReadDefinitions() {
+        if (reading.empty()) return;
+        DbClassEntry* entries = classes.AppendSlots(static_cast<int>(reading.size()));
+        for (size_t i = 0; i < reading.size(); ++i) {
+            entries[i].definition = reading[i];
+            entries[i].numbers.Release();
+        }
+        reading.clear();
     }
 };
 
-RegistryTables& Tables() {
+// The tables as a base file's reading leaves them between two definitions.
+RegistryTables& ReadingTables() {
     static RegistryTables tables;
+    return tables;
+}
+
+// The tables, with every definition read in the class list.
+RegistryTables& Tables() {
+    RegistryTables& tables = ReadingTables();
+    tables.JoinReadDefinitions();
     return tables;
 }
 
@@ -186,12 +212,10 @@ bool ReadOneDefinition(Archive& archive, ArchiveRecord& header) {
         delete record;
         return false;
     }
-    RegistryTables& t = Tables();
-    const int32_t classIndex = t.classes.Count();
+    RegistryTables& t = ReadingTables();
+    const int32_t classIndex = t.classes.Count() + static_cast<int32_t>(t.reading.size());
     *t.idBuckets[IdBucket(header.id)].AppendOne() = classIndex;
-    DbClassEntry* entry = t.classes.AppendOne();
-    entry->definition = static_cast<DbGenerator*>(record);
-    entry->numbers.Release();
+    t.reading.push_back(static_cast<DbGenerator*>(record));
     return true;
 }
 
@@ -205,8 +229,13 @@ RegistryRoutineHooks& GetRegistryRoutineHooks() {
 bool DbRegistry::ReadBaseRecords(Archive& archive) {
     ArchiveRecord header;
     while (archive.BeginRecord(header)) {
-        if (!ReadOneDefinition(archive, header)) return false;
+        if (!ReadOneDefinition(archive, header)) {
+            // The definitions read before stay.
+            ReadingTables().JoinReadDefinitions();
+            return false;
+        }
     }
+    ReadingTables().JoinReadDefinitions();
     // BeginRecord also stops at a damaged record header; bytes left over mean
     // the file was cut or damaged there.
     if (archive.BytesLeft() > 0) {
