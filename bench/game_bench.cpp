@@ -146,6 +146,9 @@ private:
                 command.append(command.empty() ? "'" : " '").append(part.string()).append("'");
             }
             if (std::system(command.c_str()) != 0) Fail("packing failed: " + command);
+            // Only the newest packing is kept.
+            std::error_code error;
+            fs::remove_all(packed.parent_path(), error);
             fs::create_directories(packed);
             // The text table last: it marks a whole copy.
             for (const char* name : {"duskwold.hxf", "duskwold.hxs"}) {
