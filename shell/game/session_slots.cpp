@@ -44,8 +44,9 @@ SlotLoad LoadSlotFile(const SharedString& folder, SlotCopy copy, SharedString* d
     return SlotLoad::kDamaged;
 }
 
-// Says that a copy of a slot does not load and sets its files aside.
-void SetDamagedFilesAside(const SharedString& folder, SlotCopy copy,
+// Says that a copy of a slot does not load and sets its files aside; false
+// when a file stayed where it was.
+bool SetDamagedFilesAside(const SharedString& folder, SlotCopy copy,
                           const SharedString& damagedFile) {
     SharedString names;
     const bool moved = SetSlotFilesAside(folder, copy, &names);
@@ -54,6 +55,7 @@ void SetDamagedFilesAside(const SharedString& folder, SlotCopy copy,
     if (!names.IsEmpty()) line.append("its slot's files are kept as ").append(names.CStr());
     if (!moved) line.append(names.IsEmpty() ? "" : "; ").append("a file could not be set aside");
     ConsoleLine(line);
+    return moved;
 }
 
 // A named slot's folder is made when it is missing, so that a save into a new
@@ -112,11 +114,13 @@ SlotLoad GameSession::LoadSlotOf(const char* slot) {
     if (result == SlotLoad::kDamaged) {
         // The damaged files go out of the way, so that the next start does not
         // stumble over them again; the save before them is tried next.
-        SetDamagedFilesAside(folder, SlotCopy::kLatest, damagedFile);
+        const bool setAside = SetDamagedFilesAside(folder, SlotCopy::kLatest, damagedFile);
         if (SlotFilesExist(folder, SlotCopy::kBackup)) {
             result = LoadSlotFile(folder, SlotCopy::kBackup, &damagedFile);
             if (result == SlotLoad::kLoaded) {
-                RestoreSlotBackup(folder);
+                // The save before becomes the slot's save again (never over a
+                // damaged file that could not be set aside).
+                if (setAside) RestoreSlotBackup(folder);
                 ConsoleLine(std::string("GameSession: the save before it, '") +
                             SlotFilePath(folder, kSlotRecordsFileName, SlotCopy::kBackup).CStr() +
                             "', is loaded instead");
