@@ -2,14 +2,6 @@
 
 #include "database/record_services.h"
 
-namespace {
-
-Atom Intern(const char* text) {
-    return AtomTable::Intern(text);
-}
-
-}  // namespace
-
 const FieldRow DbInteraction::kFields[] = {
     DB_FIELD(DbInteraction, Atom, STR_Name, "STR_Name", kDefinitionField),
     DB_FIELD(DbInteraction, Atom, STR_Desc, "STR_Desc", kDefinitionField),
@@ -70,7 +62,7 @@ DB_SCHEMA_DEFINE(DbStrike, DbAbility)
 // code, so the defaults that change or test a request are its hooks.
 
 Atom DbAction::GetFamily() const {
-    return Intern("action");
+    return AtomOf<"action">();
 }
 
 void DbAction::ActionHook(DbCharacter*, ActionRequest&) {}
@@ -103,17 +95,17 @@ void DbAction::MakeEmptyRequest(ActionRequest& request) {
 // The kinds.
 
 Atom DbActionGeneric::GetKind() const {
-    return Intern("action_generic");
+    return AtomOf<"action_generic">();
 }
 void DbActionGeneric::Destroy() {}
 
 Atom DbActionMove::GetKind() const {
-    return Intern("action_generic");
+    return AtomOf<"action_generic">();
 }
 void DbActionMove::Destroy() {}
 
 Atom DbInteraction::GetKind() const {
-    return Intern("interaction");
+    return AtomOf<"interaction">();
 }
 Atom DbInteraction::GetNameKey() {
     return STR_Name.IsValid() ? STR_Name : Id();
@@ -125,11 +117,11 @@ void DbAbility::Destroy() {}
 void DbAbility::AbilityHook(DbCharacter*, ActionRequest&) {}
 
 Atom DbSkill::GetKind() const {
-    return Intern("skill");
+    return AtomOf<"skill">();
 }
 Atom DbSpell::GetKind() const {
-    return Intern("spell");
+    return AtomOf<"spell">();
 }
 Atom DbStrike::GetKind() const {
-    return Intern("strike");
+    return AtomOf<"strike">();
 }

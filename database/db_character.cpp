@@ -160,16 +160,16 @@ const FieldRow DbMonster::kFields[] = {
 DB_SCHEMA_DEFINE(DbMonster, DbCharacter)
 
 Atom DbCharacter::GetKind() const {
-    return AtomTable::Intern("character");
+    return AtomOf<"character">();
 }
 Atom DbCharacter::GetFamily() const {
-    return AtomTable::Intern("character");
+    return AtomOf<"character">();
 }
 Atom DbPlayer::GetKind() const {
-    return AtomTable::Intern("player");
+    return AtomOf<"player">();
 }
 Atom DbMonster::GetKind() const {
-    return AtomTable::Intern("monster");
+    return AtomOf<"monster">();
 }
 
 TypedValue DbCharacter::ScriptQuery(Atom name, TypedValueArray arguments, DbObject* context) {

@@ -4,14 +4,6 @@
 
 #include "database/record_factory.h"
 
-namespace {
-
-Atom Intern(const char* text) {
-    return AtomTable::Intern(text);
-}
-
-}  // namespace
-
 const FieldRow DbGenericGenerator::kFields[] = {
     DB_FIELD(DbGenericGenerator, Atom, Type, "Type", kDefinitionField),
     DB_FIELD(DbGenericGenerator, Atoms, IntegerPropertyName, "IntegerPropertyName",
@@ -106,7 +98,7 @@ const FieldRow DbItemGenerator::kFields[] = {
 DB_SCHEMA_DEFINE(DbItemGenerator, DbGenerator)
 
 Atom DbGenerator::GetFamily() const {
-    return Intern("factory");
+    return AtomOf<"factory">();
 }
 DbObject* DbGenerator::Create(int32_t, int32_t) {
     return nullptr;
@@ -118,7 +110,7 @@ void DbGenericGenerator::Generate(DbObject* record, int32_t a, int32_t b) {
 }
 
 Atom DbGenericGenerator::GetKind() const {
-    return Intern("F_generic");
+    return AtomOf<"F_generic">();
 }
 
 // A template only ever makes records that take part in the game: a "Type"
@@ -128,11 +120,11 @@ DbObject* DbGenericGenerator::Create(int32_t, int32_t) {
 }
 
 Atom DbCharacterGenerator::GetKind() const {
-    return Intern("F_character");
+    return AtomOf<"F_character">();
 }
 
 Atom DbItemGenerator::GetKind() const {
-    return Intern("F_item");
+    return AtomOf<"F_item">();
 }
 DbObject* DbItemGenerator::Create(int32_t, int32_t) {
     return CreateObjectRecord(Type, Id());

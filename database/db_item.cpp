@@ -1,13 +1,5 @@
 #include "database/db_item.h"
 
-namespace {
-
-Atom Intern(const char* text) {
-    return AtomTable::Intern(text);
-}
-
-}  // namespace
-
 const FieldRow DbItem::kFields[] = {
     DB_FIELD(DbItem, Atom, STR_Name, "STR_Name", kDefinitionField),
     DB_FIELD(DbItem, Atoms, STR_Desc, "STR_Desc", kDefinitionField),
@@ -115,7 +107,7 @@ const FieldRow DbGem::kFields[] = {
 DB_SCHEMA_DEFINE(DbGem, DbItem)
 
 Atom DbItem::GetFamily() const {
-    return Intern("item");
+    return AtomOf<"item">();
 }
 
 Atom DbItem::GetDescriptionKey(int32_t index) {
@@ -130,32 +122,32 @@ Atom DbItem::GetNameKey() {
 }
 
 Atom DbWeapon::GetKind() const {
-    return Intern("weapon");
+    return AtomOf<"weapon">();
 }
 Atom DbPotion::GetKind() const {
-    return Intern("potion");
+    return AtomOf<"potion">();
 }
 Atom DbClothing::GetKind() const {
-    return Intern("clothing");
+    return AtomOf<"clothing">();
 }
 Atom DbUtility::GetKind() const {
-    return Intern("utility");
+    return AtomOf<"utility">();
 }
 Atom DbTrinket::GetKind() const {
-    return Intern("trinket");
+    return AtomOf<"trinket">();
 }
 Atom DbArrow::GetKind() const {
-    return Intern("arrow");
+    return AtomOf<"arrow">();
 }
 Atom DbReagent::GetKind() const {
-    return Intern("reagent");
+    return AtomOf<"reagent">();
 }
 Atom DbFocus::GetKind() const {
-    return Intern("focus");
+    return AtomOf<"focus">();
 }
 Atom DbNote::GetKind() const {
-    return Intern("note");
+    return AtomOf<"note">();
 }
 Atom DbGem::GetKind() const {
-    return Intern("gem");
+    return AtomOf<"gem">();
 }

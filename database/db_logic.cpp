@@ -168,7 +168,7 @@ DB_SCHEMA_DEFINE(DbModifier, DbObject)
 // DbLogic
 
 Atom DbLogic::GetFamily() const {
-    return Intern("trigger");
+    return AtomOf<"trigger">();
 }
 
 bool DbLogic::Invalidate() {
@@ -222,29 +222,29 @@ bool DbLogic::ScriptFalse(ScriptRoutineThread* thread, DbObject* record,
 // The kinds.
 
 Atom DbCondition::GetKind() const {
-    return Intern("condition");
+    return AtomOf<"condition">();
 }
 Atom DbTrigger::GetKind() const {
-    return Intern("trigger");
+    return AtomOf<"trigger">();
 }
 Atom DbEvent::GetKind() const {
-    return Intern("event");
+    return AtomOf<"event">();
 }
 Atom DbCost::GetKind() const {
-    return Intern("cost");
+    return AtomOf<"cost">();
 }
 Atom DbCost::GetFamily() const {
-    return Intern("function");
+    return AtomOf<"function">();
 }
 Atom DbReward::GetKind() const {
-    return Intern("reward");
+    return AtomOf<"reward">();
 }
 Atom DbQuest::GetKind() const {
-    return Intern("quest");
+    return AtomOf<"quest">();
 }
 Atom DbQuestLog::GetKind() const {
-    return Intern("quest_log");
+    return AtomOf<"quest_log">();
 }
 Atom DbModifier::GetKind() const {
-    return Intern("modifier");
+    return AtomOf<"modifier">();
 }

@@ -1,6 +1,8 @@
 #include "database/db_registry.h"
 
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "database/archive.h"
 #include "database/db_generator.h"
@@ -20,10 +22,37 @@ using RecordTable = SharedArray<DbObject*, 8>;
 
 constexpr uint32_t kBucketMask = DbRegistry::kBucketCount - 1;
 
+// The class indices grouped by the first four characters of their id (fewer
+// for a shorter id), each group in class-list order, so that a prefix of four
+// or more characters looks at its group only. It follows the class list: the
+// classes appended since it was last asked are added when it is asked next,
+// and it is emptied with the class list.
+struct PrefixIndex {
+    std::unordered_map<uint32_t, std::vector<int32_t>> groups;
+    int32_t indexed = 0;
+};
+
+constexpr size_t kPrefixKeyLength = 4;
+
+// The group key of a text's first characters (up to four; fewer when it
+// is shorter).
+uint32_t PrefixKey(const char* text) {
+    uint32_t key = 0;
+    for (size_t i = 0; i < kPrefixKeyLength && text[i] != '\0'; ++i)
+        key |= static_cast<uint32_t>(static_cast<uint8_t>(text[i])) << (8 * i);
+    return key;
+}
+
 // The process-wide tables. Released when the library unloads: the records and
 // definitions are deleted then (no routine thread or queue is told any more).
 struct RegistryTables {
     DbClassList classes;
+    // The definitions of the base file being read that are not in `classes`
+    // yet: they join it together, so that the list grows once per file and
+    // not one entry (and, at every granule, one copy of the whole list) at a
+    // time. Any other use of the tables lets them join first (Tables()).
+    std::vector<DbGenerator*> reading;
+    PrefixIndex prefixes;
     IndexBucket idBuckets[DbRegistry::kBucketCount];
     RecordTable records;
     IndexBucket keyBuckets[DbRegistry::kBucketCount];
@@ -35,11 +64,32 @@ struct RegistryTables {
             delete records[i];
         for (int i = 0; i < classes.Count(); ++i)
             delete classes[i].definition;
+        for (DbGenerator* definition : reading)
+            delete definition;
+    }
+
+    // Appends the definitions read so far to the class list.
+    void JoinReadDefinitions() {
+        if (reading.empty()) return;
+        DbClassEntry* entries = classes.AppendSlots(static_cast<int>(reading.size()));
+        for (size_t i = 0; i < reading.size(); ++i) {
+            entries[i].definition = reading[i];
+            entries[i].numbers.Release();
+        }
+        reading.clear();
     }
 };
 
-RegistryTables& Tables() {
+// The tables as a base file's reading leaves them between two definitions.
+RegistryTables& ReadingTables() {
     static RegistryTables tables;
+    return tables;
+}
+
+// The tables, with every definition read in the class list.
+RegistryTables& Tables() {
+    RegistryTables& tables = ReadingTables();
+    tables.JoinReadDefinitions();
     return tables;
 }
 
@@ -162,12 +212,10 @@ bool ReadOneDefinition(Archive& archive, ArchiveRecord& header) {
         delete record;
         return false;
     }
-    RegistryTables& t = Tables();
-    const int32_t classIndex = t.classes.Count();
+    RegistryTables& t = ReadingTables();
+    const int32_t classIndex = t.classes.Count() + static_cast<int32_t>(t.reading.size());
     *t.idBuckets[IdBucket(header.id)].AppendOne() = classIndex;
-    DbClassEntry* entry = t.classes.AppendOne();
-    entry->definition = static_cast<DbGenerator*>(record);
-    entry->numbers.Release();
+    t.reading.push_back(static_cast<DbGenerator*>(record));
     return true;
 }
 
@@ -181,8 +229,13 @@ RegistryRoutineHooks& GetRegistryRoutineHooks() {
 bool DbRegistry::ReadBaseRecords(Archive& archive) {
     ArchiveRecord header;
     while (archive.BeginRecord(header)) {
-        if (!ReadOneDefinition(archive, header)) return false;
+        if (!ReadOneDefinition(archive, header)) {
+            // The definitions read before stay.
+            ReadingTables().JoinReadDefinitions();
+            return false;
+        }
     }
+    ReadingTables().JoinReadDefinitions();
     // BeginRecord also stops at a damaged record header; bytes left over mean
     // the file was cut or damaged there.
     if (archive.BytesLeft() > 0) {
@@ -268,17 +321,43 @@ DbObject* DbRegistry::RecordAt(int32_t index) {
 }
 
 AtomArray DbRegistry::ListClassNames() {
-    return ListClassNamesWithPrefix(nullptr);
+    const DbClassList& classes = Tables().classes;
+    AtomArray names(classes.Count());
+    for (int i = 0; i < names.Count(); ++i)
+        names[i] = classes[i].definition->Id();
+    return names;
 }
 
 AtomArray DbRegistry::ListClassNamesWithPrefix(const char* prefix) {
-    const DbClassList& classes = Tables().classes;
     const size_t length = prefix ? std::strlen(prefix) : 0;
-    AtomArray names;
-    for (int i = 0; i < classes.Count(); ++i) {
-        const Atom id = classes[i].definition->Id();
-        if (length == 0 || std::strncmp(id.Text(), prefix, length) == 0) *names.AppendOne() = id;
+    if (length == 0) return ListClassNames();
+    RegistryTables& t = Tables();
+    const DbClassList& classes = t.classes;
+    std::vector<int32_t> matches;
+    if (length < kPrefixKeyLength) {
+        for (int i = 0; i < classes.Count(); ++i) {
+            if (std::strncmp(classes[i].definition->Id().Text(), prefix, length) == 0) {
+                matches.push_back(i);
+            }
+        }
+    } else {
+        PrefixIndex& index = t.prefixes;
+        for (; index.indexed < classes.Count(); ++index.indexed) {
+            const char* id = classes[index.indexed].definition->Id().Text();
+            index.groups[PrefixKey(id)].push_back(index.indexed);
+        }
+        const auto group = index.groups.find(PrefixKey(prefix));
+        if (group != index.groups.end()) {
+            for (const int32_t i : group->second) {
+                if (std::strncmp(classes[i].definition->Id().Text(), prefix, length) == 0) {
+                    matches.push_back(i);
+                }
+            }
+        }
     }
+    AtomArray names(static_cast<int>(matches.size()));
+    for (int i = 0; i < names.Count(); ++i)
+        names[i] = classes[matches[static_cast<size_t>(i)]].definition->Id();
     return names;
 }
 
@@ -303,6 +382,7 @@ void DbRegistry::ClearClassList() {
     RegistryTables& t = Tables();
     for (IndexBucket& bucket : t.idBuckets)
         bucket.Release();
+    t.prefixes = PrefixIndex();
     DbClassList classes = std::move(t.classes);
     for (int i = 0; i < classes.Count(); ++i)
         delete classes[i].definition;

@@ -240,7 +240,7 @@ DbObject::~DbObject() {
 }
 
 Atom DbObject::GetFamily() const {
-    return Intern("object");
+    return AtomOf<"object">();
 }
 
 void DbObject::OnCreated() {

@@ -47,7 +47,9 @@
 //   need no default: the factory zeroes every INTEGER and FLOAT field through
 //   the reflection right after construction (value-initialising them anyway is
 //   harmless and keeps warnings away).
-// - Names are interned from the row's text on every call.
+// - A row's name is interned the first time it is asked for and kept in the
+//   row, so access by name compares atoms without interning again (and a name
+//   takes its place in the atom numbering when it is first used, as before).
 
 #include <cstdint>
 #include <type_traits>
@@ -66,6 +68,8 @@ struct FieldRow {
     bool definition;
     // The field's storage inside a record of the class that owns the row.
     void* (*address)(DbRoot* record);
+    // The name's atom once it was first asked for (RecordSchema::Name).
+    mutable Atom nameAtom;
 };
 
 // A class's table of its own fields, after those of its base class.
@@ -75,12 +79,13 @@ public:
     constexpr RecordSchema() = default;
     template <int N>
     constexpr RecordSchema(const RecordSchema* base, const FieldRow (&rows)[N])
-        : base_(base), rows_(rows), rowCount_(N) {}
+        : base_(base), rows_(rows), baseCount_(base ? base->Count() : 0), rowCount_(N) {}
     // A class with no rows of its own.
-    constexpr explicit RecordSchema(const RecordSchema* base) : base_(base) {}
+    constexpr explicit RecordSchema(const RecordSchema* base)
+        : base_(base), baseCount_(base ? base->Count() : 0) {}
 
     // Fields of the class, base classes included.
-    int32_t Count() const { return BaseCount() + rowCount_; }
+    constexpr int32_t Count() const { return baseCount_ + rowCount_; }
     // The row of field `index`; null outside 0..Count()-1.
     const FieldRow* Row(int32_t index) const;
 
@@ -93,22 +98,24 @@ public:
     int32_t RowCount() const { return rowCount_; }
 
 private:
-    int32_t BaseCount() const { return base_ ? base_->Count() : 0; }
-
     const RecordSchema* base_ = nullptr;
     const FieldRow* rows_ = nullptr;
+    // Fields of the base classes (the base schema is built before this one).
+    int32_t baseCount_ = 0;
     int32_t rowCount_ = 0;
 };
 
 // One row of Class::kFields. The member's type must be the kind's storage.
-#define DB_FIELD(Class, Kind, member, fieldName, part)                                  \
-    FieldRow {                                                                          \
-        fieldName, kType##Kind, part, [](DbRoot* record) -> void* {                     \
-            static_assert(std::is_same_v<decltype(static_cast<Class*>(record)->member), \
-                                         TypedStorage<kType##Kind>::type>,              \
-                          "field \"" fieldName "\" is not stored as a " #Kind);         \
-            return &static_cast<Class*>(record)->member;                                \
-        }                                                                               \
+#define DB_FIELD(Class, Kind, member, fieldName, part)                                      \
+    FieldRow {                                                                              \
+        fieldName, kType##Kind, part,                                                       \
+            [](DbRoot* record) -> void* {                                                   \
+                static_assert(std::is_same_v<decltype(static_cast<Class*>(record)->member), \
+                                             TypedStorage<kType##Kind>::type>,              \
+                              "field \"" fieldName "\" is not stored as a " #Kind);         \
+                return &static_cast<Class*>(record)->member;                                \
+            },                                                                              \
+            Atom()                                                                          \
     }
 
 // In the class body (public): the rows, the schema and the four reflection
@@ -159,7 +166,7 @@ inline const FieldRow* RecordSchema::Row(int32_t index) const {
     if (index < 0) return nullptr;
     // Walk down the chain to the class that owns the index.
     for (const RecordSchema* schema = this; schema; schema = schema->base_) {
-        const int32_t first = schema->BaseCount();
+        const int32_t first = schema->baseCount_;
         if (index >= first + schema->rowCount_) return nullptr;
         if (index >= first) return &schema->rows_[index - first];
     }
@@ -174,7 +181,9 @@ inline TypedValue RecordSchema::Field(DbRoot* record, int32_t index) const {
 
 inline Atom RecordSchema::Name(int32_t index) const {
     const FieldRow* row = Row(index);
-    return row ? AtomTable::Intern(row->name) : Atom();
+    if (!row) return Atom();
+    if (!row->nameAtom.IsValid()) row->nameAtom = AtomTable::Intern(row->name);
+    return row->nameAtom;
 }
 
 inline bool RecordSchema::IsDefinition(int32_t index) const {

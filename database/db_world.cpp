@@ -305,24 +305,24 @@ void DbGame::StartPendingEpisode() {
 }
 
 Atom DbGame::GetKind() const {
-    return Intern("game");
+    return AtomOf<"game">();
 }
 Atom DbGame::GetFamily() const {
-    return Intern("control");
+    return AtomOf<"control">();
 }
 
 // ---------------------------------------------------------------------------
 // The other kinds.
 
 Atom DbEpisode::GetKind() const {
-    return Intern("episode");
+    return AtomOf<"episode">();
 }
 
 Atom DbLocation::GetKind() const {
-    return Intern("location");
+    return AtomOf<"location">();
 }
 Atom DbLocation::GetFamily() const {
-    return Intern("location");
+    return AtomOf<"location">();
 }
 void DbLocation::OnCreated() {
     DbObject::OnCreated();
@@ -348,17 +348,17 @@ Atom DbLocation::GetNameKey() {
 }
 
 Atom DbExit::GetKind() const {
-    return Intern("exit");
+    return AtomOf<"exit">();
 }
 Atom DbExit::GetFamily() const {
-    return Intern("exit");
+    return AtomOf<"exit">();
 }
 
 Atom DbProp::GetKind() const {
-    return Intern("prop");
+    return AtomOf<"prop">();
 }
 Atom DbProp::GetFamily() const {
-    return Intern("prop");
+    return AtomOf<"prop">();
 }
 Atom DbProp::GetDescriptionKey(int32_t index) {
     return index == 0 ? STR_Desc : Atom();
@@ -368,26 +368,26 @@ Atom DbProp::GetNameKey() {
 }
 
 Atom DbArena::GetKind() const {
-    return Intern("arena");
+    return AtomOf<"arena">();
 }
 
 Atom DbCrowd::GetKind() const {
-    return Intern("crowd");
+    return AtomOf<"crowd">();
 }
 Atom DbCrowd::GetFamily() const {
-    return Intern("crowd");
+    return AtomOf<"crowd">();
 }
 
 Atom DbShop::GetKind() const {
-    return Intern("shop");
+    return AtomOf<"shop">();
 }
 Atom DbShop::GetFamily() const {
-    return Intern("control");
+    return AtomOf<"control">();
 }
 
 Atom DbDialog::GetKind() const {
-    return Intern("dialog");
+    return AtomOf<"dialog">();
 }
 Atom DbWeather::GetKind() const {
-    return Intern("weather");
+    return AtomOf<"weather">();
 }

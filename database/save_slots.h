@@ -8,12 +8,16 @@
 //                   by the game session (passed in as a function)
 //   "save.hxs.bkp", "visual.hxs.bkp"   the files of the previous save
 // and the hero's own file, '<slot folder><episode>.hxs' (SaveRecordSet).
-// The slot folder is not created here.
+// Files that did not load are kept beside them as '<file>.damaged'
+// (SetSlotFilesAside). Every file is written under a temporary name and
+// renamed once whole. The slot folder is not created here.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "database/typed_value.h"
+#include "foundation/memory_stream.h"
 #include "foundation/shared_string.h"
 
 class Archive;
@@ -56,7 +60,49 @@ enum class SlotLoad {
     kDamaged,  // both files exist but one did not read whole
 };
 
-// Loads a slot only when both "save.hxs" and "visual.hxs" exist: the records
-// first (LoadSavedRecords), then "visual.hxs" with `readVisual` when it opens
-// as an archive.
-SlotLoad LoadSlotFiles(const SharedString& folder, const SlotArchiveFunction& readVisual);
+// The two copies of a slot's files: those of the last save, and the ".bkp"
+// copies of the save before it.
+enum class SlotCopy { kLatest, kBackup };
+
+// '<folder><name>', with ".bkp" after it for the backup copy.
+SharedString SlotFilePath(const SharedString& folder, const char* name,
+                          SlotCopy copy = SlotCopy::kLatest);
+// Whether both files of the copy exist.
+bool SlotFilesExist(const SharedString& folder, SlotCopy copy = SlotCopy::kLatest);
+
+// Loads a slot only when both "save.hxs" and "visual.hxs" (or their backup
+// copies) exist: the records first (LoadSavedRecords), then "visual.hxs" with
+// `readVisual` when it opens as an archive. For kDamaged, `damagedFile` (when
+// given) names the file that did not read; the live records may then be those
+// of the file in part, or none at all.
+SlotLoad LoadSlotFiles(const SharedString& folder, const SlotArchiveFunction& readVisual,
+                       SlotCopy copy = SlotCopy::kLatest, SharedString* damagedFile = nullptr);
+
+// Puts the copy's two files out of the game's way, for a slot that does not
+// load: each one that exists is renamed '<file>.damaged' ('<file>.damaged.2',
+// '.3', ... when that name is taken). Nothing is deleted or replaced. `names`
+// (when given) gets the new names, separated by ", ". False when a file could
+// not be renamed (it stays where it was).
+bool SetSlotFilesAside(const SharedString& folder, SlotCopy copy, SharedString* names = nullptr);
+
+// Copies the backup files over the latest ones (after the latest were set
+// aside), so that the slot holds the save before again. False when a copy
+// fails.
+bool RestoreSlotBackup(const SharedString& folder);
+
+// A slot held in memory: every live record and the world objects' part, as the
+// two files would hold them. Taken before a load replaces the live records, so
+// that the game can go back to where it was when the load fails part way.
+class SlotSnapshot {
+public:
+    // Writes the live records (the destroy queue is flushed first) and the
+    // world objects' part; false when a part cannot be written.
+    bool Take(const SlotArchiveFunction& writeVisual);
+    // Replaces the live records by those taken, then reads the world objects'
+    // part, as LoadSlotFiles does. kMissing when nothing was taken.
+    SlotLoad Restore(const SlotArchiveFunction& readVisual);
+
+private:
+    std::unique_ptr<MemoryStream> records_;
+    std::unique_ptr<MemoryStream> visual_;
+};

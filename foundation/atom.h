@@ -70,6 +70,27 @@ public:
     static bool ReadAtom(Atom& atom, Stream& stream);
 };
 
+// A fixed text as a template argument of AtomOf.
+template <int N>
+struct AtomText {
+    char text[N];
+    constexpr AtomText(const char (&chars)[N]) {  // NOLINT(google-explicit-constructor)
+        for (int i = 0; i < N; ++i)
+            text[i] = chars[i];
+    }
+};
+
+// The atom of a fixed text, interned the first time it is asked for and kept,
+// for code that runs every tick: interning again would search the text's
+// bucket each time, and the buckets grow with the database. The text takes its
+// place in the atom numbering at that first use, as with AtomTable::Intern.
+//   GetProperty(record, AtomOf<"PenaltyTurns">())
+template <AtomText T>
+Atom AtomOf() {
+    static const Atom atom = AtomTable::Intern(T.text);
+    return atom;
+}
+
 // Reads n atoms into consecutive slots; n < 1 reads nothing. Stops at the first
 // failure and gives false (the slots read so far keep their atoms).
 bool ReadAtoms(Stream& stream, Atom* first, int n);

@@ -101,7 +101,7 @@ void DbInterface::ForgetRecord(DbObject* record) {
 }
 
 DbCharacter* DbInterface::Character() const {
-    if (!Player || ObjectPtr(Player).Family() != Word("character")) return nullptr;
+    if (!Player || ObjectPtr(Player).Family() != AtomOf<"character">()) return nullptr;
     return static_cast<DbCharacter*>(Player);
 }
 

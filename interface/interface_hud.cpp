@@ -14,15 +14,11 @@
 
 namespace {
 
-Atom Word(const char* text) {
-    return AtomTable::Intern(text);
-}
-
 // The unique scythe: a record of kind "weapon" with the id
 // "ITM_SharpnessOfScythe".
 bool IsScythe(DbObject* weapon) {
     const ObjectPtr w(weapon);
-    return w.IsKind(Word("weapon")) && w.IdIs(Word("ITM_SharpnessOfScythe"));
+    return w.IsKind(AtomOf<"weapon">()) && w.IdIs(AtomOf<"ITM_SharpnessOfScythe">());
 }
 
 }  // namespace
@@ -41,9 +37,9 @@ void DbInterface::UpdateHud() {
     // it.
     if (IsInDialog() && player && player->LockDialog == 0) {
         const ObjectPtr partner(dialogPartner_);
-        const bool partnerFree = !partner.IsFamily(Word("character")) ||
+        const bool partnerFree = !partner.IsFamily(AtomOf<"character">()) ||
                                  static_cast<DbCharacter*>(dialogPartner_)->LockDialog == 0;
-        if (partnerFree) Notify(Word("interface"), Word("dialog_next"), Atom());
+        if (partnerFree) Notify(AtomOf<"interface">(), AtomOf<"dialog_next">(), Atom());
     }
 
     DbGame* game = CurrentGame();
@@ -60,27 +56,27 @@ void DbInterface::UpdateHud() {
 void DbInterface::UpdateHealthPanel() {
     DbCharacter* player = Character();
     UiDocument& health = live_[kLiveHealth];
-    health.SetInt(Word("Health"), FloatToInt(player->Health));
-    health.SetInt(Word("Stamina"), FloatToInt(player->Stamina));
-    health.SetInt(Word("StaminaLimit"), FloatToInt(player->StaminaLimit));
-    health.SetInt(Word("Concentration"), FloatToInt(player->Concentration));
+    health.SetInt(AtomOf<"Health">(), FloatToInt(player->Health));
+    health.SetInt(AtomOf<"Stamina">(), FloatToInt(player->Stamina));
+    health.SetInt(AtomOf<"StaminaLimit">(), FloatToInt(player->StaminaLimit));
+    health.SetInt(AtomOf<"Concentration">(), FloatToInt(player->Concentration));
 
-    const Atom monsters = Word("Monsters");
+    const Atom monsters = AtomOf<"Monsters">();
     if (!IsScythe(player->Weapon)) {
         // Any other weapon, or none: the field holds no list.
         health.SetFloatList(monsters, FloatArray());
         return;
     }
-    const TypedValue gemsField = GetProperty(player->Weapon, Word("RosetteGems"));
+    const TypedValue gemsField = GetProperty(player->Weapon, AtomOf<"RosetteGems">());
     const RecordArray* gems = gemsField.AsReferences();
     FloatArray values(gems ? gems->Count() : 0);
     for (int i = 0; i < values.Count(); ++i) {
         DbObject* gem = (*gems)[i];
-        DbObject* creature = ObjectPtr(gem).IsKind(Word("gem"))
-                                 ? GetReferenceProperty(gem, Word("Monster"))
+        DbObject* creature = ObjectPtr(gem).IsKind(AtomOf<"gem">())
+                                 ? GetReferenceProperty(gem, AtomOf<"Monster">())
                                  : nullptr;
-        values[i] = ObjectPtr(creature).IsFamily(Word("character"))
-                        ? GetFloatProperty(creature, Word("Health"))
+        values[i] = ObjectPtr(creature).IsFamily(AtomOf<"character">())
+                        ? GetFloatProperty(creature, AtomOf<"Health">())
                         : 0.0f;
     }
     health.SetFloatList(monsters, values);
@@ -92,26 +88,26 @@ bool DbInterface::FillFocusPanel() {
     // A character in focus is shown by its hostility toward the player, which
     // the characters' combat rules answer; the panel is left as it stands
     // until they can.
-    if (f.IsFamily(Word("character"))) return false;
+    if (f.IsFamily(AtomOf<"character">())) return false;
 
     SharedString name("");
     int32_t type = 0;
     if (focus) {
         name = focus->GetDisplayName();
-        if (f.IsFamily(Word("prop"))) {
+        if (f.IsFamily(AtomOf<"prop">())) {
             type = 3;
-        } else if (f.IsFamily(Word("item"))) {
+        } else if (f.IsFamily(AtomOf<"item">())) {
             type = 2;
-        } else if (f.IsFamily(Word("exit"))) {
+        } else if (f.IsFamily(AtomOf<"exit">())) {
             type = 3;
-            if (DbObject* destination = GetReferenceProperty(focus, Word("Destination")))
+            if (DbObject* destination = GetReferenceProperty(focus, AtomOf<"Destination">()))
                 name = destination->GetDisplayName();
         }
     }
     UiDocument& panel = live_[kLiveFocus];
-    panel.SetString(Word("Name"), name.CStr());
-    panel.SetInt(Word("Type"), type);
-    panel.SetFloat(Word("Health"), 100.0f);
+    panel.SetString(AtomOf<"Name">(), name.CStr());
+    panel.SetInt(AtomOf<"Type">(), type);
+    panel.SetFloat(AtomOf<"Health">(), 100.0f);
     return true;
 }
 
@@ -121,7 +117,7 @@ void DbInterface::UpdateBeltExPanel() {
     if (IsScythe(Character()->Weapon)) return;
     UiDocument& beltEx = live_[kLiveBeltEx];
     beltEx.Reset();
-    beltEx.SetInt(Word("valid"), 0);
+    beltEx.SetInt(AtomOf<"valid">(), 0);
     SendIfChanged(kLiveBeltEx, kSentBeltEx, kHudBeltEx);
 }
 

@@ -17,7 +17,11 @@ struct EditorState {
     int32_t categoryCode = 0;
     Atom pageView;
     int32_t filter = -1;
+    // The ids of every definition, listed when the editor is opened after a
+    // reset (the console resets the editor with every interface record, and
+    // most never open it).
     AtomArray classList;
+    bool classListCurrent = false;
     uint8_t motionMode = 0;
     uint8_t heldKey = 0;
     float step = 1.0f;
@@ -41,6 +45,16 @@ const HeldMotion kHeldMotions[] = {
     {'d', 0.0f, -10.0f, 0.0f}, {'f', 0.0f, 0.0f, 10.0f},  {'b', 0.0f, 0.0f, -10.0f},
 };
 
+// The class list as the editor shows it: listed anew after a reset.
+const AtomArray& ClassList() {
+    EditorState& state = State();
+    if (!state.classListCurrent) {
+        state.classList = DbRegistry::ListClassNames();
+        state.classListCurrent = true;
+    }
+    return state.classList;
+}
+
 bool HasSelection() {
     const EditorState& state = State();
     return state.selectionGroup.Value() != Atom::kNone &&
@@ -51,7 +65,8 @@ bool HasSelection() {
 
 bool LocationEditor::Reset() {
     EditorState& state = State();
-    state.classList = DbRegistry::ListClassNames();
+    state.classList.Release();
+    state.classListCurrent = false;
     state.filter = -1;
     state.category = AtomTable::Intern("PROPS");
     state.categoryIsGroup = true;
@@ -63,6 +78,7 @@ bool LocationEditor::Reset() {
 void LocationEditor::SetActive(bool on, DbInterface* console) {
     EditorState& state = State();
     state.active = on;
+    if (on) ClassList();
     EditorActive = on ? 1 : 0;
     if (!on) BroadcastEditorReset();
     state.selectionGroup = Atom();
@@ -164,7 +180,7 @@ Atom LocationEditor::PageView() {
     return State().pageView;
 }
 int32_t LocationEditor::ClassCount() {
-    return State().classList.Count();
+    return ClassList().Count();
 }
 Atom LocationEditor::SelectionGroup() {
     return State().selectionGroup;

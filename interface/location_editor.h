@@ -17,10 +17,13 @@ class DbInterface;
 
 class LocationEditor {
 public:
-    // The console reset: class list := the ids of every definition, filter
-    // -1, category "PROPS" (a group, code 1), page view -1. Always true.
+    // The console reset: filter -1, category "PROPS" (a group, code 1), page
+    // view -1, and the class list is to be listed again: it becomes the ids
+    // of every definition when it is next used (the editor is opened or its
+    // count is asked for). Always true.
     static bool Reset();
-    // On: active, and the game shell's EditorActive is set. Off: inactive,
+    // On: active (the class list listed when due), and the game shell's
+    // EditorActive is set. Off: inactive,
     // EditorActive cleared, and every client gets the editor reset (data kind
     // 1001). Both: no selection, and the console of `console` (when given) is
     // marked dirty.

@@ -43,8 +43,8 @@ bool IsFamily(DbObject* record, const char* family) {
 }
 
 // The list of a REFERENCES field of a record; null when it has none.
-RecordArray* ListOf(DbObject* record, const char* field) {
-    return record ? GetProperty(record, Intern(field)).AsReferences() : nullptr;
+RecordArray* ListOf(DbObject* record, Atom field) {
+    return record ? GetProperty(record, field).AsReferences() : nullptr;
 }
 
 // Walks the list from its last entry to the first, so that an entry may take
@@ -130,7 +130,7 @@ void GameClock::OnClockTick(DbGame& game) {
 
     auto clockTick = [](DbObject* record) { record->OnClockTick(); };
     DbObject* episode = game.CurrentEpisode;
-    if (RecordArray* characters = ListOf(episode, "Characters")) {
+    if (RecordArray* characters = ListOf(episode, AtomOf<"Characters">())) {
         WalkForwards(*characters, clockTick);
     }
     WalkForwards(game.Players, clockTick);
@@ -142,7 +142,7 @@ void GameClock::OnPartOfDay(DbGame& game) {
 }
 
 void GameClock::OnNewDay(DbGame& game) {
-    if (RecordArray* shops = ListOf(game.CurrentEpisode, "Shops")) {
+    if (RecordArray* shops = ListOf(game.CurrentEpisode, AtomOf<"Shops">())) {
         WalkForwards(*shops, [](DbObject* record) { record->OnNewDay(); });
     }
 }
@@ -155,12 +155,12 @@ void GameClock::OnFrame(DbGame& game) {
     const RecordArray active = game.ActiveLocations;
     for (DbObject* location : active) {
         if (!IsFamily(location, "location")) continue;
-        if (RecordArray* list = ListOf(location, "Characters")) {
+        if (RecordArray* list = ListOf(location, AtomOf<"Characters">())) {
             for (DbObject* character : *list) {
                 if (IsFamily(character, "character")) *characters.AppendOne() = character;
             }
         }
-        RecordArray* events = ListOf(location, "Events");
+        RecordArray* events = ListOf(location, AtomOf<"Events">());
         if (!events || events->Count() == 0) continue;
         // |Tick| mod n, kept inside the list for every Tick value.
         const int64_t tick = std::llabs(static_cast<int64_t>(game.Tick));
@@ -189,7 +189,7 @@ void GameClock::OnFrame(DbGame& game) {
 void GameClock::UpdateActiveLocations(DbGame& game) {
     const RecordArray old = game.ActiveLocations;
     game.ActiveLocations = RecordArray();
-    const Atom locationField = Intern("Location");
+    const Atom locationField = AtomOf<"Location">();
     const RecordArray players = game.Players;
     for (DbObject* player : players) {
         DbObject* location = GetReferenceProperty(player, locationField);
@@ -202,7 +202,7 @@ void GameClock::UpdateActiveLocations(DbGame& game) {
         if (!IsFamily(location, "location") || game.ActiveLocations.IndexOf(location) >= 0) {
             continue;
         }
-        if (RecordArray* list = ListOf(location, "Characters")) {
+        if (RecordArray* list = ListOf(location, AtomOf<"Characters">())) {
             const RecordArray copy = *list;
             for (DbObject* character : copy) {
                 if (character && services.cancelAllActions) services.cancelAllActions(character);
@@ -235,7 +235,7 @@ bool GameClock::IsOutsideLockSpace(DbGame& game, DbObject* location) {
 
 DbObject* GameClock::FindShopAt(DbGame& game, DbObject* location) {
     if (!IsKind(game.CurrentEpisode, "episode")) return nullptr;
-    RecordArray* shops = ListOf(game.CurrentEpisode, "Shops");
+    RecordArray* shops = ListOf(game.CurrentEpisode, AtomOf<"Shops">());
     if (!shops) return nullptr;
     for (DbObject* shop : *shops) {
         if (IsKind(shop, "shop") && GetReferenceProperty(shop, Intern("Location")) == location) {

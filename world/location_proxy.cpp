@@ -351,9 +351,9 @@ void LocationProxy::ReleaseDecor() {
 void LocationProxy::Update(int32_t phase) {
     if (!IsHidden()) {
         if (phase == 0) {
-            FireVisualFromVariable(Intern("cbUpdateServer"));
+            FireVisualFromVariable(AtomOf<"cbUpdateServer">());
         } else if (phase == 1) {
-            FireVisualFromVariable(Intern("cbUpdateEngine"));
+            FireVisualFromVariable(AtomOf<"cbUpdateEngine">());
         }
     }
     host_.Update(phase);

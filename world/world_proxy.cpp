@@ -120,6 +120,6 @@ WorldProxy* FindProxyByHandle(Atom id, int32_t number) {
 
 WorldProxy* FindLocationProxy(const ObjectHandle& handle) {
     DbObject* record = DbFindOrCreate(handle);
-    if (!ObjectPtr(record).IsFamily(AtomTable::Intern("location"))) return nullptr;
+    if (!ObjectPtr(record).IsFamily(AtomOf<"location">())) return nullptr;
     return ProxyOfRecord(record);
 }

@@ -326,6 +326,14 @@ TEST_F(RegistryTest, ABadRecordEndsTheFileWithFalse) {
     }
 }
 
+// The ids of the list, in order, as one text.
+std::string Joined(const AtomArray& names) {
+    std::string text;
+    for (Atom name : names)
+        text.append(text.empty() ? "" : " ").append(name.Text());
+    return text;
+}
+
 TEST_F(RegistryTest, ClassNamesByPrefix) {
     Template spell("SPE_Fire", "prop");
     Template other("PRP_Spe", "prop");
@@ -333,13 +341,41 @@ TEST_F(RegistryTest, ClassNamesByPrefix) {
     Template shortName("SP", "prop");
     ASSERT_TRUE(ReadBaseDefinitions({&spell, &other, &spell2, &shortName}));
 
-    const AtomArray spells = DbRegistry::ListClassNamesWithPrefix("SPE_");
-    ASSERT_EQ(spells.Count(), 2);
-    EXPECT_EQ(spells[0], A("SPE_Fire"));
-    EXPECT_EQ(spells[1], A("SPE_Ice"));
-    EXPECT_EQ(DbRegistry::ListClassNamesWithPrefix("spe_").Count(), 0);
-    EXPECT_EQ(DbRegistry::ListClassNamesWithPrefix("").Count(), 4);
-    EXPECT_EQ(DbRegistry::ListClassNames().Count(), 4);
+    const struct {
+        const char* prefix;
+        const char* names;
+    } cases[] = {
+        {"SPE_", "SPE_Fire SPE_Ice"},
+        {"spe_", ""},
+        {"SPE_Fire", "SPE_Fire"},
+        {"SPE_Fire!", ""},
+        {"SPE_I", "SPE_Ice"},
+        {"SP", "SPE_Fire SPE_Ice SP"},
+        {"S", "SPE_Fire SPE_Ice SP"},
+        {"", "SPE_Fire PRP_Spe SPE_Ice SP"},
+        {nullptr, "SPE_Fire PRP_Spe SPE_Ice SP"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Joined(DbRegistry::ListClassNamesWithPrefix(c.prefix)), c.names)
+            << (c.prefix ? c.prefix : "(null)");
+    }
+    EXPECT_EQ(Joined(DbRegistry::ListClassNames()), "SPE_Fire PRP_Spe SPE_Ice SP");
+}
+
+TEST_F(RegistryTest, ClassNamesByPrefixFollowTheClassList) {
+    Template fire("SPE_Fire", "prop");
+    Template ice("SPE_Ice", "prop");
+    Template wind("SPE_Wind", "prop");
+    ASSERT_TRUE(ReadBaseDefinitions({&fire}));
+    EXPECT_EQ(Joined(DbRegistry::ListClassNamesWithPrefix("SPE_")), "SPE_Fire");
+    // A later base file adds to the list.
+    ASSERT_TRUE(ReadBaseDefinitions({&ice, &fire}));
+    EXPECT_EQ(Joined(DbRegistry::ListClassNamesWithPrefix("SPE_")), "SPE_Fire SPE_Ice SPE_Fire");
+    // A list read anew, as long as the old one, answers with its own ids.
+    DbRegistry::ClearClassList();
+    EXPECT_EQ(Joined(DbRegistry::ListClassNamesWithPrefix("SPE_")), "");
+    ASSERT_TRUE(ReadBaseDefinitions({&wind, &ice, &fire}));
+    EXPECT_EQ(Joined(DbRegistry::ListClassNamesWithPrefix("SPE_")), "SPE_Wind SPE_Ice SPE_Fire");
 }
 
 TEST_F(RegistryTest, RoutineThreadsAreToldWhenRecordsGo) {

@@ -213,6 +213,67 @@ TEST_F(SaveSlotsTest, SlotWithoutBothFilesLoadsNothing) {
     EXPECT_EQ(DbFindObject(A("CHA_Hero"), 0), hero);
 }
 
+TEST_F(SaveSlotsTest, ASaveThatFailsLeavesTheFilesBeforeIt) {
+    PlayHero();
+    const SharedString slot = SlotPath("mygame");
+    ASSERT_TRUE(SaveSlotFiles(slot, [](Archive& archive) { return archive.WriteInt32(1234); }));
+    const std::string visual = slot.Concat("visual.hxs").CStr();
+    const auto before = fs::file_size(visual);
+
+    EXPECT_FALSE(SaveSlotFiles(slot, [](Archive& archive) {
+        archive.WriteInt32(5678);
+        return false;
+    }));
+    // The earlier file is whole (no half-written one took its place), and
+    // nothing of the failed save is left over.
+    EXPECT_EQ(fs::file_size(visual), before);
+    int32_t seen = 0;
+    EXPECT_EQ(LoadSlotFiles(slot, [&](Archive& archive) { return archive.ReadInt32(seen); }),
+              SlotLoad::kLoaded);
+    EXPECT_EQ(seen, 1234);
+    EXPECT_FALSE(fs::exists(visual + ".tmp"));
+}
+
+TEST_F(SaveSlotsTest, ASnapshotBringsTheGameBack) {
+    DbPlayer* hero = PlayHero();
+    SlotSnapshot snapshot;
+    EXPECT_EQ(snapshot.Restore(nullptr), SlotLoad::kMissing);
+    ASSERT_TRUE(snapshot.Take([](Archive& archive) { return archive.WriteInt32(99); }));
+    hero->InventoryCash = 0;
+    DbCreateInstance(A("ITM_Sword"), 0, 0);
+
+    int32_t seen = 0;
+    EXPECT_EQ(snapshot.Restore([&](Archive& archive) { return archive.ReadInt32(seen); }),
+              SlotLoad::kLoaded);
+    EXPECT_EQ(seen, 99);
+    EXPECT_EQ(Hero()->InventoryCash, 7);
+    EXPECT_EQ(DbObjectCount(), 4);
+}
+
+TEST_F(SaveSlotsTest, DamagedFilesAreSetAsideUnderNewNames) {
+    PlayHero();
+    const SharedString slot = SlotPath("");
+    ASSERT_TRUE(SaveSlotFiles(slot, nullptr));
+    ASSERT_TRUE(SaveSlotFiles(slot, nullptr));
+    std::ofstream(slot.Concat("save.hxs").CStr(), std::ios::binary) << "junk";
+    std::ofstream(slot.Concat("save.hxs.damaged").CStr(), std::ios::binary) << "older";
+    SharedString damaged;
+    ASSERT_EQ(LoadSlotFiles(slot, nullptr, SlotCopy::kLatest, &damaged), SlotLoad::kDamaged);
+    EXPECT_STREQ(damaged.CStr(), SlotFilePath(slot, "save.hxs").CStr());
+
+    SharedString names;
+    EXPECT_TRUE(SetSlotFilesAside(slot, SlotCopy::kLatest, &names));
+    EXPECT_STREQ(names.CStr(), "save.hxs.damaged.2, visual.hxs.damaged");
+    EXPECT_FALSE(SlotFilesExist(slot));
+    EXPECT_TRUE(SlotFilesExist(slot, SlotCopy::kBackup));
+    EXPECT_EQ(fs::file_size(slot.Concat("save.hxs.damaged.2").CStr()), 4u);
+    EXPECT_EQ(fs::file_size(slot.Concat("save.hxs.damaged").CStr()), 5u);
+
+    EXPECT_TRUE(RestoreSlotBackup(slot));
+    EXPECT_EQ(LoadSlotFiles(slot, nullptr), SlotLoad::kLoaded);
+    EXPECT_TRUE(SlotFilesExist(slot, SlotCopy::kBackup));
+}
+
 TEST_F(SaveSlotsTest, SlotFolderStaysInsideTheSaveFolder) {
     struct Case {
         const char* save;

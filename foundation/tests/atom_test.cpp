@@ -55,6 +55,19 @@ TEST(AtomTable, InterningGivesDenseIdsInFirstInternOrder) {
     EXPECT_FALSE(IsValidAtom(Atom()));
 }
 
+TEST(AtomTable, AtomOfInternsAtItsFirstUseOnly) {
+    // Building the program interns nothing: the atom numbering keeps the order
+    // of first use.
+    const int before = AtomTable::Count();
+    const std::string text = Unique("kept");
+    EXPECT_EQ(AtomTable::Intern(text.c_str()), before);
+    const Atom kept = AtomOf<"atom_test.kept_word">();
+    EXPECT_EQ(kept, before + 1);
+    EXPECT_EQ(AtomOf<"atom_test.kept_word">(), kept);
+    EXPECT_EQ(AtomTable::Intern("atom_test.kept_word"), kept);
+    EXPECT_EQ(AtomTable::Count(), before + 2);
+}
+
 TEST(AtomTable, ManyTextsInOneBucketStayDistinct) {
     // Enough texts to grow several buckets past their 128-entry granule.
     Atom atoms[600];

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "database/db_character.h"
+#include "database/db_generator.h"
+#include "database/tests/registry_support.h"
 #include "interface/console_screen.h"
 #include "interface/db_interface.h"
 #include "interface/location_editor.h"
@@ -207,6 +211,30 @@ TEST_F(ConsoleTest, TheEditorPageHoldsTheGameUntilCancel) {
     EXPECT_FALSE(LocationEditor::IsActive());
     EXPECT_EQ(EditorActive, 0);
     EXPECT_TRUE(interface_.IsConsoleDirty());
+}
+
+// The editor lists the definitions that exist when it is opened, not those of
+// its last reset (every interface record resets it, most before any base file
+// is read or long before the editor is used).
+class LocationEditorClasses : public RegistryFixture {};
+
+TEST_F(LocationEditorClasses, TheClassListIsTakenWhenTheEditorOpens) {
+    LocationEditor::Reset();
+    std::vector<std::unique_ptr<DbGenericGenerator>> definitions;
+    for (const char* id : {"PRP_Barrel", "PRP_Crate", "SPE_Spark"}) {
+        definitions.push_back(std::make_unique<DbGenericGenerator>());
+        definitions.back()->SetId(A(id));
+        definitions.back()->Type = A("prop");
+    }
+    ASSERT_TRUE(ReadBaseDefinitions({definitions[0].get(), definitions[1].get()}));
+    LocationEditor::SetActive(true, nullptr);
+    EXPECT_EQ(LocationEditor::ClassCount(), 2);
+    // Read again only after the next reset.
+    ASSERT_TRUE(ReadBaseDefinitions({definitions[2].get()}));
+    EXPECT_EQ(LocationEditor::ClassCount(), 2);
+    LocationEditor::SetActive(false, nullptr);
+    LocationEditor::Reset();
+    EXPECT_EQ(LocationEditor::ClassCount(), 3);
 }
 
 TEST(LocationEditorTest, KeysHoldMotionsAndSetStepAndMode) {

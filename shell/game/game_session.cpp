@@ -88,8 +88,15 @@ int32_t GameSession::Start(Atom episode, float level) {
     LoadBaseDatabase();
     DbInit();
     releasedGame_ = nullptr;
+    // A load of an earlier game that was never shown does not carry over: a
+    // new game autosaves when it enters its first location.
+    JustLoaded = 0;
 
-    if (!LoadSlot("")) {
+    const SlotLoad resumed = LoadSlotOf("");
+    if (resumed != SlotLoad::kLoaded) {
+        if (resumed == SlotLoad::kDamaged) {
+            ConsoleLine("GameSession: no save of the unnamed slot loads; a new game starts");
+        }
         DbFindOrCreate(ObjectHandle(Intern("GAME"), 0));
         DbGame* game = Game();
         if (game == nullptr) return 0;
@@ -268,13 +275,19 @@ void GameSession::EnterNextLocation() {
             // where it was.
             ConsoleLine("GameSession: the save slot to load is missing; the game goes on");
         } else {
+            // The game as it stands, to go back to when the slot does not load.
+            SlotSnapshot before;
+            before.Take(SaveVisualRecords);
             ReleaseClientTable();
             releasedGame_ = nullptr;
             ScriptTableCache::Clear();
             StorageReloadSources();
             ReloadBaseRecords();
             ScriptTrace::LoadDebugList();
-            LoadSlot(PendingLoadSlot.CStr());
+            if (LoadSlotOf(PendingLoadSlot.CStr()) != SlotLoad::kLoaded) {
+                ConsoleLine("GameSession: the save slot to load does not load; the game goes on");
+                if (before.Restore(LoadVisualRecords) == SlotLoad::kLoaded) AfterSlotLoad();
+            }
             if (DbGame* game = Game()) {
                 game->UpdateActiveLocations();
                 if (game->ActiveLocations.Count() > 0) {
@@ -336,7 +349,7 @@ void GameSession::RunGameTick() {
     const RecordArray players = game->Players;
     for (DbObject* player : players) {
         if (player == nullptr) continue;
-        const TypedValue turns = GetProperty(player, Intern("PenaltyTurns"));
+        const TypedValue turns = GetProperty(player, AtomOf<"PenaltyTurns">());
         if (const int32_t* value = turns.AsInteger()) {
             PendingClockTicks = std::max(PendingClockTicks, *value);
         }

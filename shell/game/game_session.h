@@ -21,7 +21,9 @@
 // Save slots are folders under the user's save folder (save_slots.h). A slot
 // name comes from the client: only names of letters, digits, blanks, '_' and
 // '-' of at most 64 characters become folders (the empty name is the unnamed
-// slot, the save folder itself); any other name is refused.
+// slot, the save folder itself); any other name is refused. A slot whose files
+// do not load never leaves the game stuck: the start begins a new game, a
+// load from the console goes back to the game as it was.
 
 #include <cstdint>
 
@@ -33,6 +35,7 @@
 
 class Archive;
 class ClientLink;
+enum class SlotLoad;
 class DbGame;
 class DbInterface;
 struct ClientCommand;
@@ -104,7 +107,11 @@ public:
     // next running tick leaves the location and the step after the clients'
     // 3 loads it.
     void RequestLoadSlot();
-    // Loads the slot when both its files exist; true then.
+    // Loads the slot when both its files exist and read whole; true then.
+    // Files that exist but do not load are named on the console and set
+    // aside ('<file>.damaged'), and the slot's save before them (".bkp") is
+    // loaded instead when it is there and loads (it becomes the slot's save
+    // again); when nothing loads, no record of the slot stays.
     bool LoadSlot(const char* slot);
     // A new game with a named "SaveSlot": the player record and what it
     // reaches go to '<slot folder><episode>.hxs'.
@@ -169,6 +176,12 @@ private:
     void LeaveLocation(bool episodePending);
     // The current location is hidden and the magic name counter reset.
     void HideCurrentLocation();
+    // LoadSlot, telling a slot whose files are missing (nothing was loaded or
+    // torn down) from one whose files did not load (kDamaged: no live record
+    // is left).
+    SlotLoad LoadSlotOf(const char* slot);
+    // The session's state after a slot loaded.
+    void AfterSlotLoad();
     // The slot folder of a slot name; false for a refused name.
     static bool SlotFolderOf(const char* slot, SharedString& folder);
     // The settings' first block's text entry (empty when absent).

@@ -2,16 +2,19 @@
 // slot loads, the hero's own file and the world objects' part of a slot.
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "database/archive.h"
 #include "database/db_ops.h"
+#include "database/db_registry.h"
 #include "database/db_root.h"
 #include "database/db_world.h"
 #include "database/save_slots.h"
 #include "database/storage.h"
 #include "foundation/text_document.h"
 #include "rules/game_episode.h"
+#include "shell/engine_interfaces.h"
 #include "shell/game/game_session.h"
 #include "world/world_proxy.h"
 
@@ -20,6 +23,39 @@ namespace {
 bool IsSlotNameCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
            c == '_' || c == '-';
+}
+
+// A line on the engine's console (nothing without the engine).
+void ConsoleLine(const std::string& text) {
+    if (EngineServer != nullptr) EngineServer->CPrint(text.c_str());
+}
+
+bool ReadVisual(Archive& archive) {
+    return GameSession::LoadVisualRecords(archive);
+}
+
+// Loads a copy of the slot's files. A save without a game record reads whole
+// but cannot be played (its records were damaged or lost): it counts as
+// damaged too.
+SlotLoad LoadSlotFile(const SharedString& folder, SlotCopy copy, SharedString* damagedFile) {
+    const SlotLoad result = LoadSlotFiles(folder, ReadVisual, copy, damagedFile);
+    if (result != SlotLoad::kLoaded || CurrentGame() != nullptr) return result;
+    *damagedFile = SlotFilePath(folder, kSlotRecordsFileName, copy);
+    return SlotLoad::kDamaged;
+}
+
+// Says that a copy of a slot does not load and sets its files aside; false
+// when a file stayed where it was.
+bool SetDamagedFilesAside(const SharedString& folder, SlotCopy copy,
+                          const SharedString& damagedFile) {
+    SharedString names;
+    const bool moved = SetSlotFilesAside(folder, copy, &names);
+    std::string line = "GameSession: the save '";
+    line.append(damagedFile.CStr()).append("' does not load; ");
+    if (!names.IsEmpty()) line.append("its slot's files are kept as ").append(names.CStr());
+    if (!moved) line.append(names.IsEmpty() ? "" : "; ").append("a file could not be set aside");
+    ConsoleLine(line);
+    return moved;
 }
 
 // A named slot's folder is made when it is missing, so that a save into a new
@@ -57,7 +93,7 @@ void GameSession::SaveSlot() {
     SharedString folder;
     if (!SlotFolderOf(slot.CStr(), folder)) return;
     MakeSlotFolder(slot.CStr(), folder);
-    SaveSlotFiles(folder, [](Archive& archive) { return SaveVisualRecords(archive); });
+    SaveSlotFiles(folder, SaveVisualRecords);
 }
 
 void GameSession::RequestLoadSlot() {
@@ -67,18 +103,47 @@ void GameSession::RequestLoadSlot() {
 }
 
 bool GameSession::LoadSlot(const char* slot) {
+    return LoadSlotOf(slot) == SlotLoad::kLoaded;
+}
+
+SlotLoad GameSession::LoadSlotOf(const char* slot) {
     SharedString folder;
-    if (!SlotFolderOf(slot, folder)) return false;
-    const SlotLoad result =
-        LoadSlotFiles(folder, [](Archive& archive) { return LoadVisualRecords(archive); });
-    if (result == SlotLoad::kMissing) return false;
+    if (!SlotFolderOf(slot, folder)) return SlotLoad::kMissing;
+    SharedString damagedFile;
+    SlotLoad result = LoadSlotFile(folder, SlotCopy::kLatest, &damagedFile);
+    if (result == SlotLoad::kDamaged) {
+        // The damaged files go out of the way, so that the next start does not
+        // stumble over them again; the save before them is tried next.
+        const bool setAside = SetDamagedFilesAside(folder, SlotCopy::kLatest, damagedFile);
+        if (SlotFilesExist(folder, SlotCopy::kBackup)) {
+            result = LoadSlotFile(folder, SlotCopy::kBackup, &damagedFile);
+            if (result == SlotLoad::kLoaded) {
+                // The save before becomes the slot's save again (never over a
+                // damaged file that could not be set aside).
+                if (setAside) RestoreSlotBackup(folder);
+                ConsoleLine(std::string("GameSession: the save before it, '") +
+                            SlotFilePath(folder, kSlotRecordsFileName, SlotCopy::kBackup).CStr() +
+                            "', is loaded instead");
+            } else {
+                SetDamagedFilesAside(folder, SlotCopy::kBackup, damagedFile);
+                result = SlotLoad::kDamaged;
+            }
+        }
+        // What a failed load left of the slot's records goes.
+        if (result != SlotLoad::kLoaded) DbRegistry::Reset();
+    }
+    if (result != SlotLoad::kLoaded) return result;
+    AfterSlotLoad();
+    return result;
+}
+
+void GameSession::AfterSlotLoad() {
     releasedGame_ = nullptr;
     if (DbGame* game = Game()) {
         EffectiveDifficulty = SessionLevel + game->DifficultyLevel;
         WorldLevel = EffectiveDifficulty;
     }
     JustLoaded = 1;
-    return true;
 }
 
 void GameSession::SaveHeroRecords(Atom episode) {

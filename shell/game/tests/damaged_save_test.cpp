@@ -1,0 +1,257 @@
+// Damaged save slots in the demo game: a slot whose files do not load is named
+// on the console, its files are kept aside under new names, and the game
+// starts from the save before it or as a new game, never stuck; the start
+// after that plays as usual. A load from the console of such a slot goes back
+// to the game that was running.
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "database/db_world.h"
+#include "shell/game/game_session.h"
+#include "shell/game/tests/demo_game.h"
+#include "shell/game/tlts_shell.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kSave = "Users/demo/Save";
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+int32_t Int32At(const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4 && at + i < bytes.size(); ++i)
+        value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
+    return static_cast<int32_t>(value);
+}
+
+// Where the archive's atom count, body size and first record start.
+struct Layout {
+    size_t atomCount = 0;
+    size_t bodySize = 0;
+    size_t body = 0;
+};
+
+Layout LayoutOf(const std::string& bytes) {
+    Layout layout;
+    size_t at = 4 + static_cast<size_t>(Int32At(bytes, 0)) + 4;
+    layout.atomCount = at;
+    const int32_t atoms = Int32At(bytes, at);
+    at += 4;
+    for (int32_t i = 0; i < atoms; ++i)
+        at += 4 + static_cast<size_t>(Int32At(bytes, at));
+    layout.bodySize = at;
+    layout.body = at + 4;
+    return layout;
+}
+
+// The top bit of the int32 at the offset flipped: the count or offset there
+// turns negative.
+std::string FlipTopBit(std::string bytes, size_t at) {
+    bytes[at + 3] = static_cast<char>(bytes[at + 3] ^ 0x80);
+    return bytes;
+}
+
+struct Damage {
+    const char* name;
+    const char* file;
+    std::function<std::string(const std::string&)> apply;
+};
+
+const Damage kDamages[] = {
+    {"empty file", "save.hxs", [](const std::string&) { return std::string(); }},
+    {"cut to 3 bytes", "save.hxs", [](const std::string& b) { return b.substr(0, 3); }},
+    {"cut inside the atom table", "save.hxs",
+     [](const std::string& b) { return b.substr(0, LayoutOf(b).atomCount + 6); }},
+    {"cut at half", "save.hxs", [](const std::string& b) { return b.substr(0, b.size() / 2); }},
+    {"last byte cut", "save.hxs", [](const std::string& b) { return b.substr(0, b.size() - 1); }},
+    {"atom count flipped", "save.hxs",
+     [](const std::string& b) { return FlipTopBit(b, LayoutOf(b).atomCount); }},
+    {"body size flipped", "save.hxs",
+     [](const std::string& b) { return FlipTopBit(b, LayoutOf(b).bodySize); }},
+    {"first record's end flipped", "save.hxs",
+     [](const std::string& b) { return FlipTopBit(b, LayoutOf(b).body); }},
+    {"first record's id flipped", "save.hxs",
+     [](const std::string& b) { return FlipTopBit(b, LayoutOf(b).body + 4); }},
+    {"world objects' part cut", "visual.hxs",
+     [](const std::string& b) { return b.substr(0, b.size() - 1); }},
+};
+
+class DamagedSave : public GameTest {
+protected:
+    // The server stops and starts again, the client gone, as a new run of
+    // the game does.
+    void Restart() {
+        if (client_ != 0) engine_.DisconnectClient(client_);
+        client_ = 0;
+        engine_.TerminateServer();
+        Server().ClearConsole();
+        ASSERT_EQ(engine_.InitializeServer(), 0u);
+    }
+
+    // Damages the slot file; its damaged bytes.
+    std::string Apply(const Damage& damage) {
+        const fs::path path = kSave / damage.file;
+        const std::string damaged = damage.apply(ReadBytes(path));
+        WriteBytes(path, damaged);
+        return damaged;
+    }
+
+    // The game runs and its ticks advance.
+    void ExpectPlays() {
+        ASSERT_NE(Game(), nullptr);
+        StartRunning();
+        ASSERT_EQ(GameSession::Instance().State(), kSessionRunning);
+        const int32_t tick = Game()->Tick;
+        Frames(2);
+        EXPECT_EQ(Game()->Tick, tick + 2);
+    }
+
+    // The console line of a slot file that does not load.
+    static std::string NotLoading(const fs::path& file, const std::string& keptAs) {
+        return "GameSession: the save '" + file.string() +
+               "' does not load; its slot's files are kept as " + keptAs;
+    }
+};
+
+TEST_F(DamagedSave, AStartBeginsANewGameAndTheNextStartPlays) {
+    for (const Damage& damage : kDamages) {
+        SCOPED_TRACE(damage.name);
+        fs::remove_all(kSave);
+        fs::create_directories(kSave);
+        Restart();
+        StartRunning();  // the autosave writes the slot
+        Game()->Year = 40;
+        ConsoleSaveSlot("");
+        fs::remove(kSave / "save.hxs.bkp");
+        fs::remove(kSave / "visual.hxs.bkp");
+        const std::string damaged = Apply(damage);
+
+        Restart();
+        EXPECT_TRUE(ConsolePrinted(
+            NotLoading(kSave / damage.file, "save.hxs.damaged, visual.hxs.damaged")));
+        EXPECT_TRUE(
+            ConsolePrinted("GameSession: no save of the unnamed slot loads; a new game "
+                           "starts"));
+        // Kept aside unchanged; the slot holds no save of its own any more.
+        EXPECT_TRUE(ReadBytes(kSave / (std::string(damage.file) + ".damaged")) == damaged);
+        EXPECT_TRUE(fs::exists(kSave / "save.hxs.damaged"));
+        EXPECT_TRUE(fs::exists(kSave / "visual.hxs.damaged"));
+        EXPECT_FALSE(GameSession::Instance().IsJustLoaded());
+        ASSERT_NE(Game(), nullptr);
+        EXPECT_NE(Game()->Year, 40) << "a new game";
+        ExpectPlays();
+
+        // The next start resumes the new game's autosave without a word.
+        Game()->Year = 41;
+        ConsoleSaveSlot("");
+        Restart();
+        EXPECT_TRUE(Server().ConsoleLines().empty());
+        ASSERT_NE(Game(), nullptr);
+        EXPECT_EQ(Game()->Year, 41);
+        EXPECT_TRUE(GameSession::Instance().IsJustLoaded());
+        ExpectPlays();
+        EXPECT_TRUE(fs::exists(kSave / "save.hxs.damaged")) << "never deleted";
+    }
+}
+
+TEST_F(DamagedSave, TheSaveBeforeIsLoadedAndBecomesTheSlotsSave) {
+    for (const Damage& damage : {kDamages[3], kDamages[7], kDamages[9]}) {
+        SCOPED_TRACE(damage.name);
+        fs::remove_all(kSave);
+        fs::create_directories(kSave);
+        Restart();
+        StartRunning();
+        Game()->Year = 21;
+        ConsoleSaveSlot("");
+        Game()->Year = 22;
+        ConsoleSaveSlot("");  // the save of year 21 becomes the ".bkp"
+        const std::string before = ReadBytes(kSave / "save.hxs.bkp");
+        Apply(damage);
+
+        Restart();
+        EXPECT_TRUE(ConsolePrinted(
+            NotLoading(kSave / damage.file, "save.hxs.damaged, visual.hxs.damaged")));
+        EXPECT_TRUE(ConsolePrinted("GameSession: the save before it, '" +
+                                   (kSave / "save.hxs.bkp").string() + "', is loaded instead"));
+        ASSERT_NE(Game(), nullptr);
+        EXPECT_EQ(Game()->Year, 21);
+        EXPECT_TRUE(ReadBytes(kSave / "save.hxs") == before);
+        EXPECT_TRUE(ReadBytes(kSave / "save.hxs.bkp") == before);
+        ExpectPlays();
+
+        Restart();
+        EXPECT_TRUE(Server().ConsoleLines().empty());
+        ASSERT_NE(Game(), nullptr);
+        EXPECT_EQ(Game()->Year, 21);
+    }
+}
+
+TEST_F(DamagedSave, ADamagedSaveBeforeIsKeptAsideToo) {
+    StartRunning();
+    Game()->Year = 31;
+    ConsoleSaveSlot("");
+    const std::string latest = Apply(kDamages[3]);
+    WriteBytes(kSave / "save.hxs.bkp", "");
+    // An earlier damaged copy keeps its name.
+    WriteBytes(kSave / "save.hxs.damaged", "older");
+
+    Restart();
+    EXPECT_TRUE(
+        ConsolePrinted(NotLoading(kSave / "save.hxs", "save.hxs.damaged.2, visual.hxs.damaged")));
+    EXPECT_TRUE(ConsolePrinted(
+        NotLoading(kSave / "save.hxs.bkp", "save.hxs.bkp.damaged, visual.hxs.bkp.damaged")));
+    EXPECT_EQ(ReadBytes(kSave / "save.hxs.damaged"), "older");
+    EXPECT_TRUE(ReadBytes(kSave / "save.hxs.damaged.2") == latest);
+    EXPECT_EQ(ReadBytes(kSave / "save.hxs.bkp.damaged"), "");
+    ASSERT_NE(Game(), nullptr);
+    EXPECT_NE(Game()->Year, 31);
+    ExpectPlays();
+}
+
+TEST_F(DamagedSave, ALoadFromTheConsoleGoesBackToTheRunningGame) {
+    StartRunning();
+    Game()->Year = 12;
+    ConsoleSaveSlot("mygame");
+    Apply(Damage{"", "mygame/save.hxs", kDamages[7].apply});
+    Game()->Year = 13;
+    Server().ClearConsole();
+
+    ConsoleLoadSlot("mygame");
+    // The location is left (the client is asked for 3), the slot does not
+    // load, and the location is entered again.
+    bool left = false;
+    for (int i = 0; i < 12 && !(left && GameSession::Instance().State() == kSessionRunning); ++i) {
+        for (const platform::client::Event& event : Events(Frames(1)))
+            left = left || event == platform::client::Event{0, 3, 0, 0};
+    }
+    EXPECT_TRUE(left);
+    EXPECT_TRUE(
+        ConsolePrinted("GameSession: the save slot to load does not load; the game goes on"));
+    EXPECT_TRUE(ConsolePrinted(
+        NotLoading(kSave / "mygame" / "save.hxs", "save.hxs.damaged, visual.hxs.damaged")));
+    ASSERT_EQ(GameSession::Instance().State(), kSessionRunning);
+    ASSERT_NE(Game(), nullptr);
+    EXPECT_EQ(Game()->Year, 13) << "the game as it was before the load";
+    EXPECT_TRUE(fs::exists(kSave / "mygame" / "save.hxs.damaged"));
+    EXPECT_FALSE(fs::exists(kSave / "mygame" / "save.hxs"));
+    const int32_t tick = Game()->Tick;
+    Frames(2);
+    EXPECT_EQ(Game()->Tick, tick + 2);
+}
+
+}  // namespace
