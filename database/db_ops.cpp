@@ -1,6 +1,7 @@
 #include "database/db_ops.h"
 
 #include <clocale>
+#include <unordered_set>
 
 #include "database/archive.h"
 #include "database/db_registry.h"
@@ -191,22 +192,24 @@ bool DbSaveAll(Archive& archive) {
 RecordArray DbCollectReachable(const RecordArray& start) {
     const StopKinds stop;
     RecordArray reached;
-    RecordArray frontier = start;
+    // Every record reached or queued so far, so that each is taken once and the
+    // walk costs time linear in the records and references it crosses.
+    std::unordered_set<const DbObject*> seen;
+    RecordArray frontier;
+    for (int i = 0; i < start.Count(); ++i) {
+        if (start[i] && seen.insert(start[i]).second) *frontier.AppendOne() = start[i];
+    }
     while (frontier.Count() > 0) {
         RecordArray next;
         for (int i = 0; i < frontier.Count(); ++i) {
             DbObject* record = frontier[i];
-            if (!record || stop.Holds(record->GetKind()) || stop.Holds(record->GetFamily()) ||
-                reached.IndexOf(record) >= 0) {
-                continue;
-            }
+            if (stop.Holds(record->GetKind()) || stop.Holds(record->GetFamily())) continue;
             *reached.AppendOne() = record;
             const int32_t n = record->GetFieldCount();
             for (int32_t f = 0; f < n; ++f) {
                 const TypedValue field = record->GetField(f);
                 auto add = [&](DbObject* target) {
-                    if (target && reached.IndexOf(target) < 0 && next.IndexOf(target) < 0)
-                        *next.AppendOne() = target;
+                    if (target && seen.insert(target).second) *next.AppendOne() = target;
                 };
                 if (DbObject** held = field.AsReference()) {
                     add(*held);
