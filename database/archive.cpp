@@ -1,13 +1,15 @@
 #include "database/archive.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// Block reads grow the target step by step as the bytes arrive: each step is
-// at most what has already been read (and at least this), so a damaged count
-// never makes the archive allocate much beyond what the file holds.
+// Block reads from a stream that does not know its size grow the target step
+// by step as the bytes arrive: each step is at most what has already been read
+// (and at least this), so a damaged count never makes the archive allocate
+// much beyond what the file holds.
 constexpr int32_t kFirstReadChunk = 1 << 16;
 
 // Every stored atom takes its int32 index.
@@ -59,17 +61,24 @@ bool Archive::OpenRead(Stream& stream) {
     if (bodySize > 0) {
         PageBuffer bytes;
         if (!ReadBlock(bodySize, bytes)) return false;
-        body_.AssignBytes(bytes);
+        body_.AssignBytes(std::move(bytes));
     }
     readLimit_ = bodySize;
     return true;
 }
 
 // Reads count bytes as items of one byte (the form the scrambled base files
-// are stored in). Several reads of one-byte items give the same bytes as one
-// read, so the target grows only as the bytes arrive.
+// are stored in). A stream that knows its size bounds the count, so the target
+// is sized once; otherwise it grows only as the bytes arrive (several reads of
+// one-byte items give the same bytes as one read).
 bool Archive::ReadBlock(int32_t count, PageBuffer& out) {
     out.Release();
+    const int32_t known = stream_->Size();
+    if (known > 0) {
+        if (count > known) return false;
+        out.ResetSize(count);
+        return stream_->ReadItems(out.Data(), 1, count);
+    }
     int32_t done = 0;
     while (done < count) {
         const int32_t step = done > kFirstReadChunk ? done : kFirstReadChunk;
@@ -86,13 +95,10 @@ bool Archive::BeginWrite(Stream& stream) {
     return true;
 }
 
-bool Archive::WriteBytesOneByOne(const uint8_t* bytes, int32_t count) {
-    // One call per byte: a reader takes these bytes as items of one byte, and a
-    // filtering stream treats each write call as one unit.
-    for (int32_t i = 0; i < count; ++i) {
-        if (!stream_->Write(bytes + i, 1)) return false;
-    }
-    return true;
+bool Archive::WriteItemBytes(const uint8_t* bytes, int32_t count) {
+    // Items of one byte: a reader takes these bytes as such items, and a
+    // filtering stream that treats each call as one unit scrambles them so.
+    return count == 0 || stream_->WriteItems(bytes, 1, count);
 }
 
 bool Archive::FinishWrite() {
@@ -101,17 +107,16 @@ bool Archive::FinishWrite() {
     Stream& out = *stream_;
     const int32_t headerCount = headerBytes_.Count();
     if (!StreamWriteInt32(out, headerCount)) return false;
-    if (!WriteBytesOneByOne(headerBytes_.Data(), headerCount)) return false;
+    if (!WriteItemBytes(headerBytes_.Data(), headerCount)) return false;
     if (!StreamWriteInt32(out, headerValue_)) return false;
     const int32_t atomCount = atoms_.Count();
     if (!StreamWriteInt32(out, atomCount)) return false;
     for (int32_t i = 0; i < atomCount; ++i) {
         if (!AtomTable::WriteAtom(atoms_[i], out)) return false;
     }
-    const PageBuffer& body = body_.Bytes();
-    const int32_t bodySize = body.Count();
+    const int32_t bodySize = body_.Size();
     if (!StreamWriteInt32(out, bodySize)) return false;
-    return WriteBytesOneByOne(body.Data(), bodySize);
+    return WriteItemBytes(body_.Data(), bodySize);
 }
 
 bool Archive::ReadInt32(int32_t& out) {

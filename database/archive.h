@@ -120,7 +120,7 @@ private:
     bool ReadBlock(int32_t count, PageBuffer& out);
     bool ReadFileAtom(Atom& out);
     bool WriteFileAtom(Atom atom);
-    bool WriteBytesOneByOne(const uint8_t* bytes, int32_t count);
+    bool WriteItemBytes(const uint8_t* bytes, int32_t count);
 
     Stream* stream_ = nullptr;
     MemoryStream body_;

@@ -1,6 +1,7 @@
 #include "database/db_registry.h"
 
 #include <cstring>
+#include <vector>
 
 #include "database/archive.h"
 #include "database/db_generator.h"
@@ -134,9 +135,9 @@ bool AcceptDefinition(DbRoot* record, Atom id, Atom kind) {
     return true;
 }
 
-// Reads one top-level record of a base file (its header already read) and
-// registers it as a definition, or skips it. False when the file must end.
-bool ReadOneDefinition(Archive& archive, ArchiveRecord& header) {
+// Reads one top-level record of a base file (its header already read) and adds
+// it to `read` as a definition, or skips it. False when the file must end.
+bool ReadOneDefinition(Archive& archive, ArchiveRecord& header, std::vector<DbGenerator*>& read) {
     Atom kind;
     if (!archive.ReadAtom(kind)) {
         CurrentLog->Printf("DbRegistry::ReadBaseRecords error: record %s has no kind.",
@@ -162,13 +163,24 @@ bool ReadOneDefinition(Archive& archive, ArchiveRecord& header) {
         delete record;
         return false;
     }
-    RegistryTables& t = Tables();
-    const int32_t classIndex = t.classes.Count();
-    *t.idBuckets[IdBucket(header.id)].AppendOne() = classIndex;
-    DbClassEntry* entry = t.classes.AppendOne();
-    entry->definition = static_cast<DbGenerator*>(record);
-    entry->numbers.Release();
+    read.push_back(static_cast<DbGenerator*>(record));
     return true;
+}
+
+// Registers the definitions of one file in their order: the class list grows
+// once for all of them, each class index goes to its id bucket.
+void RegisterDefinitions(const std::vector<DbGenerator*>& read) {
+    if (read.empty()) return;
+    RegistryTables& t = Tables();
+    const int32_t first = t.classes.Count();
+    t.classes.Resize(first + static_cast<int32_t>(read.size()));
+    for (size_t i = 0; i < read.size(); ++i) {
+        const int32_t classIndex = first + static_cast<int32_t>(i);
+        DbClassEntry& entry = t.classes[classIndex];
+        entry.definition = read[i];
+        entry.numbers.Release();
+        *t.idBuckets[IdBucket(read[i]->Id())].AppendOne() = classIndex;
+    }
 }
 
 }  // namespace
@@ -179,10 +191,15 @@ RegistryRoutineHooks& GetRegistryRoutineHooks() {
 }
 
 bool DbRegistry::ReadBaseRecords(Archive& archive) {
+    // Collected first and registered together (those read before a failure
+    // too), so the class list is sized once per file.
+    std::vector<DbGenerator*> read;
     ArchiveRecord header;
-    while (archive.BeginRecord(header)) {
-        if (!ReadOneDefinition(archive, header)) return false;
-    }
+    bool ok = true;
+    while (ok && archive.BeginRecord(header))
+        ok = ReadOneDefinition(archive, header, read);
+    RegisterDefinitions(read);
+    if (!ok) return false;
     // BeginRecord also stops at a damaged record header; bytes left over mean
     // the file was cut or damaged there.
     if (archive.BytesLeft() > 0) {

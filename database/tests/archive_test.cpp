@@ -321,6 +321,38 @@ TEST(Archive, CountsBeyondTheFileFailWithoutAllocating) {
     }
 }
 
+TEST(Archive, ScrambledFileIsWrittenInBlocksAndReadsBack) {
+    // A large body through the base files' scrambler: the stored bytes reach
+    // the file in a few large writes, and read back whole.
+    struct CountingStream : MemoryStream {
+        bool Write(const void* bytes, int32_t size) override {
+            ++writes;
+            return MemoryStream::Write(bytes, size);
+        }
+        int writes = 0;
+    };
+    CountingStream file;
+    {
+        ScrambleStream scrambled(file);
+        Archive writer;
+        writer.BeginWrite(scrambled);
+        for (int32_t i = 0; i < 50000; ++i)
+            ASSERT_TRUE(writer.WriteInt32(i));
+        ASSERT_TRUE(writer.FinishWrite());
+    }
+    EXPECT_LT(file.writes, 100);
+    file.Seek(0);
+    ScrambleStream scrambled(file);
+    Archive reader;
+    ASSERT_TRUE(reader.OpenRead(scrambled));
+    for (int32_t i = 0; i < 50000; ++i) {
+        int32_t value = -1;
+        ASSERT_TRUE(reader.ReadInt32(value));
+        ASSERT_EQ(value, i);
+    }
+    EXPECT_EQ(reader.BytesLeft(), 0);
+}
+
 TEST(Archive, LongAtomFailsTheWrite) {
     MemoryStream stream;
     Archive archive;

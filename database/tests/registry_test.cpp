@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -283,6 +284,33 @@ TEST_F(RegistryTest, ACutFileKeepsTheDefinitionsReadBeforeTheCut) {
         EXPECT_EQ(DbRegistry::ClassCount(), expected) << keep;
         EXPECT_EQ(result == 1, keep == 0 || keep == oneBody || keep == twoBody) << keep;
     }
+}
+
+TEST_F(RegistryTest, EachFileGrowsTheClassListOnce) {
+    // 1,500 definitions of one file: the list is sized for them at once (an
+    // exact storage), not grown entry by entry; a second file adds its own in
+    // order after them, and lookups find every one.
+    std::vector<std::unique_ptr<Template>> first;
+    std::vector<DbRoot*> firstFile;
+    for (int i = 0; i < 1500; ++i) {
+        first.push_back(
+            std::make_unique<Template>(("PRP_Many" + std::to_string(i)).c_str(), "prop"));
+        firstFile.push_back(first.back().get());
+    }
+    ASSERT_TRUE(ReadBaseDefinitions(firstFile));
+    EXPECT_EQ(DbRegistry::ClassCount(), 1500);
+    EXPECT_EQ(DbRegistry::ClassList().Capacity(), 1500);
+
+    Template later("PRP_Later", "prop");
+    ASSERT_TRUE(ReadBaseDefinitions({&later}));
+    ASSERT_EQ(DbRegistry::ClassCount(), 1501);
+    EXPECT_EQ(DbRegistry::ClassList()[1500].definition->Id(), A("PRP_Later"));
+    for (int i = 0; i < 1500; i += 149) {
+        const Atom id = A(("PRP_Many" + std::to_string(i)).c_str());
+        ASSERT_NE(DbRegistry::FindDefinition(id), nullptr) << i;
+        EXPECT_EQ(DbRegistry::ClassList()[i].definition->Id(), id);
+    }
+    EXPECT_EQ(DbRegistry::TemplateDatabaseObjects(), 1501);
 }
 
 TEST_F(RegistryTest, ABadRecordEndsTheFileWithFalse) {

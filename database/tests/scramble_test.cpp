@@ -89,6 +89,39 @@ TEST(ScrambleStream, ReadItemsRestartsTheMaskForEveryItem) {
     EXPECT_NE(UnscrambleInCalls(stored, {8}), UnscrambleInCalls(stored, {1, 1, 1, 1, 1, 1, 1, 1}));
 }
 
+// A memory stream that counts the write calls it receives.
+class CountingStream : public MemoryStream {
+public:
+    bool Write(const void* bytes, int32_t size) override {
+        ++writes;
+        return MemoryStream::Write(bytes, size);
+    }
+    int writes = 0;
+};
+
+TEST(ScrambleStream, WriteItemsStoresWhatOneWritePerItemStoresInFewCalls) {
+    Bytes plain(20000);
+    for (size_t i = 0; i < plain.size(); ++i)
+        plain[i] = static_cast<uint8_t>(i * 131 + 7);
+    for (int32_t itemSize : {1, 3, 5000}) {
+        SCOPED_TRACE(itemSize);
+        const int32_t count = static_cast<int32_t>(plain.size()) / itemSize;
+        MemoryStream one;
+        ScrambleStream perItem(one);
+        for (int32_t i = 0; i < count; ++i)
+            ASSERT_TRUE(perItem.Write(plain.data() + i * itemSize, itemSize));
+
+        CountingStream blocks;
+        ScrambleStream items(blocks);
+        ASSERT_TRUE(items.WriteItems(plain.data(), itemSize, count));
+        ASSERT_EQ(blocks.Size(), one.Size());
+        EXPECT_EQ(std::memcmp(blocks.Data(), one.Data(), static_cast<size_t>(one.Size())), 0);
+        EXPECT_LE(blocks.writes, 6);
+        EXPECT_EQ(items.State().a, perItem.State().a);
+        EXPECT_EQ(items.State().b, perItem.State().b);
+    }
+}
+
 TEST(ScrambleStream, ShiftsKeepTheSignOfAAndDropTheTopBitOfB) {
     // From {-128, 0x80} the shift gives a = -64 (0xC0) and b = 0, so the stored
     // byte 0xC1 (0xC0 masked with 1) reads as 0.
@@ -180,6 +213,27 @@ TEST(TextTable, CompiledSourceLoadsWithMarksTurnedIntoLineFeedsAndBlanks) {
     EXPECT_STREQ(entries[0].texts[0].CStr(), "First~line@second line");
     EXPECT_EQ(entries[1].flag, 0);
     EXPECT_TRUE(entries[3].key.IsText("MSG_Twice"));
+}
+
+TEST(TextTable, AFileOfManyKeysReadsBackWholeInOneSizedArray) {
+    TempFolder folder;
+    TextTableEntryArray written(2999);
+    for (int i = 0; i < 2999; ++i) {
+        written[i].key = AtomTable::Intern(("KEY_Many" + std::to_string(i)).c_str());
+        written[i].flag = static_cast<uint8_t>(i % 2);
+        *written[i].texts.AppendOne() = SharedString(std::to_string(i).c_str());
+    }
+    const std::string file = folder.File("many.hxs");
+    ASSERT_TRUE(WriteTextTableFile(file.c_str(), written));
+    TextTableEntryArray entries;
+    ASSERT_TRUE(ReadTextTableFile(file.c_str(), entries));
+    ASSERT_EQ(entries.Count(), 2999);
+    EXPECT_EQ(entries.Capacity(), 2999);  // sized once, not grown entry by entry
+    for (int i = 0; i < 2999; i += 271) {
+        EXPECT_EQ(entries[i].key, written[i].key);
+        EXPECT_EQ(entries[i].flag, i % 2);
+        EXPECT_STREQ(entries[i].texts[0].CStr(), std::to_string(i).c_str());
+    }
 }
 
 TEST(TextTable, TheFirstSourceWins) {
