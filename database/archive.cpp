@@ -23,6 +23,7 @@ void Archive::Bind(Stream& stream, uint8_t writeMode) {
     readLimit_ = 0;
     headerValue_ = 0;
     headerBytes_.Release();
+    bodyFileOffset_ = 0;
     atoms_.Release();
     atomIndex_.clear();
     body_.AssignBytes(PageBuffer());
@@ -46,10 +47,13 @@ bool Archive::OpenRead(Stream& stream) {
     // Collected first and sized once: every entry needs a successful read, so
     // the list never grows beyond what the file holds.
     std::vector<Atom> table;
+    // Where the body starts in the file, for messages that locate a record.
+    int64_t offset = 4 + static_cast<int64_t>(headerCount) + 4 + 4;
     for (int32_t i = 0; i < atomCount; ++i) {
         Atom atom;
         if (!AtomTable::ReadAtom(atom, stream)) return false;
         table.push_back(atom);
+        offset += 4 + static_cast<int64_t>(std::strlen(atom.Text()));
     }
     if (!table.empty()) {
         atoms_.ResetSize(static_cast<int>(table.size()));
@@ -64,6 +68,7 @@ bool Archive::OpenRead(Stream& stream) {
         body_.AssignBytes(std::move(bytes));
     }
     readLimit_ = bodySize;
+    bodyFileOffset_ = offset + 4;
     return true;
 }
 
@@ -267,6 +272,10 @@ bool Archive::EndRecord(ArchiveRecord& header) {
     }
     readLimit_ = header.savedLimit;
     return body_.Seek(header.endOffset);
+}
+
+int64_t Archive::FileOffset() {
+    return writeMode_ ? 0 : bodyFileOffset_ + body_.Tell();
 }
 
 int32_t Archive::BytesLeft() {

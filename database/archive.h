@@ -105,6 +105,9 @@ public:
     // Owners check stored counts against it before allocating (every stored
     // element takes at least one byte). 0 on a writing archive.
     int32_t BytesLeft();
+    // Reading: the offset in the file of the body position (the bytes before
+    // the body counted as stored), for messages that locate a damaged record.
+    int64_t FileOffset();
 
     // The file's atom table, header value and header bytes.
     const AtomArray& Atoms() const { return atoms_; }
@@ -129,6 +132,7 @@ private:
     int32_t readLimit_ = 0;
     int32_t headerValue_ = 0;
     ArchiveHeaderBytes headerBytes_;
+    int64_t bodyFileOffset_ = 0;
     // Writing: the table index of each atom entered so far, so that entering an
     // atom does not scan the whole table.
     std::unordered_map<int32_t, int32_t> atomIndex_;

@@ -1,13 +1,10 @@
 #include "database/text_table.h"
 
-#include <cstdio>
-#include <string>
 #include <utility>
 #include <vector>
 
 #include "database/scramble_stream.h"
 #include "foundation/text_document.h"
-#include "foundation/text_document_path.h"
 
 namespace {
 
@@ -130,28 +127,6 @@ TextTableEntryArray TextTableEntriesFromSource(TextDocument& source) {
         std::move(read.begin(), read.end(), entries.begin());
     }
     return entries;
-}
-
-bool CompileTextTable(const char* sourcePath, const char* outPath, SharedString& error) {
-    std::string resolved;
-    FILE* probe = OpenTextDocumentFile(sourcePath, &resolved);
-    if (!probe) {
-        SharedString::Format(error, "cannot read the source '%s'", sourcePath ? sourcePath : "");
-        return false;
-    }
-    std::fclose(probe);
-    TextDocument source;
-    source.LoadFile(resolved.c_str(), kCombineDuplicate);
-    const TextTableEntryArray entries = TextTableEntriesFromSource(source);
-    if (entries.Count() == 0) {
-        SharedString::Format(error, "the source '%s' holds no \"text\" block", sourcePath);
-        return false;
-    }
-    if (!WriteTextTableFile(outPath, entries)) {
-        SharedString::Format(error, "cannot write '%s'", outPath ? outPath : "");
-        return false;
-    }
-    return true;
 }
 
 void TextTable::Clear() {

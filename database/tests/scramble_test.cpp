@@ -11,6 +11,7 @@
 #include "database/archive.h"
 #include "database/text_table.h"
 #include "foundation/memory_stream.h"
+#include "foundation/text_document.h"
 
 namespace {
 
@@ -173,11 +174,13 @@ std::string Fixture(const char* name) {
     return std::string(TESTDATA_DIR) + "/" + name;
 }
 
-// Compiles a text table source as 'dbtool text' does.
+// Compiles a text table source: its "text" blocks as the game's document
+// reader gives them, written as a text table file.
 std::string Compile(const TempFolder& folder, const char* source, const char* out) {
     const std::string target = folder.File(out);
-    SharedString error;
-    EXPECT_TRUE(CompileTextTable(Fixture(source).c_str(), target.c_str(), error)) << error.CStr();
+    TextDocument document;
+    document.LoadFile(Fixture(source).c_str(), kCombineDuplicate);
+    EXPECT_TRUE(WriteTextTableFile(target.c_str(), TextTableEntriesFromSource(document)));
     return target;
 }
 
@@ -254,14 +257,6 @@ TEST(TextTable, BadFilesAndSourcesFail) {
     TempFolder folder;
     TextTable table;
     EXPECT_FALSE(table.LoadFile(folder.File("missing.hxs").c_str()));
-
-    // A source that does not exist, and one without "text" blocks.
-    SharedString error;
-    EXPECT_FALSE(CompileTextTable(Fixture("no_such_source.hxm").c_str(),
-                                  folder.File("out.hxs").c_str(), error));
-    EXPECT_NE(std::string(error.CStr()).find("cannot read"), std::string::npos);
-    EXPECT_FALSE(
-        CompileTextTable(Fixture("texts_none.hxm").c_str(), folder.File("out.hxs").c_str(), error));
 
     // A body that promises three entries but holds two keeps the two.
     MemoryStream stream;
