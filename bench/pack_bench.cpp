@@ -3,14 +3,16 @@
 // comparators on the same content in the same run: reading the base files'
 // bytes, and RapidJSON parsing and walking the same records as JSON.
 //
-// Each benchmark reports "per_record", the time per generated record; growth is
-// linear when that figure stays flat from 1,000 to 50,000 records. At exit the
-// program prints, per size, our loading time against the two comparators.
+// Each benchmark reports "per_record", the CPU time per generated record;
+// growth is linear when that figure stays flat from 1,000 to 50,000 records. At
+// exit the program prints, per size, the CPU time of each path and our loading
+// time against the two comparators.
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -115,12 +117,19 @@ void Finish(benchmark::State& state, const char* name, int count, double seconds
         TheWorkspace().Note(name, count, seconds / static_cast<double>(state.iterations()));
 }
 
-// Seconds of one timed block.
+// CPU seconds of the process for one timed block (the machine is shared, so
+// wall time would measure the neighbours too).
+double CpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 template <typename Work>
 double Timed(Work work) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = CpuSeconds();
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return CpuSeconds() - start;
 }
 
 void BM_Pack(benchmark::State& state) {
@@ -223,7 +232,7 @@ void BM_RapidJsonParseWalk(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* bench) {
-    bench->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+    bench->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_Pack)->Apply(Sizes);

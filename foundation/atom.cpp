@@ -10,11 +10,14 @@ namespace {
 constexpr int kBucketCount = 4096;
 constexpr uint32_t kBucketMask = kBucketCount - 1;
 
-// One interned text in a bucket: its atom and its characters, which live in the
+// One interned text in a bucket: its atom, the full hash of its characters
+// (compared before the characters, so a lookup in a long bucket compares
+// texts only where the hashes agree) and its characters, which live in the
 // text table's string and never move (string blocks are not reallocated once
 // built).
 struct AtomEntry {
     Atom atom;
+    uint32_t hash = 0;
     const char* text = nullptr;
 };
 
@@ -44,15 +47,17 @@ Atom AtomTable::Intern(const char* text) {
     if (!text || text[0] == '\0') return Atom();
     const size_t length = std::strlen(text);
     Table& table = TheTable();
-    auto& bucket = table.buckets[HashBytes(text, static_cast<int>(length)) & kBucketMask];
+    const uint32_t hash = HashBytes(text, static_cast<int>(length));
+    auto& bucket = table.buckets[hash & kBucketMask];
     for (const AtomEntry& entry : bucket) {
-        if (std::strcmp(entry.text, text) == 0) return entry.atom;
+        if (entry.hash == hash && std::strcmp(entry.text, text) == 0) return entry.atom;
     }
     const int32_t atom = table.texts.Count();
     SharedString* slot = table.texts.AppendOne();
     *slot = SharedString(text);
     AtomEntry* entry = bucket.AppendOne();
     entry->atom = atom;
+    entry->hash = hash;
     entry->text = slot->CStr();
     return atom;
 }
