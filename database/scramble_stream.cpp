@@ -45,6 +45,21 @@ bool ScrambleStream::ReadItems(void* bytes, int32_t elementSize, int32_t count) 
     if (!inner_.Read(bytes, total)) return false;
     if (total == 0) return true;
     uint8_t* item = static_cast<uint8_t*>(bytes);
+    if (elementSize == 1) {
+        // Items of one byte (the archive's blocks): every mask is 1.
+        ScrambleState state = state_;
+        for (int32_t k = 0; k < count; ++k) {
+            Advance(state);
+            uint8_t x = static_cast<uint8_t>(item[k] ^ 1);
+            x = static_cast<uint8_t>(x - state.b);
+            x = static_cast<uint8_t>(x ^ static_cast<uint8_t>(state.a));
+            state.b = static_cast<uint8_t>(state.b ^ x);
+            state.a = static_cast<int8_t>(static_cast<uint8_t>(state.a) + x);
+            item[k] = x;
+        }
+        state_ = state;
+        return true;
+    }
     for (int32_t i = 0; i < count; ++i, item += elementSize)
         Unscramble(item, elementSize);
     return true;
