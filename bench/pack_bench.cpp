@@ -4,9 +4,9 @@
 // bytes, and RapidJSON parsing and walking the same records as JSON.
 //
 // Each benchmark reports "per_record", the CPU time per generated record;
-// growth is linear when that figure stays flat from 1,000 to 50,000 records. At
-// exit the program prints, per size, the CPU time of each path and our loading
-// time against the two comparators.
+// growth is linear when that figure stays flat from 1,000 to 50,000 records.
+// Each is run three times; at exit the program prints, per size, the least CPU
+// time of each path and our loading time against the two comparators.
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
@@ -74,16 +74,20 @@ public:
         return RunPackCommand(2, argv) == 0;
     }
 
-    // Seconds per iteration of a measured path, by name and size.
+    // Seconds per iteration of a measured path, by name and size: the least
+    // of the repetitions (the machine may be shared; its neighbours only ever
+    // add time).
     void Note(const std::string& name, int count, double seconds) {
-        results_[count][name] = seconds;
+        auto [slot, isNew] = results_[count].emplace(name, seconds);
+        if (!isNew && seconds < slot->second) slot->second = seconds;
     }
 
 private:
     void PrintRatios() const {
         if (results_.empty()) return;
-        std::printf("\n%8s %12s %12s %12s %12s %10s %10s\n", "records", "pack ms", "load ms",
-                    "bytes ms", "rapidjson ms", "load/bytes", "load/json");
+        std::printf("\n%8s %10s %10s %10s %10s %10s %12s %10s %10s\n", "records", "pack ms",
+                    "pack us/r", "load ms", "load us/r", "bytes ms", "rapidjson ms", "load/bytes",
+                    "load/json");
         for (const auto& [count, row] : results_) {
             auto get = [&row](const char* name) {
                 auto it = row.find(name);
@@ -93,8 +97,9 @@ private:
             const double load = get("load");
             const double bytes = get("bytes");
             const double json = get("rapidjson");
-            std::printf("%8d %12.2f %12.2f %12.3f %12.2f %10.1f %10.2f\n", count, pack, load, bytes,
-                        json, bytes > 0 ? load / bytes : 0.0, json > 0 ? load / json : 0.0);
+            std::printf("%8d %10.1f %10.2f %10.1f %10.2f %10.3f %12.2f %10.1f %10.2f\n", count,
+                        pack, pack * 1e3 / count, load, load * 1e3 / count, bytes, json,
+                        bytes > 0 ? load / bytes : 0.0, json > 0 ? load / json : 0.0);
         }
     }
 
@@ -232,7 +237,7 @@ void BM_RapidJsonParseWalk(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* bench) {
-    bench->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+    bench->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Repetitions(3);
 }
 
 BENCHMARK(BM_Pack)->Apply(Sizes);

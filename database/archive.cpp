@@ -1,5 +1,6 @@
 #include "database/archive.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@ void Archive::Bind(Stream& stream, uint8_t writeMode) {
     headerBytes_.Release();
     bodyFileOffset_ = 0;
     atoms_.Release();
+    written_.clear();
     atomIndex_.clear();
     body_.AssignBytes(PageBuffer());
 }
@@ -114,10 +116,10 @@ bool Archive::FinishWrite() {
     if (!StreamWriteInt32(out, headerCount)) return false;
     if (!WriteItemBytes(headerBytes_.Data(), headerCount)) return false;
     if (!StreamWriteInt32(out, headerValue_)) return false;
-    const int32_t atomCount = atoms_.Count();
+    const int32_t atomCount = static_cast<int32_t>(written_.size());
     if (!StreamWriteInt32(out, atomCount)) return false;
-    for (int32_t i = 0; i < atomCount; ++i) {
-        if (!AtomTable::WriteAtom(atoms_[i], out)) return false;
+    for (const Atom atom : written_) {
+        if (!AtomTable::WriteAtom(atom, out)) return false;
     }
     const int32_t bodySize = body_.Size();
     if (!StreamWriteInt32(out, bodySize)) return false;
@@ -180,8 +182,8 @@ bool Archive::WriteAtom(Atom atom) {
     if (found != atomIndex_.end()) {
         index = found->second;
     } else {
-        index = atoms_.Count();
-        *atoms_.AppendOne() = atom;
+        index = static_cast<int32_t>(written_.size());
+        written_.push_back(atom);
         atomIndex_.emplace(atom.Value(), index);
     }
     return StreamWriteInt32(body_, index);
@@ -272,6 +274,14 @@ bool Archive::EndRecord(ArchiveRecord& header) {
     }
     readLimit_ = header.savedLimit;
     return body_.Seek(header.endOffset);
+}
+
+const AtomArray& Archive::Atoms() const {
+    if (writeMode_ && atoms_.Count() != static_cast<int>(written_.size())) {
+        atoms_.ResetSize(static_cast<int>(written_.size()));
+        std::copy(written_.begin(), written_.end(), atoms_.Data());
+    }
+    return atoms_;
 }
 
 int64_t Archive::FileOffset() {

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/atom.h"
 #include "foundation/memory_stream.h"
@@ -110,7 +111,7 @@ public:
     int64_t FileOffset();
 
     // The file's atom table, header value and header bytes.
-    const AtomArray& Atoms() const { return atoms_; }
+    const AtomArray& Atoms() const;
     int32_t HeaderValue() const { return headerValue_; }
     const ArchiveHeaderBytes& HeaderBytes() const { return headerBytes_; }
     // The body as it stands (for tests and tools).
@@ -127,7 +128,11 @@ private:
 
     Stream* stream_ = nullptr;
     MemoryStream body_;
-    AtomArray atoms_;
+    // Reading: the file's table. Writing: the table as Atoms() last gave it.
+    mutable AtomArray atoms_;
+    // Writing: the atoms entered so far, in table order (grown geometrically,
+    // so entering many atoms never copies the table each time).
+    std::vector<Atom> written_;
     uint8_t writeMode_ = 0;
     int32_t readLimit_ = 0;
     int32_t headerValue_ = 0;

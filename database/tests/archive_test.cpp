@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "database/scramble_stream.h"
@@ -351,6 +352,34 @@ TEST(Archive, ScrambledFileIsWrittenInBlocksAndReadsBack) {
         ASSERT_EQ(value, i);
     }
     EXPECT_EQ(reader.BytesLeft(), 0);
+}
+
+TEST(Archive, ManyAtomsEnterTheTableOnceEachInOrder) {
+    // 5,001 distinct atoms, each written twice: the table holds each once, in
+    // the order first written, sized once rather than grown atom by atom.
+    MemoryStream stream;
+    Archive writer;
+    writer.BeginWrite(stream);
+    std::vector<Atom> atoms;
+    for (int i = 0; i < 5001; ++i)
+        atoms.push_back(AtomTable::Intern(("ATOM_Many" + std::to_string(i)).c_str()));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Atom atom : atoms)
+            ASSERT_TRUE(writer.WriteAtom(atom));
+    }
+    ASSERT_EQ(writer.Atoms().Count(), 5001);
+    EXPECT_EQ(writer.Atoms().Capacity(), 5001);
+    ASSERT_TRUE(writer.FinishWrite());
+
+    stream.Seek(0);
+    Archive reader;
+    ASSERT_TRUE(reader.OpenRead(stream));
+    ASSERT_EQ(reader.Atoms().Count(), 5001);
+    for (int i = 0; i < 10002; ++i) {
+        Atom atom;
+        ASSERT_TRUE(reader.ReadAtom(atom));
+        ASSERT_EQ(atom, atoms[static_cast<size_t>(i % 5001)]);
+    }
 }
 
 TEST(Archive, LongAtomFailsTheWrite) {

@@ -225,23 +225,43 @@ ValueRead AppendTokens(const TypedValue& list, int32_t elementKind,
 // ---------------------------------------------------------------------------
 // Field lookup
 
-// The field index of each field name of a record class, the first field of a
-// name winning, built once per class (so no name is interned twice).
+// The index and the name atom of each field name of a record class, the
+// first field of a name winning, built once per class (so no field name is
+// interned again for every record).
 class FieldTables {
 public:
+    struct Slot {
+        int32_t index;
+        Atom name;
+    };
+
+    // The slot of the record's field of that name; null when it has none.
+    const Slot* Find(DbRoot& record, const std::string& name) {
+        const std::type_index type(typeid(record));
+        if (!last_ || lastType_ != type) {
+            last_ = &tables_[type];
+            lastType_ = type;
+            if (last_->empty()) {
+                for (int32_t i = 0, n = record.GetFieldCount(); i < n; ++i) {
+                    const Atom field = record.GetFieldName(i);
+                    last_->emplace(field.Text(), Slot{i, field});
+                }
+            }
+        }
+        const auto found = last_->find(name);
+        return found == last_->end() ? nullptr : &found->second;
+    }
     // The record's field of that name; {INVALID, null} when it has none.
     TypedValue Field(DbRoot& record, const std::string& name) {
-        std::unordered_map<std::string, int32_t>& table = tables_[std::type_index(typeid(record))];
-        if (table.empty()) {
-            for (int32_t i = 0, n = record.GetFieldCount(); i < n; ++i)
-                table.emplace(record.GetFieldName(i).Text(), i);
-        }
-        const auto found = table.find(name);
-        return found == table.end() ? TypedValue() : record.GetField(found->second);
+        const Slot* slot = Find(record, name);
+        return slot ? record.GetField(slot->index) : TypedValue();
     }
 
 private:
-    std::unordered_map<std::type_index, std::unordered_map<std::string, int32_t>> tables_;
+    using Table = std::unordered_map<std::string, Slot>;
+    std::unordered_map<std::type_index, Table> tables_;
+    Table* last_ = nullptr;
+    std::type_index lastType_ = std::type_index(typeid(void));
 };
 
 // ---------------------------------------------------------------------------
@@ -413,7 +433,8 @@ bool DefinitionBuilder::AddRecordField(DbRoot& record, DbGenericGenerator& gener
     const ValueRead read = AppendTokens(values, ElementKind(field.kind), entry.values, bad);
     if (read != ValueRead::kOk)
         return Fail(entry.line, ValueProblem(read, entry.name, field.kind, entry.values[bad]));
-    *fields_.Field(generator, lists->names).AsAtoms()->AppendOne() = Intern(entry.name);
+    *fields_.Field(generator, lists->names).AsAtoms()->AppendOne() =
+        fields_.Find(record, entry.name)->name;
     if (lists->counts) {
         *fields_.Field(generator, lists->counts).AsIntegers()->AppendOne() =
             static_cast<int32_t>(entry.values.size());
