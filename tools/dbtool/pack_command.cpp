@@ -13,6 +13,7 @@
 #include <system_error>
 #include <typeindex>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -191,23 +192,22 @@ std::string ValueProblem(ValueRead read, const std::string& field, int32_t kind,
 
 // Appends the tokens to an INTEGERS, FLOATS or ATOMS array, read as the element
 // kind asks; the array grows once. At a token that is no such value, answers
-// its problem with the token's index in `bad` (the array keeps its old count).
+// its problem with the token's index in `bad` (the array is cut back to its
+// old count).
 ValueRead AppendTokens(const TypedValue& list, int32_t elementKind,
                        const std::vector<std::string>& tokens, size_t& bad) {
     const int n = static_cast<int>(tokens.size());
     auto fill = [&](auto* array, auto read) {
-        using Element = std::remove_reference_t<decltype((*array)[0])>;
-        std::vector<Element> values(tokens.size());
+        const int at = array->Count();
+        array->Resize(at + n);
         for (int i = 0; i < n; ++i) {
-            const ValueRead result = read(tokens[static_cast<size_t>(i)], values[i]);
+            const ValueRead result = read(tokens[static_cast<size_t>(i)], (*array)[at + i]);
             if (result != ValueRead::kOk) {
                 bad = static_cast<size_t>(i);
+                array->Resize(at);
                 return result;
             }
         }
-        const int at = array->Count();
-        array->Resize(at + n);
-        std::copy(values.begin(), values.end(), array->Data() + at);
         return ValueRead::kOk;
     };
     bad = 0;
@@ -269,10 +269,10 @@ private:
 
 // A record id named by a value, checked against the defined ids at the end.
 struct PendingReference {
-    std::string id;
-    std::string file;
-    int line = 0;
-    std::string field;
+    Atom id;
+    const std::string* file;
+    int line;
+    Atom field;
 };
 
 // Where the generic template keeps the properties of each value kind: the
@@ -326,9 +326,10 @@ int32_t ListCount(const TypedValue& list) {
 // A record or a template being built, with where its fields were set.
 class DefinitionBuilder {
 public:
-    DefinitionBuilder(const SourceBlock& block, FieldTables& fields,
+    // `file` is the block's file name as kept for the whole pack.
+    DefinitionBuilder(const SourceBlock& block, const std::string* file, FieldTables& fields,
                       std::vector<PendingReference>& references, std::string& error)
-        : block_(block), fields_(fields), references_(references), error_(error) {}
+        : block_(block), file_(file), fields_(fields), references_(references), error_(error) {}
 
     // The template of the block; null with the error set.
     std::unique_ptr<DbRoot> Build();
@@ -347,7 +348,8 @@ private:
     // of its property lists; and the record ids it names.
     bool CheckTemplate(DbRoot& made);
     bool CheckPropertyNames(DbGenericGenerator& generator, DbRoot& sample);
-    void NoteReferences(const SourceEntry& entry);
+    // The entry's values (record ids) and the field's name.
+    void NoteReferences(const SourceEntry& entry, Atom field);
     // The line of the entry that set the field; the block's line when none did.
     int LineOf(const std::string& field) const {
         const auto found = seen_.find(field);
@@ -355,6 +357,7 @@ private:
     }
 
     const SourceBlock& block_;
+    const std::string* file_;
     FieldTables& fields_;
     std::vector<PendingReference>& references_;
     std::string& error_;
@@ -383,9 +386,9 @@ bool DefinitionBuilder::FindField(DbRoot& record, const SourceEntry& entry, Type
     return true;
 }
 
-void DefinitionBuilder::NoteReferences(const SourceEntry& entry) {
+void DefinitionBuilder::NoteReferences(const SourceEntry& entry, Atom field) {
     for (const std::string& id : entry.values)
-        references_.push_back({id, block_.file, entry.line, entry.name});
+        references_.push_back({Intern(id), file_, entry.line, field});
 }
 
 bool DefinitionBuilder::SetTemplateField(DbRoot& generator, const SourceEntry& entry) {
@@ -414,7 +417,7 @@ bool DefinitionBuilder::SetTemplateField(DbRoot& generator, const SourceEntry& e
     if (field.AsFloat()) *field.AsFloat() = floats[0];
     if (field.AsAtom()) *field.AsAtom() = atoms[0];
     for (const char* name : kReferenceLists) {
-        if (entry.name == name) NoteReferences(entry);
+        if (entry.name == name) NoteReferences(entry, fields_.Find(generator, entry.name)->name);
     }
     return true;
 }
@@ -433,13 +436,13 @@ bool DefinitionBuilder::AddRecordField(DbRoot& record, DbGenericGenerator& gener
     const ValueRead read = AppendTokens(values, ElementKind(field.kind), entry.values, bad);
     if (read != ValueRead::kOk)
         return Fail(entry.line, ValueProblem(read, entry.name, field.kind, entry.values[bad]));
-    *fields_.Field(generator, lists->names).AsAtoms()->AppendOne() =
-        fields_.Find(record, entry.name)->name;
+    const Atom name = fields_.Find(record, entry.name)->name;
+    *fields_.Field(generator, lists->names).AsAtoms()->AppendOne() = name;
     if (lists->counts) {
         *fields_.Field(generator, lists->counts).AsIntegers()->AppendOne() =
             static_cast<int32_t>(entry.values.size());
     }
-    if (field.kind == kTypeReference || field.kind == kTypeReferences) NoteReferences(entry);
+    if (field.kind == kTypeReference || field.kind == kTypeReferences) NoteReferences(entry, name);
     return true;
 }
 
@@ -588,6 +591,8 @@ private:
     std::unordered_map<std::string, Place> textKeys_;
     std::vector<TextTableEntry> texts_;
     std::vector<PendingReference> references_;
+    // The atoms of the ids defined so far, for the reference check.
+    std::unordered_set<int32_t> definedIds_;
 };
 
 bool Packer::AddFile(const std::string& path) {
@@ -622,8 +627,9 @@ bool Packer::AddBlock(const SourceBlock& block) {
     // Each definition goes into the file's body as soon as it is built, so
     // only one is held at a time.
     const std::unique_ptr<DbRoot> definition =
-        DefinitionBuilder(block, fields_, references_, error_).Build();
+        DefinitionBuilder(block, place.file, fields_, references_, error_).Build();
     if (!definition) return false;
+    definedIds_.insert(definition->Id().Value());
     if (!writer_.Add(*definition)) {
         error_ = SourceAt(block.file, block.line, "'" + block.name + "' cannot be stored");
         return false;
@@ -634,11 +640,11 @@ bool Packer::AddBlock(const SourceBlock& block) {
 bool Packer::Finish(const std::string& textsPath) {
     size_t dangling = 0;
     for (const PendingReference& reference : references_) {
-        if (ids_.count(reference.id) != 0) continue;
+        if (definedIds_.count(reference.id.Value()) != 0) continue;
         if (++dangling <= kWarningLinesShown) {
-            warnings_.push_back(SourceAt(reference.file, reference.line,
-                                         "field '" + reference.field +
-                                             "': no source here defines '" + reference.id +
+            warnings_.push_back(SourceAt(*reference.file, reference.line,
+                                         std::string("field '") + reference.field.Text() +
+                                             "': no source here defines '" + reference.id.Text() +
                                              "' (the game leaves the reference empty unless "
                                              "another database source defines it)"));
         }
