@@ -1,13 +1,16 @@
 #include "database/archive.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// Block reads grow the target step by step as the bytes arrive: each step is
-// at most what has already been read (and at least this), so a damaged count
-// never makes the archive allocate much beyond what the file holds.
+// Block reads from a stream that does not know its size grow the target step
+// by step as the bytes arrive: each step is at most what has already been read
+// (and at least this), so a damaged count never makes the archive allocate
+// much beyond what the file holds.
 constexpr int32_t kFirstReadChunk = 1 << 16;
 
 // Every stored atom takes its int32 index.
@@ -21,7 +24,9 @@ void Archive::Bind(Stream& stream, uint8_t writeMode) {
     readLimit_ = 0;
     headerValue_ = 0;
     headerBytes_.Release();
+    bodyFileOffset_ = 0;
     atoms_.Release();
+    written_.clear();
     atomIndex_.clear();
     body_.AssignBytes(PageBuffer());
 }
@@ -44,10 +49,13 @@ bool Archive::OpenRead(Stream& stream) {
     // Collected first and sized once: every entry needs a successful read, so
     // the list never grows beyond what the file holds.
     std::vector<Atom> table;
+    // Where the body starts in the file, for messages that locate a record.
+    int64_t offset = 4 + static_cast<int64_t>(headerCount) + 4 + 4;
     for (int32_t i = 0; i < atomCount; ++i) {
         Atom atom;
         if (!AtomTable::ReadAtom(atom, stream)) return false;
         table.push_back(atom);
+        offset += 4 + static_cast<int64_t>(std::strlen(atom.Text()));
     }
     if (!table.empty()) {
         atoms_.ResetSize(static_cast<int>(table.size()));
@@ -59,17 +67,25 @@ bool Archive::OpenRead(Stream& stream) {
     if (bodySize > 0) {
         PageBuffer bytes;
         if (!ReadBlock(bodySize, bytes)) return false;
-        body_.AssignBytes(bytes);
+        body_.AssignBytes(std::move(bytes));
     }
     readLimit_ = bodySize;
+    bodyFileOffset_ = offset + 4;
     return true;
 }
 
 // Reads count bytes as items of one byte (the form the scrambled base files
-// are stored in). Several reads of one-byte items give the same bytes as one
-// read, so the target grows only as the bytes arrive.
+// are stored in). A stream that knows its size bounds the count, so the target
+// is sized once; otherwise it grows only as the bytes arrive (several reads of
+// one-byte items give the same bytes as one read).
 bool Archive::ReadBlock(int32_t count, PageBuffer& out) {
     out.Release();
+    const int32_t known = stream_->Size();
+    if (known > 0) {
+        if (count > known) return false;
+        out.ResetSize(count);
+        return stream_->ReadItems(out.Data(), 1, count);
+    }
     int32_t done = 0;
     while (done < count) {
         const int32_t step = done > kFirstReadChunk ? done : kFirstReadChunk;
@@ -86,13 +102,10 @@ bool Archive::BeginWrite(Stream& stream) {
     return true;
 }
 
-bool Archive::WriteBytesOneByOne(const uint8_t* bytes, int32_t count) {
-    // One call per byte: a reader takes these bytes as items of one byte, and a
-    // filtering stream treats each write call as one unit.
-    for (int32_t i = 0; i < count; ++i) {
-        if (!stream_->Write(bytes + i, 1)) return false;
-    }
-    return true;
+bool Archive::WriteItemBytes(const uint8_t* bytes, int32_t count) {
+    // Items of one byte: a reader takes these bytes as such items, and a
+    // filtering stream that treats each call as one unit scrambles them so.
+    return count == 0 || stream_->WriteItems(bytes, 1, count);
 }
 
 bool Archive::FinishWrite() {
@@ -101,17 +114,16 @@ bool Archive::FinishWrite() {
     Stream& out = *stream_;
     const int32_t headerCount = headerBytes_.Count();
     if (!StreamWriteInt32(out, headerCount)) return false;
-    if (!WriteBytesOneByOne(headerBytes_.Data(), headerCount)) return false;
+    if (!WriteItemBytes(headerBytes_.Data(), headerCount)) return false;
     if (!StreamWriteInt32(out, headerValue_)) return false;
-    const int32_t atomCount = atoms_.Count();
+    const int32_t atomCount = static_cast<int32_t>(written_.size());
     if (!StreamWriteInt32(out, atomCount)) return false;
-    for (int32_t i = 0; i < atomCount; ++i) {
-        if (!AtomTable::WriteAtom(atoms_[i], out)) return false;
+    for (const Atom atom : written_) {
+        if (!AtomTable::WriteAtom(atom, out)) return false;
     }
-    const PageBuffer& body = body_.Bytes();
-    const int32_t bodySize = body.Count();
+    const int32_t bodySize = body_.Size();
     if (!StreamWriteInt32(out, bodySize)) return false;
-    return WriteBytesOneByOne(body.Data(), bodySize);
+    return WriteItemBytes(body_.Data(), bodySize);
 }
 
 bool Archive::ReadInt32(int32_t& out) {
@@ -170,8 +182,8 @@ bool Archive::WriteAtom(Atom atom) {
     if (found != atomIndex_.end()) {
         index = found->second;
     } else {
-        index = atoms_.Count();
-        *atoms_.AppendOne() = atom;
+        index = static_cast<int32_t>(written_.size());
+        written_.push_back(atom);
         atomIndex_.emplace(atom.Value(), index);
     }
     return StreamWriteInt32(body_, index);
@@ -262,6 +274,18 @@ bool Archive::EndRecord(ArchiveRecord& header) {
     }
     readLimit_ = header.savedLimit;
     return body_.Seek(header.endOffset);
+}
+
+const AtomArray& Archive::Atoms() const {
+    if (writeMode_ && atoms_.Count() != static_cast<int>(written_.size())) {
+        atoms_.ResetSize(static_cast<int>(written_.size()));
+        std::copy(written_.begin(), written_.end(), atoms_.Data());
+    }
+    return atoms_;
+}
+
+int64_t Archive::FileOffset() {
+    return writeMode_ ? 0 : bodyFileOffset_ + body_.Tell();
 }
 
 int32_t Archive::BytesLeft() {

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/atom.h"
 #include "foundation/memory_stream.h"
@@ -105,9 +106,12 @@ public:
     // Owners check stored counts against it before allocating (every stored
     // element takes at least one byte). 0 on a writing archive.
     int32_t BytesLeft();
+    // Reading: the offset in the file of the body position (the bytes before
+    // the body counted as stored), for messages that locate a damaged record.
+    int64_t FileOffset();
 
     // The file's atom table, header value and header bytes.
-    const AtomArray& Atoms() const { return atoms_; }
+    const AtomArray& Atoms() const;
     int32_t HeaderValue() const { return headerValue_; }
     const ArchiveHeaderBytes& HeaderBytes() const { return headerBytes_; }
     // The body as it stands (for tests and tools).
@@ -120,15 +124,20 @@ private:
     bool ReadBlock(int32_t count, PageBuffer& out);
     bool ReadFileAtom(Atom& out);
     bool WriteFileAtom(Atom atom);
-    bool WriteBytesOneByOne(const uint8_t* bytes, int32_t count);
+    bool WriteItemBytes(const uint8_t* bytes, int32_t count);
 
     Stream* stream_ = nullptr;
     MemoryStream body_;
-    AtomArray atoms_;
+    // Reading: the file's table. Writing: the table as Atoms() last gave it.
+    mutable AtomArray atoms_;
+    // Writing: the atoms entered so far, in table order (grown geometrically,
+    // so entering many atoms never copies the table each time).
+    std::vector<Atom> written_;
     uint8_t writeMode_ = 0;
     int32_t readLimit_ = 0;
     int32_t headerValue_ = 0;
     ArchiveHeaderBytes headerBytes_;
+    int64_t bodyFileOffset_ = 0;
     // Writing: the table index of each atom entered so far, so that entering an
     // atom does not scan the whole table.
     std::unordered_map<int32_t, int32_t> atomIndex_;

@@ -12,7 +12,7 @@ bool LoadBaseRecords(const char* path) {
     ScrambledFile file(path, false);
     Archive archive;
     if (!archive.OpenRead(file.Scrambled())) return false;
-    return DbRegistry::ReadBaseRecords(archive);
+    return DbRegistry::ReadBaseRecords(archive, path);
 }
 
 void LoadBaseDatabase() {
@@ -26,6 +26,35 @@ void LoadBaseDatabase() {
     }
 }
 
+struct BaseRecordsWriter::Parts {
+    explicit Parts(const char* path) : file(path, true) { archive.BeginWrite(file.Scrambled()); }
+    ScrambledFile file;
+    Archive archive;
+};
+
+BaseRecordsWriter::BaseRecordsWriter(const char* path)
+    : parts_(new Parts(path && *path ? path : "")), ok_(path && *path) {}
+
+BaseRecordsWriter::~BaseRecordsWriter() {
+    delete parts_;
+}
+
+bool BaseRecordsWriter::Add(DbRoot& definition) {
+    if (!ok_) return false;
+    Archive& archive = parts_->archive;
+    ArchiveRecord header;
+    header.id = definition.Id();
+    ok_ = header.id.IsValid() && definition.GetKind().IsValid() && archive.BeginRecord(header) &&
+          archive.WriteAtom(definition.GetKind()) && definition.Save(archive, true) &&
+          archive.EndRecord(header);
+    return ok_;
+}
+
+bool BaseRecordsWriter::Finish() {
+    ok_ = ok_ && parts_->archive.FinishWrite();
+    return ok_;
+}
+
 bool WriteBaseRecords(const char* path, const DefinitionArray& definitions) {
     if (!path || !*path) return false;
     for (const DbRoot* definition : definitions) {
@@ -33,16 +62,9 @@ bool WriteBaseRecords(const char* path, const DefinitionArray& definitions) {
             return false;
         }
     }
-    ScrambledFile file(path, true);
-    Archive archive;
-    archive.BeginWrite(file.Scrambled());
+    BaseRecordsWriter writer(path);
     for (DbRoot* definition : definitions) {
-        ArchiveRecord header;
-        header.id = definition->Id();
-        if (!archive.BeginRecord(header) || !archive.WriteAtom(definition->GetKind()) ||
-            !definition->Save(archive, true) || !archive.EndRecord(header)) {
-            return false;
-        }
+        if (!writer.Add(*definition)) return false;
     }
-    return archive.FinishWrite();
+    return writer.Finish();
 }

@@ -34,3 +34,26 @@ void LoadBaseDatabase();
 // definition has no id or no kind.
 using DefinitionArray = SharedArray<DbRoot*, 8>;
 bool WriteBaseRecords(const char* path, const DefinitionArray& definitions);
+
+// The same file written one definition at a time, so a caller need not hold
+// every definition at once: Add stores the definition's record in the body
+// (in memory), Finish writes the whole file. The file is created (emptied)
+// when the writer is made.
+class BaseRecordsWriter {
+public:
+    explicit BaseRecordsWriter(const char* path);
+    ~BaseRecordsWriter();
+    BaseRecordsWriter(const BaseRecordsWriter&) = delete;
+    BaseRecordsWriter& operator=(const BaseRecordsWriter&) = delete;
+
+    // False for a definition without an id or a kind, or a failed write; the
+    // writer then refuses every later call.
+    bool Add(DbRoot& definition);
+    // Writes the file; false when any step failed.
+    bool Finish();
+
+private:
+    struct Parts;
+    Parts* parts_;
+    bool ok_ = true;
+};

@@ -165,41 +165,54 @@ void RecomputeCounters() {
     t.templateObjects = t.classes.Count();
 }
 
+// Where a record of a base file starts: the file (or "base file" when the
+// caller did not name it) and the byte offset of the record in the file.
+struct RecordPlace {
+    const char* file;
+    long long at;
+};
+
+const char* FileOf(const RecordPlace& place) {
+    return place.file && *place.file ? place.file : "base file";
+}
+
 // True when the record of this kind may serve as a definition; logs why not.
-bool AcceptDefinition(DbRoot* record, Atom id, Atom kind) {
+bool AcceptDefinition(DbRoot* record, Atom id, Atom kind, const RecordPlace& place) {
     if (!record->GetFamily().IsText("factory")) {
         CurrentLog->Printf(
-            "DbRegistry::ReadBaseRecords warning: record %s of kind %s is not a "
+            "DbRegistry::ReadBaseRecords warning: %s, byte %lld: record %s of kind %s is not a "
             "generator; skipped.",
-            id.Text(), kind.Text());
+            FileOf(place), place.at, id.Text(), kind.Text());
         return false;
     }
     if (!id.IsValid()) {
         CurrentLog->Printf(
-            "DbRegistry::ReadBaseRecords warning: generator of kind %s without an "
+            "DbRegistry::ReadBaseRecords warning: %s, byte %lld: generator of kind %s without an "
             "id; skipped.",
-            kind.Text());
+            FileOf(place), place.at, kind.Text());
         return false;
     }
     return true;
 }
 
-// Reads one top-level record of a base file (its header already read) and
-// registers it as a definition, or skips it. False when the file must end.
-bool ReadOneDefinition(Archive& archive, ArchiveRecord& header) {
+// Reads one top-level record of a base file (its header already read) and adds
+// it to the definitions being read, or skips it. False when the file must end.
+bool ReadOneDefinition(Archive& archive, ArchiveRecord& header, const RecordPlace& place) {
     Atom kind;
     if (!archive.ReadAtom(kind)) {
-        CurrentLog->Printf("DbRegistry::ReadBaseRecords error: record %s has no kind.",
-                           header.id.Text());
+        CurrentLog->Printf(
+            "DbRegistry::ReadBaseRecords error: %s, byte %lld: record %s has no kind.",
+            FileOf(place), place.at, header.id.Text());
         return false;
     }
     DbRoot* record = CreateRecord(kind, header.id);
     if (!record) {
-        CurrentLog->Printf("DbRegistry::ReadBaseRecords error: record %s has the unknown kind %s.",
-                           header.id.Text(), kind.Text());
+        CurrentLog->Printf(
+            "DbRegistry::ReadBaseRecords error: %s, byte %lld: record %s has the unknown kind %s.",
+            FileOf(place), place.at, header.id.Text(), kind.Text());
         return false;
     }
-    if (!AcceptDefinition(record, header.id, kind)) {
+    if (!AcceptDefinition(record, header.id, kind, place)) {
         delete record;
         return archive.EndRecord(header);
     }
@@ -207,8 +220,11 @@ bool ReadOneDefinition(Archive& archive, ArchiveRecord& header) {
     record->SetNumber(0);
     record->ZeroNumberFields();
     if (!record->Load(archive, true) || !archive.EndRecord(header)) {
-        CurrentLog->Printf("DbRegistry::ReadBaseRecords error: record %s of kind %s does not load.",
-                           header.id.Text(), kind.Text());
+        CurrentLog->Printf(
+            "DbRegistry::ReadBaseRecords error: %s, byte %lld: record %s of kind %s does not "
+            "load (its body is damaged near byte %lld).",
+            FileOf(place), place.at, header.id.Text(), kind.Text(),
+            static_cast<long long>(archive.FileOffset()));
         delete record;
         return false;
     }
@@ -226,23 +242,27 @@ RegistryRoutineHooks& GetRegistryRoutineHooks() {
     return hooks;
 }
 
-bool DbRegistry::ReadBaseRecords(Archive& archive) {
+bool DbRegistry::ReadBaseRecords(Archive& archive, const char* file) {
+    // The definitions join the class list together (those read before a failure
+    // too), so that the list grows once per file.
     ArchiveRecord header;
-    while (archive.BeginRecord(header)) {
-        if (!ReadOneDefinition(archive, header)) {
-            // The definitions read before stay.
-            ReadingTables().JoinReadDefinitions();
-            return false;
-        }
+    bool ok = true;
+    while (ok) {
+        const RecordPlace place{file, static_cast<long long>(archive.FileOffset())};
+        if (!archive.BeginRecord(header)) break;
+        ok = ReadOneDefinition(archive, header, place);
     }
+    // The definitions read before a failure stay.
     ReadingTables().JoinReadDefinitions();
+    if (!ok) return false;
     // BeginRecord also stops at a damaged record header; bytes left over mean
     // the file was cut or damaged there.
     if (archive.BytesLeft() > 0) {
+        const RecordPlace place{file, static_cast<long long>(archive.FileOffset())};
         CurrentLog->Printf(
-            "DbRegistry::ReadBaseRecords error: damaged record; %d bytes of the "
-            "file are not read.",
-            archive.BytesLeft());
+            "DbRegistry::ReadBaseRecords error: %s, byte %lld: damaged record header; the %d "
+            "bytes from there on are not read.",
+            FileOf(place), place.at, archive.BytesLeft());
         return false;
     }
     RecomputeCounters();

@@ -67,8 +67,9 @@ public:
     // damaged record ends the file with false; the definitions read before
     // stay registered and the counters keep their values. A file that ends
     // normally recomputes the counters and answers true. A later file may
-    // define an id again: the definition read first wins every lookup.
-    static bool ReadBaseRecords(Archive& archive);
+    // define an id again: the definition read first wins every lookup. The log
+    // lines name `file` (when given) and the byte offset of the record in it.
+    static bool ReadBaseRecords(Archive& archive, const char* file = nullptr);
 
     // The live record (id, number), dead ones included; null when there is
     // none and `create` is clear. With `create`, a missing record is made with

@@ -7,7 +7,8 @@
 namespace {
 
 // Bytes are scrambled through a bounded buffer so that a large write never
-// copies the whole input at once.
+// copies the whole input at once, and many small units reach the inner stream
+// in few calls.
 constexpr int32_t kWriteChunk = 4096;
 
 void Advance(ScrambleState& state) {
@@ -44,31 +45,62 @@ bool ScrambleStream::ReadItems(void* bytes, int32_t elementSize, int32_t count) 
     if (!inner_.Read(bytes, total)) return false;
     if (total == 0) return true;
     uint8_t* item = static_cast<uint8_t*>(bytes);
+    if (elementSize == 1) {
+        // Items of one byte (the archive's blocks): every mask is 1.
+        ScrambleState state = state_;
+        for (int32_t k = 0; k < count; ++k) {
+            Advance(state);
+            uint8_t x = static_cast<uint8_t>(item[k] ^ 1);
+            x = static_cast<uint8_t>(x - state.b);
+            x = static_cast<uint8_t>(x ^ static_cast<uint8_t>(state.a));
+            state.b = static_cast<uint8_t>(state.b ^ x);
+            state.a = static_cast<int8_t>(static_cast<uint8_t>(state.a) + x);
+            item[k] = x;
+        }
+        state_ = state;
+        return true;
+    }
     for (int32_t i = 0; i < count; ++i, item += elementSize)
         Unscramble(item, elementSize);
     return true;
 }
 
+uint8_t ScrambleStream::ScrambleByte(uint8_t plain, int32_t mask) {
+    Advance(state_);
+    uint8_t y = static_cast<uint8_t>(plain ^ static_cast<uint8_t>(state_.a));
+    y = static_cast<uint8_t>(y + state_.b);
+    state_.b = static_cast<uint8_t>(state_.b ^ plain);
+    state_.a = static_cast<int8_t>(static_cast<uint8_t>(state_.a) + plain);
+    return static_cast<uint8_t>(y ^ (mask & 0xFF));
+}
+
 bool ScrambleStream::Write(const void* bytes, int32_t size) {
     if (size < 0 || (size > 0 && !bytes)) return false;
-    const uint8_t* plain = static_cast<const uint8_t*>(bytes);
+    return WriteUnits(static_cast<const uint8_t*>(bytes), size, 1);
+}
+
+bool ScrambleStream::WriteItems(const void* bytes, int32_t elementSize, int32_t count) {
+    int32_t total = 0;
+    if (!StreamItemBytes(elementSize, count, total) || (total > 0 && !bytes)) return false;
+    if (total == 0) return true;
+    return WriteUnits(static_cast<const uint8_t*>(bytes), elementSize, count);
+}
+
+// Scrambles `count` units of `unitSize` bytes (byte k of a unit masked with
+// unitSize - k) through a bounded buffer, writing the buffer whenever it fills.
+bool ScrambleStream::WriteUnits(const uint8_t* plain, int32_t unitSize, int32_t count) {
     uint8_t buffer[kWriteChunk];
-    for (int32_t done = 0; done < size;) {
-        const int32_t chunk = size - done < kWriteChunk ? size - done : kWriteChunk;
-        for (int32_t i = 0; i < chunk; ++i) {
-            const int32_t k = done + i;
-            const uint8_t p = plain[k];
-            Advance(state_);
-            uint8_t y = static_cast<uint8_t>(p ^ static_cast<uint8_t>(state_.a));
-            y = static_cast<uint8_t>(y + state_.b);
-            state_.b = static_cast<uint8_t>(state_.b ^ p);
-            state_.a = static_cast<int8_t>(static_cast<uint8_t>(state_.a) + p);
-            buffer[i] = static_cast<uint8_t>(y ^ ((size - k) & 0xFF));
+    int32_t used = 0;
+    for (int32_t unit = 0; unit < count; ++unit, plain += unitSize) {
+        for (int32_t k = 0; k < unitSize; ++k) {
+            buffer[used++] = ScrambleByte(plain[k], unitSize - k);
+            if (used == kWriteChunk) {
+                if (!inner_.Write(buffer, used)) return false;
+                used = 0;
+            }
         }
-        if (!inner_.Write(buffer, chunk)) return false;
-        done += chunk;
     }
-    return true;
+    return used == 0 || inner_.Write(buffer, used);
 }
 
 ScrambledFile::ScrambledFile(const char* path, bool write)

@@ -31,6 +31,9 @@ public:
     // Scrambles a copy of the bytes and writes it to the inner stream; a write
     // of 0 bytes writes nothing.
     bool Write(const void* bytes, int32_t size) override;
+    // Scrambles item by item (the mask restarts for every item, as ReadItems
+    // expects) and writes the result to the inner stream in large blocks.
+    bool WriteItems(const void* bytes, int32_t elementSize, int32_t count) override;
     // Reads from the inner stream and unscrambles in place; false (state
     // unchanged) when the inner read fails.
     bool Read(void* bytes, int32_t size) override;
@@ -47,6 +50,9 @@ public:
 private:
     // Unscrambles `size` bytes whose call-position mask runs from `size` down to 1.
     void Unscramble(uint8_t* bytes, int32_t size);
+    // One plain byte scrambled with the call-position mask; advances the state.
+    uint8_t ScrambleByte(uint8_t plain, int32_t mask);
+    bool WriteUnits(const uint8_t* plain, int32_t unitSize, int32_t count);
 
     Stream& inner_;
     ScrambleState state_;

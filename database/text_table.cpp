@@ -1,11 +1,10 @@
 #include "database/text_table.h"
 
-#include <cstdio>
-#include <string>
+#include <utility>
+#include <vector>
 
 #include "database/scramble_stream.h"
 #include "foundation/text_document.h"
-#include "foundation/text_document_path.h"
 
 namespace {
 
@@ -88,50 +87,46 @@ bool ReadTextTableFile(const char* path, TextTableEntryArray& entries) {
     if (!path || !*path) return false;
     ScrambledFile file(path, false);
     Archive archive;
-    return archive.OpenRead(file.Scrambled()) &&
-           ReadTextTableBody(archive,
-                             [&](const TextTableEntry& entry) { *entries.AppendOne() = entry; });
+    if (!archive.OpenRead(file.Scrambled())) return false;
+    // Collected first and sized once: every entry needs a successful read, so
+    // the array never grows beyond what the file holds.
+    std::vector<TextTableEntry> read;
+    const bool ok = ReadTextTableBody(
+        archive, [&](TextTableEntry& entry) { read.push_back(std::move(entry)); });
+    if (!read.empty()) {
+        entries.ResetSize(static_cast<int>(read.size()));
+        std::move(read.begin(), read.end(), entries.begin());
+    }
+    return ok;
 }
 
 TextTableEntryArray TextTableEntriesFromSource(TextDocument& source) {
     const Atom kind = AtomTable::Intern("text");
     const Atom text = AtomTable::Intern("Text");
     const Atom flag = AtomTable::Intern("Flag");
-    TextTableEntryArray entries;
+    std::vector<TextTableEntry> read;
     source.Rewind();
     while (source.FindBlock(kind, Atom())) {
-        TextTableEntry entry;
+        TextTableEntry& entry = read.emplace_back();
         entry.key = source.GetBlockName();
         entry.flag = source.GetInt(source.FindEntry(flag), 0) != 0 ? 1 : 0;
-        for (int32_t i = 0, n = source.GetEntryCount(); i < n; ++i) {
-            if (source.GetEntryName(i) == text) *entry.texts.AppendOne() = source.GetText(i);
+        const int32_t n = source.GetEntryCount();
+        int32_t texts = 0;
+        for (int32_t i = 0; i < n; ++i)
+            texts += source.GetEntryName(i) == text ? 1 : 0;
+        if (texts > 0) entry.texts.ResetSize(texts);
+        for (int32_t i = 0, at = 0; i < n; ++i) {
+            if (source.GetEntryName(i) == text) entry.texts[at++] = source.GetText(i);
         }
-        *entries.AppendOne() = entry;
     }
     source.Rewind();
+    // Sized once for every block of the source.
+    TextTableEntryArray entries;
+    if (!read.empty()) {
+        entries.ResetSize(static_cast<int>(read.size()));
+        std::move(read.begin(), read.end(), entries.begin());
+    }
     return entries;
-}
-
-bool CompileTextTable(const char* sourcePath, const char* outPath, SharedString& error) {
-    std::string resolved;
-    FILE* probe = OpenTextDocumentFile(sourcePath, &resolved);
-    if (!probe) {
-        SharedString::Format(error, "cannot read the source '%s'", sourcePath ? sourcePath : "");
-        return false;
-    }
-    std::fclose(probe);
-    TextDocument source;
-    source.LoadFile(resolved.c_str(), kCombineDuplicate);
-    const TextTableEntryArray entries = TextTableEntriesFromSource(source);
-    if (entries.Count() == 0) {
-        SharedString::Format(error, "the source '%s' holds no \"text\" block", sourcePath);
-        return false;
-    }
-    if (!WriteTextTableFile(outPath, entries)) {
-        SharedString::Format(error, "cannot write '%s'", outPath ? outPath : "");
-        return false;
-    }
-    return true;
 }
 
 void TextTable::Clear() {

@@ -40,7 +40,9 @@ bool WriteTextTableFile(const char* path, const TextTableEntryArray& entries);
 // the file does not open or a read fails; the entries read before stay.
 bool ReadTextTableFile(const char* path, TextTableEntryArray& entries);
 
-// Text table sources. A source is a .hxm document whose blocks of the kind
+// Text table sources loaded as documents (the data tool reads its sources
+// itself, with their file and line). A source is a .hxm document whose blocks
+// of the kind
 // "text" each give one key (the block's name) and its texts, one per entry
 // named "Text" in order (index 0, 1, ...); an entry "Flag" with a non-zero
 // value sets the entry's flag. Other blocks and entries are ignored. Values
@@ -54,10 +56,6 @@ bool ReadTextTableFile(const char* path, TextTableEntryArray& entries);
 //     END
 class TextDocument;
 TextTableEntryArray TextTableEntriesFromSource(TextDocument& source);
-// Compiles a source file into a text table file. False with a message in
-// `error` when the source cannot be read, holds no "text" block, or the output
-// cannot be written.
-bool CompileTextTable(const char* sourcePath, const char* outPath, SharedString& error);
 
 class TextTable {
 public:

@@ -1,5 +1,6 @@
 #include "foundation/atom.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/hash.h"
@@ -10,11 +11,14 @@ namespace {
 constexpr int kBucketCount = 4096;
 constexpr uint32_t kBucketMask = kBucketCount - 1;
 
-// One interned text in a bucket: its atom and its characters, which live in the
-// text table's string and never move (string blocks are not reallocated once
-// built).
+// One interned text in a bucket: its atom, the full hash of its characters
+// (each bucket is kept ordered by it, so a lookup in a long bucket is a binary
+// search and compares texts only where the hashes agree) and its characters,
+// which live in the text table's string and never move (string blocks are not
+// reallocated once built).
 struct AtomEntry {
     Atom atom;
+    uint32_t hash = 0;
     const char* text = nullptr;
 };
 
@@ -44,16 +48,30 @@ Atom AtomTable::Intern(const char* text) {
     if (!text || text[0] == '\0') return Atom();
     const size_t length = std::strlen(text);
     Table& table = TheTable();
-    auto& bucket = table.buckets[HashBytes(text, static_cast<int>(length)) & kBucketMask];
-    for (const AtomEntry& entry : bucket) {
-        if (std::strcmp(entry.text, text) == 0) return entry.atom;
+    const uint32_t hash = HashBytes(text, static_cast<int>(length));
+    auto& bucket = table.buckets[hash & kBucketMask];
+    // The bucket is ordered by hash: a binary search finds the run of equal
+    // hashes, and only its texts are compared.
+    const int count = bucket.Count();
+    const AtomEntry* entries = bucket.Data();
+    const int at = static_cast<int>(std::lower_bound(entries, entries + count, hash,
+                                                     [](const AtomEntry& entry, uint32_t value) {
+                                                         return entry.hash < value;
+                                                     }) -
+                                    entries);
+    for (int i = at; i < count && entries[i].hash == hash; ++i) {
+        if (std::strcmp(entries[i].text, text) == 0) return entries[i].atom;
     }
     const int32_t atom = table.texts.Count();
     SharedString* slot = table.texts.AppendOne();
     *slot = SharedString(text);
-    AtomEntry* entry = bucket.AppendOne();
-    entry->atom = atom;
-    entry->text = slot->CStr();
+    bucket.Resize(count + 1);
+    AtomEntry* data = bucket.Data();
+    for (int i = count; i > at; --i)
+        data[i] = data[i - 1];
+    data[at].atom = atom;
+    data[at].hash = hash;
+    data[at].text = slot->CStr();
     return atom;
 }
 

@@ -25,6 +25,11 @@ bool FileStream::ReadItems(void* bytes, int32_t elementSize, int32_t count) {
     return StreamItemBytes(elementSize, count, total) && Read(bytes, total);
 }
 
+bool FileStream::WriteItems(const void* bytes, int32_t elementSize, int32_t count) {
+    int32_t total = 0;
+    return StreamItemBytes(elementSize, count, total) && Write(bytes, total);
+}
+
 bool FileStream::Seek(int32_t position) {
     if (!file_) return false;
     return std::fseek(file_, position, SEEK_SET) == 0;

@@ -20,6 +20,8 @@ public:
     // False without a file, on a file opened for writing, or a short read.
     bool Read(void* bytes, int32_t size) override;
     bool ReadItems(void* bytes, int32_t elementSize, int32_t count) override;
+    // One Write of elementSize * count bytes.
+    bool WriteItems(const void* bytes, int32_t elementSize, int32_t count) override;
     // Seeks from the start; false without a file or when the seek fails.
     bool Seek(int32_t position) override;
     // The position; 0 without a file.

@@ -1,6 +1,9 @@
 #pragma once
-// MemoryStream: a Stream over a PageBuffer that grows in pages of 8096 bytes, so
-// building an archive body by many small writes copies rarely.
+// MemoryStream: a Stream over a PageBuffer, storage in whole pages of 8096
+// bytes. A write past the storage doubles the page count (or takes what the
+// write needs, when that is more), so building a body by many small writes
+// copies each byte a bounded number of times; the first storage of an empty
+// stream is exactly the size of the first write.
 
 #include "foundation/shared_array.h"
 #include "foundation/stream.h"
@@ -11,7 +14,7 @@ public:
     MemoryStream(const MemoryStream&) = delete;
     MemoryStream& operator=(const MemoryStream&) = delete;
 
-    // Grows the buffer to position + size when needed, then copies the bytes at
+    // Grows the stream to position + size when needed, then copies the bytes at
     // the position and advances. False only for a negative size or a size that
     // would take the stream past 2 GiB.
     bool Write(const void* bytes, int32_t size) override;
@@ -19,18 +22,30 @@ public:
     // remain from the position.
     bool Read(void* bytes, int32_t size) override;
     bool ReadItems(void* bytes, int32_t elementSize, int32_t count) override;
+    // One Write of elementSize * count bytes.
+    bool WriteItems(const void* bytes, int32_t elementSize, int32_t count) override;
     // Any position from 0 up is accepted (a later Write fills the gap); a
     // negative position is refused.
     bool Seek(int32_t position) override;
     int32_t Tell() override { return position_; }
-    int32_t Size() override { return buffer_.Count(); }
+    int32_t Size() override { return size_; }
 
-    // Position 0; the buffer becomes a private exact copy of the given bytes.
+    // Position 0; the buffer becomes a private exact copy of the given bytes
+    // (a handle that nothing else shares is taken over as it is).
     void AssignBytes(PageBuffer bytes);
-    // The bytes written so far (shares the block).
-    const PageBuffer& Bytes() const { return buffer_; }
+    // The bytes written so far, as a buffer of exactly Size() elements (shares
+    // the block). Trims the storage's spare pages first when there are any.
+    const PageBuffer& Bytes() const;
+    // The bytes written so far, without trimming; null for an empty stream.
+    const uint8_t* Data() const { return buffer_.Data(); }
 
 private:
-    PageBuffer buffer_;
+    // Makes room for `end` bytes: storage of whole pages, at least doubled.
+    void Reserve(int32_t end);
+
+    // The storage: its count is the room for bytes, at least size_; the bytes
+    // beyond size_ are spare. Bytes() trims it, hence mutable.
+    mutable PageBuffer buffer_;
+    int32_t size_ = 0;
     int32_t position_ = 0;
 };

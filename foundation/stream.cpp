@@ -12,6 +12,17 @@ bool Stream::ReadItems(void*, int32_t, int32_t) {
     return true;
 }
 
+bool Stream::WriteItems(const void* bytes, int32_t elementSize, int32_t count) {
+    int32_t total = 0;
+    if (!StreamItemBytes(elementSize, count, total) || (total > 0 && !bytes)) return false;
+    if (total == 0) return true;
+    const uint8_t* item = static_cast<const uint8_t*>(bytes);
+    for (int32_t i = 0; i < count; ++i, item += elementSize) {
+        if (!Write(item, elementSize)) return false;
+    }
+    return true;
+}
+
 bool Stream::Seek(int32_t) {
     return false;
 }

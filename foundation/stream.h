@@ -15,6 +15,10 @@ public:
     virtual bool Read(void* bytes, int32_t size);
     // Read of elementSize * count bytes through Read (the base: true).
     virtual bool ReadItems(void* bytes, int32_t elementSize, int32_t count);
+    // Writes count items of elementSize bytes, the same bytes as one Write per
+    // item (the base does exactly that); a stream whose calls make no
+    // difference to what it stores writes them in one call.
+    virtual bool WriteItems(const void* bytes, int32_t elementSize, int32_t count);
     // Moves to an absolute position (the base: false).
     virtual bool Seek(int32_t position);
     virtual int32_t Tell();

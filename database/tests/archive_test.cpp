@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "database/scramble_stream.h"
@@ -318,6 +319,66 @@ TEST(Archive, CountsBeyondTheFileFailWithoutAllocating) {
         LoadBytes(stream, file);
         Archive archive;
         EXPECT_FALSE(archive.OpenRead(stream));
+    }
+}
+
+TEST(Archive, ScrambledFileIsWrittenInBlocksAndReadsBack) {
+    // A large body through the base files' scrambler: the stored bytes reach
+    // the file in a few large writes, and read back whole.
+    struct CountingStream : MemoryStream {
+        bool Write(const void* bytes, int32_t size) override {
+            ++writes;
+            return MemoryStream::Write(bytes, size);
+        }
+        int writes = 0;
+    };
+    CountingStream file;
+    {
+        ScrambleStream scrambled(file);
+        Archive writer;
+        writer.BeginWrite(scrambled);
+        for (int32_t i = 0; i < 50000; ++i)
+            ASSERT_TRUE(writer.WriteInt32(i));
+        ASSERT_TRUE(writer.FinishWrite());
+    }
+    EXPECT_LT(file.writes, 100);
+    file.Seek(0);
+    ScrambleStream scrambled(file);
+    Archive reader;
+    ASSERT_TRUE(reader.OpenRead(scrambled));
+    for (int32_t i = 0; i < 50000; ++i) {
+        int32_t value = -1;
+        ASSERT_TRUE(reader.ReadInt32(value));
+        ASSERT_EQ(value, i);
+    }
+    EXPECT_EQ(reader.BytesLeft(), 0);
+}
+
+TEST(Archive, ManyAtomsEnterTheTableOnceEachInOrder) {
+    // 5,001 distinct atoms, each written twice: the table holds each once, in
+    // the order first written, sized once rather than grown atom by atom.
+    MemoryStream stream;
+    Archive writer;
+    writer.BeginWrite(stream);
+    std::vector<Atom> atoms;
+    for (int i = 0; i < 5001; ++i)
+        atoms.push_back(AtomTable::Intern(("ATOM_Many" + std::to_string(i)).c_str()));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Atom atom : atoms)
+            ASSERT_TRUE(writer.WriteAtom(atom));
+    }
+    ASSERT_EQ(writer.Atoms().Count(), 5001);
+    EXPECT_EQ(writer.Atoms().Capacity(), 5001);
+    ASSERT_TRUE(writer.FinishWrite());
+
+    stream.Seek(0);
+    Archive reader;
+    ASSERT_TRUE(reader.OpenRead(stream));
+    ASSERT_EQ(reader.Atoms().Count(), 5001);
+    for (int i = 0; i < 10002; ++i) {
+        Atom atom;
+        ASSERT_TRUE(reader.ReadAtom(atom));
+        ASSERT_EQ(atom, atoms[static_cast<size_t>(i % 5001)]);
     }
 }
 

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +20,9 @@
 #include "database/record_services.h"
 #include "database/scramble_stream.h"
 #include "database/tests/registry_support.h"
+#include "foundation/log.h"
 #include "foundation/memory_stream.h"
+#include "foundation/wfile.h"
 
 namespace {
 
@@ -285,6 +291,33 @@ TEST_F(RegistryTest, ACutFileKeepsTheDefinitionsReadBeforeTheCut) {
     }
 }
 
+TEST_F(RegistryTest, EachFileGrowsTheClassListOnce) {
+    // 1,500 definitions of one file: the list is sized for them at once (an
+    // exact storage), not grown entry by entry; a second file adds its own in
+    // order after them, and lookups find every one.
+    std::vector<std::unique_ptr<Template>> first;
+    std::vector<DbRoot*> firstFile;
+    for (int i = 0; i < 1500; ++i) {
+        first.push_back(
+            std::make_unique<Template>(("PRP_Many" + std::to_string(i)).c_str(), "prop"));
+        firstFile.push_back(first.back().get());
+    }
+    ASSERT_TRUE(ReadBaseDefinitions(firstFile));
+    EXPECT_EQ(DbRegistry::ClassCount(), 1500);
+    EXPECT_EQ(DbRegistry::ClassList().Capacity(), 1500);
+
+    Template later("PRP_Later", "prop");
+    ASSERT_TRUE(ReadBaseDefinitions({&later}));
+    ASSERT_EQ(DbRegistry::ClassCount(), 1501);
+    EXPECT_EQ(DbRegistry::ClassList()[1500].definition->Id(), A("PRP_Later"));
+    for (int i = 0; i < 1500; i += 149) {
+        const Atom id = A(("PRP_Many" + std::to_string(i)).c_str());
+        ASSERT_NE(DbRegistry::FindDefinition(id), nullptr) << i;
+        EXPECT_EQ(DbRegistry::ClassList()[i].definition->Id(), id);
+    }
+    EXPECT_EQ(DbRegistry::TemplateDatabaseObjects(), 1501);
+}
+
 TEST_F(RegistryTest, ABadRecordEndsTheFileWithFalse) {
     using WriteBad = void (*)(Archive&);
     const WriteBad kBad[] = {
@@ -324,6 +357,46 @@ TEST_F(RegistryTest, ABadRecordEndsTheFileWithFalse) {
         EXPECT_NE(DbRegistry::FindDefinition(A("PRP_A")), nullptr);
         EXPECT_EQ(DbRegistry::FindDefinition(A("PRP_Bad")), nullptr);
     }
+}
+
+TEST_F(RegistryTest, LoadErrorsNameTheFileAndTheRecordsOffset) {
+    // A good record, then one of an unknown kind: the log line names the file
+    // and the byte at which the bad record starts in it.
+    Template a("PRP_A", "prop");
+    MemoryStream file;
+    Archive archive;
+    archive.BeginWrite(file);
+    ASSERT_TRUE(WriteBaseBody(archive, {&a}));
+    const int32_t badAt = archive.BodyBytes().Count();
+    ArchiveRecord bad{A("PRP_Bad"), 0, 0};
+    archive.BeginRecord(bad);
+    archive.WriteAtom(A("F_dragon"));
+    archive.EndRecord(bad);
+    const int32_t bodySize = archive.BodyBytes().Count();
+    ASSERT_TRUE(archive.FinishWrite());
+    const long long expected = file.Size() - bodySize + badAt;
+
+    const std::string logPath = ::testing::TempDir() + "registry_test_load_errors.log";
+    {
+        WFile log(logPath.c_str(), 1);
+        CurrentLog->AttachFile(&log);
+        const bool wasEnabled = CurrentLog->IsEnabled();
+        CurrentLog->SetEnabled(true);
+        MemoryStream stored;
+        stored.AssignBytes(file.Bytes());
+        Archive reading;
+        ASSERT_TRUE(reading.OpenRead(stored));
+        EXPECT_FALSE(DbRegistry::ReadBaseRecords(reading, "src/duskwold.hxf"));
+        CurrentLog->SetEnabled(wasEnabled);
+        CurrentLog->AttachFile(nullptr);
+    }
+    std::ifstream in(logPath);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(logPath.c_str());
+    EXPECT_NE(text.find("src/duskwold.hxf, byte " + std::to_string(expected) +
+                        ": record PRP_Bad has the unknown kind F_dragon"),
+              std::string::npos)
+        << text;
 }
 
 // The ids of the list, in order, as one text.

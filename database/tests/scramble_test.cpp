@@ -9,6 +9,7 @@
 #include "database/archive.h"
 #include "database/text_table.h"
 #include "foundation/memory_stream.h"
+#include "foundation/text_document.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -88,6 +89,39 @@ TEST(ScrambleStream, ReadItemsRestartsTheMaskForEveryItem) {
     EXPECT_NE(UnscrambleInCalls(stored, {8}), UnscrambleInCalls(stored, {1, 1, 1, 1, 1, 1, 1, 1}));
 }
 
+// A memory stream that counts the write calls it receives.
+class CountingStream : public MemoryStream {
+public:
+    bool Write(const void* bytes, int32_t size) override {
+        ++writes;
+        return MemoryStream::Write(bytes, size);
+    }
+    int writes = 0;
+};
+
+TEST(ScrambleStream, WriteItemsStoresWhatOneWritePerItemStoresInFewCalls) {
+    Bytes plain(20000);
+    for (size_t i = 0; i < plain.size(); ++i)
+        plain[i] = static_cast<uint8_t>(i * 131 + 7);
+    for (int32_t itemSize : {1, 3, 5000}) {
+        SCOPED_TRACE(itemSize);
+        const int32_t count = static_cast<int32_t>(plain.size()) / itemSize;
+        MemoryStream one;
+        ScrambleStream perItem(one);
+        for (int32_t i = 0; i < count; ++i)
+            ASSERT_TRUE(perItem.Write(plain.data() + i * itemSize, itemSize));
+
+        CountingStream blocks;
+        ScrambleStream items(blocks);
+        ASSERT_TRUE(items.WriteItems(plain.data(), itemSize, count));
+        ASSERT_EQ(blocks.Size(), one.Size());
+        EXPECT_EQ(std::memcmp(blocks.Data(), one.Data(), static_cast<size_t>(one.Size())), 0);
+        EXPECT_LE(blocks.writes, 6);
+        EXPECT_EQ(items.State().a, perItem.State().a);
+        EXPECT_EQ(items.State().b, perItem.State().b);
+    }
+}
+
 TEST(ScrambleStream, ShiftsKeepTheSignOfAAndDropTheTopBitOfB) {
     // From {-128, 0x80} the shift gives a = -64 (0xC0) and b = 0, so the stored
     // byte 0xC1 (0xC0 masked with 1) reads as 0.
@@ -123,11 +157,13 @@ std::string Fixture(const char* name) {
     return std::string(TESTDATA_DIR) + "/" + name;
 }
 
-// Compiles a text table source as 'dbtool text' does.
+// Compiles a text table source: its "text" blocks as the game's document
+// reader gives them, written as a text table file.
 std::string Compile(const TempFolder& folder, const char* source, const char* out) {
     const std::string target = folder.File(out);
-    SharedString error;
-    EXPECT_TRUE(CompileTextTable(Fixture(source).c_str(), target.c_str(), error)) << error.CStr();
+    TextDocument document;
+    document.LoadFile(Fixture(source).c_str(), kCombineDuplicate);
+    EXPECT_TRUE(WriteTextTableFile(target.c_str(), TextTableEntriesFromSource(document)));
     return target;
 }
 
@@ -165,6 +201,27 @@ TEST(TextTable, CompiledSourceLoadsWithMarksTurnedIntoLineFeedsAndBlanks) {
     EXPECT_TRUE(entries[3].key.IsText("MSG_Twice"));
 }
 
+TEST(TextTable, AFileOfManyKeysReadsBackWholeInOneSizedArray) {
+    TempFolder folder;
+    TextTableEntryArray written(2999);
+    for (int i = 0; i < 2999; ++i) {
+        written[i].key = AtomTable::Intern(("KEY_Many" + std::to_string(i)).c_str());
+        written[i].flag = static_cast<uint8_t>(i % 2);
+        *written[i].texts.AppendOne() = SharedString(std::to_string(i).c_str());
+    }
+    const std::string file = folder.File("many.hxs");
+    ASSERT_TRUE(WriteTextTableFile(file.c_str(), written));
+    TextTableEntryArray entries;
+    ASSERT_TRUE(ReadTextTableFile(file.c_str(), entries));
+    ASSERT_EQ(entries.Count(), 2999);
+    EXPECT_EQ(entries.Capacity(), 2999);  // sized once, not grown entry by entry
+    for (int i = 0; i < 2999; i += 271) {
+        EXPECT_EQ(entries[i].key, written[i].key);
+        EXPECT_EQ(entries[i].flag, i % 2);
+        EXPECT_STREQ(entries[i].texts[0].CStr(), std::to_string(i).c_str());
+    }
+}
+
 TEST(TextTable, TheFirstSourceWins) {
     TempFolder folder;
     const std::string first = Compile(folder, "texts_first.hxm", "first.hxs");
@@ -183,14 +240,6 @@ TEST(TextTable, BadFilesAndSourcesFail) {
     TempFolder folder;
     TextTable table;
     EXPECT_FALSE(table.LoadFile(folder.File("missing.hxs").c_str()));
-
-    // A source that does not exist, and one without "text" blocks.
-    SharedString error;
-    EXPECT_FALSE(CompileTextTable(Fixture("no_such_source.hxm").c_str(),
-                                  folder.File("out.hxs").c_str(), error));
-    EXPECT_NE(std::string(error.CStr()).find("cannot read"), std::string::npos);
-    EXPECT_FALSE(
-        CompileTextTable(Fixture("texts_none.hxm").c_str(), folder.File("out.hxs").c_str(), error));
 
     // A body that promises three entries but holds two keeps the two.
     MemoryStream stream;

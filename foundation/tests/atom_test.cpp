@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/memory_stream.h"
 
@@ -69,14 +70,17 @@ TEST(AtomTable, AtomOfInternsAtItsFirstUseOnly) {
 }
 
 TEST(AtomTable, ManyTextsInOneBucketStayDistinct) {
-    // Enough texts to grow several buckets past their 128-entry granule.
-    Atom atoms[600];
-    for (int i = 0; i < 600; ++i)
+    // Enough texts for long buckets (about 60 entries in each of the 4096),
+    // new texts landing anywhere in a bucket's order.
+    const int count = 250000;
+    std::vector<Atom> atoms(count);
+    for (int i = 0; i < count; ++i)
         atoms[i] = AtomTable::Intern(Unique("many").c_str());
-    for (int i = 1; i < 600; ++i)
-        EXPECT_EQ(atoms[i], atoms[0] + i);
-    for (int i = 0; i < 600; ++i) {
-        EXPECT_EQ(AtomTable::Intern(AtomTable::Text(atoms[i])), atoms[i]);
+    for (int i = 1; i < count; ++i)
+        ASSERT_EQ(atoms[i], atoms[0] + i);
+    for (int i = 0; i < count; ++i) {
+        const std::string text = AtomTable::Text(atoms[i]);
+        ASSERT_EQ(AtomTable::Intern(text.c_str()), atoms[i]) << text;
     }
 }
 

@@ -87,6 +87,36 @@ TEST(MemoryStream, GrowsInPagesOf8096Bytes) {
     EXPECT_EQ(s.Bytes()[8101], 'k');
 }
 
+TEST(MemoryStream, ManySmallWritesMoveTheStorageRarely) {
+    // One byte at a time over 64 pages: the page count doubles when the
+    // storage is full, so the bytes move a handful of times, not once a page.
+    MemoryStream s;
+    const int32_t total = 64 * 8096;
+    int moves = 0;
+    const uint8_t* storage = nullptr;
+    for (int32_t i = 0; i < total; ++i) {
+        const uint8_t byte = static_cast<uint8_t>(i * 7);
+        ASSERT_TRUE(s.Write(&byte, 1));
+        if (s.Data() != storage) {
+            ++moves;
+            storage = s.Data();
+        }
+    }
+    EXPECT_LE(moves, 9);
+    ASSERT_EQ(s.Size(), total);
+    // Bytes() gives exactly the bytes written, whole pages of storage.
+    const PageBuffer& bytes = s.Bytes();
+    ASSERT_EQ(bytes.Count(), total);
+    EXPECT_EQ(bytes.Capacity() % 8096, 0);
+    for (int32_t i = 0; i < total; i += 4099)
+        EXPECT_EQ(bytes[i], static_cast<uint8_t>(i * 7));
+    // Writing on after Bytes() keeps every byte.
+    ASSERT_TRUE(s.Write("end", 3));
+    EXPECT_EQ(s.Size(), total + 3);
+    EXPECT_EQ(s.Bytes()[total + 2], 'd');
+    EXPECT_EQ(s.Bytes()[total - 1], static_cast<uint8_t>((total - 1) * 7));
+}
+
 TEST(MemoryStream, AssignBytesMakesAPrivateCopy) {
     PageBuffer bytes(3);
     bytes.CopyIn(reinterpret_cast<const uint8_t*>("xyz"), 3);

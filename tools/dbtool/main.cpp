@@ -7,6 +7,7 @@
 #include "database/db_interface_base.h"
 #include "database/record_factory.h"
 #include "tools/dbtool/doc_command.h"
+#include "tools/dbtool/dump_command.h"
 #include "tools/dbtool/pack_command.h"
 #include "tools/dbtool/text_command.h"
 
@@ -59,13 +60,24 @@ int main(int argc, char** argv) {
     }
     if (IsHelp(argv[1])) {
         // "dbtool --help COMMAND" shows that command's help alone.
-        const Command* command = argc > 2 ? FindCommand(argv[2]) : nullptr;
-        if (command != nullptr) {
-            std::fputs(command->help(), stdout);
-        } else {
+        if (argc < 3) {
             PrintUsage(stdout);
+            return 0;
         }
+        const Command* command = FindCommand(argv[2]);
+        if (command == nullptr) {
+            std::fprintf(stderr, "dbtool: unknown command '%s' (see dbtool --help)\n", argv[2]);
+            return 2;
+        }
+        std::fputs(command->help(), stdout);
         return 0;
+    }
+    // "dbtool COMMAND --help" (or -h, help) shows that command's help too.
+    if (argc == 3 && IsHelp(argv[2])) {
+        if (const Command* command = FindCommand(argv[1])) {
+            std::fputs(command->help(), stdout);
+            return 0;
+        }
     }
     // Every record kind of the game can be authored, the player's interface
     // record among them: the tool makes it in its stored form, the kind and the

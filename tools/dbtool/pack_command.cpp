@@ -1,28 +1,32 @@
 #include "tools/dbtool/pack_command.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <typeindex>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "database/base_records.h"
 #include "database/db_generator.h"
-#include "database/db_registry.h"
 #include "database/db_root.h"
-#include "database/record_body.h"
 #include "database/record_factory.h"
-#include "database/storage_paths.h"
 #include "database/text_table.h"
 #include "database/typed_value.h"
-#include "foundation/text_document.h"
+#include "foundation/atom.h"
 #include "foundation/text_document_tokenizer.h"
+#include "tools/dbtool/source_reader.h"
+#include "tools/dbtool/text_blocks.h"
 
 namespace fs = std::filesystem;
 
@@ -34,7 +38,7 @@ constexpr char kHelp[] =
     "  source: OUT_DIR/duskwold.hxf (the definitions) and OUT_DIR/duskwold.hxs (the\n"
     "  text table), both stored scrambled as the game reads them. Every .hxm file\n"
     "  under SOURCE_DIR is read, sub-folders too, in path order; include lines\n"
-    "  ('@ file') are not followed, since every file is read anyway.\n"
+    "  ('@ file') are refused, since every file is read anyway.\n"
     "\n"
     "  Each block defines one id (the block's name):\n"
     "  - a block of a record kind (\"player\", \"location\", \"exit\", \"weapon\" ...)\n"
@@ -46,13 +50,17 @@ constexpr char kHelp[] =
     "    template's property list of its kind.\n"
     "  - a block of a generator kind (\"F_generic\", \"F_character\", \"F_item\") is\n"
     "    stored as that template, its entries setting the template's own fields;\n"
-    "    its \"Type\" must name a record kind.\n"
+    "    its \"Type\" must name a record kind, its paired lists (names and values,\n"
+    "    names and counts) must have equal lengths, and the counts must add up to\n"
+    "    the values.\n"
     "  - a block of the kind \"text\" is one text table key, as 'dbtool text' reads\n"
     "    it (entries \"Text\", one per text, and \"Flag\"; '~' is a blank, '@' a line\n"
     "    feed).\n"
-    "  An unknown kind or field, a value of the wrong kind, a field set twice, an\n"
-    "  id defined twice or a malformed line is an error that names the file, the\n"
-    "  line and the field; the command then writes nothing and exits with 1.\n"
+    "  An unknown kind or field, a value of the wrong kind or out of its kind's\n"
+    "  range, a field set twice, an id or a text key defined twice or a malformed\n"
+    "  line is an error that names the file, the line and the field; the command\n"
+    "  then writes nothing and exits with 1. A reference to an id that no source of\n"
+    "  the folder defines is a warning (another database source may define it).\n"
     "\n"
     "    BEGIN  player  CHA_00_Edrith\n"
     "      ATOM        STR_Name     = NAME_Edrith\n"
@@ -74,109 +82,11 @@ constexpr char kHelp[] =
     "      STRING  Text = Edrith\n"
     "    END\n";
 
-constexpr char kDumpHelp[] =
-    "dbtool dump DIR\n"
-    "  Prints the base files of DIR (duskwold.hxf and, when present, duskwold.hxs)\n"
-    "  as sources that 'dbtool pack' accepts: every definition as its template\n"
-    "  kind with the fields that differ from their defaults, then the text keys.\n"
-    "  Packing the output again gives identical files. Exits with 1 when a file\n"
-    "  cannot be read or holds a value the source form cannot express.\n";
+// Warning lines printed in full; the rest are counted.
+constexpr size_t kWarningLinesShown = 20;
 
 Atom Intern(const std::string& text) {
     return AtomTable::Intern(text.c_str());
-}
-
-// ---------------------------------------------------------------------------
-// Reading sources
-
-struct SourceEntry {
-    int line = 0;
-    std::string type;
-    std::string name;
-    std::vector<std::string> values;
-};
-
-struct SourceBlock {
-    std::string file;
-    int line = 0;
-    std::string kind;
-    std::string name;
-    std::vector<SourceEntry> entries;
-    // The block's lines as written, for the text table's own reader.
-    SharedStringArray lines;
-};
-
-// "file:line: message".
-std::string At(const std::string& file, int line, const std::string& message) {
-    return file + ":" + std::to_string(line) + ": " + message;
-}
-
-std::vector<std::string> Tokens(const std::string& line) {
-    std::vector<std::string> tokens;
-    for (const SharedString& token : TokenizeText(line.c_str()))
-        tokens.emplace_back(token.CStr());
-    return tokens;
-}
-
-// Reads the blocks of one source file; false with a message at the first
-// malformed line.
-bool ReadSourceFile(const std::string& path, std::vector<SourceBlock>& blocks, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot read the file";
-        return false;
-    }
-    std::string line;
-    int number = 0;
-    SourceBlock* open = nullptr;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::vector<std::string> tokens = Tokens(line);
-        if (!open) {
-            if (!line.empty() && line[0] == '@') {
-                error = At(path, number,
-                           "include lines are not followed (pack reads every .hxm file of the "
-                           "folder)");
-                return false;
-            }
-            if (tokens.empty() || tokens[0] == "PRAGMA") continue;
-            if (tokens[0] != "BEGIN" || tokens.size() < 3) {
-                error = At(path, number, "expected 'BEGIN kind name'");
-                return false;
-            }
-            SourceBlock& block = blocks.emplace_back();
-            block.file = path;
-            block.line = number;
-            block.kind = tokens[1];
-            block.name = tokens[2];
-            *block.lines.AppendOne() = SharedString(line.c_str());
-            open = &block;
-            continue;
-        }
-        if (tokens.empty()) continue;
-        *open->lines.AppendOne() = SharedString(line.c_str());
-        if (tokens[0] == "END") {
-            open = nullptr;
-            continue;
-        }
-        if (tokens.size() < 3 || tokens[2] != "=") {
-            error = At(path, number,
-                       tokens[0] == "BEGIN" ? "block '" + open->name + "' is not closed by END"
-                                            : "expected 'TYPE Field = values' or END");
-            return false;
-        }
-        SourceEntry& entry = open->entries.emplace_back();
-        entry.line = number;
-        entry.type = tokens[0];
-        entry.name = tokens[1];
-        entry.values.assign(tokens.begin() + 3, tokens.end());
-    }
-    if (open) {
-        error = At(path, open->line, "block '" + open->name + "' is not closed by END");
-        return false;
-    }
-    return true;
 }
 
 // Every .hxm file under the folder, in path order.
@@ -208,7 +118,43 @@ bool ListSourceFiles(const std::string& folder, std::vector<std::string>& files,
 }
 
 // ---------------------------------------------------------------------------
-// Building definitions
+// Values
+
+enum class ValueRead { kOk, kWrongKind, kOutOfRange, kTooLong };
+
+// A whole token as an int32.
+ValueRead ReadInteger(const std::string& token, int32_t& out) {
+    bool isFloat = false;
+    if (!IsNumberText(token.c_str(), isFloat) || isFloat) return ValueRead::kWrongKind;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(token.c_str(), &end, 10);
+    if (end == token.c_str() || *end != '\0') return ValueRead::kWrongKind;
+    if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX) return ValueRead::kOutOfRange;
+    out = static_cast<int32_t>(value);
+    return ValueRead::kOk;
+}
+
+// A whole decimal token as a float the game can hold: finite, and not a
+// non-zero value that would read as 0.
+ValueRead ReadFloat(const std::string& token, float& out) {
+    bool isFloat = false;
+    if (!IsNumberText(token.c_str(), isFloat)) return ValueRead::kWrongKind;
+    char* end = nullptr;
+    const double value = std::strtod(token.c_str(), &end);
+    if (end == token.c_str() || *end != '\0') return ValueRead::kWrongKind;
+    if (!std::isfinite(value) || std::fabs(value) > FLT_MAX) return ValueRead::kOutOfRange;
+    const float narrowed = static_cast<float>(value);
+    if (value != 0.0 && narrowed == 0.0f) return ValueRead::kOutOfRange;
+    out = narrowed;
+    return ValueRead::kOk;
+}
+
+ValueRead ReadAtom(const std::string& token, Atom& out) {
+    if (token.size() > static_cast<size_t>(kMaxAtomTextLength)) return ValueRead::kTooLong;
+    out = Intern(token);
+    return ValueRead::kOk;
+}
 
 // The kind of one element of a field of the kind: int, float or atom (record
 // ids are atoms in the templates).
@@ -225,105 +171,109 @@ int32_t ElementKind(int32_t kind) {
     }
 }
 
-// Appends one token to an INTEGERS, FLOATS or ATOMS array, read as the element
-// kind asks. False when the token is not a value of that kind.
-bool AppendToken(const TypedValue& list, int32_t elementKind, const std::string& token) {
-    bool isFloat = false;
-    const bool number = IsNumberText(token.c_str(), isFloat);
+// Why a token cannot be a value of the field.
+std::string ValueProblem(ValueRead read, const std::string& field, int32_t kind,
+                         const std::string& token) {
+    const std::string what = "field '" + field + "' (" + TypedKindName(kind) + ")";
+    switch (read) {
+        case ValueRead::kOutOfRange:
+            return what + ": '" + token + "' is out of range (" +
+                   (ElementKind(kind) == kTypeInteger
+                        ? "-2147483648 to 2147483647"
+                        : "a FLOAT is 0 or of a magnitude from 1.4e-45 to 3.4e+38") +
+                   ")";
+        case ValueRead::kTooLong:
+            return what + ": a value of " + std::to_string(token.size()) +
+                   " characters; an atom holds at most " + std::to_string(kMaxAtomTextLength);
+        default:
+            return what + " cannot take the value '" + token + "'";
+    }
+}
+
+// Appends the tokens to an INTEGERS, FLOATS or ATOMS array, read as the element
+// kind asks; the array grows once. At a token that is no such value, answers
+// its problem with the token's index in `bad` (the array is cut back to its
+// old count).
+ValueRead AppendTokens(const TypedValue& list, int32_t elementKind,
+                       const std::vector<std::string>& tokens, size_t& bad) {
+    const int n = static_cast<int>(tokens.size());
+    auto fill = [&](auto* array, auto read) {
+        const int at = array->Count();
+        array->Resize(at + n);
+        for (int i = 0; i < n; ++i) {
+            const ValueRead result = read(tokens[static_cast<size_t>(i)], (*array)[at + i]);
+            if (result != ValueRead::kOk) {
+                bad = static_cast<size_t>(i);
+                array->Resize(at);
+                return result;
+            }
+        }
+        return ValueRead::kOk;
+    };
+    bad = 0;
+    if (n == 0) return ValueRead::kOk;
     switch (elementKind) {
         case kTypeInteger:
-            if (!number || isFloat || !list.AsIntegers()) return false;
-            *list.AsIntegers()->AppendOne() = TextToInt(token.c_str());
-            return true;
+            return list.AsIntegers() ? fill(list.AsIntegers(), ReadInteger) : ValueRead::kWrongKind;
         case kTypeFloat:
-            if (!number || !list.AsFloats()) return false;
-            *list.AsFloats()->AppendOne() = TextToFloat(token.c_str());
-            return true;
+            return list.AsFloats() ? fill(list.AsFloats(), ReadFloat) : ValueRead::kWrongKind;
         default:
-            if (!list.AsAtoms()) return false;
-            *list.AsAtoms()->AppendOne() = Intern(token);
-            return true;
+            return list.AsAtoms() ? fill(list.AsAtoms(), ReadAtom) : ValueRead::kWrongKind;
     }
 }
 
-// A record or a template being built, with where its fields were set.
-class DefinitionBuilder {
-public:
-    DefinitionBuilder(const SourceBlock& block, std::string& error)
-        : block_(block), error_(error) {}
+// ---------------------------------------------------------------------------
+// Field lookup
 
-    // The template of the block; null with the error set.
-    std::unique_ptr<DbRoot> Build();
+// The index and the name atom of each field name of a record class, the
+// first field of a name winning, built once per class (so no field name is
+// interned again for every record).
+class FieldTables {
+public:
+    struct Slot {
+        int32_t index;
+        Atom name;
+    };
+
+    // The slot of the record's field of that name; null when it has none.
+    const Slot* Find(DbRoot& record, const std::string& name) {
+        const std::type_index type(typeid(record));
+        if (!last_ || lastType_ != type) {
+            last_ = &tables_[type];
+            lastType_ = type;
+            if (last_->empty()) {
+                for (int32_t i = 0, n = record.GetFieldCount(); i < n; ++i) {
+                    const Atom field = record.GetFieldName(i);
+                    last_->emplace(field.Text(), Slot{i, field});
+                }
+            }
+        }
+        const auto found = last_->find(name);
+        return found == last_->end() ? nullptr : &found->second;
+    }
+    // The record's field of that name; {INVALID, null} when it has none.
+    TypedValue Field(DbRoot& record, const std::string& name) {
+        const Slot* slot = Find(record, name);
+        return slot ? record.GetField(slot->index) : TypedValue();
+    }
 
 private:
-    bool Fail(int line, const std::string& message) {
-        error_ = At(block_.file, line, message);
-        return false;
-    }
-    // The field of `record` the entry names, its kind checked against the
-    // entry's type and its value count against the kind.
-    bool FindField(DbRoot& record, const SourceEntry& entry, TypedValue& field);
-    bool SetTemplateField(DbRoot& generator, const SourceEntry& entry);
-    bool AddRecordField(DbRoot& record, DbGenericGenerator& generator, const SourceEntry& entry);
-
-    const SourceBlock& block_;
-    std::string& error_;
-    std::vector<std::pair<std::string, int>> seen_;
+    using Table = std::unordered_map<std::string, Slot>;
+    std::unordered_map<std::type_index, Table> tables_;
+    Table* last_ = nullptr;
+    std::type_index lastType_ = std::type_index(typeid(void));
 };
 
-bool DefinitionBuilder::FindField(DbRoot& record, const SourceEntry& entry, TypedValue& field) {
-    for (const auto& [name, line] : seen_) {
-        if (name == entry.name) {
-            return Fail(entry.line, "field '" + entry.name + "' is set twice (first on line " +
-                                        std::to_string(line) + ")");
-        }
-    }
-    seen_.emplace_back(entry.name, entry.line);
-    field = GetProperty(&record, Intern(entry.name));
-    if (field.kind == kTypeInvalid) {
-        return Fail(entry.line,
-                    "'" + entry.name + "' is not a field of the kind '" + block_.kind + "'");
-    }
-    if (entry.type != TypedKindName(field.kind)) {
-        return Fail(entry.line, "field '" + entry.name + "' is " + TypedKindName(field.kind) +
-                                    ", not " + entry.type);
-    }
-    if (!IsArrayKind(field.kind) && entry.values.size() != 1) {
-        return Fail(entry.line, "field '" + entry.name + "' takes one value, not " +
-                                    std::to_string(entry.values.size()));
-    }
-    return true;
-}
+// ---------------------------------------------------------------------------
+// Building definitions
 
-bool DefinitionBuilder::SetTemplateField(DbRoot& generator, const SourceEntry& entry) {
-    TypedValue field;
-    if (!FindField(generator, entry, field)) return false;
-    if (field.kind == kTypeReference || field.kind == kTypeReferences) {
-        return Fail(entry.line, "field '" + entry.name + "': templates hold no record references");
-    }
-    // A single value goes through a one-element list of its kind.
-    IntArray ints;
-    FloatArray floats;
-    AtomArray atoms;
-    const int32_t element = ElementKind(field.kind);
-    TypedValue list = field;
-    if (!IsArrayKind(field.kind)) {
-        list = element == kTypeInteger ? TypedValue::BindIntegers(&ints)
-               : element == kTypeFloat ? TypedValue::BindFloats(&floats)
-                                       : TypedValue::BindAtoms(&atoms);
-    }
-    list.Reset();
-    for (const std::string& token : entry.values) {
-        if (!AppendToken(list, element, token)) {
-            return Fail(entry.line, "field '" + entry.name + "' (" + TypedKindName(field.kind) +
-                                        ") cannot take the value '" + token + "'");
-        }
-    }
-    if (field.AsInteger()) *field.AsInteger() = ints[0];
-    if (field.AsFloat()) *field.AsFloat() = floats[0];
-    if (field.AsAtom()) *field.AsAtom() = atoms[0];
-    return true;
-}
+// A record id named by a value, checked against the defined ids at the end.
+struct PendingReference {
+    Atom id;
+    const std::string* file;
+    int line;
+    Atom field;
+};
 
 // Where the generic template keeps the properties of each value kind: the
 // names, the per-name counts (list kinds) and the values.
@@ -346,6 +296,132 @@ const PropertyLists kPropertyLists[] = {
     {kTypeFloats, "LFloatPropertyName", "LFloatPropertyCount", "LFloatPropertyValues"},
 };
 
+// Lists of a template that pair by position and must be of one length.
+const char* const kPairedLists[][2] = {
+    {"FloatPropertyName", "FloatPropertyMin"},
+    {"FloatPropertyName", "FloatPropertyMax"},
+    {"AtomPropertyName", "AtomPropertyValue"},
+    {"ReferencePropertyName", "ReferencePropertyValue"},
+    {"ModNames", "ModFactors"},
+};
+
+// Template lists whose elements are record ids.
+const char* const kReferenceLists[] = {"ReferencePropertyValue", "LReferencePropertyValues"};
+
+bool IsKnownRecordKind(const std::string& kind) {
+    for (int32_t i = 0; i < RecordKindCount(); ++i) {
+        if (kind == RecordKindText(i)) return true;
+    }
+    return false;
+}
+
+int32_t ListCount(const TypedValue& list) {
+    if (list.AsIntegers()) return list.AsIntegers()->Count();
+    if (list.AsFloats()) return list.AsFloats()->Count();
+    if (list.AsAtoms()) return list.AsAtoms()->Count();
+    if (list.AsReferences()) return list.AsReferences()->Count();
+    return 0;
+}
+
+// A record or a template being built, with where its fields were set.
+class DefinitionBuilder {
+public:
+    // `file` is the block's file name as kept for the whole pack.
+    DefinitionBuilder(const SourceBlock& block, const std::string* file, FieldTables& fields,
+                      std::vector<PendingReference>& references, std::string& error)
+        : block_(block), file_(file), fields_(fields), references_(references), error_(error) {}
+
+    // The template of the block; null with the error set.
+    std::unique_ptr<DbRoot> Build();
+
+private:
+    bool Fail(int line, const std::string& message) {
+        error_ = SourceAt(block_.file, line, message);
+        return false;
+    }
+    // The field of `record` the entry names, its kind checked against the
+    // entry's type and its value count against the kind.
+    bool FindField(DbRoot& record, const SourceEntry& entry, TypedValue& field);
+    bool SetTemplateField(DbRoot& generator, const SourceEntry& entry);
+    bool AddRecordField(DbRoot& record, DbGenericGenerator& generator, const SourceEntry& entry);
+    // The checks of a whole template: its Type, its paired lists, the names
+    // of its property lists; and the record ids it names.
+    bool CheckTemplate(DbRoot& made);
+    bool CheckPropertyNames(DbGenericGenerator& generator, DbRoot& sample);
+    // The entry's values (record ids) and the field's name.
+    void NoteReferences(const SourceEntry& entry, Atom field);
+    // The line of the entry that set the field; the block's line when none did.
+    int LineOf(const std::string& field) const {
+        const auto found = seen_.find(field);
+        return found == seen_.end() ? block_.line : found->second;
+    }
+
+    const SourceBlock& block_;
+    const std::string* file_;
+    FieldTables& fields_;
+    std::vector<PendingReference>& references_;
+    std::string& error_;
+    std::unordered_map<std::string, int> seen_;
+};
+
+bool DefinitionBuilder::FindField(DbRoot& record, const SourceEntry& entry, TypedValue& field) {
+    const auto [earlier, isNew] = seen_.emplace(entry.name, entry.line);
+    if (!isNew) {
+        return Fail(entry.line, "field '" + entry.name + "' is set twice (first on line " +
+                                    std::to_string(earlier->second) + ")");
+    }
+    field = fields_.Field(record, entry.name);
+    if (field.kind == kTypeInvalid) {
+        return Fail(entry.line,
+                    "'" + entry.name + "' is not a field of the kind '" + block_.kind + "'");
+    }
+    if (entry.type != TypedKindName(field.kind)) {
+        return Fail(entry.line, "field '" + entry.name + "' is " + TypedKindName(field.kind) +
+                                    ", not " + entry.type);
+    }
+    if (!IsArrayKind(field.kind) && entry.values.size() != 1) {
+        return Fail(entry.line, "field '" + entry.name + "' takes one value, not " +
+                                    std::to_string(entry.values.size()));
+    }
+    return true;
+}
+
+void DefinitionBuilder::NoteReferences(const SourceEntry& entry, Atom field) {
+    for (const std::string& id : entry.values)
+        references_.push_back({Intern(id), file_, entry.line, field});
+}
+
+bool DefinitionBuilder::SetTemplateField(DbRoot& generator, const SourceEntry& entry) {
+    TypedValue field;
+    if (!FindField(generator, entry, field)) return false;
+    if (field.kind == kTypeReference || field.kind == kTypeReferences) {
+        return Fail(entry.line, "field '" + entry.name + "': templates hold no record references");
+    }
+    // A single value goes through a one-element list of its kind.
+    IntArray ints;
+    FloatArray floats;
+    AtomArray atoms;
+    const int32_t element = ElementKind(field.kind);
+    TypedValue list = field;
+    if (!IsArrayKind(field.kind)) {
+        list = element == kTypeInteger ? TypedValue::BindIntegers(&ints)
+               : element == kTypeFloat ? TypedValue::BindFloats(&floats)
+                                       : TypedValue::BindAtoms(&atoms);
+    }
+    list.Reset();
+    size_t bad = 0;
+    const ValueRead read = AppendTokens(list, element, entry.values, bad);
+    if (read != ValueRead::kOk)
+        return Fail(entry.line, ValueProblem(read, entry.name, field.kind, entry.values[bad]));
+    if (field.AsInteger()) *field.AsInteger() = ints[0];
+    if (field.AsFloat()) *field.AsFloat() = floats[0];
+    if (field.AsAtom()) *field.AsAtom() = atoms[0];
+    for (const char* name : kReferenceLists) {
+        if (entry.name == name) NoteReferences(entry, fields_.Find(generator, entry.name)->name);
+    }
+    return true;
+}
+
 bool DefinitionBuilder::AddRecordField(DbRoot& record, DbGenericGenerator& generator,
                                        const SourceEntry& entry) {
     TypedValue field;
@@ -355,31 +431,98 @@ bool DefinitionBuilder::AddRecordField(DbRoot& record, DbGenericGenerator& gener
         if (row.kind == field.kind) lists = &row;
     }
     if (!lists) return Fail(entry.line, "field '" + entry.name + "' has no value kind");
-    const TypedValue values = GetProperty(&generator, AtomTable::Intern(lists->values));
-    const int32_t element = ElementKind(field.kind);
-    for (const std::string& token : entry.values) {
-        if (!AppendToken(values, element, token)) {
-            return Fail(entry.line, "field '" + entry.name + "' (" + TypedKindName(field.kind) +
-                                        ") cannot take the value '" + token + "'");
-        }
-    }
-    *GetProperty(&generator, AtomTable::Intern(lists->names)).AsAtoms()->AppendOne() =
-        Intern(entry.name);
+    const TypedValue values = fields_.Field(generator, lists->values);
+    size_t bad = 0;
+    const ValueRead read = AppendTokens(values, ElementKind(field.kind), entry.values, bad);
+    if (read != ValueRead::kOk)
+        return Fail(entry.line, ValueProblem(read, entry.name, field.kind, entry.values[bad]));
+    const Atom name = fields_.Find(record, entry.name)->name;
+    *fields_.Field(generator, lists->names).AsAtoms()->AppendOne() = name;
     if (lists->counts) {
-        *GetProperty(&generator, AtomTable::Intern(lists->counts)).AsIntegers()->AppendOne() =
+        *fields_.Field(generator, lists->counts).AsIntegers()->AppendOne() =
             static_cast<int32_t>(entry.values.size());
+    }
+    if (field.kind == kTypeReference || field.kind == kTypeReferences) NoteReferences(entry, name);
+    return true;
+}
+
+bool DefinitionBuilder::CheckPropertyNames(DbGenericGenerator& generator, DbRoot& sample) {
+    for (const PropertyLists& row : kPropertyLists) {
+        const AtomArray* names = fields_.Field(generator, row.names).AsAtoms();
+        if (!names) continue;
+        for (const Atom name : *names) {
+            const TypedValue field = fields_.Field(sample, name.Text());
+            if (field.kind != row.kind) {
+                return Fail(LineOf(row.names),
+                            std::string("template '") + block_.name + "': '" + name.Text() +
+                                "' in '" + row.names + "' is not a " + TypedKindName(row.kind) +
+                                " field of the kind '" + sample.GetKind().Text() + "'");
+            }
+        }
+        // Names pair with values (single kinds) or with counts whose sum is
+        // the number of values (list kinds).
+        const TypedValue values = fields_.Field(generator, row.values);
+        const char* partner = row.counts ? row.counts : row.values;
+        const TypedValue pairs = fields_.Field(generator, partner);
+        if (ListCount(pairs) != names->Count()) {
+            return Fail(LineOf(partner),
+                        std::string("template '") + block_.name + "': '" + partner + "' has " +
+                            std::to_string(ListCount(pairs)) + " entries but '" + row.names +
+                            "' has " + std::to_string(names->Count()) + " (they pair by position)");
+        }
+        if (!row.counts) continue;
+        int64_t total = 0;
+        for (const int32_t count : *pairs.AsIntegers()) {
+            if (count < 0) {
+                return Fail(LineOf(row.counts), std::string("template '") + block_.name + "': '" +
+                                                    row.counts + "' holds the negative count " +
+                                                    std::to_string(count));
+            }
+            total += count;
+        }
+        if (total != ListCount(values)) {
+            return Fail(LineOf(row.counts), std::string("template '") + block_.name +
+                                                "': the counts of '" + row.counts + "' add up to " +
+                                                std::to_string(total) + " but '" + row.values +
+                                                "' holds " + std::to_string(ListCount(values)) +
+                                                " values");
+        }
     }
     return true;
 }
 
-bool IsKnownRecordKind(const std::string& kind) {
-    for (int32_t i = 0; i < RecordKindCount(); ++i) {
-        if (kind == RecordKindText(i)) return true;
+bool DefinitionBuilder::CheckTemplate(DbRoot& made) {
+    const TypedValue type = fields_.Field(made, "Type");
+    const Atom typeKind = type.AsAtom() ? *type.AsAtom() : Atom();
+    std::unique_ptr<DbObject> sample(CreateObjectRecord(typeKind, made.Id()));
+    if (!sample) {
+        return Fail(block_.line, "template '" + block_.name + "': its field 'Type' (" +
+                                     (typeKind.IsValid() ? typeKind.Text() : "not set") +
+                                     ") names no record kind");
     }
-    return false;
+    for (const auto& [first, second] : kPairedLists) {
+        const TypedValue a = fields_.Field(made, first);
+        const TypedValue b = fields_.Field(made, second);
+        if (a.kind == kTypeInvalid || b.kind == kTypeInvalid) continue;
+        if (ListCount(a) != ListCount(b)) {
+            return Fail(LineOf(ListCount(b) > ListCount(a) ? second : first),
+                        "template '" + block_.name + "': '" + second + "' has " +
+                            std::to_string(ListCount(b)) + " entries but '" + first + "' has " +
+                            std::to_string(ListCount(a)) + " (they pair by position)");
+        }
+    }
+    if (auto* generic = dynamic_cast<DbGenericGenerator*>(&made))
+        return CheckPropertyNames(*generic, *sample);
+    return true;
 }
 
 std::unique_ptr<DbRoot> DefinitionBuilder::Build() {
+    if (block_.name.size() > static_cast<size_t>(kMaxAtomTextLength)) {
+        Fail(block_.line, "the id is " + std::to_string(block_.name.size()) +
+                              " characters long; an id holds at most " +
+                              std::to_string(kMaxAtomTextLength));
+        return nullptr;
+    }
     const Atom kind = Intern(block_.kind);
     const Atom id = Intern(block_.name);
     std::unique_ptr<DbRoot> made(CreateRecord(kind, id));
@@ -397,15 +540,7 @@ std::unique_ptr<DbRoot> DefinitionBuilder::Build() {
         for (const SourceEntry& entry : block_.entries) {
             if (!SetTemplateField(*made, entry)) return nullptr;
         }
-        const TypedValue type = GetProperty(made.get(), AtomTable::Intern("Type"));
-        const Atom typeKind = type.AsAtom() ? *type.AsAtom() : Atom();
-        std::unique_ptr<DbObject> sample(CreateObjectRecord(typeKind, id));
-        if (!sample) {
-            Fail(block_.line, "template '" + block_.name + "': its field 'Type' (" +
-                                  (typeKind.IsValid() ? typeKind.Text() : "not set") +
-                                  ") names no record kind");
-            return nullptr;
-        }
+        if (!CheckTemplate(*made)) return nullptr;
         return made;
     }
 
@@ -420,30 +555,149 @@ std::unique_ptr<DbRoot> DefinitionBuilder::Build() {
 }
 
 // ---------------------------------------------------------------------------
-// Writing
+// Packing
 
-// Writes both files under temporary names and renames them into place, so
-// that a failure leaves the folder as it was.
-bool WriteBaseFiles(const std::string& folder, const DefinitionArray& definitions,
-                    const TextTableEntryArray& texts, std::string& error) {
+// Where an id or a text key was defined.
+struct Place {
+    const std::string* file;
+    int line;
+};
+
+std::string PlaceText(const Place& place) {
+    return *place.file + ":" + std::to_string(place.line);
+}
+
+class Packer {
+public:
+    Packer(const std::string& recordsPath, std::string& error, std::vector<std::string>& warnings)
+        : writer_(recordsPath.c_str()), error_(error), warnings_(warnings) {}
+
+    // Reads one source file and adds its definitions and texts.
+    bool AddFile(const std::string& path);
+    // Writes the definitions file (to the path given at construction) and the
+    // text table file; notes the dangling references as warnings.
+    bool Finish(const std::string& textsPath);
+
+private:
+    bool AddBlock(const SourceBlock& block);
+
+    BaseRecordsWriter writer_;
+    std::string& error_;
+    std::vector<std::string>& warnings_;
+    FieldTables fields_;
+    // The file names, kept for the places that point at them.
+    std::vector<std::unique_ptr<std::string>> files_;
+    std::unordered_map<std::string, Place> ids_;
+    std::unordered_map<std::string, Place> textKeys_;
+    std::vector<TextTableEntry> texts_;
+    std::vector<PendingReference> references_;
+    // The atoms of the ids defined so far, for the reference check.
+    std::unordered_set<int32_t> definedIds_;
+};
+
+bool Packer::AddFile(const std::string& path) {
+    std::vector<SourceBlock> blocks;
+    if (!ReadSourceBlocks(path, SourceIncludes{}, blocks, error_, warnings_)) return false;
+    files_.push_back(std::make_unique<std::string>(path));
+    for (const SourceBlock& block : blocks) {
+        if (!AddBlock(block)) return false;
+    }
+    return true;
+}
+
+bool Packer::AddBlock(const SourceBlock& block) {
+    const Place place{files_.back().get(), block.line};
+    if (block.kind == "text") {
+        const auto [earlier, isNew] = textKeys_.emplace(block.name, place);
+        if (!isNew) {
+            error_ = SourceAt(block.file, block.line,
+                              "text key '" + block.name + "' is defined twice (first at " +
+                                  PlaceText(earlier->second) + ")");
+            return false;
+        }
+        return TextEntryFromBlock(block, texts_.emplace_back(), error_);
+    }
+    const auto [earlier, isNew] = ids_.emplace(block.name, place);
+    if (!isNew) {
+        error_ = SourceAt(
+            block.file, block.line,
+            "'" + block.name + "' is defined twice (first at " + PlaceText(earlier->second) + ")");
+        return false;
+    }
+    // Each definition goes into the file's body as soon as it is built, so
+    // only one is held at a time.
+    const std::unique_ptr<DbRoot> definition =
+        DefinitionBuilder(block, place.file, fields_, references_, error_).Build();
+    if (!definition) return false;
+    definedIds_.insert(definition->Id().Value());
+    if (!writer_.Add(*definition)) {
+        error_ = SourceAt(block.file, block.line, "'" + block.name + "' cannot be stored");
+        return false;
+    }
+    return true;
+}
+
+bool Packer::Finish(const std::string& textsPath) {
+    size_t dangling = 0;
+    for (const PendingReference& reference : references_) {
+        if (definedIds_.count(reference.id.Value()) != 0) continue;
+        if (++dangling <= kWarningLinesShown) {
+            warnings_.push_back(SourceAt(*reference.file, reference.line,
+                                         std::string("field '") + reference.field.Text() +
+                                             "': no source here defines '" + reference.id.Text() +
+                                             "' (the game leaves the reference empty unless "
+                                             "another database source defines it)"));
+        }
+    }
+    if (dangling > kWarningLinesShown) {
+        warnings_.push_back(std::to_string(dangling - kWarningLinesShown) +
+                            " more references to ids that no source here defines");
+    }
+    if (!writer_.Finish()) {
+        error_ = "cannot write the definitions file";
+        return false;
+    }
+    TextTableEntryArray entries;
+    if (!texts_.empty()) {
+        entries.ResetSize(static_cast<int>(texts_.size()));
+        std::move(texts_.begin(), texts_.end(), entries.begin());
+        texts_.clear();
+    }
+    if (!WriteTextTableFile(textsPath.c_str(), entries)) {
+        error_ = textsPath + ": cannot write the file";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool PackRecordSources(const std::string& sourceFolder, const std::string& outFolder,
+                       std::string& error, std::vector<std::string>& warnings) {
+    std::vector<std::string> files;
+    if (!ListSourceFiles(sourceFolder, files, error)) return false;
     std::error_code code;
-    fs::create_directories(folder, code);
-    const std::string records = folder + "/" + kBaseRecordsFileName;
-    const std::string textTable = folder + "/" + kBaseTextsFileName;
+    fs::create_directories(outFolder, code);
+    // Both files are written under temporary names and renamed into place
+    // only when both are whole, so a failure leaves the folder as it was.
+    const std::string records = outFolder + "/" + kBaseRecordsFileName;
+    const std::string textTable = outFolder + "/" + kBaseTextsFileName;
     const std::string recordsTemp = records + ".tmp";
     const std::string textsTemp = textTable + ".tmp";
-    bool ok = WriteBaseRecords(recordsTemp.c_str(), definitions);
-    if (!ok) error = recordsTemp + ": cannot write the file";
-    if (ok && !WriteTextTableFile(textsTemp.c_str(), texts)) {
-        ok = false;
-        error = textsTemp + ": cannot write the file";
+    bool ok = true;
+    {
+        Packer packer(recordsTemp, error, warnings);
+        for (size_t i = 0; ok && i < files.size(); ++i)
+            ok = packer.AddFile(files[i]);
+        if (ok) ok = packer.Finish(textsTemp);
+        if (!ok && error.empty()) error = recordsTemp + ": cannot write the file";
     }
     if (ok) {
         fs::rename(recordsTemp, records, code);
         if (!code) fs::rename(textsTemp, textTable, code);
         if (code) {
             ok = false;
-            error = folder + ": " + code.message();
+            error = outFolder + ": " + code.message();
         }
     }
     fs::remove(recordsTemp, code);
@@ -451,236 +705,8 @@ bool WriteBaseFiles(const std::string& folder, const DefinitionArray& definition
     return ok;
 }
 
-int Pack(const std::string& sourceFolder, const std::string& outFolder) {
-    std::string error;
-    std::vector<std::string> files;
-    std::vector<SourceBlock> blocks;
-    bool ok = ListSourceFiles(sourceFolder, files, error);
-    for (size_t i = 0; ok && i < files.size(); ++i)
-        ok = ReadSourceFile(files[i], blocks, error);
-
-    std::vector<std::unique_ptr<DbRoot>> owned;
-    DefinitionArray definitions;
-    TextTableEntryArray texts;
-    std::vector<const SourceBlock*> defined;
-    for (size_t i = 0; ok && i < blocks.size(); ++i) {
-        const SourceBlock& block = blocks[i];
-        if (block.kind == "text") {
-            // The text table's own reader, so that its rules are those of 'dbtool text'.
-            TextDocument document;
-            document.Parse(block.lines, kCombineDuplicate);
-            texts.AppendAll(TextTableEntriesFromSource(document));
-            continue;
-        }
-        for (const SourceBlock* earlier : defined) {
-            if (earlier->name == block.name) {
-                error = At(block.file, block.line,
-                           "'" + block.name + "' is defined twice (first at " + earlier->file +
-                               ":" + std::to_string(earlier->line) + ")");
-                ok = false;
-            }
-        }
-        if (!ok) break;
-        defined.push_back(&block);
-        std::unique_ptr<DbRoot> definition = DefinitionBuilder(block, error).Build();
-        ok = definition != nullptr;
-        if (ok) {
-            *definitions.AppendOne() = definition.get();
-            owned.push_back(std::move(definition));
-        }
-    }
-    if (ok) ok = WriteBaseFiles(outFolder, definitions, texts, error);
-    if (!ok) {
-        std::fprintf(stderr, "dbtool pack: %s\n", error.c_str());
-        return 1;
-    }
-    return 0;
-}
-
-// ---------------------------------------------------------------------------
-// Dumping
-
-// Whether a text reads back as exactly one token: not empty, no blanks or
-// control bytes, no ';'.
-bool IsOneToken(const char* text) {
-    if (!text || !*text) return false;
-    for (const char* p = text; *p; ++p) {
-        if (static_cast<signed char>(*p) >= 0 && static_cast<signed char>(*p) <= 32) return false;
-        if (*p == ';') return false;
-    }
-    return true;
-}
-
-// Whether a stored text reads back the same from a "Text" entry, whose
-// tokens are joined with single blanks.
-bool IsTokenSequence(const char* text) {
-    if (!text || !*text) return true;
-    const size_t length = std::strlen(text);
-    if (text[0] == ' ' || text[length - 1] == ' ' || std::strstr(text, "  ")) return false;
-    for (const char* p = text; *p; ++p) {
-        if (*p == ' ') continue;
-        if (static_cast<signed char>(*p) >= 0 && static_cast<signed char>(*p) <= 32) return false;
-        if (*p == ';') return false;
-    }
-    return true;
-}
-
-// A float in a text that reads back as the same float.
-bool FormatFloat(float value, std::string& out) {
-    if (!std::isfinite(value)) return false;
-    char text[48];
-    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
-    out = text;
-    return true;
-}
-
-class Dumper {
-public:
-    explicit Dumper(FILE* out) : out_(out) {}
-
-    void Definition(DbRoot& definition);
-    void Text(const TextTableEntry& entry);
-    // The first value that cannot be written as source; empty when none.
-    const std::string& Problem() const { return problem_; }
-
-private:
-    bool Value(const TypedValue& field, std::string& text);
-    void Note(const std::string& what) {
-        if (problem_.empty()) problem_ = what;
-    }
-
-    FILE* out_;
-    std::string problem_;
-};
-
-// The field's value as source tokens; false when it cannot be written so.
-// Values that equal their defaults give the empty text.
-bool Dumper::Value(const TypedValue& field, std::string& text) {
-    text.clear();
-    auto atom = [&](Atom value) {
-        if (!IsOneToken(value.Text())) return false;
-        text += (text.empty() ? "" : " ") + std::string(value.Text());
-        return true;
-    };
-    auto real = [&](float value) {
-        std::string number;
-        if (!FormatFloat(value, number)) return false;
-        text += (text.empty() ? "" : " ") + number;
-        return true;
-    };
-    switch (field.kind) {
-        case kTypeInteger:
-            if (*field.AsInteger() != 0) text = std::to_string(*field.AsInteger());
-            return true;
-        case kTypeFloat: {
-            // -0.0 is not the default: only a float whose bits are all 0 is left out.
-            uint32_t bits;
-            std::memcpy(&bits, field.AsFloat(), sizeof bits);
-            return bits == 0 || real(*field.AsFloat());
-        }
-        case kTypeAtom:
-            return !field.AsAtom()->IsValid() || atom(*field.AsAtom());
-        case kTypeIntegers:
-            for (const int32_t value : *field.AsIntegers())
-                text += (text.empty() ? "" : " ") + std::to_string(value);
-            return true;
-        case kTypeFloats:
-            for (const float value : *field.AsFloats()) {
-                if (!real(value)) return false;
-            }
-            return true;
-        case kTypeAtoms:
-            for (const Atom value : *field.AsAtoms()) {
-                if (!atom(value)) return false;
-            }
-            return true;
-        default:
-            return false;
-    }
-}
-
-void Dumper::Definition(DbRoot& definition) {
-    std::fprintf(out_, "BEGIN  %s  %s\n", definition.GetKind().Text(), definition.Id().Text());
-    const int32_t count = definition.GetFieldCount();
-    for (int32_t i = 0; i < count; ++i) {
-        const TypedValue field = definition.GetField(i);
-        const char* name = definition.GetFieldName(i).Text();
-        std::string text;
-        if (!Value(field, text)) {
-            Note(std::string(definition.Id().Text()) + ", field '" + name +
-                 "': a value the source form cannot express");
-            continue;
-        }
-        if (text.empty()) continue;
-        std::fprintf(out_, "  %-10s %s = %s\n", TypedKindName(field.kind), name, text.c_str());
-    }
-    std::fprintf(out_, "END\n\n");
-}
-
-void Dumper::Text(const TextTableEntry& entry) {
-    if (!IsOneToken(entry.key.Text())) {
-        Note(std::string("text key '") + entry.key.Text() + "' cannot be written as a block name");
-        return;
-    }
-    std::fprintf(out_, "BEGIN  text  %s\n", entry.key.Text());
-    for (const SharedString& text : entry.texts) {
-        if (!IsTokenSequence(text.CStr())) {
-            Note(std::string("text key '") + entry.key.Text() +
-                 "': a text with blanks or characters the source form cannot express");
-        }
-        std::fprintf(out_, "  STRING  Text =%s%s\n", text.IsEmpty() ? "" : " ", text.CStr());
-    }
-    if (entry.flag) std::fprintf(out_, "  INTEGER Flag = 1\n");
-    std::fprintf(out_, "END\n\n");
-}
-
-int Dump(const std::string& folder) {
-    const std::string records = folder + "/" + kBaseRecordsFileName;
-    const std::string textTable = folder + "/" + kBaseTextsFileName;
-    Dumper dumper(stdout);
-    std::printf("; dbtool dump %s\n\n", folder.c_str());
-
-    // The registry reads the definitions as the game does.
-    DbRegistry::ClearClassList();
-    const bool recordsRead = LoadBaseRecords(records.c_str());
-    const DbClassList& classes = DbRegistry::ClassList();
-    for (int32_t i = 0; i < classes.Count(); ++i)
-        dumper.Definition(*classes[i].definition);
-    DbRegistry::ClearClassList();
-
-    bool textsRead = true;
-    if (FileExists(textTable.c_str())) {
-        TextTableEntryArray entries;
-        textsRead = ReadTextTableFile(textTable.c_str(), entries);
-        for (const TextTableEntry& entry : entries)
-            dumper.Text(entry);
-    }
-    std::fflush(stdout);
-
-    int status = 0;
-    if (!recordsRead) {
-        std::fprintf(stderr, "dbtool dump: %s: not a readable base file\n", records.c_str());
-        status = 1;
-    }
-    if (!textsRead) {
-        std::fprintf(stderr, "dbtool dump: %s: not a readable text table\n", textTable.c_str());
-        status = 1;
-    }
-    if (!dumper.Problem().empty()) {
-        std::fprintf(stderr, "dbtool dump: %s\n", dumper.Problem().c_str());
-        status = 1;
-    }
-    return status;
-}
-
-}  // namespace
-
 const char* PackCommandHelp() {
     return kHelp;
-}
-
-const char* DumpCommandHelp() {
-    return kDumpHelp;
 }
 
 int RunPackCommand(int argc, char** argv) {
@@ -688,13 +714,14 @@ int RunPackCommand(int argc, char** argv) {
         std::fputs(kHelp, stderr);
         return 2;
     }
-    return Pack(argv[0], argv[1]);
-}
-
-int RunDumpCommand(int argc, char** argv) {
-    if (argc != 1) {
-        std::fputs(kDumpHelp, stderr);
-        return 2;
+    std::string error;
+    std::vector<std::string> warnings;
+    const bool ok = PackRecordSources(argv[0], argv[1], error, warnings);
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "dbtool pack: warning: %s\n", warning.c_str());
+    if (!ok) {
+        std::fprintf(stderr, "dbtool pack: %s\n", error.c_str());
+        return 1;
     }
-    return Dump(argv[0]);
+    return 0;
 }

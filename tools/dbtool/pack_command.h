@@ -1,18 +1,24 @@
 #pragma once
-// The data tool's base database commands:
+// The data tool's "pack" command:
 //   dbtool pack SOURCE_DIR OUT_DIR   compiles the .hxm record sources of a folder
 //                                    into "duskwold.hxf" and "duskwold.hxs"
-//   dbtool dump DIR                  prints the base files of a folder back as
-//                                    sources that pack accepts
 // PackCommandHelp describes the source format with an example.
 
-// argv holds the command's own arguments (argv[0] is the first of them).
-// Each answers the process exit code: 0 success, 1 when a file cannot be read
-// or written or a source is wrong (nothing is written then), 2 for a usage
-// error.
-int RunPackCommand(int argc, char** argv);
-int RunDumpCommand(int argc, char** argv);
+#include <string>
+#include <vector>
 
-// The help texts of the two commands (several lines, ending with a line feed).
+// argv holds the command's own arguments (argv[0] is the first of them).
+// Answers the process exit code: 0 success, 1 when a file cannot be read or
+// written or a source is wrong (nothing is written then), 2 for a usage
+// error. Warnings (references to ids no source of the folder defines, include
+// problems) go to standard error and do not change the status.
+int RunPackCommand(int argc, char** argv);
+
+// The command's work without its printing: true when both base files were
+// written; false with one located message in `error` (nothing written then).
+// `warnings` receives the warning lines.
+bool PackRecordSources(const std::string& sourceFolder, const std::string& outFolder,
+                       std::string& error, std::vector<std::string>& warnings);
+
+// The help text (several lines, ending with a line feed).
 const char* PackCommandHelp();
-const char* DumpCommandHelp();

@@ -1,8 +1,15 @@
 #include "tools/dbtool/text_command.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "database/text_table.h"
+#include "tools/dbtool/source_reader.h"
+#include "tools/dbtool/text_blocks.h"
 
 namespace {
 
@@ -11,12 +18,16 @@ constexpr char kTextHelp[] =
     "  Compiles a text table source into a text table file (the localized texts a\n"
     "  database source keeps in \"duskwold.hxs\"), stored scrambled like the game's\n"
     "  base files. Each block of the kind \"text\" is one key, named by the block;\n"
-    "  its entries named \"Text\" are the key's texts, index 0, 1, ... in order; an\n"
-    "  entry \"Flag\" with a non-zero value sets the key's stored flag. Other blocks\n"
-    "  and entries are ignored; includes ('@ file.hxm') work as in every .hxm file.\n"
+    "  its entries \"STRING Text\" are the key's texts, index 0, 1, ... in order; an\n"
+    "  entry \"INTEGER Flag\" with a non-zero value sets the key's stored flag. Any\n"
+    "  other entry in a text block is an error; other blocks are ignored; includes\n"
+    "  ('@ file.hxm', relative to the including file) are read in place.\n"
     "  Values are joined with single blanks: write '~' for a blank that must stay\n"
     "  and '@' for a line feed (the game turns them into those when it loads).\n"
+    "  Lines are read whole: a text is never cut, however long ('dbtool pack'\n"
+    "  reads text blocks the same way). A key holds at most 1024 characters.\n"
     "  A key defined twice keeps both entries; the game reads the first.\n"
+    "  OUT.hxs is written under a temporary name and replaced only when whole.\n"
     "\n"
     "    BEGIN  text  MSG_AutoSave\n"
     "      STRING  Text = Game~saved.\n"
@@ -27,19 +38,50 @@ constexpr char kTextHelp[] =
 constexpr char kTextDumpHelp[] =
     "dbtool text-dump FILE.hxs\n"
     "  Prints a text table file in the source form of 'dbtool text', keys in file\n"
-    "  order, texts as stored ('@' and '~' kept).\n";
+    "  order, texts as stored ('@' and '~' kept). A key or text the source form\n"
+    "  cannot give back exactly (a key that is empty or holds blanks or ';', a\n"
+    "  text with ';', control characters, a leading or trailing blank or two\n"
+    "  blanks in a row) is left out with an error line, and the status is 1: a\n"
+    "  dump that exits with 0 compiles back to the same file.\n";
 
-void PrintEntry(const TextTableEntry& entry) {
-    std::printf("BEGIN  text  %s\n", entry.key.Text());
-    for (const SharedString& text : entry.texts) {
-        if (text.IsEmpty()) {
-            std::printf("  STRING  Text =\n");
-        } else {
-            std::printf("  STRING  Text = %s\n", text.CStr());
+// The entries of the source's text blocks; false with a located message.
+bool ReadTextSource(const std::string& path, std::vector<TextTableEntry>& entries,
+                    std::string& error, std::vector<std::string>& warnings) {
+    SourceIncludes includes;
+    includes.follow = true;
+    std::vector<SourceBlock> blocks;
+    if (!ReadSourceBlocks(path, includes, blocks, error, warnings)) return false;
+    for (const SourceBlock& block : blocks) {
+        if (block.kind != "text") continue;
+        if (!TextEntryFromBlock(block, entries.emplace_back(), error)) return false;
+    }
+    if (entries.empty()) {
+        error = "the source '" + path + "' holds no \"text\" block";
+        return false;
+    }
+    return true;
+}
+
+// Writes the table under a temporary name beside the target and renames it
+// into place, so a failure leaves an earlier file as it was.
+bool WriteTable(const std::string& path, std::vector<TextTableEntry>& read, std::string& error) {
+    TextTableEntryArray entries;
+    entries.ResetSize(static_cast<int>(read.size()));
+    std::move(read.begin(), read.end(), entries.begin());
+    const std::string temp = path + ".tmp";
+    std::error_code code;
+    bool ok = WriteTextTableFile(temp.c_str(), entries);
+    if (!ok) {
+        error = "cannot write '" + temp + "'";
+    } else {
+        std::filesystem::rename(temp, path, code);
+        if (code) {
+            ok = false;
+            error = "cannot replace '" + path + "': " + code.message();
         }
     }
-    if (entry.flag) std::printf("  INTEGER Flag = 1\n");
-    std::printf("END\n\n");
+    std::filesystem::remove(temp, code);
+    return ok;
 }
 
 }  // namespace
@@ -57,9 +99,15 @@ int RunTextCommand(int argc, char** argv) {
         std::fputs(kTextHelp, stderr);
         return 2;
     }
-    SharedString error;
-    if (!CompileTextTable(argv[0], argv[1], error)) {
-        std::fprintf(stderr, "dbtool text: %s\n", error.CStr());
+    std::string error;
+    std::vector<std::string> warnings;
+    std::vector<TextTableEntry> entries;
+    const bool ok =
+        ReadTextSource(argv[0], entries, error, warnings) && WriteTable(argv[1], entries, error);
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "dbtool text: warning: %s\n", warning.c_str());
+    if (!ok) {
+        std::fprintf(stderr, "dbtool text: %s\n", error.c_str());
         return 1;
     }
     return 0;
@@ -72,13 +120,19 @@ int RunTextDumpCommand(int argc, char** argv) {
     }
     TextTableEntryArray entries;
     const bool ok = ReadTextTableFile(argv[0], entries);
-    for (const TextTableEntry& entry : entries)
-        PrintEntry(entry);
+    int status = 0;
+    for (const TextTableEntry& entry : entries) {
+        std::string problem;
+        if (!PrintTextBlock(stdout, entry, problem)) {
+            std::fprintf(stderr, "dbtool text-dump: %s; left out\n", problem.c_str());
+            status = 1;
+        }
+    }
     if (!ok) {
         std::fprintf(stderr,
                      "dbtool text-dump: '%s' is not a readable text table (%d entries read)\n",
                      argv[0], entries.Count());
         return 1;
     }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return std::fflush(stdout) == 0 ? status : 1;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -89,6 +90,22 @@ TEST(DbtoolTest, HelpAndUsageErrors) {
     EXPECT_EQ(RunTool("").status, 2);
     EXPECT_EQ(RunTool("no-such-command").status, 2);
     EXPECT_EQ(RunTool("doc").status, 2);
+
+    // Help for a command that does not exist names it; every command answers
+    // its own --help (and -h) with its help alone.
+    const ToolRun bogus = RunTool("--help bogus");
+    EXPECT_EQ(bogus.status, 2);
+    EXPECT_NE(bogus.err.find("unknown command 'bogus'"), std::string::npos) << bogus.err;
+    EXPECT_EQ(bogus.out, "");
+    for (const char* command : {"doc", "text", "text-dump", "pack", "dump"}) {
+        for (const char* flag : {"--help", "-h"}) {
+            SCOPED_TRACE(std::string(command) + " " + flag);
+            const ToolRun own = RunTool(std::string(command) + " " + flag);
+            EXPECT_EQ(own.status, 0);
+            EXPECT_EQ(own.out.rfind(std::string("dbtool ") + command + " ", 0), 0u) << own.out;
+            EXPECT_EQ(own.out, RunTool(std::string("--help ") + command).out);
+        }
+    }
 }
 
 // 'dbtool text' writes a text table that the game loads ('@' a line feed, '~' a
@@ -141,5 +158,113 @@ TEST(DbtoolTextTest, CompiledTableLoadsAndDumpsBack) {
         const ToolRun failed = RunTool(arguments);
         EXPECT_EQ(failed.status, 1);
         EXPECT_EQ(LineCount(failed.err), 1);
+    }
+}
+
+// 'dbtool text' never leaves a broken file behind: a source it refuses keeps
+// the earlier output byte for byte, and the message names the cause.
+TEST(DbtoolTextTest, RefusedSourceKeepsTheEarlierTable) {
+    const std::string good = testing::TempDir() + "dbtool_keep_good.hxm";
+    const std::string table = testing::TempDir() + "dbtool_keep.hxs";
+    std::ofstream(good) << "BEGIN  text  KEEP_Me\n  STRING  Text = kept\nEND\n";
+    ASSERT_EQ(RunTool("text '" + good + "' '" + table + "'").status, 0);
+    const std::string before = ReadFile(table);
+    ASSERT_FALSE(before.empty());
+
+    struct Case {
+        const char* what;
+        std::string source;
+        std::string message;  // after "<source>:"
+    };
+    const Case cases[] = {
+        {"key over 1024 characters",
+         "BEGIN  text  KEY_A\n  STRING  Text = a\nEND\n\nBEGIN  text  " + std::string(1100, 'k') +
+             "\n  STRING  Text = b\nEND\n",
+         "5: the text key is 1100 characters long; a key holds at most 1024"},
+        {"flag that is no number", "BEGIN  text  KEY_A\n  INTEGER Flag = yes\nEND\n",
+         "2: entry 'Flag' (INTEGER) cannot take the value 'yes'"},
+        {"unknown entry", "BEGIN  text  KEY_A\n  STRING  Texx = a\nEND\n",
+         "2: 'Texx' is not an entry of a text block"},
+    };
+    const std::string source = testing::TempDir() + "dbtool_keep_bad.hxm";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(source) << c.source;
+        const ToolRun run = RunTool("text '" + source + "' '" + table + "'");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(LineCount(run.err), 1);
+        EXPECT_NE(run.err.find(source + ":" + c.message), std::string::npos) << run.err;
+        EXPECT_EQ(ReadFile(table), before);
+    }
+}
+
+// A text of a megabyte is kept whole by 'dbtool text', and 'dbtool pack'
+// stores the very same table for the same block.
+TEST(DbtoolTextTest, LongTextsAreKeptWholeAndTextAndPackAgree) {
+    std::string text;
+    for (int i = 0; text.size() < 1000000; ++i)
+        text += "word" + std::to_string(i) + (i % 7 == 6 ? "@" : "~");
+    const std::string folder = testing::TempDir() + "dbtool_long_text";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder + "/src");
+    std::ofstream(folder + "/src/texts.hxm")
+        << "BEGIN  text  LONG_Text\n  STRING  Text = " << text << " and more\nEND\n";
+    const std::string table = folder + "/text.hxs";
+    const ToolRun compiled = RunTool("text '" + folder + "/src/texts.hxm' '" + table + "'");
+    ASSERT_EQ(compiled.status, 0) << compiled.err;
+    TextTableEntryArray entries;
+    ASSERT_TRUE(ReadTextTableFile(table.c_str(), entries));
+    ASSERT_EQ(entries.Count(), 1);
+    EXPECT_EQ(std::string(entries[0].texts[0].CStr()), text + " and more");
+
+    const ToolRun packed = RunTool("pack '" + folder + "/src' '" + folder + "/out'");
+    ASSERT_EQ(packed.status, 0) << packed.err;
+    EXPECT_EQ(ReadFile(folder + "/out/duskwold.hxs"), ReadFile(table));
+    std::filesystem::remove_all(folder);
+}
+
+// Whatever a text table holds, 'dbtool text-dump' either prints a source that
+// compiles back to the very same file (exit 0) or refuses with 1.
+TEST(DbtoolTextTest, TextDumpEitherRoundTripsOrRefuses) {
+    struct Case {
+        const char* key;
+        const char* text;
+        bool expressible;
+    };
+    const Case cases[] = {
+        {"KEY_Plain", "one two~three@four", true},
+        {"KEY_Empty", "", true},
+        {"KEY_Marks", "~~@@;", false},
+        {"KEY_Semicolon", "a;b", false},
+        {"KEY_LineBreak", "a\nb", false},
+        {"KEY_Tab", "a\tb", false},
+        {"KEY_TwoBlanks", "a  b", false},
+        {"KEY_Leading", " a", false},
+        {"KEY_Trailing", "a ", false},
+        {"KEY with blank", "a", false},
+        {"KEY;semicolon", "a", false},
+        {"", "a", false},
+        {"KEY_Wide\xC3\xA9", "caf\xC3\xA9 ok", true},
+    };
+    const std::string stem = testing::TempDir() + "dbtool_roundtrip";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        TextTableEntryArray entries(1);
+        entries[0].key = AtomTable::Intern(c.key);
+        entries[0].flag = 1;
+        *entries[0].texts.AppendOne() = SharedString(c.text);
+        *entries[0].texts.AppendOne() = SharedString("second");
+        const std::string table = stem + ".hxs";
+        ASSERT_TRUE(WriteTextTableFile(table.c_str(), entries));
+        const ToolRun dump = RunTool("text-dump '" + table + "'");
+        EXPECT_EQ(dump.status, c.expressible ? 0 : 1) << dump.out << dump.err;
+        if (dump.status != 0) {
+            EXPECT_NE(dump.err, "");
+            continue;
+        }
+        std::ofstream(stem + ".hxm") << dump.out;
+        const std::string again = stem + "_again.hxs";
+        ASSERT_EQ(RunTool("text '" + stem + ".hxm' '" + again + "'").status, 0);
+        EXPECT_EQ(ReadFile(again), ReadFile(table));
     }
 }

@@ -18,6 +18,7 @@
 #include "database/record_services.h"
 #include "database/text_table.h"
 #include "testing/temp_folder.h"
+#include "tools/dbtool/dump_command.h"
 
 namespace fs = std::filesystem;
 
@@ -167,6 +168,134 @@ TEST_F(PackTest, BadSourcesNameFileLineAndFieldAndWriteNothing) {
         EXPECT_FALSE(fs::exists(out / "duskwold.hxf"));
         EXPECT_FALSE(fs::exists(out / "duskwold.hxs"));
     }
+}
+
+TEST_F(PackTest, ValuesAndListsTheGameCannotHoldAreRefused) {
+    const std::string longName(1025, 'x');
+    struct Case {
+        const char* what;
+        std::string source;
+        std::string message;  // after "<file>:"
+    };
+    const Case cases[] = {
+        // Numbers beyond their kind's range.
+        {"float too large", "BEGIN player P\n  FLOAT Strength = 1e39\nEND\n",
+         "2: field 'Strength' (FLOAT): '1e39' is out of range"},
+        {"float just too large", "BEGIN player P\n  FLOAT Strength = 3.5e38\nEND\n",
+         "2: field 'Strength' (FLOAT): '3.5e38' is out of range"},
+        {"double range", "BEGIN player P\n  FLOAT Strength = -1e308\nEND\n",
+         "2: field 'Strength' (FLOAT): '-1e308' is out of range"},
+        {"float too small", "BEGIN player P\n  FLOAT Strength = 1e-50\nEND\n",
+         "2: field 'Strength' (FLOAT): '1e-50' is out of range"},
+        {"list float", "BEGIN player P\n  FLOATS AbilityProfs = 1 2 1e39\nEND\n",
+         "2: field 'AbilityProfs' (FLOATS): '1e39' is out of range"},
+        {"integer too large", "BEGIN player P\n  INTEGER LockSave = 99999999999999999999\nEND\n",
+         "2: field 'LockSave' (INTEGER): '99999999999999999999' is out of range"},
+        {"integer too small", "BEGIN player P\n  INTEGERS WayptTimeFlags = 1 -2147483649\nEND\n",
+         "2: field 'WayptTimeFlags' (INTEGERS): '-2147483649' is out of range"},
+        {"template float",
+         "BEGIN F_item I\n  ATOM Type = weapon\n  FLOATS FloatPropertyMin = 1e39\nEND\n",
+         "3: field 'FloatPropertyMin' (FLOATS): '1e39' is out of range"},
+        {"not a whole number", "BEGIN player P\n  INTEGER LockSave = 1-2\nEND\n",
+         "2: field 'LockSave' (INTEGER) cannot take the value '1-2'"},
+        // Texts that are too long to store as atoms.
+        {"long id", "BEGIN player " + longName + "\nEND\n", "1: the id is 1025 characters long"},
+        {"long atom", "BEGIN player P\n  ATOM STR_Name = " + longName + "\nEND\n",
+         "2: field 'STR_Name' (ATOM): a value of 1025 characters"},
+        {"long text key", "BEGIN text " + longName + "\n  STRING Text = a\nEND\n",
+         "1: the text key is 1025 characters long"},
+        // Text blocks.
+        {"flag not a number", "BEGIN text K\n  INTEGER Flag = yes\nEND\n",
+         "2: entry 'Flag' (INTEGER) cannot take the value 'yes'"},
+        {"flag twice", "BEGIN text K\n  INTEGER Flag = 1\n  INTEGER Flag = 0\nEND\n",
+         "3: entry 'Flag' is set twice (first on line 2)"},
+        {"text of another kind", "BEGIN text K\n  ATOM Text = a\nEND\n",
+         "2: entry 'Text' is STRING, not ATOM"},
+        {"unknown text entry", "BEGIN text K\n  STRING Texx = a\nEND\n",
+         "2: 'Texx' is not an entry of a text block"},
+        {"text key twice", "BEGIN text K\n  STRING Text = a\nEND\nBEGIN text K\nEND\n",
+         "4: text key 'K' is defined twice (first at "},
+        // Templates whose lists do not pair up.
+        {"negative count",
+         "BEGIN F_generic G\n  ATOM Type = player\n  ATOMS LFloatPropertyName = AbilityProfs\n"
+         "  INTEGERS LFloatPropertyCount = -5\n  FLOATS LFloatPropertyValues = 1\nEND\n",
+         "4: template 'G': 'LFloatPropertyCount' holds the negative count -5"},
+        {"count beyond the values",
+         "BEGIN F_generic G\n  ATOM Type = player\n  ATOMS LFloatPropertyName = AbilityProfs\n"
+         "  INTEGERS LFloatPropertyCount = 2000000000\n  FLOATS LFloatPropertyValues = 1\nEND\n",
+         "4: template 'G': the counts of 'LFloatPropertyCount' add up to 2000000000 but "
+         "'LFloatPropertyValues' holds 1 values"},
+        {"names without counts",
+         "BEGIN F_generic G\n  ATOM Type = player\n  ATOMS LAtomPropertyName = AbilityNames\n"
+         "END\n",
+         "1: template 'G': 'LAtomPropertyCount' has 0 entries but 'LAtomPropertyName' has 1"},
+        {"names and values",
+         "BEGIN F_generic G\n  ATOM Type = player\n"
+         "  ATOMS IntegerPropertyName = LockSave LockAI\n  INTEGERS IntegerPropertyValue = "
+         "1\nEND\n",
+         "4: template 'G': 'IntegerPropertyValue' has 1 entries but 'IntegerPropertyName' has 2"},
+        {"name of another kind",
+         "BEGIN F_generic G\n  ATOM Type = player\n  ATOMS IntegerPropertyName = Strength\n"
+         "  INTEGERS IntegerPropertyValue = 1\nEND\n",
+         "3: template 'G': 'Strength' in 'IntegerPropertyName' is not a INTEGER field of the "
+         "kind 'player'"},
+        {"item ranges",
+         "BEGIN F_item I\n  ATOM Type = weapon\n  ATOMS FloatPropertyName = Grip Balance\n"
+         "  FLOATS FloatPropertyMin = 1 2\n  FLOATS FloatPropertyMax = 3\nEND\n",
+         "3: template 'I': 'FloatPropertyMax' has 1 entries but 'FloatPropertyName' has 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path source = folder_ / c.what;
+        WriteFile(source / "bad.hxm", c.source);
+        const fs::path out = folder_ / "out";
+        EXPECT_EQ(Pack(source, out), 1);
+        const std::string expected = (source / "bad.hxm").generic_string() + ":" + c.message;
+        EXPECT_NE(error_.find(expected), std::string::npos) << error_;
+        EXPECT_FALSE(fs::exists(out / "duskwold.hxf"));
+        EXPECT_FALSE(fs::exists(out / "duskwold.hxs"));
+    }
+}
+
+TEST_F(PackTest, ReferencesToUndefinedIdsAreWarnings) {
+    // Another database source may define the id, and the game leaves such a
+    // reference empty: the files are written, each dangling reference named.
+    WriteFile(folder_ / "src" / "a.hxm",
+              "BEGIN player P\n  REFERENCE Location = LOC_Nowhere\n"
+              "  REFERENCES Inventory = ITM_Here ITM_Gone\nEND\n"
+              "BEGIN weapon ITM_Here\nEND\n"
+              "BEGIN F_generic G\n  ATOM Type = player\n"
+              "  ATOMS ReferencePropertyName = Location\n"
+              "  ATOMS ReferencePropertyValue = LOC_Lost\nEND\n");
+    const fs::path out = folder_ / "out";
+    ASSERT_EQ(Pack(folder_ / "src", out), 0) << error_;
+    EXPECT_TRUE(fs::exists(out / "duskwold.hxf"));
+    const std::string file = (folder_ / "src" / "a.hxm").generic_string();
+    for (const std::string& line :
+         {file + ":2: field 'Location': no source here defines 'LOC_Nowhere'",
+          file + ":3: field 'Inventory': no source here defines 'ITM_Gone'",
+          file + ":10: field 'ReferencePropertyValue': no source here defines 'LOC_Lost'"}) {
+        EXPECT_NE(error_.find("dbtool pack: warning: " + line), std::string::npos) << error_;
+    }
+    EXPECT_EQ(error_.find("ITM_Here'"), std::string::npos) << error_;
+}
+
+TEST_F(PackTest, DumpOfKeysDefinedTwiceExitsWithOne) {
+    // A text table with a key twice (as 'dbtool text' may write one) beside
+    // good definitions: pack would refuse the dumped source, so dump says so.
+    const fs::path out = folder_ / "out";
+    ASSERT_EQ(Pack(kFixture, out), 0) << error_;
+    TextTableEntryArray entries(2);
+    for (int i = 0; i < 2; ++i) {
+        entries[i].key = A("KEY_Twice");
+        *entries[i].texts.AppendOne() = SharedString("t");
+    }
+    ASSERT_TRUE(WriteTextTableFile((out / "duskwold.hxs").string().c_str(), entries));
+    std::string source;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Dump(out, source), 1);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("'KEY_Twice' is defined twice"),
+              std::string::npos);
 }
 
 TEST_F(PackTest, FailedPackLeavesEarlierFilesAlone) {
