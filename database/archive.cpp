@@ -83,7 +83,8 @@ bool Archive::ReadBlock(int32_t count, PageBuffer& out) {
     const int32_t known = stream_->Size();
     if (known > 0) {
         if (count > known) return false;
-        out.ResetSize(count);
+        // Every byte is read into it: no zero-filling first.
+        out.ResetSizeForOverwrite(count);
         return stream_->ReadItems(out.Data(), 1, count);
     }
     int32_t done = 0;
@@ -128,7 +129,7 @@ bool Archive::FinishWrite() {
 
 bool Archive::ReadInt32(int32_t& out) {
     if (writeMode_) return true;
-    return StreamReadInt32(body_, out);
+    return body_.ReadInt32LE(out);
 }
 
 bool Archive::WriteInt32(int32_t value) {
@@ -138,7 +139,7 @@ bool Archive::WriteInt32(int32_t value) {
 
 bool Archive::ReadByte(uint8_t& out) {
     if (writeMode_) return true;
-    return body_.Read(&out, 1);
+    return body_.ReadOneByte(out);
 }
 
 bool Archive::WriteByte(int32_t value) {
@@ -153,7 +154,7 @@ bool Archive::ReadBool(bool& out) {
         return true;
     }
     int32_t value = 0;
-    if (!StreamReadInt32(body_, value)) return false;
+    if (!body_.ReadInt32LE(value)) return false;
     out = value != 0;
     return true;
 }
@@ -167,7 +168,7 @@ bool Archive::WriteRaw(const void* bytes, int32_t count) {
 bool Archive::ReadAtom(Atom& out) {
     if (writeMode_) return true;
     int32_t index = 0;
-    if (!StreamReadInt32(body_, index) || index < 0 || index >= atoms_.Count()) {
+    if (!body_.ReadInt32LE(index) || index < 0 || index >= atoms_.Count()) {
         out = Atom();
         return false;
     }
@@ -193,7 +194,7 @@ bool Archive::ReadString(SharedString& out) {
     if (writeMode_) return true;
     const int32_t start = body_.Tell();
     int32_t n = 0;
-    if (!StreamReadInt32(body_, n)) return false;
+    if (!body_.ReadInt32LE(n)) return false;
     if (n < 0 || n > body_.Size() - body_.Tell()) {
         body_.Seek(start);
         return false;
@@ -243,8 +244,8 @@ bool Archive::BeginRecord(ArchiveRecord& header) {
     int32_t index = 0;
     int32_t number = 0;
     int32_t extra = 0;
-    if (!StreamReadInt32(body_, end) || !StreamReadInt32(body_, index) ||
-        !StreamReadInt32(body_, number) || !StreamReadInt32(body_, extra)) {
+    if (!body_.ReadInt32LE(end) || !body_.ReadInt32LE(index) || !body_.ReadInt32LE(number) ||
+        !body_.ReadInt32LE(extra)) {
         body_.Seek(start);
         return false;
     }

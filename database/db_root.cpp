@@ -1,6 +1,7 @@
 #include "database/db_root.h"
 
 #include <cstring>
+#include <vector>
 
 #include "database/archive.h"
 #include "database/db_routine_call.h"
@@ -180,7 +181,16 @@ bool DbRoot::Load(Archive& archive, bool full) {
         OnCreated();
         return true;
     }
-    AtomArray names(n);
+    // The field names, looked up once per record; on the stack for the usual
+    // field counts, so that loading a record allocates nothing for them.
+    constexpr int32_t kStackNames = 64;
+    Atom stackNames[kStackNames];
+    std::vector<Atom> heapNames;
+    Atom* names = stackNames;
+    if (n > kStackNames) {
+        heapNames.resize(static_cast<size_t>(n));
+        names = heapNames.data();
+    }
     for (int32_t i = 0; i < n; ++i)
         names[i] = GetFieldName(i);
 

@@ -22,6 +22,25 @@ public:
     // remain from the position.
     bool Read(void* bytes, int32_t size) override;
     bool ReadItems(void* bytes, int32_t elementSize, int32_t count) override;
+    // Reads a little-endian int32 at the position, as StreamReadInt32 does
+    // (false, nothing changed, when fewer than 4 bytes remain), without a call
+    // through the Stream interface: archives read their bodies word by word.
+    bool ReadInt32LE(int32_t& value) {
+        if (static_cast<int64_t>(position_) + 4 > size_) return false;
+        const uint8_t* p = buffer_.Data() + position_;
+        value = static_cast<int32_t>(
+            static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+        position_ += 4;
+        return true;
+    }
+    // Reads one byte at the position; false (nothing changed) at the end.
+    bool ReadOneByte(uint8_t& value) {
+        if (position_ >= size_) return false;
+        value = buffer_.Data()[position_];
+        ++position_;
+        return true;
+    }
     // One Write of elementSize * count bytes.
     bool WriteItems(const void* bytes, int32_t elementSize, int32_t count) override;
     // Any position from 0 up is accepted (a later Write fills the gap); a

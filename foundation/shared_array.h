@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 // A pair of words; {-1, 0} is the default of its arrays.
@@ -138,6 +139,26 @@ public:
         block_->count = 0;
         block_->granules = 0;
         if (n > 0) AllocateExact(n);
+    }
+
+    // ResetSize for a caller that writes every element before it reads any
+    // (a buffer filled from a file): for trivial element types the fresh
+    // storage is not value-initialised, so a large buffer is not zeroed just
+    // to be overwritten. Other element types are value-initialised as usual.
+    void ResetSizeForOverwrite(int n) {
+        if constexpr (!std::is_trivial_v<T>) {
+            ResetSize(n);
+        } else {
+            if (!block_) block_ = NewBlock();
+            FreeStorage(block_);
+            block_->count = 0;
+            block_->granules = 0;
+            if (n <= 0) return;
+            block_->data = std::allocator<T>().allocate(static_cast<size_t>(n));
+            block_->capacity = n;
+            block_->count = n;
+            block_->granules = static_cast<int32_t>(GranulesFor(n) - 1);
+        }
     }
 
     // Sets the count, keeping the first elements (see the file comment).

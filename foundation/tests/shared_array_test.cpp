@@ -37,6 +37,29 @@ TEST(SharedArray, GranuleRuleKeepsOrMovesTheStorage) {
     }
 }
 
+TEST(SharedArray, ResetSizeForOverwriteSizesAsResetSize) {
+    for (const int n : {0, 1, 8096, 8097, 100000}) {
+        PageBuffer exact;
+        exact.ResetSize(n);
+        PageBuffer unfilled;
+        unfilled.ResetSizeForOverwrite(n);
+        EXPECT_EQ(unfilled.Count(), exact.Count()) << n;
+        EXPECT_EQ(unfilled.Capacity(), exact.Capacity()) << n;
+        EXPECT_EQ(unfilled.Granules(), exact.Granules()) << n;
+        for (int i = 0; i < n; ++i)
+            unfilled[i] = static_cast<uint8_t>(i);
+        unfilled.Resize(n + 1);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(unfilled[i], static_cast<uint8_t>(i)) << n;
+    }
+    // Elements that are not trivial are still value-initialised.
+    AtomArray atoms;
+    atoms.ResetSizeForOverwrite(3);
+    ASSERT_EQ(atoms.Count(), 3);
+    for (const Atom atom : atoms)
+        EXPECT_FALSE(atom.IsValid());
+}
+
 TEST(SharedArray, ResizeKeepsElementsAndDefaultsNewSlots) {
     AtomArray atoms(5);
     for (int i = 0; i < 5; ++i)
