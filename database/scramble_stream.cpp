@@ -16,6 +16,28 @@ void Advance(ScrambleState& state) {
     state.b = static_cast<uint8_t>(state.b << 1);
 }
 
+// Bytes read from a large block of one-byte items at a time.
+constexpr int32_t kReadChunk = 1 << 15;
+
+// Unscrambles `count` items of one byte from `in` to `out` (which may be the
+// same): every mask is 1.
+void UnscrambleUnits(ScrambleState& state, const uint8_t* in, uint8_t* out, int32_t count) {
+    int8_t a = state.a;
+    uint8_t b = state.b;
+    for (int32_t k = 0; k < count; ++k) {
+        a = static_cast<int8_t>(a >> 1);
+        b = static_cast<uint8_t>(b << 1);
+        uint8_t x = static_cast<uint8_t>(in[k] ^ 1);
+        x = static_cast<uint8_t>(x - b);
+        x = static_cast<uint8_t>(x ^ static_cast<uint8_t>(a));
+        b = static_cast<uint8_t>(b ^ x);
+        a = static_cast<int8_t>(static_cast<uint8_t>(a) + x);
+        out[k] = x;
+    }
+    state.a = a;
+    state.b = b;
+}
+
 }  // namespace
 
 ScrambleStream::ScrambleStream(Stream& inner, ScrambleState start) : inner_(inner), state_(start) {}
@@ -42,21 +64,27 @@ bool ScrambleStream::Read(void* bytes, int32_t size) {
 bool ScrambleStream::ReadItems(void* bytes, int32_t elementSize, int32_t count) {
     int32_t total = 0;
     if (!StreamItemBytes(elementSize, count, total) || (total > 0 && !bytes)) return false;
+    uint8_t* item = static_cast<uint8_t*>(bytes);
+    if (elementSize == 1 && total > kReadChunk) {
+        // A large block of one-byte items (an archive's body): read through a
+        // small buffer that stays in the cache and unscrambled from it into
+        // the target, so the block's memory is written once and not read back.
+        uint8_t buffer[kReadChunk];
+        ScrambleState state = state_;
+        for (int32_t done = 0; done < total;) {
+            const int32_t step = total - done < kReadChunk ? total - done : kReadChunk;
+            if (!inner_.Read(buffer, step)) return false;
+            UnscrambleUnits(state, buffer, item + done, step);
+            done += step;
+        }
+        state_ = state;
+        return true;
+    }
     if (!inner_.Read(bytes, total)) return false;
     if (total == 0) return true;
-    uint8_t* item = static_cast<uint8_t*>(bytes);
     if (elementSize == 1) {
-        // Items of one byte (the archive's blocks): every mask is 1.
         ScrambleState state = state_;
-        for (int32_t k = 0; k < count; ++k) {
-            Advance(state);
-            uint8_t x = static_cast<uint8_t>(item[k] ^ 1);
-            x = static_cast<uint8_t>(x - state.b);
-            x = static_cast<uint8_t>(x ^ static_cast<uint8_t>(state.a));
-            state.b = static_cast<uint8_t>(state.b ^ x);
-            state.a = static_cast<int8_t>(static_cast<uint8_t>(state.a) + x);
-            item[k] = x;
-        }
+        UnscrambleUnits(state, item, item, count);
         state_ = state;
         return true;
     }

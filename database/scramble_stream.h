@@ -37,7 +37,9 @@ public:
     // Reads from the inner stream and unscrambles in place; false (state
     // unchanged) when the inner read fails.
     bool Read(void* bytes, int32_t size) override;
-    // One inner read of elementSize * count bytes, unscrambled item by item.
+    // One inner read of elementSize * count bytes, unscrambled item by item;
+    // a large block of one-byte items is read in chunks through a small
+    // buffer and unscrambled from it into the target (the same bytes).
     bool ReadItems(void* bytes, int32_t elementSize, int32_t count) override;
     // A scrambled stream cannot be repositioned.
     bool Seek(int32_t) override { return false; }
