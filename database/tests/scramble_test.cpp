@@ -55,6 +55,37 @@ TEST(ScrambleStream, WriteThenReadOfTheSameLengthRestoresTheBytes) {
     EXPECT_TRUE(Scramble({}).empty());  // a write of no bytes writes nothing
 }
 
+TEST(ScrambleStream, ALargeBlockOfByteItemsReadsAsManySmallOnes) {
+    // Large enough to be read in several chunks, and not a whole number of them.
+    const int32_t size = 200001;
+    Bytes plain(static_cast<size_t>(size));
+    for (int32_t i = 0; i < size; ++i)
+        plain[static_cast<size_t>(i)] = static_cast<uint8_t>((i * 131) ^ (i >> 7));
+    MemoryStream stored;
+    ScrambleStream out(stored, kScrambleStart);
+    ASSERT_TRUE(out.WriteItems(plain.data(), 1, size));
+    const PageBuffer bytes = stored.Bytes();
+
+    MemoryStream whole;
+    whole.AssignBytes(bytes);
+    ScrambleStream inWhole(whole, kScrambleStart);
+    Bytes once(static_cast<size_t>(size));
+    ASSERT_TRUE(inWhole.ReadItems(once.data(), 1, size));
+    EXPECT_EQ(once, plain);
+
+    MemoryStream parts;
+    parts.AssignBytes(bytes);
+    ScrambleStream inParts(parts, kScrambleStart);
+    Bytes split(static_cast<size_t>(size));
+    ASSERT_TRUE(inParts.ReadItems(split.data(), 1, 1000));
+    ASSERT_TRUE(inParts.ReadItems(split.data() + 1000, 1, size - 1000));
+    EXPECT_EQ(split, plain);
+    EXPECT_EQ(inWhole.State().a, inParts.State().a);
+    EXPECT_EQ(inWhole.State().b, inParts.State().b);
+    EXPECT_EQ(inWhole.State().a, out.State().a);
+    EXPECT_EQ(inWhole.State().b, out.State().b);
+}
+
 TEST(ScrambleStream, TheMaskDependsOnTheCallThatCarriesTheByte) {
     // Worked by hand from a zero state and two zero bytes: one read of 2 masks
     // the bytes with 2 and 1, two reads of 1 with 1 and 1.
