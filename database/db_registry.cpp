@@ -216,9 +216,9 @@ bool ReadOneDefinition(Archive& archive, ArchiveRecord& header, const RecordPlac
         delete record;
         return archive.EndRecord(header);
     }
+    // CreateRecord gave the record zeroed number fields already.
     record->SetId(header.id);
     record->SetNumber(0);
-    record->ZeroNumberFields();
     if (!record->Load(archive, true) || !archive.EndRecord(header)) {
         CurrentLog->Printf(
             "DbRegistry::ReadBaseRecords error: %s, byte %lld: record %s of kind %s does not "

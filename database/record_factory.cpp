@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 #include "database/db_action.h"
 #include "database/db_character.h"
@@ -80,9 +81,27 @@ const KindRow kKinds[] = {
     {"interface", nullptr, &MakeInterface, false},
 };
 
+constexpr int32_t kKindCount = static_cast<int32_t>(sizeof kKinds / sizeof kKinds[0]);
+
+// The index of the first row of the kind's text (kKindCount when none), found
+// once per kind atom: a base file makes many records of few kinds, and the
+// rows before that one never match the kind.
+int32_t FirstKindRow(Atom kind) {
+    static std::unordered_map<int32_t, int32_t> firstRows;
+    const auto found = firstRows.find(kind.Value());
+    if (found != firstRows.end()) return found->second;
+    const char* kindText = kind.Text();
+    int32_t first = 0;
+    while (first < kKindCount && std::strcmp(kindText, kKinds[first].kind) != 0)
+        ++first;
+    firstRows.emplace(kind.Value(), first);
+    return first;
+}
+
 DbRoot* Create(Atom kind, Atom id, bool objectsOnly) {
     const char* kindText = kind.Text();
-    for (const KindRow& row : kKinds) {
+    for (int32_t i = FirstKindRow(kind); i < kKindCount; ++i) {
+        const KindRow& row = kKinds[i];
         if (std::strcmp(kindText, row.kind) != 0) continue;
         if (row.onlyId && std::strcmp(id.Text(), row.onlyId) != 0) continue;
         if (row.isTemplate && objectsOnly) return nullptr;
@@ -113,7 +132,7 @@ InterfaceRecordFactory GetInterfaceRecordFactory() {
 }
 
 int32_t RecordKindCount() {
-    return static_cast<int32_t>(sizeof kKinds / sizeof kKinds[0]);
+    return kKindCount;
 }
 
 const char* RecordKindText(int32_t index) {
