@@ -235,10 +235,22 @@ void MergeSizes(benchmark::internal::Benchmark* b) {
     }
 }
 
-BENCHMARK(BM_TextLoad)->Apply(Sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BinaryLoad)->Apply(Sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NlohmannParse)->Apply(Sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RapidJsonParse)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+// The four loads of the goals each get a warm-up first, so that one-time costs
+// (the process's first use of that much memory, the first interning of the
+// names) stay out of every size alike, and run five times: the summary takes
+// the median, which a busy machine disturbs less than a single run.
+void Loads(benchmark::internal::Benchmark* b) {
+    Sizes(b);
+    b->Unit(benchmark::kMillisecond)
+        ->MinWarmUpTime(0.5)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_TextLoad)->Apply(Loads);
+BENCHMARK(BM_BinaryLoad)->Apply(Loads);
+BENCHMARK(BM_NlohmannParse)->Apply(Loads);
+BENCHMARK(BM_RapidJsonParse)->Apply(Loads);
 BENCHMARK(BM_TextWrite)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BinaryWrite)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Merge)->Apply(MergeSizes)->Unit(benchmark::kMillisecond);
@@ -252,8 +264,11 @@ public:
 
     void ReportRuns(const std::vector<Run>& reports) override {
         for (const Run& run : reports) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations <= 0)
-                continue;
+            // A single run, or the median of repeated runs.
+            const bool kept = run.run_type == Run::RT_Iteration
+                                  ? run.repetitions <= 1
+                                  : run.aggregate_name == "median";
+            if (!kept || run.error_occurred || run.iterations <= 0) continue;
             seconds_[run.run_name.function_name][run.run_name.args] =
                 run.real_accumulated_time / static_cast<double>(run.iterations);
         }

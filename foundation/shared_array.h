@@ -17,12 +17,20 @@
 // Atom, null for pointers, the empty handle for handles, zero for plain numbers.
 // Slots re-exposed by growing within the same granule count keep whatever they
 // held before; callers that grow an array write the new slots before reading.
+//
+// Cost: a block made together with its first storage (construction with n
+// elements, the first Resize or ResetSize of an empty handle, MakeUnique) is one
+// allocation holding both; small blocks come from a per-thread pool. Appending
+// one element at a time still reallocates at every granule (the rule above), so
+// the cost of n single appends is O(n^2 / G): callers that build large arrays
+// collect first and size the array once.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 // A pair of words; {-1, 0} is the default of its arrays.
 struct IntPair {
@@ -37,25 +45,26 @@ struct IntPair {
 namespace shared_array_detail {
 
 // Blocks (with their inline storage) of up to kPooledBytes bytes come from
-// per-thread free lists, carved out of 64 KiB slabs that are kept for reuse;
-// larger ones from the global allocator. Sanitizer builds use the global
-// allocator for every block, so that its checks see each block.
+// per-thread pools, carved out of 64 KiB slabs that are kept for reuse; larger
+// ones from the global allocator. A freed block's address goes onto its size
+// class's stack (an array, so that taking one back reads no freed memory), and
+// the next block of that class reuses it. Sanitizer builds use the global
+// allocator for every block, so that their checks see each block.
 inline constexpr size_t kPooledBytes = 256;
 inline constexpr size_t kPoolClass = 16;
-
-struct FreeChunk {
-    FreeChunk* next;
-};
+inline constexpr size_t kPoolClasses = kPooledBytes / kPoolClass + 1;
 
 struct Pool {
-    FreeChunk* lists[kPooledBytes / kPoolClass + 1] = {};
+    std::vector<void*> free[kPoolClasses];
     char* slab = nullptr;
     size_t slabLeft = 0;
 };
 
+// Made on first use and never destroyed: blocks of statics are freed after the
+// thread's own objects are gone, at the very end of the program.
 inline Pool& ThreadPool() {
-    static thread_local Pool pool;
-    return pool;
+    static thread_local Pool* pool = new Pool();
+    return *pool;
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -70,12 +79,15 @@ inline void* AllocateBlock(size_t bytes) {
     if (bytes > kPooledBytes) return ::operator new(bytes);
     const size_t cls = (bytes + kPoolClass - 1) / kPoolClass;
     Pool& pool = ThreadPool();
-    if (FreeChunk* chunk = pool.lists[cls]) {
-        pool.lists[cls] = chunk->next;
-        return chunk;
+    std::vector<void*>& stack = pool.free[cls];
+    if (!stack.empty()) {
+        void* p = stack.back();
+        stack.pop_back();
+        return p;
     }
     const size_t size = cls * kPoolClass;
     if (pool.slabLeft < size) {
+        // Slabs are never given back: their blocks are reused by this pool.
         constexpr size_t kSlab = 64 * 1024;
         pool.slab = static_cast<char*>(::operator new(kSlab));
         pool.slabLeft = kSlab;
@@ -90,11 +102,7 @@ inline void FreeBlock(void* p, size_t bytes) {
         ::operator delete(p);
         return;
     }
-    const size_t cls = (bytes + kPoolClass - 1) / kPoolClass;
-    Pool& pool = ThreadPool();
-    auto* chunk = static_cast<FreeChunk*>(p);
-    chunk->next = pool.lists[cls];
-    pool.lists[cls] = chunk;
+    ThreadPool().free[(bytes + kPoolClass - 1) / kPoolClass].push_back(p);
 }
 #endif
 
