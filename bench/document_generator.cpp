@@ -16,10 +16,10 @@ namespace {
 constexpr const char* kKinds[] = {"item", "character", "location", "quest"};
 
 constexpr const char* kWords[] = {
-    "ash",    "birch",  "cinder", "dusk",   "ember",  "fen",    "gale",  "hollow",
-    "iron",   "juniper", "kestrel", "lantern", "moss", "north",  "oak",   "pale",
-    "quarry", "raven",  "salt",   "thorn",  "umber",  "vale",   "willow", "yarrow",
-    "sharp",  "heavy",  "bright", "old",    "broken", "silent", "wild",  "deep",
+    "ash",    "birch",   "cinder",  "dusk",    "ember",  "fen",    "gale",   "hollow",
+    "iron",   "juniper", "kestrel", "lantern", "moss",   "north",  "oak",    "pale",
+    "quarry", "raven",   "salt",    "thorn",   "umber",  "vale",   "willow", "yarrow",
+    "sharp",  "heavy",   "bright",  "old",     "broken", "silent", "wild",   "deep",
 };
 constexpr int kWordCount = static_cast<int>(sizeof kWords / sizeof kWords[0]);
 

@@ -31,7 +31,7 @@ struct GeneratedDocument {
     std::string hxm;   // the .hxm text
     std::string json;  // the same content as JSON
     int blocks = 0;
-    int entries = 0;   // entries in all blocks
+    int entries = 0;  // entries in all blocks
 };
 
 GeneratedDocument GenerateDocument(int blocks, uint32_t seed = 1);

@@ -18,8 +18,8 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <unistd.h>
 #include <rapidjson/document.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -87,8 +87,7 @@ const std::string& BinaryFile(Inputs& inputs, int blocks) {
 }
 
 void Count(benchmark::State& state, const Inputs& inputs, size_t bytes) {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(bytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
     state.counters["blocks"] = inputs.generated.blocks;
     state.counters["per_block"] =
         benchmark::Counter(inputs.generated.blocks, benchmark::Counter::kIsIterationInvariantRate |
@@ -265,9 +264,8 @@ public:
     void ReportRuns(const std::vector<Run>& reports) override {
         for (const Run& run : reports) {
             // A single run, or the median of repeated runs.
-            const bool kept = run.run_type == Run::RT_Iteration
-                                  ? run.repetitions <= 1
-                                  : run.aggregate_name == "median";
+            const bool kept = run.run_type == Run::RT_Iteration ? run.repetitions <= 1
+                                                                : run.aggregate_name == "median";
             if (!kept || run.error_occurred || run.iterations <= 0) continue;
             seconds_[run.run_name.function_name][run.run_name.args] =
                 run.real_accumulated_time / static_cast<double>(run.iterations);
@@ -312,9 +310,11 @@ std::string PerBlock(double seconds, int blocks) {
 }
 
 void PrintSummary(const SummaryReporter& r) {
-    std::printf("\nText documents: loads of the same content (ms per load; ratios ours / comparator)\n\n");
-    std::printf("| blocks | text | binary | nlohmann/json | RapidJSON | text/nlohmann | "
-                "text/RapidJSON | binary/RapidJSON | text us/block | binary us/block |\n");
+    std::printf(
+        "\nText documents: loads of the same content (ms per load; ratios ours / comparator)\n\n");
+    std::printf(
+        "| blocks | text | binary | nlohmann/json | RapidJSON | text/nlohmann | "
+        "text/RapidJSON | binary/RapidJSON | text us/block | binary us/block |\n");
     std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     bool goals = true;
     int measured = 0;
@@ -339,8 +339,8 @@ void PrintSummary(const SummaryReporter& r) {
 
     std::printf("\nGrowth: time per block at each size / time per block at 1000 blocks\n\n");
     std::printf("| work | 1000 | 10000 | 100000 |\n|---|---:|---:|---:|\n");
-    const char* const works[] = {"BM_TextLoad", "BM_BinaryLoad", "BM_TextWrite", "BM_BinaryWrite",
-                                 "BM_NlohmannParse", "BM_RapidJsonParse"};
+    const char* const works[] = {"BM_TextLoad",    "BM_BinaryLoad",    "BM_TextWrite",
+                                 "BM_BinaryWrite", "BM_NlohmannParse", "BM_RapidJsonParse"};
     for (const char* work : works) {
         const double base = r.Seconds(work, 1000);
         if (base <= 0) continue;

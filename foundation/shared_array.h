@@ -372,7 +372,7 @@ private:
         int32_t granules = 0;
         int32_t capacity = 0;  // slots constructed in `data`
         T* data = nullptr;
-        size_t bytes = 0;      // the size of the block's own allocation
+        size_t bytes = 0;  // the size of the block's own allocation
     };
 
     // A block made together with its first storage holds that storage right

@@ -131,7 +131,7 @@ private:
         uint8_t kind = kTextValueString;
         int32_t number = 0;  // int value, or offset of an atom's text in `arena_`
         float real = 0.0f;
-        SharedString text;   // a string value
+        SharedString text;  // a string value
     };
     // An entry of the open block: its values are values_[first .. first + count).
     struct Entry {
@@ -157,10 +157,12 @@ private:
     void StoreValues(const Entry& entry, int32_t e);
     TextValueKindArray KindsOf(const Entry& entry);
     Atom EntryType(int32_t e) const {
-        return e < oldEntries_ ? doc_.entryTypes_[e] : newTypes_[static_cast<size_t>(e - oldEntries_)];
+        return e < oldEntries_ ? doc_.entryTypes_[e]
+                               : newTypes_[static_cast<size_t>(e - oldEntries_)];
     }
     Atom EntryName(int32_t e) const {
-        return e < oldEntries_ ? doc_.entryNames_[e] : newNames_[static_cast<size_t>(e - oldEntries_)];
+        return e < oldEntries_ ? doc_.entryNames_[e]
+                               : newNames_[static_cast<size_t>(e - oldEntries_)];
     }
     int32_t EntryCount() const { return oldEntries_ + static_cast<int32_t>(newTypes_.size()); }
 
@@ -526,11 +528,12 @@ void TextDocument::Parse(SharedStringArray lines, int32_t mode) {
     for (const SharedString& line : lines) {
         text.clear();
         offsets.clear();
-        ScanTokens(line.CStr(), line.CStr() + std::strlen(line.CStr()), [&](const char* start, size_t length) {
-            offsets.push_back(text.size());
-            text.append(start, length);
-            text.push_back('\0');
-        });
+        ScanTokens(line.CStr(), line.CStr() + std::strlen(line.CStr()),
+                   [&](const char* start, size_t length) {
+                       offsets.push_back(text.size());
+                       text.append(start, length);
+                       text.push_back('\0');
+                   });
         tokens.resize(offsets.size());
         for (size_t i = 0; i < offsets.size(); ++i)
             tokens[i] = text.data() + offsets[i];

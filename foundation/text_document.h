@@ -184,7 +184,7 @@ private:
     using KindLists = SharedArray<TextValueKindArray, 4>;
 
     // The lines of block b in the writer's layout, headed with the kind and
-    // name, given one by one to `emit` (text and length); false as soon as
+    // name, given one by one to `emit` (the line in `line`); false as soon as
     // `emit` is.
     template <typename Emit>
     bool EmitBlock(int32_t b, Atom kind, Atom name, std::string& line, Emit&& emit) const;

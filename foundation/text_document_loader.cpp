@@ -116,9 +116,8 @@ void SplitLines(TextSourceFile& file) {
     size_t p = 0;
     int32_t physical = 1;
     while (p < size) {
-        const size_t limit = size - p < static_cast<size_t>(kTextLinePieceLength)
-                                 ? size
-                                 : p + kTextLinePieceLength;
+        const size_t limit =
+            size - p < static_cast<size_t>(kTextLinePieceLength) ? size : p + kTextLinePieceLength;
         const void* newline = std::memchr(data + p, '\n', limit - p);
         const size_t end = newline != nullptr
                                ? static_cast<size_t>(static_cast<const char*>(newline) - data) + 1
@@ -177,8 +176,9 @@ public:
                                      : static_cast<size_t>(kTextLinePieceLength);
             const void* newline = std::memchr(piece, '\n', limit);
             const size_t size =
-                newline != nullptr ? static_cast<size_t>(static_cast<const char*>(newline) - piece) + 1
-                                   : limit;
+                newline != nullptr
+                    ? static_cast<size_t>(static_cast<const char*>(newline) - piece) + 1
+                    : limit;
             physical = physical_;
             if (newline != nullptr) ++physical_;
             begin_ += size;
@@ -384,7 +384,8 @@ TextSource::Found& TextSource::Resolve(const std::string& path) {
 const TextSource::Found& TextSource::Open(const std::string& path) {
     Found& found = Resolve(path);
     if (found.file != nullptr || found.disk.empty()) return found;
-    if (!confineRoot_.empty() && found.identity.compare(0, confineRoot_.size(), confineRoot_) != 0) {
+    if (!confineRoot_.empty() &&
+        found.identity.compare(0, confineRoot_.size(), confineRoot_) != 0) {
         found.refusal = "'" + found.disk + "' lies outside '" + options_.confineRoot + "'";
         found.disk.clear();
         return found;

@@ -46,8 +46,8 @@ void TextDocument::AppendValue(std::string& line, int32_t slot, int32_t kind) co
             if (slot < 0 || slot >= floatPool_.Count()) return;
             // As printf's "%f" prints the value as a double: six decimals.
             const auto result =
-                std::to_chars(buffer, buffer + sizeof buffer,
-                              static_cast<double>(floatPool_[slot]), std::chars_format::fixed, 6);
+                std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(floatPool_[slot]),
+                              std::chars_format::fixed, 6);
             line.append(buffer, result.ptr);
             return;
         }
@@ -135,12 +135,13 @@ bool TextDocument::WriteText(std::FILE* out) {
     std::string line;
     bool written = true;
     for (int32_t b = 0; written && b < blockKinds_.Count(); ++b) {
-        written = EmitBlock(b, blockKinds_[b], blockNames_[b], line, [&](std::string& text) {
-                      // Up to the first NUL, as the line's text reads.
-                      text.resize(std::char_traits<char>::length(text.c_str()));
-                      text += '\n';
-                      return std::fwrite(text.data(), 1, text.size(), out) == text.size();
-                  }) &&
+        written = EmitBlock(b, blockKinds_[b], blockNames_[b], line,
+                            [&](std::string& text) {
+                                // Up to the first NUL, as the line's text reads.
+                                text.resize(std::char_traits<char>::length(text.c_str()));
+                                text += '\n';
+                                return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+                            }) &&
                   std::fputc('\n', out) != EOF;
     }
     cursor_ = -1;

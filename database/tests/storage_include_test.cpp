@@ -44,9 +44,11 @@ TEST_F(StorageIncludeTest, IncludesStayInsideTheSourceFolder) {
     Write("game/database/db/items/sword.hxm",
           "BEGIN  item  sword\nEND\n"
           "@ ../../../../outside.hxm\n"  // line 3
-          "@ " + up + "dev/zero\n"       // line 4
-          "@ parts.d/link.hxm\n"         // line 5
-          "@ parts.d/blade.hxm\n");
+          "@ " +
+              up +
+              "dev/zero\n"            // line 4
+              "@ parts.d/link.hxm\n"  // line 5
+              "@ parts.d/blade.hxm\n");
     StorageSource source;
     testing::internal::CaptureStderr();
     StorageScanSource(source, (base_ / "game/database/db").string().c_str());
@@ -61,8 +63,9 @@ TEST_F(StorageIncludeTest, IncludesStayInsideTheSourceFolder) {
     while (doc->NextBlockHeader(kind, name))
         names += std::string(name.Text()) + " ";
     EXPECT_EQ(names, "sword blade ");
-    for (const char* line : {"sword.hxm:3: include '../../../../outside.hxm' refused",
-                             "sword.hxm:4: include '", "sword.hxm:5: include 'parts.d/link.hxm' refused"}) {
+    for (const char* line :
+         {"sword.hxm:3: include '../../../../outside.hxm' refused", "sword.hxm:4: include '",
+          "sword.hxm:5: include 'parts.d/link.hxm' refused"}) {
         EXPECT_NE(errors.find(line), std::string::npos) << line << "\n" << errors;
     }
 }

@@ -517,14 +517,14 @@ TEST(TextDocumentIncludeTest, ADeepChainIsRefusedAtItsLimitWithOneLocatedLine) {
     TempFolder folder("deep_chain");
     constexpr int kDepth = 40000;
     for (int i = 0; i < kDepth; ++i) {
-        folder.Write("chain_" + std::to_string(i) + ".hxm",
-                     "BEGIN level n" + std::to_string(i) + "\nEND\n@ chain_" +
-                         std::to_string(i + 1) + ".hxm\n");
+        folder.Write("chain_" + std::to_string(i) + ".hxm", "BEGIN level n" + std::to_string(i) +
+                                                                "\nEND\n@ chain_" +
+                                                                std::to_string(i + 1) + ".hxm\n");
     }
     Recorded recorded;
     TextDocument doc;
-    EXPECT_FALSE(doc.LoadFile(folder.Path("chain_0.hxm").c_str(), kCombineDuplicate,
-                              recorded.options));
+    EXPECT_FALSE(
+        doc.LoadFile(folder.Path("chain_0.hxm").c_str(), kCombineDuplicate, recorded.options));
     EXPECT_EQ(doc.GetBlockCount(), 0);
     ASSERT_EQ(recorded.lines.size(), 1u);
     // chain_64 is at level 64; its include on line 3 would be level 65.
@@ -546,8 +546,7 @@ TEST(TextDocumentIncludeTest, SixtyFourLevelsOfNestingLoad) {
     }
     Recorded recorded;
     TextDocument doc;
-    EXPECT_TRUE(
-        doc.LoadFile(folder.Path("c0.hxm").c_str(), kCombineDuplicate, recorded.options));
+    EXPECT_TRUE(doc.LoadFile(folder.Path("c0.hxm").c_str(), kCombineDuplicate, recorded.options));
     EXPECT_EQ(doc.GetBlockCount(), kMaxIncludeNesting + 1);
     EXPECT_TRUE(recorded.lines.empty());
 }
@@ -609,9 +608,9 @@ TEST(TextDocumentIncludeTest, OnlyRegularFilesAreIncluded) {
     std::string up;
     for (int i = 0; i < 40; ++i)
         up += "../";
-    const std::string main = folder.Write(
-        "main.hxm", "BEGIN kind first\nEND\n@ a_folder\n@ a_pipe\n@ " + up +
-                        "dev/zero\n@ missing.hxm\nBEGIN kind last\nEND\n");
+    const std::string main =
+        folder.Write("main.hxm", "BEGIN kind first\nEND\n@ a_folder\n@ a_pipe\n@ " + up +
+                                     "dev/zero\n@ missing.hxm\nBEGIN kind last\nEND\n");
     Recorded recorded;
     TextDocument doc;
     EXPECT_TRUE(doc.LoadFile(main.c_str(), kCombineDuplicate, recorded.options));
@@ -638,9 +637,9 @@ TEST(TextDocumentIncludeTest, ConfinedIncludesStayBesideTheIncludingFile) {
     folder.Write("outside.hxm", "BEGIN kind outside\nEND\n");
     folder.Write("game/sub/inside.hxm", "BEGIN kind inside\nEND\n");
     fs::create_symlink(folder.Path("outside.hxm"), folder.Path("game/link.hxm"));
-    const std::string main = folder.Write(
-        "game/main.hxm",
-        "@ ../outside.hxm\n@ /etc/hostname\n@ sub/../../outside.hxm\n@ link.hxm\n@ sub/inside.hxm\n");
+    const std::string main = folder.Write("game/main.hxm",
+                                          "@ ../outside.hxm\n@ /etc/hostname\n@ "
+                                          "sub/../../outside.hxm\n@ link.hxm\n@ sub/inside.hxm\n");
     Recorded recorded;
     recorded.options.confineIncludes = true;
     recorded.options.confineRoot = folder.Path("game");

@@ -124,7 +124,8 @@ std::optional<fs::path> ResourceFiles::ResolveInclude(const char* path,
         const fs::path at = platform::win::ResolvePathCase(wanted.string().c_str());
         const fs::file_status status = fs::status(at, error);
         if (error || !fs::exists(status)) continue;
-        if (!fs::is_regular_file(status)) return refuse("'" + at.string() + "' is not a regular file");
+        if (!fs::is_regular_file(status))
+            return refuse("'" + at.string() + "' is not a regular file");
         // Links inside a root may point anywhere: the real file must be inside.
         const fs::path real = fs::canonical(at, error);
         const fs::path realRoot = fs::canonical(*root, error);

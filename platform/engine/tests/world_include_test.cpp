@@ -24,7 +24,8 @@ protected:
                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(base_);
         Write("outside.hxm", "BEGIN  GenericObject  stolen\nEND\n");
-        Write("game/worlds/parts/lamp.hxm", "BEGIN  GenericObject  lamp\n  REAL  Radius = 5\nEND\n");
+        Write("game/worlds/parts/lamp.hxm",
+              "BEGIN  GenericObject  lamp\n  REAL  Radius = 5\nEND\n");
         files_.AddRoot((base_ / "game").string());
     }
     void TearDown() override { fs::remove_all(base_); }
@@ -54,14 +55,16 @@ TEST_F(WorldIncludeTest, IncludesThatLeaveTheResourceRootsAreRefused) {
     fs::create_symlink(base_ / "outside.hxm", base_ / "game/worlds/link.hxm");
     Write("game/worlds/mossgate.dat",
           "BEGIN  GenericObject  first\nEND\n"
-          "@ ../../../outside.hxm\n"                  // line 3: leaves the roots
-          "@ " + up + "dev/zero\n"                    // line 4: would hang if read
-          "@ /etc/hostname\n"                         // line 5: absolute
-          "@ link.hxm\n"                              // line 6: a link out of the root
-          "@ a_folder\n"                              // line 7: not a regular file
-          "@ parts/lamp.hxm\n"                        // line 8: fine
-          "@ parts/missing.hxm\n"                     // line 9: nothing, no word
-          "BEGIN  GenericObject  last\nEND\n");
+          "@ ../../../outside.hxm\n"  // line 3: leaves the roots
+          "@ " +
+              up +
+              "dev/zero\n"             // line 4: would hang if read
+              "@ /etc/hostname\n"      // line 5: absolute
+              "@ link.hxm\n"           // line 6: a link out of the root
+              "@ a_folder\n"           // line 7: not a regular file
+              "@ parts/lamp.hxm\n"     // line 8: fine
+              "@ parts/missing.hxm\n"  // line 9: nothing, no word
+              "BEGIN  GenericObject  last\nEND\n");
     std::vector<std::string> problems;
     const std::vector<WorldObjectSpec> world =
         ReadWorldFile(files_, "worlds/mossgate.dat", &problems);
