@@ -19,7 +19,20 @@ SharedString CachePath(const StorageSource& source, Atom db) {
     return JoinPath(source.folder, PathWithExtension(db.Text(), AtomTable::Intern("hxv")).CStr());
 }
 
-void StorageScanClassFolder(StorageClassTable& table, const SharedString& path, int depth) {
+// The documents of a source are in the game folder: their includes stay in the
+// source's folder (no "..", no absolute path, no link that leads out of it) and
+// read only regular files. A refused include has its error line and contributes
+// nothing.
+TextLoadOptions SourceDocumentOptions(const SharedString& sourceFolder) {
+    TextLoadOptions options;
+    options.confineIncludes = true;
+    options.confineRoot =
+        sourceFolder.IsEmpty() ? "." : platform::win::ResolvePathCase(sourceFolder.CStr());
+    return options;
+}
+
+void StorageScanClassFolder(StorageClassTable& table, const SharedString& path, int depth,
+                            const TextLoadOptions& options) {
     if (depth > kMaxClassFolderDepth) return;
     FolderListing listing;
     if (!listing.List(path.CStr())) return;
@@ -29,12 +42,12 @@ void StorageScanClassFolder(StorageClassTable& table, const SharedString& path, 
         const Atom name = AtomTable::InternString(PathWithoutExtension(file.CStr()));
         if (table.names.IndexOf(name) >= 0) continue;  // the first file found wins
         auto* doc = new TextDocument();
-        doc->LoadFile(JoinPath(path, file.CStr()).CStr(), kCombineDuplicate);
+        doc->LoadFile(JoinPath(path, file.CStr()).CStr(), kCombineDuplicate, options);
         *table.names.AppendOne() = name;
         *table.docs.AppendOne() = doc;
     }
     for (const SharedString& sub : listing.folders) {
-        StorageScanClassFolder(table, JoinPath(path, sub.CStr()), depth + 1);
+        StorageScanClassFolder(table, JoinPath(path, sub.CStr()), depth + 1, options);
     }
 }
 
@@ -70,11 +83,12 @@ TextDocument* StorageSource::Find(Atom className, Atom docName) const {
 void StorageScanSource(StorageSource& source, const char* path) {
     FolderListing listing;
     if (!listing.List(path)) return;
+    const TextLoadOptions options = SourceDocumentOptions(listing.folder);
     for (const SharedString& sub : listing.folders) {
         *source.classes.AppendOne() = AtomTable::InternString(sub);
         auto* table = new StorageClassTable();
         *source.tables.AppendOne() = table;
-        StorageScanClassFolder(*table, JoinPath(listing.folder, sub.CStr()), 0);
+        StorageScanClassFolder(*table, JoinPath(listing.folder, sub.CStr()), 0, options);
     }
 }
 

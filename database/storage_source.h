@@ -57,6 +57,9 @@ struct StorageSource {
 // files under '<folder>/<db>', writing the cache afterwards when EXPORT is set.
 void StorageLoadSource(StorageSource& source, Atom db);
 // Reads the text files of '<path>' (one class per sub-folder) into the source.
+// A document's includes must stay inside '<path>' (no "..", no absolute path, no
+// link leading out) and name regular files; a refused include has one error line
+// on the standard error stream and contributes nothing.
 void StorageScanSource(StorageSource& source, const char* path);
 // Reads the cache body. At the first failing read everything read is destroyed
 // and the answer is false.

@@ -23,11 +23,20 @@ bool WriteInts(Archive& archive, const IntArray& values) {
 bool ReadInts(Archive& archive, IntArray& values) {
     int32_t count = 0;
     if (!archive.ReadInt32(count) || !CountFits(archive, count, 4)) return false;
-    values.ResetSize(count);
+    if (count > 0) {
+        values.ResetSize(count);
+    } else {
+        values.Release();
+    }
     for (int32_t i = 0; i < count; ++i) {
         if (!archive.ReadInt32(values[i])) return false;
     }
     return true;
+}
+
+// A stored value's kind is known and its slot lies in its pool.
+bool ValidValue(uint8_t kind, int32_t slot, const int32_t* poolSizes) {
+    return kind <= kTextValueInt && slot >= 0 && slot < poolSizes[kind];
 }
 
 // Indices that must lie in [0, limit).
@@ -93,11 +102,13 @@ bool TextDocument::ReadBinary(Archive& archive) {
         return false;
     }
 
-    IntArray floatBits;
-    if (!ReadInts(archive, floatBits)) return false;
-    read.floatPool_.ResetSize(floatBits.Count());
-    for (int32_t i = 0; i < floatBits.Count(); ++i) {
-        std::memcpy(&read.floatPool_[i], &floatBits[i], sizeof(float));
+    int32_t floatCount = 0;
+    if (!archive.ReadInt32(floatCount) || !CountFits(archive, floatCount, 4)) return false;
+    if (floatCount > 0) read.floatPool_.ResetSize(floatCount);
+    for (int32_t i = 0; i < floatCount; ++i) {
+        int32_t bits = 0;
+        if (!archive.ReadInt32(bits)) return false;
+        std::memcpy(&read.floatPool_[i], &bits, sizeof(float));
     }
     if (!ReadInts(archive, read.intPool_)) return false;
     int32_t stringCount = 0;
@@ -133,19 +144,33 @@ bool TextDocument::ReadBinary(Archive& archive) {
     read.entryValueKinds_.ResetSize(entries);
     const int32_t poolSizes[] = {read.stringPool_.Count(), read.atomPool_.Count(),
                                  read.floatPool_.Count(), read.intPool_.Count()};
+    // Short kind lists are shared between the entries that have the same one
+    // (as the parser shares them): nothing writes into a stored kind list.
+    SharedKinds shared;
+    uint8_t kinds[kSharedKindsMax];
     for (int32_t e = 0; e < entries; ++e) {
         const IntArray& slots = read.entryValueSlots_[e];
         int32_t count = 0;
         if (!archive.ReadInt32(count) || count != slots.Count() || !CountFits(archive, count, 1)) {
             return false;
         }
-        TextValueKindArray& kinds = read.entryValueKinds_[e];
-        kinds.ResetSize(count);
-        for (int32_t v = 0; v < count; ++v) {
-            if (!archive.ReadByte(kinds[v])) return false;
-            if (kinds[v] > kTextValueInt) return false;
-            if (slots[v] < 0 || slots[v] >= poolSizes[kinds[v]]) return false;
+        if (count == 0) continue;
+        if (count > kSharedKindsMax) {
+            TextValueKindArray& own = read.entryValueKinds_[e];
+            own.ResetSize(count);
+            for (int32_t v = 0; v < count; ++v) {
+                if (!archive.ReadByte(own[v]) || !ValidValue(own[v], slots[v], poolSizes)) {
+                    return false;
+                }
+            }
+            continue;
         }
+        for (int32_t v = 0; v < count; ++v) {
+            if (!archive.ReadByte(kinds[v]) || !ValidValue(kinds[v], slots[v], poolSizes)) {
+                return false;
+            }
+        }
+        read.entryValueKinds_[e] = shared.Get(kinds, count);
     }
 
     const int32_t cursor = cursor_;

@@ -11,16 +11,27 @@
 // Resize that needs ceil(n/G) granules moves to whole granules.
 //
 // Every slot of the storage, including those beyond the count, is
-// value-initialised when the storage is allocated and destroyed exactly once
+// value-initialised when the storage is allocated (a granule reallocation moves
+// the kept elements into their new slots instead) and destroyed exactly once
 // when it is freed. New slots therefore hold the element type's default: -1 for
 // Atom, null for pointers, the empty handle for handles, zero for plain numbers.
 // Slots re-exposed by growing within the same granule count keep whatever they
 // held before; callers that grow an array write the new slots before reading.
+//
+// Cost: a block made together with its first storage (construction with n
+// elements, the first Resize or ResetSize of an empty handle, MakeUnique) is one
+// allocation holding both; small blocks come from a per-thread pool. Appending
+// one element at a time still reallocates at every granule (the rule above), so
+// the cost of n single appends is O(n^2 / G): callers that build large arrays
+// collect first and size the array once.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 // A pair of words; {-1, 0} is the default of its arrays.
 struct IntPair {
@@ -31,6 +42,72 @@ struct IntPair {
     constexpr IntPair(int32_t a, int32_t b) : first(a), second(b) {}
     friend constexpr bool operator==(const IntPair&, const IntPair&) = default;
 };
+
+namespace shared_array_detail {
+
+// Blocks (with their inline storage) of up to kPooledBytes bytes come from
+// per-thread pools, carved out of 64 KiB slabs that are kept for reuse; larger
+// ones from the global allocator. A freed block's address goes onto its size
+// class's stack (an array, so that taking one back reads no freed memory), and
+// the next block of that class reuses it. Sanitizer builds use the global
+// allocator for every block, so that their checks see each block.
+inline constexpr size_t kPooledBytes = 256;
+inline constexpr size_t kPoolClass = 16;
+inline constexpr size_t kPoolClasses = kPooledBytes / kPoolClass + 1;
+
+struct Pool {
+    std::vector<void*> free[kPoolClasses];
+    char* slab = nullptr;
+    size_t slabLeft = 0;
+};
+
+// Made on first use and never destroyed: blocks of statics are freed after the
+// thread's own objects are gone, at the very end of the program.
+inline Pool& ThreadPool() {
+    static thread_local Pool* pool = new Pool();
+    return *pool;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+inline void* AllocateBlock(size_t bytes) {
+    return ::operator new(bytes);
+}
+inline void FreeBlock(void* p, size_t) {
+    ::operator delete(p);
+}
+#else
+inline void* AllocateBlock(size_t bytes) {
+    if (bytes > kPooledBytes) return ::operator new(bytes);
+    const size_t cls = (bytes + kPoolClass - 1) / kPoolClass;
+    Pool& pool = ThreadPool();
+    std::vector<void*>& stack = pool.free[cls];
+    if (!stack.empty()) {
+        void* p = stack.back();
+        stack.pop_back();
+        return p;
+    }
+    const size_t size = cls * kPoolClass;
+    if (pool.slabLeft < size) {
+        // Slabs are never given back: their blocks are reused by this pool.
+        constexpr size_t kSlab = 64 * 1024;
+        pool.slab = static_cast<char*>(::operator new(kSlab));
+        pool.slabLeft = kSlab;
+    }
+    void* p = pool.slab;
+    pool.slab += size;
+    pool.slabLeft -= size;
+    return p;
+}
+inline void FreeBlock(void* p, size_t bytes) {
+    if (bytes > kPooledBytes) {
+        ::operator delete(p);
+        return;
+    }
+    ThreadPool().free[(bytes + kPoolClass - 1) / kPoolClass].push_back(p);
+}
+#endif
+
+}  // namespace shared_array_detail
 
 template <typename T, int G>
 class SharedArray {
@@ -45,10 +122,7 @@ public:
 
     // ConstructSized: n > 0 elements in an exact allocation; n <= 0 stays empty.
     explicit SharedArray(int n) {
-        if (n > 0) {
-            block_ = NewBlock();
-            AllocateExact(n);
-        }
+        if (n > 0) NewBlockWithStorage(n);
     }
     static SharedArray ConstructSized(int n) { return SharedArray(n); }
 
@@ -94,7 +168,7 @@ public:
         if (!block_) return;
         if (--block_->refcount < 1) {
             FreeStorage(block_);
-            delete block_;
+            DeleteBlock(block_);
         }
         block_ = nullptr;
     }
@@ -134,7 +208,14 @@ public:
     // Discards the contents and makes an exact allocation of n fresh elements.
     // A null handle first gets a block of its own.
     void ResetSize(int n) {
-        if (!block_) block_ = NewBlock();
+        if (!block_) {
+            if (n > 0) {
+                NewBlockWithStorage(n);
+            } else {
+                block_ = NewBlock();
+            }
+            return;
+        }
         FreeStorage(block_);
         block_->count = 0;
         block_->granules = 0;
@@ -164,8 +245,11 @@ public:
     // Sets the count, keeping the first elements (see the file comment).
     void Resize(int n) {
         if (!block_) {
-            block_ = NewBlock();
-            if (n > 0) AllocateExact(n);
+            if (n > 0) {
+                NewBlockWithStorage(n);
+            } else {
+                block_ = NewBlock();
+            }
             return;
         }
         if (n <= 0) {
@@ -181,11 +265,13 @@ public:
         }
         const int64_t need = GranulesFor(n);
         if (need != block_->granules || n > block_->capacity) {
+            // A granule reallocation: whole granules, the kept elements moved
+            // over (the old storage is freed at once, so a move leaves the same
+            // state as the element assignment the Part names, without a
+            // reference-count change per handle), every other slot defaulted.
             const int64_t slots = need * G;
-            T* fresh = Allocate(slots);
             const int keep = n < block_->count ? n : block_->count;
-            for (int i = 0; i < keep; ++i)
-                fresh[i] = block_->data[i];
+            T* fresh = AllocateMoving(slots, block_->data, keep);
             FreeStorage(block_);
             block_->data = fresh;
             block_->capacity = static_cast<int32_t>(slots);
@@ -287,12 +373,11 @@ public:
             Release();
             return;
         }
-        Block* fresh = NewBlock();
-        std::swap(fresh, block_);
-        AllocateExact(n);
+        Block* shared = block_;
+        NewBlockWithStorage(n);
         for (int i = 0; i < n; ++i)
-            block_->data[i] = fresh->data[i];
-        --fresh->refcount;  // still referenced by the other sharers
+            block_->data[i] = shared->data[i];
+        --shared->refcount;  // still referenced by the other sharers
     }
 
     // Assigns n elements from a source range to a destination range in order.
@@ -308,9 +393,46 @@ private:
         int32_t granules = 0;
         int32_t capacity = 0;  // slots constructed in `data`
         T* data = nullptr;
+        size_t bytes = 0;  // the size of the block's own allocation
     };
 
-    static Block* NewBlock() { return new Block(); }
+    // A block made together with its first storage holds that storage right
+    // behind itself, in the same allocation: one allocation instead of two for
+    // every array and string built at its size. Later storage (a granule
+    // reallocation, ResetSize on a block) is allocated on its own; the inline
+    // slots are then destroyed and left unused until the block goes.
+    static constexpr size_t InlineOffset() {
+        static_assert(alignof(T) <= alignof(std::max_align_t), "over-aligned elements");
+        return (sizeof(Block) + alignof(T) - 1) / alignof(T) * alignof(T);
+    }
+
+    static T* InlineSlots(Block* b) {
+        return reinterpret_cast<T*>(reinterpret_cast<char*>(b) + InlineOffset());
+    }
+
+    static Block* NewBlock(int64_t inlineSlots = 0) {
+        const size_t bytes = InlineOffset() + static_cast<size_t>(inlineSlots) * sizeof(T);
+        Block* b = new (shared_array_detail::AllocateBlock(bytes)) Block();
+        b->bytes = bytes;
+        return b;
+    }
+
+    static void DeleteBlock(Block* b) {
+        const size_t bytes = b->bytes;
+        b->~Block();
+        shared_array_detail::FreeBlock(b, bytes);
+    }
+
+    // The handle gets a new block holding an exact allocation of n > 0 slots.
+    void NewBlockWithStorage(int n) {
+        block_ = NewBlock(n);
+        T* slots = InlineSlots(block_);
+        std::uninitialized_value_construct_n(slots, static_cast<size_t>(n));
+        block_->data = slots;
+        block_->capacity = n;
+        block_->count = n;
+        block_->granules = static_cast<int32_t>(GranulesFor(n) - 1);
+    }
 
     static int64_t GranulesFor(int n) { return (static_cast<int64_t>(n) + G - 1) / G; }
 
@@ -324,10 +446,22 @@ private:
     static void FreeStorage(Block* b) {
         if (b->data) {
             std::destroy_n(b->data, b->capacity);
-            std::allocator<T>().deallocate(b->data, static_cast<size_t>(b->capacity));
+            if (b->data != InlineSlots(b)) {
+                std::allocator<T>().deallocate(b->data, static_cast<size_t>(b->capacity));
+            }
         }
         b->data = nullptr;
         b->capacity = 0;
+    }
+
+    // Storage of `slots` slots whose first `keep` slots take the elements moved
+    // out of `from` and whose other slots are value-initialised.
+    static T* AllocateMoving(int64_t slots, T* from, int keep) {
+        std::allocator<T> alloc;
+        T* p = alloc.allocate(static_cast<size_t>(slots));
+        std::uninitialized_move_n(from, keep, p);
+        std::uninitialized_value_construct_n(p + keep, static_cast<size_t>(slots - keep));
+        return p;
     }
 
     // Exact allocation of n > 0 slots on a block without storage.

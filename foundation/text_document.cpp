@@ -1,9 +1,23 @@
 // TextDocument: the tables, the parser with its combine modes, and the block
 // cursor.
+//
+// The parser (TextDocument::Builder) collects what a parse adds in growable
+// buffers and grows each table once at the end, so a parse costs time linear in
+// its input and the document: new blocks, entries and pool values wait in
+// vectors; a block that a merge changes gets a working copy of its entry list
+// (and, for OVERWRITE, an index of its entries by type and name); blocks are
+// found by kind and name through a hash index. Atoms are interned in exactly
+// the order the Part's algorithm interns them: kinds and names at BEGIN, entry
+// types and names at their lines, atom values when their entry is stored.
 
 #include "foundation/text_document.h"
 
+#include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
+
+#include "foundation/text_document_source.h"
 
 namespace {
 
@@ -17,141 +31,515 @@ constexpr CombineKeyword kCombineKeywords[] = {
     {"RESET", kCombineReset},   {"IGNORE", kCombineIgnore},
 };
 
-// The tokens of `tokens` from index `first` on.
-SharedStringArray TokensFrom(const SharedStringArray& tokens, int32_t first) {
-    SharedStringArray rest;
-    const int32_t n = tokens.Count() - first;
-    if (n <= 0) return rest;
-    rest.ResetSize(n);
-    for (int32_t i = 0; i < n; ++i)
-        rest[i] = tokens[first + i];
-    return rest;
+// Whether a token is exactly the keyword.
+inline bool Is(const char* token, const char* keyword) {
+    for (; *keyword != '\0'; ++token, ++keyword) {
+        if (*token != *keyword) return false;
+    }
+    return *token == '\0';
+}
+
+uint64_t PairKey(Atom a, Atom b) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(a.Value())) << 32) |
+           static_cast<uint32_t>(b.Value());
+}
+
+// Interns texts through a table of the atoms met in this parse, so that a text
+// met again costs one hash lookup instead of a search of the atom table. Only
+// texts already interned are found here, so the interning order is unchanged.
+class InternCache {
+public:
+    Atom Intern(const char* text) {
+        const size_t length = std::strlen(text);
+        uint64_t hash = 14695981039346656037ull;
+        for (size_t i = 0; i < length; ++i)
+            hash = (hash ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
+        if (2 * (count_ + 1) > slots_.size()) Grow();
+        const size_t mask = slots_.size() - 1;
+        size_t i = static_cast<size_t>(hash) & mask;
+        while (slots_[i].atom >= 0) {
+            if (slots_[i].hash == hash && slots_[i].length == length &&
+                std::memcmp(AtomTable::Text(slots_[i].atom), text, length) == 0) {
+                return slots_[i].atom;
+            }
+            i = (i + 1) & mask;
+        }
+        const Atom atom = AtomTable::Intern(text);
+        slots_[i] = {hash, atom.Value(), length};
+        ++count_;
+        return atom;
+    }
+
+private:
+    struct Slot {
+        uint64_t hash = 0;
+        int32_t atom = -1;
+        size_t length = 0;
+    };
+
+    void Grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot());
+        const size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.atom < 0) continue;
+            size_t i = static_cast<size_t>(slot.hash) & mask;
+            while (slots_[i].atom >= 0)
+                i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
+};
+
+// Grows the table once by the collected items, moved in at its end.
+template <typename Table, typename Items>
+void AppendToTable(Table& table, Items& items) {
+    if (items.empty()) return;
+    const int32_t at = table.Count();
+    table.Resize(at + static_cast<int32_t>(items.size()));
+    for (size_t i = 0; i < items.size(); ++i)
+        table[at + static_cast<int32_t>(i)] = std::move(items[i]);
+    items.clear();
 }
 
 }  // namespace
 
-// An entry of the open block, collected until its "END".
-struct TextDocument::PendingEntry {
-    Atom type;
-    Atom name;
-    SharedStringArray values;
+class TextDocument::Builder {
+public:
+    Builder(TextDocument& doc, int32_t mode)
+        : doc_(doc),
+          mode_(mode),
+          oldBlocks_(doc.blockKinds_.Count()),
+          oldEntries_(doc.entryTypes_.Count()),
+          oldStrings_(doc.stringPool_.Count()),
+          oldAtoms_(doc.atomPool_.Count()),
+          oldFloats_(doc.floatPool_.Count()),
+          oldInts_(doc.intPool_.Count()) {}
+
+    // One line, as its tokens.
+    void Line(const char* const* tokens, int32_t n);
+    // Puts everything collected into the document's tables; the cursor is -1.
+    void Finish();
+
+private:
+    // A value of an entry of the open block, typed at its line. Atom values
+    // keep their text (in `arena_`) until the entry is stored.
+    struct Value {
+        uint8_t kind = kTextValueString;
+        int32_t number = 0;  // int value, or offset of an atom's text in `arena_`
+        float real = 0.0f;
+        SharedString text;  // a string value
+    };
+    // An entry of the open block: its values are values_[first .. first + count).
+    struct Entry {
+        Atom type;
+        Atom name;
+        int32_t first = 0;
+        int32_t count = 0;
+    };
+    // The entry list of a block that this parse changes, and for OVERWRITE the
+    // first entry of each (type, name) in it.
+    struct Working {
+        std::vector<int32_t> list;
+        std::unordered_map<uint64_t, int32_t> index;
+        bool indexed = false;
+    };
+
+    void FinishBlock();
+    int32_t FindBlock(Atom kind, Atom name);
+    void AddBlock();
+    Working& Work(int32_t b);
+    void Index(Working& work);
+    int32_t NewEntry(const Entry& entry);
+    void StoreValues(const Entry& entry, int32_t e);
+    TextValueKindArray KindsOf(const Entry& entry);
+    Atom EntryType(int32_t e) const {
+        return e < oldEntries_ ? doc_.entryTypes_[e]
+                               : newTypes_[static_cast<size_t>(e - oldEntries_)];
+    }
+    Atom EntryName(int32_t e) const {
+        return e < oldEntries_ ? doc_.entryNames_[e]
+                               : newNames_[static_cast<size_t>(e - oldEntries_)];
+    }
+    int32_t EntryCount() const { return oldEntries_ + static_cast<int32_t>(newTypes_.size()); }
+
+    TextDocument& doc_;
+    int32_t mode_;
+    const int32_t oldBlocks_;
+    const int32_t oldEntries_;
+    const int32_t oldStrings_;
+    const int32_t oldAtoms_;
+    const int32_t oldFloats_;
+    const int32_t oldInts_;
+    InternCache atoms_;
+
+    // The open block.
+    bool inside_ = false;
+    Atom kind_;
+    Atom name_;
+    std::vector<Entry> entries_;
+    std::vector<Value> values_;
+    std::string arena_;
+
+    // What this parse adds, in table order.
+    std::vector<Atom> newKinds_;
+    std::vector<Atom> newBlockNames_;
+    std::vector<IntArray> newLists_;
+    std::vector<Atom> newTypes_;
+    std::vector<Atom> newNames_;
+    std::vector<IntArray> newSlots_;
+    std::vector<TextValueKindArray> newValueKinds_;
+    std::vector<SharedString> newStrings_;
+    std::vector<Atom> newAtoms_;
+    std::vector<float> newFloats_;
+    std::vector<int32_t> newInts_;
+
+    SharedKinds kinds_;
+
+    std::unordered_map<int32_t, Working> working_;  // by block index
+    std::unordered_map<uint64_t, int32_t> blocks_;  // (kind, name) -> first block
+    bool blocksIndexed_ = false;
 };
+
+void TextDocument::Builder::Line(const char* const* tokens, int32_t n) {
+    if (n == 0) return;
+    const char* first = tokens[0];
+
+    if (!inside_) {
+        if (Is(first, "PRAGMA")) {
+            if (n >= 3 && Is(tokens[1], "combine")) {
+                for (const CombineKeyword& row : kCombineKeywords) {
+                    if (Is(tokens[2], row.keyword)) mode_ = row.mode;
+                }
+            }
+        } else if (Is(first, "BEGIN")) {
+            kind_ = n >= 2 ? atoms_.Intern(tokens[1]) : Atom();
+            name_ = n >= 3 ? atoms_.Intern(tokens[2]) : Atom();
+            entries_.clear();
+            values_.clear();
+            arena_.clear();
+            inside_ = true;
+        }
+        return;
+    }
+
+    if (Is(first, "END")) {
+        FinishBlock();
+        kind_ = Atom();
+        name_ = Atom();
+        entries_.clear();
+        values_.clear();
+        arena_.clear();
+        inside_ = false;
+        return;
+    }
+    if (n < 3 || !Is(tokens[2], "=")) return;
+
+    Entry entry;
+    entry.type = atoms_.Intern(tokens[0]);
+    entry.name = atoms_.Intern(tokens[1]);
+    entry.first = static_cast<int32_t>(values_.size());
+    entry.count = n - 3;
+    const bool allStrings = Is(tokens[0], "STRING");
+    for (int32_t v = 3; v < n; ++v) {
+        const char* token = tokens[v];
+        Value value;
+        bool isFloat = false;
+        if (allStrings) {
+            value.kind = kTextValueString;
+            value.text = SharedString(token);
+        } else if (!IsNumberText(token, isFloat)) {
+            value.kind = kTextValueAtom;
+            value.number = static_cast<int32_t>(arena_.size());
+            arena_.append(token);
+            arena_.push_back('\0');
+        } else if (isFloat) {
+            value.kind = kTextValueFloat;
+            value.real = TextToFloat(token);
+        } else {
+            value.kind = kTextValueInt;
+            value.number = TextToInt(token);
+        }
+        values_.push_back(std::move(value));
+    }
+    entries_.push_back(entry);
+}
+
+void TextDocument::Builder::FinishBlock() {
+    if (!kind_.IsValid() || !name_.IsValid()) return;
+
+    const int32_t found = mode_ == kCombineDuplicate ? -1 : FindBlock(kind_, name_);
+    if (found < 0) {
+        AddBlock();
+        return;
+    }
+
+    switch (mode_) {
+        case kCombineIgnore:
+            return;
+        case kCombineReset: {
+            // The replaced entries stay in the entry tables, reached by no block.
+            Working& work = Work(found);
+            work.list.clear();
+            work.index.clear();
+            for (const Entry& entry : entries_)
+                work.list.push_back(NewEntry(entry));
+            if (work.indexed) {
+                for (int32_t e : work.list)
+                    work.index.emplace(PairKey(EntryType(e), EntryName(e)), e);
+            }
+            return;
+        }
+        case kCombineOverwrite: {
+            // Each entry is matched against the list as it stands, so entries
+            // appended by earlier steps of this merge are found too.
+            Working& work = Work(found);
+            Index(work);
+            for (const Entry& entry : entries_) {
+                const uint64_t key = PairKey(entry.type, entry.name);
+                auto match = work.index.find(key);
+                if (match != work.index.end()) {
+                    StoreValues(entry, match->second);
+                } else {
+                    const int32_t e = NewEntry(entry);
+                    work.list.push_back(e);
+                    work.index.emplace(key, e);
+                }
+            }
+            return;
+        }
+        default: {  // APPEND, and any mode number outside 0..4
+            Working& work = Work(found);
+            for (const Entry& entry : entries_) {
+                const int32_t e = NewEntry(entry);
+                work.list.push_back(e);
+                if (work.indexed) work.index.emplace(PairKey(entry.type, entry.name), e);
+            }
+            return;
+        }
+    }
+}
+
+int32_t TextDocument::Builder::FindBlock(Atom kind, Atom name) {
+    if (!blocksIndexed_) {
+        // The first block of each kind and name, as a search from the first finds.
+        for (int32_t b = 0; b < oldBlocks_; ++b)
+            blocks_.emplace(PairKey(doc_.blockKinds_[b], doc_.blockNames_[b]), b);
+        for (size_t i = 0; i < newKinds_.size(); ++i) {
+            blocks_.emplace(PairKey(newKinds_[i], newBlockNames_[i]),
+                            oldBlocks_ + static_cast<int32_t>(i));
+        }
+        blocksIndexed_ = true;
+    }
+    auto found = blocks_.find(PairKey(kind, name));
+    return found == blocks_.end() ? -1 : found->second;
+}
+
+void TextDocument::Builder::AddBlock() {
+    const int32_t b = oldBlocks_ + static_cast<int32_t>(newKinds_.size());
+    newKinds_.push_back(kind_);
+    newBlockNames_.push_back(name_);
+    IntArray list(static_cast<int>(entries_.size()));
+    for (size_t k = 0; k < entries_.size(); ++k)
+        list[static_cast<int>(k)] = NewEntry(entries_[k]);
+    newLists_.push_back(std::move(list));
+    if (blocksIndexed_) blocks_.emplace(PairKey(kind_, name_), b);
+}
+
+TextDocument::Builder::Working& TextDocument::Builder::Work(int32_t b) {
+    auto found = working_.find(b);
+    if (found != working_.end()) return found->second;
+    Working& work = working_[b];
+    const IntArray& list =
+        b < oldBlocks_ ? doc_.blockEntries_[b] : newLists_[static_cast<size_t>(b - oldBlocks_)];
+    work.list.assign(list.begin(), list.end());
+    return work;
+}
+
+void TextDocument::Builder::Index(Working& work) {
+    if (work.indexed) return;
+    const int32_t entries = EntryCount();
+    for (const int32_t e : work.list) {
+        if (e >= 0 && e < entries) work.index.emplace(PairKey(EntryType(e), EntryName(e)), e);
+    }
+    work.indexed = true;
+}
+
+int32_t TextDocument::Builder::NewEntry(const Entry& entry) {
+    const int32_t e = EntryCount();
+    newTypes_.emplace_back();
+    newNames_.emplace_back();
+    newSlots_.emplace_back();
+    newValueKinds_.emplace_back();
+    StoreValues(entry, e);
+    return e;
+}
+
+TextValueKindArray TextDocument::SharedKinds::Get(const uint8_t* kinds, int32_t count) {
+    uint32_t key = static_cast<uint32_t>(count);
+    for (int32_t v = 0; v < count; ++v)
+        key |= static_cast<uint32_t>(kinds[v] & 3) << (4 + 2 * v);
+    if (2 * (used_ + 1) > slots_.size()) {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot());
+        for (Slot& slot : old) {
+            if (slot.key == 0) continue;
+            size_t i = (slot.key * 2654435761u) & (slots_.size() - 1);
+            while (slots_[i].key != 0)
+                i = (i + 1) & (slots_.size() - 1);
+            slots_[i] = std::move(slot);
+        }
+    }
+    size_t i = (key * 2654435761u) & (slots_.size() - 1);
+    while (slots_[i].key != 0) {
+        if (slots_[i].key == key) return slots_[i].list;
+        i = (i + 1) & (slots_.size() - 1);
+    }
+    TextValueKindArray list(count);
+    std::memcpy(list.Data(), kinds, static_cast<size_t>(count));
+    slots_[i].key = key;
+    slots_[i].list = list;
+    ++used_;
+    return list;
+}
+
+TextValueKindArray TextDocument::Builder::KindsOf(const Entry& entry) {
+    const int32_t n = entry.count;
+    uint8_t kinds[kSharedKindsMax];
+    if (n >= 1 && n <= kSharedKindsMax) {
+        for (int32_t v = 0; v < n; ++v)
+            kinds[v] = values_[static_cast<size_t>(entry.first + v)].kind;
+        return kinds_.Get(kinds, n);
+    }
+    TextValueKindArray own(n);
+    for (int32_t v = 0; v < n; ++v)
+        own[v] = values_[static_cast<size_t>(entry.first + v)].kind;
+    return own;
+}
+
+void TextDocument::Builder::StoreValues(const Entry& entry, int32_t e) {
+    const int32_t n = entry.count;
+    IntArray slots(n);
+    TextValueKindArray kinds = KindsOf(entry);
+    for (int32_t v = 0; v < n; ++v) {
+        Value& value = values_[static_cast<size_t>(entry.first + v)];
+        switch (value.kind) {
+            case kTextValueString:
+                slots[v] = oldStrings_ + static_cast<int32_t>(newStrings_.size());
+                newStrings_.push_back(std::move(value.text));  // each value is stored once
+                break;
+            case kTextValueAtom:
+                slots[v] = oldAtoms_ + static_cast<int32_t>(newAtoms_.size());
+                newAtoms_.push_back(atoms_.Intern(arena_.data() + value.number));
+                break;
+            case kTextValueFloat:
+                slots[v] = oldFloats_ + static_cast<int32_t>(newFloats_.size());
+                newFloats_.push_back(value.real);
+                break;
+            default:
+                slots[v] = oldInts_ + static_cast<int32_t>(newInts_.size());
+                newInts_.push_back(value.number);
+                break;
+        }
+    }
+    if (e < oldEntries_) {
+        doc_.entryTypes_[e] = entry.type;
+        doc_.entryNames_[e] = entry.name;
+        doc_.entryValueSlots_[e] = std::move(slots);
+        doc_.entryValueKinds_[e] = std::move(kinds);
+    } else {
+        const size_t i = static_cast<size_t>(e - oldEntries_);
+        newTypes_[i] = entry.type;
+        newNames_[i] = entry.name;
+        newSlots_[i] = std::move(slots);
+        newValueKinds_[i] = std::move(kinds);
+    }
+}
+
+void TextDocument::Builder::Finish() {
+    // A block whose "END" never came is dropped.
+    AppendToTable(doc_.blockKinds_, newKinds_);
+    AppendToTable(doc_.blockNames_, newBlockNames_);
+    AppendToTable(doc_.blockEntries_, newLists_);
+    for (auto& [b, work] : working_) {
+        IntArray list(static_cast<int>(work.list.size()));
+        if (!work.list.empty()) {
+            std::memcpy(list.Data(), work.list.data(), work.list.size() * sizeof(int32_t));
+        }
+        doc_.blockEntries_[b] = std::move(list);
+    }
+    working_.clear();
+    AppendToTable(doc_.entryTypes_, newTypes_);
+    AppendToTable(doc_.entryNames_, newNames_);
+    AppendToTable(doc_.entryValueSlots_, newSlots_);
+    AppendToTable(doc_.entryValueKinds_, newValueKinds_);
+    AppendToTable(doc_.stringPool_, newStrings_);
+    AppendToTable(doc_.atomPool_, newAtoms_);
+    AppendToTable(doc_.floatPool_, newFloats_);
+    AppendToTable(doc_.intPool_, newInts_);
+    doc_.cursor_ = -1;
+}
 
 void TextDocument::Clear() {
     *this = TextDocument();
 }
 
-void TextDocument::LoadFile(const char* path, int32_t mode) {
+bool TextDocument::LoadFile(const char* path, int32_t mode) {
+    return LoadFile(path, mode, TextLoadOptions());
+}
+
+bool TextDocument::LoadFile(const char* path, int32_t mode, const TextLoadOptions& options) {
     Clear();
-    if (path == nullptr || *path == '\0') return;
-    Parse(LoadTextLines(path), mode);
+    if (path == nullptr || *path == '\0') return true;
+
+    class Sink final : public TextLineSink {
+    public:
+        explicit Sink(Builder& builder) : builder_(builder) {}
+        void Line(const TextLine& line) override {
+            int32_t count = 0;
+            const char* const* tokens = tokens_.Of(line, count);
+            builder_.Line(tokens, count);
+        }
+
+    private:
+        Builder& builder_;
+        TextLineTokens tokens_;
+    };
+
+    TextSource source(options);
+    Builder builder(*this, mode);
+    Sink sink(builder);
+    if (!source.Walk(path, sink)) {
+        // Nothing of a refused document is kept.
+        return false;
+    }
+    builder.Finish();
+    return true;
 }
 
 void TextDocument::Parse(SharedStringArray lines, int32_t mode) {
-    bool inside = false;
-    Atom kind;
-    Atom name;
-    std::vector<PendingEntry> pending;
-
+    Builder builder(*this, mode);
+    std::string text;
+    std::vector<size_t> offsets;
+    std::vector<const char*> tokens;
     for (const SharedString& line : lines) {
-        const SharedStringArray tokens = TokenizeLine(line);
-        const int32_t n = tokens.Count();
-        if (n == 0) continue;
-        const SharedString& first = tokens[0];
-
-        if (!inside) {
-            if (first.Equals("PRAGMA")) {
-                if (n >= 3 && tokens[1].Equals("combine")) {
-                    for (const CombineKeyword& row : kCombineKeywords) {
-                        if (tokens[2].Equals(row.keyword)) mode = row.mode;
-                    }
-                }
-            } else if (first.Equals("BEGIN")) {
-                kind = n >= 2 ? AtomTable::InternString(tokens[1]) : Atom();
-                name = n >= 3 ? AtomTable::InternString(tokens[2]) : Atom();
-                pending.clear();
-                inside = true;
-            }
-            continue;
-        }
-
-        if (first.Equals("END")) {
-            FinishBlock(kind, name, pending.data(), static_cast<int32_t>(pending.size()), mode);
-            kind = Atom();
-            name = Atom();
-            pending.clear();
-            inside = false;
-        } else if (n >= 3 && tokens[2].Equals("=")) {
-            pending.push_back({AtomTable::InternString(tokens[0]),
-                               AtomTable::InternString(tokens[1]), TokensFrom(tokens, 3)});
-        }
+        text.clear();
+        offsets.clear();
+        ScanTokens(line.CStr(), line.CStr() + std::strlen(line.CStr()),
+                   [&](const char* start, size_t length) {
+                       offsets.push_back(text.size());
+                       text.append(start, length);
+                       text.push_back('\0');
+                   });
+        tokens.resize(offsets.size());
+        for (size_t i = 0; i < offsets.size(); ++i)
+            tokens[i] = text.data() + offsets[i];
+        builder.Line(tokens.data(), static_cast<int32_t>(tokens.size()));
     }
-    // A block whose "END" never came is dropped.
-    cursor_ = -1;
-}
-
-void TextDocument::FinishBlock(Atom kind, Atom name, const PendingEntry* entries, int32_t count,
-                               int32_t mode) {
-    if (!kind.IsValid() || !name.IsValid()) return;
-
-    int32_t found = -1;
-    if (mode != kCombineDuplicate) {
-        for (int32_t b = 0; b < blockKinds_.Count(); ++b) {
-            if (blockKinds_[b] == kind && blockNames_[b] == name) {
-                found = b;
-                break;
-            }
-        }
-    }
-    if (found < 0) {
-        AddBlock(kind, name);
-        AppendEntries(blockKinds_.Count() - 1, entries, count);
-        return;
-    }
-
-    switch (mode) {
-        case kCombineIgnore:
-            return;
-        case kCombineReset:
-            // The replaced entries stay in the entry tables, reached by no block.
-            blockEntries_[found].Clear();
-            AppendEntries(found, entries, count);
-            return;
-        case kCombineOverwrite:
-            for (int32_t k = 0; k < count; ++k) {
-                const PendingEntry& entry = entries[k];
-                // Searched afresh for every entry, so entries appended by earlier
-                // steps of this merge are found too.
-                int32_t match = -1;
-                const IntArray& list = blockEntries_[found];
-                for (int32_t p = 0; p < list.Count(); ++p) {
-                    const int32_t e = list[p];
-                    if (e >= 0 && e < entryTypes_.Count() && entryTypes_[e] == entry.type &&
-                        entryNames_[e] == entry.name) {
-                        match = e;
-                        break;
-                    }
-                }
-                if (match >= 0) {
-                    SetEntryValues(entry.type, entry.name, entry.values, match);
-                } else {
-                    AppendEntries(found, &entry, 1);
-                }
-            }
-            return;
-        default:  // APPEND, and any mode number outside 0..4
-            AppendEntries(found, entries, count);
-            return;
-    }
-}
-
-void TextDocument::AppendEntries(int32_t b, const PendingEntry* entries, int32_t count) {
-    for (int32_t k = 0; k < count; ++k) {
-        const int32_t e = AddEntry(entries[k].type, entries[k].name, entries[k].values);
-        // Written through the table element itself: a copy of an empty handle
-        // would grow a block of its own.
-        *blockEntries_[b].AppendOne() = e;
-    }
+    builder.Finish();
 }
 
 int32_t TextDocument::AddEntry(Atom type, Atom name, const SharedStringArray& values) {
@@ -174,25 +562,42 @@ void TextDocument::SetEntryValues(Atom type, Atom name, const SharedStringArray&
     IntArray slots(n);
     TextValueKindArray kinds(n);
     const bool allStrings = type.IsText("STRING");
+    // Typed first and counted, so that each pool grows once.
+    int32_t added[4] = {0, 0, 0, 0};
     for (int32_t v = 0; v < n; ++v) {
-        const SharedString& token = values[v];
         bool isFloat = false;
         if (allStrings) {
             kinds[v] = kTextValueString;
-            slots[v] = stringPool_.Count();
-            *stringPool_.AppendOne() = token;
-        } else if (!IsNumberToken(token, isFloat)) {
+        } else if (!IsNumberToken(values[v], isFloat)) {
             kinds[v] = kTextValueAtom;
-            slots[v] = atomPool_.Count();
-            *atomPool_.AppendOne() = AtomTable::InternString(token);
-        } else if (isFloat) {
-            kinds[v] = kTextValueFloat;
-            slots[v] = floatPool_.Count();
-            *floatPool_.AppendOne() = TextToFloat(token.CStr());
         } else {
-            kinds[v] = kTextValueInt;
-            slots[v] = intPool_.Count();
-            *intPool_.AppendOne() = TextToInt(token.CStr());
+            kinds[v] = isFloat ? kTextValueFloat : kTextValueInt;
+        }
+        ++added[kinds[v]];
+    }
+    int32_t next[4] = {stringPool_.Count(), atomPool_.Count(), floatPool_.Count(),
+                       intPool_.Count()};
+    if (added[kTextValueString] > 0) stringPool_.Resize(next[0] + added[kTextValueString]);
+    if (added[kTextValueAtom] > 0) atomPool_.Resize(next[1] + added[kTextValueAtom]);
+    if (added[kTextValueFloat] > 0) floatPool_.Resize(next[2] + added[kTextValueFloat]);
+    if (added[kTextValueInt] > 0) intPool_.Resize(next[3] + added[kTextValueInt]);
+    for (int32_t v = 0; v < n; ++v) {
+        const SharedString& token = values[v];
+        const int32_t slot = next[kinds[v]]++;
+        slots[v] = slot;
+        switch (kinds[v]) {
+            case kTextValueString:
+                stringPool_[slot] = token;
+                break;
+            case kTextValueAtom:
+                atomPool_[slot] = AtomTable::InternString(token);
+                break;
+            case kTextValueFloat:
+                floatPool_[slot] = TextToFloat(token.CStr());
+                break;
+            default:
+                intPool_[slot] = TextToInt(token.CStr());
+                break;
         }
     }
     entryValueSlots_[e] = slots;

@@ -26,6 +26,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "foundation/atom.h"
 #include "foundation/shared_array.h"
@@ -70,11 +73,17 @@ public:
     void Clear();
 
     // Empties the document, then loads and parses the file with its includes
-    // (nothing for a null or empty path). A missing file leaves it empty.
-    void LoadFile(const char* path, int32_t mode);
+    // (nothing for a null or empty path). A missing file leaves it empty. Each
+    // file is read and tokenized once per load, however often it is included.
+    // False when the document is refused (see text_document_loader.h: include
+    // nesting or the per-load bounds exceeded, or the path is not a regular
+    // file): it is then left empty, and the reason went out as an error line.
+    bool LoadFile(const char* path, int32_t mode);
+    bool LoadFile(const char* path, int32_t mode, const TextLoadOptions& options);
     // Parses .hxm lines into the document, merging with the blocks it holds;
     // `mode` is the combine mode until a PRAGMA line changes it. The cursor is -1
-    // afterwards.
+    // afterwards. The work is linear in the lines and the document: new blocks,
+    // entries and values are collected first and each table grows once.
     void Parse(SharedStringArray lines, int32_t mode);
 
     // Appends an entry that belongs to no block yet; returns its index.
@@ -136,6 +145,10 @@ public:
     // Every block in order, each followed by one empty line. The cursor is -1
     // afterwards.
     SharedStringArray ToLines();
+    // Writes the lines of ToLines to the file as they are made, each followed
+    // by a line end, without holding them all. False when a write fails. The
+    // cursor is -1 afterwards.
+    bool WriteText(std::FILE* out);
 
     // The binary form inside an archive (written by the database library, which
     // owns Archive; see database/text_document_binary.h). WriteBinary is false at
@@ -145,10 +158,38 @@ public:
     bool WriteBinary(Archive& archive) const;
     bool ReadBinary(Archive& archive);
 
+    // Kind lists of up to this many values may be shared between entries that
+    // have the same one (nothing writes into a stored kind list: a change stores
+    // a new list), as the parser and the binary reader share them.
+    static constexpr int32_t kSharedKindsMax = 12;
+
 private:
-    struct PendingEntry;
+    class Builder;
+
+    // The shared kind lists of one parse or read, by count and kinds.
+    class SharedKinds {
+    public:
+        // The shared list of these kinds (count <= kSharedKindsMax, kinds 0..3).
+        TextValueKindArray Get(const uint8_t* kinds, int32_t count);
+
+    private:
+        struct Slot {
+            uint32_t key = 0;  // 0: empty (a real key holds its count, at least 1)
+            TextValueKindArray list;
+        };
+        std::vector<Slot> slots_;
+        size_t used_ = 0;
+    };
     using IndexLists = SharedArray<IntArray, 4>;
     using KindLists = SharedArray<TextValueKindArray, 4>;
+
+    // The lines of block b in the writer's layout, headed with the kind and
+    // name, given one by one to `emit` (the line in `line`); false as soon as
+    // `emit` is.
+    template <typename Emit>
+    bool EmitBlock(int32_t b, Atom kind, Atom name, std::string& line, Emit&& emit) const;
+    // Appends the text of one pooled value (nothing for an unknown kind or slot).
+    void AppendValue(std::string& line, int32_t slot, int32_t kind) const;
 
     // The entry index at position i of the current block; -1 when there is none.
     int32_t EntryAt(int32_t i) const;
@@ -162,10 +203,6 @@ private:
     int32_t ValueToInt(int32_t slot, int32_t kind) const;
     float ValueToFloat(int32_t slot, int32_t kind) const;
     bool HasBlock() const { return cursor_ >= 0 && cursor_ < blockKinds_.Count(); }
-
-    void FinishBlock(Atom kind, Atom name, const PendingEntry* entries, int32_t count,
-                     int32_t mode);
-    void AppendEntries(int32_t b, const PendingEntry* entries, int32_t count);
 
     AtomArray blockKinds_;
     AtomArray blockNames_;

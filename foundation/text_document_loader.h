@@ -7,18 +7,69 @@
 // rest of the line with its blanks collapsed, taken relative to the folder of
 // the including file. The included file's lines (its own includes expanded
 // relative to its own folder) take the place of the include line.
+//
+// One load reads and splits each file once, however often it is included (a
+// cache by the file's real path); every include site still splices the file's
+// lines, as the format says. What a load follows is bounded:
+//   - includes nest at most kMaxIncludeNesting levels deep (the file named to
+//     the loader is level 0);
+//   - at most kMaxIncludedFiles include sites are expanded, and at most
+//     kMaxIncludedBytes bytes of included lines are spliced in, per load.
+// Beyond a bound the whole document is refused (no lines at all), with one
+// error line naming the file and line where the bound was hit.
+//
+// Only regular files are read: an include that names a folder, a device or a
+// pipe is refused with an error line and contributes nothing, like an include
+// whose file does not exist (which contributes nothing without a word). A file
+// that is already being expanded further up the chain of includes is not
+// included again (an include cycle ends there, with an error line); the same
+// file included twice side by side is spliced twice.
+//
+// Error lines go to the options' `report`, or to the standard error stream.
+
+#include <cstdint>
+#include <functional>
+#include <string>
 
 #include "foundation/shared_string.h"
 
 // Longest piece of a physical line that one read delivers.
 inline constexpr int kTextLinePieceLength = 2046;
+// Deepest include nesting a load follows.
+inline constexpr int kMaxIncludeNesting = 64;
+// Most include sites one load expands.
+inline constexpr int64_t kMaxIncludedFiles = 100000;
+// Most bytes of included lines one load splices in (each include site counts
+// the lines of the file it splices).
+inline constexpr int64_t kMaxIncludedBytes = int64_t{256} << 20;
+
+// How one load reaches its files.
+struct TextLoadOptions {
+    // The file on disk for a document path (the path given to the load, or an
+    // include's path: the including path's folder followed by the include
+    // text). It answers "" when there is no such file, and also sets `refusal`
+    // when the path may not be read at all (said in the error line). Unset: the
+    // path itself, each missing component matched ignoring case.
+    std::function<std::string(const std::string& path, std::string* refusal)> locate;
+    // Includes must stay beside the including file: an include text with a ".."
+    // component or an absolute path ('/' or '\' first, or a drive letter) is
+    // refused.
+    bool confineIncludes = false;
+    // When not empty: a folder that every included file must lie in once links
+    // are followed.
+    std::string confineRoot;
+    // Receives each error line (no line end). Unset: the standard error stream.
+    std::function<void(const std::string& line)> report;
+};
 
 // The lines of the file with its includes expanded; the empty array when the
-// file does not open. An included file that does not open contributes nothing.
-// A file that is already being expanded further up the chain of includes is not
-// included again, so an include cycle ends there (the same file included twice
-// side by side is read twice).
+// file does not open or the document is refused. Error lines go to the
+// standard error stream.
 SharedStringArray LoadTextLines(const char* path);
+// The same with options. False when the document is refused (a bound was hit,
+// or the file named is not a regular file): `lines` is then empty. A missing
+// file gives true and no lines.
+bool LoadTextLines(const char* path, const TextLoadOptions& options, SharedStringArray& lines);
 
 // The folder part of a document path: every '\' turned into '/', cut after the
 // last '/'; "" when the path holds no '/'.

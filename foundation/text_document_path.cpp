@@ -2,8 +2,12 @@
 
 #include "platform/win/files.h"
 
+std::string ResolveTextDocumentPath(const char* path) {
+    return platform::win::ResolvePathCase(path);
+}
+
 FILE* OpenTextDocumentFile(const char* path, std::string* resolved) {
-    const std::string found = platform::win::ResolvePathCase(path);
+    const std::string found = ResolveTextDocumentPath(path);
     if (resolved != nullptr) *resolved = found;
     if (found.empty()) return nullptr;
     return std::fopen(found.c_str(), "r");

@@ -5,9 +5,14 @@
 #include <cstdio>
 #include <string>
 
-// Opens a text document for reading in text mode ("r"): the path itself when it
-// exists, otherwise the path with each missing component matched ignoring ASCII
-// case ('/' and '\' both separate components), as the platform's file services
-// resolve every file the game opens. Null when the file does not open. When
+// The path as found on disk: the path itself when it exists, otherwise the path
+// with each missing component matched ignoring ASCII case ('/' and '\' both
+// separate components), as the platform's file services resolve every file the
+// game opens. From the first component without a match on, the rest is kept as
+// given (so the result may not exist).
+std::string ResolveTextDocumentPath(const char* path);
+
+// Opens a text document for reading in text mode ("r") at the path that
+// ResolveTextDocumentPath finds. Null when the file does not open. When
 // `resolved` is given it receives the path as found on disk.
 FILE* OpenTextDocumentFile(const char* path, std::string* resolved = nullptr);

@@ -1,18 +1,17 @@
 #include "foundation/text_document_tokenizer.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <system_error>
+
+#include "foundation/text_document_source.h"
 
 namespace {
-
-// Bytes 0..32 separate tokens; the test is on signed bytes, so 0x80..0xFF are text.
-bool IsSeparator(char c) {
-    const signed char s = static_cast<signed char>(c);
-    return s >= 0 && s <= 32;
-}
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -20,6 +19,14 @@ bool IsDigit(char c) {
 
 bool IsNumberChar(char c) {
     return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+}
+
+// Narrowing a double beyond the float range is undefined; such values read as
+// the infinity they round to.
+float Narrow(double value) {
+    if (value > FLT_MAX) return INFINITY;
+    if (value < -FLT_MAX) return -INFINITY;
+    return static_cast<float>(value);
 }
 
 }  // namespace
@@ -31,16 +38,15 @@ SharedStringArray TokenizeLine(const SharedString& line) {
 SharedStringArray TokenizeText(const char* text) {
     SharedStringArray tokens;
     if (text == nullptr) return tokens;
-    const char* p = text;
-    while (true) {
-        while (*p != '\0' && IsSeparator(*p))
-            ++p;
-        if (*p == '\0' || *p == ';') break;
-        const char* start = p;
-        while (*p != '\0' && *p != ';' && !IsSeparator(*p))
-            ++p;
-        *tokens.AppendOne() = SharedString(start, static_cast<int>(p - start));
-    }
+    // Counted first, so the array is sized once.
+    int count = 0;
+    ScanTokens(text, text + std::strlen(text), [&](const char*, size_t) { ++count; });
+    if (count == 0) return tokens;
+    tokens.ResetSize(count);
+    int i = 0;
+    ScanTokens(text, text + std::strlen(text), [&](const char* start, size_t length) {
+        tokens[i++] = SharedString(start, static_cast<int>(length));
+    });
     return tokens;
 }
 
@@ -67,11 +73,20 @@ bool IsNumberText(const char* text, bool& isFloat) {
 
 int32_t TextToInt(const char* text) {
     if (text == nullptr) return 0;
-    // strtoll reads what atoi reads and saturates instead of overflowing.
-    const long long value = std::strtoll(text, nullptr, 10);
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(value);
+    // What atoi reads (leading blanks, a sign, decimal digits), saturating at
+    // the int32 range instead of overflowing.
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    constexpr int64_t kBeyond = int64_t{INT32_MAX} + 1;
+    int64_t value = 0;
+    for (; IsDigit(*p); ++p) {
+        if (value <= kBeyond) value = value * 10 + (*p - '0');
+    }
+    if (negative) return value >= kBeyond ? INT32_MIN : static_cast<int32_t>(-value);
+    return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
 }
 
 float TextToFloat(const char* text) {
@@ -102,11 +117,24 @@ float TextToFloat(const char* text) {
                 ++p;
         }
     }
-    const std::string number(start, static_cast<size_t>(p - start));
-    const double value = std::strtod(number.c_str(), nullptr);
-    // Narrowing a double beyond the float range is undefined; such values read
-    // as the infinity they round to.
-    if (value > FLT_MAX) return INFINITY;
-    if (value < -FLT_MAX) return -INFINITY;
-    return static_cast<float>(value);
+    // The decimal form, correctly rounded as strtod rounds it; values beyond
+    // the double range take strtod's way below.
+    double value = 0.0;
+    const char* first = *start == '+' ? start + 1 : start;
+    const std::from_chars_result read = std::from_chars(first, p, value);
+    if (read.ec == std::errc() && read.ptr == p) return Narrow(value);
+
+    // strtod on a copy of just the decimal form (on the stack when it is short).
+    const size_t length = static_cast<size_t>(p - start);
+    char small[64];
+    std::string large;
+    const char* number = small;
+    if (length < sizeof small) {
+        std::memcpy(small, start, length);
+        small[length] = '\0';
+    } else {
+        large.assign(start, length);
+        number = large.c_str();
+    }
+    return Narrow(std::strtod(number, nullptr));
 }

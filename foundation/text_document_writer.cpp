@@ -5,8 +5,11 @@
 //   END
 //
 // A field that reaches the next column is followed by exactly two blanks. Lines
-// grow as long as their content needs.
+// grow as long as their content needs. Each line is built in one reused buffer;
+// ToLines sizes its array once (the line count is known beforehand) and
+// WriteText hands every line to the file as soon as it is made.
 
+#include <charconv>
 #include <string>
 
 #include "foundation/text_document.h"
@@ -30,18 +33,49 @@ void PadTo(std::string& line, size_t column) {
 
 }  // namespace
 
-SharedStringArray TextDocument::FormatBlock(Atom kind, Atom name) const {
-    SharedStringArray lines;
-    std::string line = "BEGIN";
+void TextDocument::AppendValue(std::string& line, int32_t slot, int32_t kind) const {
+    char buffer[64];  // FLT_MAX with six decimals needs 47 characters
+    switch (kind) {
+        case kTextValueString:
+            if (slot >= 0 && slot < stringPool_.Count()) line += stringPool_[slot].CStr();
+            return;
+        case kTextValueAtom:
+            if (slot >= 0 && slot < atomPool_.Count()) line += AtomTable::Text(atomPool_[slot]);
+            return;
+        case kTextValueFloat: {
+            if (slot < 0 || slot >= floatPool_.Count()) return;
+            // As printf's "%f" prints the value as a double: six decimals.
+            const auto result =
+                std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(floatPool_[slot]),
+                              std::chars_format::fixed, 6);
+            line.append(buffer, result.ptr);
+            return;
+        }
+        case kTextValueInt: {
+            if (slot < 0 || slot >= intPool_.Count()) return;
+            const auto result = std::to_chars(buffer, buffer + sizeof buffer, intPool_[slot]);
+            line.append(buffer, result.ptr);
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+template <typename Emit>
+bool TextDocument::EmitBlock(int32_t b, Atom kind, Atom name, std::string& line,
+                             Emit&& emit) const {
+    line.assign("BEGIN");
     PadTo(line, kHeaderKindColumn);
     line += AtomTable::Text(kind);
     PadTo(line, kHeaderNameColumn);
     line += AtomTable::Text(name);
-    *lines.AppendOne() = SharedString(line.c_str());
+    if (!emit(line)) return false;
 
-    const int32_t count = GetEntryCount();
+    const int32_t count = b >= 0 ? blockEntries_[b].Count() : 0;
     for (int32_t i = 0; i < count; ++i) {
-        const int32_t e = EntryAt(i);
+        const int32_t listed = blockEntries_[b][i];
+        const int32_t e = (listed >= 0 && listed < entryTypes_.Count()) ? listed : -1;
         line.assign(kEntryTypeColumn, ' ');
         line += AtomTable::Text(e >= 0 ? entryTypes_[e] : Atom());
         PadTo(line, kEntryNameColumn);
@@ -54,22 +88,62 @@ SharedStringArray TextDocument::FormatBlock(Atom kind, Atom name) const {
             int32_t valueKind = 0;
             ValueAt(e, v, slot, valueKind);
             if (v > 0) line += ' ';
-            line += FormatValue(slot, valueKind).CStr();
+            AppendValue(line, slot, valueKind);
         }
-        *lines.AppendOne() = SharedString(line.c_str());
+        if (!emit(line)) return false;
     }
 
-    *lines.AppendOne() = SharedString("END");
+    line.assign("END");
+    return emit(line);
+}
+
+SharedStringArray TextDocument::FormatBlock(Atom kind, Atom name) const {
+    const int32_t b = HasBlock() ? cursor_ : -1;
+    SharedStringArray lines;
+    lines.ResetSize((b >= 0 ? blockEntries_[b].Count() : 0) + 2);
+    int32_t at = 0;
+    std::string line;
+    EmitBlock(b, kind, name, line, [&](const std::string& text) {
+        lines[at++] = SharedString(text.c_str());
+        return true;
+    });
     return lines;
 }
 
 SharedStringArray TextDocument::ToLines() {
+    // Every block gives its header, its entries, "END" and an empty line.
+    const int32_t blocks = blockKinds_.Count();
+    int64_t total = 0;
+    for (int32_t b = 0; b < blocks; ++b)
+        total += blockEntries_[b].Count() + 3;
     SharedStringArray lines;
-    for (int32_t b = 0; b < blockKinds_.Count(); ++b) {
-        cursor_ = b;
-        lines.AppendAll(FormatBlock(blockKinds_[b], blockNames_[b]));
-        *lines.AppendOne() = SharedString("");
+    if (total > 0) lines.ResetSize(static_cast<int>(total));
+    int32_t at = 0;
+    std::string line;
+    for (int32_t b = 0; b < blocks; ++b) {
+        EmitBlock(b, blockKinds_[b], blockNames_[b], line, [&](const std::string& text) {
+            lines[at++] = SharedString(text.c_str());
+            return true;
+        });
+        lines[at++] = SharedString("");
     }
     cursor_ = -1;
     return lines;
+}
+
+bool TextDocument::WriteText(std::FILE* out) {
+    std::string line;
+    bool written = true;
+    for (int32_t b = 0; written && b < blockKinds_.Count(); ++b) {
+        written = EmitBlock(b, blockKinds_[b], blockNames_[b], line,
+                            [&](std::string& text) {
+                                // Up to the first NUL, as the line's text reads.
+                                text.resize(std::char_traits<char>::length(text.c_str()));
+                                text += '\n';
+                                return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+                            }) &&
+                  std::fputc('\n', out) != EOF;
+    }
+    cursor_ = -1;
+    return written;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/atom.h"
@@ -233,6 +234,30 @@ TEST(SharedArray, ClassElementsAreDestroyedExactlyOnce) {
         EXPECT_EQ(s.RefCount(), 2);
     }
     EXPECT_EQ(s.RefCount(), 1);
+}
+
+// A million single appends. Every granule reallocation moves the handles it
+// keeps: each string stays held by exactly one handle, never copied, and every
+// value arrives in its place. The array is the instance of the atom text table
+// (granule 4096), which grows this way as atoms are interned.
+TEST(SharedArray, MillionSingleAppendsKeepTheirValues) {
+    constexpr int kCount = 1000000;
+    SharedArray<SharedString, 4096> list;
+    for (int i = 0; i < kCount; ++i)
+        *list.AppendOne() = SharedString::FromInt(i);
+    ASSERT_EQ(list.Count(), kCount);
+    EXPECT_EQ(list.Granules(), (kCount + 4095) / 4096);
+    EXPECT_EQ(list.Capacity(), list.Granules() * 4096);
+    int wrong = 0;
+    int shared = 0;
+    for (int i = 0; i < kCount; ++i) {
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "%d", i);
+        if (std::strcmp(list[i].CStr(), expected) != 0) ++wrong;
+        if (list[i].RefCount() != 1) ++shared;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(shared, 0);
 }
 
 TEST(SharedString, ConstructionAndEmptyForms) {

@@ -1,10 +1,12 @@
 #include "foundation/text_document.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -472,4 +474,261 @@ TEST(TextDocumentWriterTest, ToLinesThenParseGivesTheSameDocument) {
     // Types survive as well as values: the float list is still of floats.
     ASSERT_TRUE(again.FindBlock(A("kind"), A("b")));
     EXPECT_EQ(again.GetValueKinds(again.FindEntry(A("f")))[0], kTextValueFloat);
+}
+
+// ---- includes: bounds, sharing and what may be read ----
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the test's temporary folder, removed afterwards.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& name)
+        : path_(fs::path(testing::TempDir()) / ("text_document_" + name)) {
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    std::string Write(const std::string& name, const std::string& contents) const {
+        const fs::path file = path_ / name;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << contents;
+        return file.string();
+    }
+    std::string Path(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+// Options whose error lines are kept.
+struct Recorded {
+    std::vector<std::string> lines;
+    TextLoadOptions options;
+    Recorded() {
+        options.report = [this](const std::string& line) { lines.push_back(line); };
+    }
+};
+
+}  // namespace
+
+TEST(TextDocumentIncludeTest, ADeepChainIsRefusedAtItsLimitWithOneLocatedLine) {
+    // chain_0 includes chain_1, which includes chain_2, ... 40,000 files deep.
+    TempFolder folder("deep_chain");
+    constexpr int kDepth = 40000;
+    for (int i = 0; i < kDepth; ++i) {
+        folder.Write("chain_" + std::to_string(i) + ".hxm", "BEGIN level n" + std::to_string(i) +
+                                                                "\nEND\n@ chain_" +
+                                                                std::to_string(i + 1) + ".hxm\n");
+    }
+    Recorded recorded;
+    TextDocument doc;
+    EXPECT_FALSE(
+        doc.LoadFile(folder.Path("chain_0.hxm").c_str(), kCombineDuplicate, recorded.options));
+    EXPECT_EQ(doc.GetBlockCount(), 0);
+    ASSERT_EQ(recorded.lines.size(), 1u);
+    // chain_64 is at level 64; its include on line 3 would be level 65.
+    EXPECT_NE(recorded.lines[0].find("chain_64.hxm:3: include 'chain_65.hxm'"), std::string::npos)
+        << recorded.lines[0];
+    EXPECT_NE(recorded.lines[0].find("deeper than 64 levels"), std::string::npos);
+
+    SharedStringArray lines;
+    EXPECT_FALSE(LoadTextLines(folder.Path("chain_0.hxm").c_str(), recorded.options, lines));
+    EXPECT_EQ(lines.Count(), 0);
+}
+
+TEST(TextDocumentIncludeTest, SixtyFourLevelsOfNestingLoad) {
+    TempFolder folder("chain_64");
+    for (int i = 0; i <= kMaxIncludeNesting; ++i) {
+        folder.Write("c" + std::to_string(i) + ".hxm",
+                     "BEGIN level n" + std::to_string(i) + "\nEND\n" +
+                         (i < kMaxIncludeNesting ? "@ c" + std::to_string(i + 1) + ".hxm\n" : ""));
+    }
+    Recorded recorded;
+    TextDocument doc;
+    EXPECT_TRUE(doc.LoadFile(folder.Path("c0.hxm").c_str(), kCombineDuplicate, recorded.options));
+    EXPECT_EQ(doc.GetBlockCount(), kMaxIncludeNesting + 1);
+    EXPECT_TRUE(recorded.lines.empty());
+}
+
+// f_i includes f_{i+1} twice; the last file holds one block.
+void WriteFanOut(const TempFolder& folder, int levels) {
+    for (int i = 0; i < levels; ++i) {
+        const std::string next = "f" + std::to_string(i + 1) + ".hxm";
+        folder.Write("f" + std::to_string(i) + ".hxm", "@ " + next + "\n@ " + next + "\n");
+    }
+    folder.Write("f" + std::to_string(levels) + ".hxm", "BEGIN leaf x\n  INTEGER n = 1\nEND\n");
+}
+
+TEST(TextDocumentIncludeTest, FanOutIsReadOnceAndSplicedAtEverySite) {
+    // Ten levels: the leaf's block is spliced 2^10 times, as the format says,
+    // but each of the eleven files is looked up (and read) once.
+    TempFolder folder("fan_out_10");
+    WriteFanOut(folder, 10);
+    Recorded recorded;
+    int lookups = 0;
+    recorded.options.locate = [&lookups](const std::string& path, std::string*) {
+        ++lookups;
+        return path;
+    };
+    TextDocument doc;
+    EXPECT_TRUE(doc.LoadFile(folder.Path("f0.hxm").c_str(), kCombineDuplicate, recorded.options));
+    EXPECT_EQ(doc.GetBlockCount(), 1 << 10);
+    EXPECT_EQ(lookups, 11);
+    EXPECT_TRUE(recorded.lines.empty());
+
+    // Merged instead of duplicated, the copies make one block.
+    TempFolder merged("fan_out_merged");
+    WriteFanOut(merged, 10);
+    merged.Write("root.hxm", "PRAGMA combine OVERWRITE\n@ f0.hxm\n");
+    TextDocument one;
+    EXPECT_TRUE(one.LoadFile(merged.Path("root.hxm").c_str(), kCombineDuplicate));
+    EXPECT_EQ(Describe(one), "leaf x{INTEGER n = 1}");
+}
+
+TEST(TextDocumentIncludeTest, ThirtyLevelsOfFanOutAreRefusedQuickly) {
+    // 2^30 include sites: refused once the load passes its bound of included
+    // files, with one line, long before any of that work is done.
+    TempFolder folder("fan_out_30");
+    WriteFanOut(folder, 30);
+    Recorded recorded;
+    TextDocument doc;
+    EXPECT_FALSE(doc.LoadFile(folder.Path("f0.hxm").c_str(), kCombineDuplicate, recorded.options));
+    EXPECT_EQ(doc.GetBlockCount(), 0);
+    ASSERT_EQ(recorded.lines.size(), 1u);
+    EXPECT_NE(recorded.lines[0].find("included files in one load"), std::string::npos)
+        << recorded.lines[0];
+}
+
+TEST(TextDocumentIncludeTest, OnlyRegularFilesAreIncluded) {
+    TempFolder folder("regular");
+    fs::create_directories(folder.Path("a_folder"));
+    ASSERT_EQ(mkfifo(folder.Path("a_pipe").c_str(), 0600), 0);
+    // Enough ".." to reach the root from any temporary folder.
+    std::string up;
+    for (int i = 0; i < 40; ++i)
+        up += "../";
+    const std::string main =
+        folder.Write("main.hxm", "BEGIN kind first\nEND\n@ a_folder\n@ a_pipe\n@ " + up +
+                                     "dev/zero\n@ missing.hxm\nBEGIN kind last\nEND\n");
+    Recorded recorded;
+    TextDocument doc;
+    EXPECT_TRUE(doc.LoadFile(main.c_str(), kCombineDuplicate, recorded.options));
+    EXPECT_EQ(Describe(doc), "kind first{} kind last{}");
+    // One line for each refused include; the missing file has none.
+    const bool devZero = fs::exists("/dev/zero");
+    ASSERT_EQ(recorded.lines.size(), devZero ? 3u : 2u);
+    EXPECT_NE(recorded.lines[0].find("main.hxm:3: include 'a_folder' refused"), std::string::npos)
+        << recorded.lines[0];
+    EXPECT_NE(recorded.lines[1].find("main.hxm:4: include 'a_pipe' refused"), std::string::npos);
+    EXPECT_NE(recorded.lines[1].find("not a regular file"), std::string::npos);
+    if (devZero) {
+        EXPECT_NE(recorded.lines[2].find("main.hxm:5:"), std::string::npos);
+    }
+
+    // A path that names no regular file is refused as a whole.
+    Recorded pipe;
+    EXPECT_FALSE(doc.LoadFile(folder.Path("a_pipe").c_str(), kCombineDuplicate, pipe.options));
+    EXPECT_EQ(pipe.lines.size(), 1u);
+}
+
+TEST(TextDocumentIncludeTest, ConfinedIncludesStayBesideTheIncludingFile) {
+    TempFolder folder("confined");
+    folder.Write("outside.hxm", "BEGIN kind outside\nEND\n");
+    folder.Write("game/sub/inside.hxm", "BEGIN kind inside\nEND\n");
+    fs::create_symlink(folder.Path("outside.hxm"), folder.Path("game/link.hxm"));
+    const std::string main = folder.Write("game/main.hxm",
+                                          "@ ../outside.hxm\n@ /etc/hostname\n@ "
+                                          "sub/../../outside.hxm\n@ link.hxm\n@ sub/inside.hxm\n");
+    Recorded recorded;
+    recorded.options.confineIncludes = true;
+    recorded.options.confineRoot = folder.Path("game");
+    TextDocument doc;
+    EXPECT_TRUE(doc.LoadFile(main.c_str(), kCombineDuplicate, recorded.options));
+    EXPECT_EQ(Describe(doc), "kind inside{}");
+    ASSERT_EQ(recorded.lines.size(), 4u);
+    EXPECT_NE(recorded.lines[0].find("main.hxm:1: include '../outside.hxm' refused"),
+              std::string::npos);
+    EXPECT_NE(recorded.lines[0].find("'..'"), std::string::npos);
+    EXPECT_NE(recorded.lines[1].find("absolute path"), std::string::npos);
+    EXPECT_NE(recorded.lines[2].find("main.hxm:3:"), std::string::npos);
+    EXPECT_NE(recorded.lines[3].find("main.hxm:4: include 'link.hxm' refused"), std::string::npos);
+    EXPECT_NE(recorded.lines[3].find("lies outside"), std::string::npos);
+
+    // Without the rule the same document reads them all (the link and the
+    // parent folder; /etc/hostname is taken beside the file, where it is not).
+    Recorded open;
+    TextDocument all;
+    EXPECT_TRUE(all.LoadFile(main.c_str(), kCombineDuplicate, open.options));
+    EXPECT_EQ(Describe(all), "kind outside{} kind outside{} kind outside{} kind inside{}");
+}
+
+TEST(TextDocumentIncludeTest, IncludeCyclesAreReported) {
+    Recorded recorded;
+    SharedStringArray lines;
+    EXPECT_TRUE(LoadTextLines((kData + "cycle_a.hxm").c_str(), recorded.options, lines));
+    EXPECT_EQ(lines.Count(), 4);
+    ASSERT_EQ(recorded.lines.size(), 1u);
+    EXPECT_NE(recorded.lines[0].find("cycle_b.hxm:3: include 'cycle_a.hxm' skipped"),
+              std::string::npos)
+        << recorded.lines[0];
+}
+
+TEST(TextDocumentWriterTest, WriteTextGivesTheLinesOfToLines) {
+    TextDocument doc;
+    doc.Parse(Lines("BEGIN kind b\n  STRING s = a b\n  FLOATS f = 1.5 -2 3e38\n  ATOM e =\nEND\n"
+                    "BEGIN other c\n  INTEGER i = -7 2147483647\nEND"),
+              kCombineDuplicate);
+    std::string expected;
+    for (const std::string& line : Strings(doc.ToLines()))
+        expected += line + "\n";
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(doc.WriteText(file));
+    std::rewind(file);
+    std::string written;
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        written.append(buffer, got);
+    std::fclose(file);
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(doc.GetCursor(), -1);
+    // Floats print as "%f" does.
+    char f[64];
+    std::snprintf(f, sizeof f, "%f", static_cast<double>(3e38f));
+    EXPECT_NE(written.find(std::string("= 1.500000 -2 ") + f), std::string::npos) << written;
+}
+
+TEST(TextDocumentParseTest, LargeMergesKeepTheirMeaning) {
+    // Many blocks of one name merged under each mode, as a check of the
+    // indexed merge against its plain meaning.
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+        text += "BEGIN k " + std::string(i % 2 ? "odd" : "even") + "\n  INTEGER n" +
+                std::to_string(i % 5) + " = " + std::to_string(i) + "\n  ATOM tag = t" +
+                std::to_string(i) + "\nEND\n";
+    }
+    EXPECT_EQ(Parsed("PRAGMA combine IGNORE\n" + text),
+              "k even{INTEGER n0 = 0|ATOM tag = t0} k odd{INTEGER n1 = 1|ATOM tag = t1}");
+    EXPECT_EQ(Parsed("PRAGMA combine RESET\n" + text),
+              "k even{INTEGER n3 = 298|ATOM tag = t298} k odd{INTEGER n4 = 299|ATOM tag = t299}");
+    EXPECT_EQ(Parsed("PRAGMA combine OVERWRITE\n" + text),
+              "k even{INTEGER n0 = 290|ATOM tag = t298|INTEGER n2 = 292|INTEGER n4 = 294|"
+              "INTEGER n1 = 296|INTEGER n3 = 298} "
+              "k odd{INTEGER n1 = 291|ATOM tag = t299|INTEGER n3 = 293|INTEGER n0 = 295|"
+              "INTEGER n2 = 297|INTEGER n4 = 299}");
+    TextDocument appended;
+    appended.Parse(Lines("PRAGMA combine APPEND\n" + text), kCombineDuplicate);
+    ASSERT_TRUE(appended.NextBlock());
+    EXPECT_EQ(appended.GetEntryCount(), 300);
+    EXPECT_EQ(appended.GetInt(298, -1), 298);
+    TextDocument duplicated;
+    duplicated.Parse(Lines(text), kCombineDuplicate);
+    EXPECT_EQ(duplicated.GetBlockCount(), 300);
 }

@@ -100,6 +100,46 @@ std::optional<fs::path> ResourceFiles::Resolve(const char* path) const {
     return std::nullopt;
 }
 
+std::optional<fs::path> ResourceFiles::ResolveInclude(const char* path,
+                                                      std::string* refusal) const {
+    auto refuse = [&](const std::string& why) -> std::optional<fs::path> {
+        if (refusal != nullptr) *refusal = why;
+        return std::nullopt;
+    };
+    if (path == nullptr) return std::nullopt;
+    const std::string text = path;
+    const bool drive = text.size() >= 2 && text[1] == ':' &&
+                       ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+    if (text.empty() || text[0] == '/' || text[0] == '\\' || drive) {
+        return refuse("it is an absolute path, not a resource path");
+    }
+    std::vector<std::string> parts;
+    if (!SplitPath(path, &parts)) return refuse("it leads out of the resource folders ('..')");
+    for (auto root = roots_.rbegin(); root != roots_.rend(); ++root) {
+        std::error_code error;
+        if (!fs::is_directory(*root, error)) continue;
+        fs::path wanted = *root;
+        for (const std::string& part : parts)
+            wanted /= part;
+        const fs::path at = platform::win::ResolvePathCase(wanted.string().c_str());
+        const fs::file_status status = fs::status(at, error);
+        if (error || !fs::exists(status)) continue;
+        if (!fs::is_regular_file(status))
+            return refuse("'" + at.string() + "' is not a regular file");
+        // Links inside a root may point anywhere: the real file must be inside.
+        const fs::path real = fs::canonical(at, error);
+        const fs::path realRoot = fs::canonical(*root, error);
+        if (error) continue;
+        const std::string inside = realRoot.string() + "/";
+        if (real.string().compare(0, inside.size(), inside) != 0) {
+            return refuse("'" + at.string() + "' lies outside the resource folder '" +
+                          root->string() + "'");
+        }
+        return at;
+    }
+    return std::nullopt;
+}
+
 int32_t ResourceFiles::OpenFile(const char* path, EngineStream** stream) {
     if (stream == nullptr) return static_cast<int32_t>(kEngineInvalidParams);
     *stream = nullptr;

@@ -24,6 +24,14 @@ public:
 
     // The file on disk for a resource path, or nothing when no root holds it.
     std::optional<std::filesystem::path> Resolve(const char* path) const;
+    // The file for a resource path that a document's include names: as Resolve,
+    // but the path must stay inside the resource roots. An absolute path ('/' or
+    // '\' first, or a drive letter), a ".." component, a file that is not a
+    // regular file (a folder, a device, a pipe) and a file that lies outside its
+    // root once links are followed are refused, with the reason in `refusal`
+    // (which stays empty when the path is only not found).
+    std::optional<std::filesystem::path> ResolveInclude(const char* path,
+                                                        std::string* refusal) const;
 
     // Opens a resource read-only. 0 and the stream on success; kEngineNotFound for a
     // file that no root holds, kEngineError when it cannot be opened.

@@ -354,7 +354,8 @@ uint32_t Server::LoadWorld(const char* name, uint32_t flags) {
         return kEngineNotFound;
     }
     std::vector<std::string> problems;
-    pendingWorld_ = ReadWorldFile(*file, &problems);
+    // Read through the file service, so that its includes stay in the resource roots.
+    pendingWorld_ = ReadWorldFile(*files_, path, &problems);
     for (const std::string& problem : problems)
         CPrint(problem.c_str());
     worldName_ = name;

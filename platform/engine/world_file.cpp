@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "foundation/text_document.h"
+#include "platform/engine/resource_files.h"
 
 namespace platform::engine {
 
@@ -124,15 +125,53 @@ std::string DecodeWorldString(const std::string& text) {
     return out;
 }
 
+namespace {
+
+std::vector<WorldObjectSpec> ReadWorldDocument(const std::string& path,
+                                               const TextLoadOptions& loadOptions,
+                                               std::vector<std::string>* problems);
+
+}  // namespace
+
+std::vector<WorldObjectSpec> ReadWorldFile(const ResourceFiles& files,
+                                           const std::string& resourcePath,
+                                           std::vector<std::string>* problems) {
+    TextLoadOptions options;
+    options.confineIncludes = true;
+    options.locate = [&files, &resourcePath](const std::string& path, std::string* refusal) {
+        const std::optional<std::filesystem::path> found =
+            path == resourcePath ? files.Resolve(path.c_str())
+                                 : files.ResolveInclude(path.c_str(), refusal);
+        return found ? found->string() : std::string();
+    };
+    return ReadWorldDocument(resourcePath, options, problems);
+}
+
 std::vector<WorldObjectSpec> ReadWorldFile(const std::filesystem::path& file,
                                            std::vector<std::string>* problems) {
+    TextLoadOptions options;
+    options.confineIncludes = true;
+    options.confineRoot = file.parent_path().empty() ? "." : file.parent_path().string();
+    return ReadWorldDocument(file.string(), options, problems);
+}
+
+namespace {
+
+std::vector<WorldObjectSpec> ReadWorldDocument(const std::string& path,
+                                               const TextLoadOptions& loadOptions,
+                                               std::vector<std::string>* problems) {
+    TextLoadOptions options = loadOptions;
+    options.report = [problems](const std::string& line) {
+        if (problems != nullptr) problems->push_back("world " + line);
+    };
+    const std::string file = path;
     std::vector<WorldObjectSpec> objects;
     TextDocument document;
-    document.LoadFile(file.string().c_str(), kCombineDuplicate);
+    document.LoadFile(path.c_str(), kCombineDuplicate, options);
     document.Rewind();
     auto report = [&](const std::string& object, const std::string& line) {
         if (problems != nullptr) {
-            problems->push_back("world " + file.string() + ": object '" + object + "': " + line);
+            problems->push_back("world " + file + ": object '" + object + "': " + line);
         }
     };
     while (document.NextBlock()) {
@@ -174,5 +213,7 @@ std::vector<WorldObjectSpec> ReadWorldFile(const std::filesystem::path& file,
     }
     return objects;
 }
+
+}  // namespace
 
 }  // namespace platform::engine

@@ -21,9 +21,24 @@ struct WorldObjectSpec {
     const WorldProperty* Find(const char* name) const;
 };
 
+class ResourceFiles;
+
 // Reads the placed objects of a world file in file order. Entries that cannot be
 // used are skipped, each with one line in `problems` naming the file, the object and
 // the entry.
+//
+// Includes ("@ path" lines, see the text document format) are resource paths beside
+// the world file, resolved through the engine's file service: they stay inside the
+// resource roots (no "..", no absolute path) and read only regular files. Each
+// refused include is one line in `problems` naming the file and line, and
+// contributes nothing, as an include whose file does not exist; a world whose
+// includes nest too deep or too many is read as empty, with its line in `problems`.
+std::vector<WorldObjectSpec> ReadWorldFile(const ResourceFiles& files,
+                                           const std::string& resourcePath,
+                                           std::vector<std::string>* problems);
+
+// The same for a world file on disk outside the file service: its includes stay in
+// the world file's own folder (below it, never above), by the same rules.
 std::vector<WorldObjectSpec> ReadWorldFile(const std::filesystem::path& file,
                                            std::vector<std::string>* problems);
 

@@ -51,11 +51,10 @@ int RunDocCommand(int argc, char** argv) {
 
     // As the game loads its documents: includes spliced in, combine mode
     // DUPLICATE until a PRAGMA line changes it.
+    // A refused document (includes nested too deep, too many of them) has had
+    // its error line on the standard error stream.
     TextDocument doc;
-    doc.LoadFile(path, kCombineDuplicate);
-    for (const SharedString& line : doc.ToLines()) {
-        std::fputs(line.CStr(), stdout);
-        std::fputc('\n', stdout);
-    }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    if (!doc.LoadFile(path, kCombineDuplicate)) return 1;
+    const bool written = doc.WriteText(stdout);
+    return std::fflush(stdout) == 0 && written ? 0 : 1;
 }
