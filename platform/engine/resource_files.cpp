@@ -87,6 +87,16 @@ void ResourceFiles::AddRoot(const std::string& folder) {
 std::optional<fs::path> ResourceFiles::Resolve(const char* path) const {
     std::vector<std::string> parts;
     if (!SplitPath(path, &parts)) return std::nullopt;
+    for (const auto& [root, at] : Candidates(parts)) {
+        std::error_code error;
+        if (fs::is_regular_file(at, error)) return at;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::pair<fs::path, fs::path>> ResourceFiles::Candidates(
+    const std::vector<std::string>& parts) const {
+    std::vector<std::pair<fs::path, fs::path>> candidates;
     for (auto root = roots_.rbegin(); root != roots_.rend(); ++root) {
         std::error_code error;
         if (!fs::is_directory(*root, error)) continue;
@@ -94,10 +104,9 @@ std::optional<fs::path> ResourceFiles::Resolve(const char* path) const {
         for (const std::string& part : parts)
             wanted /= part;
         // Resource paths were authored without regard to case.
-        fs::path at = platform::win::ResolvePathCase(wanted.string().c_str());
-        if (fs::is_regular_file(at, error)) return at;
+        candidates.emplace_back(*root, platform::win::ResolvePathCase(wanted.string().c_str()));
     }
-    return std::nullopt;
+    return candidates;
 }
 
 std::optional<fs::path> ResourceFiles::ResolveInclude(const char* path,
@@ -115,25 +124,20 @@ std::optional<fs::path> ResourceFiles::ResolveInclude(const char* path,
     }
     std::vector<std::string> parts;
     if (!SplitPath(path, &parts)) return refuse("it leads out of the resource folders ('..')");
-    for (auto root = roots_.rbegin(); root != roots_.rend(); ++root) {
+    for (const auto& [root, at] : Candidates(parts)) {
         std::error_code error;
-        if (!fs::is_directory(*root, error)) continue;
-        fs::path wanted = *root;
-        for (const std::string& part : parts)
-            wanted /= part;
-        const fs::path at = platform::win::ResolvePathCase(wanted.string().c_str());
         const fs::file_status status = fs::status(at, error);
         if (error || !fs::exists(status)) continue;
         if (!fs::is_regular_file(status))
             return refuse("'" + at.string() + "' is not a regular file");
         // Links inside a root may point anywhere: the real file must be inside.
         const fs::path real = fs::canonical(at, error);
-        const fs::path realRoot = fs::canonical(*root, error);
+        const fs::path realRoot = fs::canonical(root, error);
         if (error) continue;
         const std::string inside = realRoot.string() + "/";
         if (real.string().compare(0, inside.size(), inside) != 0) {
             return refuse("'" + at.string() + "' lies outside the resource folder '" +
-                          root->string() + "'");
+                          root.string() + "'");
         }
         return at;
     }

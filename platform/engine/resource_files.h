@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/file_service.h"
@@ -38,6 +39,11 @@ public:
     int32_t OpenFile(const char* path, EngineStream** stream) override;
 
 private:
+    // The place of the path's components in each root that is a folder, later roots
+    // first, names matched without regard to case: {root, place}.
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> Candidates(
+        const std::vector<std::string>& parts) const;
+
     std::vector<std::filesystem::path> roots_;
 };
 
