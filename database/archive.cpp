@@ -137,6 +137,16 @@ bool Archive::WriteInt32(int32_t value) {
     return StreamWriteInt32(body_, value);
 }
 
+bool Archive::ReadInt32s(int32_t* out, int32_t count) {
+    if (writeMode_) return true;
+    return body_.ReadInt32sLE(out, count);
+}
+
+bool Archive::ReadBytes(uint8_t* out, int32_t count) {
+    if (writeMode_) return true;
+    return body_.Read(out, count);
+}
+
 bool Archive::ReadByte(uint8_t& out) {
     if (writeMode_) return true;
     return body_.ReadOneByte(out);
@@ -301,9 +311,19 @@ bool ReadAtomArray(Archive& archive, AtomArray& atoms) {
     if (count < 0 || count > archive.BytesLeft() / kAtomBytes) return false;
     atoms.Release();
     if (count == 0) return true;
+    // The indices in one step, then each looked up in the table.
+    std::vector<int32_t> indices(static_cast<size_t>(count));
+    if (!archive.ReadInt32s(indices.data(), count)) return false;
+    const AtomArray& table = archive.Atoms();
+    const int32_t tableCount = table.Count();
     atoms.ResetSize(count);
     for (int32_t i = 0; i < count; ++i) {
-        if (!archive.ReadAtom(atoms[i])) return false;
+        const int32_t index = indices[static_cast<size_t>(i)];
+        if (index < 0 || index >= tableCount) {
+            atoms[i] = Atom();
+            return false;
+        }
+        atoms[i] = table[index];
     }
     return true;
 }

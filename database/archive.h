@@ -74,7 +74,12 @@ public:
 
     bool ReadInt32(int32_t& out);
     bool WriteInt32(int32_t value);
+    // `count` int32 values in one step (as that many ReadInt32 calls would read
+    // them); false, nothing read, when fewer bytes remain.
+    bool ReadInt32s(int32_t* out, int32_t count);
     bool ReadByte(uint8_t& out);
+    // `count` bytes in one step; false, nothing read, when fewer remain.
+    bool ReadBytes(uint8_t* out, int32_t count);
     // Writes the low byte of the value.
     bool WriteByte(int32_t value);
     // int32; non-zero is true. On a writing archive out becomes false.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -28,10 +29,7 @@ bool ReadInts(Archive& archive, IntArray& values) {
     } else {
         values.Release();
     }
-    for (int32_t i = 0; i < count; ++i) {
-        if (!archive.ReadInt32(values[i])) return false;
-    }
-    return true;
+    return count == 0 || archive.ReadInt32s(values.Data(), count);
 }
 
 // A stored value's kind is known and its slot lies in its pool.
@@ -104,11 +102,12 @@ bool TextDocument::ReadBinary(Archive& archive) {
 
     int32_t floatCount = 0;
     if (!archive.ReadInt32(floatCount) || !CountFits(archive, floatCount, 4)) return false;
-    if (floatCount > 0) read.floatPool_.ResetSize(floatCount);
-    for (int32_t i = 0; i < floatCount; ++i) {
-        int32_t bits = 0;
-        if (!archive.ReadInt32(bits)) return false;
-        std::memcpy(&read.floatPool_[i], &bits, sizeof(float));
+    if (floatCount > 0) {
+        read.floatPool_.ResetSize(floatCount);
+        // The bit patterns in one step, each then taken as a float.
+        std::vector<int32_t> bits(static_cast<size_t>(floatCount));
+        if (!archive.ReadInt32s(bits.data(), floatCount)) return false;
+        std::memcpy(read.floatPool_.Data(), bits.data(), bits.size() * sizeof(float));
     }
     if (!ReadInts(archive, read.intPool_)) return false;
     int32_t stringCount = 0;
@@ -158,17 +157,15 @@ bool TextDocument::ReadBinary(Archive& archive) {
         if (count > kSharedKindsMax) {
             TextValueKindArray& own = read.entryValueKinds_[e];
             own.ResetSize(count);
+            if (!archive.ReadBytes(own.Data(), count)) return false;
             for (int32_t v = 0; v < count; ++v) {
-                if (!archive.ReadByte(own[v]) || !ValidValue(own[v], slots[v], poolSizes)) {
-                    return false;
-                }
+                if (!ValidValue(own[v], slots[v], poolSizes)) return false;
             }
             continue;
         }
+        if (!archive.ReadBytes(kinds, count)) return false;
         for (int32_t v = 0; v < count; ++v) {
-            if (!archive.ReadByte(kinds[v]) || !ValidValue(kinds[v], slots[v], poolSizes)) {
-                return false;
-            }
+            if (!ValidValue(kinds[v], slots[v], poolSizes)) return false;
         }
         read.entryValueKinds_[e] = shared.Get(kinds, count);
     }

@@ -5,6 +5,10 @@
 // copies each byte a bounded number of times; the first storage of an empty
 // stream is exactly the size of the first write.
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "foundation/shared_array.h"
 #include "foundation/stream.h"
 
@@ -32,6 +36,25 @@ public:
             static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
             (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
         position_ += 4;
+        return true;
+    }
+    // Reads `count` little-endian int32 values at the position in one step;
+    // false (nothing changed) when fewer than 4 * count bytes remain.
+    bool ReadInt32sLE(int32_t* values, int32_t count) {
+        if (count < 0) return false;
+        const int64_t bytes = static_cast<int64_t>(count) * 4;
+        if (static_cast<int64_t>(position_) + bytes > size_) return false;
+        const uint8_t* p = buffer_.Data() + position_;
+        if constexpr (std::endian::native == std::endian::little) {
+            if (bytes > 0) std::memcpy(values, p, static_cast<size_t>(bytes));
+        } else {
+            for (int32_t i = 0; i < count; ++i, p += 4) {
+                values[i] = static_cast<int32_t>(
+                    static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                    (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+            }
+        }
+        position_ += static_cast<int32_t>(bytes);
         return true;
     }
     // Reads one byte at the position; false (nothing changed) at the end.
