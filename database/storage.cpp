@@ -51,9 +51,19 @@ void FindUserFolders(StorageState& state) {
     }
 }
 
+// The user's documents (the sources list and the settings) lie in the game folder,
+// the working folder: their includes may name any regular file inside it (".."
+// that stays inside is fine) but none outside it, links followed.
+TextLoadOptions UserDocumentOptions() {
+    TextLoadOptions options;
+    options.confineRoot = ".";
+    return options;
+}
+
 void ReadSources(StorageState& state) {
     TextDocument global;
-    global.LoadFile(JoinPath(state.userFolder.folder, "global.hxm").CStr(), kCombineDuplicate);
+    global.LoadFile(JoinPath(state.userFolder.folder, "global.hxm").CStr(), kCombineDuplicate,
+                    UserDocumentOptions());
     const Atom source = AtomTable::Intern("Source");
     const Atom flagsName = AtomTable::Intern("Flags");
     Atom kind;
@@ -98,7 +108,7 @@ void StorageInit(Atom database) {
     const SharedString settings =
         JoinPath(state.userFolder.folder,
                  PathWithExtension(database.Text(), AtomTable::Intern("hxm")).CStr());
-    state.userSettings.LoadFile(settings.CStr(), kCombineDuplicate);
+    state.userSettings.LoadFile(settings.CStr(), kCombineDuplicate, UserDocumentOptions());
     state.userSettings.NextBlock();
 }
 

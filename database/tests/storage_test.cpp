@@ -140,6 +140,34 @@ TEST_F(StorageTest, SourcesLoadInOrderAndTheLaterWins) {
     EXPECT_EQ(Found("Actor", "only"), "base only");
 }
 
+TEST_F(StorageTest, UserDocumentsIncludeOnlyFilesOfTheGameFolder) {
+    // Inside the game folder an include may climb with ".."; a link to a file
+    // outside it is refused with a line, and the rest of the document stands.
+    test_support::TempFolder outside("duskwold_outside");
+    std::ofstream(outside.File("stolen.hxm")) << Source("stolen", "src9", "INSTALL");
+    std::ofstream(outside.File("stolen_settings.hxm"))
+        << "BEGIN  settings  stolen\n  STRING  SaveSlot = stolen\nEND\n";
+    Write("shared/sources.hxm", Source("shared", "src1", "INSTALL"));
+    SetUpUser("@ ../../shared/sources.hxm\n@ stolen.hxm\n");
+    fs::create_symlink(outside.File("stolen.hxm"), "Users/tester/stolen.hxm");
+    fs::create_symlink(outside.File("stolen_settings.hxm"), "Users/tester/more.hxm");
+    Write("Users/tester/server.hxm",
+          "@ more.hxm\nBEGIN  settings  user\n  STRING  SaveSlot = one\nEND\n");
+    WriteDoc("src1/server/Actor/hero.hxm", "shared hero");
+
+    testing::internal::CaptureStderr();
+    Init();
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    ASSERT_EQ(StorageSourceCount(), 1);
+    EXPECT_EQ(Found("Actor", "hero"), "shared hero");
+    EXPECT_TRUE(UserSettings().GetBlockName().IsText("user"));
+    for (const char* line : {"global.hxm:2: include 'stolen.hxm' refused",
+                             "server.hxm:1: include 'more.hxm' refused"}) {
+        EXPECT_NE(errors.find(line), std::string::npos) << line << "\n" << errors;
+    }
+}
+
 TEST_F(StorageTest, ScanReadsOnlyHxmFilesAndTheFirstOfEachName) {
     SetUpUser(Source("base", "src", "INSTALL"));
     WriteDoc("src/server/Actor/dup.hxm", "top");
