@@ -50,13 +50,25 @@ namespace shared_array_detail {
 // ones from the global allocator. A freed block's address goes onto its size
 // class's stack (an array, so that taking one back reads no freed memory), and
 // the next block of that class reuses it. Sanitizer builds use the global
-// allocator for every block, so that their checks see each block.
+// allocator for every block, so that their checks see each block; the pool's
+// own functions are built there too, so that its tests run in every build.
 inline constexpr size_t kPooledBytes = 256;
 inline constexpr size_t kPoolClass = 16;
 inline constexpr size_t kPoolClasses = kPooledBytes / kPoolClass + 1;
+inline constexpr size_t kPoolSlab = 64 * 1024;
 
 struct Pool {
+    Pool() = default;
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+    // Gives the slabs back (the per-thread pools are never destroyed).
+    ~Pool() {
+        for (void* slab : slabs)
+            ::operator delete(slab);
+    }
+
     std::vector<void*> free[kPoolClasses];
+    std::vector<void*> slabs;
     char* slab = nullptr;
     size_t slabLeft = 0;
 };
@@ -68,6 +80,40 @@ inline Pool& ThreadPool() {
     return *pool;
 }
 
+// A block of `bytes` from the pool: the last freed block of its size class, or
+// fresh room in the current slab. Larger blocks come from the global allocator.
+inline void* PoolAllocate(Pool& pool, size_t bytes) {
+    if (bytes > kPooledBytes) return ::operator new(bytes);
+    const size_t cls = (bytes + kPoolClass - 1) / kPoolClass;
+    std::vector<void*>& stack = pool.free[cls];
+    if (!stack.empty()) {
+        void* p = stack.back();
+        stack.pop_back();
+        return p;
+    }
+    const size_t size = cls * kPoolClass;
+    if (pool.slabLeft < size) {
+        // Slabs are kept until the pool goes: their blocks are reused by it.
+        pool.slabs.reserve(pool.slabs.size() + 1);
+        pool.slab = static_cast<char*>(::operator new(kPoolSlab));
+        pool.slabs.push_back(pool.slab);
+        pool.slabLeft = kPoolSlab;
+    }
+    void* p = pool.slab;
+    pool.slab += size;
+    pool.slabLeft -= size;
+    return p;
+}
+
+// Gives back a block that PoolAllocate gave for the same `bytes`.
+inline void PoolFree(Pool& pool, void* p, size_t bytes) {
+    if (bytes > kPooledBytes) {
+        ::operator delete(p);
+        return;
+    }
+    pool.free[(bytes + kPoolClass - 1) / kPoolClass].push_back(p);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 inline void* AllocateBlock(size_t bytes) {
     return ::operator new(bytes);
@@ -77,33 +123,10 @@ inline void FreeBlock(void* p, size_t) {
 }
 #else
 inline void* AllocateBlock(size_t bytes) {
-    if (bytes > kPooledBytes) return ::operator new(bytes);
-    const size_t cls = (bytes + kPoolClass - 1) / kPoolClass;
-    Pool& pool = ThreadPool();
-    std::vector<void*>& stack = pool.free[cls];
-    if (!stack.empty()) {
-        void* p = stack.back();
-        stack.pop_back();
-        return p;
-    }
-    const size_t size = cls * kPoolClass;
-    if (pool.slabLeft < size) {
-        // Slabs are never given back: their blocks are reused by this pool.
-        constexpr size_t kSlab = 64 * 1024;
-        pool.slab = static_cast<char*>(::operator new(kSlab));
-        pool.slabLeft = kSlab;
-    }
-    void* p = pool.slab;
-    pool.slab += size;
-    pool.slabLeft -= size;
-    return p;
+    return PoolAllocate(ThreadPool(), bytes);
 }
 inline void FreeBlock(void* p, size_t bytes) {
-    if (bytes > kPooledBytes) {
-        ::operator delete(p);
-        return;
-    }
-    ThreadPool().free[(bytes + kPoolClass - 1) / kPoolClass].push_back(p);
+    PoolFree(ThreadPool(), p, bytes);
 }
 #endif
 
