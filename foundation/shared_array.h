@@ -230,60 +230,19 @@ public:
 
     // Discards the contents and makes an exact allocation of n fresh elements.
     // A null handle first gets a block of its own.
-    void ResetSize(int n) {
-        if (!block_) {
-            if (n > 0) {
-                NewBlockWithStorage(n);
-            } else {
-                block_ = NewBlock();
-            }
-            return;
-        }
-        FreeStorage(block_);
-        block_->count = 0;
-        block_->granules = 0;
-        if (n > 0) AllocateExact(n);
-    }
+    void ResetSize(int n) { Reset(n, true); }
 
     // ResetSize for a caller that writes every element before it reads any
     // (a buffer filled from a file): for trivial element types the fresh
     // storage is not value-initialised, so a large buffer is not zeroed just
     // to be overwritten. Other element types are value-initialised as usual.
-    void ResetSizeForOverwrite(int n) {
-        if constexpr (!std::is_trivial_v<T>) {
-            ResetSize(n);
-        } else {
-            if (!block_) block_ = NewBlock();
-            FreeStorage(block_);
-            block_->count = 0;
-            block_->granules = 0;
-            if (n <= 0) return;
-            block_->data = std::allocator<T>().allocate(static_cast<size_t>(n));
-            block_->capacity = n;
-            block_->count = n;
-            block_->granules = static_cast<int32_t>(GranulesFor(n) - 1);
-        }
-    }
+    void ResetSizeForOverwrite(int n) { Reset(n, !std::is_trivial_v<T>); }
 
     // Sets the count, keeping the first elements (see the file comment).
     void Resize(int n) {
-        if (!block_) {
-            if (n > 0) {
-                NewBlockWithStorage(n);
-            } else {
-                block_ = NewBlock();
-            }
-            return;
-        }
-        if (n <= 0) {
-            FreeStorage(block_);
-            block_->count = 0;
-            block_->granules = 0;
-            return;
-        }
-        if (block_->count == 0) {
-            FreeStorage(block_);
-            AllocateExact(n);
+        // Nothing to keep: an exact allocation, as ResetSize makes.
+        if (!block_ || n <= 0 || block_->count == 0) {
+            ResetSize(n);
             return;
         }
         const int64_t need = GranulesFor(n);
@@ -446,11 +405,28 @@ private:
         shared_array_detail::FreeBlock(b, bytes);
     }
 
-    // The handle gets a new block holding an exact allocation of n > 0 slots.
-    void NewBlockWithStorage(int n) {
+    // ResetSize: `initialise` false leaves trivial slots as allocated.
+    void Reset(int n, bool initialise) {
+        if (!block_) {
+            if (n > 0) {
+                NewBlockWithStorage(n, initialise);
+            } else {
+                block_ = NewBlock();
+            }
+            return;
+        }
+        FreeStorage(block_);
+        block_->count = 0;
+        block_->granules = 0;
+        if (n > 0) AllocateExact(n, initialise);
+    }
+
+    // The handle gets a new block holding an exact allocation of n > 0 slots,
+    // value-initialised unless `initialise` is false.
+    void NewBlockWithStorage(int n, bool initialise = true) {
         block_ = NewBlock(n);
         T* slots = InlineSlots(block_);
-        std::uninitialized_value_construct_n(slots, static_cast<size_t>(n));
+        if (initialise) std::uninitialized_value_construct_n(slots, static_cast<size_t>(n));
         block_->data = slots;
         block_->capacity = n;
         block_->count = n;
@@ -459,10 +435,10 @@ private:
 
     static int64_t GranulesFor(int n) { return (static_cast<int64_t>(n) + G - 1) / G; }
 
-    static T* Allocate(int64_t slots) {
+    static T* Allocate(int64_t slots, bool initialise = true) {
         std::allocator<T> alloc;
         T* p = alloc.allocate(static_cast<size_t>(slots));
-        std::uninitialized_value_construct_n(p, static_cast<size_t>(slots));
+        if (initialise) std::uninitialized_value_construct_n(p, static_cast<size_t>(slots));
         return p;
     }
 
@@ -488,8 +464,8 @@ private:
     }
 
     // Exact allocation of n > 0 slots on a block without storage.
-    void AllocateExact(int n) {
-        block_->data = Allocate(n);
+    void AllocateExact(int n, bool initialise = true) {
+        block_->data = Allocate(n, initialise);
         block_->capacity = n;
         block_->count = n;
         block_->granules = static_cast<int32_t>(GranulesFor(n) - 1);
