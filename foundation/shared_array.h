@@ -50,13 +50,25 @@ namespace shared_array_detail {
 // ones from the global allocator. A freed block's address goes onto its size
 // class's stack (an array, so that taking one back reads no freed memory), and
 // the next block of that class reuses it. Sanitizer builds use the global
-// allocator for every block, so that their checks see each block.
+// allocator for every block, so that their checks see each block; the pool's
+// own functions are built there too, so that its tests run in every build.
 inline constexpr size_t kPooledBytes = 256;
 inline constexpr size_t kPoolClass = 16;
 inline constexpr size_t kPoolClasses = kPooledBytes / kPoolClass + 1;
+inline constexpr size_t kPoolSlab = 64 * 1024;
 
 struct Pool {
+    Pool() = default;
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+    // Gives the slabs back (the per-thread pools are never destroyed).
+    ~Pool() {
+        for (void* slab : slabs)
+            ::operator delete(slab);
+    }
+
     std::vector<void*> free[kPoolClasses];
+    std::vector<void*> slabs;
     char* slab = nullptr;
     size_t slabLeft = 0;
 };
@@ -68,6 +80,40 @@ inline Pool& ThreadPool() {
     return *pool;
 }
 
+// A block of `bytes` from the pool: the last freed block of its size class, or
+// fresh room in the current slab. Larger blocks come from the global allocator.
+inline void* PoolAllocate(Pool& pool, size_t bytes) {
+    if (bytes > kPooledBytes) return ::operator new(bytes);
+    const size_t cls = (bytes + kPoolClass - 1) / kPoolClass;
+    std::vector<void*>& stack = pool.free[cls];
+    if (!stack.empty()) {
+        void* p = stack.back();
+        stack.pop_back();
+        return p;
+    }
+    const size_t size = cls * kPoolClass;
+    if (pool.slabLeft < size) {
+        // Slabs are kept until the pool goes: their blocks are reused by it.
+        pool.slabs.reserve(pool.slabs.size() + 1);
+        pool.slab = static_cast<char*>(::operator new(kPoolSlab));
+        pool.slabs.push_back(pool.slab);
+        pool.slabLeft = kPoolSlab;
+    }
+    void* p = pool.slab;
+    pool.slab += size;
+    pool.slabLeft -= size;
+    return p;
+}
+
+// Gives back a block that PoolAllocate gave for the same `bytes`.
+inline void PoolFree(Pool& pool, void* p, size_t bytes) {
+    if (bytes > kPooledBytes) {
+        ::operator delete(p);
+        return;
+    }
+    pool.free[(bytes + kPoolClass - 1) / kPoolClass].push_back(p);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 inline void* AllocateBlock(size_t bytes) {
     return ::operator new(bytes);
@@ -77,33 +123,10 @@ inline void FreeBlock(void* p, size_t) {
 }
 #else
 inline void* AllocateBlock(size_t bytes) {
-    if (bytes > kPooledBytes) return ::operator new(bytes);
-    const size_t cls = (bytes + kPoolClass - 1) / kPoolClass;
-    Pool& pool = ThreadPool();
-    std::vector<void*>& stack = pool.free[cls];
-    if (!stack.empty()) {
-        void* p = stack.back();
-        stack.pop_back();
-        return p;
-    }
-    const size_t size = cls * kPoolClass;
-    if (pool.slabLeft < size) {
-        // Slabs are never given back: their blocks are reused by this pool.
-        constexpr size_t kSlab = 64 * 1024;
-        pool.slab = static_cast<char*>(::operator new(kSlab));
-        pool.slabLeft = kSlab;
-    }
-    void* p = pool.slab;
-    pool.slab += size;
-    pool.slabLeft -= size;
-    return p;
+    return PoolAllocate(ThreadPool(), bytes);
 }
 inline void FreeBlock(void* p, size_t bytes) {
-    if (bytes > kPooledBytes) {
-        ::operator delete(p);
-        return;
-    }
-    ThreadPool().free[(bytes + kPoolClass - 1) / kPoolClass].push_back(p);
+    PoolFree(ThreadPool(), p, bytes);
 }
 #endif
 
@@ -207,60 +230,19 @@ public:
 
     // Discards the contents and makes an exact allocation of n fresh elements.
     // A null handle first gets a block of its own.
-    void ResetSize(int n) {
-        if (!block_) {
-            if (n > 0) {
-                NewBlockWithStorage(n);
-            } else {
-                block_ = NewBlock();
-            }
-            return;
-        }
-        FreeStorage(block_);
-        block_->count = 0;
-        block_->granules = 0;
-        if (n > 0) AllocateExact(n);
-    }
+    void ResetSize(int n) { Reset(n, true); }
 
     // ResetSize for a caller that writes every element before it reads any
     // (a buffer filled from a file): for trivial element types the fresh
     // storage is not value-initialised, so a large buffer is not zeroed just
     // to be overwritten. Other element types are value-initialised as usual.
-    void ResetSizeForOverwrite(int n) {
-        if constexpr (!std::is_trivial_v<T>) {
-            ResetSize(n);
-        } else {
-            if (!block_) block_ = NewBlock();
-            FreeStorage(block_);
-            block_->count = 0;
-            block_->granules = 0;
-            if (n <= 0) return;
-            block_->data = std::allocator<T>().allocate(static_cast<size_t>(n));
-            block_->capacity = n;
-            block_->count = n;
-            block_->granules = static_cast<int32_t>(GranulesFor(n) - 1);
-        }
-    }
+    void ResetSizeForOverwrite(int n) { Reset(n, !std::is_trivial_v<T>); }
 
     // Sets the count, keeping the first elements (see the file comment).
     void Resize(int n) {
-        if (!block_) {
-            if (n > 0) {
-                NewBlockWithStorage(n);
-            } else {
-                block_ = NewBlock();
-            }
-            return;
-        }
-        if (n <= 0) {
-            FreeStorage(block_);
-            block_->count = 0;
-            block_->granules = 0;
-            return;
-        }
-        if (block_->count == 0) {
-            FreeStorage(block_);
-            AllocateExact(n);
+        // Nothing to keep: an exact allocation, as ResetSize makes.
+        if (!block_ || n <= 0 || block_->count == 0) {
+            ResetSize(n);
             return;
         }
         const int64_t need = GranulesFor(n);
@@ -423,11 +405,28 @@ private:
         shared_array_detail::FreeBlock(b, bytes);
     }
 
-    // The handle gets a new block holding an exact allocation of n > 0 slots.
-    void NewBlockWithStorage(int n) {
+    // ResetSize: `initialise` false leaves trivial slots as allocated.
+    void Reset(int n, bool initialise) {
+        if (!block_) {
+            if (n > 0) {
+                NewBlockWithStorage(n, initialise);
+            } else {
+                block_ = NewBlock();
+            }
+            return;
+        }
+        FreeStorage(block_);
+        block_->count = 0;
+        block_->granules = 0;
+        if (n > 0) AllocateExact(n, initialise);
+    }
+
+    // The handle gets a new block holding an exact allocation of n > 0 slots,
+    // value-initialised unless `initialise` is false.
+    void NewBlockWithStorage(int n, bool initialise = true) {
         block_ = NewBlock(n);
         T* slots = InlineSlots(block_);
-        std::uninitialized_value_construct_n(slots, static_cast<size_t>(n));
+        if (initialise) std::uninitialized_value_construct_n(slots, static_cast<size_t>(n));
         block_->data = slots;
         block_->capacity = n;
         block_->count = n;
@@ -436,10 +435,10 @@ private:
 
     static int64_t GranulesFor(int n) { return (static_cast<int64_t>(n) + G - 1) / G; }
 
-    static T* Allocate(int64_t slots) {
+    static T* Allocate(int64_t slots, bool initialise = true) {
         std::allocator<T> alloc;
         T* p = alloc.allocate(static_cast<size_t>(slots));
-        std::uninitialized_value_construct_n(p, static_cast<size_t>(slots));
+        if (initialise) std::uninitialized_value_construct_n(p, static_cast<size_t>(slots));
         return p;
     }
 
@@ -465,8 +464,8 @@ private:
     }
 
     // Exact allocation of n > 0 slots on a block without storage.
-    void AllocateExact(int n) {
-        block_->data = Allocate(n);
+    void AllocateExact(int n, bool initialise = true) {
+        block_->data = Allocate(n, initialise);
         block_->capacity = n;
         block_->count = n;
         block_->granules = static_cast<int32_t>(GranulesFor(n) - 1);

@@ -108,16 +108,18 @@ bool ReadFile(const std::string& path, TextSourceFile& file) {
 
 // Splits the file into kept lines as fgets with a 2047-byte buffer reads them:
 // pieces of at most 2046 characters, each ending after a line end or at the
-// limit; trailing bytes 0..32 removed; empty pieces dropped.
-void SplitLines(TextSourceFile& file) {
+// limit (with `wholeLines`, after a line end only); trailing bytes 0..32
+// removed; empty pieces dropped.
+void SplitLines(TextSourceFile& file, bool wholeLines) {
     const char* data = file.data.get();
     const size_t size = file.size;
     file.lines.reserve(size / 24 + 1);
     size_t p = 0;
     int32_t physical = 1;
     while (p < size) {
-        const size_t limit =
-            size - p < static_cast<size_t>(kTextLinePieceLength) ? size : p + kTextLinePieceLength;
+        const size_t limit = wholeLines || size - p < static_cast<size_t>(kTextLinePieceLength)
+                                 ? size
+                                 : p + kTextLinePieceLength;
         const void* newline = std::memchr(data + p, '\n', limit - p);
         const size_t end = newline != nullptr
                                ? static_cast<size_t>(static_cast<const char*>(newline) - data) + 1
@@ -381,10 +383,10 @@ TextSource::Found& TextSource::Resolve(const std::string& path) {
     return found;
 }
 
-const TextSource::Found& TextSource::Open(const std::string& path) {
+const TextSource::Found& TextSource::Open(const std::string& path, bool confine) {
     Found& found = Resolve(path);
     if (found.file != nullptr || found.disk.empty()) return found;
-    if (!confineRoot_.empty() &&
+    if (confine && !confineRoot_.empty() &&
         found.identity.compare(0, confineRoot_.size(), confineRoot_) != 0) {
         found.refusal = "'" + found.disk + "' lies outside '" + options_.confineRoot + "'";
         found.disk.clear();
@@ -398,7 +400,7 @@ const TextSource::Found& TextSource::Open(const std::string& path) {
             found.disk.clear();
             return found;
         }
-        SplitLines(*read);
+        SplitLines(*read, options_.wholeLines);
         file = std::move(read);
     }
     found.file = file.get();
@@ -416,20 +418,32 @@ bool TextSource::Walk(const char* path, TextLineSink& sink) {
     };
 
     const std::string rootName = path;
-    const Found& root = Resolve(rootName);
-    if (root.disk.empty()) {
-        if (root.refusal.empty()) return true;
-        Report(rootName + ": not read: " + root.refusal);
-        return false;
-    }
-    FILE* rootFile = std::fopen(root.disk.c_str(), "r");
-    if (rootFile == nullptr) return true;
-
     std::vector<Frame> stack;
-    stack.emplace_back();
-    stack.back().stream = std::make_unique<LineStream>(rootFile);
+    if (options_.wholeLines) {
+        // Read whole like an included file (only its includes are confined).
+        const Found& root = Open(rootName, false);
+        if (root.file == nullptr) {
+            if (root.refusal.empty()) return true;
+            Report(rootName + ": not read: " + root.refusal);
+            return false;
+        }
+        stack.emplace_back();
+        stack.back().file = root.file;
+        stack.back().identity = &root.identity;
+    } else {
+        const Found& root = Resolve(rootName);
+        if (root.disk.empty()) {
+            if (root.refusal.empty()) return true;
+            Report(rootName + ": not read: " + root.refusal);
+            return false;
+        }
+        FILE* rootFile = std::fopen(root.disk.c_str(), "r");
+        if (rootFile == nullptr) return true;
+        stack.emplace_back();
+        stack.back().stream = std::make_unique<LineStream>(rootFile);
+        stack.back().identity = &root.identity;
+    }
     stack.back().name = rootName;
-    stack.back().identity = &root.identity;
     int64_t includedFiles = 0;
     int64_t includedBytes = 0;
     std::string streamedInclude;
@@ -444,6 +458,8 @@ bool TextSource::Walk(const char* path, TextLineSink& sink) {
                 continue;
             }
             if (line.text[0] != '@') {
+                line.document = &frame.name;
+                line.physical = physical;
                 sink.Line(line);
                 continue;
             }
@@ -456,54 +472,94 @@ bool TextSource::Walk(const char* path, TextLineSink& sink) {
             }
             const int32_t index = static_cast<int32_t>(frame.next++);
             const TextSourceFile::Line& line = frame.file->lines[static_cast<size_t>(index)];
+            physical = line.physical;
             if (line.include < 0) {
                 TextLine visit;
                 visit.file = frame.file;
                 visit.index = index;
+                visit.document = &frame.name;
+                visit.physical = physical;
                 sink.Line(visit);
                 continue;
             }
             includeText = &frame.file->includes[static_cast<size_t>(line.include)];
-            physical = line.physical;
         }
 
         const std::string& text = *includeText;
-        const std::string at =
-            frame.name + ":" + std::to_string(physical) + ": include '" + text + "'";
+        std::string childName = Folder(frame.name) + text;
+        // Tells of an include event: to the options' `include`, or as an error
+        // line.
+        auto event = [&](TextIncludeEvent kind, const std::string& detail = std::string()) {
+            if (options_.include) {
+                options_.include(kind,
+                                 TextIncludeSite{frame.name, physical, text, childName, detail});
+                return;
+            }
+            const std::string at =
+                frame.name + ":" + std::to_string(physical) + ": include '" + text + "'";
+            switch (kind) {
+                case TextIncludeEvent::kMissing:
+                    break;
+                case TextIncludeEvent::kNotFollowed:
+                    Report(at + " refused: includes are not followed; the document is refused");
+                    break;
+                case TextIncludeEvent::kRefused:
+                    Report(at + " refused: " + detail);
+                    break;
+                case TextIncludeEvent::kCycle:
+                    Report(at + " skipped: '" + childName +
+                           "' is already being read (an include cycle)");
+                    break;
+                case TextIncludeEvent::kTooDeep:
+                    Report(at + " nests includes deeper than " +
+                           std::to_string(options_.maxIncludeNesting) +
+                           " levels; the document is refused");
+                    break;
+                case TextIncludeEvent::kTooMany:
+                    Report(at + " goes past " + std::to_string(options_.maxIncludedFiles) +
+                           " included files in one load; the document is refused");
+                    break;
+                case TextIncludeEvent::kTooLarge:
+                    Report(at + " goes past " + std::to_string(kMaxIncludedBytes) +
+                           " bytes of included text in one load; the document is refused");
+                    break;
+            }
+        };
+        if (!options_.followIncludes) {
+            event(TextIncludeEvent::kNotFollowed);
+            return false;
+        }
         if (options_.confineIncludes) {
             const std::string why = ConfinedIncludeRefusal(text);
             if (!why.empty()) {
-                Report(at + " refused: " + why);
+                event(TextIncludeEvent::kRefused, why);
                 continue;
             }
         }
-        std::string childName = Folder(frame.name) + text;
         const Found& child = Open(childName);
         if (child.file == nullptr) {
-            if (!child.refusal.empty()) Report(at + " refused: " + child.refusal);
+            event(child.refusal.empty() ? TextIncludeEvent::kMissing : TextIncludeEvent::kRefused,
+                  child.refusal);
             continue;
         }
         bool cycle = false;
         for (const Frame& open : stack)
             cycle = cycle || *open.identity == child.identity;
         if (cycle) {
-            Report(at + " skipped: '" + childName + "' is already being read (an include cycle)");
+            event(TextIncludeEvent::kCycle);
             continue;
         }
-        if (static_cast<int64_t>(stack.size()) > kMaxIncludeNesting) {
-            Report(at + " nests includes deeper than " + std::to_string(kMaxIncludeNesting) +
-                   " levels; the document is refused");
+        if (static_cast<int64_t>(stack.size()) > options_.maxIncludeNesting) {
+            event(TextIncludeEvent::kTooDeep);
             return false;
         }
-        if (++includedFiles > kMaxIncludedFiles) {
-            Report(at + " goes past " + std::to_string(kMaxIncludedFiles) +
-                   " included files in one load; the document is refused");
+        if (++includedFiles > options_.maxIncludedFiles) {
+            event(TextIncludeEvent::kTooMany);
             return false;
         }
         includedBytes += child.file->keptBytes;
         if (includedBytes > kMaxIncludedBytes) {
-            Report(at + " goes past " + std::to_string(kMaxIncludedBytes) +
-                   " bytes of included text in one load; the document is refused");
+            event(TextIncludeEvent::kTooLarge);
             return false;
         }
         // `frame` is not used past this point: the push may move the frames.

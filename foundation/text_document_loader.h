@@ -43,6 +43,27 @@ inline constexpr int64_t kMaxIncludedFiles = 100000;
 // the lines of the file it splices).
 inline constexpr int64_t kMaxIncludedBytes = int64_t{256} << 20;
 
+// What a load meets at an include line, for a caller that words its own
+// messages (TextLoadOptions::include).
+enum class TextIncludeEvent {
+    kNotFollowed,  // includes are not followed: the document is refused
+    kMissing,      // no such file: skipped
+    kRefused,      // the file may not be read (`detail` says why): skipped
+    kCycle,        // the file is already being read further up: skipped
+    kTooDeep,      // beyond the nesting bound: the document is refused
+    kTooMany,      // beyond the bound on included files: the document is refused
+    kTooLarge,     // beyond the bound on included bytes: the document is refused
+};
+
+// Where an include event happened.
+struct TextIncludeSite {
+    const std::string& document;  // the document path of the including file
+    int32_t line;                 // the include line's number in that file
+    const std::string& text;      // the include text (blanks collapsed)
+    const std::string& path;      // the document path it leads to
+    const std::string& detail;    // why a kRefused file may not be read
+};
+
 // How one load reaches its files.
 struct TextLoadOptions {
     // The file on disk for a document path (the path given to the load, or an
@@ -60,6 +81,17 @@ struct TextLoadOptions {
     std::string confineRoot;
     // Receives each error line (no line end). Unset: the standard error stream.
     std::function<void(const std::string& line)> report;
+    // When set, receives the include events instead of `report` (which then
+    // hears of no include line); a missing file is an event too.
+    std::function<void(TextIncludeEvent event, const TextIncludeSite& site)> include;
+    // False: the first include line refuses the document (kNotFollowed).
+    bool followIncludes = true;
+    // Lines are read whole, however long, instead of in pieces of
+    // kTextLinePieceLength (the file named to the load is then read whole too).
+    bool wholeLines = false;
+    // The bounds of one load.
+    int maxIncludeNesting = kMaxIncludeNesting;
+    int64_t maxIncludedFiles = kMaxIncludedFiles;
 };
 
 // The lines of the file with its includes expanded; the empty array when the

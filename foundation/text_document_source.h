@@ -3,11 +3,11 @@
 // include order (see text_document_loader.h for the rules). Internal to the
 // loader and the parser.
 //
-// The file named to the load is read as a stream through one reused buffer: it
-// stays open for the whole load, so the cycle rule never lets the load include
-// it again. Every included file is read whole, split into lines and (on first
-// use) tokenized once, and kept for the rest of the load by its real path, so
-// that further include sites splice it without reading or splitting it again.
+// The file named to the load is read as a stream through one reused buffer
+// (with whole lines, whole like an included file): it stays open for the whole
+// load, so the cycle rule never lets the load include it again. Every included file is read whole,
+// split into lines and (on first use) tokenized once, and kept for the rest of the load by its real
+// path, so that further include sites splice it without reading or splitting it again.
 
 #include <cstdint>
 #include <memory>
@@ -81,6 +81,9 @@ struct TextLine {
     char* text = nullptr;
     size_t length = 0;
     bool openEnd = false;
+    // Where the line is: the document path of its file and its line number.
+    const std::string* document = nullptr;
+    int32_t physical = 0;
 };
 
 // Cuts the tokens of the line [p, p + length) in place by TokenizeLine's rules
@@ -125,8 +128,9 @@ private:
 
     // Where a document path leads (memoized per path).
     Found& Resolve(const std::string& path);
-    // The included file a path leads to, read and split on first use.
-    const Found& Open(const std::string& path);
+    // The included file a path leads to, read and split on first use (kept
+    // inside the options' root when `confine`).
+    const Found& Open(const std::string& path, bool confine = true);
     void Report(const std::string& line) const;
 
     const TextLoadOptions& options_;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "foundation/atom.h"
 #include "foundation/shared_string.h"
@@ -59,6 +60,48 @@ TEST(SharedArray, ResetSizeForOverwriteSizesAsResetSize) {
     ASSERT_EQ(atoms.Count(), 3);
     for (const Atom atom : atoms)
         EXPECT_FALSE(atom.IsValid());
+}
+
+TEST(SharedArray, PoolReusesFreedBlocksOfTheirSizeClass) {
+    // The pool's own functions, on a pool of the test's own: sanitizer builds
+    // give SharedArray blocks from the global allocator, but the pool is the
+    // same code in every build.
+    namespace detail = shared_array_detail;
+    detail::Pool pool;
+    // Blocks of one size class follow each other in a slab, a class apart.
+    char* a = static_cast<char*>(detail::PoolAllocate(pool, 40));
+    char* b = static_cast<char*>(detail::PoolAllocate(pool, 48));
+    EXPECT_EQ(b, a + 48);
+    std::memset(a, 0x11, 40);
+    std::memset(b, 0x22, 48);
+    // A freed block comes back for the next block of its class only, last
+    // freed first.
+    detail::PoolFree(pool, a, 40);
+    detail::PoolFree(pool, b, 33);
+    char* small = static_cast<char*>(detail::PoolAllocate(pool, 16));
+    EXPECT_NE(small, a);
+    EXPECT_NE(small, b);
+    EXPECT_EQ(detail::PoolAllocate(pool, 48), b);
+    EXPECT_EQ(detail::PoolAllocate(pool, 35), a);
+    EXPECT_EQ(detail::PoolAllocate(pool, 35), b + 48 + 16);
+    // Larger blocks come from the global allocator and are not kept.
+    void* large = detail::PoolAllocate(pool, detail::kPooledBytes + 1);
+    std::memset(large, 0x33, detail::kPooledBytes + 1);
+    detail::PoolFree(pool, large, detail::kPooledBytes + 1);
+    for (const std::vector<void*>& stack : pool.free)
+        EXPECT_TRUE(stack.empty());
+    // A full slab gives way to a new one; blocks never straddle two slabs.
+    const size_t largest = detail::kPooledBytes;
+    std::vector<char*> blocks;
+    for (size_t i = 0; i < 2 * detail::kPoolSlab / largest; ++i) {
+        blocks.push_back(static_cast<char*>(detail::PoolAllocate(pool, largest)));
+        std::memset(blocks.back(), static_cast<int>(i), largest);
+    }
+    EXPECT_EQ(pool.slabs.size(), 3u);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        for (size_t j = 0; j < largest; ++j)
+            ASSERT_EQ(blocks[i][j], static_cast<char>(i)) << i;
+    }
 }
 
 TEST(SharedArray, ResizeKeepsElementsAndDefaultsNewSlots) {

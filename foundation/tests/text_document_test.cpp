@@ -679,6 +679,64 @@ TEST(TextDocumentIncludeTest, IncludeCyclesAreReported) {
         << recorded.lines[0];
 }
 
+TEST(TextDocumentIncludeTest, OptionsSetWholeLinesBoundsAndIncludeEvents) {
+    TempFolder folder("options");
+    const std::string longLine = "STRING Text = " + std::string(3000, 'y');
+    folder.Write("sub/leaf.hxm", longLine + "\n@ ../main.hxm\n@ gone.hxm\n");
+    const std::string main = folder.Write("main.hxm", "first\n\n@ sub/leaf.hxm\nlast\n");
+
+    struct Event {
+        TextIncludeEvent kind;
+        std::string at;
+        std::string path;
+    };
+    std::vector<Event> events;
+    Recorded recorded;
+    recorded.options.wholeLines = true;
+    recorded.options.include = [&](TextIncludeEvent kind, const TextIncludeSite& site) {
+        events.push_back({kind, site.document + ":" + std::to_string(site.line), site.path});
+    };
+    SharedStringArray lines;
+    ASSERT_TRUE(LoadTextLines(main.c_str(), recorded.options, lines));
+    ASSERT_EQ(lines.Count(), 3);
+    EXPECT_EQ(std::string(lines[1].CStr()), longLine);
+    // The include events go to `include` alone, a missing file among them.
+    EXPECT_TRUE(recorded.lines.empty());
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, TextIncludeEvent::kCycle);
+    EXPECT_EQ(events[0].at, folder.Path("sub/leaf.hxm") + ":2");
+    EXPECT_EQ(events[0].path, folder.Path("sub/../main.hxm"));
+    EXPECT_EQ(events[1].kind, TextIncludeEvent::kMissing);
+    EXPECT_EQ(events[1].at, folder.Path("sub/leaf.hxm") + ":3");
+
+    // Without whole lines the long line arrives in pieces.
+    recorded.options.wholeLines = false;
+    ASSERT_TRUE(LoadTextLines(main.c_str(), recorded.options, lines));
+    EXPECT_EQ(lines.Count(), 4);
+
+    // Tighter bounds, and includes not followed, refuse the document.
+    events.clear();
+    recorded.options.maxIncludeNesting = 0;
+    EXPECT_FALSE(LoadTextLines(main.c_str(), recorded.options, lines));
+    EXPECT_EQ(lines.Count(), 0);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, TextIncludeEvent::kTooDeep);
+    EXPECT_EQ(events[0].at, main + ":3");
+    events.clear();
+    recorded.options.maxIncludeNesting = kMaxIncludeNesting;
+    recorded.options.maxIncludedFiles = 0;
+    EXPECT_FALSE(LoadTextLines(main.c_str(), recorded.options, lines));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, TextIncludeEvent::kTooMany);
+    events.clear();
+    recorded.options.maxIncludedFiles = kMaxIncludedFiles;
+    recorded.options.followIncludes = false;
+    EXPECT_FALSE(LoadTextLines(main.c_str(), recorded.options, lines));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, TextIncludeEvent::kNotFollowed);
+    EXPECT_EQ(events[0].at, main + ":3");
+}
+
 TEST(TextDocumentWriterTest, WriteTextGivesTheLinesOfToLines) {
     TextDocument doc;
     doc.Parse(Lines("BEGIN kind b\n  STRING s = a b\n  FLOATS f = 1.5 -2 3e38\n  ATOM e =\nEND\n"

@@ -1,56 +1,53 @@
 #include "tools/dbtool/source_reader.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <iterator>
-#include <system_error>
 #include <utility>
 
 #include "foundation/text_document_loader.h"
 #include "foundation/text_document_path.h"
+#include "foundation/text_document_source.h"
 
 namespace {
 
-// Bytes 0..32 separate tokens; the test is on signed bytes, so 0x80..0xFF are text.
-bool IsSeparator(char c) {
-    const signed char s = static_cast<signed char>(c);
-    return s >= 0 && s <= 32;
-}
-
-// What identifies a file in the chain of includes: its canonical path, or the
-// path it was opened by when that cannot be had.
-std::string FileIdentity(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::path canonical = std::filesystem::canonical(path, error);
-    return error ? path : canonical.string();
-}
-
 // The blocks being read: lines go in one by one, from whichever file they
 // come, so an include inside a block continues that block.
-class BlockParser {
+class BlockParser final : public TextLineSink {
 public:
     BlockParser(std::vector<SourceBlock>& blocks, std::string& error)
         : blocks_(blocks), error_(error) {}
 
-    bool Line(const std::string& file, int number, const std::string& text);
+    void Line(const TextLine& line) override;
+    // A line was malformed (the first one is in the error).
+    bool Failed() const { return failed_; }
     // False when a block is still open at the end of the top file.
     bool Finish();
 
 private:
     bool Fail(const std::string& file, int line, const std::string& message) {
+        failed_ = true;
         error_ = SourceAt(file, line, message);
         return false;
     }
+    bool Block(const std::string& file, int number, std::vector<std::string>& tokens);
 
     std::vector<SourceBlock>& blocks_;
     std::string& error_;
+    TextLineTokens lineTokens_;
+    bool failed_ = false;
     // Index of the open block in blocks_, or -1.
     long open_ = -1;
 };
 
-bool BlockParser::Line(const std::string& file, int number, const std::string& text) {
-    std::vector<std::string> tokens = SourceTokens(text);
+void BlockParser::Line(const TextLine& line) {
+    if (failed_) return;
+    int32_t count = 0;
+    const char* const* cut = lineTokens_.Of(line, count);
+    std::vector<std::string> tokens(cut, cut + count);
+    Block(*line.document, line.physical, tokens);
+}
+
+bool BlockParser::Block(const std::string& file, int number, std::vector<std::string>& tokens) {
     if (open_ < 0) {
         if (tokens.empty() || tokens[0] == "PRAGMA") return true;
         if (tokens[0] != "BEGIN" || tokens.size() < 3)
@@ -89,92 +86,6 @@ bool BlockParser::Finish() {
     return Fail(block.file, block.line, "block '" + block.name + "' is not closed by END");
 }
 
-// Reads one file into the parser, following or refusing its include lines.
-class FileReader {
-public:
-    FileReader(const SourceIncludes& includes, BlockParser& parser, std::string& error,
-               std::vector<std::string>& warnings)
-        : includes_(includes), parser_(parser), error_(error), warnings_(warnings) {}
-
-    // False at the first error. `path` is the name the file goes by in
-    // messages; `open` the file, already open (closed here).
-    bool Read(const std::string& path, FILE* open, int depth);
-
-private:
-    bool Include(const std::string& from, int line, const std::string& text, int depth);
-
-    const SourceIncludes& includes_;
-    BlockParser& parser_;
-    std::string& error_;
-    std::vector<std::string>& warnings_;
-    std::vector<std::string> chain_;
-    int included_ = 0;
-};
-
-bool FileReader::Read(const std::string& path, FILE* open, int depth) {
-    chain_.push_back(FileIdentity(path));
-    char* buffer = nullptr;
-    size_t capacity = 0;
-    int number = 0;
-    bool ok = true;
-    for (ssize_t length; ok && (length = ::getline(&buffer, &capacity, open)) >= 0;) {
-        ++number;
-        std::string text(buffer, static_cast<size_t>(length));
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
-        ok = !text.empty() && text[0] == '@' ? Include(path, number, text, depth)
-                                             : parser_.Line(path, number, text);
-    }
-    std::free(buffer);
-    std::fclose(open);
-    chain_.pop_back();
-    return ok;
-}
-
-bool FileReader::Include(const std::string& from, int line, const std::string& text, int depth) {
-    if (!includes_.follow) {
-        error_ = SourceAt(from, line,
-                          "include lines are not followed (pack reads every .hxm file of the "
-                          "folder)");
-        return false;
-    }
-    // The rest of the line with its blanks collapsed, relative to the folder of
-    // the including file.
-    std::string name;
-    for (const std::string& token : SourceTokens(text.substr(1)))
-        name += (name.empty() ? "" : " ") + token;
-    const std::string path = TextDocumentFolder(from.c_str()).CStr() + name;
-    if (depth + 1 > includes_.maxDepth) {
-        error_ = SourceAt(from, line,
-                          "includes nest deeper than " + std::to_string(includes_.maxDepth) +
-                              " files ('" + path + "')");
-        return false;
-    }
-    if (++included_ > includes_.maxFiles) {
-        error_ =
-            SourceAt(from, line,
-                     "more than " + std::to_string(includes_.maxFiles) + " included files in all");
-        return false;
-    }
-    std::string resolved;
-    FILE* file = OpenTextDocumentFile(path.c_str(), &resolved);
-    if (!file) {
-        warnings_.push_back(
-            SourceAt(from, line, "included file '" + path + "' cannot be read; skipped"));
-        return true;
-    }
-    const std::string identity = FileIdentity(resolved);
-    for (const std::string& open : chain_) {
-        if (open == identity) {
-            std::fclose(file);
-            warnings_.push_back(
-                SourceAt(from, line, "'" + path + "' includes itself; the include is skipped"));
-            return true;
-        }
-    }
-    return Read(resolved, file, depth + 1);
-}
-
 }  // namespace
 
 std::string SourceAt(const std::string& file, int line, const std::string& message) {
@@ -183,30 +94,72 @@ std::string SourceAt(const std::string& file, int line, const std::string& messa
 
 std::vector<std::string> SourceTokens(const std::string& line) {
     std::vector<std::string> tokens;
-    const size_t n = line.size();
-    for (size_t i = 0; i < n;) {
-        while (i < n && IsSeparator(line[i]))
-            ++i;
-        if (i >= n || line[i] == ';') break;
-        const size_t start = i;
-        while (i < n && line[i] != ';' && !IsSeparator(line[i]))
-            ++i;
-        tokens.emplace_back(line, start, i - start);
-    }
+    ScanTokens(line.data(), line.data() + line.size(),
+               [&](const char* start, size_t length) { tokens.emplace_back(start, length); });
     return tokens;
 }
 
 bool ReadSourceBlocks(const std::string& path, const SourceIncludes& includes,
                       std::vector<SourceBlock>& blocks, std::string& error,
                       std::vector<std::string>& warnings) {
-    std::string resolved;
-    FILE* file = OpenTextDocumentFile(path.c_str(), &resolved);
+    FILE* file = OpenTextDocumentFile(path.c_str());
     if (!file) {
         error = path + ": cannot read the file";
         return false;
     }
+    std::fclose(file);
+
+    // The game's walk over the lines and their includes, with whole lines and
+    // the tool's own words for what it meets at include lines.
+    std::string includeError;
+    TextLoadOptions options;
+    options.wholeLines = true;
+    options.followIncludes = includes.follow;
+    options.maxIncludeNesting = includes.maxDepth;
+    options.maxIncludedFiles = includes.maxFiles;
+    options.report = [&](const std::string& line) {
+        if (includeError.empty()) includeError = line;
+    };
+    options.include = [&](TextIncludeEvent event, const TextIncludeSite& site) {
+        const auto at = [&](const std::string& message) {
+            return SourceAt(site.document, site.line, message);
+        };
+        switch (event) {
+            case TextIncludeEvent::kNotFollowed:
+                includeError =
+                    at("include lines are not followed (pack reads every .hxm file of the folder)");
+                break;
+            case TextIncludeEvent::kMissing:
+            case TextIncludeEvent::kRefused:
+                warnings.push_back(at("included file '" + site.path + "' cannot be read; skipped"));
+                break;
+            case TextIncludeEvent::kCycle:
+                warnings.push_back(
+                    at("'" + site.path + "' includes itself; the include is skipped"));
+                break;
+            case TextIncludeEvent::kTooDeep:
+                includeError = at("includes nest deeper than " + std::to_string(includes.maxDepth) +
+                                  " files ('" + site.path + "')");
+                break;
+            case TextIncludeEvent::kTooMany:
+                includeError =
+                    at("more than " + std::to_string(includes.maxFiles) + " included files in all");
+                break;
+            case TextIncludeEvent::kTooLarge:
+                includeError = at("more than " + std::to_string(kMaxIncludedBytes) +
+                                  " bytes of included lines in all");
+                break;
+        }
+    };
+    TextSource source(options);
     BlockParser parser(blocks, error);
-    FileReader reader(includes, parser, error, warnings);
-    // Messages name the file as the caller named it.
-    return reader.Read(path, file, 0) && parser.Finish();
+    const bool walked = source.Walk(path.c_str(), parser);
+    // The walk goes on past a malformed line, so an include error after it
+    // is not the first error.
+    if (parser.Failed()) return false;
+    if (!walked) {
+        error = includeError.empty() ? path + ": cannot read the file" : includeError;
+        return false;
+    }
+    return parser.Finish();
 }

@@ -3,15 +3,20 @@
 // "text"): the blocks of a file with the file and line of every block and
 // entry, so that every error can name where it is.
 //
-// Lines are read whole, however long, and split into tokens as the game's
-// reader splits them (bytes 0..32 separate tokens, ';' starts a comment, no
-// quoting). Outside a block, empty lines, comments and PRAGMA lines are
-// skipped. A line that starts with '@' is an include line: the file it names
-// (relative to the including file, as the game resolves it) is read in its
-// place, or the line is refused, as the caller chooses.
+// The lines and includes are walked by the game's text-document source
+// (foundation/text_document_source.h), with whole lines however long, and
+// split into tokens as the game's reader splits them (bytes 0..32 separate
+// tokens, ';' starts a comment, no quoting). Outside a block, empty lines,
+// comments and PRAGMA lines are skipped. A line that starts with '@' is an
+// include line: the file it names (relative to the including file, as the game
+// resolves it) is read in its place, or the line is refused, as the caller
+// chooses.
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "foundation/text_document_loader.h"
 
 // One entry line of a block: "TYPE Name = values...".
 struct SourceEntry {
@@ -37,8 +42,8 @@ struct SourceIncludes {
     // With follow: the deepest nesting, and the most files one read may
     // include in all (each include line counts, so a file included from many
     // places counts many times).
-    int maxDepth = 64;
-    int maxFiles = 100000;
+    int maxDepth = kMaxIncludeNesting;
+    int64_t maxFiles = kMaxIncludedFiles;
 };
 
 // "file:line: message".

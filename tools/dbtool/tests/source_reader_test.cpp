@@ -95,7 +95,40 @@ TEST_F(SourceReaderTest, DeepAndFanningIncludesAreRefusedQuickly) {
     EXPECT_NE(error_.find("more than 1000 included files"), std::string::npos) << error_;
 }
 
+TEST_F(SourceReaderTest, LongLinesAreReadWholeInEveryFile) {
+    // Lines far past the game's 2046-character pieces stay one entry, in the
+    // top file and in an included one, and the lines after them keep their
+    // numbers.
+    const std::string longText(5000, 'x');
+    Write("long.hxm", "  STRING Text = a" + longText + "\n  STRING Text = b\n");
+    const std::string main = Write("main.hxm", "BEGIN text K\n  STRING Text = c" + longText +
+                                                   "\n@ long.hxm\n\n  INTEGER Flag = 1\nEND\n");
+    ASSERT_TRUE(Read(main, Following())) << error_;
+    ASSERT_EQ(blocks_.size(), 1u);
+    const std::vector<SourceEntry>& entries = blocks_[0].entries;
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].values, std::vector<std::string>{"c" + longText});
+    EXPECT_EQ(entries[1].values, std::vector<std::string>{"a" + longText});
+    EXPECT_EQ(entries[1].line, 1);
+    EXPECT_EQ(entries[2].line, 2);
+    EXPECT_EQ(entries[3].line, 5);
+    EXPECT_TRUE(warnings_.empty());
+}
+
+TEST_F(SourceReaderTest, MalformedLineIsTheFirstError) {
+    const std::string main = Write("main.hxm", "BEGIN text K\n  STRING Text\nEND\n@ deeper.hxm\n");
+    EXPECT_FALSE(Read(main, SourceIncludes{}));
+    EXPECT_EQ(error_, main + ":2: expected 'TYPE Field = values' or END");
+    const std::string open = Write("open.hxm", "BEGIN text K\n  STRING Text = a\n");
+    EXPECT_FALSE(Read(open, Following()));
+    EXPECT_EQ(error_, open + ":1: block 'K' is not closed by END");
+    EXPECT_FALSE(Read((folder_ / "absent.hxm").string(), Following()));
+    EXPECT_NE(error_.find("cannot read the file"), std::string::npos) << error_;
+}
+
 TEST_F(SourceReaderTest, TokensFollowTheGamesRules) {
+    // A line reads up to its first NUL, as the game reads it.
+    EXPECT_EQ(SourceTokens(std::string("a\0b c", 5)), (std::vector<std::string>{"a"}));
     EXPECT_EQ(SourceTokens("  A\tb=c ;comment d"), (std::vector<std::string>{"A", "b=c"}));
     EXPECT_EQ(SourceTokens("x;y"), (std::vector<std::string>{"x"}));
     EXPECT_EQ(SourceTokens("caf\xC3\xA9 \x01z"), (std::vector<std::string>{"caf\xC3\xA9", "z"}));
