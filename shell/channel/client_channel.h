@@ -59,17 +59,18 @@ enum ClientDataKind : uint32_t {
     kDataEditorPick = 1005,
 };
 
-// Tags of the HUD documents sent as kind 2 (a panel reply carries its request id).
-enum HudDocumentTag : int32_t {
-    kTagHealth = 0,
-    kTagStatus = 1,
-    kTagBelt = 2,
-    kTagBeltEx = 3,
-    kTagAction = 4,
-    kTagDate = 5,
-    kTagTimepass = 6,
-    kTagEnvironment = 7,
-    kTagFocus = 8,
+// HUD slot ids: the tag in front of each HUD document sent as kind 2 (a panel reply
+// carries its request id instead).
+enum HudSlot : int32_t {
+    kHudHealth = 0,
+    kHudStatus = 1,
+    kHudBelt = 2,
+    kHudBeltEx = 3,
+    kHudAction = 4,
+    kHudDate = 5,
+    kHudTimepass = 6,
+    kHudEnvironment = 7,
+    kHudFocus = 8,
 };
 
 // The 16-byte event record of message 11. Types sent by the server: 0 asks the client

@@ -328,7 +328,7 @@ void GameSession::ShowLocation() {
             }
             // Every location shown sends its environment, whether or not the
             // player's character has a world object to take its component from.
-            if (environment != nullptr) link->SendPanel(kTagEnvironment, *environment);
+            if (environment != nullptr) link->SendPanel(kHudEnvironment, *environment);
             link->StepHold();
         }
         if (JustLoaded == 0) interface->Notify(Intern("interface"), Intern("notice"), autoSave);
@@ -467,5 +467,5 @@ void GameSession::UpdateClock(DbInterface* interface, uint8_t quiet) {
         weekday.IsEmpty() ? "" : TextTable::Global().Lookup(AtomTable::InternString(weekday), 0));
     if (quiet == 0) document.SetInt(Intern("Transition"), 1);
     if (const ClientChannel* link = interface->GetClientLink())
-        link->SendPanel(kTagTimepass, document);
+        link->SendPanel(kHudTimepass, document);
 }
