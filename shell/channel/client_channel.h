@@ -32,6 +32,7 @@
 #include "foundation/memory_stream.h"
 #include "foundation/shared_array.h"
 #include "foundation/shared_string.h"
+#include "foundation/stream.h"
 #include "foundation/vec3.h"
 #include "platform/engine/engine_types.h"
 #include "shell/channel/client_command.h"
@@ -164,7 +165,6 @@ void BroadcastEditorPick(const Vec3& point);
 
 // The blob writers: each writes one form into the stream; false as soon as a write
 // fails (the stream keeps what was written).
-bool WriteBlobInt32(MemoryStream& stream, int32_t value);
 bool WriteWireString(MemoryStream& stream, const char* text);
 bool WriteWireString(MemoryStream& stream, const SharedString& text);
 bool WriteClientCommand(MemoryStream& stream, const ClientCommand& command);
@@ -200,12 +200,8 @@ public:
     // into the blob: a UI document of the player interface). Sent in any case.
     template <class Document>
     void SendPanel(int32_t tag, const Document& document) const {
-        SendPanelRecord(tag, document);
-    }
-    template <class Document>
-    void SendPanelRecord(int32_t tag, const Document& document) const {
         MemoryStream blob;
-        WriteBlobInt32(blob, tag);
+        StreamWriteInt32(blob, tag);
         document.Write(blob);
         SendData(kDataDocument, blob);
     }
