@@ -268,9 +268,7 @@ void GameSession::EnterNextLocation() {
     if (PendingLoad != 0) {
         PendingLoad = 0;
         SharedString folder;
-        if (!SlotFolderOf(PendingLoadSlot.CStr(), folder) ||
-            !FileExists(folder.Concat(kSlotRecordsFileName).CStr()) ||
-            !FileExists(folder.Concat(kSlotVisualFileName).CStr())) {
+        if (!SlotFolderOf(PendingLoadSlot.CStr(), folder) || !SlotFilesExist(folder)) {
             // A slot that cannot be loaded tears nothing down: the game goes on
             // where it was.
             ConsoleLine("GameSession: the save slot to load is missing; the game goes on");
