@@ -49,7 +49,7 @@ public:
 
     // Whether the entry is filled; asking an empty entry notes it.
     explicit operator bool() const {
-        if (function_ == nullptr) NoteEmptySeamEntry(name_);
+        if (function_ == nullptr) Note();
         return function_ != nullptr;
     }
     // Whether the entry is filled, without noting anything.
@@ -60,13 +60,22 @@ public:
     // value of a default-made R (false, 0, null, Atom() for -1, an empty list).
     R operator()(Args... args) const {
         if (function_ != nullptr) return function_(std::forward<Args>(args)...);
-        NoteEmptySeamEntry(name_);
+        Note();
         if constexpr (!std::is_void_v<R>) return R();
     }
 
 private:
+    // NoteEmptySeamEntry searches the names noted so far; an entry asks it once, so
+    // that an empty entry reached every frame costs a flag test after the first.
+    void Note() const {
+        if (noted_) return;
+        noted_ = true;
+        NoteEmptySeamEntry(name_);
+    }
+
     Function function_ = nullptr;
     const char* name_;
+    mutable bool noted_ = false;
 };
 
 // One entry of a table as SeamEntries reads it.
@@ -76,13 +85,14 @@ struct SeamEntryState {
 };
 
 // The entries of a table in their order, with whether each is filled (nothing is
-// noted). Every member of a table is an entry of the same layout (a function pointer
-// and a name), so the table's bytes are those of an array of entries.
+// noted). Every member of a table is an entry of the same layout (a function pointer,
+// a name and the noted flag), so the table's bytes are those of an array of entries.
 template <typename Table>
 std::vector<SeamEntryState> SeamEntries(const Table& table) {
     struct Slot {
         uintptr_t function;
         const char* name;
+        bool noted;
     };
     static_assert(sizeof(SeamEntry<void()>) == sizeof(Slot));
     static_assert(std::is_trivially_copyable_v<Table> && sizeof(Table) % sizeof(Slot) == 0,

@@ -26,6 +26,7 @@
 #include "interface/ui_document.h"
 
 class ClientChannel;
+enum HudSlot : int32_t;  // shell/channel/client_channel.h
 class DbCharacter;
 
 // The three strings after the panel name of a panel request {s2, s3, s4};
@@ -41,19 +42,6 @@ struct LastSpot {
     Atom group;
     Atom name;
     int32_t index = 0;
-};
-
-// HUD slot ids: the tag in front of each HUD document sent to the client.
-enum HudSlot : int32_t {
-    kHudHealth = 0,
-    kHudStatus = 1,
-    kHudBelt = 2,
-    kHudBeltEx = 3,
-    kHudAction = 4,
-    kHudDate = 5,
-    kHudTimepass = 6,
-    kHudEnvironment = 7,
-    kHudFocus = 8,
 };
 
 // The console windows, in the order the record holds them; the last one is
@@ -243,7 +231,7 @@ private:
     // The console reset: layout, page state and the location editor.
     void ResetConsole();
     // Compares a live panel with its last-sent copy and sends it when changed.
-    void SendIfChanged(LiveDocument live, SentCopy copy, int32_t slot);
+    void SendIfChanged(LiveDocument live, SentCopy copy, HudSlot slot);
     void UpdateHealthPanel();
     bool FillFocusPanel();
     void UpdateBeltExPanel();

@@ -23,7 +23,7 @@ bool IsScythe(DbObject* weapon) {
 
 }  // namespace
 
-void DbInterface::SendIfChanged(LiveDocument live, SentCopy copy, int32_t slot) {
+void DbInterface::SendIfChanged(LiveDocument live, SentCopy copy, HudSlot slot) {
     if (live_[live].Equals(sent_[copy])) return;
     sent_[copy].Assign(live_[live]);
     if (clientLink_) clientLink_->SendPanel(slot, live_[live]);

@@ -10,17 +10,10 @@ namespace {
 // The longest string a client message carries (its 16-bit length is read as signed).
 constexpr uint32_t kMaxClientStringLength = 32767;
 
-bool WriteInt32(MemoryStream& stream, int32_t value) {
-    const uint32_t v = static_cast<uint32_t>(value);
-    const uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                              static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
-    return stream.Write(bytes, 4);
-}
-
 bool WriteFloat(MemoryStream& stream, float value) {
     uint32_t bits = 0;
     std::memcpy(&bits, &value, 4);
-    return WriteInt32(stream, static_cast<int32_t>(bits));
+    return StreamWriteInt32(stream, static_cast<int32_t>(bits));
 }
 
 bool WriteVec3(MemoryStream& stream, const Vec3& v) {
@@ -111,7 +104,7 @@ void BroadcastClientData(uint32_t kind, const MemoryStream& blob) {
 
 void BroadcastEditorRecords(const EditorRecordArray& records) {
     MemoryStream blob;
-    if (WriteInt32(blob, records.Count())) {
+    if (StreamWriteInt32(blob, records.Count())) {
         for (const EditorRecord& record : records) {
             if (!WriteEditorRecord(blob, record)) break;
         }
@@ -125,7 +118,7 @@ void BroadcastEditorReset() {
 
 void BroadcastEditorValue(int32_t value) {
     MemoryStream blob;
-    WriteInt32(blob, value);
+    StreamWriteInt32(blob, value);
     BroadcastClientData(kDataEditorValue, blob);
 }
 
@@ -137,9 +130,9 @@ void BroadcastEditorRecord(const EditorRecord& record) {
 
 void BroadcastEditorValues(const IntArray& values) {
     MemoryStream blob;
-    if (WriteInt32(blob, values.Count())) {
+    if (StreamWriteInt32(blob, values.Count())) {
         for (int32_t value : values) {
-            if (!WriteInt32(blob, value)) break;
+            if (!StreamWriteInt32(blob, value)) break;
         }
     }
     BroadcastClientData(kDataEditorValues, blob);
@@ -159,48 +152,44 @@ void BroadcastEditorPick(const Vec3& point) {
 
 // ---- blob writers ----
 
-bool WriteBlobInt32(MemoryStream& stream, int32_t value) {
-    return WriteInt32(stream, value);
-}
-
 bool WriteWireString(MemoryStream& stream, const char* text) {
-    if (text == nullptr) return WriteInt32(stream, 0);
+    if (text == nullptr) return StreamWriteInt32(stream, 0);
     const size_t length = std::strlen(text);
     if (length >= INT32_MAX) return false;
     const int32_t n = static_cast<int32_t>(length) + 1;
-    return WriteInt32(stream, n) && stream.Write(text, n);
+    return StreamWriteInt32(stream, n) && stream.Write(text, n);
 }
 
 bool WriteWireString(MemoryStream& stream, const SharedString& text) {
     // The element count with its NUL, as stored; the empty handle writes 0.
     const int32_t n = text.Count();
-    if (n <= 0) return WriteInt32(stream, 0);
-    return WriteInt32(stream, n) && stream.Write(text.Data(), n);
+    if (n <= 0) return StreamWriteInt32(stream, 0);
+    return StreamWriteInt32(stream, n) && stream.Write(text.Data(), n);
 }
 
 bool WriteClientCommand(MemoryStream& stream, const ClientCommand& command) {
-    if (!WriteInt32(stream, command.code)) return false;
-    if (!WriteInt32(stream, command.strings.Count())) return false;
+    if (!StreamWriteInt32(stream, command.code)) return false;
+    if (!StreamWriteInt32(stream, command.strings.Count())) return false;
     for (const SharedString& text : command.strings) {
         if (!WriteWireString(stream, text)) return false;
     }
-    if (!WriteInt32(stream, command.records.Count())) return false;
+    if (!StreamWriteInt32(stream, command.records.Count())) return false;
     for (const ClientCommandWords& record : command.records) {
         for (int32_t word : record.words) {
-            if (!WriteInt32(stream, word)) return false;
+            if (!StreamWriteInt32(stream, word)) return false;
         }
     }
-    if (!WriteInt32(stream, command.floats.Count())) return false;
+    if (!StreamWriteInt32(stream, command.floats.Count())) return false;
     for (float value : command.floats) {
         if (!WriteFloat(stream, value)) return false;
     }
-    if (!WriteInt32(stream, command.atoms.Count())) return false;
+    if (!StreamWriteInt32(stream, command.atoms.Count())) return false;
     for (Atom atom : command.atoms) {
         if (!AtomTable::WriteAtom(atom, stream)) return false;
     }
-    if (!WriteInt32(stream, command.ints.Count())) return false;
+    if (!StreamWriteInt32(stream, command.ints.Count())) return false;
     for (int32_t value : command.ints) {
-        if (!WriteInt32(stream, value)) return false;
+        if (!StreamWriteInt32(stream, value)) return false;
     }
     return true;
 }
@@ -211,7 +200,7 @@ bool WriteTextMessage(MemoryStream& stream, Atom messageClass, const char* text)
 
 bool WriteVisualDescription(MemoryStream& stream, const VisualDescription& visual) {
     const char* name = visual.name.IsValid() ? AtomTable::Text(visual.name) : "test";
-    return WriteInt32(stream, visual.id) && WriteInt32(stream, visual.owner) &&
+    return StreamWriteInt32(stream, visual.id) && StreamWriteInt32(stream, visual.owner) &&
            WriteWireString(stream, name) && WriteVec3(stream, visual.position) &&
            WriteVec3(stream, visual.axisX) && WriteVec3(stream, visual.axisY) &&
            WriteVec3(stream, visual.axisZ) && WriteWireString(stream, visual.spot) &&
@@ -220,7 +209,7 @@ bool WriteVisualDescription(MemoryStream& stream, const VisualDescription& visua
 }
 
 bool WriteEditorRecord(MemoryStream& stream, const EditorRecord& record) {
-    return WriteInt32(stream, record.first) && WriteInt32(stream, record.second) &&
+    return StreamWriteInt32(stream, record.first) && StreamWriteInt32(stream, record.second) &&
            WriteVec3(stream, record.vectors[0]) && WriteVec3(stream, record.vectors[1]) &&
            WriteVec3(stream, record.vectors[2]);
 }
@@ -292,6 +281,6 @@ void ClientChannel::SendVisualChanged(const VisualDescription& visual) const {
 
 void ClientChannel::SendVisualReleased(int32_t visualId) const {
     MemoryStream blob;
-    WriteInt32(blob, visualId);
+    StreamWriteInt32(blob, visualId);
     SendData(kDataVisualReleased, blob);
 }

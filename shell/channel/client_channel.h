@@ -32,6 +32,7 @@
 #include "foundation/memory_stream.h"
 #include "foundation/shared_array.h"
 #include "foundation/shared_string.h"
+#include "foundation/stream.h"
 #include "foundation/vec3.h"
 #include "platform/engine/engine_types.h"
 #include "shell/channel/client_command.h"
@@ -59,17 +60,18 @@ enum ClientDataKind : uint32_t {
     kDataEditorPick = 1005,
 };
 
-// Tags of the HUD documents sent as kind 2 (a panel reply carries its request id).
-enum HudDocumentTag : int32_t {
-    kTagHealth = 0,
-    kTagStatus = 1,
-    kTagBelt = 2,
-    kTagBeltEx = 3,
-    kTagAction = 4,
-    kTagDate = 5,
-    kTagTimepass = 6,
-    kTagEnvironment = 7,
-    kTagFocus = 8,
+// HUD slot ids: the tag in front of each HUD document sent as kind 2 (a panel reply
+// carries its request id instead).
+enum HudSlot : int32_t {
+    kHudHealth = 0,
+    kHudStatus = 1,
+    kHudBelt = 2,
+    kHudBeltEx = 3,
+    kHudAction = 4,
+    kHudDate = 5,
+    kHudTimepass = 6,
+    kHudEnvironment = 7,
+    kHudFocus = 8,
 };
 
 // The 16-byte event record of message 11. Types sent by the server: 0 asks the client
@@ -163,7 +165,6 @@ void BroadcastEditorPick(const Vec3& point);
 
 // The blob writers: each writes one form into the stream; false as soon as a write
 // fails (the stream keeps what was written).
-bool WriteBlobInt32(MemoryStream& stream, int32_t value);
 bool WriteWireString(MemoryStream& stream, const char* text);
 bool WriteWireString(MemoryStream& stream, const SharedString& text);
 bool WriteClientCommand(MemoryStream& stream, const ClientCommand& command);
@@ -199,12 +200,8 @@ public:
     // into the blob: a UI document of the player interface). Sent in any case.
     template <class Document>
     void SendPanel(int32_t tag, const Document& document) const {
-        SendPanelRecord(tag, document);
-    }
-    template <class Document>
-    void SendPanelRecord(int32_t tag, const Document& document) const {
         MemoryStream blob;
-        WriteBlobInt32(blob, tag);
+        StreamWriteInt32(blob, tag);
         document.Write(blob);
         SendData(kDataDocument, blob);
     }

@@ -38,7 +38,7 @@ void ClientLink::OnPanelRequest(const PanelRequest& request) {
             document, PanelRequestArgs{request.args[0], request.args[1], request.args[2]})) {
         return;
     }
-    SendPanelRecord(static_cast<int32_t>(request.requestId), document);
+    SendPanel(static_cast<int32_t>(request.requestId), document);
 }
 
 void ClientLink::MoveTo(float x, float y, float z) {

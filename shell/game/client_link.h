@@ -30,7 +30,6 @@ public:
     // A key event (input type 2): pressed hands (key, extra) to the interface
     // record's action keys; a release does nothing.
     void OnKey(int32_t key, uint8_t pressed, int32_t extra);
-    void OnInputKey(int32_t key, uint8_t pressed, int32_t extra) { OnKey(key, pressed, extra); }
     // The client's panel request (message 10, positioned after its id): a panel name
     // asks for that panel's document, sent back as kind 2 behind the request id when
     // the interface record fills it; an empty name makes the three arguments an

@@ -268,9 +268,7 @@ void GameSession::EnterNextLocation() {
     if (PendingLoad != 0) {
         PendingLoad = 0;
         SharedString folder;
-        if (!SlotFolderOf(PendingLoadSlot.CStr(), folder) ||
-            !FileExists(folder.Concat(kSlotRecordsFileName).CStr()) ||
-            !FileExists(folder.Concat(kSlotVisualFileName).CStr())) {
+        if (!SlotFolderOf(PendingLoadSlot.CStr(), folder) || !SlotFilesExist(folder)) {
             // A slot that cannot be loaded tears nothing down: the game goes on
             // where it was.
             ConsoleLine("GameSession: the save slot to load is missing; the game goes on");
@@ -328,7 +326,7 @@ void GameSession::ShowLocation() {
             }
             // Every location shown sends its environment, whether or not the
             // player's character has a world object to take its component from.
-            if (environment != nullptr) link->SendPanel(kTagEnvironment, *environment);
+            if (environment != nullptr) link->SendPanel(kHudEnvironment, *environment);
             link->StepHold();
         }
         if (JustLoaded == 0) interface->Notify(Intern("interface"), Intern("notice"), autoSave);
@@ -467,5 +465,5 @@ void GameSession::UpdateClock(DbInterface* interface, uint8_t quiet) {
         weekday.IsEmpty() ? "" : TextTable::Global().Lookup(AtomTable::InternString(weekday), 0));
     if (quiet == 0) document.SetInt(Intern("Transition"), 1);
     if (const ClientChannel* link = interface->GetClientLink())
-        link->SendPanel(kTagTimepass, document);
+        link->SendPanel(kHudTimepass, document);
 }

@@ -14,12 +14,13 @@
 
 namespace {
 
-// What the clients are told of a visual instance.
+// What the clients are told of a visual instance (an unnamed one is written as
+// "test" by WriteVisualDescription).
 VisualDescription Describe(const VisualInstance& instance) {
     VisualDescription visual;
     visual.id = instance.id;
     visual.owner = instance.owner;
-    visual.name = instance.name.IsValid() ? instance.name : AtomTable::Intern("test");
+    visual.name = instance.name;
     visual.spot = instance.spot;
     visual.position = instance.position;
     visual.axisX = instance.axisX;
@@ -32,14 +33,11 @@ VisualDescription Describe(const VisualInstance& instance) {
     return visual;
 }
 
-// Calls the operation on the link of every bound client, in table order.
-template <class Operation>
-void ForEachLink(Operation operation) {
-    const ClientEntryArray& clients = GameSession::Instance().Clients();
-    for (int i = 0; i < clients.Count(); ++i) {
-        if (clients[i].interface == nullptr) continue;
-        if (const ClientChannel* link = clients[i].interface->GetClientLink()) operation(*link);
-    }
+// The instance's description, written once and sent to every client of the table.
+void BroadcastVisual(uint32_t kind, const VisualInstance& instance) {
+    MemoryStream blob;
+    WriteVisualDescription(blob, Describe(instance));
+    BroadcastClientData(kind, blob);
 }
 
 int ClientCount() {
@@ -66,16 +64,15 @@ void InstallSessionServices() {
     hooks.justLoaded = [] { return GameSession::Instance().IsJustLoaded(); };
     hooks.loadWorldFile = &LoadWorldFile;
     hooks.sendVisualCreated = [](const VisualInstance& instance) {
-        const VisualDescription visual = Describe(instance);
-        ForEachLink([&visual](const ClientChannel& link) { link.SendVisualCreated(visual); });
+        BroadcastVisual(kDataVisualCreated, instance);
     };
     hooks.sendVisualChanged = [](const VisualInstance& instance) {
-        const VisualDescription visual = Describe(instance);
-        ForEachLink([&visual](const ClientChannel& link) { link.SendVisualChanged(visual); });
+        BroadcastVisual(kDataVisualChanged, instance);
     };
     hooks.sendVisualReleased = [](const VisualInstance& instance) {
-        const int32_t id = instance.id;
-        ForEachLink([id](const ClientChannel& link) { link.SendVisualReleased(id); });
+        MemoryStream blob;
+        StreamWriteInt32(blob, instance.id);
+        BroadcastClientData(kDataVisualReleased, blob);
     };
     hooks.createDocument = [](Atom schema) {
         auto* document = new UiDocument(schema);

@@ -248,7 +248,7 @@ TEST_F(ClientLinkTest, PanelIsTagThenDocument) {
     UiDocument health(Word("UHealth"));
     health.Reset();
     health.SetInt(Word("Stamina"), 12);
-    link.SendPanel(kTagHealth, health);
+    link.SendPanel(kHudHealth, health);
     platform::client::Document document;
     ASSERT_TRUE(platform::client::DecodeDocument(TakeBlob(kDataDocument), &document));
     EXPECT_EQ(document.tag, 0);
