@@ -21,6 +21,7 @@
 #include "database/db_generator.h"
 #include "database/db_root.h"
 #include "database/record_factory.h"
+#include "database/storage_paths.h"
 #include "database/text_table.h"
 #include "database/typed_value.h"
 #include "foundation/atom.h"
@@ -682,26 +683,26 @@ bool PackRecordSources(const std::string& sourceFolder, const std::string& outFo
     // only when both are whole, so a failure leaves the folder as it was.
     const std::string records = outFolder + "/" + kBaseRecordsFileName;
     const std::string textTable = outFolder + "/" + kBaseTextsFileName;
-    const std::string recordsTemp = records + ".tmp";
-    const std::string textsTemp = textTable + ".tmp";
-    bool ok = true;
-    {
-        Packer packer(recordsTemp, error, warnings);
-        for (size_t i = 0; ok && i < files.size(); ++i)
-            ok = packer.AddFile(files[i]);
-        if (ok) ok = packer.Finish(textsTemp);
-        if (!ok && error.empty()) error = recordsTemp + ": cannot write the file";
-    }
-    if (ok) {
-        fs::rename(recordsTemp, records, code);
-        if (!code) fs::rename(textsTemp, textTable, code);
-        if (code) {
-            ok = false;
-            error = outFolder + ": " + code.message();
-        }
-    }
-    fs::remove(recordsTemp, code);
-    fs::remove(textsTemp, code);
+    std::string renameError;
+    const bool ok = WriteFileByRename(
+        records.c_str(),
+        [&](const char* recordsTemp) {
+            Packer packer(recordsTemp, error, warnings);
+            bool written = true;
+            for (size_t i = 0; written && i < files.size(); ++i)
+                written = packer.AddFile(files[i]);
+            if (written) {
+                written = WriteFileByRename(
+                    textTable.c_str(),
+                    [&](const char* textsTemp) { return packer.Finish(textsTemp); }, &renameError);
+            }
+            if (!written && error.empty() && renameError.empty()) {
+                error = std::string(recordsTemp) + ": cannot write the file";
+            }
+            return written;
+        },
+        &renameError);
+    if (!renameError.empty()) error = outFolder + ": " + renameError;
     return ok;
 }
 
