@@ -659,11 +659,7 @@ bool Packer::Finish(const std::string& textsPath) {
         return false;
     }
     TextTableEntryArray entries;
-    if (!texts_.empty()) {
-        entries.ResetSize(static_cast<int>(texts_.size()));
-        std::move(texts_.begin(), texts_.end(), entries.begin());
-        texts_.clear();
-    }
+    AppendTextTableEntries(entries, texts_);
     if (!WriteTextTableFile(textsPath.c_str(), entries)) {
         error_ = textsPath + ": cannot write the file";
         return false;

@@ -65,8 +65,7 @@ bool ReadTextSource(const std::string& path, std::vector<TextTableEntry>& entrie
 // into place, so a failure leaves an earlier file as it was.
 bool WriteTable(const std::string& path, std::vector<TextTableEntry>& read, std::string& error) {
     TextTableEntryArray entries;
-    entries.ResetSize(static_cast<int>(read.size()));
-    std::move(read.begin(), read.end(), entries.begin());
+    AppendTextTableEntries(entries, read);
     std::string renameError;
     if (WriteFileByRename(
             path.c_str(),
