@@ -2,11 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cfloat>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,8 +21,8 @@
 #include "database/text_table.h"
 #include "database/typed_value.h"
 #include "foundation/atom.h"
-#include "foundation/text_document_tokenizer.h"
 #include "tools/dbtool/source_reader.h"
+#include "tools/dbtool/source_values.h"
 #include "tools/dbtool/text_blocks.h"
 
 namespace fs = std::filesystem;
@@ -120,36 +116,6 @@ bool ListSourceFiles(const std::string& folder, std::vector<std::string>& files,
 
 // ---------------------------------------------------------------------------
 // Values
-
-enum class ValueRead { kOk, kWrongKind, kOutOfRange, kTooLong };
-
-// A whole token as an int32.
-ValueRead ReadInteger(const std::string& token, int32_t& out) {
-    bool isFloat = false;
-    if (!IsNumberText(token.c_str(), isFloat) || isFloat) return ValueRead::kWrongKind;
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(token.c_str(), &end, 10);
-    if (end == token.c_str() || *end != '\0') return ValueRead::kWrongKind;
-    if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX) return ValueRead::kOutOfRange;
-    out = static_cast<int32_t>(value);
-    return ValueRead::kOk;
-}
-
-// A whole decimal token as a float the game can hold: finite, and not a
-// non-zero value that would read as 0.
-ValueRead ReadFloat(const std::string& token, float& out) {
-    bool isFloat = false;
-    if (!IsNumberText(token.c_str(), isFloat)) return ValueRead::kWrongKind;
-    char* end = nullptr;
-    const double value = std::strtod(token.c_str(), &end);
-    if (end == token.c_str() || *end != '\0') return ValueRead::kWrongKind;
-    if (!std::isfinite(value) || std::fabs(value) > FLT_MAX) return ValueRead::kOutOfRange;
-    const float narrowed = static_cast<float>(value);
-    if (value != 0.0 && narrowed == 0.0f) return ValueRead::kOutOfRange;
-    out = narrowed;
-    return ValueRead::kOk;
-}
 
 ValueRead ReadAtom(const std::string& token, Atom& out) {
     if (token.size() > static_cast<size_t>(kMaxAtomTextLength)) return ValueRead::kTooLong;
