@@ -18,6 +18,10 @@
 namespace {
 
 using IndexBucket = SharedArray<int32_t, 16>;
+// The live records of one key bucket. It holds the records themselves, not
+// their places in the record table, so that removing a record leaves every
+// other bucket as it is.
+using RecordBucket = SharedArray<DbObject*, 16>;
 using RecordTable = SharedArray<DbObject*, 8>;
 
 constexpr uint32_t kBucketMask = DbRegistry::kBucketCount - 1;
@@ -55,7 +59,7 @@ struct RegistryTables {
     PrefixIndex prefixes;
     IndexBucket idBuckets[DbRegistry::kBucketCount];
     RecordTable records;
-    IndexBucket keyBuckets[DbRegistry::kBucketCount];
+    RecordBucket keyBuckets[DbRegistry::kBucketCount];
     int32_t templateSize = 0;
     int32_t templateObjects = 0;
 
@@ -116,17 +120,14 @@ int32_t FindClass(Atom id) {
     return -1;
 }
 
-// The record index of the live record (id, number); -1 when none.
-int32_t FindRecordIndex(Atom id, int32_t number) {
-    RegistryTables& t = Tables();
-    const IndexBucket& bucket = t.keyBuckets[KeyBucket(id, number)];
+// The live record (id, number); null when none.
+DbObject* FindLiveRecord(Atom id, int32_t number) {
+    const RecordBucket& bucket = Tables().keyBuckets[KeyBucket(id, number)];
     for (int i = 0; i < bucket.Count(); ++i) {
-        const int32_t index = bucket[i];
-        if (index < 0 || index >= t.records.Count()) continue;
-        const DbObject* record = t.records[index];
-        if (record && record->Id() == id && record->Number() == number) return index;
+        DbObject* record = bucket[i];
+        if (record && record->Id() == id && record->Number() == number) return record;
     }
-    return -1;
+    return nullptr;
 }
 
 // Gives a record that the definition at class index `classIndex` just made its
@@ -136,9 +137,8 @@ void Register(int32_t classIndex, DbObject* record, Atom id, int32_t number) {
     record->SetId(id);
     record->SetNumber(number);
     *t.classes[classIndex].numbers.AppendOne() = number;
-    const int32_t index = t.records.Count();
     *t.records.AppendOne() = record;
-    *t.keyBuckets[KeyBucket(id, number)].AppendOne() = index;
+    *t.keyBuckets[KeyBucket(id, number)].AppendOne() = record;
 }
 
 // Makes, registers and fills a new live record (id, number) from the
@@ -270,8 +270,7 @@ bool DbRegistry::ReadBaseRecords(Archive& archive, const char* file) {
 }
 
 DbObject* DbRegistry::Find(Atom id, int32_t number, bool create) {
-    const int32_t index = FindRecordIndex(id, number);
-    if (index >= 0) return Tables().records[index];
+    if (DbObject* record = FindLiveRecord(id, number)) return record;
     if (!create || number < 0) return nullptr;
     const int32_t classIndex = FindClass(id);
     if (classIndex < 0) return nullptr;
@@ -304,19 +303,12 @@ void DbRegistry::RegenerateRecord(DbObject* record, int32_t a, int32_t b) {
 
 void DbRegistry::Remove(Atom id, int32_t number) {
     RegistryTables& t = Tables();
-    const int32_t index = FindRecordIndex(id, number);
-    if (index >= 0) {
-        IndexBucket& own = t.keyBuckets[KeyBucket(id, number)];
-        own.RemoveRange(own.IndexOf(index), 1);
-        for (IndexBucket& bucket : t.keyBuckets) {
-            for (int i = 0; i < bucket.Count(); ++i) {
-                if (bucket[i] > index) --bucket[i];
-            }
-        }
+    if (DbObject* record = FindLiveRecord(id, number)) {
+        RecordBucket& own = t.keyBuckets[KeyBucket(id, number)];
+        own.RemoveRange(own.IndexOf(record), 1);
         // Out of the table at once, so that the buckets and the table agree
         // again before the routine threads or the record's destructor run.
-        DbObject* record = t.records[index];
-        t.records.RemoveRange(index, 1);
+        t.records.RemoveRange(t.records.IndexOf(record), 1);
         const RegistryRoutineHooks& hooks = GetRegistryRoutineHooks();
         if (hooks.stopRecord) hooks.stopRecord(record);
         if (hooks.forgetRecord) hooks.forgetRecord(record);
@@ -384,7 +376,7 @@ AtomArray DbRegistry::ListClassNamesWithPrefix(const char* prefix) {
 bool DbRegistry::Reset() {
     RegistryTables& t = Tables();
     if (auto clear = GetRegistryRoutineHooks().clear) clear();
-    for (IndexBucket& bucket : t.keyBuckets)
+    for (RecordBucket& bucket : t.keyBuckets)
         bucket.Release();
     // The table is emptied before the records are deleted, so that a
     // destructor that looks records up finds none of them.

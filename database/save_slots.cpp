@@ -33,15 +33,10 @@ bool WriteArchive(Stream& stream, const std::function<bool(Archive&)>& write) {
 bool WriteArchiveFile(const char* path, const std::function<bool(Archive&)>& write) {
     if (!path || !*path) return false;
     const std::string target = platform::win::ResolvePathCase(path);
-    const std::string temporary = target + ".tmp";
-    bool written = false;
-    {
-        FileStream file(temporary.c_str(), true);
-        written = WriteArchive(file, write);
-    }
-    if (written && std::rename(temporary.c_str(), target.c_str()) == 0) return true;
-    std::remove(temporary.c_str());
-    return false;
+    return WriteFileByRename(target.c_str(), [&](const char* temporary) {
+        FileStream file(temporary, true);
+        return WriteArchive(file, write);
+    });
 }
 
 // LoadSavedRecords on a stream.

@@ -1,8 +1,10 @@
 #include "database/storage_paths.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 #include "platform/win/files.h"
 
@@ -74,6 +76,18 @@ bool FileExists(const char* path) {
     if (!file) return false;
     std::fclose(file);
     return true;
+}
+
+bool WriteFileByRename(const char* path, const std::function<bool(const char* temporary)>& write,
+                       std::string* renameError) {
+    if (!path || !*path || !write) return false;
+    const std::string temporary = std::string(path) + ".tmp";
+    if (write(temporary.c_str())) {
+        if (std::rename(temporary.c_str(), path) == 0) return true;
+        if (renameError) *renameError = std::generic_category().message(errno);
+    }
+    std::remove(temporary.c_str());
+    return false;
 }
 
 void BackupFile(const char* path) {

@@ -2,6 +2,9 @@
 // Path and text helpers of the storage layout, used by the storage and by every
 // part of the game that builds file names from folders, names and extensions.
 
+#include <functional>
+#include <string>
+
 #include "foundation/atom.h"
 #include "foundation/shared_string.h"
 
@@ -29,6 +32,14 @@ bool IsPlainPathComponent(const char* name);
 
 // False for a null or empty path; otherwise whether the file opens for reading.
 bool FileExists(const char* path);
+// Writes a file whole or not at all: `write` writes it under the temporary
+// name '<path>.tmp' beside it, which then takes the path's name (replacing an
+// earlier file). A failed or cut-short write leaves an earlier file as it was.
+// False, with the temporary file removed, when `write` answers false or the
+// rename fails; `renameError`, when given, then holds why the rename failed
+// (it stays empty when `write` failed).
+bool WriteFileByRename(const char* path, const std::function<bool(const char* temporary)>& write,
+                       std::string* renameError = nullptr);
 // Copies the file to the same path with ".bkp" appended, replacing an older
 // copy; a failure is ignored.
 void BackupFile(const char* path);

@@ -82,6 +82,13 @@ bool WriteTextTableFile(const char* path, const TextTableEntryArray& entries) {
     return WriteTextTableBody(archive, entries) && archive.FinishWrite();
 }
 
+void AppendTextTableEntries(TextTableEntryArray& entries, std::vector<TextTableEntry>& collected) {
+    if (collected.empty()) return;
+    TextTableEntry* slots = entries.AppendSlots(static_cast<int>(collected.size()));
+    std::move(collected.begin(), collected.end(), slots);
+    collected.clear();
+}
+
 bool ReadTextTableFile(const char* path, TextTableEntryArray& entries) {
     entries.Release();
     if (!path || !*path) return false;
@@ -93,10 +100,7 @@ bool ReadTextTableFile(const char* path, TextTableEntryArray& entries) {
     std::vector<TextTableEntry> read;
     const bool ok = ReadTextTableBody(
         archive, [&](TextTableEntry& entry) { read.push_back(std::move(entry)); });
-    if (!read.empty()) {
-        entries.ResetSize(static_cast<int>(read.size()));
-        std::move(read.begin(), read.end(), entries.begin());
-    }
+    AppendTextTableEntries(entries, read);
     return ok;
 }
 
@@ -122,10 +126,7 @@ TextTableEntryArray TextTableEntriesFromSource(TextDocument& source) {
     source.Rewind();
     // Sized once for every block of the source.
     TextTableEntryArray entries;
-    if (!read.empty()) {
-        entries.ResetSize(static_cast<int>(read.size()));
-        std::move(read.begin(), read.end(), entries.begin());
-    }
+    AppendTextTableEntries(entries, read);
     return entries;
 }
 

@@ -10,6 +10,7 @@
 // T strings. In the stored texts '@' stands for a line feed and '~' for a blank.
 
 #include <cstdint>
+#include <vector>
 
 #include "database/archive.h"
 #include "foundation/atom.h"
@@ -24,6 +25,10 @@ struct TextTableEntry {
 };
 
 using TextTableEntryArray = SharedArray<TextTableEntry, 8>;
+
+// Moves the collected entries onto the end of the array in one step (the
+// array grows once) and empties `collected`.
+void AppendTextTableEntries(TextTableEntryArray& entries, std::vector<TextTableEntry>& collected);
 
 // One entry in the stored form, texts as they are stored ('@' and '~' kept).
 // False at the first failing read; a text count beyond the bytes left fails.

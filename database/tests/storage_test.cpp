@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -310,6 +311,45 @@ TEST(StoragePaths, HelpersFollowTheFirstDot) {
     *arguments.AppendOne() = "zero";
     *arguments.AppendOne() = "one";
     EXPECT_STREQ(ExpandDigitPlaceholders("<0|1|2>", arguments).CStr(), "<zero|one|>");
+}
+
+TEST(StoragePaths, WriteFileByRenameReplacesOnlyAWholeFile) {
+    const test_support::TempFolder folder("write_by_rename");
+    const std::string path = folder.File("table.hxs");
+    const std::string temporary = path + ".tmp";
+    auto writeText = [](const std::string& text) {
+        return [text](const char* name) {
+            std::ofstream(name, std::ios::binary) << text;
+            return true;
+        };
+    };
+    std::string why;
+    ASSERT_TRUE(WriteFileByRename(path.c_str(), writeText("first"), &why));
+    EXPECT_TRUE(why.empty());
+    std::ifstream first(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), "first");
+    EXPECT_FALSE(fs::exists(temporary));
+
+    // A write that fails after writing part of the file leaves the earlier one.
+    EXPECT_FALSE(WriteFileByRename(
+        path.c_str(),
+        [&](const char* name) {
+            std::ofstream(name, std::ios::binary) << "cut";
+            return false;
+        },
+        &why));
+    EXPECT_TRUE(why.empty());
+    std::ifstream kept(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "first");
+    EXPECT_FALSE(fs::exists(temporary));
+
+    // A rename that fails (the target is a folder that is not empty) says why.
+    const std::string folderPath = folder.File("busy");
+    fs::create_directories(folderPath + "/inside");
+    EXPECT_FALSE(WriteFileByRename(folderPath.c_str(), writeText("x"), &why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_TRUE(fs::is_directory(folderPath));
+    EXPECT_FALSE(fs::exists(folderPath + ".tmp"));
 }
 
 TEST_F(StorageTest, PlatformFileSearchIsSortedAndCaseTolerant) {

@@ -2,11 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cfloat>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,11 +17,12 @@
 #include "database/db_generator.h"
 #include "database/db_root.h"
 #include "database/record_factory.h"
+#include "database/storage_paths.h"
 #include "database/text_table.h"
 #include "database/typed_value.h"
 #include "foundation/atom.h"
-#include "foundation/text_document_tokenizer.h"
 #include "tools/dbtool/source_reader.h"
+#include "tools/dbtool/source_values.h"
 #include "tools/dbtool/text_blocks.h"
 
 namespace fs = std::filesystem;
@@ -119,36 +116,6 @@ bool ListSourceFiles(const std::string& folder, std::vector<std::string>& files,
 
 // ---------------------------------------------------------------------------
 // Values
-
-enum class ValueRead { kOk, kWrongKind, kOutOfRange, kTooLong };
-
-// A whole token as an int32.
-ValueRead ReadInteger(const std::string& token, int32_t& out) {
-    bool isFloat = false;
-    if (!IsNumberText(token.c_str(), isFloat) || isFloat) return ValueRead::kWrongKind;
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(token.c_str(), &end, 10);
-    if (end == token.c_str() || *end != '\0') return ValueRead::kWrongKind;
-    if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX) return ValueRead::kOutOfRange;
-    out = static_cast<int32_t>(value);
-    return ValueRead::kOk;
-}
-
-// A whole decimal token as a float the game can hold: finite, and not a
-// non-zero value that would read as 0.
-ValueRead ReadFloat(const std::string& token, float& out) {
-    bool isFloat = false;
-    if (!IsNumberText(token.c_str(), isFloat)) return ValueRead::kWrongKind;
-    char* end = nullptr;
-    const double value = std::strtod(token.c_str(), &end);
-    if (end == token.c_str() || *end != '\0') return ValueRead::kWrongKind;
-    if (!std::isfinite(value) || std::fabs(value) > FLT_MAX) return ValueRead::kOutOfRange;
-    const float narrowed = static_cast<float>(value);
-    if (value != 0.0 && narrowed == 0.0f) return ValueRead::kOutOfRange;
-    out = narrowed;
-    return ValueRead::kOk;
-}
 
 ValueRead ReadAtom(const std::string& token, Atom& out) {
     if (token.size() > static_cast<size_t>(kMaxAtomTextLength)) return ValueRead::kTooLong;
@@ -658,11 +625,7 @@ bool Packer::Finish(const std::string& textsPath) {
         return false;
     }
     TextTableEntryArray entries;
-    if (!texts_.empty()) {
-        entries.ResetSize(static_cast<int>(texts_.size()));
-        std::move(texts_.begin(), texts_.end(), entries.begin());
-        texts_.clear();
-    }
+    AppendTextTableEntries(entries, texts_);
     if (!WriteTextTableFile(textsPath.c_str(), entries)) {
         error_ = textsPath + ": cannot write the file";
         return false;
@@ -682,26 +645,26 @@ bool PackRecordSources(const std::string& sourceFolder, const std::string& outFo
     // only when both are whole, so a failure leaves the folder as it was.
     const std::string records = outFolder + "/" + kBaseRecordsFileName;
     const std::string textTable = outFolder + "/" + kBaseTextsFileName;
-    const std::string recordsTemp = records + ".tmp";
-    const std::string textsTemp = textTable + ".tmp";
-    bool ok = true;
-    {
-        Packer packer(recordsTemp, error, warnings);
-        for (size_t i = 0; ok && i < files.size(); ++i)
-            ok = packer.AddFile(files[i]);
-        if (ok) ok = packer.Finish(textsTemp);
-        if (!ok && error.empty()) error = recordsTemp + ": cannot write the file";
-    }
-    if (ok) {
-        fs::rename(recordsTemp, records, code);
-        if (!code) fs::rename(textsTemp, textTable, code);
-        if (code) {
-            ok = false;
-            error = outFolder + ": " + code.message();
-        }
-    }
-    fs::remove(recordsTemp, code);
-    fs::remove(textsTemp, code);
+    std::string renameError;
+    const bool ok = WriteFileByRename(
+        records.c_str(),
+        [&](const char* recordsTemp) {
+            Packer packer(recordsTemp, error, warnings);
+            bool written = true;
+            for (size_t i = 0; written && i < files.size(); ++i)
+                written = packer.AddFile(files[i]);
+            if (written) {
+                written = WriteFileByRename(
+                    textTable.c_str(),
+                    [&](const char* textsTemp) { return packer.Finish(textsTemp); }, &renameError);
+            }
+            if (!written && error.empty() && renameError.empty()) {
+                error = std::string(recordsTemp) + ": cannot write the file";
+            }
+            return written;
+        },
+        &renameError);
+    if (!renameError.empty()) error = outFolder + ": " + renameError;
     return ok;
 }
 

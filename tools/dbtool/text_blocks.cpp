@@ -1,10 +1,9 @@
 #include "tools/dbtool/text_blocks.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "foundation/atom.h"
+#include "tools/dbtool/source_values.h"
 
 namespace {
 
@@ -23,17 +22,6 @@ bool IsTokenSequence(const char* text) {
         if (*p == ' ') continue;
         if (IsControlOrBlank(*p) || *p == ';') return false;
     }
-    return true;
-}
-
-// A whole token as an int32; false for anything else.
-bool ParseFlag(const std::string& token, int32_t& value) {
-    if (token.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    const long long read = std::strtoll(token.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || read < INT32_MIN || read > INT32_MAX) return false;
-    value = static_cast<int32_t>(read);
     return true;
 }
 
@@ -84,7 +72,8 @@ bool TextEntryFromBlock(const SourceBlock& block, TextTableEntry& entry, std::st
             }
             flagLine = source.line;
             int32_t value = 0;
-            if (source.values.size() != 1 || !ParseFlag(source.values[0], value)) {
+            if (source.values.size() != 1 ||
+                ReadInteger(source.values[0], value) != ValueRead::kOk) {
                 std::string given;
                 for (const std::string& v : source.values)
                     given += (given.empty() ? "" : " ") + v;

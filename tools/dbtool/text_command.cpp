@@ -1,12 +1,11 @@
 #include "tools/dbtool/text_command.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "database/storage_paths.h"
 #include "database/text_table.h"
 #include "tools/dbtool/source_reader.h"
 #include "tools/dbtool/text_blocks.h"
@@ -66,22 +65,17 @@ bool ReadTextSource(const std::string& path, std::vector<TextTableEntry>& entrie
 // into place, so a failure leaves an earlier file as it was.
 bool WriteTable(const std::string& path, std::vector<TextTableEntry>& read, std::string& error) {
     TextTableEntryArray entries;
-    entries.ResetSize(static_cast<int>(read.size()));
-    std::move(read.begin(), read.end(), entries.begin());
-    const std::string temp = path + ".tmp";
-    std::error_code code;
-    bool ok = WriteTextTableFile(temp.c_str(), entries);
-    if (!ok) {
-        error = "cannot write '" + temp + "'";
-    } else {
-        std::filesystem::rename(temp, path, code);
-        if (code) {
-            ok = false;
-            error = "cannot replace '" + path + "': " + code.message();
-        }
+    AppendTextTableEntries(entries, read);
+    std::string renameError;
+    if (WriteFileByRename(
+            path.c_str(),
+            [&](const char* temporary) { return WriteTextTableFile(temporary, entries); },
+            &renameError)) {
+        return true;
     }
-    std::filesystem::remove(temp, code);
-    return ok;
+    error = renameError.empty() ? "cannot write '" + path + ".tmp'"
+                                : "cannot replace '" + path + "': " + renameError;
+    return false;
 }
 
 }  // namespace

@@ -38,6 +38,13 @@ void WriteFile(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// A source that packing refuses, and the message it gives.
+struct RefusedSource {
+    const char* what;  // the case, also the name of its source folder
+    std::string source;
+    std::string message;  // after "<file>:"
+};
+
 class PackTest : public ::testing::Test {
 protected:
     void SetUp() override { saved_ = GetRecordServices(); }
@@ -63,6 +70,20 @@ protected:
         const int status = RunDumpCommand(1, argv);
         out = ::testing::internal::GetCapturedStdout();
         return status;
+    }
+
+    // Packs the case's source alone: the command fails, names the file, the
+    // line and the message, and writes neither file.
+    void ExpectRefused(const RefusedSource& c) {
+        SCOPED_TRACE(c.what);
+        const fs::path source = folder_ / c.what;
+        WriteFile(source / "bad.hxm", c.source);
+        const fs::path out = folder_ / "out";
+        EXPECT_EQ(Pack(source, out), 1);
+        const std::string expected = (source / "bad.hxm").generic_string() + ":" + c.message;
+        EXPECT_NE(error_.find(expected), std::string::npos) << error_;
+        EXPECT_FALSE(fs::exists(out / "duskwold.hxf"));
+        EXPECT_FALSE(fs::exists(out / "duskwold.hxs"));
     }
 
     test_support::TempFolder temp_{"pack_test"};
@@ -129,12 +150,7 @@ TEST_F(PackTest, DumpThenPackGivesIdenticalFiles) {
 }
 
 TEST_F(PackTest, BadSourcesNameFileLineAndFieldAndWriteNothing) {
-    struct Case {
-        const char* what;
-        const char* source;
-        const char* message;  // after "<file>:"
-    };
-    const Case cases[] = {
+    const RefusedSource cases[] = {
         {"unknown field", "BEGIN player P\n  FLOAT Strength = 1\n  FLOAT Strenght = 2\nEND\n",
          "3: 'Strenght' is not a field of the kind 'player'"},
         {"wrong value kind", "BEGIN player P\n\n  ATOM Strength = 1\nEND\n",
@@ -157,27 +173,13 @@ TEST_F(PackTest, BadSourcesNameFileLineAndFieldAndWriteNothing) {
         {"defined twice", "BEGIN player P\nEND\nBEGIN location P\nEND\n",
          "3: 'P' is defined twice"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const fs::path source = folder_ / c.what;
-        WriteFile(source / "bad.hxm", c.source);
-        const fs::path out = folder_ / "out";
-        EXPECT_EQ(Pack(source, out), 1);
-        const std::string expected = (source / "bad.hxm").generic_string() + ":" + c.message;
-        EXPECT_NE(error_.find(expected), std::string::npos) << error_;
-        EXPECT_FALSE(fs::exists(out / "duskwold.hxf"));
-        EXPECT_FALSE(fs::exists(out / "duskwold.hxs"));
-    }
+    for (const RefusedSource& c : cases)
+        ExpectRefused(c);
 }
 
 TEST_F(PackTest, ValuesAndListsTheGameCannotHoldAreRefused) {
     const std::string longName(1025, 'x');
-    struct Case {
-        const char* what;
-        std::string source;
-        std::string message;  // after "<file>:"
-    };
-    const Case cases[] = {
+    const RefusedSource cases[] = {
         // Numbers beyond their kind's range.
         {"float too large", "BEGIN player P\n  FLOAT Strength = 1e39\nEND\n",
          "2: field 'Strength' (FLOAT): '1e39' is out of range"},
@@ -244,17 +246,8 @@ TEST_F(PackTest, ValuesAndListsTheGameCannotHoldAreRefused) {
          "  FLOATS FloatPropertyMin = 1 2\n  FLOATS FloatPropertyMax = 3\nEND\n",
          "3: template 'I': 'FloatPropertyMax' has 1 entries but 'FloatPropertyName' has 2"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const fs::path source = folder_ / c.what;
-        WriteFile(source / "bad.hxm", c.source);
-        const fs::path out = folder_ / "out";
-        EXPECT_EQ(Pack(source, out), 1);
-        const std::string expected = (source / "bad.hxm").generic_string() + ":" + c.message;
-        EXPECT_NE(error_.find(expected), std::string::npos) << error_;
-        EXPECT_FALSE(fs::exists(out / "duskwold.hxf"));
-        EXPECT_FALSE(fs::exists(out / "duskwold.hxs"));
-    }
+    for (const RefusedSource& c : cases)
+        ExpectRefused(c);
 }
 
 TEST_F(PackTest, ReferencesToUndefinedIdsAreWarnings) {
