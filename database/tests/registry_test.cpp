@@ -23,6 +23,7 @@
 #include "foundation/log.h"
 #include "foundation/memory_stream.h"
 #include "foundation/wfile.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -376,7 +377,8 @@ TEST_F(RegistryTest, LoadErrorsNameTheFileAndTheRecordsOffset) {
     ASSERT_TRUE(archive.FinishWrite());
     const long long expected = file.Size() - bodySize + badAt;
 
-    const std::string logPath = ::testing::TempDir() + "registry_test_load_errors.log";
+    const test_support::TempFolder folder("registry_test");
+    const std::string logPath = folder.File("registry_test_load_errors.log");
     {
         WFile log(logPath.c_str(), 1);
         CurrentLog->AttachFile(&log);

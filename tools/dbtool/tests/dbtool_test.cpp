@@ -164,8 +164,9 @@ TEST(DbtoolTextTest, CompiledTableLoadsAndDumpsBack) {
 // 'dbtool text' never leaves a broken file behind: a source it refuses keeps
 // the earlier output byte for byte, and the message names the cause.
 TEST(DbtoolTextTest, RefusedSourceKeepsTheEarlierTable) {
-    const std::string good = testing::TempDir() + "dbtool_keep_good.hxm";
-    const std::string table = testing::TempDir() + "dbtool_keep.hxs";
+    const test_support::TempFolder folder("dbtool_keep");
+    const std::string good = folder.File("dbtool_keep_good.hxm");
+    const std::string table = folder.File("dbtool_keep.hxs");
     std::ofstream(good) << "BEGIN  text  KEEP_Me\n  STRING  Text = kept\nEND\n";
     ASSERT_EQ(RunTool("text '" + good + "' '" + table + "'").status, 0);
     const std::string before = ReadFile(table);
@@ -186,7 +187,7 @@ TEST(DbtoolTextTest, RefusedSourceKeepsTheEarlierTable) {
         {"unknown entry", "BEGIN  text  KEY_A\n  STRING  Texx = a\nEND\n",
          "2: 'Texx' is not an entry of a text block"},
     };
-    const std::string source = testing::TempDir() + "dbtool_keep_bad.hxm";
+    const std::string source = folder.File("dbtool_keep_bad.hxm");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::ofstream(source) << c.source;
@@ -204,8 +205,8 @@ TEST(DbtoolTextTest, LongTextsAreKeptWholeAndTextAndPackAgree) {
     std::string text;
     for (int i = 0; text.size() < 1000000; ++i)
         text += "word" + std::to_string(i) + (i % 7 == 6 ? "@" : "~");
-    const std::string folder = testing::TempDir() + "dbtool_long_text";
-    std::filesystem::remove_all(folder);
+    const test_support::TempFolder temp("dbtool_long_text");
+    const std::string folder = temp.Path().string();
     std::filesystem::create_directories(folder + "/src");
     std::ofstream(folder + "/src/texts.hxm")
         << "BEGIN  text  LONG_Text\n  STRING  Text = " << text << " and more\nEND\n";
@@ -220,7 +221,6 @@ TEST(DbtoolTextTest, LongTextsAreKeptWholeAndTextAndPackAgree) {
     const ToolRun packed = RunTool("pack '" + folder + "/src' '" + folder + "/out'");
     ASSERT_EQ(packed.status, 0) << packed.err;
     EXPECT_EQ(ReadFile(folder + "/out/duskwold.hxs"), ReadFile(table));
-    std::filesystem::remove_all(folder);
 }
 
 // Whatever a text table holds, 'dbtool text-dump' either prints a source that
@@ -246,7 +246,8 @@ TEST(DbtoolTextTest, TextDumpEitherRoundTripsOrRefuses) {
         {"", "a", false},
         {"KEY_Wide\xC3\xA9", "caf\xC3\xA9 ok", true},
     };
-    const std::string stem = testing::TempDir() + "dbtool_roundtrip";
+    const test_support::TempFolder folder("dbtool_roundtrip");
+    const std::string stem = folder.File("dbtool_roundtrip");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         TextTableEntryArray entries(1);
