@@ -51,7 +51,7 @@ private:
     std::string path_;
 };
 
-// The whole file as bytes; empty when it does not open.
+// The whole file as bytes, read in one piece; empty when it does not open.
 std::string ReadWholeFile(const std::string& path);
 
 }  // namespace bench

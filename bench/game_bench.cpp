@@ -39,6 +39,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bench/document_generator.h"
 #include "bench/record_generator.h"
 #include "platform/client/engine_client_host.h"
 #include "platform/client/game_client.h"
@@ -80,18 +81,6 @@ fs::path SourceFolder() {
     std::exit(1);
 }
 
-// The file's bytes, read in one piece.
-std::string ReadFile(const fs::path& path) {
-    std::string bytes;
-    if (FILE* file = std::fopen(path.c_str(), "rb")) {
-        std::error_code error;
-        bytes.resize(static_cast<size_t>(fs::file_size(path, error)));
-        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-        std::fclose(file);
-    }
-    return bytes;
-}
-
 // A temporary copy of the built demo game; with generated records, their
 // sources and the demo's are packed together into its base files. The folder
 // goes when the program ends.
@@ -129,14 +118,14 @@ private:
         std::string content;
         for (const auto& entry : fs::directory_iterator(SourceFolder() / "demo" / "records")) {
             fs::copy(entry.path(), sources / entry.path().filename());
-            content += entry.path().filename().string() + ReadFile(entry.path());
+            content += entry.path().filename().string() + bench::ReadWholeFile(entry.path());
         }
         if (!WriteRecordSources((sources / "generated").string(), count)) {
             Fail("cannot write the generated record sources");
         }
         content += GenerateRecordSources(count);
         const fs::path dbtool = BuildFolder() / "tools" / "dbtool" / "dbtool";
-        content += ReadFile(dbtool);
+        content += bench::ReadWholeFile(dbtool);
         const fs::path packed = BuildFolder() / "bench" / "game_bench_packed" /
                                 std::to_string(std::hash<std::string>()(content));
         const fs::path database = Game() / "database";

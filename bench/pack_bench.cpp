@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 
+#include "bench/document_generator.h"
 #include "bench/record_generator.h"
 #include "database/base_records.h"
 #include "database/db_registry.h"
@@ -172,18 +173,6 @@ void BM_LoadBaseFiles(benchmark::State& state) {
     Finish(state, "load", count, seconds);
 }
 
-std::vector<char> ReadWhole(const std::string& path) {
-    std::vector<char> bytes;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return bytes;
-    std::fseek(file, 0, SEEK_END);
-    bytes.resize(static_cast<size_t>(std::ftell(file)));
-    std::fseek(file, 0, SEEK_SET);
-    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) bytes.clear();
-    std::fclose(file);
-    return bytes;
-}
-
 // Comparator: the base files' bytes read into memory and nothing more.
 void BM_ReadBaseFileBytes(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
@@ -193,7 +182,9 @@ void BM_ReadBaseFileBytes(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
         size_t total = 0;
-        seconds += Timed([&] { total = ReadWhole(records).size() + ReadWhole(texts).size(); });
+        seconds += Timed([&] {
+            total = bench::ReadWholeFile(records).size() + bench::ReadWholeFile(texts).size();
+        });
         benchmark::DoNotOptimize(total);
     }
     Finish(state, "bytes", count, seconds);

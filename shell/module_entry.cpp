@@ -24,7 +24,7 @@ ClassArrayTerminator Terminator;
 }  // namespace
 
 ClassDef** ObjectDLLSetup(int* classCount, ILTServer* server, int* version) {
-    if (version != nullptr) *version = 1;
+    if (version != nullptr) *version = kObjectDLLVersion;
     EngineServer = server;
     int count = 0;
     for (ClassListNode* node = ClassList; node != nullptr; node = node->next)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,12 @@ public:
     Bytes& U32(uint32_t v) { return U16(v).U16(v >> 16); }
     // The low 32 bits of the value, so that signed and unsigned words both fit.
     Bytes& I32(int64_t v) { return U32(static_cast<uint32_t>(v)); }
+    // Several words in a row.
+    Bytes& I32s(std::initializer_list<int64_t> values) {
+        for (int64_t v : values)
+            I32(v);
+        return *this;
+    }
     Bytes& F32(float v) {
         uint32_t bits = 0;
         std::memcpy(&bits, &v, 4);

@@ -20,6 +20,10 @@ public:
     const std::filesystem::path& Path() const { return path_; }
     // The path of a file or folder inside, as text.
     std::string File(const std::string& name) const { return (path_ / name).string(); }
+    // Writes a file inside (a relative path; its folders are made as needed) with
+    // exactly that text, and returns its path as text. Throws
+    // std::filesystem::filesystem_error when it cannot.
+    std::string Write(const std::string& name, const std::string& text) const;
 
 private:
     std::filesystem::path path_;

@@ -24,11 +24,8 @@ class StorageTest : public ::testing::Test {
 protected:
     void TearDown() override { StorageRelease(); }
 
-    static void Write(const std::string& path, const std::string& text) {
-        const fs::path p(path);
-        if (p.has_parent_path()) fs::create_directories(p.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
+    // A file in the working folder.
+    void Write(const std::string& path, const std::string& text) { folder_.Write(path, text); }
 
     static std::string Read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -38,7 +35,7 @@ protected:
     }
 
     // A document of one block whose entry "Text" holds the text.
-    static void WriteDoc(const std::string& path, const std::string& text) {
+    void WriteDoc(const std::string& path, const std::string& text) {
         Write(path, "BEGIN  info  doc\n  STRING  Text = " + text + "\nEND\n");
     }
 
@@ -61,7 +58,7 @@ protected:
     static void Init() { StorageInit(AtomTable::Intern("server")); }
 
     // A user folder for the user "tester" holding the given global.hxm.
-    static void SetUpUser(const std::string& global) {
+    void SetUpUser(const std::string& global) {
         Write("user.txt", "tester\n");
         Write("Users/tester/global.hxm", global);
     }

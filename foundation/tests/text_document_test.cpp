@@ -63,10 +63,7 @@ std::string Parsed(const std::string& text, int mode = kCombineDuplicate) {
 // Writes a file of the name into this program's own temporary folder.
 std::string WriteTempFile(const std::string& name, const std::string& contents) {
     static const test_support::TempFolder folder("text_document_test");
-    const std::string path = folder.File(name);
-
-    std::ofstream(path, std::ios::binary) << contents;
-    return path;
+    return folder.Write(name, contents);
 }
 
 Atom A(const char* text) {
@@ -482,29 +479,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the test's temporary folder, removed afterwards.
-class TempFolder {
-public:
-    explicit TempFolder(const std::string& name)
-        : path_(fs::path(testing::TempDir()) / ("text_document_" + name)) {
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    std::string Write(const std::string& name, const std::string& contents) const {
-        const fs::path file = path_ / name;
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << contents;
-        return file.string();
-    }
-    std::string Path(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
+using test_support::TempFolder;
 
 // Options whose error lines are kept.
 struct Recorded {
@@ -529,7 +504,7 @@ TEST(TextDocumentIncludeTest, ADeepChainIsRefusedAtItsLimitWithOneLocatedLine) {
     Recorded recorded;
     TextDocument doc;
     EXPECT_FALSE(
-        doc.LoadFile(folder.Path("chain_0.hxm").c_str(), kCombineDuplicate, recorded.options));
+        doc.LoadFile(folder.File("chain_0.hxm").c_str(), kCombineDuplicate, recorded.options));
     EXPECT_EQ(doc.GetBlockCount(), 0);
     ASSERT_EQ(recorded.lines.size(), 1u);
     // chain_64 is at level 64; its include on line 3 would be level 65.
@@ -538,7 +513,7 @@ TEST(TextDocumentIncludeTest, ADeepChainIsRefusedAtItsLimitWithOneLocatedLine) {
     EXPECT_NE(recorded.lines[0].find("deeper than 64 levels"), std::string::npos);
 
     SharedStringArray lines;
-    EXPECT_FALSE(LoadTextLines(folder.Path("chain_0.hxm").c_str(), recorded.options, lines));
+    EXPECT_FALSE(LoadTextLines(folder.File("chain_0.hxm").c_str(), recorded.options, lines));
     EXPECT_EQ(lines.Count(), 0);
 }
 
@@ -551,7 +526,7 @@ TEST(TextDocumentIncludeTest, SixtyFourLevelsOfNestingLoad) {
     }
     Recorded recorded;
     TextDocument doc;
-    EXPECT_TRUE(doc.LoadFile(folder.Path("c0.hxm").c_str(), kCombineDuplicate, recorded.options));
+    EXPECT_TRUE(doc.LoadFile(folder.File("c0.hxm").c_str(), kCombineDuplicate, recorded.options));
     EXPECT_EQ(doc.GetBlockCount(), kMaxIncludeNesting + 1);
     EXPECT_TRUE(recorded.lines.empty());
 }
@@ -577,7 +552,7 @@ TEST(TextDocumentIncludeTest, FanOutIsReadOnceAndSplicedAtEverySite) {
         return path;
     };
     TextDocument doc;
-    EXPECT_TRUE(doc.LoadFile(folder.Path("f0.hxm").c_str(), kCombineDuplicate, recorded.options));
+    EXPECT_TRUE(doc.LoadFile(folder.File("f0.hxm").c_str(), kCombineDuplicate, recorded.options));
     EXPECT_EQ(doc.GetBlockCount(), 1 << 10);
     EXPECT_EQ(lookups, 11);
     EXPECT_TRUE(recorded.lines.empty());
@@ -587,7 +562,7 @@ TEST(TextDocumentIncludeTest, FanOutIsReadOnceAndSplicedAtEverySite) {
     WriteFanOut(merged, 10);
     merged.Write("root.hxm", "PRAGMA combine OVERWRITE\n@ f0.hxm\n");
     TextDocument one;
-    EXPECT_TRUE(one.LoadFile(merged.Path("root.hxm").c_str(), kCombineDuplicate));
+    EXPECT_TRUE(one.LoadFile(merged.File("root.hxm").c_str(), kCombineDuplicate));
     EXPECT_EQ(Describe(one), "leaf x{INTEGER n = 1}");
 }
 
@@ -598,7 +573,7 @@ TEST(TextDocumentIncludeTest, ThirtyLevelsOfFanOutAreRefusedQuickly) {
     WriteFanOut(folder, 30);
     Recorded recorded;
     TextDocument doc;
-    EXPECT_FALSE(doc.LoadFile(folder.Path("f0.hxm").c_str(), kCombineDuplicate, recorded.options));
+    EXPECT_FALSE(doc.LoadFile(folder.File("f0.hxm").c_str(), kCombineDuplicate, recorded.options));
     EXPECT_EQ(doc.GetBlockCount(), 0);
     ASSERT_EQ(recorded.lines.size(), 1u);
     EXPECT_NE(recorded.lines[0].find("included files in one load"), std::string::npos)
@@ -607,8 +582,8 @@ TEST(TextDocumentIncludeTest, ThirtyLevelsOfFanOutAreRefusedQuickly) {
 
 TEST(TextDocumentIncludeTest, OnlyRegularFilesAreIncluded) {
     TempFolder folder("regular");
-    fs::create_directories(folder.Path("a_folder"));
-    ASSERT_EQ(mkfifo(folder.Path("a_pipe").c_str(), 0600), 0);
+    fs::create_directories(folder.File("a_folder"));
+    ASSERT_EQ(mkfifo(folder.File("a_pipe").c_str(), 0600), 0);
     // Enough ".." to reach the root from any temporary folder.
     std::string up;
     for (int i = 0; i < 40; ++i)
@@ -633,7 +608,7 @@ TEST(TextDocumentIncludeTest, OnlyRegularFilesAreIncluded) {
 
     // A path that names no regular file is refused as a whole.
     Recorded pipe;
-    EXPECT_FALSE(doc.LoadFile(folder.Path("a_pipe").c_str(), kCombineDuplicate, pipe.options));
+    EXPECT_FALSE(doc.LoadFile(folder.File("a_pipe").c_str(), kCombineDuplicate, pipe.options));
     EXPECT_EQ(pipe.lines.size(), 1u);
 }
 
@@ -641,13 +616,13 @@ TEST(TextDocumentIncludeTest, ConfinedIncludesStayBesideTheIncludingFile) {
     TempFolder folder("confined");
     folder.Write("outside.hxm", "BEGIN kind outside\nEND\n");
     folder.Write("game/sub/inside.hxm", "BEGIN kind inside\nEND\n");
-    fs::create_symlink(folder.Path("outside.hxm"), folder.Path("game/link.hxm"));
+    fs::create_symlink(folder.File("outside.hxm"), folder.File("game/link.hxm"));
     const std::string main = folder.Write("game/main.hxm",
                                           "@ ../outside.hxm\n@ /etc/hostname\n@ "
                                           "sub/../../outside.hxm\n@ link.hxm\n@ sub/inside.hxm\n");
     Recorded recorded;
     recorded.options.confineIncludes = true;
-    recorded.options.confineRoot = folder.Path("game");
+    recorded.options.confineRoot = folder.File("game");
     TextDocument doc;
     EXPECT_TRUE(doc.LoadFile(main.c_str(), kCombineDuplicate, recorded.options));
     EXPECT_EQ(Describe(doc), "kind inside{}");

@@ -131,3 +131,5 @@ using ObjectDLLSetupFn = ClassDef** (*)(int* classCount, ILTServer* server, int*
 using SetMasterDatabaseFn = void (*)(InterfaceTableBase* master);
 inline constexpr const char* kObjectDLLSetupName = "ObjectDLLSetup";
 inline constexpr const char* kSetMasterDatabaseName = "SetMasterDatabase";
+// The version ObjectDLLSetup answers; the engine host runs only a module of it.
+inline constexpr int kObjectDLLVersion = 1;

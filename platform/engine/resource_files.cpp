@@ -87,16 +87,19 @@ void ResourceFiles::AddRoot(const std::string& folder) {
 std::optional<fs::path> ResourceFiles::Resolve(const char* path) const {
     std::vector<std::string> parts;
     if (!SplitPath(path, &parts)) return std::nullopt;
-    for (const auto& [root, at] : Candidates(parts)) {
+    std::optional<fs::path> found;
+    VisitCandidates(parts, [&found](const fs::path&, const fs::path& at) {
         std::error_code error;
-        if (fs::is_regular_file(at, error)) return at;
-    }
-    return std::nullopt;
+        if (!fs::is_regular_file(at, error)) return false;
+        found = at;
+        return true;
+    });
+    return found;
 }
 
-std::vector<std::pair<fs::path, fs::path>> ResourceFiles::Candidates(
-    const std::vector<std::string>& parts) const {
-    std::vector<std::pair<fs::path, fs::path>> candidates;
+void ResourceFiles::VisitCandidates(
+    const std::vector<std::string>& parts,
+    const std::function<bool(const fs::path& root, const fs::path& at)>& visit) const {
     for (auto root = roots_.rbegin(); root != roots_.rend(); ++root) {
         std::error_code error;
         if (!fs::is_directory(*root, error)) continue;
@@ -104,44 +107,51 @@ std::vector<std::pair<fs::path, fs::path>> ResourceFiles::Candidates(
         for (const std::string& part : parts)
             wanted /= part;
         // Resource paths were authored without regard to case.
-        candidates.emplace_back(*root, platform::win::ResolvePathCase(wanted.string().c_str()));
+        if (visit(*root, platform::win::ResolvePathCase(wanted.string().c_str()))) return;
     }
-    return candidates;
 }
 
 std::optional<fs::path> ResourceFiles::ResolveInclude(const char* path,
                                                       std::string* refusal) const {
-    auto refuse = [&](const std::string& why) -> std::optional<fs::path> {
+    auto refuse = [&](const std::string& why) {
         if (refusal != nullptr) *refusal = why;
-        return std::nullopt;
     };
     if (path == nullptr) return std::nullopt;
     const std::string text = path;
     const bool drive = text.size() >= 2 && text[1] == ':' &&
                        ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
     if (text.empty() || text[0] == '/' || text[0] == '\\' || drive) {
-        return refuse("it is an absolute path, not a resource path");
+        refuse("it is an absolute path, not a resource path");
+        return std::nullopt;
     }
     std::vector<std::string> parts;
-    if (!SplitPath(path, &parts)) return refuse("it leads out of the resource folders ('..')");
-    for (const auto& [root, at] : Candidates(parts)) {
+    if (!SplitPath(path, &parts)) {
+        refuse("it leads out of the resource folders ('..')");
+        return std::nullopt;
+    }
+    std::optional<fs::path> found;
+    VisitCandidates(parts, [&](const fs::path& root, const fs::path& at) {
         std::error_code error;
         const fs::file_status status = fs::status(at, error);
-        if (error || !fs::exists(status)) continue;
-        if (!fs::is_regular_file(status))
-            return refuse("'" + at.string() + "' is not a regular file");
+        if (error || !fs::exists(status)) return false;
+        if (!fs::is_regular_file(status)) {
+            refuse("'" + at.string() + "' is not a regular file");
+            return true;
+        }
         // Links inside a root may point anywhere: the real file must be inside.
         const fs::path real = fs::canonical(at, error);
         const fs::path realRoot = fs::canonical(root, error);
-        if (error) continue;
+        if (error) return false;
         const std::string inside = realRoot.string() + "/";
         if (real.string().compare(0, inside.size(), inside) != 0) {
-            return refuse("'" + at.string() + "' lies outside the resource folder '" +
-                          root.string() + "'");
+            refuse("'" + at.string() + "' lies outside the resource folder '" + root.string() +
+                   "'");
+            return true;
         }
-        return at;
-    }
-    return std::nullopt;
+        found = at;
+        return true;
+    });
+    return found;
 }
 
 int32_t ResourceFiles::OpenFile(const char* path, EngineStream** stream) {

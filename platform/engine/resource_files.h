@@ -7,9 +7,9 @@
 // and "." components are skipped; a path with a ".." component is never found.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/engine/file_service.h"
@@ -39,10 +39,13 @@ public:
     int32_t OpenFile(const char* path, EngineStream** stream) override;
 
 private:
-    // The place of the path's components in each root that is a folder, later roots
-    // first, names matched without regard to case: {root, place}.
-    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> Candidates(
-        const std::vector<std::string>& parts) const;
+    // Calls visit(root, place) with the place of the path's components in each root
+    // that is a folder, later roots first, names matched without regard to case,
+    // until visit answers true (so that a path found early costs no look in the
+    // other roots).
+    void VisitCandidates(const std::vector<std::string>& parts,
+                         const std::function<bool(const std::filesystem::path& root,
+                                                  const std::filesystem::path& at)>& visit) const;
 
     std::vector<std::filesystem::path> roots_;
 };

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cmath>
 #include <utility>
 
 #include "foundation/text_document.h"
@@ -33,10 +34,19 @@ bool IsNumberKind(uint8_t kind) {
     return kind == kTextValueFloat || kind == kTextValueInt;
 }
 
+// Whether a number read for a property of that type can be held: finite, and for a
+// kPropLong within the int32 range once truncated.
+bool IsUsableNumber(uint16_t type, float value) {
+    if (!std::isfinite(value)) return false;
+    if (type != kPropLong) return true;
+    // -2^31 up to the last float below 2^31 truncate into the int32 range.
+    return value >= -2147483648.0f && value < 2147483648.0f;
+}
+
 // One to three numbers (missing ones are 0); false for no value, more than three, or a
 // value that is not a finite number.
-bool ThreeFloats(const TextDocument& document, int32_t entry, EngineVector* out) {
-    TextValueKindArray kinds = document.GetValueKinds(entry);
+bool ThreeFloats(const TextDocument& document, int32_t entry, const TextValueKindArray& kinds,
+                 EngineVector* out) {
     FloatArray values = document.GetFloatList(entry);
     if (kinds.Count() < 1 || kinds.Count() > 3 || values.Count() != kinds.Count()) return false;
     float v[3] = {0.0f, 0.0f, 0.0f};
@@ -84,10 +94,10 @@ bool ReadValue(const TextDocument& document, int32_t entry, WorldProperty* prope
         }
         case kPropVector:
         case kPropColor:
-            return ThreeFloats(document, entry, &property->vector);
+            return ThreeFloats(document, entry, kinds, &property->vector);
         case kPropRotation: {
             EngineVector angles;
-            if (!ThreeFloats(document, entry, &angles)) return false;
+            if (!ThreeFloats(document, entry, kinds, &angles)) return false;
             property->rotation = EulerDegreesToRotation(angles.x, angles.y, angles.z);
             property->vector = angles;
             return true;

@@ -79,13 +79,6 @@ void ToGeneric(const WorldProperty& property, GenericProp* out) {
     CopyBounded(out->string, sizeof(out->string), text);
 }
 
-bool IsUsableNumber(uint16_t type, float value) {
-    if (!std::isfinite(value)) return false;
-    if (type != kPropLong) return true;
-    // -2^31 up to the last float below 2^31 truncate into the int32 range.
-    return value >= -2147483648.0f && value < 2147483648.0f;
-}
-
 std::optional<WorldProperty> DefaultProperty(const ClassDef* engineClass, const char* name) {
     if (name == nullptr) return std::nullopt;
     for (const ClassDef* c = engineClass; c != nullptr; c = c->parent) {

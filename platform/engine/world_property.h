@@ -28,10 +28,6 @@ struct WorldProperty {
 // the truncated long of a real, the truth of a number or of "true", and so on.
 void ToGeneric(const WorldProperty& property, GenericProp* out);
 
-// Whether a number read for a property of that type can be held: finite, and for a
-// kPropLong within the int32 range once truncated.
-bool IsUsableNumber(uint16_t type, float value);
-
 // The property of that name (without regard to case) in the class's table or its
 // parents' tables, with the table's default; nothing when no table defines it.
 std::optional<WorldProperty> DefaultProperty(const ClassDef* engineClass, const char* name);

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 
@@ -118,11 +117,8 @@ protected:
         StorageRelease();
     }
 
-    static void Write(const std::string& path, const std::string& text) {
-        const fs::path p(path);
-        if (p.has_parent_path()) fs::create_directories(p.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
+    // A file in the working folder.
+    void Write(const std::string& path, const std::string& text) { folder_.Write(path, text); }
 
     static LocationProxy* Hall() {
         return LocationProxy::FromProxy(FindLocationProxy(ObjectHandle(A("LOC_HALL"), 0)));

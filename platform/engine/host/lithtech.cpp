@@ -44,9 +44,6 @@
 
 namespace {
 
-// The version ObjectDLLSetup answers for the module this host runs.
-constexpr int kModuleVersion = 1;
-
 constexpr const char* kUsage =
     "usage: lithtech [-rez DIR]... [-windowtitle TITLE] [--module PATH] [--list-classes]\n"
     "                [--frames N] [--frame-time S] [--client script] [--help | -h]\n"
@@ -254,9 +251,9 @@ int main(int argc, char** argv) {
         module.Close();
         return 1;
     }
-    if (engine.ModuleVersion() != kModuleVersion) {
+    if (engine.ModuleVersion() != kObjectDLLVersion) {
         std::fprintf(stderr, "lithtech: module '%s' has version %d; this host runs version %d\n",
-                     options.module.c_str(), engine.ModuleVersion(), kModuleVersion);
+                     options.module.c_str(), engine.ModuleVersion(), kObjectDLLVersion);
         engine.Shutdown();
         module.Close();
         return 1;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "testing/temp_folder.h"
@@ -18,17 +17,13 @@ namespace fs = std::filesystem;
 class ResourceFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Write("first/Worlds/Castle.dat", "first");
-        Write("first/only_first.txt", "only");
-        Write("second/worlds/castle.dat", "second");
+        temp_.Write("first/Worlds/Castle.dat", "first");
+        temp_.Write("first/only_first.txt", "only");
+        temp_.Write("second/worlds/castle.dat", "second");
         files_.AddRoot((base_ / "first").string());
         files_.AddRoot((base_ / "second").string());
     }
 
-    void Write(const std::string& path, const std::string& text) {
-        fs::create_directories((base_ / path).parent_path());
-        std::ofstream(base_ / path) << text;
-    }
     std::string ReadAll(const char* path) {
         EngineStream* stream = nullptr;
         if (files_.OpenFile(path, &stream) != 0) return "<none>";

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/engine/resource_files.h"
 #include "platform/engine/world_file.h"
+#include "testing/temp_folder.h"
 
 namespace platform::engine {
 namespace {
@@ -19,20 +19,10 @@ namespace fs = std::filesystem;
 class WorldIncludeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        base_ = fs::temp_directory_path() /
-                ("world_include_" +
-                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(base_);
-        Write("outside.hxm", "BEGIN  GenericObject  stolen\nEND\n");
-        Write("game/worlds/parts/lamp.hxm",
-              "BEGIN  GenericObject  lamp\n  REAL  Radius = 5\nEND\n");
+        folder_.Write("outside.hxm", "BEGIN  GenericObject  stolen\nEND\n");
+        folder_.Write("game/worlds/parts/lamp.hxm",
+                      "BEGIN  GenericObject  lamp\n  REAL  Radius = 5\nEND\n");
         files_.AddRoot((base_ / "game").string());
-    }
-    void TearDown() override { fs::remove_all(base_); }
-
-    void Write(const std::string& path, const std::string& text) {
-        fs::create_directories((base_ / path).parent_path());
-        std::ofstream(base_ / path) << text;
     }
 
     std::vector<std::string> Names(const std::vector<WorldObjectSpec>& world) {
@@ -42,7 +32,8 @@ protected:
         return names;
     }
 
-    fs::path base_;
+    test_support::TempFolder folder_{"world_include"};
+    const fs::path base_ = folder_.Path();
     ResourceFiles files_;
 };
 
@@ -53,18 +44,18 @@ TEST_F(WorldIncludeTest, IncludesThatLeaveTheResourceRootsAreRefused) {
         up += "../";
     fs::create_directories(base_ / "game/worlds/a_folder");
     fs::create_symlink(base_ / "outside.hxm", base_ / "game/worlds/link.hxm");
-    Write("game/worlds/mossgate.dat",
-          "BEGIN  GenericObject  first\nEND\n"
-          "@ ../../../outside.hxm\n"  // line 3: leaves the roots
-          "@ " +
-              up +
-              "dev/zero\n"             // line 4: would hang if read
-              "@ /etc/hostname\n"      // line 5: absolute
-              "@ link.hxm\n"           // line 6: a link out of the root
-              "@ a_folder\n"           // line 7: not a regular file
-              "@ parts/lamp.hxm\n"     // line 8: fine
-              "@ parts/missing.hxm\n"  // line 9: nothing, no word
-              "BEGIN  GenericObject  last\nEND\n");
+    folder_.Write("game/worlds/mossgate.dat",
+                  "BEGIN  GenericObject  first\nEND\n"
+                  "@ ../../../outside.hxm\n"  // line 3: leaves the roots
+                  "@ " +
+                      up +
+                      "dev/zero\n"             // line 4: would hang if read
+                      "@ /etc/hostname\n"      // line 5: absolute
+                      "@ link.hxm\n"           // line 6: a link out of the root
+                      "@ a_folder\n"           // line 7: not a regular file
+                      "@ parts/lamp.hxm\n"     // line 8: fine
+                      "@ parts/missing.hxm\n"  // line 9: nothing, no word
+                      "BEGIN  GenericObject  last\nEND\n");
     std::vector<std::string> problems;
     const std::vector<WorldObjectSpec> world =
         ReadWorldFile(files_, "worlds/mossgate.dat", &problems);
@@ -84,9 +75,9 @@ TEST_F(WorldIncludeTest, IncludesThatLeaveTheResourceRootsAreRefused) {
 
 TEST_F(WorldIncludeTest, IncludesAreFoundThroughEveryRoot) {
     // A later root wins, as for every resource.
-    Write("mod/worlds/parts/lamp.hxm", "BEGIN  GenericObject  modded_lamp\nEND\n");
+    folder_.Write("mod/worlds/parts/lamp.hxm", "BEGIN  GenericObject  modded_lamp\nEND\n");
     files_.AddRoot((base_ / "mod").string());
-    Write("game/worlds/yard.dat", "@ Parts/Lamp.hxm\n");
+    folder_.Write("game/worlds/yard.dat", "@ Parts/Lamp.hxm\n");
     std::vector<std::string> problems;
     EXPECT_EQ(Names(ReadWorldFile(files_, "worlds/yard.dat", &problems)),
               (std::vector<std::string>{"modded_lamp"}));
@@ -94,7 +85,7 @@ TEST_F(WorldIncludeTest, IncludesAreFoundThroughEveryRoot) {
 }
 
 TEST_F(WorldIncludeTest, AWorldFileOnDiskKeepsItsIncludesInItsFolder) {
-    Write("game/worlds/plain.dat", "@ ../../outside.hxm\n@ parts/lamp.hxm\n");
+    folder_.Write("game/worlds/plain.dat", "@ ../../outside.hxm\n@ parts/lamp.hxm\n");
     std::vector<std::string> problems;
     EXPECT_EQ(Names(ReadWorldFile(base_ / "game/worlds/plain.dat", &problems)),
               (std::vector<std::string>{"lamp"}));

@@ -16,32 +16,16 @@
 #include "platform/engine/engine.h"
 #include "shell/engine_interfaces.h"
 #include "shell/net_message.h"
+#include "testing/bytes.h"
 
 namespace {
 
 using platform::client::ParseServerMessage;
 using platform::client::ServerMessage;
+using test_support::Bytes;
 
 Atom Word(const char* text) {
     return AtomTable::Intern(text);
-}
-
-std::vector<uint8_t> Le32(std::initializer_list<int32_t> values) {
-    std::vector<uint8_t> bytes;
-    for (int32_t v : values) {
-        for (int s = 0; s < 32; s += 8)
-            bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> s));
-    }
-    return bytes;
-}
-
-std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-std::vector<uint8_t> Text(const std::string& text) {
-    return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 // The module's engine interfaces point at a stand-in engine with one client, whose
@@ -121,9 +105,7 @@ TEST_F(ClientLinkTest, BlobsGoOutInChunksOfAtMost512) {
             EXPECT_TRUE(messages[i].guaranteed);
             // {10, kind, last, size} and the bytes, nothing more.
             const std::vector<uint8_t> expected =
-                Concat(Concat(Le32({10, 1003}), {static_cast<uint8_t>(last ? 1 : 0)}),
-                       Concat(Le32({static_cast<int32_t>(size)}),
-                              {blob.begin() + offset, blob.begin() + offset + size}));
+                Bytes::Chunk(1003, last, {blob.begin() + offset, blob.begin() + offset + size});
             EXPECT_EQ(messages[i].bytes, expected) << c.size << " chunk " << i;
             EXPECT_EQ(messages[i].bitCount, expected.size() * 8);
             offset += size;
@@ -138,8 +120,8 @@ TEST_F(ClientLinkTest, EventRecordIsIdAndSixteenBytes) {
     const auto messages = Take();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_TRUE(messages[0].guaranteed);
-    EXPECT_EQ(messages[0].bytes, Le32({11, 1, 4, 0, 0}));
-    EXPECT_EQ(messages[1].bytes, Le32({11, 0, 3, 0, 0}));
+    EXPECT_EQ(messages[0].bytes, Bytes::EventMessage(1, 4, 0, 0));
+    EXPECT_EQ(messages[1].bytes, Bytes::EventMessage(0, 3, 0, 0));
 }
 
 TEST_F(ClientLinkTest, BlobFormsAreExact) {
@@ -147,9 +129,7 @@ TEST_F(ClientLinkTest, BlobFormsAreExact) {
 
     // Text message: the class atom's text and the text, each with its NUL counted.
     link.SendTextMessage(Word("notice"), "Hi");
-    EXPECT_EQ(TakeBlob(kDataTextMessage),
-              Concat(Concat(Le32({7}), Text(std::string("notice") + '\0')),
-                     Concat(Le32({3}), Text(std::string("Hi") + '\0'))));
+    EXPECT_EQ(TakeBlob(kDataTextMessage), Bytes().WireString("notice").WireString("Hi").data);
 
     // Client command: code, strings (the empty handle as 0), records, floats, atoms
     // as their text form (-1 as 0), ints.
@@ -166,22 +146,26 @@ TEST_F(ClientLinkTest, BlobFormsAreExact) {
     command.ints.Resize(1);
     command.ints[0] = -2;
     link.SendCommand(command);
-    std::vector<uint8_t> expected = Le32({1, 2, 6});
-    expected = Concat(expected, Text(std::string("movie") + '\0'));
-    expected = Concat(expected, Le32({0, 1, 0, 0, 0, 9, 1, 0x3f800000, 2, 5}));
-    expected = Concat(expected, Text("Panel"));
-    expected = Concat(expected, Le32({0, 1, -2}));
+    std::vector<uint8_t> expected = Bytes()
+                                        .I32s({1, 2})
+                                        .WireString("movie")
+                                        .I32s({0, 1, 0, 0, 0, 9, 1, 0x3f800000, 2, 5})
+                                        .Raw("Panel")
+                                        .I32s({0, 1, -2})
+                                        .data;
     EXPECT_EQ(TakeBlob(kDataCommand), expected);
 
     // A default visual: id -1, owner, "test", the unit axes, no spot, four 1.0.
     link.SendVisualCreated(VisualDescription{});
     const int32_t one = 0x3f800000;
-    expected = Concat(Le32({-1, 0, 5}), Text(std::string("test") + '\0'));
-    expected =
-        Concat(expected, Le32({0, 0, 0, one, 0, 0, 0, one, 0, 0, 0, one, 0, one, one, one, one}));
+    expected = Bytes()
+                   .I32s({-1, 0})
+                   .WireString("test")
+                   .I32s({0, 0, 0, one, 0, 0, 0, one, 0, 0, 0, one, 0, one, one, one, one})
+                   .data;
     EXPECT_EQ(TakeBlob(kDataVisualCreated), expected);
     link.SendVisualReleased(4);
-    EXPECT_EQ(TakeBlob(kDataVisualReleased), Le32({4}));
+    EXPECT_EQ(TakeBlob(kDataVisualReleased), Bytes().I32(4).data);
 }
 
 // The client table of the broadcast test: two links and an entry without one.
@@ -211,15 +195,19 @@ TEST_F(ClientLinkTest, BroadcastsReachEveryLinkOfTheTableInOrder) {
     BroadcastEditorValue(3);
 
     const int32_t one = 0x3f800000;
-    std::vector<uint8_t> recordBlob = Le32({2});
-    recordBlob = Concat(recordBlob, std::vector<uint8_t>(44, 0));
-    recordBlob = Concat(recordBlob, Le32({7, 0, 0, 0, 0, 0, 0, 0, one, 0x40000000, 0x40400000}));
+    const std::vector<uint8_t> recordBlob =
+        Bytes()
+            .I32(2)
+            .Raw(std::vector<uint8_t>(44, 0))
+            .I32s({7, 0, 0, 0, 0, 0, 0, 0, one, 0x40000000, 0x40400000})
+            .data;
     const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> expected = {
         {kDataEditorRecords, recordBlob},
         {kDataEditorReset, {}},
-        {kDataEditorValue, Le32({-1})},
-        {kDataEditorValues, Le32({2, 4, 5})},
-        {kDataEditorPick, Le32({1, 0, 0x40a00000, 0x40c00000, 0x40e00000, 0, 0, 0, one, one, one})},
+        {kDataEditorValue, Bytes().I32(-1).data},
+        {kDataEditorValues, Bytes().I32s({2, 4, 5}).data},
+        {kDataEditorPick,
+         Bytes().I32s({1, 0, 0x40a00000, 0x40c00000, 0x40e00000, 0, 0, 0, one, one, one}).data},
     };
     for (EngineClient client : {client_, second}) {
         const auto messages = engine_.GetServer().TakeClientMessages(client);

@@ -1,12 +1,12 @@
 #include "tools/dbtool/source_reader.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -14,20 +14,8 @@ namespace {
 
 class SourceReaderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("source_reader_test_" +
-                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                   "_" + std::to_string(getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     std::string Write(const std::string& name, const std::string& text) {
-        const fs::path path = folder_ / name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path.string();
+        return temp_.Write(name, text);
     }
 
     bool Read(const std::string& path, const SourceIncludes& includes) {
@@ -43,7 +31,8 @@ protected:
         return includes;
     }
 
-    fs::path folder_;
+    test_support::TempFolder temp_{"source_reader_test"};
+    const fs::path folder_ = temp_.Path();
     std::vector<SourceBlock> blocks_;
     std::string error_;
     std::vector<std::string> warnings_;
