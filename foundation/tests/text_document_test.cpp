@@ -679,10 +679,10 @@ TEST(TextDocumentIncludeTest, OptionsSetWholeLinesBoundsAndIncludeEvents) {
     EXPECT_TRUE(recorded.lines.empty());
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].kind, TextIncludeEvent::kCycle);
-    EXPECT_EQ(events[0].at, folder.Path("sub/leaf.hxm") + ":2");
-    EXPECT_EQ(events[0].path, folder.Path("sub/../main.hxm"));
+    EXPECT_EQ(events[0].at, folder.File("sub/leaf.hxm") + ":2");
+    EXPECT_EQ(events[0].path, folder.File("sub/../main.hxm"));
     EXPECT_EQ(events[1].kind, TextIncludeEvent::kMissing);
-    EXPECT_EQ(events[1].at, folder.Path("sub/leaf.hxm") + ":3");
+    EXPECT_EQ(events[1].at, folder.File("sub/leaf.hxm") + ":3");
 
     // Without whole lines the long line arrives in pieces.
     recorded.options.wholeLines = false;
