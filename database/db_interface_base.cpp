@@ -12,6 +12,5 @@ DbObject* DbInterfaceBase::Create() {
 }
 
 Atom DbInterfaceBase::GetKind() const {
-    static const Atom kind = AtomTable::Intern("interface");
-    return kind;
+    return AtomOf<"interface">();
 }

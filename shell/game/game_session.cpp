@@ -451,19 +451,19 @@ void GameSession::UpdateClock(DbInterface* interface, uint8_t quiet) {
     // Hours of the day: the first part of the day starts at 6.
     float clock = static_cast<float>(game->Time) * 6.0f + static_cast<float>(game->Turn) + 6.0f;
     if (clock >= 24.0f) clock -= 24.0f;
-    document.SetFloat(Intern("Clock"), clock);
-    document.SetFloat(Intern("FogDensity"),
+    document.SetFloat(AtomOf<"Clock">(), clock);
+    document.SetFloat(AtomOf<"FogDensity">(),
                       static_cast<float>(Random()) * 100.0f * (1.0f / kRandomMax));
-    document.SetFloat(Intern("FogLow"),
+    document.SetFloat(AtomOf<"FogLow">(),
                       static_cast<float>(Random()) * 100.0f * (1.0f / kRandomMax));
-    document.SetInt(Intern("Date"), game->Day + 1);
-    document.SetInt(Intern("Year"), game->Year);
-    document.SetInt(Intern("Month"), game->Month + 1);
+    document.SetInt(AtomOf<"Date">(), game->Day + 1);
+    document.SetInt(AtomOf<"Year">(), game->Year);
+    document.SetInt(AtomOf<"Month">(), game->Month + 1);
     const SharedString weekday = GetWeekdayText(game->Weekday);
     document.SetString(
-        Intern("Day"),
+        AtomOf<"Day">(),
         weekday.IsEmpty() ? "" : TextTable::Global().Lookup(AtomTable::InternString(weekday), 0));
-    if (quiet == 0) document.SetInt(Intern("Transition"), 1);
+    if (quiet == 0) document.SetInt(AtomOf<"Transition">(), 1);
     if (const ClientChannel* link = interface->GetClientLink())
         link->SendPanel(kHudTimepass, document);
 }
