@@ -30,7 +30,7 @@ bool LocationProxy::LoadPathGrid() {
         PathGrid& grid = GlobalPathGrid();
         grid.Load(stream);
         stream.Close();
-        PathCellScale = grid.CellSize() * 192.0f;
+        PathCellScale = grid.HorizontalCellSize() * 192.0f;
         PathGridLoaded = true;
     }
     if (!hooks.loadWorldFile) return false;
