@@ -61,16 +61,16 @@ uint32_t Common::SetObjectFilenames(EngineHandle object, const EngineCreateRecor
     if (entry != nullptr && record != nullptr && entry->record) {
         for (int i = 0; i < EngineCreateRecord::kSkinCount; ++i) {
             CopyBounded(entry->record->skinNames[i], EngineCreateRecord::kNameSize,
-                        std::string(record->skinNames[i], strnlen(record->skinNames[i],
-                                                                  EngineCreateRecord::kNameSize))
+                        std::string(record->skinNames[i],
+                                    strnlen(record->skinNames[i], EngineCreateRecord::kNameSize))
                             .c_str());
         }
         for (int i = 0; i < EngineCreateRecord::kRenderStyleCount; ++i) {
-            CopyBounded(entry->record->renderStyleNames[i], EngineCreateRecord::kNameSize,
-                        std::string(record->renderStyleNames[i],
-                                    strnlen(record->renderStyleNames[i],
-                                            EngineCreateRecord::kNameSize))
-                            .c_str());
+            CopyBounded(
+                entry->record->renderStyleNames[i], EngineCreateRecord::kNameSize,
+                std::string(record->renderStyleNames[i],
+                            strnlen(record->renderStyleNames[i], EngineCreateRecord::kNameSize))
+                    .c_str());
         }
         result = kEngineOk;
     } else if (record == nullptr && entry != nullptr) {

@@ -18,11 +18,7 @@ constexpr const char* kModelName = "ILTModel.Server";
 }  // namespace
 
 Engine::Engine()
-    : server_(&files_),
-      common_(&server_),
-      tovel_(&server_),
-      physics_(&server_),
-      model_(&server_) {
+    : server_(&files_), common_(&server_), tovel_(&server_), physics_(&server_), model_(&server_) {
     master_.AddImplementation(&server_, kServerName, kServerInterfaceVersion);
     master_.AddImplementation(&common_, kCommonName, kCommonInterfaceVersion);
     master_.AddImplementation(&tovel_, kTovelName, 0);

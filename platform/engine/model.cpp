@@ -42,14 +42,13 @@ AnimTracker* Model::TrackerOf(EngineHandle object, ModelTracker tracker) const {
     return it != entry->trackers.end() ? &it->second : nullptr;
 }
 
-EngineTransform Model::Place(EngineHandle object, const EngineTransform& model,
-                             bool world) const {
+EngineTransform Model::Place(EngineHandle object, const EngineTransform& model, bool world) const {
     const ServerObject* entry = server_->FindObject(object);
     if (!world || entry == nullptr) return model;
     EngineTransform scaled = model;
-    scaled.position = EngineVector{model.position.x * entry->scale.x,
-                                   model.position.y * entry->scale.y,
-                                   model.position.z * entry->scale.z};
+    scaled.position =
+        EngineVector{model.position.x * entry->scale.x, model.position.y * entry->scale.y,
+                     model.position.z * entry->scale.z};
     return Compose(EngineTransform{entry->position, entry->rotation}, scaled);
 }
 
@@ -235,8 +234,8 @@ uint32_t Model::GetPlaybackState(EngineHandle object, ModelTracker tracker, uint
     uint32_t result = kEngineNotFound;
     if (tracked != nullptr && state != nullptr) {
         const ModelData* model = ModelOf(object);
-        double length = tracked->anim < model->anims.size() ? model->anims[tracked->anim].length
-                                                            : 0.0;
+        double length =
+            tracked->anim < model->anims.size() ? model->anims[tracked->anim].length : 0.0;
         *state = !tracked->looping && tracked->time >= length ? kPlaybackFinished : 0;
         result = kEngineOk;
     }
@@ -271,8 +270,8 @@ uint32_t Model::SetCurAnimTime(EngineHandle object, ModelTracker tracker, uint32
         state->time = time < length ? time : length;
         result = kEngineOk;
     }
-    return server_->Log("SetCurAnimTime", object,
-                        "tracker=" + Num(tracker) + " time=" + Num(time), result);
+    return server_->Log("SetCurAnimTime", object, "tracker=" + Num(tracker) + " time=" + Num(time),
+                        result);
 }
 
 uint32_t Model::GetAnimRate(EngineHandle object, ModelTracker tracker, float* rate) {
@@ -343,8 +342,7 @@ uint32_t Model::GetWeightSet(EngineHandle object, ModelTracker tracker, ModelWei
 uint32_t Model::SetTrackerBlending(EngineHandle object, ModelTracker tracker, bool on) {
     AnimTracker* state = TrackerOf(object, tracker);
     if (state != nullptr) state->blending = on;
-    return server_->Log("SetTrackerBlending", object,
-                        "tracker=" + Num(tracker) + " on=" + Flag(on),
+    return server_->Log("SetTrackerBlending", object, "tracker=" + Num(tracker) + " on=" + Flag(on),
                         state != nullptr ? kEngineOk : kEngineNotFound);
 }
 

@@ -16,15 +16,14 @@ public:
     const char* GetClassName() const override { return "StandInModel"; }
 
     uint32_t GetNextNode(EngineHandle object, ModelNode node, ModelNode* next) override;
-    uint32_t GetNodeName(EngineHandle object, ModelNode node, char* buffer,
-                         uint32_t size) override;
+    uint32_t GetNodeName(EngineHandle object, ModelNode node, char* buffer, uint32_t size) override;
     uint32_t GetNode(EngineHandle object, const char* name, ModelNode* node) override;
     uint32_t GetSocket(EngineHandle object, const char* name, ModelSocket* socket) override;
     uint32_t GetPiece(EngineHandle object, const char* name, ModelPiece* piece) override;
     uint32_t GetNodeTransform(EngineHandle object, ModelNode node, EngineTransform* transform,
                               bool world) override;
-    uint32_t GetSocketTransform(EngineHandle object, ModelSocket socket,
-                                EngineTransform* transform, bool world) override;
+    uint32_t GetSocketTransform(EngineHandle object, ModelSocket socket, EngineTransform* transform,
+                                bool world) override;
     uint32_t GetPieceHideStatus(EngineHandle object, ModelPiece piece, bool* hidden) override;
     uint32_t SetPieceHideStatus(EngineHandle object, ModelPiece piece, bool hidden) override;
 
@@ -37,10 +36,8 @@ public:
     uint32_t GetLooping(EngineHandle object, ModelTracker tracker, bool* looping) override;
     uint32_t SetPlaying(EngineHandle object, ModelTracker tracker, bool playing) override;
     uint32_t GetPlaying(EngineHandle object, ModelTracker tracker, bool* playing) override;
-    uint32_t GetPlaybackState(EngineHandle object, ModelTracker tracker,
-                              uint32_t* state) override;
-    uint32_t GetCurAnimLength(EngineHandle object, ModelTracker tracker,
-                              uint32_t* length) override;
+    uint32_t GetPlaybackState(EngineHandle object, ModelTracker tracker, uint32_t* state) override;
+    uint32_t GetCurAnimLength(EngineHandle object, ModelTracker tracker, uint32_t* length) override;
     uint32_t GetCurAnimTime(EngineHandle object, ModelTracker tracker, uint32_t* time) override;
     uint32_t SetCurAnimTime(EngineHandle object, ModelTracker tracker, uint32_t time) override;
     uint32_t GetAnimRate(EngineHandle object, ModelTracker tracker, float* rate) override;

@@ -66,17 +66,15 @@ uint32_t Physics::MoveObject(EngineHandle object, const EngineVector& position, 
     CollisionInfo collision;
     collision.object = hit->object;
     collision.planeNormal = hit->normal;
-    collision.point = EngineVector{reached.x - hit->normal.x * half.x,
-                                   reached.y - hit->normal.y * half.y,
-                                   reached.z - hit->normal.z * half.z};
+    collision.point =
+        EngineVector{reached.x - hit->normal.x * half.x, reached.y - hit->normal.y * half.y,
+                     reached.z - hit->normal.z * half.z};
     collision.planeDistance = hit->normal.x * collision.point.x +
-                              hit->normal.y * collision.point.y +
-                              hit->normal.z * collision.point.z;
+                              hit->normal.y * collision.point.y + hit->normal.z * collision.point.z;
     server_->SetLastCollision(collision);
-    uint32_t result = server_->Log("MoveObject", object,
-                                   args + " hit=" + std::to_string(hit->object) +
-                                       " reached=" + Vector(reached),
-                                   kEngineOk);
+    uint32_t result = server_->Log(
+        "MoveObject", object,
+        args + " hit=" + std::to_string(hit->object) + " reached=" + Vector(reached), kEngineOk);
     if (filter != nullptr && filter->report != nullptr) {
         filter->report(object, collision, filter->userData);
     }

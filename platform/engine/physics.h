@@ -22,8 +22,7 @@ public:
     // stop it. The collision that stops it is told to the top filter's report, kept
     // as the server's LastCollision and logged. Steps are not climbed (the stair
     // height is only kept).
-    uint32_t MoveObject(EngineHandle object, const EngineVector& position,
-                        uint32_t flags) override;
+    uint32_t MoveObject(EngineHandle object, const EngineVector& position, uint32_t flags) override;
     uint32_t SetStairHeight(float height) override;
     uint32_t SetFrictionCoefficient(EngineHandle object, float friction) override;
 

@@ -1,6 +1,7 @@
 #include "platform/engine/server.h"
 
 #include <strings.h>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -272,10 +273,11 @@ uint32_t Server::GetObjectColor(EngineHandle object, float* r, float* g, float* 
 }
 
 uint32_t Server::SetLightColor(EngineHandle object, float r, float g, float b) {
-    ServerObject* entry = Live(object, "SetLightColor");
-    if (entry == nullptr) return kEngineNotFound;
-    entry->lightColor = EngineVector{r, g, b};
-    return kEngineOk;
+    ServerObject* entry = FindObject(object);
+    if (entry != nullptr) entry->lightColor = EngineVector{r, g, b};
+    char args[96];
+    std::snprintf(args, sizeof(args), "r=%g g=%g b=%g", r, g, b);
+    return Log("SetLightColor", object, args, entry != nullptr ? kEngineOk : kEngineNotFound);
 }
 
 uint32_t Server::SetLightRadius(EngineHandle object, float radius) {
@@ -362,9 +364,9 @@ bool Server::IntersectSegment(const SegmentQuery& query, SegmentHit* hit) {
     if (hit != nullptr) {
         *hit = SegmentHit();
         hit->object = found->object;
-        hit->point = EngineVector{query.from.x + delta.x * found->t,
-                                  query.from.y + delta.y * found->t,
-                                  query.from.z + delta.z * found->t};
+        hit->point =
+            EngineVector{query.from.x + delta.x * found->t, query.from.y + delta.y * found->t,
+                         query.from.z + delta.z * found->t};
         hit->planeNormal = found->normal;
         hit->planeDistance = found->normal.x * hit->point.x + found->normal.y * hit->point.y +
                              found->normal.z * hit->point.z;
