@@ -1,6 +1,7 @@
 #pragma once
 // The stand-in engine's common services ("ILTCommon.Server"): message objects,
-// object flags, rotations and dimensions, and the statement tokenizer.
+// object flags, rotations and dimensions, texture and render-style names, polygon
+// surfaces and the statement tokenizer.
 
 #include "platform/engine/server.h"
 #include "platform/engine/server_interface.h"
@@ -21,6 +22,11 @@ public:
     uint32_t GetObjectRotation(EngineHandle object, EngineRotation* out) override;
     uint32_t GetObjectDims(EngineHandle object, EngineVector* out) override;
     uint32_t ParseStatement(TokenStatement* statement) override;
+    // Copies the record's texture and render-style name slots into the object's record
+    // (ServerObject::record); logged in the server's call log.
+    uint32_t SetObjectFilenames(EngineHandle object, const EngineCreateRecord* record) override;
+    // The surface value of a world box's polygon (its index + 1).
+    uint32_t GetPolygonSurface(uint32_t polygon, uint32_t* surface) override;
 
     // Maps an object handle read from a message to the server's object (0: unknown).
     EngineHandle ResolveObject(uint32_t number) const;

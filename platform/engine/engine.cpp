@@ -12,18 +12,25 @@ namespace {
 constexpr const char* kServerName = "ILTServer.Default";
 constexpr const char* kCommonName = "ILTCommon.Server";
 constexpr const char* kTovelName = "TovelInterfaceBase.Default";
+constexpr const char* kPhysicsName = "ILTPhysics.Server";
+constexpr const char* kModelName = "ILTModel.Server";
 
 }  // namespace
 
-Engine::Engine() : server_(&files_), common_(&server_), tovel_(&server_) {
+Engine::Engine()
+    : server_(&files_), common_(&server_), tovel_(&server_), physics_(&server_), model_(&server_) {
     master_.AddImplementation(&server_, kServerName, kServerInterfaceVersion);
     master_.AddImplementation(&common_, kCommonName, kCommonInterfaceVersion);
     master_.AddImplementation(&tovel_, kTovelName, 0);
+    master_.AddImplementation(&physics_, kPhysicsName, 0);
+    master_.AddImplementation(&model_, kModelName, 0);
     server_.SetShellFinder([this]() { return Shell(); });
 }
 
 Engine::~Engine() {
     Shutdown();
+    master_.RemoveImplementation(&model_, kModelName);
+    master_.RemoveImplementation(&physics_, kPhysicsName);
     master_.RemoveImplementation(&tovel_, kTovelName);
     master_.RemoveImplementation(&common_, kCommonName);
     master_.RemoveImplementation(&server_, kServerName);
@@ -74,6 +81,7 @@ void Engine::QueueClientMessage(EngineClient client, const std::vector<uint8_t>&
 
 void Engine::RunFrame(float frameTime) {
     server_.AdvanceTime(frameTime);
+    server_.AdvanceAnimations(frameTime);
     // Messages queued while these run wait for the next frame.
     std::vector<Incoming> messages = std::exchange(incoming_, {});
     for (const Incoming& message : messages) {

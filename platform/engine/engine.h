@@ -1,8 +1,9 @@
 #pragma once
 // The stand-in engine as one object: the master interface table with the engine's
 // services registered in it ("ILTServer.Default" 202, "ILTCommon.Server" 2,
-// "TovelInterfaceBase.Default" 0), the resource roots, the server and the common
-// services. The host program and the tests build one, attach the module to it and
+// "TovelInterfaceBase.Default" 0, "ILTPhysics.Server" 0, "ILTModel.Server" 0), the
+// resource roots, the server, the common services, physics, models and the extension
+// interface. The host program and the tests build one, attach the module to it and
 // drive it frame by frame.
 //
 //   platform::engine::Engine engine;
@@ -19,20 +20,13 @@
 
 #include "platform/engine/common.h"
 #include "platform/engine/master_interface_table.h"
+#include "platform/engine/model.h"
+#include "platform/engine/physics.h"
 #include "platform/engine/resource_files.h"
 #include "platform/engine/server.h"
+#include "platform/engine/tovel.h"
 
 namespace platform::engine {
-
-class TovelInterface final : public TovelInterfaceBase {
-public:
-    explicit TovelInterface(Server* server) : server_(server) {}
-    const char* GetClassName() const override { return "StandInTovel"; }
-    const char* GetCurrentWorldName() override { return server_->WorldName().c_str(); }
-
-private:
-    Server* server_;
-};
 
 class Engine {
 public:
@@ -46,6 +40,8 @@ public:
     Server& GetServer() { return server_; }
     Common& GetCommon() { return common_; }
     TovelInterface& GetTovel() { return tovel_; }
+    Physics& GetPhysics() { return physics_; }
+    Model& GetModel() { return model_; }
 
     // Joins the module: hands it the master table, then asks for its classes. False
     // when the module gives no class array (the module is then not attached).
@@ -64,9 +60,9 @@ public:
     EngineClient ConnectClient() { return server_.ConnectClient(); }
     void DisconnectClient(EngineClient client) { server_.DisconnectClient(client); }
 
-    // One frame: the messages queued from clients go to the shell's OnMessage in
-    // arrival order (each its own call), then the shell's update, the objects'
-    // updates and the removals.
+    // One frame: the model objects' playing trackers advance by the frame time, the
+    // messages queued from clients go to the shell's OnMessage in arrival order (each
+    // its own call), then the shell's update, the objects' updates and the removals.
     void RunFrame(float frameTime);
     // Hands a message from a client to the shell at once (nothing without a shell).
     void DeliverClientMessage(EngineClient client, const std::vector<uint8_t>& bytes,
@@ -86,6 +82,8 @@ private:
     Server server_;
     Common common_;
     TovelInterface tovel_;
+    Physics physics_;
+    Model model_;
     std::vector<ClassDef*> classes_;
     int moduleVersion_ = 0;
     struct Incoming {

@@ -73,6 +73,10 @@ struct EngineCreateRecord {
     void ReleaseBuffers() {}
 };
 
+// The object type of a creation record that makes a model object: its filename names
+// the model file.
+inline constexpr uint16_t kObjectTypeModel = 1;
+
 // Engine property types of the property tables and the world files.
 inline constexpr uint16_t kPropString = 0;
 inline constexpr uint16_t kPropVector = 1;
@@ -144,6 +148,51 @@ struct SegmentHit {
     EngineVector planeNormal;
     float planeDistance = 0.0f;
     uint32_t polygon = 0;
+};
+
+// A position and a rotation: the transform of a model node or socket.
+struct EngineTransform {
+    EngineVector position;
+    EngineRotation rotation;
+};
+
+// Parts of a model object: nodes, sockets, pieces, animations and weight sets are
+// numbered from 0 in the order of the model file. kModelNone is none of them; the
+// node walk (ILTModel::GetNextNode) starts from it.
+using ModelNode = uint32_t;
+using ModelSocket = uint32_t;
+using ModelPiece = uint32_t;
+using ModelAnim = uint32_t;
+using ModelWeightSet = uint32_t;
+inline constexpr uint32_t kModelNone = 0xFFFFFFFFu;
+
+// An animation tracker of a model object, by its id; 255 is the main tracker, which
+// every model object has and which is never removed.
+using ModelTracker = uint8_t;
+inline constexpr ModelTracker kMainTracker = 255;
+// Bit 0 of a tracker's playback state: the animation has reached its end and the
+// tracker does not loop.
+inline constexpr uint32_t kPlaybackFinished = 0x1;
+
+// What a move (ILTPhysics::MoveObject) ran into: the object (0 for the world's static
+// geometry), the point of contact and the plane of the face touched.
+struct CollisionInfo {
+    EngineHandle object = 0;
+    EngineVector point;
+    EngineVector planeNormal;
+    float planeDistance = 0.0f;
+};
+
+// A collision filter for moves, pushed onto the engine's filter stack
+// (TovelInterfaceBase::PushCollisionFilter). The engine asks the filter on top of the
+// stack about each object a move would run into: accept answers true when the object
+// blocks the move (object 0 is the world's static geometry; objectType is the type of
+// the object's creation record). report, when given, is told about the collision that
+// stopped the move. A null accept blocks on everything.
+struct CollisionFilter {
+    bool (*accept)(EngineHandle object, uint16_t objectType, void* userData) = nullptr;
+    void (*report)(EngineHandle mover, const CollisionInfo& collision, void* userData) = nullptr;
+    void* userData = nullptr;
 };
 
 // The engine's game info: the mode is the second word (2 = the game server runs

@@ -1,6 +1,7 @@
 #include "platform/engine/server.h"
 
 #include <strings.h>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -92,12 +93,17 @@ EngineObject* Server::Create(ClassDef* engineClass, EngineCreateRecord* record, 
     created.scale = record->scale;
     created.flags[0] = record->flags;
     created.flags[1] = record->flags2;
+    created.objectType = record->objectType;
+    if (record->objectType == kObjectTypeModel && created.record->filename[0] != '\0') {
+        created.record->filename[EngineCreateRecord::kNameSize - 1] = '\0';
+        AttachModel(created, LoadModel(created.record->filename));
+    }
     EndCallbacks();
     return object;
 }
 
 uint32_t Server::RemoveObject(EngineHandle object) {
-    ServerObject* entry = FindObject(object);
+    ServerObject* entry = Live(object, "RemoveObject");
     if (entry == nullptr || entry->removing) return kEngineNotFound;
     entry->removing = true;
     if (callbackDepth_ == 0) FlushRemovals();
@@ -150,7 +156,7 @@ void Server::DestroyAllObjects() {
 }
 
 EngineObject* Server::HandleToObject(EngineHandle object) {
-    ServerObject* entry = FindObject(object);
+    ServerObject* entry = Live(object, "HandleToObject");
     return entry != nullptr ? entry->object : nullptr;
 }
 
@@ -191,63 +197,63 @@ uint32_t Server::FindNamedObjects(const char* name, EngineHandle* objects, uint3
 }
 
 uint32_t Server::GetObjectName(EngineHandle object, char* buffer, uint32_t size) {
-    const ServerObject* entry = FindObject(object);
+    const ServerObject* entry = Live(object, "GetObjectName");
     if (entry == nullptr || buffer == nullptr) return kEngineNotFound;
     CopyBounded(buffer, size, entry->name.c_str());
     return kEngineOk;
 }
 
 uint32_t Server::GetObjectPos(EngineHandle object, EngineVector* out) {
-    const ServerObject* entry = FindObject(object);
+    const ServerObject* entry = Live(object, "GetObjectPos");
     if (entry == nullptr || out == nullptr) return kEngineNotFound;
     *out = entry->position;
     return kEngineOk;
 }
 
 uint32_t Server::SetObjectPos(EngineHandle object, const EngineVector& position) {
-    ServerObject* entry = FindObject(object);
+    ServerObject* entry = Live(object, "SetObjectPos");
     if (entry == nullptr) return kEngineNotFound;
     entry->position = position;
     return kEngineOk;
 }
 
 uint32_t Server::GetObjectRotation(EngineHandle object, EngineRotation* out) {
-    const ServerObject* entry = FindObject(object);
+    const ServerObject* entry = Live(object, "GetObjectRotation");
     if (entry == nullptr || out == nullptr) return kEngineNotFound;
     *out = entry->rotation;
     return kEngineOk;
 }
 
 uint32_t Server::SetObjectRotation(EngineHandle object, const EngineRotation& rotation) {
-    ServerObject* entry = FindObject(object);
+    ServerObject* entry = Live(object, "SetObjectRotation");
     if (entry == nullptr) return kEngineNotFound;
     entry->rotation = rotation;
     return kEngineOk;
 }
 
 uint32_t Server::GetObjectScale(EngineHandle object, EngineVector* out) {
-    const ServerObject* entry = FindObject(object);
+    const ServerObject* entry = Live(object, "GetObjectScale");
     if (entry == nullptr || out == nullptr) return kEngineNotFound;
     *out = entry->scale;
     return kEngineOk;
 }
 
 uint32_t Server::SetObjectScale(EngineHandle object, const EngineVector& scale) {
-    ServerObject* entry = FindObject(object);
+    ServerObject* entry = Live(object, "SetObjectScale");
     if (entry == nullptr) return kEngineNotFound;
     entry->scale = scale;
     return kEngineOk;
 }
 
 uint32_t Server::SetNextUpdate(EngineHandle object, float seconds) {
-    ServerObject* entry = FindObject(object);
+    ServerObject* entry = Live(object, "SetNextUpdate");
     if (entry == nullptr) return kEngineNotFound;
     entry->nextUpdate = seconds > 0.0f ? time_ + seconds : 0.0f;
     return kEngineOk;
 }
 
 uint32_t Server::SetObjectColor(EngineHandle object, float r, float g, float b, float a) {
-    ServerObject* entry = FindObject(object);
+    ServerObject* entry = Live(object, "SetObjectColor");
     if (entry == nullptr) return kEngineNotFound;
     entry->color[0] = r;
     entry->color[1] = g;
@@ -257,7 +263,7 @@ uint32_t Server::SetObjectColor(EngineHandle object, float r, float g, float b, 
 }
 
 uint32_t Server::GetObjectColor(EngineHandle object, float* r, float* g, float* b, float* a) {
-    const ServerObject* entry = FindObject(object);
+    const ServerObject* entry = Live(object, "GetObjectColor");
     if (entry == nullptr) return kEngineNotFound;
     if (r != nullptr) *r = entry->color[0];
     if (g != nullptr) *g = entry->color[1];
@@ -266,8 +272,16 @@ uint32_t Server::GetObjectColor(EngineHandle object, float* r, float* g, float* 
     return kEngineOk;
 }
 
-uint32_t Server::SetLightRadius(EngineHandle object, float radius) {
+uint32_t Server::SetLightColor(EngineHandle object, float r, float g, float b) {
     ServerObject* entry = FindObject(object);
+    if (entry != nullptr) entry->lightColor = EngineVector{r, g, b};
+    char args[96];
+    std::snprintf(args, sizeof(args), "r=%g g=%g b=%g", r, g, b);
+    return Log("SetLightColor", object, args, entry != nullptr ? kEngineOk : kEngineNotFound);
+}
+
+uint32_t Server::SetLightRadius(EngineHandle object, float radius) {
+    ServerObject* entry = Live(object, "SetLightRadius");
     if (entry == nullptr) return kEngineNotFound;
     entry->lightRadius = radius;
     return kEngineOk;
@@ -302,7 +316,7 @@ uint32_t Server::SetSkyDef(const SkyDef& sky) {
 }
 
 uint32_t Server::AddObjectToSky(EngineHandle object, uint32_t index) {
-    if (FindObject(object) == nullptr) return kEngineNotFound;
+    if (Live(object, "AddObjectToSky") == nullptr) return kEngineNotFound;
     skyObjects_.emplace_back(object, index);
     return kEngineOk;
 }
@@ -329,9 +343,39 @@ void Server::CPrint(const char* text) {
 
 bool Server::IntersectSegment(const SegmentQuery& query, SegmentHit* hit) {
     segmentQueries_.push_back(query);
-    if (segmentHits_.empty()) return false;
-    if (hit != nullptr) *hit = segmentHits_.front();
-    segmentHits_.pop_front();
+    // Queued hits come first, in order; then the boxes.
+    if (!segmentHits_.empty()) {
+        if (hit != nullptr) *hit = segmentHits_.front();
+        Log("IntersectSegment", 0,
+            "queued hit object=" + std::to_string(segmentHits_.front().object), kEngineOk);
+        segmentHits_.pop_front();
+        return true;
+    }
+    EngineVector delta{query.to.x - query.from.x, query.to.y - query.from.y,
+                       query.to.z - query.from.z};
+    std::optional<SweepHit> found =
+        Sweep(query.from, delta, EngineVector{}, 0, [&query](EngineHandle object, uint16_t) {
+            return query.filter == nullptr || query.filter(object, query.userData);
+        });
+    if (!found) {
+        Log("IntersectSegment", 0, "no hit", kEngineOk);
+        return false;
+    }
+    if (hit != nullptr) {
+        *hit = SegmentHit();
+        hit->object = found->object;
+        hit->point =
+            EngineVector{query.from.x + delta.x * found->t, query.from.y + delta.y * found->t,
+                         query.from.z + delta.z * found->t};
+        hit->planeNormal = found->normal;
+        hit->planeDistance = found->normal.x * hit->point.x + found->normal.y * hit->point.y +
+                             found->normal.z * hit->point.z;
+        hit->polygon = found->polygon;
+    }
+    Log("IntersectSegment", 0,
+        "hit object=" + std::to_string(found->object) +
+            " polygon=" + std::to_string(found->polygon),
+        kEngineOk);
     return true;
 }
 

@@ -22,16 +22,30 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/engine/model_file.h"
 #include "platform/engine/resource_files.h"
 #include "platform/engine/server_interface.h"
 #include "platform/engine/server_shell.h"
 #include "platform/engine/world_file.h"
 
 namespace platform::engine {
+
+// An animation tracker of a model object. The time is kept in milliseconds with its
+// fraction, so that small steps at low rates add up.
+struct AnimTracker {
+    ModelAnim anim = 0;
+    bool looping = true;
+    bool playing = true;
+    bool blending = false;
+    double time = 0.0;
+    float rate = 1.0f;
+    ModelWeightSet weightSet = kModelNone;
+};
 
 // One engine object as the server keeps it.
 struct ServerObject {
@@ -49,6 +63,15 @@ struct ServerObject {
     uint32_t flags[2] = {0, 0};
     float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float lightRadius = 0.0f;
+    EngineVector lightColor{1.0f, 1.0f, 1.0f};
+    float friction = 0.0f;
+    uint16_t objectType = 0;
+    // The model of an object created as a model with a model file (shared by every
+    // object of that file), its pieces' hidden flags and its trackers; null and empty
+    // for other objects.
+    std::shared_ptr<const ModelData> model;
+    std::vector<uint8_t> pieceHidden;
+    std::map<ModelTracker, AnimTracker> trackers;
     // Absolute time of the next update message; 0 for none.
     float nextUpdate = 0.0f;
     float createValue = 0.0f;
@@ -62,6 +85,30 @@ struct ClientMessage {
     bool guaranteed = false;
     std::vector<uint8_t> bytes;
     uint32_t bitCount = 0;
+};
+
+// One call of the model, physics and extension services (and of the server's and
+// common services' calls that came with them), as the call log keeps it.
+struct ServiceCall {
+    std::string name;
+    EngineHandle object = 0;
+    // The call's arguments other than the object, e.g. "piece=1 hidden=1".
+    std::string args;
+    uint32_t result = kEngineOk;
+    // Set when the call failed for a reason the caller must not ignore (the handle
+    // of a removed object).
+    std::string error;
+
+    // "name(object, args) = result", with " error: ..." when there is an error.
+    std::string ToString() const;
+};
+
+// A static box of the world's geometry (moves stop at it, segments hit it). Its
+// polygon number is its index + 1.
+struct WorldBox {
+    EngineVector min;
+    EngineVector max;
+    uint32_t surface = 0;
 };
 
 class Server final : public ILTServer {
@@ -124,6 +171,7 @@ public:
     void* GetClientUserData(EngineClient client) override;
     uint32_t GetClientPing(EngineClient client, float* ping) override;
     uint32_t SetClientViewObject(EngineClient client, EngineHandle object) override;
+    uint32_t SetLightColor(EngineHandle object, float r, float g, float b) override;
 
     // ---- the engine's side ----
     // The module's classes, by name.
@@ -204,6 +252,60 @@ public:
     // The next IntersectSegment answers this hit; without queued hits it answers none.
     void QueueSegmentHit(const SegmentHit& hit) { segmentHits_.push_back(hit); }
     void SetGameInfoMode(int32_t mode) { gameInfo_.mode = mode; }
+
+    // The live object of a handle for a service call named `call`. For the handle of
+    // a removed object it answers null and records the use (call log entry with an
+    // error, console line, RemovedHandleUses).
+    ServerObject* Live(EngineHandle object, const char* call);
+    // True for a handle that named an object that has been destroyed since.
+    bool WasRemoved(EngineHandle object) const;
+
+    // The call log: every call of the model, physics and extension services, in order.
+    // Log appends one entry and answers its result (for the handle of a removed
+    // object the entry carries an error and a result other than 0).
+    uint32_t Log(const char* name, EngineHandle object, std::string args, uint32_t result);
+    const std::vector<ServiceCall>& CallLog() const { return callLog_; }
+    void ClearCallLog() { callLog_.clear(); }
+    // The calls that used the handle of a removed object (kept across ClearCallLog).
+    const std::vector<ServiceCall>& RemovedHandleUses() const { return removedHandleUses_; }
+
+    // Models: the model file at a resource path, read once and then shared; null (with
+    // console lines naming the problems) when no root holds it or it is not a good
+    // model file.
+    std::shared_ptr<const ModelData> LoadModel(const std::string& path);
+    // Advances the playing trackers of every model object by the seconds, each at its
+    // rate: a looping tracker wraps at its animation's length, another one stops there.
+    // RunFrame does this every frame; tests call it to step animations.
+    void AdvanceAnimations(float seconds);
+
+    // The static world boxes; AddWorldBox answers the box's polygon number.
+    uint32_t AddWorldBox(const EngineVector& min, const EngineVector& max, uint32_t surface = 0);
+    void ClearWorldBoxes() { worldBoxes_.clear(); }
+    const std::vector<WorldBox>& WorldBoxes() const { return worldBoxes_; }
+
+    // The collision filter stack (TovelInterfaceBase) that moves consult.
+    std::vector<const CollisionFilter*>& CollisionFilters() { return collisionFilters_; }
+    // What the last move ran into; nothing when it reached its target.
+    const std::optional<CollisionInfo>& LastCollision() const { return lastCollision_; }
+    void SetLastCollision(const std::optional<CollisionInfo>& collision) {
+        lastCollision_ = collision;
+    }
+    float StairHeight() const { return stairHeight_; }
+    void SetStairHeight(float height) { stairHeight_ = height; }
+
+    // The nearest box along from -> from + delta (0 <= t <= 1) that accept takes:
+    // object boxes (objects with dimensions other than `skip`, grown by `grow` on each
+    // side) and world boxes. Boxes that already hold the start are passed through.
+    // accept(object, objectType) is asked about each box nearer than the best so far.
+    struct SweepHit {
+        float t = 0.0f;
+        EngineHandle object = 0;
+        uint32_t polygon = 0;
+        EngineVector normal;
+    };
+    std::optional<SweepHit> Sweep(const EngineVector& from, const EngineVector& delta,
+                                  const EngineVector& grow, EngineHandle skip,
+                                  const std::function<bool(EngineHandle, uint16_t)>& accept);
     const std::string& WorldName() const { return worldName_; }
 
 private:
@@ -225,6 +327,9 @@ private:
     EngineObject* Create(ClassDef* engineClass, EngineCreateRecord* record, float value,
                          const WorldObjectSpec* spec);
     void Destroy(ServerObject& object);
+    // Gives a model object its model, its pieces' initial hidden flags and the main
+    // tracker (nothing for a null model).
+    void AttachModel(ServerObject& object, std::shared_ptr<const ModelData> model);
     IServerShell* Shell() const { return shellFinder_ ? shellFinder_() : nullptr; }
 
     ResourceFiles* files_;
@@ -261,6 +366,14 @@ private:
     std::vector<SegmentQuery> segmentQueries_;
     std::deque<SegmentHit> segmentHits_;
     EngineGameInfo gameInfo_;
+
+    std::vector<ServiceCall> callLog_;
+    std::vector<ServiceCall> removedHandleUses_;
+    std::map<std::string, std::shared_ptr<const ModelData>> models_;
+    std::vector<WorldBox> worldBoxes_;
+    std::vector<const CollisionFilter*> collisionFilters_;
+    std::optional<CollisionInfo> lastCollision_;
+    float stairHeight_ = 0.0f;
 };
 
 }  // namespace platform::engine

@@ -2,8 +2,9 @@
 // The engine's services as the module reaches them through the interface database:
 // the server ("ILTServer.Default", version 202), the common services
 // ("ILTCommon.Server", version 2), the maker's extension interface
-// ("TovelInterfaceBase.Default", version 0) and the names of the physics, model
-// and client services. Results are 0 for success unless said otherwise.
+// ("TovelInterfaceBase.Default", version 0), the physics ("ILTPhysics.Server", 0)
+// and model ("ILTModel.Server", 0) services and the name of the client service.
+// Results are 0 for success unless said otherwise.
 
 #include <cstdint>
 
@@ -110,6 +111,9 @@ public:
     // The object the client's view follows.
     virtual uint32_t SetClientViewObject(EngineClient client, EngineHandle object) = 0;
 
+    // The colour (0 to 1 per component) of a light object.
+    virtual uint32_t SetLightColor(EngineHandle object, float r, float g, float b) = 0;
+
 protected:
     ~ILTServer() = default;
 };
@@ -128,6 +132,12 @@ public:
     // was read (it may hold no token), non-zero at the end of the text.
     virtual uint32_t ParseStatement(TokenStatement* statement) = 0;
 
+    // Hands the texture and render-style names of the record (its skinNames and
+    // renderStyleNames slots) to an existing object; its other fields are not read.
+    virtual uint32_t SetObjectFilenames(EngineHandle object, const EngineCreateRecord* record) = 0;
+    // The surface value of a polygon that a segment query answered (0 when found).
+    virtual uint32_t GetPolygonSurface(uint32_t polygon, uint32_t* surface) = 0;
+
 protected:
     ~ILTCommon() = default;
 };
@@ -138,16 +148,110 @@ public:
     // The name of the world being played, as it was loaded ("" before the first).
     virtual const char* GetCurrentWorldName() = 0;
 
+    // Sockets and pieces of a model object by index (0 to count - 1). The names are
+    // copied with at most size - 1 characters.
+    virtual uint32_t GetSocketCount(EngineHandle object, uint32_t* count) = 0;
+    virtual uint32_t GetSocketName(EngineHandle object, uint32_t index, char* buffer,
+                                   uint32_t size) = 0;
+    virtual uint32_t GetPieceCount(EngineHandle object, uint32_t* count) = 0;
+    virtual uint32_t GetPieceName(EngineHandle object, uint32_t index, char* buffer,
+                                  uint32_t size) = 0;
+
+    // The collision filter stack that moves consult (ILTPhysics::MoveObject asks the
+    // filter on top). ResetCollisionFilters empties it; PushCollisionFilter puts a
+    // filter on top (the engine keeps the pointer until it is popped), and with null
+    // takes the top one off (an error when the stack is empty).
+    virtual void ResetCollisionFilters() = 0;
+    virtual uint32_t PushCollisionFilter(const CollisionFilter* filter) = 0;
+
 protected:
     ~TovelInterfaceBase() = default;
 };
 
-// Services that the module asks for by name; their operations come with their users.
+// Physics: object dimensions and moves ("ILTPhysics.Server", version 0).
 class ILTPhysics : public InterfaceImplementation {
+public:
+    // The object's half extents: its box is centred at its position, dims on each side
+    // (flags: 0). Negative or non-finite dimensions are refused.
+    virtual uint32_t SetObjectDims(EngineHandle object, const EngineVector& dims,
+                                   uint32_t flags) = 0;
+    // Moves the object in a straight line towards the position (flags: 0). It stops
+    // where its box first touches an object box or static world box that the top
+    // collision filter accepts; the reached position is then the object's position.
+    virtual uint32_t MoveObject(EngineHandle object, const EngineVector& position,
+                                uint32_t flags) = 0;
+    // The height of steps that moving objects may climb, for every object.
+    virtual uint32_t SetStairHeight(float height) = 0;
+    // The object's friction (0: none).
+    virtual uint32_t SetFrictionCoefficient(EngineHandle object, float friction) = 0;
+
 protected:
     ~ILTPhysics() = default;
 };
+
+// Models: the nodes, sockets, pieces, animations, weight sets and animation trackers
+// of a model object (an object created with a model file), "ILTModel.Server",
+// version 0. Every call answers 0 on success; an object without a model, a name or
+// number the model lacks and an unknown tracker answer an error.
 class ILTModel : public InterfaceImplementation {
+public:
+    // The node after `node` (the first for kModelNone); an error after the last.
+    virtual uint32_t GetNextNode(EngineHandle object, ModelNode node, ModelNode* next) = 0;
+    virtual uint32_t GetNodeName(EngineHandle object, ModelNode node, char* buffer,
+                                 uint32_t size) = 0;
+    // Look-ups by name (without regard to case).
+    virtual uint32_t GetNode(EngineHandle object, const char* name, ModelNode* node) = 0;
+    virtual uint32_t GetSocket(EngineHandle object, const char* name, ModelSocket* socket) = 0;
+    virtual uint32_t GetPiece(EngineHandle object, const char* name, ModelPiece* piece) = 0;
+    // A node's or socket's transform: in world space (the object's position, rotation
+    // and scale applied to the model's) when world is true, else in the model's space.
+    virtual uint32_t GetNodeTransform(EngineHandle object, ModelNode node,
+                                      EngineTransform* transform, bool world) = 0;
+    virtual uint32_t GetSocketTransform(EngineHandle object, ModelSocket socket,
+                                        EngineTransform* transform, bool world) = 0;
+    virtual uint32_t GetPieceHideStatus(EngineHandle object, ModelPiece piece, bool* hidden) = 0;
+    virtual uint32_t SetPieceHideStatus(EngineHandle object, ModelPiece piece, bool hidden) = 0;
+
+    // Trackers: the main tracker (255) is always there; other ids are added and
+    // removed. A new tracker plays animation 0 from time 0, looping, at rate 1.
+    virtual uint32_t AddTracker(EngineHandle object, ModelTracker tracker) = 0;
+    virtual uint32_t RemoveTracker(EngineHandle object, ModelTracker tracker) = 0;
+    virtual uint32_t GetAnimIndex(EngineHandle object, const char* name, ModelAnim* anim) = 0;
+    // Setting a tracker's animation starts it from time 0.
+    virtual uint32_t SetCurAnim(EngineHandle object, ModelTracker tracker, ModelAnim anim) = 0;
+    virtual uint32_t GetCurAnim(EngineHandle object, ModelTracker tracker, ModelAnim* anim) = 0;
+    virtual uint32_t SetLooping(EngineHandle object, ModelTracker tracker, bool looping) = 0;
+    virtual uint32_t GetLooping(EngineHandle object, ModelTracker tracker, bool* looping) = 0;
+    virtual uint32_t SetPlaying(EngineHandle object, ModelTracker tracker, bool playing) = 0;
+    virtual uint32_t GetPlaying(EngineHandle object, ModelTracker tracker, bool* playing) = 0;
+    // Bit 0 (kPlaybackFinished): the time has reached the length and the tracker does
+    // not loop.
+    virtual uint32_t GetPlaybackState(EngineHandle object, ModelTracker tracker,
+                                      uint32_t* state) = 0;
+    // The current animation's length and the tracker's time, in milliseconds.
+    virtual uint32_t GetCurAnimLength(EngineHandle object, ModelTracker tracker,
+                                      uint32_t* length) = 0;
+    virtual uint32_t GetCurAnimTime(EngineHandle object, ModelTracker tracker, uint32_t* time) = 0;
+    // Times beyond the length are taken as the length.
+    virtual uint32_t SetCurAnimTime(EngineHandle object, ModelTracker tracker, uint32_t time) = 0;
+    // The playback rate (1: normal speed).
+    virtual uint32_t GetAnimRate(EngineHandle object, ModelTracker tracker, float* rate) = 0;
+    virtual uint32_t SetAnimRate(EngineHandle object, ModelTracker tracker, float rate) = 0;
+    // The dimensions the model gives for an animation.
+    virtual uint32_t GetAnimDims(EngineHandle object, ModelAnim anim, EngineVector* dims) = 0;
+
+    // Weight sets: which nodes a tracker moves. A tracker starts without one
+    // (kModelNone: every node).
+    virtual uint32_t FindWeightSet(EngineHandle object, const char* name,
+                                   ModelWeightSet* weightSet) = 0;
+    virtual uint32_t SetWeightSet(EngineHandle object, ModelTracker tracker,
+                                  ModelWeightSet weightSet) = 0;
+    virtual uint32_t GetWeightSet(EngineHandle object, ModelTracker tracker,
+                                  ModelWeightSet* weightSet) = 0;
+    // Whether the tracker blends from its previous animation into a new one (off for
+    // a new tracker).
+    virtual uint32_t SetTrackerBlending(EngineHandle object, ModelTracker tracker, bool on) = 0;
+
 protected:
     ~ILTModel() = default;
 };

@@ -76,7 +76,8 @@ TEST(ModuleEntry, AfterTheMasterIsSetEveryHolderSeesTheEnginesInterfaces) {
     EXPECT_EQ(EngineServer, &engine.GetServer());
     EXPECT_EQ(EngineCommon, &engine.GetCommon());
     EXPECT_EQ(EngineTovel, &engine.GetTovel());
-    EXPECT_EQ(EnginePhysics, nullptr);  // the stand-in offers none yet
+    EXPECT_EQ(EnginePhysics, &engine.GetPhysics());
+    EXPECT_EQ(EngineModel, &engine.GetModel());
 
     InterfaceDatabase* database = InterfaceDatabase::Instance();
     ASSERT_NE(database, nullptr);

@@ -27,6 +27,10 @@ public:
     uint32_t GetObjectRotation(EngineHandle, EngineRotation*) override { return kEngineError; }
     uint32_t GetObjectDims(EngineHandle, EngineVector*) override { return kEngineError; }
     uint32_t ParseStatement(TokenStatement*) override { return 1; }
+    uint32_t SetObjectFilenames(EngineHandle, const EngineCreateRecord*) override {
+        return kEngineError;
+    }
+    uint32_t GetPolygonSurface(uint32_t, uint32_t*) override { return kEngineError; }
 };
 
 // Only sending to a client does anything; every other service refuses.
@@ -92,6 +96,7 @@ public:
     void* GetClientUserData(EngineClient) override { return nullptr; }
     uint32_t GetClientPing(EngineClient, float*) override { return kEngineError; }
     uint32_t SetClientViewObject(EngineClient, EngineHandle) override { return kEngineError; }
+    uint32_t SetLightColor(EngineHandle, float, float, float) override { return kEngineError; }
 };
 
 FakeServer fakeServer;
