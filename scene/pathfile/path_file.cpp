@@ -189,6 +189,7 @@ int32_t ParsePathFile(const uint8_t* bytes, size_t size, PathFile& file, PathFil
                                    std::to_string(in.Left() / recordBytes));
     }
     read.cells.resize(static_cast<size_t>(count));
+    size_t negativeLinkCounts = 0;
     for (int32_t i = 0; i < count; ++i) {
         PathFileCell& cell = read.cells[static_cast<size_t>(i)];
         if (!in.Has(recordBytes))
@@ -204,6 +205,7 @@ int32_t ParsePathFile(const uint8_t* bytes, size_t size, PathFile& file, PathFil
         if (v1002) cell.carriedVector = in.V4();
         const int16_t links = in.I16();
         // A negative count reads no links: the cell keeps none.
+        if (links < 0) ++negativeLinkCounts;
         if (links <= 0) continue;
         if (!in.Has(static_cast<size_t>(links) * linkBytes)) {
             return Damaged(report, "cell " + std::to_string(i) + ": its " + std::to_string(links) +
@@ -222,7 +224,10 @@ int32_t ParsePathFile(const uint8_t* bytes, size_t size, PathFile& file, PathFil
     }
     std::string problem;
     if (!ValidatePathFile(read, &problem)) return Damaged(report, problem);
-    if (report != nullptr) report->trailingBytes = in.Left();
+    if (report != nullptr) {
+        report->trailingBytes = in.Left();
+        report->negativeLinkCounts = negativeLinkCounts;
+    }
     file = std::move(read);
     return kPathFileRead;
 }

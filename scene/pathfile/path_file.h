@@ -74,11 +74,13 @@ constexpr size_t kPathLinkBytes1002 = 5;
 // The link count is stored as an int16.
 constexpr int32_t kPathMaxLinks = 32767;
 
-// What a read found besides the cells: why a file was refused, and how many bytes
-// follow the last cell (the game ignores them; the data tool mentions them).
+// What a read found besides the cells: why a file was refused, and what the game
+// passes over without a word and the data tool mentions: the bytes after the last
+// cell and the cells whose link count was negative.
 struct PathFileReport {
     std::string problem;
     size_t trailingBytes = 0;
+    size_t negativeLinkCounts = 0;
 };
 
 // The cost byte of a version-1001 link cost: the low 8 bits of trunc(cost x 51.2)

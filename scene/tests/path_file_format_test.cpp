@@ -106,7 +106,9 @@ TEST(PathFileFormat, NegativeLinkCountReadsNoLinks) {
     Cell(b, 1002, 0, 1, 1, 0, 0, 0.5f, 1.0f, 0.0f, 0.0f);
     b.U16(1).U8(9).I32(0);
     PathFile file;
-    ASSERT_EQ(ParsePathFile(b.data.data(), b.data.size(), file), kPathFileRead);
+    PathFileReport report;
+    ASSERT_EQ(ParsePathFile(b.data.data(), b.data.size(), file, &report), kPathFileRead);
+    EXPECT_EQ(report.negativeLinkCounts, 1u);
     EXPECT_TRUE(file.cells[0].links.empty());
     ASSERT_EQ(file.cells[1].links.size(), 1u);
     EXPECT_EQ(file.cells[1].links[0].cost, 9);
