@@ -146,15 +146,23 @@ int32_t ReadPathFile(WFileBase& stream, PathFile& file, PathFileReport* report) 
         if (report != nullptr) report->problem = "the version is neither 1001 nor 1002";
         return kPathFileBadVersion;
     }
-    // The rest in blocks until the stream gives nothing more: the buffer grows with what was
-    // read, never with a size the file claims.
+    // The rest in blocks: the buffer grows with what was read, never with a count
+    // the file holds. The engine's streams read a block whole or not at all, so
+    // when the stream knows its size the blocks are cut to what remains; a stream
+    // that does not know it is read until it gives nothing more.
     constexpr int32_t kBlock = 64 * 1024;
-    for (;;) {
-        const size_t at = bytes.size();
-        bytes.resize(at + kBlock);
-        const int32_t kept = ReadUpTo(stream, bytes.data() + at, kBlock);
-        bytes.resize(at + static_cast<size_t>(kept));
-        if (kept < kBlock) break;
+    const int32_t size = stream.GetSize();
+    const int32_t at = stream.Tell();
+    int64_t remaining = size >= 0 && at >= 0 && at <= size ? size - at : -1;
+    while (remaining != 0) {
+        const int32_t want =
+            remaining > 0 && remaining < kBlock ? static_cast<int32_t>(remaining) : kBlock;
+        const size_t end = bytes.size();
+        bytes.resize(end + static_cast<size_t>(want));
+        const int32_t kept = ReadUpTo(stream, bytes.data() + end, want);
+        bytes.resize(end + static_cast<size_t>(kept));
+        if (kept < want) break;
+        if (remaining > 0) remaining -= kept;
     }
     return ParsePathFile(bytes.data(), bytes.size(), file, report);
 }

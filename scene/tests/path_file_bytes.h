@@ -17,6 +17,14 @@ class BytesFile : public WFileBase {
 public:
     explicit BytesFile(std::vector<uint8_t> bytes, bool open = true, int32_t perRead = 1 << 30)
         : bytes_(std::move(bytes)), open_(open), perRead_(perRead) {}
+    // A stream as the engine's file service gives: it knows its size and position,
+    // and a read of more than remains fails whole (answering 0) after using up the
+    // rest, as a short fread under the engine's stream does.
+    static BytesFile Engine(std::vector<uint8_t> bytes) {
+        BytesFile file(std::move(bytes));
+        file.engine_ = true;
+        return file;
+    }
     int32_t Open(const char*, int32_t) override { return 0; }
     int32_t Close() override { return 0; }
     bool IsOpen() override { return open_; }
@@ -25,11 +33,17 @@ public:
         if (!open_) return -1;
         ++reads_;
         const auto left = static_cast<int32_t>(bytes_.size() - at_);
+        if (engine_ && n > left) {
+            at_ = bytes_.size();
+            return 0;
+        }
         const int32_t count = std::min({n, left, perRead_});
         if (count > 0) std::memcpy(bytes, bytes_.data() + at_, static_cast<size_t>(count));
         at_ += static_cast<size_t>(count);
         return count;
     }
+    int32_t GetSize() override { return engine_ ? static_cast<int32_t>(bytes_.size()) : -1; }
+    int32_t Tell() override { return engine_ ? static_cast<int32_t>(at_) : -1; }
     size_t Position() const { return at_; }
     int Reads() const { return reads_; }
 
@@ -37,6 +51,7 @@ private:
     std::vector<uint8_t> bytes_;
     bool open_;
     int32_t perRead_;
+    bool engine_ = false;
     size_t at_ = 0;
     int reads_ = 0;
 };

@@ -99,6 +99,25 @@ TEST(PathFileFormat, Version1002ReadWrittenAndReadAgainIsByteIdentical) {
     EXPECT_EQ(rewritten, b.data);
 }
 
+TEST(PathFileFormat, EngineStreamsThatReadWholeBlocksOnlyAreReadToTheEnd) {
+    // A small file and one of several blocks, through a stream whose reads past
+    // the end fail whole.
+    Bytes large = Header(1002, 1500);
+    for (int i = 0; i < 1500; ++i) {
+        Cell(large, 1002, 0, i, static_cast<int16_t>(i), 0, 0, 0.5f, 0.0f, 0.0f, 0.0f);
+        large.U16(0);
+    }
+    for (const std::vector<uint8_t>& bytes : {path_file_test::SmallGrid(), large.data}) {
+        BytesFile stream = BytesFile::Engine(bytes);
+        PathFile file;
+        PathFileReport report;
+        ASSERT_EQ(ReadPathFile(stream, file, &report), kPathFileRead) << report.problem;
+        std::vector<uint8_t> written;
+        ASSERT_TRUE(WritePathFile(file, written));
+        EXPECT_EQ(written, bytes);
+    }
+}
+
 TEST(PathFileFormat, NegativeLinkCountReadsNoLinks) {
     Bytes b = Header(1002, 2);
     Cell(b, 1002, 0, 0, 0, 0, 0, 0.5f, 0.0f, 0.0f, 0.0f);
