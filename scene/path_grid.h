@@ -61,10 +61,10 @@ struct PathRecord {
 class PathGrid {
 public:
     // Results of Load.
-    static constexpr int32_t kLoaded = 0;
-    static constexpr int32_t kNotOpen = 1;
-    static constexpr int32_t kBadVersion = 2;
-    static constexpr int32_t kDamaged = 3;
+    static constexpr int32_t kLoaded = kPathFileRead;
+    static constexpr int32_t kNotOpen = kPathFileNotOpen;
+    static constexpr int32_t kBadVersion = kPathFileBadVersion;
+    static constexpr int32_t kDamaged = kPathFileDamaged;
 
     // World units in one file unit.
     static constexpr float kWorldUnitsPerFileUnit = 64.0f;

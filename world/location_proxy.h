@@ -19,6 +19,7 @@
 #include "foundation/vec3.h"
 #include "script/script_host.h"
 #include "script/script_model_part.h"
+#include "world/path_grid.h"
 #include "world/placed_proxy.h"
 #include "world/spot_record.h"
 
@@ -95,6 +96,25 @@ public:
     // the path grid file, then the world file. Answers the world load's result.
     bool LoadPathGrid();
     static bool LoadPathGrid(WorldProxy* location);
+
+    // ---- the path grid's queries (world units; world/path_grid.cpp). Without a
+    // loaded grid the cell queries answer null.
+    // The way points from one position to another: [from, to] without a grid;
+    // empty when either position has no free cell or both share one, or when no
+    // route exists; else the centres of the route's cells (the walker's own
+    // cell dropped once it stands past it), ending at the goal cell's centre.
+    PathPoints FindPath(const Vec3& from, const Vec3& to);
+    // The centre of the free cell for the point; the point itself when there is
+    // none (or no grid).
+    Vec3 GetFreePoint(const Vec3& point);
+    // The walkable cell for the point.
+    static PathRecord* FindFreeCell(const Vec3& point);
+    // The cell a walker at the point now occupies, starting from its cell
+    // before (the hint, which must belong to the grid loaded now).
+    static PathRecord* TrackCell(const Vec3& point, PathRecord* hint);
+    // TrackCell with a hint, else FindFreeCell. The location is not consulted:
+    // there is one grid for the whole game.
+    static PathRecord* FindCell(WorldProxy* location, const Vec3& point, PathRecord* hint);
     // Destroys every magic object of the location.
     void ReleaseEffects();
     // A magic object the location owns from now on (appended to its effects).

@@ -9,6 +9,7 @@
 #include "tools/dbtool/doc_command.h"
 #include "tools/dbtool/dump_command.h"
 #include "tools/dbtool/pack_command.h"
+#include "tools/dbtool/path_command.h"
 #include "tools/dbtool/text_command.h"
 
 namespace {
@@ -25,6 +26,7 @@ const Command kCommands[] = {
     {"text-dump", TextDumpCommandHelp, RunTextDumpCommand},
     {"pack", PackCommandHelp, RunPackCommand},
     {"dump", DumpCommandHelp, RunDumpCommand},
+    {"path", PathCommandHelp, RunPathCommand},
 };
 
 bool IsHelp(const char* argument) {

@@ -1,0 +1,254 @@
+// The location's hold on the path grid: entering a location's world loads the grid
+// file it names, and the location answers the game's path queries from the grid.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "database/db_world.h"
+#include "database/storage.h"
+#include "foundation/engine_file_stream.h"
+#include "platform/engine/resource_files.h"
+#include "scene/pathfile/path_file.h"
+#include "testing/game/records.h"
+#include "testing/temp_folder.h"
+#include "world/location_proxy.h"
+#include "world/path_grid.h"
+#include "world/world_hooks.h"
+
+namespace {
+
+using test_support::A;
+
+// A grid of 3 x 3 ground cells of 0.75 file units (48 world units) from the
+// origin (0, 0, 0), vertical size 2; cell k = 3 ix + iz, linked to its four
+// straight neighbours at cost 10. The given cells are blocked.
+PathFile Yard(const std::vector<int>& blocked = {}) {
+    PathFile file;
+    file.verticalCellSize = 2.0f;
+    file.horizontalCellSize = 0.75f;
+    for (int ix = 0; ix < 3; ++ix) {
+        for (int iz = 0; iz < 3; ++iz) {
+            PathFileCell& cell = file.cells.emplace_back();
+            cell.index = 3 * ix + iz;
+            cell.x = static_cast<int16_t>(ix);
+            cell.z = static_cast<int16_t>(iz);
+            cell.centre = Vec4((ix + 0.5f) * 0.75f, 1.0f, (iz + 0.5f) * 0.75f, 1.0f);
+            cell.radius = 0.375f;
+            const int steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+            for (const auto& step : steps) {
+                const int jx = ix + step[0];
+                const int jz = iz + step[1];
+                if (jx >= 0 && jx < 3 && jz >= 0 && jz < 3)
+                    cell.links.push_back({10, 0.0f, 3 * jx + jz});
+            }
+        }
+    }
+    for (int k : blocked)
+        file.cells[static_cast<size_t>(k)].flags = PathRecord::kBlocked;
+    return file;
+}
+
+// The world position (world units) of the centre of cell (ix, 0, iz) of Yard.
+Vec3 CentreOf(int ix, int iz) {
+    return Vec3((ix + 0.5f) * 48.0f, 64.0f, (iz + 0.5f) * 48.0f);
+}
+
+struct WorldLoads {
+    std::string world;
+    bool answer = true;
+};
+WorldLoads worldLoads;
+
+// A folder with a user, a database source whose locations name their grid files,
+// and the grid files the test writes; the engine's file service reads the folder.
+class LocationPathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_.Write("user.txt", "tester\n");
+        folder_.Write("Users/tester/global.hxm",
+                      "BEGIN database base\n  STRING Source = src\n  ATOM Flags = INSTALL\nEND\n");
+        folder_.Write("Users/tester/server.hxm", "BEGIN settings server\nEND\n");
+        folder_.Write("src/server/Location/LOC_YARD.hxm",
+                      "BEGIN world yard\n  STRING Filename = yard\n"
+                      "  STRING FilenamePathfinding = yard\nEND\n");
+        folder_.Write("src/server/Location/LOC_LOST.hxm",
+                      "BEGIN world lost\n  STRING Filename = lost\n"
+                      "  STRING FilenamePathfinding = missing\nEND\n");
+        folder_.Write("src/server/Location/LOC_BARE.hxm",
+                      "BEGIN world bare\n  STRING Filename = bare\nEND\n");
+        StorageInit(A("server"));
+        files_.AddRoot(folder_.Path().string());
+        EngineFileStream::SetService(&files_);
+
+        savedRecordHooks_ = GetWorldRecordHooks();
+        GetWorldHooks() = WorldHooks();
+        GetWorldHooks().justLoaded = [] { return true; };
+        GetWorldHooks().loadWorldFile = [](const char* name) {
+            worldLoads.world = name;
+            return worldLoads.answer;
+        };
+        worldLoads = WorldLoads();
+        InstallWorldServices();
+        DbInit();
+        DbRegistry::ClearClassList();
+        ASSERT_TRUE(test_support::DefineTemplates(
+            {{"LOC_YARD", "location"}, {"LOC_LOST", "location"}, {"LOC_BARE", "location"}}));
+        GlobalPathGrid().Clear();
+        PathGridLoaded = false;
+        PathCellScale = 0.0f;
+    }
+
+    void TearDown() override {
+        GlobalPathGrid().Clear();
+        PathGridLoaded = false;
+        PathCellScale = 0.0f;
+        DbRegistry::Reset();
+        DbRegistry::ClearClassList();
+        GetWorldRecordHooks() = savedRecordHooks_;
+        GetWorldHooks() = WorldHooks();
+        EngineFileStream::SetService(nullptr);
+        StorageRelease();
+    }
+
+    void WriteGrid(const std::string& name, const PathFile& file) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(WritePathFile(file, bytes));
+        folder_.Write("worlds/" + name + ".path", std::string(bytes.begin(), bytes.end()));
+    }
+
+    static WorldProxy* Location(const char* id) {
+        return FindLocationProxy(ObjectHandle(A(id), 0));
+    }
+    static LocationProxy* Yard() { return LocationProxy::FromProxy(Location("LOC_YARD")); }
+
+    test_support::TempWorkingFolder folder_{"duskwold_location_path"};
+    platform::engine::ResourceFiles files_;
+    WorldRecordHooks savedRecordHooks_;
+};
+
+TEST_F(LocationPathTest, EnteringAWorldLoadsItsGridAndSetsTheCellScale) {
+    WriteGrid("yard", ::Yard());
+    ASSERT_NE(Yard(), nullptr);
+    EXPECT_TRUE(LocationProxy::LoadPathGrid(Yard()));
+    EXPECT_EQ(worldLoads.world, "yard");
+    EXPECT_TRUE(PathGridLoaded);
+    EXPECT_EQ(GlobalPathGrid().CellCount(), 9);
+    EXPECT_FLOAT_EQ(PathCellScale, 0.75f * 192.0f);
+
+    // The answer is the world file's load, whatever the grid.
+    worldLoads.answer = false;
+    EXPECT_FALSE(LocationProxy::LoadPathGrid(Yard()));
+    EXPECT_TRUE(PathGridLoaded);
+}
+
+TEST_F(LocationPathTest, AGridThatDoesNotLoadLeavesThePreviousOne) {
+    WriteGrid("yard", ::Yard());
+    ASSERT_TRUE(LocationProxy::LoadPathGrid(Yard()));
+    const PathRecord* kept = GlobalPathGrid().Cell(4);
+
+    // A missing file, then a damaged one (a link beyond the cells): the flag is set
+    // all the same, the yard's grid and its scale stay.
+    PathFile damaged = ::Yard();
+    damaged.horizontalCellSize = 2.0f;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WritePathFile(damaged, bytes));
+    bytes[68 + 53 + 1] = 9;  // cell 0's first link now points at cell 9 of 9
+    const std::string damagedBytes(bytes.begin(), bytes.end());
+    for (const char* id : {"LOC_LOST", "LOC_YARD"}) {
+        SCOPED_TRACE(id);
+        if (std::string(id) == "LOC_YARD") folder_.Write("worlds/yard.path", damagedBytes);
+        PathGridLoaded = false;
+        EXPECT_TRUE(LocationProxy::LoadPathGrid(Location(id)));
+        EXPECT_TRUE(PathGridLoaded);
+        ASSERT_EQ(GlobalPathGrid().CellCount(), 9);
+        EXPECT_EQ(GlobalPathGrid().Cell(4), kept);
+        EXPECT_FLOAT_EQ(PathCellScale, 0.75f * 192.0f);
+    }
+}
+
+TEST_F(LocationPathTest, WithoutAGridTheQueriesGiveTheirPlainAnswers) {
+    // A grid in memory that the location without a grid file does not use.
+    WriteGrid("yard", ::Yard());
+    ASSERT_TRUE(LocationProxy::LoadPathGrid(Yard()));
+    LocationProxy* bare = LocationProxy::FromProxy(Location("LOC_BARE"));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_TRUE(LocationProxy::LoadPathGrid(bare));
+    EXPECT_FALSE(PathGridLoaded) << "an empty file name leaves the flag false";
+
+    const Vec3 from = CentreOf(0, 0);
+    const Vec3 to = CentreOf(2, 2);
+    const PathPoints points = bare->FindPath(from, to);
+    ASSERT_EQ(points.Count(), 2);
+    EXPECT_FLOAT_EQ(points[0].x, from.x);
+    EXPECT_FLOAT_EQ(points[1].z, to.z);
+    EXPECT_EQ(LocationProxy::FindFreeCell(from), nullptr);
+    EXPECT_EQ(LocationProxy::TrackCell(from, GlobalPathGrid().Cell(0)), nullptr);
+    EXPECT_EQ(LocationProxy::FindCell(bare, from, nullptr), nullptr);
+    const Vec3 point(1.0f, 2.0f, 3.0f);
+    const Vec3 free = bare->GetFreePoint(point);
+    EXPECT_FLOAT_EQ(free.x, 1.0f);
+    EXPECT_FLOAT_EQ(free.y, 2.0f);
+    EXPECT_FLOAT_EQ(free.z, 3.0f);
+}
+
+// ---- the queries on a loaded grid
+
+TEST_F(LocationPathTest, FreePointIsTheCentreOfTheFreeCell) {
+    GTEST_SKIP() << "needs the grid queries";
+    WriteGrid("yard", ::Yard());
+    ASSERT_TRUE(LocationProxy::LoadPathGrid(Yard()));
+    // A point off the centre of cell (1, 0, 2) moves to that centre.
+    const Vec3 free = Yard()->GetFreePoint(Vec3(60.0f, 10.0f, 130.0f));
+    EXPECT_FLOAT_EQ(free.x, 72.0f);
+    EXPECT_FLOAT_EQ(free.y, 64.0f);
+    EXPECT_FLOAT_EQ(free.z, 120.0f);
+    EXPECT_EQ(LocationProxy::FindFreeCell(Vec3(60.0f, 10.0f, 130.0f)), GlobalPathGrid().Cell(5));
+}
+
+TEST_F(LocationPathTest, FreeCellPassesOverABlockedCell) {
+    GTEST_SKIP() << "needs the grid queries";
+    WriteGrid("yard", ::Yard({4}));
+    ASSERT_TRUE(LocationProxy::LoadPathGrid(Yard()));
+    // The centre cell is blocked and nothing lies above or below it: the first free
+    // neighbour in the order dx = -1, 0, 1 and dz = -1, 0, 1 is (0, 0, 0).
+    EXPECT_EQ(LocationProxy::FindFreeCell(CentreOf(1, 1)), GlobalPathGrid().Cell(0));
+    // A point far away: the nearest free cell by straight distance.
+    EXPECT_EQ(LocationProxy::FindFreeCell(Vec3(1000.0f, 64.0f, 24.0f)), GlobalPathGrid().Cell(6));
+}
+
+TEST_F(LocationPathTest, FindCellTracksFromItsHint) {
+    GTEST_SKIP() << "needs the grid queries";
+    WriteGrid("yard", ::Yard({4}));
+    ASSERT_TRUE(LocationProxy::LoadPathGrid(Yard()));
+    PathRecord* centre = GlobalPathGrid().Cell(4);
+    // Within 20 world units of the hint's centre the hint stays, blocked or not.
+    const Vec3 near(CentreOf(1, 1).x + 10.0f, 64.0f, CentreOf(1, 1).z);
+    EXPECT_EQ(LocationProxy::FindCell(Yard(), near, centre), centre);
+    // Without a hint: the free cell, never the blocked centre.
+    EXPECT_NE(LocationProxy::FindCell(Yard(), near, nullptr), centre);
+    // Farther out the nearest neighbour of the hint takes over.
+    EXPECT_EQ(LocationProxy::FindCell(Yard(), CentreOf(2, 1), centre), GlobalPathGrid().Cell(7));
+}
+
+TEST_F(LocationPathTest, PathsRunThroughTheCellCentres) {
+    GTEST_SKIP() << "needs the grid queries";
+    WriteGrid("yard", ::Yard());
+    ASSERT_TRUE(LocationProxy::LoadPathGrid(Yard()));
+    // Both points in one cell: no way points.
+    EXPECT_EQ(Yard()->FindPath(Vec3(10.0f, 64.0f, 10.0f), CentreOf(0, 0)).Count(), 0);
+
+    // Along the first row: the route's cell centres, ending at the goal cell's
+    // centre, not at the target itself; neither end point is added.
+    const Vec3 target(CentreOf(0, 2).x + 5.0f, 64.0f, CentreOf(0, 2).z + 5.0f);
+    const PathPoints points = Yard()->FindPath(CentreOf(0, 0), target);
+    ASSERT_GE(points.Count(), 1);
+    EXPECT_LE(points.Count(), 3);
+    const Vec3 last = points[points.Count() - 1];
+    EXPECT_FLOAT_EQ(last.x, CentreOf(0, 2).x);
+    EXPECT_FLOAT_EQ(last.y, CentreOf(0, 2).y);
+    EXPECT_FLOAT_EQ(last.z, CentreOf(0, 2).z);
+}
+
+}  // namespace
