@@ -123,6 +123,10 @@ public:
     const Vec4& FileVector(int which) const { return fileVectors_[which]; }
     // Advances each time the cells are replaced or released.
     uint32_t Generation() const { return generation_; }
+    // The smallest and largest cell index held along an axis (0 x, 1 y, 2 z); both 0
+    // when the grid has no cells.
+    int32_t MinCellIndex(int axis) const { return minIndex_[axis]; }
+    int32_t MaxCellIndex(int axis) const { return maxIndex_[axis]; }
 
 private:
     int32_t fileWord_ = 0;
@@ -134,6 +138,8 @@ private:
     DynArray<PathRecord> cells_;
     DynArray<PathRecord*> path_;
     uint32_t generation_ = 0;
+    int32_t minIndex_[3] = {0, 0, 0};
+    int32_t maxIndex_[3] = {0, 0, 0};
 };
 
 // The one path grid of the game, empty until a location loads its grid file.
