@@ -125,7 +125,10 @@ void PathGrid::MarkSphere(const Vec4& position, float radius, int set) {
     const float fileRadius = radius / kWorldUnitsPerFileUnit;
     if (std::isnan(fileRadius) || fileRadius < 0.0f) return;
     const double r2 = static_cast<double>(fileRadius) * static_cast<double>(fileRadius);
-    const int64_t reach = FloorToInt32(std::ceil(fileRadius));
+    // The reach in cells; past any index distance two int32 indices can have, a
+    // larger one changes nothing.
+    const double ceiling = std::ceil(static_cast<double>(fileRadius));
+    const int64_t reach = ceiling > 1e12 ? INT64_C(1000000000000) : static_cast<int64_t>(ceiling);
     int32_t cx = 0;
     int32_t cy = 0;
     int32_t cz = 0;
