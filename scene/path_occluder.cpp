@@ -36,14 +36,13 @@ bool Before(const PathRecord* a, const PathRecord* b) {
     return std::less<const PathRecord*>()(a, b);
 }
 
-// The first position whose key is not before the cell.
-template <class T, class Key>
-int LowerBound(const DynArray<T>& items, const PathRecord* cell, Key key) {
+// The first entry whose cell is not before the given one.
+int LowerBound(const DynArray<OccluderEntry>& entries, const PathRecord* cell) {
     int low = 0;
-    int high = items.Count();
+    int high = entries.Count();
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (Before(key(items[middle]), cell)) {
+        if (Before(entries[middle].cell, cell)) {
             low = middle + 1;
         } else {
             high = middle;
@@ -52,31 +51,63 @@ int LowerBound(const DynArray<T>& items, const PathRecord* cell, Key key) {
     return low;
 }
 
-const PathRecord* EntryCell(const OccluderEntry& entry) {
-    return entry.cell;
-}
-
 }  // namespace
 
 // ---- the registry ----
 
 TPathOccluder* PathOccluderRegistry::FindByCell(const PathRecord* cell) {
     DynArray<OccluderEntry>& entries = Entries();
-    const int at = LowerBound(entries, cell, EntryCell);
+    const int at = LowerBound(entries, cell);
     return at < entries.Count() && entries[at].cell == cell ? entries[at].occluder : nullptr;
 }
 
 void PathOccluderRegistry::Add(PathRecord* cell, TPathOccluder* occluder) {
     DynArray<OccluderEntry>& entries = Entries();
-    const int at = LowerBound(entries, cell, EntryCell);
+    const int at = LowerBound(entries, cell);
     if (at < entries.Count() && entries[at].cell == cell) return;
+    // Growing by the usual steps: Insert alone grows by one element at a time.
+    if (entries.Count() == entries.Capacity()) entries.SetCapacity(2 * entries.Capacity() + 1);
     entries.Insert(at, OccluderEntry{cell, occluder});
 }
 
 void PathOccluderRegistry::Remove(const PathRecord* cell) {
     DynArray<OccluderEntry>& entries = Entries();
-    const int at = LowerBound(entries, cell, EntryCell);
+    const int at = LowerBound(entries, cell);
     if (at < entries.Count() && entries[at].cell == cell) entries.RemoveAt(at);
+}
+
+void PathOccluderRegistry::AddCells(const DynArray<PathRecord*>& cells, TPathOccluder* occluder) {
+    if (cells.IsEmpty()) return;
+    DynArray<OccluderEntry>& entries = Entries();
+    DynArray<OccluderEntry> merged;
+    merged.SetCapacity(entries.Count() + cells.Count());
+    int i = 0;
+    int k = 0;
+    while (i < entries.Count() || k < cells.Count()) {
+        if (k == cells.Count() || (i < entries.Count() && Before(entries[i].cell, cells[k]))) {
+            merged.Add(entries[i++]);
+        } else if (i == entries.Count() || Before(cells[k], entries[i].cell)) {
+            merged.Add(OccluderEntry{cells[k++], occluder});
+        } else {
+            // The cell has an entry already: it keeps it.
+            merged.Add(entries[i++]);
+            ++k;
+        }
+    }
+    entries = std::move(merged);
+}
+
+void PathOccluderRegistry::RemoveCells(const DynArray<PathRecord*>& cells) {
+    DynArray<OccluderEntry>& entries = Entries();
+    int kept = 0;
+    int k = 0;
+    for (int i = 0; i < entries.Count(); ++i) {
+        while (k < cells.Count() && Before(cells[k], entries[i].cell))
+            ++k;
+        if (k < cells.Count() && cells[k] == entries[i].cell) continue;
+        entries[kept++] = entries[i];
+    }
+    entries.Resize(kept);
 }
 
 int PathOccluderRegistry::Count() {
@@ -130,8 +161,7 @@ void TPathOccluder::Release(bool forget) {
     for (PathRecord* cell : cells_)
         cell->SetBlocked(false);
     if (!forget) return;
-    for (PathRecord* cell : cells_)
-        PathOccluderRegistry::Remove(cell);
+    PathOccluderRegistry::RemoveCells(cells_);
     cells_.Release();
 }
 
@@ -139,15 +169,14 @@ void TPathOccluder::Flood(PathRecord* start) {
     ForgetStaleCells();
     const Vec4 node = GetPosition(nullptr);
     const float radius2 = radius_ * radius_;
-    // Takes the cell when it is free and within the radius: lists, registers and
-    // blocks it (the flag also marks it visited).
+    // Takes the cell when it is free and within the radius: lists and blocks it (the
+    // flag also marks it visited).
     auto take = [&](PathRecord* cell) {
         if (cell == nullptr || cell->IsBlocked()) return false;
         const float dx = cell->centre.x - node.x;
         const float dz = cell->centre.z - node.z;
         if (dx * dx + dz * dz > radius2) return false;
         cells_.Add(cell);
-        PathOccluderRegistry::Add(cell, this);
         cell->SetBlocked(true);
         return true;
     };
@@ -177,4 +206,7 @@ void TPathOccluder::Flood(PathRecord* start) {
     PathRecord** last = first + cells_.Count();
     std::sort(first, last, std::less<PathRecord*>());
     cells_.Resize(static_cast<int>(std::unique(first, last) - first));
+    // Every flooded cell is registered (one merge in place of an insertion per cell);
+    // a cell another occluder holds keeps its entry.
+    PathOccluderRegistry::AddCells(cells_, this);
 }

@@ -71,5 +71,9 @@ public:
     static void Add(PathRecord* cell, TPathOccluder* occluder);
     // Removes the cell's entry, whichever occluder it names.
     static void Remove(const PathRecord* cell);
+    // Add and Remove for every cell of a list sorted by address without duplicates,
+    // in one pass over the registry.
+    static void AddCells(const DynArray<PathRecord*>& cells, TPathOccluder* occluder);
+    static void RemoveCells(const DynArray<PathRecord*>& cells);
     static int Count();
 };
