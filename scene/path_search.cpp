@@ -36,6 +36,12 @@ public:
     };
 
     bool IsEmpty() const { return entries_.empty(); }
+    // Empties the list, keeping its storage.
+    void Clear() {
+        entries_.clear();
+        slots_.clear();
+        heap_.clear();
+    }
     // The list position of the entry the selection rule picks.
     int Selected() const { return heap_[0].position; }
     const Entry& At(int position) const { return entries_[static_cast<size_t>(position)]; }
@@ -127,6 +133,22 @@ private:
     std::vector<Key> heap_;
 };
 
+// The working tables of a search, kept from one search to the next: a search on a
+// large grid would otherwise fault in fresh pages for them every time. Searches run
+// one at a time (on the engine's server thread) and never nest.
+struct SearchTables {
+    // Per cell: 0 not seen, 1 entered into the open list, 2 blocked.
+    std::vector<uint8_t> visited;
+    // Per cell: the cell it was first reached from (read only for entered cells).
+    std::vector<int32_t> parent;
+    OpenList open;
+};
+
+SearchTables& Tables() {
+    static SearchTables tables;
+    return tables;
+}
+
 // Shows the lifted occluder again on every way out of the search.
 class LiftedOccluder {
 public:
@@ -169,9 +191,13 @@ int32_t PathGrid::Search(PathRecord* start, PathRecord* goal) {
     if (goal->IsBlocked()) return 0;
 
     const PathRecord* base = cells_.Data();
-    std::vector<uint8_t> visited(static_cast<size_t>(count), 0);
-    std::vector<int32_t> parent(static_cast<size_t>(count), 0);
-    OpenList open;
+    SearchTables& tables = Tables();
+    std::vector<uint8_t>& visited = tables.visited;
+    std::vector<int32_t>& parent = tables.parent;
+    OpenList& open = tables.open;
+    visited.assign(static_cast<size_t>(count), 0);
+    parent.resize(static_cast<size_t>(count));
+    open.Clear();
     open.Append(start, 0.0f, 0.0f);
     visited[static_cast<size_t>(start->index)] = 1;
 
@@ -198,7 +224,14 @@ int32_t PathGrid::Search(PathRecord* start, PathRecord* goal) {
         for (const PathLink& link : cell->links) {
             PathRecord* next = link.target;
             const size_t nextIndex = static_cast<size_t>(next - base);
-            if (next->IsBlocked() || visited[nextIndex] != 0) continue;
+            // The compact table first: most links lead to cells seen already, and
+            // the cell itself is then not read. Flags do not change during the
+            // search, so a blocked cell is remembered there too (as 2).
+            if (visited[nextIndex] != 0) continue;
+            if (next->IsBlocked()) {
+                visited[nextIndex] = 2;
+                continue;
+            }
             visited[nextIndex] = 1;
             const float estimate = std::fabs(goal->centre.x - next->centre.x) +
                                    std::fabs(goal->centre.y - next->centre.y) +
