@@ -175,7 +175,9 @@ void TPathOccluder::Flood(PathRecord* start) {
         if (cell == nullptr || cell->IsBlocked()) return false;
         const float dx = cell->centre.x - node.x;
         const float dz = cell->centre.z - node.z;
-        if (dx * dx + dz * dz > radius2) return false;
+        // Written so that a NaN distance (a node at a NaN position) takes nothing
+        // instead of flooding the whole connected grid.
+        if (!(dx * dx + dz * dz <= radius2)) return false;
         cells_.Add(cell);
         cell->SetBlocked(true);
         return true;

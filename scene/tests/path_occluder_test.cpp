@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -136,6 +137,14 @@ TEST_F(OccluderTest, FollowsItsNodeFromCellToCell) {
     EXPECT_EQ(PathOccluderRegistry::FindByCell(At(2, 3)), nullptr);
     EXPECT_EQ(PathOccluderRegistry::FindByCell(At(6, 4)), occluder);
     EXPECT_EQ(PathOccluderRegistry::Count(), 9);
+
+    // A node at a NaN position lands on some cell but takes no cell around it.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    occluder->Node()->SetPosition(Vec4(nan, nan, nan, 1.0f), nullptr);
+    EXPECT_NE(occluder->CurrentCell(), At(5, 3));
+    EXPECT_TRUE(occluder->Cells().IsEmpty());
+    EXPECT_TRUE(Blocked().empty());
+    EXPECT_EQ(PathOccluderRegistry::Count(), 0);
 }
 
 TEST_F(OccluderTest, OverlappingOccludersAndHiding) {
