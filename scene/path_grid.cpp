@@ -68,8 +68,18 @@ void PathGrid::Assign(const PathFile& file) {
     }
 
     buckets_.Resize(kBucketSlots);
-    for (PathRecord& cell : cells_)
+    for (int axis = 0; axis < 3; ++axis) {
+        minIndex_[axis] = n > 0 ? INT16_MAX : 0;
+        maxIndex_[axis] = n > 0 ? INT16_MIN : 0;
+    }
+    for (PathRecord& cell : cells_) {
         buckets_[Bucket(cell.x, cell.y, cell.z)].Add(&cell);
+        const int32_t indices[3] = {cell.x, cell.y, cell.z};
+        for (int axis = 0; axis < 3; ++axis) {
+            if (indices[axis] < minIndex_[axis]) minIndex_[axis] = indices[axis];
+            if (indices[axis] > maxIndex_[axis]) maxIndex_[axis] = indices[axis];
+        }
+    }
     ++generation_;
 }
 
@@ -77,5 +87,7 @@ void PathGrid::Clear() {
     path_.Release();
     buckets_.Release();
     cells_.Release();
+    for (int axis = 0; axis < 3; ++axis)
+        minIndex_[axis] = maxIndex_[axis] = 0;
     ++generation_;
 }

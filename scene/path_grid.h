@@ -91,7 +91,8 @@ public:
 
     // The bucket of a cell's indices (0 to 4094).
     static int Bucket(int32_t ix, int32_t iy, int32_t iz);
-    // The cell indices of a position in world units (saturating at the int32 range).
+    // The cell indices of a position in world units: floor, saturating at the int32
+    // range; a NaN coordinate gives 0.
     void CellIndices(const Vec4& position, int32_t& ix, int32_t& iy, int32_t& iz) const;
     // The cell with exactly these indices, or null.
     PathRecord* FindCell(int32_t ix, int32_t iy, int32_t iz) const;
@@ -101,12 +102,15 @@ public:
     // cell (or null); null only when the grid has no cells.
     PathRecord* TrackCell(PathRecord* previous, const Vec4& position) const;
     // Sets (set != 0) or clears the blocked flag of the cells within the radius
-    // (world units) of the position.
+    // (world units) of the position. It visits no more offsets than the grid's extent
+    // holds, or its cells when those are fewer, so any radius takes bounded time; a
+    // NaN or negative radius marks nothing.
     void MarkSphere(const Vec4& position, float radius, int set);
 
     // The route search: 0 when a route was found (or start equals goal, or the goal
-    // is blocked: then the path list is empty), 1 when there is none. The path list
-    // holds the route, start first.
+    // is blocked: then the path list is empty), 1 when there is none (also for a null
+    // cell or one of another grid). The path list holds the route, start first. The
+    // occluder standing on the start cell is lifted for the search and shown again.
     int32_t Search(PathRecord* start, PathRecord* goal);
     // Search, then drops the first cell when the walker at the position (world
     // units) already stands past it.
@@ -123,6 +127,10 @@ public:
     const Vec4& FileVector(int which) const { return fileVectors_[which]; }
     // Advances each time the cells are replaced or released.
     uint32_t Generation() const { return generation_; }
+    // The smallest and largest cell index held along an axis (0 x, 1 y, 2 z); both 0
+    // when the grid has no cells.
+    int32_t MinCellIndex(int axis) const { return minIndex_[axis]; }
+    int32_t MaxCellIndex(int axis) const { return maxIndex_[axis]; }
 
 private:
     int32_t fileWord_ = 0;
@@ -134,6 +142,8 @@ private:
     DynArray<PathRecord> cells_;
     DynArray<PathRecord*> path_;
     uint32_t generation_ = 0;
+    int32_t minIndex_[3] = {0, 0, 0};
+    int32_t maxIndex_[3] = {0, 0, 0};
 };
 
 // The one path grid of the game, empty until a location loads its grid file.

@@ -196,7 +196,6 @@ TEST_F(LocationPathTest, WithoutAGridTheQueriesGiveTheirPlainAnswers) {
 // ---- the queries on a loaded grid
 
 TEST_F(LocationPathTest, FreePointIsTheCentreOfTheFreeCell) {
-    GTEST_SKIP() << "needs the grid queries";
     WriteGrid("yard", ::Yard());
     ASSERT_TRUE(LocationProxy::LoadPathGrid(Yard()));
     // A point off the centre of cell (1, 0, 2) moves to that centre.
@@ -208,7 +207,6 @@ TEST_F(LocationPathTest, FreePointIsTheCentreOfTheFreeCell) {
 }
 
 TEST_F(LocationPathTest, FreeCellPassesOverABlockedCell) {
-    GTEST_SKIP() << "needs the grid queries";
     WriteGrid("yard", ::Yard({4}));
     ASSERT_TRUE(LocationProxy::LoadPathGrid(Yard()));
     // The centre cell is blocked and nothing lies above or below it: the first free
@@ -219,7 +217,6 @@ TEST_F(LocationPathTest, FreeCellPassesOverABlockedCell) {
 }
 
 TEST_F(LocationPathTest, FindCellTracksFromItsHint) {
-    GTEST_SKIP() << "needs the grid queries";
     WriteGrid("yard", ::Yard({4}));
     ASSERT_TRUE(LocationProxy::LoadPathGrid(Yard()));
     PathRecord* centre = GlobalPathGrid().Cell(4);
@@ -233,7 +230,6 @@ TEST_F(LocationPathTest, FindCellTracksFromItsHint) {
 }
 
 TEST_F(LocationPathTest, PathsRunThroughTheCellCentres) {
-    GTEST_SKIP() << "needs the grid queries";
     WriteGrid("yard", ::Yard());
     ASSERT_TRUE(LocationProxy::LoadPathGrid(Yard()));
     // Both points in one cell: no way points.
