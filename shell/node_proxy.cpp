@@ -16,7 +16,7 @@
 #include "shell/engine_transform.h"
 #include "shell/game_info.h"
 #include "shell/module_entry.h"
-#include "shell/scene_stubs.h"
+#include "shell/scene_hooks.h"
 #include "shell/wnode_mng.h"
 
 ANodeProxyMng* TheNodeProxyMng = nullptr;
@@ -429,9 +429,7 @@ void LightGroupProxyObject::Create(EngineCreateRecord* record) {
     }
     node->AttachObject(placed);
     component_ = placed;
-    if (ALightGroup* group = dynamic_cast<ALightGroup*>(placed)) {
-        group->SetLightGroup(lightGroupId_, startOn_, color_);
-    }
+    GetSceneHooks().setLightGroup(placed, lightGroupId_, startOn_, color_);
     std::vector<char> components(kComponentsSize);
     if (ReadString("Components", components.data(), kComponentsSize)) {
         NodeProxyObject::AddPluginComponents(placed, components.data());

@@ -17,7 +17,7 @@
 #include "shell/node_proxy.h"
 #include "shell/object_data_mng.h"
 #include "shell/player_shell.h"
-#include "shell/scene_stubs.h"
+#include "shell/scene_hooks.h"
 #include "shell/systems.h"
 #include "shell/wmessage.h"
 #include "shell/wnode_mng.h"
@@ -313,14 +313,15 @@ void AServerShellBase::Update(float frameTime) {
     // The server always steps its systems; a receiving side holds them until the
     // object data transfer has brought its objects.
     if (!GlobalGameInfo().IsServer() && !GlobalObjectDataMng().IsFinished()) return;
-    if (TheControllerMng != nullptr) TheControllerMng->UpdateAll(frameTime);
+    SceneHooks& scene = GetSceneHooks();
+    scene.updateControllers(frameTime);
     if (TheFrameList != nullptr) TheFrameList->Step(frameTime);
-    if (TheModelMng != nullptr) TheModelMng->SyncAll();
+    scene.syncModels();
     if (TheGameTimer != nullptr) TheGameTimer->Update();
     if (TheMessageMng != nullptr) TheMessageMng->Dispatch();
     if (TheNodeMng != nullptr) TheNodeMng->Step(frameTime);
     if (ThePlayerShellMng != nullptr) ThePlayerShellMng->Update(frameTime);
-    if (TheTriggerMng != nullptr) TheTriggerMng->Update();
+    scene.updateTriggers();
     if (TheDistributionMng != nullptr) TheDistributionMng->Update();
 }
 

@@ -8,7 +8,7 @@
 #include "shell/engine_interfaces.h"
 #include "shell/net_messanger.h"
 #include "shell/player_shell.h"
-#include "shell/scene_stubs.h"
+#include "shell/scene_hooks.h"
 #include "shell/wmessage.h"
 
 WGameTimer* TheGameTimer = nullptr;
@@ -17,31 +17,13 @@ DynArray<void*>* TheSpareArray = nullptr;
 
 namespace {
 
-// ---- class registrations, in this order ----
+// ---- class registrations, in this order (the scene library registers its placed
+// classes itself) ----
 
 #define REGISTER_PLUGIN(Class, plugin)                      \
     PluginFactoryFor<Class> Class##Factory(#Class, plugin); \
     PluginRegistrar Class##Registrar(&Class##Factory)
 
-REGISTER_PLUGIN(AModelInstance, "ModelPlugin");
-REGISTER_PLUGIN(ARain, "user");
-REGISTER_PLUGIN(ASkyCube, "SkyObjectPlugin");
-REGISTER_PLUGIN(ASprite, "EffectPlugin");
-REGISTER_PLUGIN(AFlare, "EffectPlugin");
-REGISTER_PLUGIN(ALensFlare, "EffectPlugin");
-REGISTER_PLUGIN(AVisibility, "VisibilityPlugin");
-REGISTER_PLUGIN(ADecal, "DecalPlugin");
-REGISTER_PLUGIN(ABrush, "BrushPlugin");
-REGISTER_PLUGIN(ALight, "LightPlugin");
-REGISTER_PLUGIN(AVegiAreaFX, "AreaFxPlugin");
-REGISTER_PLUGIN(ALiquidArea, "AreaPlugin");
-REGISTER_PLUGIN(AForceArea, "AreaPlugin");
-REGISTER_PLUGIN(AArea, "AreaPlugin");
-REGISTER_PLUGIN(ASoundFXArea, "AreaPlugin");
-REGISTER_PLUGIN(AMoverNode, "MoverNodePlugin");
-REGISTER_PLUGIN(AMover, "MoverPlugin");
-REGISTER_PLUGIN(ALightGroup, "LightGroupPlugin");
-REGISTER_PLUGIN(ABrushTrigger, "BrushPlugin");
 REGISTER_PLUGIN(ANode, "NodePlugin");
 REGISTER_PLUGIN(AJointNode, "NodePlugin");
 REGISTER_PLUGIN(WMessage, "MessagePlugin");
@@ -99,20 +81,11 @@ void DropGameTimer() {
     Drop(TheGameTimer);
 }
 
-// The managers that every world load replaces (new, empty ones).
+// The managers that every world load replaces (new, empty ones): the frame list and
+// the scene's world-scoped managers.
 void MakeWorldScoped() {
-    TheCameraMng = Make<ACameraMng>();
-    TheModelMng = Make<AModelMng>();
-    TheControllerMng = Make<WControllerMng>();
-    TheColliderMng = Make<AColliderMng>();
     TheFrameList = Make<WFrameList>();
-    TheTriggerMng = Make<ATriggerMng>();
-    TheSkyObjectList = Make<SkyObjectList>();
-    TheEffectMng = Make<WEffectMng>();
-    TheObjectList = Make<WObjectList>();
-    TheVisibilityList = Make<WVisibilityList>();
-    TheDecalList = Make<WDecalList>();
-    TheAreaMng = Make<WAreaMng>();
+    GetSceneHooks().makeWorldScoped();
 }
 
 }  // namespace
@@ -134,9 +107,8 @@ int CreateSystems() {
     TheNodeMng = Make<ANodeMng>();
     TheNodeDirectory = TheNodeMng;
     MakeWorldScoped();
-    TheSequenceMng = Make<ASequenceMng>();
     TheSpareArray = Make<DynArray<void*>>();
-    TheMovieMng = Make<WMovieMng>();
+    GetSceneHooks().makeLasting();
 
     if (TheMessageMng != nullptr) {
         for (const TargetVerbs& entry : kTargets) {
@@ -151,46 +123,37 @@ int CreateSystems() {
 
 void ResetSystems() {
     if (TheNodeMng == nullptr) return;
-    Drop(TheEffectMng);
+    SceneHooks& scene = GetSceneHooks();
+    scene.dropEffects();
     Drop(TheFrameList);
-    Drop(TheCameraMng);
-    Drop(TheModelMng);
-    Drop(TheControllerMng);
-    Drop(TheColliderMng);
-    Drop(TheTriggerMng);
-    Drop(TheSkyObjectList);
-    Drop(TheObjectList);
-    Drop(TheVisibilityList);
-    Drop(TheDecalList);
-    Drop(TheAreaMng);
+    scene.dropWorldScoped();
     TheNodeMng->Reset();
     if (TheDistributionMng != nullptr) TheDistributionMng->Reset();
     MakeWorldScoped();
 }
 
 int DestroySystems() {
-    Drop(TheControllerMng);
+    SceneHooks& scene = GetSceneHooks();
+    scene.dropControllers();
+    // The nodes take their objects with them while the scene's lists still exist.
     DropNodeMng();
-    Drop(TheDecalList);
-    Drop(TheVisibilityList);
-    Drop(TheTriggerMng);
-    Drop(TheColliderMng);
-    Drop(TheModelMng);
-    Drop(TheCameraMng);
+    scene.dropAfterNodes();
     Drop(TheFrameList);
-    Drop(TheSkyObjectList);
+    scene.dropSkyObjects();
     DropMessageMng();
     DropGameTimer();
-    Drop(TheEffectMng);
-    Drop(TheSequenceMng);
-    Drop(TheObjectList);
+    scene.dropAfterTimer();
     // The shells leave the distribution manager while it still exists.
     DropPlayerShellMng();
     Drop(TheDistributionMng);
     Drop(TheSpareArray);
-    Drop(TheMovieMng);
-    Drop(TheAreaMng);
+    scene.dropLast();
     return 0;
+}
+
+SceneHooks& GetSceneHooks() {
+    static SceneHooks hooks;
+    return hooks;
 }
 
 // ---- WGameTimer ----

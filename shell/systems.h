@@ -4,7 +4,10 @@
 // (ResetSystems) and tears down when the last client goes (DestroySystems); and the
 // game timer and frame list, which exist only as two of them.
 //
-// Each manager is one global pointer, null while absent; every user tests it.
+// Each manager is one global pointer, null while absent; every user tests it. The
+// managers marked "scene" are the scene library's (scene/scene_classes.h): the shell
+// makes, replaces, drops and steps them through the scene hooks (scene_hooks.h) at
+// their places among its own, and without the scene library they do not exist.
 //
 //   manager               global              world-scoped   stepped per frame
 //   APlayerShellMng       ThePlayerShellMng   no             Update
@@ -12,21 +15,32 @@
 //   WGameTimer            TheGameTimer        no             Update
 //   WMessageMng           TheMessageMng       no             Dispatch
 //   ANodeMng              TheNodeMng          reset          Step
-//   ACameraMng            TheCameraMng        replaced       -
-//   AModelMng             TheModelMng         replaced       SyncAll
-//   WControllerMng        TheControllerMng    replaced       UpdateAll (first)
-//   AColliderMng          TheColliderMng      replaced       -
+//   ACameraMng     scene  TheCameraMng        replaced       -
+//   AModelMng      scene  TheModelMng         replaced       SyncAll
+//   WControllerMng scene  TheControllerMng    replaced       UpdateAll (first)
+//   AColliderMng   scene  TheColliderMng      replaced       -
 //   WFrameList            TheFrameList        replaced       Step
-//   ASequenceMng          TheSequenceMng      no             -
-//   ATriggerMng           TheTriggerMng       replaced       Update
-//   SkyObjectList         TheSkyObjectList    replaced       -
-//   WEffectMng            TheEffectMng        replaced       -
-//   WObjectList           TheObjectList       replaced       -
-//   WVisibilityList       TheVisibilityList   replaced       -
-//   WDecalList            TheDecalList        replaced       -
+//   ASequenceMng   scene  TheSequenceMng      no             -
+//   ATriggerMng    scene  TheTriggerMng       replaced       Update
+//   SkyObjectList  scene  TheSkyObjectList    replaced       -
+//   WEffectMng     scene  TheEffectMng        replaced       -
+//   WObjectList    scene  TheObjectList       replaced       -
+//   WVisibilityList scene TheVisibilityList   replaced       -
+//   WDecalList     scene  TheDecalList        replaced       -
 //   (a spare array)       TheSpareArray       no             -
-//   WMovieMng             TheMovieMng         no             -
-//   WAreaMng              TheAreaMng          replaced       -
+//   WMovieMng      scene  TheMovieMng         no             -
+//   WAreaMng       scene  TheAreaMng          replaced       -
+//
+// Made in this order: the player shells, the distribution, the timer, the messages,
+// the nodes, the frame list, the scene's world-scoped managers, the spare array and
+// the scene's sequence and movie managers. A reset drops the effects, the frame list
+// and the other world-scoped managers, resets the nodes and the distribution and
+// makes the world-scoped ones anew. DestroySystems drops the controllers, the nodes,
+// the decals, visibility volumes, triggers, colliders, models and cameras, the frame
+// list, the sky objects, the messages, the timer, the effects, sequences and object
+// list, the player shells, the distribution, the spare array, the movies and the
+// areas, in this order: the nodes take their objects with them while the lists they
+// keep themselves in still exist.
 //
 // The message manager keeps its registered targets, verbs and queue across resets;
 // the node manager keeps its root and the root's children named with a leading '$'.

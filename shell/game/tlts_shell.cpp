@@ -10,6 +10,8 @@
 #include "interface/db_interface.h"
 #include "interface/location_editor.h"
 #include "interface/ui_schema.h"
+#include "scene/scene_classes.h"
+#include "scene/scene_systems.h"
 #include "script/script_switches.h"
 #include "shell/engine_interfaces.h"
 #include "shell/field_watch.h"
@@ -21,7 +23,6 @@
 #include "shell/message_ids.h"
 #include "shell/net_message.h"
 #include "shell/player_shell.h"
-#include "shell/scene_stubs.h"
 #include "shell/wnode_object.h"
 #include "world/world_rays.h"
 
@@ -229,6 +230,8 @@ TLTSShell::~TLTSShell() {
 }
 
 uint32_t TLTSShell::OnServerInitialized() {
+    // The base builds the framework systems, the scene's managers among them.
+    InstallSceneSystems();
     const uint32_t result = AServerShellBase::OnServerInitialized();
     if (EngineServer != nullptr) EngineFileStream::SetService(EngineServer->GetFileService());
     InstallSessionServices();

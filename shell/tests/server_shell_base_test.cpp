@@ -12,6 +12,7 @@
 #include "shell/net_messanger.h"
 #include "shell/node_proxy.h"
 #include "shell/player_shell.h"
+#include "shell/scene_hooks.h"
 #include "shell/server_shell_base.h"
 #include "shell/systems.h"
 #include "shell/tests/replication_support.h"
@@ -278,6 +279,30 @@ TEST_F(ServerShellBaseTest, EachFrameStepsTheSystems) {
     EXPECT_NEAR(TheGameTimer->GetTime() - before, 0.6f, 1e-4f);
     // The player shells were refreshed too.
     EXPECT_FLOAT_EQ(shell->GetPing(), 0.25f);
+}
+
+// The frame step of the scene's managers around the frame list: the controllers
+// first, the models after the frame list, the triggers later.
+std::vector<std::string> gSteps;
+
+class StepEntry : public WFrameEntry {
+public:
+    void Step(float) override { gSteps.push_back("frames"); }
+};
+
+TEST_F(ServerShellBaseTest, TheFrameStepsTheScenesManagersAtTheirPlaces) {
+    SceneHooks& hooks = GetSceneHooks();
+    hooks.updateControllers = [](float frameTime) {
+        gSteps.push_back("controllers " + std::to_string(frameTime));
+    };
+    hooks.syncModels = [] { gSteps.push_back("models"); };
+    hooks.updateTriggers = [] { gSteps.push_back("triggers"); };
+    ASSERT_NE(TheFrameList, nullptr);
+    TheFrameList->Add(new StepEntry);
+    shell_.Update(0.05f);
+    hooks = SceneHooks();
+    EXPECT_EQ(gSteps,
+              (std::vector<std::string>{"controllers 0.050000", "frames", "models", "triggers"}));
 }
 
 TEST(ServerShellObjectListTest, RemoveKeepsOrderAndAnswersIndexOrCount) {

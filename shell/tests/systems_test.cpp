@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/plugin_mng.h"
-#include "foundation/wfile.h"
 #include "shell/anode.h"
 #include "shell/distribution_mng.h"
 #include "shell/player_shell.h"
-#include "shell/scene_stubs.h"
+#include "shell/scene_hooks.h"
 #include "shell/systems.h"
 #include "shell/wmessage.h"
-#include "testing/temp_folder.h"
 
 namespace {
 
@@ -32,14 +31,6 @@ public:
     }
     int steps = 0;
 };
-
-template <class T>
-T* Create(const char* className, const char* pluginName) {
-    PluginObject* object = GlobalPluginMng().CreateByPlugin(className, pluginName);
-    T* typed = dynamic_cast<T*>(object);
-    if (typed == nullptr) delete object;
-    return typed;
-}
 
 TEST(GameTimerTest, FrameTimeIsScaledCappedAndPausable) {
     TestTimer timer;
@@ -79,70 +70,38 @@ TEST(FrameListTest, StepsEntriesWithBothFlagsAndOwnsThem) {
     EXPECT_EQ(gEntriesGone, 2);
 }
 
-TEST(RegistrationTest, SceneClassesAreMadeByClassAndPlugInName) {
-    ARain* rain = Create<ARain>("ARain", "user");
-    EXPECT_NE(rain, nullptr);
-    delete rain;
-    EXPECT_EQ(GlobalPluginMng().CreateByPlugin("ARain", "EffectPlugin"), nullptr);
-    ASprite* sprite = Create<ASprite>("ASprite", "EffectPlugin");
-    AFlare* flare = Create<AFlare>("AFlare", "EffectPlugin");
-    ALensFlare* lens = Create<ALensFlare>("ALensFlare", "EffectPlugin");
-    ASSERT_NE(sprite, nullptr);
-    ASSERT_NE(flare, nullptr);
-    ASSERT_NE(lens, nullptr);
-    EXPECT_EQ(dynamic_cast<ASprite*>(static_cast<WEffect*>(flare)), nullptr);
-    EXPECT_STREQ(sprite->ClassNameText(), "ASprite");
-    EXPECT_STREQ(sprite->PluginNameText(), "EffectPlugin");
-    EXPECT_FLOAT_EQ(sprite->Scale().x, 1.0f);
-    EXPECT_FLOAT_EQ(sprite->Color().z, 255.0f);
-    EXPECT_EQ(sprite->GetKind(), 2);
-    delete sprite;
-    delete flare;
-    delete lens;
-    const char* pairs[][2] = {
-        {"AModelInstance", "ModelPlugin"},   {"ASkyCube", "SkyObjectPlugin"},
-        {"AVisibility", "VisibilityPlugin"}, {"ADecal", "DecalPlugin"},
-        {"ABrush", "BrushPlugin"},           {"ALight", "LightPlugin"},
-        {"AVegiAreaFX", "AreaFxPlugin"},     {"ALiquidArea", "AreaPlugin"},
-        {"AForceArea", "AreaPlugin"},        {"AArea", "AreaPlugin"},
-        {"ASoundFXArea", "AreaPlugin"},      {"AMoverNode", "MoverNodePlugin"},
-        {"AMover", "MoverPlugin"},           {"ALightGroup", "LightGroupPlugin"},
-        {"ABrushTrigger", "BrushPlugin"},    {"WMessage", "MessagePlugin"},
-    };
-    for (const auto& pair : pairs) {
-        PluginObject* object = GlobalPluginMng().CreateByPlugin(pair[0], pair[1]);
-        EXPECT_NE(object, nullptr) << pair[0];
-        delete object;
-    }
-}
+// Each scene hook notes its name and which of the shell's managers exist when it
+// runs: N nodes (n: with the node "thing"), F frame list, M messages, T timer,
+// D distribution, S spare array.
+std::vector<std::string> gSceneCalls;
 
-TEST(RegistrationTest, EffectsSaveAndLoadTheirKind) {
-    const test_support::TempFolder folder("effect_kind");
-    const std::string path = folder.File("effect_kind.bin");
-    AVegiAreaFX vegetation;
-    ASprite sprite;
-    {
-        WFile out(path.c_str(), WFileBase::kModeWrite);
-        EXPECT_EQ(vegetation.Save(out), 0);
-    }
-    {
-        WFile in(path.c_str(), WFileBase::kModeRead);
-        EXPECT_EQ(sprite.Load(in), 0);
-        EXPECT_EQ(sprite.GetKind(), 1);
-        EXPECT_EQ(sprite.Load(in), 0);  // nothing left to read: the kind stays
-        EXPECT_EQ(sprite.GetKind(), 1);
-    }
+void Note(const char* name) {
+    std::string state = name;
+    state += ' ';
+    if (TheNodeMng == nullptr)
+        state += '-';
+    else
+        state += TheNodeMng->FindNodeByName("thing") != nullptr ? 'n' : 'N';
+    state += TheFrameList != nullptr ? 'F' : '-';
+    state += TheMessageMng != nullptr ? 'M' : '-';
+    state += TheGameTimer != nullptr ? 'T' : '-';
+    state += TheDistributionMng != nullptr ? 'D' : '-';
+    state += TheSpareArray != nullptr ? 'S' : '-';
+    gSceneCalls.push_back(state);
 }
 
 class SystemsTest : public ::testing::Test {
 protected:
-    void TearDown() override { DestroySystems(); }
+    void TearDown() override {
+        DestroySystems();
+        GetSceneHooks() = SceneHooks();
+        gSceneCalls.clear();
+    }
 };
 
 TEST_F(SystemsTest, ResetAndDestroyBeforeCreateDoNothing) {
     ResetSystems();
     EXPECT_EQ(TheNodeMng, nullptr);
-    EXPECT_EQ(TheCameraMng, nullptr);
     EXPECT_EQ(DestroySystems(), 0);
     EXPECT_EQ(DestroySystems(), 0);
 }
@@ -157,47 +116,55 @@ TEST_F(SystemsTest, CreateBuildsEveryManager) {
     EXPECT_STREQ(TheNodeMng->GetRoot()->NameText(), "$Root");
     EXPECT_EQ(TheNodeDirectory, TheNodeMng);
     EXPECT_EQ(ReplicationClock(), TheGameTimer);
-    for (const void* manager :
-         {static_cast<const void*>(TheCameraMng), static_cast<const void*>(TheModelMng),
-          static_cast<const void*>(TheControllerMng), static_cast<const void*>(TheColliderMng),
-          static_cast<const void*>(TheFrameList), static_cast<const void*>(TheSequenceMng),
-          static_cast<const void*>(TheTriggerMng), static_cast<const void*>(TheSkyObjectList),
-          static_cast<const void*>(TheEffectMng), static_cast<const void*>(TheObjectList),
-          static_cast<const void*>(TheVisibilityList), static_cast<const void*>(TheDecalList),
-          static_cast<const void*>(TheSpareArray), static_cast<const void*>(TheMovieMng),
-          static_cast<const void*>(TheAreaMng)}) {
-        EXPECT_NE(manager, nullptr);
-    }
+    EXPECT_NE(TheFrameList, nullptr);
+    EXPECT_NE(TheSpareArray, nullptr);
     DestroySystems();
     EXPECT_EQ(TheNodeMng, nullptr);
     EXPECT_EQ(TheMessageMng, nullptr);
     EXPECT_EQ(TheNetMessageRouter, nullptr);
     EXPECT_EQ(TheNodeDirectory, nullptr);
     EXPECT_EQ(ReplicationClock(), nullptr);
-    EXPECT_EQ(TheAreaMng, nullptr);
+    EXPECT_EQ(TheFrameList, nullptr);
+    EXPECT_EQ(TheSpareArray, nullptr);
     EXPECT_EQ(DestroySystems(), 0);
+}
+
+TEST_F(SystemsTest, TheScenesManagersComeAndGoAtTheirPlacesAmongTheShells) {
+    SceneHooks& hooks = GetSceneHooks();
+    hooks.makeWorldScoped = [] { Note("makeWorldScoped"); };
+    hooks.makeLasting = [] { Note("makeLasting"); };
+    hooks.dropEffects = [] { Note("dropEffects"); };
+    hooks.dropWorldScoped = [] { Note("dropWorldScoped"); };
+    hooks.dropControllers = [] { Note("dropControllers"); };
+    hooks.dropAfterNodes = [] { Note("dropAfterNodes"); };
+    hooks.dropSkyObjects = [] { Note("dropSkyObjects"); };
+    hooks.dropAfterTimer = [] { Note("dropAfterTimer"); };
+    hooks.dropLast = [] { Note("dropLast"); };
+
+    ASSERT_EQ(CreateSystems(), 0);
+    EXPECT_EQ(gSceneCalls,
+              (std::vector<std::string>{"makeWorldScoped NFMTD-", "makeLasting NFMTDS"}));
+    gSceneCalls.clear();
+    // The world's nodes are still there when the scene's lists go.
+    ANodeMng::MakeNode("thing", nullptr);
+    ResetSystems();
+    EXPECT_EQ(gSceneCalls, (std::vector<std::string>{"dropEffects nFMTDS", "dropWorldScoped n-MTDS",
+                                                     "makeWorldScoped NFMTDS"}));
+    gSceneCalls.clear();
+    EXPECT_EQ(DestroySystems(), 0);
+    EXPECT_EQ(gSceneCalls,
+              (std::vector<std::string>{"dropControllers NFMTDS", "dropAfterNodes -FMTDS",
+                                        "dropSkyObjects --MTDS", "dropAfterTimer ----DS",
+                                        "dropLast ------"}));
 }
 
 TEST_F(SystemsTest, ResetReplacesTheWorldButKeepsMessagesTimeAndDollarNodes) {
     ASSERT_EQ(CreateSystems(), 0);
-    // World content of every kind.
-    ANode* thing = ANodeMng::MakeNode("thing", nullptr);
+    // The shell's world content (the scene's is in the scene's tests).
+    ANodeMng::MakeNode("thing", nullptr);
     ANodeMng::MakeNode("$keep", nullptr);
-    auto* sprite = Create<ASprite>("ASprite", "EffectPlugin");
-    sprite->Initialize();
-    thing->AttachObject(sprite);
-    Create<ASkyCube>("ASkyCube", "SkyObjectPlugin");
-    Create<AArea>("AArea", "AreaPlugin");
-    auto* decal = Create<ADecal>("ADecal", "DecalPlugin");
-    decal->Initialize();
-    thing->AttachObject(Create<AModelInstance>("AModelInstance", "ModelPlugin"));
     gEntriesGone = 0;
     TheFrameList->Add(new CountingEntry);
-    EXPECT_EQ(TheEffectMng->GetCount(), 1);
-    EXPECT_EQ(TheSkyObjectList->GetCount(), 1);
-    EXPECT_EQ(TheAreaMng->GetCount(), 1);
-    EXPECT_EQ(TheModelMng->GetCount(), 1);
-    EXPECT_EQ(TheDecalList->GetCount(), 1);
 
     // The timer keeps its total; a queued message waits for the next dispatch.
     auto* timer = static_cast<WGameTimer*>(TheGameTimer);
@@ -211,11 +178,6 @@ TEST_F(SystemsTest, ResetReplacesTheWorldButKeepsMessagesTimeAndDollarNodes) {
 
     ResetSystems();
     EXPECT_EQ(gEntriesGone, 1);
-    EXPECT_EQ(TheEffectMng->GetCount(), 0);
-    EXPECT_EQ(TheSkyObjectList->GetCount(), 0);
-    EXPECT_EQ(TheAreaMng->GetCount(), 0);
-    EXPECT_EQ(TheModelMng->GetCount(), 0);
-    EXPECT_EQ(TheDecalList->GetCount(), 0);
     EXPECT_EQ(TheFrameList->GetCount(), 0);
     EXPECT_EQ(TheNodeMng->FindNodeByName("thing"), nullptr);
     EXPECT_NE(TheNodeMng->FindNodeByName("$keep"), nullptr);
@@ -232,7 +194,7 @@ TEST_F(SystemsTest, DestroyTwiceAndCreateAgain) {
     EXPECT_EQ(DestroySystems(), 0);
     EXPECT_EQ(DestroySystems(), 0);
     ResetSystems();  // after destruction: nothing
-    EXPECT_EQ(TheCameraMng, nullptr);
+    EXPECT_EQ(TheNodeMng, nullptr);
     ASSERT_EQ(CreateSystems(), 0);
     EXPECT_TRUE(TheMessageMng->IsRegistered("oninside", "trigger"));
     EXPECT_EQ(TheNodeMng->GetNodeCount(), 0);
@@ -262,15 +224,10 @@ TEST_F(SystemsTest, PlayerShellsLiveFromCreateToDestroyAndSurviveAReset) {
     EXPECT_EQ(TheDistributionMng, nullptr);
 }
 
-TEST_F(SystemsTest, SpritesAnswerTheirNodesVisibility) {
-    ASSERT_EQ(CreateSystems(), 0);
-    ANode* node = ANodeMng::MakeNode("sprite_node", nullptr);
-    auto* sprite = Create<ASprite>("ASprite", "EffectPlugin");
-    node->AttachObject(sprite);
-    node->Show();
-    EXPECT_EQ(sprite->SecondId(), 1);
-    node->Hide();
-    EXPECT_EQ(sprite->SecondId(), 0);
+TEST(RegistrationTest, MessagesAreMadeByClassAndPlugInName) {
+    PluginObject* object = GlobalPluginMng().CreateByPlugin("WMessage", "MessagePlugin");
+    EXPECT_NE(dynamic_cast<WMessage*>(object), nullptr);
+    delete object;
 }
 
 }  // namespace

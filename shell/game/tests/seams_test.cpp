@@ -10,6 +10,7 @@
 #include "interface/interface_hooks.h"
 #include "rules/game_services.h"
 #include "shell/game/tests/demo_game.h"
+#include "shell/scene_hooks.h"
 #include "world/world_hooks.h"
 
 namespace {
@@ -56,7 +57,7 @@ TEST_F(Seams, EveryEntryOfABuiltSubsystemIsFilledOnceTheServerStarted) {
     for (const std::vector<SeamEntryState>& table :
          {SeamEntries(GetRecordServices()), SeamEntries(GetCharacterQueryServices()),
           SeamEntries(GetWorldHooks()), SeamEntries(GetGameServices()),
-          SeamEntries(GetInterfaceHooks())}) {
+          SeamEntries(GetInterfaceHooks()), SeamEntries(GetSceneHooks())}) {
         for (const SeamEntryState& entry : table) {
             if (!entry.filled) empty.push_back(entry.name);
         }

@@ -1,5 +1,6 @@
-#include "shell/scene_stubs.h"
+#include "scene/scene_classes.h"
 
+#include "foundation/plugin_factory.h"
 #include "foundation/wfile_base.h"
 #include "shell/wnode_mng.h"
 
@@ -18,6 +19,34 @@ WMovieMng* TheMovieMng = nullptr;
 WAreaMng* TheAreaMng = nullptr;
 
 namespace {
+
+// ---- class registrations, in this order ----
+
+#define REGISTER_PLUGIN(Class, plugin)                      \
+    PluginFactoryFor<Class> Class##Factory(#Class, plugin); \
+    PluginRegistrar Class##Registrar(&Class##Factory)
+
+REGISTER_PLUGIN(AModelInstance, "ModelPlugin");
+REGISTER_PLUGIN(ARain, "user");
+REGISTER_PLUGIN(ASkyCube, "SkyObjectPlugin");
+REGISTER_PLUGIN(ASprite, "EffectPlugin");
+REGISTER_PLUGIN(AFlare, "EffectPlugin");
+REGISTER_PLUGIN(ALensFlare, "EffectPlugin");
+REGISTER_PLUGIN(AVisibility, "VisibilityPlugin");
+REGISTER_PLUGIN(ADecal, "DecalPlugin");
+REGISTER_PLUGIN(ABrush, "BrushPlugin");
+REGISTER_PLUGIN(ALight, "LightPlugin");
+REGISTER_PLUGIN(AVegiAreaFX, "AreaFxPlugin");
+REGISTER_PLUGIN(ALiquidArea, "AreaPlugin");
+REGISTER_PLUGIN(AForceArea, "AreaPlugin");
+REGISTER_PLUGIN(AArea, "AreaPlugin");
+REGISTER_PLUGIN(ASoundFXArea, "AreaPlugin");
+REGISTER_PLUGIN(AMoverNode, "MoverNodePlugin");
+REGISTER_PLUGIN(AMover, "MoverPlugin");
+REGISTER_PLUGIN(ALightGroup, "LightGroupPlugin");
+REGISTER_PLUGIN(ABrushTrigger, "BrushPlugin");
+
+#undef REGISTER_PLUGIN
 
 // Takes the entry off by moving the last one into its place; false when absent.
 template <class T>

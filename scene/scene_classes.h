@@ -2,12 +2,15 @@
 // The placed scene classes and the scene managers as far as the framework systems
 // need them now: each class exists with its type code and default constructor (and
 // the list it keeps itself in), and each manager with its construction, deletion and
-// per-frame step. The scene plug-ins fill them in.
+// per-frame step. The scene plug-ins fill them in. The placed classes are registered
+// with the class registry (scene_classes.cpp) under their plug-in names.
 //
-// Lifetimes: the managers are created by CreateSystems, the world-scoped ones are
-// replaced by ResetSystems and all go with DestroySystems (systems.h). Objects that
-// keep themselves in a list join it when made (or initialised) and leave it when they
-// go; deleting an owning list deletes its members.
+// Lifetimes: the framework systems (shell/systems.h) make the managers in
+// CreateSystems, replace the world-scoped ones in ResetSystems and drop them all in
+// DestroySystems, through the scene hooks that InstallSceneSystems
+// (scene_systems.h) fills. Objects that keep themselves in a list join it when made
+// (or initialised) and leave it when they go; deleting an owning list deletes its
+// members.
 
 #include <cstdint>
 

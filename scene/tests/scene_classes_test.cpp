@@ -1,0 +1,188 @@
+#include "scene/scene_classes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/plugin_mng.h"
+#include "foundation/wfile.h"
+#include "scene/scene_systems.h"
+#include "shell/anode.h"
+#include "shell/scene_hooks.h"
+#include "shell/systems.h"
+#include "shell/wnode_mng.h"
+#include "testing/temp_folder.h"
+
+namespace {
+
+template <class T>
+T* Create(const char* className, const char* pluginName) {
+    PluginObject* object = GlobalPluginMng().CreateByPlugin(className, pluginName);
+    T* typed = dynamic_cast<T*>(object);
+    if (typed == nullptr) delete object;
+    return typed;
+}
+
+TEST(RegistrationTest, SceneClassesAreMadeByClassAndPlugInName) {
+    ARain* rain = Create<ARain>("ARain", "user");
+    EXPECT_NE(rain, nullptr);
+    delete rain;
+    EXPECT_EQ(GlobalPluginMng().CreateByPlugin("ARain", "EffectPlugin"), nullptr);
+    ASprite* sprite = Create<ASprite>("ASprite", "EffectPlugin");
+    AFlare* flare = Create<AFlare>("AFlare", "EffectPlugin");
+    ALensFlare* lens = Create<ALensFlare>("ALensFlare", "EffectPlugin");
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_NE(flare, nullptr);
+    ASSERT_NE(lens, nullptr);
+    EXPECT_EQ(dynamic_cast<ASprite*>(static_cast<WEffect*>(flare)), nullptr);
+    EXPECT_STREQ(sprite->ClassNameText(), "ASprite");
+    EXPECT_STREQ(sprite->PluginNameText(), "EffectPlugin");
+    EXPECT_FLOAT_EQ(sprite->Scale().x, 1.0f);
+    EXPECT_FLOAT_EQ(sprite->Color().z, 255.0f);
+    EXPECT_EQ(sprite->GetKind(), 2);
+    delete sprite;
+    delete flare;
+    delete lens;
+    const char* pairs[][2] = {
+        {"AModelInstance", "ModelPlugin"},   {"ASkyCube", "SkyObjectPlugin"},
+        {"AVisibility", "VisibilityPlugin"}, {"ADecal", "DecalPlugin"},
+        {"ABrush", "BrushPlugin"},           {"ALight", "LightPlugin"},
+        {"AVegiAreaFX", "AreaFxPlugin"},     {"ALiquidArea", "AreaPlugin"},
+        {"AForceArea", "AreaPlugin"},        {"AArea", "AreaPlugin"},
+        {"ASoundFXArea", "AreaPlugin"},      {"AMoverNode", "MoverNodePlugin"},
+        {"AMover", "MoverPlugin"},           {"ALightGroup", "LightGroupPlugin"},
+        {"ABrushTrigger", "BrushPlugin"},    {"WMessage", "MessagePlugin"},
+    };
+    for (const auto& pair : pairs) {
+        PluginObject* object = GlobalPluginMng().CreateByPlugin(pair[0], pair[1]);
+        EXPECT_NE(object, nullptr) << pair[0];
+        delete object;
+    }
+}
+
+TEST(RegistrationTest, EffectsSaveAndLoadTheirKind) {
+    const test_support::TempFolder folder("effect_kind");
+    const std::string path = folder.File("effect_kind.bin");
+    AVegiAreaFX vegetation;
+    ASprite sprite;
+    {
+        WFile out(path.c_str(), WFileBase::kModeWrite);
+        EXPECT_EQ(vegetation.Save(out), 0);
+    }
+    {
+        WFile in(path.c_str(), WFileBase::kModeRead);
+        EXPECT_EQ(sprite.Load(in), 0);
+        EXPECT_EQ(sprite.GetKind(), 1);
+        EXPECT_EQ(sprite.Load(in), 0);  // nothing left to read: the kind stays
+        EXPECT_EQ(sprite.GetKind(), 1);
+    }
+}
+
+// The framework systems with the scene's managers: the scene fills the shell's
+// scene hooks first, as the game shell does when the server starts.
+class SceneSystemsTest : public ::testing::Test {
+protected:
+    void SetUp() override { InstallSceneSystems(); }
+    void TearDown() override { DestroySystems(); }
+};
+
+TEST_F(SceneSystemsTest, ResetAndDestroyBeforeCreateDoNothing) {
+    ResetSystems();
+    EXPECT_EQ(TheCameraMng, nullptr);
+    EXPECT_EQ(DestroySystems(), 0);
+    EXPECT_EQ(DestroySystems(), 0);
+}
+
+TEST_F(SceneSystemsTest, CreateBuildsEveryManager) {
+    ASSERT_EQ(CreateSystems(), 0);
+    for (const void* manager :
+         {static_cast<const void*>(TheCameraMng), static_cast<const void*>(TheModelMng),
+          static_cast<const void*>(TheControllerMng), static_cast<const void*>(TheColliderMng),
+          static_cast<const void*>(TheFrameList), static_cast<const void*>(TheSequenceMng),
+          static_cast<const void*>(TheTriggerMng), static_cast<const void*>(TheSkyObjectList),
+          static_cast<const void*>(TheEffectMng), static_cast<const void*>(TheObjectList),
+          static_cast<const void*>(TheVisibilityList), static_cast<const void*>(TheDecalList),
+          static_cast<const void*>(TheSpareArray), static_cast<const void*>(TheMovieMng),
+          static_cast<const void*>(TheAreaMng)}) {
+        EXPECT_NE(manager, nullptr);
+    }
+    DestroySystems();
+    for (const void* manager :
+         {static_cast<const void*>(TheCameraMng), static_cast<const void*>(TheModelMng),
+          static_cast<const void*>(TheControllerMng), static_cast<const void*>(TheColliderMng),
+          static_cast<const void*>(TheSequenceMng), static_cast<const void*>(TheTriggerMng),
+          static_cast<const void*>(TheSkyObjectList), static_cast<const void*>(TheEffectMng),
+          static_cast<const void*>(TheObjectList), static_cast<const void*>(TheVisibilityList),
+          static_cast<const void*>(TheDecalList), static_cast<const void*>(TheMovieMng),
+          static_cast<const void*>(TheAreaMng)}) {
+        EXPECT_EQ(manager, nullptr);
+    }
+    EXPECT_EQ(DestroySystems(), 0);
+}
+
+TEST_F(SceneSystemsTest, ResetReplacesTheWorldsSceneObjects) {
+    ASSERT_EQ(CreateSystems(), 0);
+    // World content of every kind.
+    ANode* thing = ANodeMng::MakeNode("thing", nullptr);
+    auto* sprite = Create<ASprite>("ASprite", "EffectPlugin");
+    sprite->Initialize();
+    thing->AttachObject(sprite);
+    Create<ASkyCube>("ASkyCube", "SkyObjectPlugin");
+    Create<AArea>("AArea", "AreaPlugin");
+    auto* decal = Create<ADecal>("ADecal", "DecalPlugin");
+    decal->Initialize();
+    thing->AttachObject(Create<AModelInstance>("AModelInstance", "ModelPlugin"));
+    EXPECT_EQ(TheEffectMng->GetCount(), 1);
+    EXPECT_EQ(TheSkyObjectList->GetCount(), 1);
+    EXPECT_EQ(TheAreaMng->GetCount(), 1);
+    EXPECT_EQ(TheModelMng->GetCount(), 1);
+    EXPECT_EQ(TheDecalList->GetCount(), 1);
+    ASequenceMng* sequences = TheSequenceMng;
+    WMovieMng* movies = TheMovieMng;
+
+    ResetSystems();
+    EXPECT_EQ(TheEffectMng->GetCount(), 0);
+    EXPECT_EQ(TheSkyObjectList->GetCount(), 0);
+    EXPECT_EQ(TheAreaMng->GetCount(), 0);
+    EXPECT_EQ(TheModelMng->GetCount(), 0);
+    EXPECT_EQ(TheDecalList->GetCount(), 0);
+    EXPECT_EQ(TheNodeMng->FindNodeByName("thing"), nullptr);
+    EXPECT_EQ(TheSequenceMng, sequences);
+    EXPECT_EQ(TheMovieMng, movies);
+}
+
+TEST_F(SceneSystemsTest, DestroyTwiceAndCreateAgain) {
+    ASSERT_EQ(CreateSystems(), 0);
+    ANodeMng::MakeNode("thing", nullptr);
+    EXPECT_EQ(DestroySystems(), 0);
+    EXPECT_EQ(DestroySystems(), 0);
+    ResetSystems();  // after destruction: nothing
+    EXPECT_EQ(TheCameraMng, nullptr);
+    ASSERT_EQ(CreateSystems(), 0);
+    EXPECT_NE(TheCameraMng, nullptr);
+}
+
+TEST_F(SceneSystemsTest, SpritesAnswerTheirNodesVisibility) {
+    ASSERT_EQ(CreateSystems(), 0);
+    ANode* node = ANodeMng::MakeNode("sprite_node", nullptr);
+    auto* sprite = Create<ASprite>("ASprite", "EffectPlugin");
+    node->AttachObject(sprite);
+    node->Show();
+    EXPECT_EQ(sprite->SecondId(), 1);
+    node->Hide();
+    EXPECT_EQ(sprite->SecondId(), 0);
+}
+
+TEST_F(SceneSystemsTest, OnlyALightGroupTakesTheLightGroupSettings) {
+    const float color[4] = {0.5f, 0.25f, 0.125f, 1.0f};
+    ALightGroup group;
+    ALight light;
+    GetSceneHooks().setLightGroup(&group, 7, 0, color);
+    GetSceneHooks().setLightGroup(&light, 7, 0, color);
+    GetSceneHooks().setLightGroup(nullptr, 7, 0, color);
+    EXPECT_EQ(group.GroupId(), 7);
+    EXPECT_EQ(group.StartOn(), 0);
+    EXPECT_FLOAT_EQ(group.InitialColor()[1], 0.25f);
+}
+
+}  // namespace
