@@ -173,10 +173,6 @@ void WAreaMng::DeleteAll() {
     DeleteFirstUntilEmpty(areas_);
 }
 
-void WControllerMng::UpdateAll(float frameTime) {
-    (void)frameTime;
-}
-
 void ATriggerMng::Update() {}
 
 // ---- placed classes ----

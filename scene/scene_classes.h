@@ -16,6 +16,7 @@
 
 #include "foundation/dynarray.h"
 #include "foundation/vec3.h"
+#include "scene/controller.h"
 #include "shell/wnode_object.h"
 
 class AModelInstance;
@@ -109,18 +110,6 @@ public:
 
 private:
     DynArray<WArea*> areas_;
-};
-
-// The motion controller manager: its per-frame step advances the controllers; its
-// deletion leaves the controllers alone (each leaves the current manager itself).
-class WControllerMng {
-public:
-    WControllerMng() = default;
-    virtual ~WControllerMng() = default;
-    WControllerMng(const WControllerMng&) = delete;
-    WControllerMng& operator=(const WControllerMng&) = delete;
-
-    virtual void UpdateAll(float frameTime);
 };
 
 // The trigger manager; its per-frame update does nothing.
