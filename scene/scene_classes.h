@@ -16,6 +16,7 @@
 
 #include "foundation/dynarray.h"
 #include "foundation/vec3.h"
+#include "scene/camera.h"
 #include "scene/controller.h"
 #include "shell/wnode_object.h"
 
@@ -124,10 +125,6 @@ public:
 };
 
 // Managers of which only an empty construction and the deletion are used here.
-class ACameraMng {
-public:
-    virtual ~ACameraMng() = default;
-};
 class AColliderMng {
 public:
     virtual ~AColliderMng() = default;
