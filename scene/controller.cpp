@@ -12,7 +12,12 @@ WControllerMng::AniMovMaker gAniMovMaker = nullptr;
 // ---- WController ----
 
 void WController::AddChild(WController* child) {
-    if (child == nullptr || child == this) return;
+    if (child == nullptr) return;
+    // A controller cannot become its own descendant: the tree would turn into a loop
+    // that updates and destroys without end.
+    for (const WController* up = this; up != nullptr; up = up->parent_) {
+        if (up == child) return;
+    }
     if (child->parent_ != nullptr) child->parent_->RemoveChild(child);
     child->parent_ = this;
     children_.Add(child);

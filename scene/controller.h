@@ -37,7 +37,8 @@ public:
     WController& operator=(const WController&) = delete;
 
     // Takes the child from its present group first (keeping that group's order),
-    // then appends it to this one's children.
+    // then appends it to this one's children. Nothing for null, for this controller
+    // or for one of its ancestors.
     virtual void AddChild(WController* child);
     // Takes the child off the children, keeping the order of the others; nothing when
     // it is not a child of this one.

@@ -187,6 +187,11 @@ TEST_F(ControllerTest, AddingAnotherGroupsChildMovesIt) {
     EXPECT_EQ(to->GetChild(0), b);
     from->RemoveChild(b);  // not a child of it any more: nothing
     EXPECT_EQ(b->Parent(), to);
+    // Neither itself nor an ancestor becomes a child: the tree stays a tree.
+    b->AddChild(b);
+    b->AddChild(to);
+    EXPECT_EQ(b->GetChildCount(), 0);
+    EXPECT_EQ(to->Parent(), nullptr);
     delete from;  // takes a and c with it, not b
     EXPECT_EQ(mng_.GetCount(), 2);
     EXPECT_GE(mng_.IndexOf(b), 0);
