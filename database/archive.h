@@ -127,6 +127,7 @@ private:
     // and body.
     void Bind(Stream& stream, uint8_t writeMode);
     bool ReadBlock(int32_t count, PageBuffer& out);
+    bool ReadTableAndBody(int32_t atomCount, int32_t left, int64_t offset);
     bool ReadFileAtom(Atom& out);
     bool WriteFileAtom(Atom atom);
     bool WriteItemBytes(const uint8_t* bytes, int32_t count);

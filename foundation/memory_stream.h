@@ -66,6 +66,8 @@ public:
     }
     // One Write of elementSize * count bytes.
     bool WriteItems(const void* bytes, int32_t elementSize, int32_t count) override;
+    // The bytes are the buffer's bytes however the calls split them.
+    bool CallSizesMatter() override { return false; }
     // Any position from 0 up is accepted (a later Write fills the gap); a
     // negative position is refused.
     bool Seek(int32_t position) override;

@@ -230,7 +230,9 @@ void TextDocument::Builder::Line(const char* const* tokens, int32_t n) {
             }
         } else if (Is(first, "BEGIN")) {
             kind_ = n >= 2 ? atoms_.Intern(tokens[1]) : Atom();
-            name_ = n >= 3 ? atoms_.Intern(tokens[2]) : Atom();
+            // Block names are mostly distinct: they go to the atom table
+            // directly, as keeping them would only grow the cache.
+            name_ = n >= 3 ? AtomTable::Intern(tokens[2]) : Atom();
             entries_.clear();
             values_.clear();
             arena_.clear();
