@@ -16,6 +16,32 @@ constexpr int32_t kFirstReadChunk = 1 << 16;
 // The atom table of a plain stream is read through a buffer of this size.
 constexpr size_t kTableChunk = 1 << 16;
 
+// Texts of a file's atom table waiting to be interned together, in order, by
+// AtomTable::InternAll; their atoms are appended to `table`.
+class AtomBatch {
+public:
+    explicit AtomBatch(std::vector<Atom>& table) : table_(table) {}
+    // A text of `length` bytes (not NUL-terminated; 0 for the none atom) that
+    // stays where it is until the next Flush.
+    void Add(const char* text, int32_t length) {
+        texts_.push_back(text);
+        lengths_.push_back(length);
+    }
+    void Flush() {
+        const size_t at = table_.size();
+        table_.resize(at + texts_.size());
+        AtomTable::InternAll(texts_.data(), lengths_.data(), static_cast<int32_t>(texts_.size()),
+                             table_.data() + at);
+        texts_.clear();
+        lengths_.clear();
+    }
+
+private:
+    std::vector<Atom>& table_;
+    std::vector<const char*> texts_;
+    std::vector<int32_t> lengths_;
+};
+
 // Every stored atom takes its int32 index.
 constexpr int32_t kAtomBytes = 4;
 
@@ -58,16 +84,44 @@ bool Archive::OpenRead(Stream& stream) {
             return ReadTableAndBody(atomCount, size - at, offset);
     }
 
-    // Collected first and sized once: every entry needs a successful read, so
-    // the list never grows beyond what the file holds.
+    // Read one value at a time, in the calls the file was written with; the
+    // texts are interned a batch at a time. Every entry needs a successful
+    // read, so the list never grows beyond what the file holds.
     std::vector<Atom> table;
+    AtomBatch batch(table);
+    // The batch's texts; never outgrown between flushes, so they stay where
+    // they are. A small file gets a small one.
+    const int32_t known = stream.Size();
+    const size_t room = known > 0 && static_cast<size_t>(known) < kTableChunk
+                            ? static_cast<size_t>(known)
+                            : kTableChunk;
+    std::vector<char> arena;
+    arena.reserve(room + kMaxAtomTextLength);
+    auto failed = [&]() {
+        batch.Flush();
+        return false;
+    };
     int64_t tableBytes = 0;
     for (int32_t i = 0; i < atomCount; ++i) {
-        Atom atom;
-        if (!AtomTable::ReadAtom(atom, stream)) return false;
-        table.push_back(atom);
-        tableBytes += 4 + static_cast<int64_t>(std::strlen(atom.Text()));
+        int32_t length = 0;
+        if (!StreamReadInt32(stream, length) || length > kMaxAtomTextLength) return failed();
+        if (length < 1) {
+            batch.Add(nullptr, 0);
+            tableBytes += 4;
+            continue;
+        }
+        if (arena.size() + static_cast<size_t>(length) > arena.capacity()) {
+            batch.Flush();
+            arena.clear();
+        }
+        const size_t at = arena.size();
+        arena.resize(at + static_cast<size_t>(length));
+        if (!stream.Read(arena.data() + at, length)) return failed();
+        batch.Add(arena.data() + at, length);
+        tableBytes +=
+            4 + static_cast<int64_t>(strnlen(arena.data() + at, static_cast<size_t>(length)));
     }
+    batch.Flush();
     if (!table.empty()) {
         atoms_.ResetSize(static_cast<int>(table.size()));
         std::copy(table.begin(), table.end(), atoms_.Data());
@@ -95,18 +149,10 @@ bool Archive::OpenRead(Stream& stream) {
 bool Archive::ReadTableAndBody(int32_t atomCount, int32_t left, int64_t offset) {
     std::vector<char> buffer;
     size_t pos = 0;
-    // Pending texts of the buffer, interned before the buffer changes.
-    std::vector<const char*> texts;
-    std::vector<int32_t> lengths;
+    // The buffer's texts wait in the batch, interned before the buffer changes.
     std::vector<Atom> table;
-    auto intern = [&]() {
-        const size_t at = table.size();
-        table.resize(at + texts.size());
-        AtomTable::InternAll(texts.data(), lengths.data(), static_cast<int32_t>(texts.size()),
-                             table.data() + at);
-        texts.clear();
-        lengths.clear();
-    };
+    AtomBatch batch(table);
+    auto intern = [&]() { batch.Flush(); };
     // Makes sure `need` bytes follow the position in the buffer; false when
     // the stream has not that many left.
     auto fill = [&](size_t need) {
@@ -143,19 +189,16 @@ bool Archive::ReadTableAndBody(int32_t atomCount, int32_t left, int64_t offset) 
         if (length > kMaxAtomTextLength) return failed();
         if (length < 1) {
             // The none atom.
-            texts.push_back(nullptr);
-            lengths.push_back(0);
+            batch.Add(nullptr, 0);
             tableBytes += 4;
             continue;
         }
         if (!fill(static_cast<size_t>(length))) return failed();
         const char* text = buffer.data() + pos;
         pos += static_cast<size_t>(length);
-        texts.push_back(text);
-        lengths.push_back(length);
+        batch.Add(text, length);
         // The text as interned: up to its first NUL.
-        const void* nul = std::memchr(text, '\0', static_cast<size_t>(length));
-        tableBytes += 4 + (nul ? static_cast<const char*>(nul) - text : length);
+        tableBytes += 4 + static_cast<int64_t>(strnlen(text, static_cast<size_t>(length)));
     }
     intern();
     if (!table.empty()) {
