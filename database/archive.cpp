@@ -332,6 +332,10 @@ bool Archive::WriteRaw(const void* bytes, int32_t count) {
     return body_.Write(bytes, count);
 }
 
+void Archive::ReserveBody(int64_t bytes) {
+    if (writeMode_) body_.ReserveAhead(bytes);
+}
+
 bool Archive::ReadAtom(Atom& out) {
     if (writeMode_) return true;
     int32_t index = 0;

@@ -50,6 +50,25 @@ bool ValidValue(uint8_t kind, int32_t slot, const int32_t* poolSizes) {
 }  // namespace
 
 bool TextDocument::WriteBinary(Archive& archive) const {
+    // The size of the form, so that the archive's body is sized once: every
+    // table and list as an int32 count and its values, each string as an
+    // int32 length and its characters with their NUL.
+    const int32_t strings = StringCount();
+    const int32_t entries = entryValues_.Count();
+    int64_t bytes =
+        4LL * (blockKinds_.Count() + blockNames_.Count() + entryTypes_.Count() +
+               entryNames_.Count() + atomPool_.Count() + floatPool_.Count() + intPool_.Count()) +
+        4 * 11;
+    for (int32_t s = 0; s < strings; ++s) {
+        const size_t length = std::strlen(StringAt(s));
+        bytes += 4 + (length > 0 ? static_cast<int64_t>(length) + 1 : 0);
+    }
+    for (int32_t b = 0; b < blockEntries_.Count(); ++b)
+        bytes += 4 + 4LL * BlockList(b).second;
+    for (int32_t e = 0; e < entries; ++e)
+        bytes += 8 + 5LL * ValueCount(e);
+    archive.ReserveBody(bytes);
+
     if (!WriteAtomArray(archive, blockKinds_) || !WriteAtomArray(archive, blockNames_) ||
         !WriteAtomArray(archive, entryTypes_) || !WriteAtomArray(archive, entryNames_) ||
         !WriteAtomArray(archive, atomPool_)) {
@@ -63,14 +82,12 @@ bool TextDocument::WriteBinary(Archive& archive) const {
         if (!archive.WriteInt32(bits)) return false;
     }
     if (!WriteInts(archive, intPool_.Data(), intPool_.Count())) return false;
-    const int32_t strings = StringCount();
     if (!archive.WriteInt32(strings)) return false;
     for (int32_t s = 0; s < strings; ++s) {
         if (!archive.WriteString(StringAt(s))) return false;
     }
 
     // One list per block, then a slot list and a kind list per entry.
-    const int32_t entries = entryValues_.Count();
     if (!archive.WriteInt32(blockEntries_.Count()) || !archive.WriteInt32(entries) ||
         !archive.WriteInt32(entries)) {
         return false;

@@ -83,6 +83,15 @@ public:
     // The bytes written so far, without trimming; null for an empty stream.
     const uint8_t* Data() const { return buffer_.Data(); }
 
+    // Makes room for `bytes` more bytes written from the position, so that
+    // writing them does not grow the storage step by step; the size and the
+    // contents stay as they are. Nothing for a count that is not positive or
+    // that would take the stream past 2 GiB.
+    void ReserveAhead(int64_t bytes) {
+        const int64_t end = static_cast<int64_t>(position_) + bytes;
+        if (bytes > 0 && end <= INT32_MAX) Reserve(static_cast<int32_t>(end));
+    }
+
 private:
     // Makes room for `end` bytes: storage of whole pages, at least doubled.
     void Reserve(int32_t end);

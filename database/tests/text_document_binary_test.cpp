@@ -81,6 +81,14 @@ TEST(TextDocumentBinaryTest, WrittenAndReadBackGivesTheSameAnswers) {
     doc.SetEntry(A("ATOM"), A("unnamed"), "block");  // a block with neither kind nor name
     const std::string expected = ReaderAnswers(doc);
     const std::vector<uint8_t> written = WriteDocument(doc);
+    {
+        // The body is sized once, to exactly the form's bytes.
+        MemoryStream stream;
+        Archive archive;
+        archive.BeginWrite(stream);
+        ASSERT_TRUE(doc.WriteBinary(archive));
+        EXPECT_EQ(archive.BodyBytes().Capacity(), archive.BodyBytes().Count());
+    }
 
     MemoryStream stream;
     ASSERT_TRUE(stream.Write(written.data(), static_cast<int32_t>(written.size())));
