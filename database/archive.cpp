@@ -13,6 +13,35 @@ namespace {
 // much beyond what the file holds.
 constexpr int32_t kFirstReadChunk = 1 << 16;
 
+// The atom table of a plain stream is read through a buffer of this size.
+constexpr size_t kTableChunk = 1 << 16;
+
+// Texts of a file's atom table waiting to be interned together, in order, by
+// AtomTable::InternAll; their atoms are appended to `table`.
+class AtomBatch {
+public:
+    explicit AtomBatch(std::vector<Atom>& table) : table_(table) {}
+    // A text of `length` bytes (not NUL-terminated; 0 for the none atom) that
+    // stays where it is until the next Flush.
+    void Add(const char* text, int32_t length) {
+        texts_.push_back(text);
+        lengths_.push_back(length);
+    }
+    void Flush() {
+        const size_t at = table_.size();
+        table_.resize(at + texts_.size());
+        AtomTable::InternAll(texts_.data(), lengths_.data(), static_cast<int32_t>(texts_.size()),
+                             table_.data() + at);
+        texts_.clear();
+        lengths_.clear();
+    }
+
+private:
+    std::vector<Atom>& table_;
+    std::vector<const char*> texts_;
+    std::vector<int32_t> lengths_;
+};
+
 // Every stored atom takes its int32 index.
 constexpr int32_t kAtomBytes = 4;
 
@@ -46,17 +75,53 @@ bool Archive::OpenRead(Stream& stream) {
 
     int32_t atomCount = 0;
     if (!StreamReadInt32(stream, atomCount) || atomCount < 0) return false;
-    // Collected first and sized once: every entry needs a successful read, so
-    // the list never grows beyond what the file holds.
-    std::vector<Atom> table;
     // Where the body starts in the file, for messages that locate a record.
-    int64_t offset = 4 + static_cast<int64_t>(headerCount) + 4 + 4;
-    for (int32_t i = 0; i < atomCount; ++i) {
-        Atom atom;
-        if (!AtomTable::ReadAtom(atom, stream)) return false;
-        table.push_back(atom);
-        offset += 4 + static_cast<int64_t>(std::strlen(atom.Text()));
+    const int64_t offset = 4 + static_cast<int64_t>(headerCount) + 4 + 4;
+    if (!stream.CallSizesMatter()) {
+        const int32_t size = stream.Size();
+        const int32_t at = stream.Tell();
+        if (size > 0 && at >= 0 && at <= size)
+            return ReadTableAndBody(atomCount, size - at, offset);
     }
+
+    // Read one value at a time, in the calls the file was written with; the
+    // texts are interned a batch at a time. Every entry needs a successful
+    // read, so the list never grows beyond what the file holds.
+    std::vector<Atom> table;
+    AtomBatch batch(table);
+    // The batch's texts; never outgrown between flushes, so they stay where
+    // they are. A small file gets a small one.
+    const int32_t known = stream.Size();
+    const size_t room = known > 0 && static_cast<size_t>(known) < kTableChunk
+                            ? static_cast<size_t>(known)
+                            : kTableChunk;
+    std::vector<char> arena;
+    arena.reserve(room + kMaxAtomTextLength);
+    auto failed = [&]() {
+        batch.Flush();
+        return false;
+    };
+    int64_t tableBytes = 0;
+    for (int32_t i = 0; i < atomCount; ++i) {
+        int32_t length = 0;
+        if (!StreamReadInt32(stream, length) || length > kMaxAtomTextLength) return failed();
+        if (length < 1) {
+            batch.Add(nullptr, 0);
+            tableBytes += 4;
+            continue;
+        }
+        if (arena.size() + static_cast<size_t>(length) > arena.capacity()) {
+            batch.Flush();
+            arena.clear();
+        }
+        const size_t at = arena.size();
+        arena.resize(at + static_cast<size_t>(length));
+        if (!stream.Read(arena.data() + at, length)) return failed();
+        batch.Add(arena.data() + at, length);
+        tableBytes +=
+            4 + static_cast<int64_t>(strnlen(arena.data() + at, static_cast<size_t>(length)));
+    }
+    batch.Flush();
     if (!table.empty()) {
         atoms_.ResetSize(static_cast<int>(table.size()));
         std::copy(table.begin(), table.end(), atoms_.Data());
@@ -70,7 +135,99 @@ bool Archive::OpenRead(Stream& stream) {
         body_.AssignBytes(std::move(bytes));
     }
     readLimit_ = bodySize;
-    bodyFileOffset_ = offset + 4;
+    bodyFileOffset_ = offset + tableBytes + 4;
+    return true;
+}
+
+// The atom table and the body from a stream whose call sizes do not matter,
+// with `left` bytes from the position to its end: the table is read through a
+// buffer in large reads and parsed from memory, its texts interned a buffer
+// at a time (the same atoms, in the same order, as ReadAtom would give), and
+// the body is read straight into its storage, after the bytes of it that the
+// buffer already holds. The stream is left just after the body, as the reads
+// one value at a time leave it.
+bool Archive::ReadTableAndBody(int32_t atomCount, int32_t left, int64_t offset) {
+    std::vector<char> buffer;
+    size_t pos = 0;
+    // The buffer's texts wait in the batch, interned before the buffer changes.
+    std::vector<Atom> table;
+    AtomBatch batch(table);
+    auto intern = [&]() { batch.Flush(); };
+    // Makes sure `need` bytes follow the position in the buffer; false when
+    // the stream has not that many left.
+    auto fill = [&](size_t need) {
+        const size_t have = buffer.size() - pos;
+        if (have >= need) return true;
+        size_t take = need - have > kTableChunk ? need - have : kTableChunk;
+        if (take > static_cast<size_t>(left)) take = static_cast<size_t>(left);
+        if (have + take < need) return false;
+        intern();
+        buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(pos));
+        pos = 0;
+        buffer.resize(have + take);
+        if (!stream_->Read(buffer.data() + have, static_cast<int32_t>(take))) return false;
+        left -= static_cast<int32_t>(take);
+        return true;
+    };
+    auto word = [&]() {
+        const auto* p = reinterpret_cast<const uint8_t*>(buffer.data() + pos);
+        pos += 4;
+        return static_cast<int32_t>(
+            static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+    };
+
+    // A damaged table fails with the atoms before the damage interned.
+    auto failed = [&]() {
+        intern();
+        return false;
+    };
+    int64_t tableBytes = 0;
+    for (int32_t i = 0; i < atomCount; ++i) {
+        if (!fill(4)) return failed();
+        const int32_t length = word();
+        if (length > kMaxAtomTextLength) return failed();
+        if (length < 1) {
+            // The none atom.
+            batch.Add(nullptr, 0);
+            tableBytes += 4;
+            continue;
+        }
+        if (!fill(static_cast<size_t>(length))) return failed();
+        const char* text = buffer.data() + pos;
+        pos += static_cast<size_t>(length);
+        batch.Add(text, length);
+        // The text as interned: up to its first NUL.
+        tableBytes += 4 + static_cast<int64_t>(strnlen(text, static_cast<size_t>(length)));
+    }
+    intern();
+    if (!table.empty()) {
+        atoms_.ResetSize(static_cast<int>(table.size()));
+        std::copy(table.begin(), table.end(), atoms_.Data());
+    }
+
+    if (!fill(4)) return false;
+    const int32_t bodySize = word();
+    if (bodySize < 0) return false;
+    const size_t have = buffer.size() - pos;
+    if (static_cast<int64_t>(bodySize) > static_cast<int64_t>(have) + left) return false;
+    const size_t copied =
+        have < static_cast<size_t>(bodySize) ? have : static_cast<size_t>(bodySize);
+    if (bodySize > 0) {
+        PageBuffer bytes;
+        // Every byte is written before it is read: no zero-filling first.
+        bytes.ResetSizeForOverwrite(bodySize);
+        std::memcpy(bytes.Data(), buffer.data() + pos, copied);
+        const int32_t rest = bodySize - static_cast<int32_t>(copied);
+        if (rest > 0 && !stream_->ReadItems(bytes.Data() + copied, 1, rest)) return false;
+        body_.AssignBytes(std::move(bytes));
+    }
+    // Bytes read beyond the body are given back to the stream.
+    if (have > copied && !stream_->Seek(stream_->Tell() - static_cast<int32_t>(have - copied))) {
+        return false;
+    }
+    readLimit_ = bodySize;
+    bodyFileOffset_ = offset + tableBytes + 4;
     return true;
 }
 
@@ -173,6 +330,10 @@ bool Archive::WriteRaw(const void* bytes, int32_t count) {
     if (!writeMode_) return true;
     if (count < 0 || (count > 0 && !bytes)) return false;
     return body_.Write(bytes, count);
+}
+
+void Archive::ReserveBody(int64_t bytes) {
+    if (writeMode_) body_.ReserveAhead(bytes);
 }
 
 bool Archive::ReadAtom(Atom& out) {

@@ -85,6 +85,10 @@ public:
     // int32; non-zero is true. On a writing archive out becomes false.
     bool ReadBool(bool& out);
     bool WriteRaw(const void* bytes, int32_t count);
+    // Writing: makes room in the body for `bytes` more bytes (a writer that
+    // knows how much it will write), so the body is not grown step by step.
+    // Reading: nothing.
+    void ReserveBody(int64_t bytes);
     // int32 table index; an index outside the table gives -1 and false.
     bool ReadAtom(Atom& out);
     // Enters the atom in the table (first equal entry, or appended) and writes
@@ -127,6 +131,7 @@ private:
     // and body.
     void Bind(Stream& stream, uint8_t writeMode);
     bool ReadBlock(int32_t count, PageBuffer& out);
+    bool ReadTableAndBody(int32_t atomCount, int32_t left, int64_t offset);
     bool ReadFileAtom(Atom& out);
     bool WriteFileAtom(Atom atom);
     bool WriteItemBytes(const uint8_t* bytes, int32_t count);

@@ -22,6 +22,8 @@ public:
     bool ReadItems(void* bytes, int32_t elementSize, int32_t count) override;
     // One Write of elementSize * count bytes.
     bool WriteItems(const void* bytes, int32_t elementSize, int32_t count) override;
+    // The bytes are the file's bytes however the calls split them.
+    bool CallSizesMatter() override { return false; }
     // Seeks from the start; false without a file or when the seek fails.
     bool Seek(int32_t position) override;
     // The position; 0 without a file.

@@ -66,6 +66,8 @@ public:
     }
     // One Write of elementSize * count bytes.
     bool WriteItems(const void* bytes, int32_t elementSize, int32_t count) override;
+    // The bytes are the buffer's bytes however the calls split them.
+    bool CallSizesMatter() override { return false; }
     // Any position from 0 up is accepted (a later Write fills the gap); a
     // negative position is refused.
     bool Seek(int32_t position) override;
@@ -80,6 +82,15 @@ public:
     const PageBuffer& Bytes() const;
     // The bytes written so far, without trimming; null for an empty stream.
     const uint8_t* Data() const { return buffer_.Data(); }
+
+    // Makes room for `bytes` more bytes written from the position, so that
+    // writing them does not grow the storage step by step; the size and the
+    // contents stay as they are. Nothing for a count that is not positive or
+    // that would take the stream past 2 GiB.
+    void ReserveAhead(int64_t bytes) {
+        const int64_t end = static_cast<int64_t>(position_) + bytes;
+        if (bytes > 0 && end <= INT32_MAX) Reserve(static_cast<int32_t>(end));
+    }
 
 private:
     // Makes room for `end` bytes: storage of whole pages, at least doubled.

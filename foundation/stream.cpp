@@ -23,6 +23,10 @@ bool Stream::WriteItems(const void* bytes, int32_t elementSize, int32_t count) {
     return true;
 }
 
+bool Stream::CallSizesMatter() {
+    return true;
+}
+
 bool Stream::Seek(int32_t) {
     return false;
 }

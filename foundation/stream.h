@@ -19,6 +19,12 @@ public:
     // item (the base does exactly that); a stream whose calls make no
     // difference to what it stores writes them in one call.
     virtual bool WriteItems(const void* bytes, int32_t elementSize, int32_t count);
+    // True when what a read or write transfers depends on how the bytes are
+    // split into calls (a filtering stream that treats each call as one unit):
+    // such a stream must be read in the calls its file was written with.
+    // False lets a reader take many small values in one larger read. The
+    // base: true.
+    virtual bool CallSizesMatter();
     // Moves to an absolute position (the base: false).
     virtual bool Seek(int32_t position);
     virtual int32_t Tell();

@@ -6,14 +6,15 @@
 // its input and the document: new blocks, entries and pool values wait in
 // vectors; a block that a merge changes gets a working copy of its entry list
 // (and, for OVERWRITE, an index of its entries by type and name); blocks are
-// found by kind and name through a hash index. Atoms are interned in exactly
-// the order the Part's algorithm interns them: kinds and names at BEGIN, entry
-// types and names at their lines, atom values when their entry is stored.
+// found by kind and name through a hash index. Atoms are interned in the order
+// a line-by-line parse meets them: kinds and names at BEGIN, entry types and
+// names at their lines, atom values when their entry is stored.
 
 #include "foundation/text_document.h"
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -94,14 +95,21 @@ private:
     size_t count_ = 0;
 };
 
-// Grows the table once by the collected items, moved in at its end.
-template <typename Table, typename Items>
-void AppendToTable(Table& table, Items& items) {
+// Grows the table once by the collected items, copied in at its end. The
+// items are plain values: a table that starts empty gets its storage without
+// zero-filling it first.
+template <typename Table, typename T>
+void AppendToTable(Table& table, std::vector<T>& items) {
+    static_assert(std::is_trivially_copyable_v<T>, "flat tables hold plain values");
     if (items.empty()) return;
     const int32_t at = table.Count();
-    table.Resize(at + static_cast<int32_t>(items.size()));
-    for (size_t i = 0; i < items.size(); ++i)
-        table[at + static_cast<int32_t>(i)] = std::move(items[i]);
+    const int32_t n = static_cast<int32_t>(items.size());
+    if (at == 0) {
+        table.ResetSizeForOverwrite(n);
+    } else {
+        table.Resize(at + n);
+    }
+    std::memcpy(table.Data() + at, items.data(), items.size() * sizeof(T));
     items.clear();
 }
 
@@ -113,8 +121,11 @@ public:
         : doc_(doc),
           mode_(mode),
           oldBlocks_(doc.blockKinds_.Count()),
+          oldLists_(doc.entryLists_.Count()),
           oldEntries_(doc.entryTypes_.Count()),
-          oldStrings_(doc.stringPool_.Count()),
+          oldValues_(doc.valueSlots_.Count()),
+          oldStrings_(doc.stringStarts_.Count()),
+          oldText_(doc.stringText_.Count()),
           oldAtoms_(doc.atomPool_.Count()),
           oldFloats_(doc.floatPool_.Count()),
           oldInts_(doc.intPool_.Count()) {}
@@ -125,13 +136,12 @@ public:
     void Finish();
 
 private:
-    // A value of an entry of the open block, typed at its line. Atom values
-    // keep their text (in `arena_`) until the entry is stored.
+    // A value of an entry of the open block, typed at its line. String and
+    // atom values keep their text (in `arena_`) until the entry is stored.
     struct Value {
         uint8_t kind = kTextValueString;
-        int32_t number = 0;  // int value, or offset of an atom's text in `arena_`
+        int32_t number = 0;  // int value, or offset of the text in `arena_`
         float real = 0.0f;
-        SharedString text;  // a string value
     };
     // An entry of the open block: its values are values_[first .. first + count).
     struct Entry {
@@ -155,7 +165,6 @@ private:
     void Index(Working& work);
     int32_t NewEntry(const Entry& entry);
     void StoreValues(const Entry& entry, int32_t e);
-    TextValueKindArray KindsOf(const Entry& entry);
     Atom EntryType(int32_t e) const {
         return e < oldEntries_ ? doc_.entryTypes_[e]
                                : newTypes_[static_cast<size_t>(e - oldEntries_)];
@@ -169,8 +178,11 @@ private:
     TextDocument& doc_;
     int32_t mode_;
     const int32_t oldBlocks_;
+    const int32_t oldLists_;
     const int32_t oldEntries_;
+    const int32_t oldValues_;
     const int32_t oldStrings_;
+    const int32_t oldText_;
     const int32_t oldAtoms_;
     const int32_t oldFloats_;
     const int32_t oldInts_;
@@ -187,17 +199,18 @@ private:
     // What this parse adds, in table order.
     std::vector<Atom> newKinds_;
     std::vector<Atom> newBlockNames_;
-    std::vector<IntArray> newLists_;
+    std::vector<IntPair> newBlockLists_;
+    std::vector<int32_t> newEntryLists_;
     std::vector<Atom> newTypes_;
     std::vector<Atom> newNames_;
-    std::vector<IntArray> newSlots_;
-    std::vector<TextValueKindArray> newValueKinds_;
-    std::vector<SharedString> newStrings_;
+    std::vector<IntPair> newEntryValues_;
+    std::vector<int32_t> newValueSlots_;
+    std::vector<uint8_t> newValueKinds_;
+    std::vector<int32_t> newStringStarts_;
+    std::vector<char> newText_;
     std::vector<Atom> newAtoms_;
     std::vector<float> newFloats_;
     std::vector<int32_t> newInts_;
-
-    SharedKinds kinds_;
 
     std::unordered_map<int32_t, Working> working_;  // by block index
     std::unordered_map<uint64_t, int32_t> blocks_;  // (kind, name) -> first block
@@ -217,7 +230,9 @@ void TextDocument::Builder::Line(const char* const* tokens, int32_t n) {
             }
         } else if (Is(first, "BEGIN")) {
             kind_ = n >= 2 ? atoms_.Intern(tokens[1]) : Atom();
-            name_ = n >= 3 ? atoms_.Intern(tokens[2]) : Atom();
+            // Block names are mostly distinct: they go to the atom table
+            // directly, as keeping them would only grow the cache.
+            name_ = n >= 3 ? AtomTable::Intern(tokens[2]) : Atom();
             entries_.clear();
             values_.clear();
             arena_.clear();
@@ -248,11 +263,8 @@ void TextDocument::Builder::Line(const char* const* tokens, int32_t n) {
         const char* token = tokens[v];
         Value value;
         bool isFloat = false;
-        if (allStrings) {
-            value.kind = kTextValueString;
-            value.text = SharedString(token);
-        } else if (!IsNumberText(token, isFloat)) {
-            value.kind = kTextValueAtom;
+        if (allStrings || !IsNumberText(token, isFloat)) {
+            value.kind = allStrings ? kTextValueString : kTextValueAtom;
             value.number = static_cast<int32_t>(arena_.size());
             arena_.append(token);
             arena_.push_back('\0');
@@ -263,7 +275,7 @@ void TextDocument::Builder::Line(const char* const* tokens, int32_t n) {
             value.kind = kTextValueInt;
             value.number = TextToInt(token);
         }
-        values_.push_back(std::move(value));
+        values_.push_back(value);
     }
     entries_.push_back(entry);
 }
@@ -342,10 +354,10 @@ void TextDocument::Builder::AddBlock() {
     const int32_t b = oldBlocks_ + static_cast<int32_t>(newKinds_.size());
     newKinds_.push_back(kind_);
     newBlockNames_.push_back(name_);
-    IntArray list(static_cast<int>(entries_.size()));
-    for (size_t k = 0; k < entries_.size(); ++k)
-        list[static_cast<int>(k)] = NewEntry(entries_[k]);
-    newLists_.push_back(std::move(list));
+    newBlockLists_.emplace_back(oldLists_ + static_cast<int32_t>(newEntryLists_.size()),
+                                static_cast<int32_t>(entries_.size()));
+    for (const Entry& entry : entries_)
+        newEntryLists_.push_back(NewEntry(entry));
     if (blocksIndexed_) blocks_.emplace(PairKey(kind_, name_), b);
 }
 
@@ -353,9 +365,15 @@ TextDocument::Builder::Working& TextDocument::Builder::Work(int32_t b) {
     auto found = working_.find(b);
     if (found != working_.end()) return found->second;
     Working& work = working_[b];
-    const IntArray& list =
-        b < oldBlocks_ ? doc_.blockEntries_[b] : newLists_[static_cast<size_t>(b - oldBlocks_)];
-    work.list.assign(list.begin(), list.end());
+    if (b < oldBlocks_) {
+        const IntPair list = doc_.BlockList(b);
+        const int32_t* first = doc_.entryLists_.Data() + list.first;
+        work.list.assign(first, first + list.second);
+    } else {
+        const IntPair list = newBlockLists_[static_cast<size_t>(b - oldBlocks_)];
+        const auto first = newEntryLists_.begin() + (list.first - oldLists_);
+        work.list.assign(first, first + list.second);
+    }
     return work;
 }
 
@@ -372,90 +390,50 @@ int32_t TextDocument::Builder::NewEntry(const Entry& entry) {
     const int32_t e = EntryCount();
     newTypes_.emplace_back();
     newNames_.emplace_back();
-    newSlots_.emplace_back();
-    newValueKinds_.emplace_back();
+    newEntryValues_.emplace_back();
     StoreValues(entry, e);
     return e;
 }
 
-TextValueKindArray TextDocument::SharedKinds::Get(const uint8_t* kinds, int32_t count) {
-    uint32_t key = static_cast<uint32_t>(count);
-    for (int32_t v = 0; v < count; ++v)
-        key |= static_cast<uint32_t>(kinds[v] & 3) << (4 + 2 * v);
-    if (2 * (used_ + 1) > slots_.size()) {
-        std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot());
-        for (Slot& slot : old) {
-            if (slot.key == 0) continue;
-            size_t i = (slot.key * 2654435761u) & (slots_.size() - 1);
-            while (slots_[i].key != 0)
-                i = (i + 1) & (slots_.size() - 1);
-            slots_[i] = std::move(slot);
-        }
-    }
-    size_t i = (key * 2654435761u) & (slots_.size() - 1);
-    while (slots_[i].key != 0) {
-        if (slots_[i].key == key) return slots_[i].list;
-        i = (i + 1) & (slots_.size() - 1);
-    }
-    TextValueKindArray list(count);
-    std::memcpy(list.Data(), kinds, static_cast<size_t>(count));
-    slots_[i].key = key;
-    slots_[i].list = list;
-    ++used_;
-    return list;
-}
-
-TextValueKindArray TextDocument::Builder::KindsOf(const Entry& entry) {
-    const int32_t n = entry.count;
-    uint8_t kinds[kSharedKindsMax];
-    if (n >= 1 && n <= kSharedKindsMax) {
-        for (int32_t v = 0; v < n; ++v)
-            kinds[v] = values_[static_cast<size_t>(entry.first + v)].kind;
-        return kinds_.Get(kinds, n);
-    }
-    TextValueKindArray own(n);
-    for (int32_t v = 0; v < n; ++v)
-        own[v] = values_[static_cast<size_t>(entry.first + v)].kind;
-    return own;
-}
-
 void TextDocument::Builder::StoreValues(const Entry& entry, int32_t e) {
     const int32_t n = entry.count;
-    IntArray slots(n);
-    TextValueKindArray kinds = KindsOf(entry);
+    const IntPair range(oldValues_ + static_cast<int32_t>(newValueSlots_.size()), n);
     for (int32_t v = 0; v < n; ++v) {
-        Value& value = values_[static_cast<size_t>(entry.first + v)];
+        const Value& value = values_[static_cast<size_t>(entry.first + v)];
+        int32_t slot = 0;
         switch (value.kind) {
-            case kTextValueString:
-                slots[v] = oldStrings_ + static_cast<int32_t>(newStrings_.size());
-                newStrings_.push_back(std::move(value.text));  // each value is stored once
+            case kTextValueString: {
+                slot = oldStrings_ + static_cast<int32_t>(newStringStarts_.size());
+                newStringStarts_.push_back(oldText_ + static_cast<int32_t>(newText_.size()));
+                const char* text = arena_.data() + value.number;
+                newText_.insert(newText_.end(), text, text + std::strlen(text) + 1);
                 break;
+            }
             case kTextValueAtom:
-                slots[v] = oldAtoms_ + static_cast<int32_t>(newAtoms_.size());
+                slot = oldAtoms_ + static_cast<int32_t>(newAtoms_.size());
                 newAtoms_.push_back(atoms_.Intern(arena_.data() + value.number));
                 break;
             case kTextValueFloat:
-                slots[v] = oldFloats_ + static_cast<int32_t>(newFloats_.size());
+                slot = oldFloats_ + static_cast<int32_t>(newFloats_.size());
                 newFloats_.push_back(value.real);
                 break;
             default:
-                slots[v] = oldInts_ + static_cast<int32_t>(newInts_.size());
+                slot = oldInts_ + static_cast<int32_t>(newInts_.size());
                 newInts_.push_back(value.number);
                 break;
         }
+        newValueSlots_.push_back(slot);
+        newValueKinds_.push_back(value.kind);
     }
     if (e < oldEntries_) {
         doc_.entryTypes_[e] = entry.type;
         doc_.entryNames_[e] = entry.name;
-        doc_.entryValueSlots_[e] = std::move(slots);
-        doc_.entryValueKinds_[e] = std::move(kinds);
+        doc_.entryValues_[e] = range;
     } else {
         const size_t i = static_cast<size_t>(e - oldEntries_);
         newTypes_[i] = entry.type;
         newNames_[i] = entry.name;
-        newSlots_[i] = std::move(slots);
-        newValueKinds_[i] = std::move(kinds);
+        newEntryValues_[i] = range;
     }
 }
 
@@ -463,20 +441,23 @@ void TextDocument::Builder::Finish() {
     // A block whose "END" never came is dropped.
     AppendToTable(doc_.blockKinds_, newKinds_);
     AppendToTable(doc_.blockNames_, newBlockNames_);
-    AppendToTable(doc_.blockEntries_, newLists_);
+    AppendToTable(doc_.blockEntries_, newBlockLists_);
+    // A changed block's list goes after the new blocks' lists; its old list
+    // stays, reached by no block.
     for (auto& [b, work] : working_) {
-        IntArray list(static_cast<int>(work.list.size()));
-        if (!work.list.empty()) {
-            std::memcpy(list.Data(), work.list.data(), work.list.size() * sizeof(int32_t));
-        }
-        doc_.blockEntries_[b] = std::move(list);
+        doc_.blockEntries_[b] = IntPair(oldLists_ + static_cast<int32_t>(newEntryLists_.size()),
+                                        static_cast<int32_t>(work.list.size()));
+        newEntryLists_.insert(newEntryLists_.end(), work.list.begin(), work.list.end());
     }
     working_.clear();
+    AppendToTable(doc_.entryLists_, newEntryLists_);
     AppendToTable(doc_.entryTypes_, newTypes_);
     AppendToTable(doc_.entryNames_, newNames_);
-    AppendToTable(doc_.entryValueSlots_, newSlots_);
-    AppendToTable(doc_.entryValueKinds_, newValueKinds_);
-    AppendToTable(doc_.stringPool_, newStrings_);
+    AppendToTable(doc_.entryValues_, newEntryValues_);
+    AppendToTable(doc_.valueSlots_, newValueSlots_);
+    AppendToTable(doc_.valueKinds_, newValueKinds_);
+    AppendToTable(doc_.stringStarts_, newStringStarts_);
+    AppendToTable(doc_.stringText_, newText_);
     AppendToTable(doc_.atomPool_, newAtoms_);
     AppendToTable(doc_.floatPool_, newFloats_);
     AppendToTable(doc_.intPool_, newInts_);
@@ -546,8 +527,7 @@ int32_t TextDocument::AddEntry(Atom type, Atom name, const SharedStringArray& va
     const int32_t e = entryTypes_.Count();
     entryTypes_.Resize(e + 1);
     entryNames_.Resize(e + 1);
-    entryValueSlots_.Resize(e + 1);
-    entryValueKinds_.Resize(e + 1);
+    entryValues_.Resize(e + 1);
     SetEntryValues(type, name, values, e);
     return e;
 }
@@ -559,36 +539,54 @@ void TextDocument::SetEntryValues(Atom type, Atom name, const SharedStringArray&
     entryNames_[e] = name;
 
     const int32_t n = values.Count();
-    IntArray slots(n);
-    TextValueKindArray kinds(n);
+    std::vector<uint8_t> kinds(static_cast<size_t>(n));
     const bool allStrings = type.IsText("STRING");
     // Typed first and counted, so that each pool grows once.
     int32_t added[4] = {0, 0, 0, 0};
+    int32_t textBytes = 0;
     for (int32_t v = 0; v < n; ++v) {
         bool isFloat = false;
+        uint8_t kind = kTextValueString;
         if (allStrings) {
-            kinds[v] = kTextValueString;
+            textBytes += values[v].Length() + 1;
         } else if (!IsNumberToken(values[v], isFloat)) {
-            kinds[v] = kTextValueAtom;
+            kind = kTextValueAtom;
         } else {
-            kinds[v] = isFloat ? kTextValueFloat : kTextValueInt;
+            kind = isFloat ? kTextValueFloat : kTextValueInt;
         }
-        ++added[kinds[v]];
+        kinds[static_cast<size_t>(v)] = kind;
+        ++added[kind];
     }
-    int32_t next[4] = {stringPool_.Count(), atomPool_.Count(), floatPool_.Count(),
+    int32_t next[4] = {stringStarts_.Count(), atomPool_.Count(), floatPool_.Count(),
                        intPool_.Count()};
-    if (added[kTextValueString] > 0) stringPool_.Resize(next[0] + added[kTextValueString]);
+    int32_t text = stringText_.Count();
+    if (added[kTextValueString] > 0) {
+        stringStarts_.Resize(next[0] + added[kTextValueString]);
+        stringText_.Resize(text + textBytes);
+    }
     if (added[kTextValueAtom] > 0) atomPool_.Resize(next[1] + added[kTextValueAtom]);
     if (added[kTextValueFloat] > 0) floatPool_.Resize(next[2] + added[kTextValueFloat]);
     if (added[kTextValueInt] > 0) intPool_.Resize(next[3] + added[kTextValueInt]);
+    const int32_t first = valueSlots_.Count();
+    if (n > 0) {
+        valueSlots_.Resize(first + n);
+        valueKinds_.Resize(first + n);
+    }
     for (int32_t v = 0; v < n; ++v) {
         const SharedString& token = values[v];
-        const int32_t slot = next[kinds[v]]++;
-        slots[v] = slot;
-        switch (kinds[v]) {
-            case kTextValueString:
-                stringPool_[slot] = token;
+        const uint8_t kind = kinds[static_cast<size_t>(v)];
+        const int32_t slot = next[kind]++;
+        valueSlots_[first + v] = slot;
+        valueKinds_[first + v] = kind;
+        switch (kind) {
+            case kTextValueString: {
+                const int32_t length = token.Length();
+                stringStarts_[slot] = text;
+                std::memcpy(stringText_.Data() + text, token.CStr(), static_cast<size_t>(length));
+                stringText_[text + length] = '\0';
+                text += length + 1;
                 break;
+            }
             case kTextValueAtom:
                 atomPool_[slot] = AtomTable::InternString(token);
                 break;
@@ -600,8 +598,7 @@ void TextDocument::SetEntryValues(Atom type, Atom name, const SharedStringArray&
                 break;
         }
     }
-    entryValueSlots_[e] = slots;
-    entryValueKinds_[e] = kinds;
+    entryValues_[e] = IntPair(first, n);
 }
 
 void TextDocument::SetEntry(Atom type, Atom name, const char* text) {
@@ -613,7 +610,20 @@ void TextDocument::SetEntry(Atom type, Atom name, const char* text) {
         return;
     }
     const int32_t e = AddEntry(type, name, tokens);
-    *blockEntries_[cursor_].AppendOne() = e;
+    // The block's list grows in place when it is the last one in the entry
+    // lists; otherwise it is copied to their end first.
+    const IntPair list = BlockList(cursor_);
+    const int32_t end = entryLists_.Count();
+    if (list.second > 0 && list.first + list.second == end) {
+        *entryLists_.AppendOne() = e;
+        blockEntries_[cursor_] = IntPair(list.first, list.second + 1);
+        return;
+    }
+    entryLists_.Resize(end + list.second + 1);
+    for (int32_t i = 0; i < list.second; ++i)
+        entryLists_[end + i] = entryLists_[list.first + i];
+    entryLists_[end + list.second] = e;
+    blockEntries_[cursor_] = IntPair(end, list.second + 1);
 }
 
 bool TextDocument::NextBlock() {
@@ -657,8 +667,8 @@ bool TextDocument::AddBlock(Atom kind, Atom name) {
     blockEntries_.Resize(b + 1);
     blockKinds_[b] = kind;
     blockNames_[b] = name;
-    // A slot re-exposed within the same granule may still hold an old list.
-    blockEntries_[b] = IntArray();
+    // Empty; a slot re-exposed within the same granule may still hold an old list.
+    blockEntries_[b] = IntPair(entryLists_.Count(), 0);
     cursor_ = b;
     return true;
 }

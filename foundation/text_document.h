@@ -3,10 +3,14 @@
 //
 // A document is a flat list of blocks; a block has a kind and a name (atoms) and
 // an ordered list of entries; blocks do not nest. An entry has a type, a name and
-// zero or more typed values. Everything lives in eleven flat tables: three per
-// block, four per entry and one pool per value kind. Entries reach their values
-// through per-entry slot and kind arrays. The pools only grow: replacing an
-// entry's values appends new ones and leaves the old in place, unreferenced.
+// zero or more typed values. Everything lives in a fixed set of flat tables, so
+// a document of any size is a handful of allocations: per block its kind, name
+// and the range of its entry list in one list of entry indices; per entry its
+// type, name and the range of its values in one list of value slots and kinds;
+// one pool per value kind (the string pool keeps every string's characters in
+// one character table). Lists and pools only grow: replacing an entry's values
+// or a block's entry list appends new ones and leaves the old in place,
+// unreferenced.
 //
 // Text form:
 //
@@ -158,30 +162,8 @@ public:
     bool WriteBinary(Archive& archive) const;
     bool ReadBinary(Archive& archive);
 
-    // Kind lists of up to this many values may be shared between entries that
-    // have the same one (nothing writes into a stored kind list: a change stores
-    // a new list), as the parser and the binary reader share them.
-    static constexpr int32_t kSharedKindsMax = 12;
-
 private:
     class Builder;
-
-    // The shared kind lists of one parse or read, by count and kinds.
-    class SharedKinds {
-    public:
-        // The shared list of these kinds (count <= kSharedKindsMax, kinds 0..3).
-        TextValueKindArray Get(const uint8_t* kinds, int32_t count);
-
-    private:
-        struct Slot {
-            uint32_t key = 0;  // 0: empty (a real key holds its count, at least 1)
-            TextValueKindArray list;
-        };
-        std::vector<Slot> slots_;
-        size_t used_ = 0;
-    };
-    using IndexLists = SharedArray<IntArray, 4>;
-    using KindLists = SharedArray<TextValueKindArray, 4>;
 
     // The lines of block b in the writer's layout, headed with the kind and
     // name, given one by one to `emit` (the line in `line`); false as soon as
@@ -199,19 +181,29 @@ private:
     Value ReadFirst(int32_t i, Value defaultValue, Convert convert) const;
     // Number of values entry e has (0 for a bad index).
     int32_t ValueCount(int32_t e) const;
+    // The characters of string slot `slot` ("" outside the pool).
+    const char* StringAt(int32_t slot) const;
+    int32_t StringCount() const { return stringStarts_.Count(); }
     void ValueAt(int32_t e, int32_t v, int32_t& slot, int32_t& kind) const;
     int32_t ValueToInt(int32_t slot, int32_t kind) const;
     float ValueToFloat(int32_t slot, int32_t kind) const;
     bool HasBlock() const { return cursor_ >= 0 && cursor_ < blockKinds_.Count(); }
 
+    // The entry list of block b, as {first, count} in entryLists_.
+    IntPair BlockList(int32_t b) const;
+
     AtomArray blockKinds_;
     AtomArray blockNames_;
-    IndexLists blockEntries_;
+    IntPairArray blockEntries_;  // {first, count} in entryLists_
+    IntArray entryLists_;        // entry indices, each block's run in order
     AtomArray entryTypes_;
     AtomArray entryNames_;
-    IndexLists entryValueSlots_;
-    KindLists entryValueKinds_;
-    SharedStringArray stringPool_;
+    IntPairArray entryValues_;  // {first, count} in valueSlots_ and valueKinds_
+    IntArray valueSlots_;       // the pool slot of each value
+    TextValueKindArray valueKinds_;
+    // The string pool: string s is the NUL-terminated text at stringStarts_[s].
+    IntArray stringStarts_;
+    SharedArray<char, 4096> stringText_;
     AtomArray atomPool_;
     FloatArray floatPool_;
     IntArray intPool_;

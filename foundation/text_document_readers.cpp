@@ -6,28 +6,49 @@
 
 #include "foundation/text_document.h"
 
+IntPair TextDocument::BlockList(int32_t b) const {
+    if (b < 0 || b >= blockEntries_.Count()) return IntPair(0, 0);
+    const IntPair list = blockEntries_[b];
+    if (list.first < 0 || list.second <= 0 ||
+        static_cast<int64_t>(list.first) + list.second > entryLists_.Count()) {
+        return IntPair(0, 0);
+    }
+    return list;
+}
+
 int32_t TextDocument::EntryAt(int32_t i) const {
     if (!HasBlock()) return -1;
-    const IntArray& list = blockEntries_[cursor_];
-    if (i < 0 || i >= list.Count()) return -1;
-    const int32_t e = list[i];
+    const IntPair list = BlockList(cursor_);
+    if (i < 0 || i >= list.second) return -1;
+    const int32_t e = entryLists_[list.first + i];
     return (e >= 0 && e < entryTypes_.Count()) ? e : -1;
 }
 
 int32_t TextDocument::ValueCount(int32_t e) const {
-    if (e < 0 || e >= entryValueSlots_.Count() || e >= entryValueKinds_.Count()) return 0;
-    const int32_t slots = entryValueSlots_[e].Count();
-    const int32_t kinds = entryValueKinds_[e].Count();
-    return slots < kinds ? slots : kinds;
+    if (e < 0 || e >= entryValues_.Count()) return 0;
+    const IntPair values = entryValues_[e];
+    if (values.first < 0 || values.second <= 0 ||
+        static_cast<int64_t>(values.first) + values.second > valueSlots_.Count() ||
+        static_cast<int64_t>(values.first) + values.second > valueKinds_.Count()) {
+        return 0;
+    }
+    return values.second;
 }
 
 void TextDocument::ValueAt(int32_t e, int32_t v, int32_t& slot, int32_t& kind) const {
-    slot = entryValueSlots_[e][v];
-    kind = entryValueKinds_[e][v];
+    const int32_t at = entryValues_[e].first + v;
+    slot = valueSlots_[at];
+    kind = valueKinds_[at];
+}
+
+const char* TextDocument::StringAt(int32_t slot) const {
+    if (slot < 0 || slot >= stringStarts_.Count()) return "";
+    const int32_t start = stringStarts_[slot];
+    return start >= 0 && start < stringText_.Count() ? stringText_.Data() + start : "";
 }
 
 int32_t TextDocument::GetEntryCount() const {
-    return HasBlock() ? blockEntries_[cursor_].Count() : 0;
+    return HasBlock() ? BlockList(cursor_).second : 0;
 }
 
 Atom TextDocument::GetEntryName(int32_t i) const {
@@ -54,15 +75,15 @@ TextValueKindArray TextDocument::GetValueKinds(int32_t i) const {
     const int32_t n = ValueCount(e);
     TextValueKindArray kinds(n);
     for (int32_t v = 0; v < n; ++v)
-        kinds[v] = entryValueKinds_[e][v];
+        kinds[v] = valueKinds_[entryValues_[e].first + v];
     return kinds;
 }
 
 SharedString TextDocument::FormatValue(int32_t slot, int32_t kind) const {
     switch (kind) {
         case kTextValueString:
-            if (slot < 0 || slot >= stringPool_.Count()) return {};
-            return SharedString(stringPool_[slot].CStr());
+            if (slot < 0 || slot >= StringCount()) return {};
+            return SharedString(StringAt(slot));
         case kTextValueAtom:
             if (slot < 0 || slot >= atomPool_.Count()) return {};
             return SharedString(AtomTable::Text(atomPool_[slot]));
@@ -88,8 +109,7 @@ Atom TextDocument::ValueToAtom(int32_t slot, int32_t kind) const {
 int32_t TextDocument::ValueToInt(int32_t slot, int32_t kind) const {
     switch (kind) {
         case kTextValueString:
-            return (slot >= 0 && slot < stringPool_.Count()) ? TextToInt(stringPool_[slot].CStr())
-                                                             : 0;
+            return (slot >= 0 && slot < StringCount()) ? TextToInt(StringAt(slot)) : 0;
         case kTextValueAtom:
             return (slot >= 0 && slot < atomPool_.Count())
                        ? TextToInt(AtomTable::Text(atomPool_[slot]))
@@ -106,8 +126,7 @@ int32_t TextDocument::ValueToInt(int32_t slot, int32_t kind) const {
 float TextDocument::ValueToFloat(int32_t slot, int32_t kind) const {
     switch (kind) {
         case kTextValueString:
-            return (slot >= 0 && slot < stringPool_.Count()) ? TextToFloat(stringPool_[slot].CStr())
-                                                             : 0.0f;
+            return (slot >= 0 && slot < StringCount()) ? TextToFloat(StringAt(slot)) : 0.0f;
         case kTextValueAtom:
             return (slot >= 0 && slot < atomPool_.Count())
                        ? TextToFloat(AtomTable::Text(atomPool_[slot]))

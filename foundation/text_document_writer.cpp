@@ -37,7 +37,7 @@ void TextDocument::AppendValue(std::string& line, int32_t slot, int32_t kind) co
     char buffer[64];  // FLT_MAX with six decimals needs 47 characters
     switch (kind) {
         case kTextValueString:
-            if (slot >= 0 && slot < stringPool_.Count()) line += stringPool_[slot].CStr();
+            if (slot >= 0 && slot < StringCount()) line += StringAt(slot);
             return;
         case kTextValueAtom:
             if (slot >= 0 && slot < atomPool_.Count()) line += AtomTable::Text(atomPool_[slot]);
@@ -72,9 +72,9 @@ bool TextDocument::EmitBlock(int32_t b, Atom kind, Atom name, std::string& line,
     line += AtomTable::Text(name);
     if (!emit(line)) return false;
 
-    const int32_t count = b >= 0 ? blockEntries_[b].Count() : 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t listed = blockEntries_[b][i];
+    const IntPair list = b >= 0 ? BlockList(b) : IntPair(0, 0);
+    for (int32_t i = 0; i < list.second; ++i) {
+        const int32_t listed = entryLists_[list.first + i];
         const int32_t e = (listed >= 0 && listed < entryTypes_.Count()) ? listed : -1;
         line.assign(kEntryTypeColumn, ' ');
         line += AtomTable::Text(e >= 0 ? entryTypes_[e] : Atom());
@@ -100,7 +100,7 @@ bool TextDocument::EmitBlock(int32_t b, Atom kind, Atom name, std::string& line,
 SharedStringArray TextDocument::FormatBlock(Atom kind, Atom name) const {
     const int32_t b = HasBlock() ? cursor_ : -1;
     SharedStringArray lines;
-    lines.ResetSize((b >= 0 ? blockEntries_[b].Count() : 0) + 2);
+    lines.ResetSize((b >= 0 ? BlockList(b).second : 0) + 2);
     int32_t at = 0;
     std::string line;
     EmitBlock(b, kind, name, line, [&](const std::string& text) {
@@ -115,7 +115,7 @@ SharedStringArray TextDocument::ToLines() {
     const int32_t blocks = blockKinds_.Count();
     int64_t total = 0;
     for (int32_t b = 0; b < blocks; ++b)
-        total += blockEntries_[b].Count() + 3;
+        total += BlockList(b).second + 3;
     SharedStringArray lines;
     if (total > 0) lines.ResetSize(static_cast<int>(total));
     int32_t at = 0;

@@ -382,6 +382,113 @@ TEST(Archive, ManyAtomsEnterTheTableOnceEachInOrder) {
     }
 }
 
+// Hands every call to a memory stream but keeps the base's answer that call
+// sizes matter, so the archive reads it one value at a time.
+class PerCallStream final : public Stream {
+public:
+    explicit PerCallStream(MemoryStream& inner) : inner_(inner) {}
+    bool Read(void* bytes, int32_t size) override { return inner_.Read(bytes, size); }
+    bool ReadItems(void* bytes, int32_t elementSize, int32_t count) override {
+        return inner_.ReadItems(bytes, elementSize, count);
+    }
+    bool Seek(int32_t position) override { return inner_.Seek(position); }
+    int32_t Tell() override { return inner_.Tell(); }
+    int32_t Size() override { return inner_.Size(); }
+
+private:
+    MemoryStream& inner_;
+};
+
+// A plain stream's atom table is read in large reads and parsed from memory;
+// the archive must read exactly what it reads one value at a time: the same
+// atoms in the same order, header, body and body offset, the stream left just
+// after the body, and the same refusals of a cut file.
+TEST(Archive, LargeReadsOfTheAtomTableReadWhatSingleReadsRead) {
+    Bytes file;
+    PutInt32(file, 3);
+    file.insert(file.end(), {'h', 'd', 'r'});
+    PutInt32(file, 77);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3000; ++i) {
+        // Lengths up to the limit, so the table spans several reads.
+        const std::string text = "archive_table." + std::to_string(i) + "." +
+                                 std::string(static_cast<size_t>(i * 37 % 1000), 'a' + i % 26);
+        texts.push_back(text);
+    }
+    texts.push_back(texts[5]);                  // a text again
+    texts.push_back(std::string("ab\0cd", 5));  // read up to its NUL
+    texts.push_back(std::string());             // the none atom
+    PutInt32(file, static_cast<int32_t>(texts.size() + 1));
+    for (const std::string& text : texts) {
+        PutInt32(file, static_cast<int32_t>(text.size()));
+        file.insert(file.end(), text.begin(), text.end());
+    }
+    PutInt32(file, -4);  // a negative length reads as the none atom too
+    const size_t bodyAt = file.size() + 4;
+    PutInt32(file, 5000);
+    for (int i = 0; i < 5000; ++i)
+        file.push_back(static_cast<uint8_t>(i * 7));
+    const size_t end = file.size();
+    file.insert(file.end(), {'T', 'A', 'I', 'L'});
+
+    struct Read {
+        bool opened = false;
+        std::vector<int32_t> atoms;
+        Bytes header;
+        int32_t headerValue = 0;
+        Bytes body;
+        int64_t bodyOffset = 0;
+        int32_t after = 0;
+    };
+    auto read = [](const Bytes& bytes, bool perCall) {
+        MemoryStream memory;
+        LoadBytes(memory, bytes);
+        PerCallStream calls(memory);
+        Archive archive;
+        Read out;
+        out.opened = archive.OpenRead(perCall ? static_cast<Stream&>(calls) : memory);
+        if (!out.opened) return out;
+        for (const Atom atom : archive.Atoms())
+            out.atoms.push_back(atom.Value());
+        const ArchiveHeaderBytes& header = archive.HeaderBytes();
+        out.header.assign(header.Data(), header.Data() + header.Count());
+        out.headerValue = archive.HeaderValue();
+        const PageBuffer& body = archive.BodyBytes();
+        out.body.assign(body.Data(), body.Data() + body.Count());
+        out.bodyOffset = archive.FileOffset();
+        out.after = memory.Tell();
+        return out;
+    };
+
+    const Read large = read(file, false);
+    const Read single = read(file, true);
+    ASSERT_TRUE(large.opened);
+    ASSERT_TRUE(single.opened);
+    EXPECT_EQ(large.atoms, single.atoms);
+    ASSERT_EQ(large.atoms.size(), texts.size() + 1);
+    EXPECT_EQ(large.atoms[0], AtomTable::Intern(texts[0].c_str()));
+    EXPECT_EQ(large.atoms[3000], large.atoms[5]);
+    EXPECT_EQ(large.atoms[3001], AtomTable::Intern("ab"));
+    EXPECT_EQ(large.atoms[3002], -1);
+    EXPECT_EQ(large.atoms[3003], -1);
+    EXPECT_EQ(large.header, (Bytes{'h', 'd', 'r'}));
+    EXPECT_EQ(large.headerValue, 77);
+    EXPECT_EQ(large.body, single.body);
+    EXPECT_EQ(large.body, Bytes(file.begin() + static_cast<std::ptrdiff_t>(bodyAt),
+                                file.begin() + static_cast<std::ptrdiff_t>(end)));
+    EXPECT_EQ(large.bodyOffset, single.bodyOffset);
+    EXPECT_EQ(large.after, static_cast<int32_t>(end));
+    EXPECT_EQ(single.after, static_cast<int32_t>(end));
+
+    // Cut in the header, in the table, at the body's size and in the body.
+    for (const size_t cut : {size_t{5}, size_t{20}, size_t{70000}, bodyAt - 2, bodyAt + 100}) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        const Bytes part(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut));
+        EXPECT_FALSE(read(part, false).opened);
+        EXPECT_FALSE(read(part, true).opened);
+    }
+}
+
 TEST(Archive, LongAtomFailsTheWrite) {
     MemoryStream stream;
     Archive archive;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,14 @@ TEST(TextDocumentBinaryTest, WrittenAndReadBackGivesTheSameAnswers) {
     doc.SetEntry(A("ATOM"), A("unnamed"), "block");  // a block with neither kind nor name
     const std::string expected = ReaderAnswers(doc);
     const std::vector<uint8_t> written = WriteDocument(doc);
+    {
+        // The body is sized once, to exactly the form's bytes.
+        MemoryStream stream;
+        Archive archive;
+        archive.BeginWrite(stream);
+        ASSERT_TRUE(doc.WriteBinary(archive));
+        EXPECT_EQ(archive.BodyBytes().Capacity(), archive.BodyBytes().Count());
+    }
 
     MemoryStream stream;
     ASSERT_TRUE(stream.Write(written.data(), static_cast<int32_t>(written.size())));
@@ -192,6 +201,63 @@ TEST(TextDocumentBinaryTest, DamagedFormsAreRefused) {
         EXPECT_FALSE(ReadDocument(stream, doc));
         EXPECT_EQ(doc.GetBlockCount(), 0);
     }
+}
+
+// Stored strings read back up to their first NUL, whether or not their bytes
+// end with one; a zero length is the empty string.
+TEST(TextDocumentBinaryTest, StoredStringsReadUpToTheirFirstNul) {
+    struct Stored {
+        std::string bytes;
+        const char* text;
+    };
+    const Stored strings[] = {
+        {std::string("one\0", 4), "one"}, {std::string(), ""},
+        {std::string("two"), "two"},      {std::string("th\0ree\0", 7), "th"},
+        {std::string("x", 1), "x"},       {std::string("\0", 1), ""},
+    };
+    const int32_t count = static_cast<int32_t>(std::size(strings));
+    MemoryStream stream;
+    {
+        Archive archive;
+        archive.BeginWrite(stream);
+        archive.WriteInt32(1);  // one block "k n"
+        archive.WriteAtom(A("k"));
+        archive.WriteInt32(1);
+        archive.WriteAtom(A("n"));
+        archive.WriteInt32(1);  // one entry "STRING s" holding every string
+        archive.WriteAtom(A("STRING"));
+        archive.WriteInt32(1);
+        archive.WriteAtom(A("s"));
+        archive.WriteInt32(0);  // no atoms, floats or ints
+        archive.WriteInt32(0);
+        archive.WriteInt32(0);
+        archive.WriteInt32(count);
+        for (const Stored& stored : strings) {
+            const int32_t n = static_cast<int32_t>(stored.bytes.size());
+            archive.WriteInt32(n);
+            archive.WriteRaw(stored.bytes.data(), n);
+        }
+        archive.WriteInt32(1);
+        archive.WriteInt32(1);
+        archive.WriteInt32(1);
+        archive.WriteInt32(1);  // the block's entry list
+        archive.WriteInt32(0);
+        archive.WriteInt32(count);  // the entry's slots
+        for (int32_t i = 0; i < count; ++i)
+            archive.WriteInt32(i);
+        archive.WriteInt32(count);  // and kinds
+        for (int32_t i = 0; i < count; ++i)
+            archive.WriteByte(kTextValueString);
+        ASSERT_TRUE(archive.FinishWrite());
+    }
+    TextDocument doc;
+    ASSERT_TRUE(ReadDocument(stream, doc));
+    ASSERT_TRUE(doc.FindBlock(A("k"), A("n")));
+    const SharedStringArray read = doc.GetStringList(0);
+    ASSERT_EQ(read.Count(), count);
+    for (int32_t i = 0; i < count; ++i)
+        EXPECT_STREQ(read[i].CStr(), strings[i].text) << "string " << i;
+    EXPECT_STREQ(doc.GetText(0).CStr(), "one  two th x ");
 }
 
 TEST(TextDocumentBinaryTest, ReadingFromAWritingArchiveDoesNothing) {

@@ -69,6 +69,43 @@ TEST(AtomTable, AtomOfInternsAtItsFirstUseOnly) {
     EXPECT_EQ(AtomTable::Count(), before + 2);
 }
 
+TEST(AtomTable, InternAllGivesTheAtomsOfSingleInternsInOrder) {
+    const std::string known = Unique("known");
+    const Atom knownAtom = AtomTable::Intern(known.c_str());
+    const std::string fresh = Unique("fresh");
+    const std::string later = Unique("later");
+    const std::string cut = fresh + std::string("\0tail", 5);
+    struct Case {
+        std::string bytes;  // not NUL-terminated where it is read
+        int32_t length;
+    };
+    const std::vector<Case> cases = {
+        {fresh + "XYZ", static_cast<int32_t>(fresh.size())},  // only the first bytes
+        {known, static_cast<int32_t>(known.size())},
+        {later, static_cast<int32_t>(later.size())},
+        {cut, static_cast<int32_t>(cut.size())},  // up to its NUL: `fresh` again
+        {"abc", 0},                               // empty: the none atom
+        {"abc", -3},
+        {std::string("\0x", 2), 2},
+    };
+    std::vector<const char*> texts;
+    std::vector<int32_t> lengths;
+    for (const Case& c : cases) {
+        texts.push_back(c.bytes.data());
+        lengths.push_back(c.length);
+    }
+    const int before = AtomTable::Count();
+    std::vector<Atom> atoms(cases.size());
+    AtomTable::InternAll(texts.data(), lengths.data(), static_cast<int32_t>(cases.size()),
+                         atoms.data());
+    EXPECT_EQ(atoms, (std::vector<Atom>{before, knownAtom, before + 1, before, -1, -1, -1}));
+    EXPECT_EQ(AtomTable::Count(), before + 2);
+    EXPECT_STREQ(AtomTable::Text(before), fresh.c_str());
+    EXPECT_EQ(AtomTable::Intern(later.c_str()), before + 1);
+    AtomTable::InternAll(nullptr, nullptr, 0, nullptr);
+    EXPECT_EQ(AtomTable::Count(), before + 2);
+}
+
 TEST(AtomTable, ManyTextsInOneBucketStayDistinct) {
     // Enough texts for long buckets (about 60 entries in each of the 4096),
     // new texts landing anywhere in a bucket's order.

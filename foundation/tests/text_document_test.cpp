@@ -396,6 +396,39 @@ TEST(TextDocumentTreeTest, SetEntryReplacesByNameOrAppends) {
     EXPECT_EQ(doc.GetAtom(doc.FindEntry(A("LoadSlot")), A("none")), A("none"));
 }
 
+// Blocks keep their own entries when entries are added to them in any order,
+// between parses that merge into them and parses that add blocks after them.
+TEST(TextDocumentTreeTest, EntriesAddedToAnyBlockStayWithIt) {
+    TextDocument doc;
+    doc.Parse(Lines("BEGIN k a\n  INTEGER x = 1\nEND\nBEGIN k b\n  INTEGER y = 2\nEND"),
+              kCombineDuplicate);
+    ASSERT_TRUE(doc.FindBlock(A("k"), A("a")));
+    doc.SetEntry(A("STRING"), A("s"), "first words");  // a block before the last
+    doc.SetEntry(A("INTEGER"), A("t"), "3");
+    doc.SetEntry(A("INTEGER"), A("x"), "4");  // replaced in place
+    doc.Rewind();
+    ASSERT_TRUE(doc.FindBlock(A("k"), A("b")));
+    doc.SetEntry(A("ATOM"), A("u"), "word");
+    doc.AddBlock(A("k"), A("c"));
+    doc.SetEntry(A("INTEGER"), A("v"), "5");
+    doc.Parse(Lines("PRAGMA combine APPEND\nBEGIN k a\n  FLOAT w = 0.5\nEND\n"
+                    "PRAGMA combine OVERWRITE\nBEGIN k b\n  ATOM u = other text\nEND\n"
+                    "BEGIN k d\n  INTEGER z = 6\nEND"),
+              kCombineDuplicate);
+    doc.Rewind();
+    ASSERT_TRUE(doc.FindBlock(A("k"), A("b")));
+    doc.SetEntry(A("INTEGER"), A("last"), "7");
+    const std::string expected =
+        "k a{INTEGER x = 4|STRING s = first words|INTEGER t = 3|FLOAT w = 0.500000} "
+        "k b{INTEGER y = 2|ATOM u = other text|INTEGER last = 7} k c{INTEGER v = 5} "
+        "k d{INTEGER z = 6}";
+    EXPECT_EQ(Describe(doc), expected);
+    // The text written back holds the same blocks.
+    TextDocument again;
+    again.Parse(doc.ToLines(), kCombineDuplicate);
+    EXPECT_EQ(Describe(again), expected);
+}
+
 TEST(TextDocumentTreeTest, AssignmentSharesTheTables) {
     TextDocument a;
     a.AddBlock(A("k"), A("n"));
