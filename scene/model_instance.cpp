@@ -773,7 +773,7 @@ void AModelInstance::SendUpdate(int32_t client) {
 int AModelInstance::OnFieldChanged(int index) {
     if (index == WNodeObject::NodeFieldIndex) return WNodeObject::OnFieldChanged(index);
     if (index == ModelEngineObjectField) {
-        if (!modelName_.IsEmpty() && model_ != nullptr) {
+        if (!modelName_.IsEmpty() && model_ != nullptr && engineObject_ != 0) {
             model_->SetOutsideObject(engineObject_);
             model_->BuildEngineTables();
         }
