@@ -22,7 +22,8 @@
 //   end
 //
 // Inside a block only its own entry key counts ("end" closes it); every other key is
-// ignored there. At the top level unknown keys are ignored. Lines are at most
+// ignored there. At the top level unknown keys are ignored (so are lines such as
+// comments that are no key of the format). Lines are at most
 // kInfoLineLength characters (the rest of a longer line is skipped); resource names
 // are cut to kMaxResourceName characters, the size of the engine's name slots.
 //

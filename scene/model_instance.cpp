@@ -1,6 +1,7 @@
 #include "scene/model_instance.h"
 
 #include <cmath>
+#include <unordered_map>
 
 #include "foundation/log.h"
 #include "scene/model_controller_link.h"
@@ -583,11 +584,17 @@ int AModelInstance::BindHitBoxes() {
     SetHitBoxesActive(true);
     // Binding again replaces the boxes bound before.
     hitBoxes_.Clear();
+    // The first point of each name, looked up by the name's symbol id.
+    std::unordered_map<int32_t, const ModelPoint*> points;
+    points.reserve(static_cast<size_t>(model_->GetPointCount()));
+    for (int i = 0; i < model_->GetPointCount(); ++i)
+        points.emplace(model_->GetPoint(i)->name.Id(), model_->GetPoint(i));
     for (int i = 0; i < model_->GetHitBoxCount(); ++i) {
         const HitBox& box = model_->GetHitBox(i);
-        const ModelPoint* point =
-            box.nodeName.IsEmpty() ? nullptr : model_->FindPoint(box.nodeName);
-        if (point == nullptr) continue;
+        if (box.nodeName.IsEmpty()) continue;
+        const auto found = points.find(box.nodeName.Id());
+        if (found == points.end()) continue;
+        const ModelPoint* point = found->second;
         HitBox* bound = hitBoxes_.Add(box);
         bound->pointValue = point->value;
         ModelPoint probe{box.nodeName, point->value};
