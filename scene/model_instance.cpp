@@ -4,7 +4,8 @@
 #include <unordered_map>
 
 #include "foundation/log.h"
-#include "scene/model_controller_link.h"
+#include "scene/camera.h"
+#include "scene/controller.h"
 #include "scene/model_mng.h"
 #include "scene/scene_classes.h"
 #include "shell/cache_mng.h"
@@ -121,6 +122,7 @@ bool ClipToBox(const Vec4& a, const Vec4& b, int32_t code, const HitBox& box, Ve
 // ---- WModelInstance ----
 
 WModelInstance::~WModelInstance() {
+    SetController(nullptr);
     for (NodeControl* control : controls_)
         delete control;
     controls_.Release();
@@ -187,25 +189,26 @@ int WModelInstance::FindRenderStylePack(const char* name) const {
 }
 
 void WModelInstance::SetController(WController* controller) {
-    if (controller_ != nullptr) SetControllerAttached(controller_, false);
+    // The controller keeps the slot, so that its destruction clears it.
+    if (controller_ != nullptr) controller_->SetHolder(nullptr);
     controller_ = controller;
-    if (controller_ != nullptr) SetControllerAttached(controller_, true);
+    if (controller_ != nullptr) controller_->SetHolder(&controller_);
 }
 
 void WModelInstance::StartController() {
-    if (controller_ != nullptr) StartModelController(controller_);
+    if (controller_ != nullptr) controller_->Start();
 }
 
 void WModelInstance::PauseController() {
-    if (controller_ != nullptr) PauseModelController(controller_);
+    if (controller_ != nullptr) controller_->Pause();
 }
 
 void WModelInstance::ResumeController() {
-    if (controller_ != nullptr) ResumeModelController(controller_);
+    if (controller_ != nullptr) controller_->Resume();
 }
 
 void WModelInstance::ResetController(int32_t value) {
-    if (controller_ != nullptr) ResetModelController(controller_, value);
+    if (controller_ != nullptr) controller_->Reset(value);
 }
 
 template <class Fn>
@@ -677,8 +680,9 @@ void AModelInstance::UpdateFade() {
         fade_ = 1.0f;
         return;
     }
-    WNodeBase* camera = CurrentCameraNode();
-    if (camera == nullptr) return;
+    ACamera* current = TheCameraMng != nullptr ? TheCameraMng->GetCurrent() : nullptr;
+    if (current == nullptr) return;
+    WNodeObject* camera = current;
     const Vec4 own = GetPosition(nullptr);
     const Vec4 seen = camera->GetPosition(nullptr);
     const float dx = own.x - seen.x;

@@ -45,6 +45,7 @@ REGISTER_PLUGIN(AMoverNode, "MoverNodePlugin");
 REGISTER_PLUGIN(AMover, "MoverPlugin");
 REGISTER_PLUGIN(ALightGroup, "LightGroupPlugin");
 REGISTER_PLUGIN(ABrushTrigger, "BrushPlugin");
+REGISTER_PLUGIN(ACamera, "CameraPlugin");
 
 #undef REGISTER_PLUGIN
 
@@ -149,10 +150,6 @@ void WAreaMng::Remove(WArea* area, bool deleteArea) {
 
 void WAreaMng::DeleteAll() {
     DeleteFirstUntilEmpty(areas_);
-}
-
-void WControllerMng::UpdateAll(float frameTime) {
-    (void)frameTime;
 }
 
 void ATriggerMng::Update() {}

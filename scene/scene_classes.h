@@ -16,6 +16,8 @@
 
 #include "foundation/dynarray.h"
 #include "foundation/vec3.h"
+#include "scene/camera.h"
+#include "scene/controller.h"
 #include "scene/model_instance.h"
 #include "scene/model_mng.h"
 #include "shell/wnode_object.h"
@@ -92,18 +94,6 @@ private:
     DynArray<WArea*> areas_;
 };
 
-// The motion controller manager: its per-frame step advances the controllers; its
-// deletion leaves the controllers alone (each leaves the current manager itself).
-class WControllerMng {
-public:
-    WControllerMng() = default;
-    virtual ~WControllerMng() = default;
-    WControllerMng(const WControllerMng&) = delete;
-    WControllerMng& operator=(const WControllerMng&) = delete;
-
-    virtual void UpdateAll(float frameTime);
-};
-
 // The trigger manager; its per-frame update does nothing.
 class ATriggerMng {
 public:
@@ -116,10 +106,6 @@ public:
 };
 
 // Managers of which only an empty construction and the deletion are used here.
-class ACameraMng {
-public:
-    virtual ~ACameraMng() = default;
-};
 class AColliderMng {
 public:
     virtual ~AColliderMng() = default;

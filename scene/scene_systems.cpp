@@ -92,6 +92,8 @@ void InstallSceneSystems() {
     hooks.dropSkyObjects = [] { Drop(TheSkyObjectList); };
     hooks.dropAfterTimer = &DropAfterTimer;
     hooks.dropLast = &DropLast;
+    // The one controller manager serves as the motion controller manager
+    // (AMotionControllerMng) too: its UpdateAll is the frame's first step.
     hooks.updateControllers = [](float frameTime) {
         if (TheControllerMng != nullptr) TheControllerMng->UpdateAll(frameTime);
     };

@@ -31,6 +31,11 @@
 //   WMovieMng      scene  TheMovieMng         no             -
 //   WAreaMng       scene  TheAreaMng          replaced       -
 //
+// WControllerMng is one manager in two roles: the motion controller manager
+// (AMotionControllerMng), stepped first in every frame, and the controller manager
+// that makes the controllers (WControllerMng), not stepped on its own. It is made,
+// replaced and dropped once, and stepped first in every frame.
+//
 // Made in this order: the player shells, the distribution, the timer, the messages,
 // the nodes, the frame list, the scene's world-scoped managers, the spare array and
 // the scene's sequence and movie managers. A reset drops the effects, the frame list

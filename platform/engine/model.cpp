@@ -42,6 +42,27 @@ AnimTracker* Model::TrackerOf(EngineHandle object, ModelTracker tracker) const {
     return it != entry->trackers.end() ? &it->second : nullptr;
 }
 
+template <typename T, typename Read>
+uint32_t Model::ReadTracker(const char* call, EngineHandle object, ModelTracker tracker, T* out,
+                            Read read) {
+    AnimTracker* state = TrackerOf(object, tracker);
+    uint32_t result = kEngineNotFound;
+    if (state != nullptr && out != nullptr) {
+        *out = read(*state);
+        result = kEngineOk;
+    }
+    return server_->Log(call, object, "tracker=" + Num(tracker), result);
+}
+
+template <typename Change>
+uint32_t Model::ChangeTracker(const char* call, EngineHandle object, ModelTracker tracker,
+                              const std::string& detail, Change change) {
+    AnimTracker* state = TrackerOf(object, tracker);
+    if (state != nullptr) change(*state);
+    return server_->Log(call, object, "tracker=" + Num(tracker) + detail,
+                        state != nullptr ? kEngineOk : kEngineNotFound);
+}
+
 EngineTransform Model::Place(EngineHandle object, const EngineTransform& model, bool world) const {
     const ServerObject* entry = server_->FindObject(object);
     if (!world || entry == nullptr) return model;
@@ -184,49 +205,28 @@ uint32_t Model::SetCurAnim(EngineHandle object, ModelTracker tracker, ModelAnim 
 }
 
 uint32_t Model::GetCurAnim(EngineHandle object, ModelTracker tracker, ModelAnim* anim) {
-    AnimTracker* state = TrackerOf(object, tracker);
-    uint32_t result = kEngineNotFound;
-    if (state != nullptr && anim != nullptr) {
-        *anim = state->anim;
-        result = kEngineOk;
-    }
-    return server_->Log("GetCurAnim", object, "tracker=" + Num(tracker), result);
+    return ReadTracker("GetCurAnim", object, tracker, anim,
+                       [](const AnimTracker& state) { return state.anim; });
 }
 
 uint32_t Model::SetLooping(EngineHandle object, ModelTracker tracker, bool looping) {
-    AnimTracker* state = TrackerOf(object, tracker);
-    if (state != nullptr) state->looping = looping;
-    return server_->Log("SetLooping", object,
-                        "tracker=" + Num(tracker) + " looping=" + Flag(looping),
-                        state != nullptr ? kEngineOk : kEngineNotFound);
+    return ChangeTracker("SetLooping", object, tracker, " looping=" + Flag(looping),
+                         [looping](AnimTracker& state) { state.looping = looping; });
 }
 
 uint32_t Model::GetLooping(EngineHandle object, ModelTracker tracker, bool* looping) {
-    AnimTracker* state = TrackerOf(object, tracker);
-    uint32_t result = kEngineNotFound;
-    if (state != nullptr && looping != nullptr) {
-        *looping = state->looping;
-        result = kEngineOk;
-    }
-    return server_->Log("GetLooping", object, "tracker=" + Num(tracker), result);
+    return ReadTracker("GetLooping", object, tracker, looping,
+                       [](const AnimTracker& state) { return state.looping; });
 }
 
 uint32_t Model::SetPlaying(EngineHandle object, ModelTracker tracker, bool playing) {
-    AnimTracker* state = TrackerOf(object, tracker);
-    if (state != nullptr) state->playing = playing;
-    return server_->Log("SetPlaying", object,
-                        "tracker=" + Num(tracker) + " playing=" + Flag(playing),
-                        state != nullptr ? kEngineOk : kEngineNotFound);
+    return ChangeTracker("SetPlaying", object, tracker, " playing=" + Flag(playing),
+                         [playing](AnimTracker& state) { state.playing = playing; });
 }
 
 uint32_t Model::GetPlaying(EngineHandle object, ModelTracker tracker, bool* playing) {
-    AnimTracker* state = TrackerOf(object, tracker);
-    uint32_t result = kEngineNotFound;
-    if (state != nullptr && playing != nullptr) {
-        *playing = state->playing;
-        result = kEngineOk;
-    }
-    return server_->Log("GetPlaying", object, "tracker=" + Num(tracker), result);
+    return ReadTracker("GetPlaying", object, tracker, playing,
+                       [](const AnimTracker& state) { return state.playing; });
 }
 
 uint32_t Model::GetPlaybackState(EngineHandle object, ModelTracker tracker, uint32_t* state) {
@@ -253,13 +253,8 @@ uint32_t Model::GetCurAnimLength(EngineHandle object, ModelTracker tracker, uint
 }
 
 uint32_t Model::GetCurAnimTime(EngineHandle object, ModelTracker tracker, uint32_t* time) {
-    AnimTracker* state = TrackerOf(object, tracker);
-    uint32_t result = kEngineNotFound;
-    if (state != nullptr && time != nullptr) {
-        *time = static_cast<uint32_t>(state->time);
-        result = kEngineOk;
-    }
-    return server_->Log("GetCurAnimTime", object, "tracker=" + Num(tracker), result);
+    return ReadTracker("GetCurAnimTime", object, tracker, time,
+                       [](const AnimTracker& state) { return static_cast<uint32_t>(state.time); });
 }
 
 uint32_t Model::SetCurAnimTime(EngineHandle object, ModelTracker tracker, uint32_t time) {
@@ -275,13 +270,8 @@ uint32_t Model::SetCurAnimTime(EngineHandle object, ModelTracker tracker, uint32
 }
 
 uint32_t Model::GetAnimRate(EngineHandle object, ModelTracker tracker, float* rate) {
-    AnimTracker* state = TrackerOf(object, tracker);
-    uint32_t result = kEngineNotFound;
-    if (state != nullptr && rate != nullptr) {
-        *rate = state->rate;
-        result = kEngineOk;
-    }
-    return server_->Log("GetAnimRate", object, "tracker=" + Num(tracker), result);
+    return ReadTracker("GetAnimRate", object, tracker, rate,
+                       [](const AnimTracker& state) { return state.rate; });
 }
 
 uint32_t Model::SetAnimRate(EngineHandle object, ModelTracker tracker, float rate) {
@@ -330,20 +320,13 @@ uint32_t Model::SetWeightSet(EngineHandle object, ModelTracker tracker, ModelWei
 }
 
 uint32_t Model::GetWeightSet(EngineHandle object, ModelTracker tracker, ModelWeightSet* weightSet) {
-    AnimTracker* state = TrackerOf(object, tracker);
-    uint32_t result = kEngineNotFound;
-    if (state != nullptr && weightSet != nullptr) {
-        *weightSet = state->weightSet;
-        result = kEngineOk;
-    }
-    return server_->Log("GetWeightSet", object, "tracker=" + Num(tracker), result);
+    return ReadTracker("GetWeightSet", object, tracker, weightSet,
+                       [](const AnimTracker& state) { return state.weightSet; });
 }
 
 uint32_t Model::SetTrackerBlending(EngineHandle object, ModelTracker tracker, bool on) {
-    AnimTracker* state = TrackerOf(object, tracker);
-    if (state != nullptr) state->blending = on;
-    return server_->Log("SetTrackerBlending", object, "tracker=" + Num(tracker) + " on=" + Flag(on),
-                        state != nullptr ? kEngineOk : kEngineNotFound);
+    return ChangeTracker("SetTrackerBlending", object, tracker, " on=" + Flag(on),
+                         [on](AnimTracker& state) { state.blending = on; });
 }
 
 }  // namespace platform::engine

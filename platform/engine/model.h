@@ -4,6 +4,8 @@
 // (object type kObjectTypeModel with a model file, see model_file.h). Every call is
 // appended to the server's call log.
 
+#include <string>
+
 #include "platform/engine/server.h"
 #include "platform/engine/server_interface.h"
 
@@ -57,6 +59,16 @@ private:
     const ModelData* ModelOf(EngineHandle object) const;
     // The tracker of a live model object, or null.
     AnimTracker* TrackerOf(EngineHandle object, ModelTracker tracker) const;
+    // Writes what read answers of the tracker into out and logs the call: 0, or an
+    // error for an unknown tracker or a null out.
+    template <typename T, typename Read>
+    uint32_t ReadTracker(const char* call, EngineHandle object, ModelTracker tracker, T* out,
+                         Read read);
+    // Applies change to the tracker and logs the call with detail: 0, or an error for
+    // an unknown tracker.
+    template <typename Change>
+    uint32_t ChangeTracker(const char* call, EngineHandle object, ModelTracker tracker,
+                           const std::string& detail, Change change);
     // The object-space or world-space form of a model-space transform.
     EngineTransform Place(EngineHandle object, const EngineTransform& model, bool world) const;
 

@@ -9,46 +9,49 @@ const ModelData* TovelInterface::ModelOf(EngineHandle object) const {
     return entry != nullptr && !entry->removing ? entry->model.get() : nullptr;
 }
 
-uint32_t TovelInterface::GetSocketCount(EngineHandle object, uint32_t* count) {
-    const ModelData* model = ModelOf(object);
-    uint32_t result = kEngineNotFound;
-    if (model != nullptr && count != nullptr) {
-        *count = static_cast<uint32_t>(model->sockets.size());
-        result = kEngineOk;
+namespace {
+
+// The count of a model's named parts (its sockets or its pieces).
+template <typename Parts>
+uint32_t CountParts(const ModelData* model, const Parts ModelData::*parts, uint32_t* count) {
+    if (model == nullptr || count == nullptr) return kEngineNotFound;
+    *count = static_cast<uint32_t>((model->*parts).size());
+    return kEngineOk;
+}
+
+// The name of a model's named part at an index.
+template <typename Parts>
+uint32_t NamePart(const ModelData* model, const Parts ModelData::*parts, uint32_t index,
+                  char* buffer, uint32_t size) {
+    if (model == nullptr || buffer == nullptr || index >= (model->*parts).size()) {
+        return kEngineNotFound;
     }
-    return server_->Log("GetSocketCount", object, "", result);
+    CopyBounded(buffer, size, (model->*parts)[index].name.c_str());
+    return kEngineOk;
+}
+
+}  // namespace
+
+uint32_t TovelInterface::GetSocketCount(EngineHandle object, uint32_t* count) {
+    return server_->Log("GetSocketCount", object, "",
+                        CountParts(ModelOf(object), &ModelData::sockets, count));
 }
 
 uint32_t TovelInterface::GetSocketName(EngineHandle object, uint32_t index, char* buffer,
                                        uint32_t size) {
-    const ModelData* model = ModelOf(object);
-    uint32_t result = kEngineNotFound;
-    if (model != nullptr && buffer != nullptr && index < model->sockets.size()) {
-        CopyBounded(buffer, size, model->sockets[index].name.c_str());
-        result = kEngineOk;
-    }
-    return server_->Log("GetSocketName", object, "index=" + std::to_string(index), result);
+    return server_->Log("GetSocketName", object, "index=" + std::to_string(index),
+                        NamePart(ModelOf(object), &ModelData::sockets, index, buffer, size));
 }
 
 uint32_t TovelInterface::GetPieceCount(EngineHandle object, uint32_t* count) {
-    const ModelData* model = ModelOf(object);
-    uint32_t result = kEngineNotFound;
-    if (model != nullptr && count != nullptr) {
-        *count = static_cast<uint32_t>(model->pieces.size());
-        result = kEngineOk;
-    }
-    return server_->Log("GetPieceCount", object, "", result);
+    return server_->Log("GetPieceCount", object, "",
+                        CountParts(ModelOf(object), &ModelData::pieces, count));
 }
 
 uint32_t TovelInterface::GetPieceName(EngineHandle object, uint32_t index, char* buffer,
                                       uint32_t size) {
-    const ModelData* model = ModelOf(object);
-    uint32_t result = kEngineNotFound;
-    if (model != nullptr && buffer != nullptr && index < model->pieces.size()) {
-        CopyBounded(buffer, size, model->pieces[index].name.c_str());
-        result = kEngineOk;
-    }
-    return server_->Log("GetPieceName", object, "index=" + std::to_string(index), result);
+    return server_->Log("GetPieceName", object, "index=" + std::to_string(index),
+                        NamePart(ModelOf(object), &ModelData::pieces, index, buffer, size));
 }
 
 void TovelInterface::ResetCollisionFilters() {

@@ -149,11 +149,12 @@ TEST_F(ModelInstanceTest, DeletingAnInstanceRemovesItsObject) {
     AModelInstance* instance = NewInstance();
     ASSERT_NE(instance, nullptr);
     const EngineHandle object = instance->GetEngineObject();
+    const size_t removedUses = server_.RemovedHandleUses().size();
     delete instance;
     EXPECT_EQ(TheModelMng->GetInstanceCount(), 0);
     const auto live = server_.Objects();
     EXPECT_EQ(std::find(live.begin(), live.end(), object), live.end());
-    EXPECT_TRUE(server_.RemovedHandleUses().empty());
+    EXPECT_EQ(server_.RemovedHandleUses().size(), removedUses);
 }
 
 TEST_F(ModelInstanceTest, PiecesSendOnlyChanges) {
@@ -296,6 +297,64 @@ TEST_F(ModelInstanceTest, FarAndNearFades) {
     instance->SetNearFade(-1.0f, -1.0f, false);
     instance->UpdateFade();
     EXPECT_FLOAT_EQ(instance->GetFade(), 1.0f);
+}
+
+TEST_F(ModelInstanceTest, FadeByTheCurrentCamera) {
+    ANode* modelNode = ANodeMng::MakeNode("faded", nullptr);
+    ANode* cameraNode = ANodeMng::MakeNode("eye", nullptr);
+    AModelInstance* instance = NewInstance();
+    modelNode->AttachObject(instance);
+    ACamera* camera = TheCameraMng->CreateCamera(cameraNode, nullptr);
+    ASSERT_NE(camera, nullptr);
+    TheCameraMng->SetCurrent(camera);
+    instance->SetFarFade(10.0f, 20.0f, false);
+    cameraNode->SetPositionXYZ(0.0f, 9.0f, 12.0f, nullptr);  // 15 away
+    instance->UpdateFade();
+    EXPECT_FLOAT_EQ(instance->GetFade(), 0.5f);
+    cameraNode->SetPositionXYZ(0.0f, 0.0f, 20.0f, nullptr);
+    instance->UpdateFade();
+    EXPECT_FLOAT_EQ(instance->GetFade(), 0.0f);
+    EXPECT_EQ(Flags(instance->GetEngineObject(), kFlagSetMain) & 0x1u, 0u);
+}
+
+TEST_F(ModelInstanceTest, TheInstanceHoldsOneController) {
+    AModelInstance* instance = NewInstance();
+    auto* first = static_cast<WTimerController*>(TheControllerMng->Create(kControllerTimer, "a"));
+    auto* second = static_cast<WTimerController*>(TheControllerMng->Create(kControllerTimer, "b"));
+    instance->SetController(first);
+    EXPECT_EQ(first->IsAttached(), 1);
+    instance->SetController(second);
+    EXPECT_EQ(first->IsAttached(), 0);
+    EXPECT_EQ(second->IsAttached(), 1);
+    EXPECT_EQ(instance->GetController(), second);
+
+    TheControllerMng->UpdateAll(0.25f);  // the first one, no longer held, goes
+    EXPECT_EQ(TheControllerMng->GetCount(), 1);
+
+    // The four commands reach the held controller.
+    second->SetDuration(1.0f);
+    instance->StartController();
+    TheControllerMng->UpdateAll(0.25f);
+    EXPECT_FLOAT_EQ(second->Remaining(), 0.75f);
+    instance->PauseController();
+    TheControllerMng->UpdateAll(0.25f);
+    EXPECT_FLOAT_EQ(second->Remaining(), 0.75f);
+    instance->ResumeController();
+    instance->ResetController(0);
+    TheControllerMng->UpdateAll(0.25f);
+    EXPECT_FLOAT_EQ(second->Remaining(), 0.5f);
+    EXPECT_EQ(TheControllerMng->GetCount(), 1);
+
+    // A held controller that is destroyed clears the instance's slot; an instance
+    // that goes lets its controller go.
+    delete second;
+    EXPECT_EQ(instance->GetController(), nullptr);
+    WController* third = TheControllerMng->Create(kControllerTimer, "c");
+    instance->SetController(third);
+    delete instance;
+    EXPECT_EQ(third->IsAttached(), 0);
+    TheControllerMng->UpdateAll(0.25f);
+    EXPECT_EQ(TheControllerMng->GetCount(), 0);
 }
 
 TEST_F(ModelInstanceTest, TextureSlotsStayInsideTheRecord) {

@@ -1,58 +1,20 @@
 // Runs the dbtool executable as its users do and checks its output and exit status.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "database/text_table.h"
 #include "testing/temp_folder.h"
+#include "tools/dbtool/tests/tool_run.h"
 
 namespace {
 
 const std::string kData = std::string(TESTDATA_DIR) + "/";
-
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-ToolRun RunTool(const std::string& arguments) {
-    // The tool's output goes to files of this program's own folder, one pair per run.
-    static const test_support::TempFolder folder("dbtool_test");
-    static int counter = 0;
-    const std::string stem = folder.File("run_" + std::to_string(++counter));
-    const std::string outPath = stem + ".out";
-    const std::string errPath = stem + ".err";
-    const std::string command = std::string("'") + DBTOOL_PATH + "' " + arguments + " >'" +
-                                outPath + "' 2>'" + errPath + "'";
-    ToolRun run;
-    const int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = ReadFile(outPath);
-    run.err = ReadFile(errPath);
-    return run;
-}
-
-int LineCount(const std::string& text) {
-    int lines = 0;
-    for (char c : text)
-        lines += c == '\n';
-    return lines;
-}
 
 }  // namespace
 

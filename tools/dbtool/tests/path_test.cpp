@@ -2,59 +2,27 @@
 // it, damaged files and faulty texts refused with one located error line.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "testing/temp_folder.h"
+#include "tools/dbtool/tests/tool_run.h"
 
 namespace {
 
 const std::string kGridText = std::string(TESTDATA_DIR) + "/path/grid.hxm";
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class DbtoolPathTest : public testing::Test {
 protected:
-    ToolRun Run(const std::string& arguments) {
-        const std::string stem = folder_.File("run_" + std::to_string(++runs_));
-        const std::string command = std::string("'") + DBTOOL_PATH + "' path " + arguments + " >'" +
-                                    stem + ".out' 2>'" + stem + ".err'";
-        ToolRun run;
-        const int raw = std::system(command.c_str());
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.out = ReadFile(stem + ".out");
-        run.err = ReadFile(stem + ".err");
-        return run;
-    }
+    ToolRun Run(const std::string& arguments) { return RunTool("path " + arguments); }
     std::string File(const std::string& name) { return folder_.File(name); }
     std::string Write(const std::string& name, const std::string& text) {
         return folder_.Write(name, text);
     }
-    static int Lines(const std::string& text) {
-        int lines = 0;
-        for (char c : text)
-            lines += c == '\n';
-        return lines;
-    }
 
     test_support::TempFolder folder_{"dbtool_path_test"};
-    int runs_ = 0;
 };
 
 TEST_F(DbtoolPathTest, TextWritesAGridThatPrintsBackTheSame) {
@@ -125,12 +93,12 @@ TEST_F(DbtoolPathTest, DamagedFileGivesOneErrorLine) {
         const ToolRun run = Run("'" + path + "'");
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(Lines(run.err), 1);
+        EXPECT_EQ(LineCount(run.err), 1);
         EXPECT_NE(run.err.find(bad.says), std::string::npos) << run.err;
     }
     const ToolRun missing = Run("'" + File("missing.path") + "'");
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(Lines(missing.err), 1);
+    EXPECT_EQ(LineCount(missing.err), 1);
 }
 
 TEST_F(DbtoolPathTest, WhatTheTextCannotGiveBackFailsThePrint) {
@@ -189,7 +157,7 @@ TEST_F(DbtoolPathTest, FaultyTextIsRefusedWithItsLine) {
         const std::string source = Write("bad.hxm", bad.text);
         const ToolRun run = Run("'" + source + "' '" + out + "'");
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(Lines(run.err), 1);
+        EXPECT_EQ(LineCount(run.err), 1);
         EXPECT_NE(run.err.find(bad.says), std::string::npos) << run.err;
         EXPECT_TRUE(ReadFile(out).empty());
     }
