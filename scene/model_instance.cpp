@@ -220,7 +220,7 @@ void WModelInstance::ForChildModels(Fn fn) {
         if (child == nullptr) continue;
         for (int o = 0; o < child->GetObjectCount(); ++o) {
             WNodeObject* object = child->GetObject(o);
-            if (object == nullptr || object->GetTypeCode() != 2) continue;
+            if (object == nullptr || object->GetTypeCode() != kTypeCode) continue;
             if (auto* instance = dynamic_cast<AModelInstance*>(object)) fn(instance);
         }
     }

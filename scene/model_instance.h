@@ -58,6 +58,8 @@ struct ModelRayResult {
 
 class WModelInstance : public WNodeObject {
 public:
+    // The type code of model instances (GetTypeCode).
+    static constexpr int kTypeCode = 2;
     static constexpr int32_t kFlagHitBoxesBound = 0x1;
     static constexpr int32_t kFlagFollowNode = 0x2;
     // Far fade begin from which (with no near fade) an instance never fades.
@@ -73,7 +75,7 @@ public:
     int Save(WFileBase& file) override;
     int Load(WFileBase& file) override;
     int Initialize() override;
-    int GetTypeCode() const override { return 2; }
+    int GetTypeCode() const override { return kTypeCode; }
     // The engine object; none here.
     virtual EngineHandle GetEngineObject() const { return static_cast<EngineHandle>(-1); }
 
