@@ -5,7 +5,7 @@
 #include "shell/wnode_mng.h"
 
 ACameraMng* TheCameraMng = nullptr;
-AModelMng* TheModelMng = nullptr;
+WModelMng* TheModelMng = nullptr;
 WControllerMng* TheControllerMng = nullptr;
 AColliderMng* TheColliderMng = nullptr;
 ASequenceMng* TheSequenceMng = nullptr;
@@ -130,28 +130,6 @@ void WEffectMng::DeleteAll() {
     }
 }
 
-AModelMng::~AModelMng() {
-    DeleteAll();
-    instances_.Release();
-}
-
-void AModelMng::Add(AModelInstance* instance) {
-    if (instance != nullptr && instances_.IndexOf(instance) < 0) instances_.Add(instance);
-}
-
-void AModelMng::Remove(AModelInstance* instance) {
-    RemoveSwap(instances_, instance);
-}
-
-void AModelMng::DeleteAll() {
-    DeleteFirstUntilEmpty(instances_);
-}
-
-void AModelMng::SyncAll() {
-    for (int i = 0; i < instances_.Count(); ++i)
-        instances_[i]->SyncTransform();
-}
-
 WAreaMng::~WAreaMng() {
     DeleteAll();
     areas_.Release();
@@ -177,16 +155,6 @@ void WAreaMng::DeleteAll() {
 void ATriggerMng::Update() {}
 
 // ---- placed classes ----
-
-AModelInstance::AModelInstance() {
-    if (TheModelMng != nullptr) TheModelMng->Add(this);
-}
-
-AModelInstance::~AModelInstance() {
-    if (TheModelMng != nullptr) TheModelMng->Remove(this);
-}
-
-void AModelInstance::SyncTransform() {}
 
 ASkyCube::ASkyCube() {
     if (TheSkyObjectList != nullptr) TheSkyObjectList->Add(this, true);

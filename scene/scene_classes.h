@@ -18,9 +18,10 @@
 #include "foundation/vec3.h"
 #include "scene/camera.h"
 #include "scene/controller.h"
+#include "scene/model_instance.h"
+#include "scene/model_mng.h"
 #include "shell/wnode_object.h"
 
-class AModelInstance;
 class WArea;
 class WEffect;
 
@@ -75,26 +76,6 @@ private:
     DynArray<WEffect*> all_;
 };
 
-// The model instances of the world (the engine side over the model manager):
-// deleting it deletes every instance.
-class AModelMng {
-public:
-    AModelMng() = default;
-    virtual ~AModelMng();
-    AModelMng(const AModelMng&) = delete;
-    AModelMng& operator=(const AModelMng&) = delete;
-
-    void Add(AModelInstance* instance);
-    void Remove(AModelInstance* instance);
-    void DeleteAll();
-    int GetCount() const { return instances_.Count(); }
-    // The per-frame step: every instance brings its engine transform up to date.
-    virtual void SyncAll();
-
-private:
-    DynArray<AModelInstance*> instances_;
-};
-
 // The areas (generic, liquid, force and sound areas); owns them.
 class WAreaMng {
 public:
@@ -146,7 +127,7 @@ public:
 
 // The managers while the framework systems exist (null otherwise).
 extern ACameraMng* TheCameraMng;
-extern AModelMng* TheModelMng;
+extern WModelMng* TheModelMng;
 extern WControllerMng* TheControllerMng;
 extern AColliderMng* TheColliderMng;
 extern ASequenceMng* TheSequenceMng;
@@ -169,16 +150,6 @@ inline constexpr int kTypeVisibility = 7;
 inline constexpr int kTypeAreaOrTrigger = 10;
 inline constexpr int kTypeEffect = 12;
 inline constexpr int kTypeMover = -1;
-
-// Keeps itself in the model manager.
-class AModelInstance : public WNodeObject {
-public:
-    AModelInstance();
-    ~AModelInstance() override;
-    int GetTypeCode() const override { return kTypeModel; }
-    // Brings the engine object to the node's transform.
-    virtual void SyncTransform();
-};
 
 class ARain : public WNodeObject {};
 

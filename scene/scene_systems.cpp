@@ -23,7 +23,7 @@ void Drop(T*& global) {
 
 void MakeWorldScoped() {
     TheCameraMng = Make<ACameraMng>();
-    TheModelMng = Make<AModelMng>();
+    TheModelMng = Make<WModelMng>();
     TheControllerMng = Make<WControllerMng>();
     TheColliderMng = Make<AColliderMng>();
     TheTriggerMng = Make<ATriggerMng>();

@@ -16,7 +16,7 @@
 //   WMessageMng           TheMessageMng       no             Dispatch
 //   ANodeMng              TheNodeMng          reset          Step
 //   ACameraMng     scene  TheCameraMng        replaced       -
-//   AModelMng      scene  TheModelMng         replaced       SyncAll
+//   WModelMng      scene  TheModelMng         replaced       SyncAll
 //   WControllerMng scene  TheControllerMng    replaced       UpdateAll (first)
 //   AColliderMng   scene  TheColliderMng      replaced       -
 //   WFrameList            TheFrameList        replaced       Step

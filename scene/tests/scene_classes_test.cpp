@@ -131,11 +131,13 @@ TEST_F(SceneSystemsTest, ResetReplacesTheWorldsSceneObjects) {
     Create<AArea>("AArea", "AreaPlugin");
     auto* decal = Create<ADecal>("ADecal", "DecalPlugin");
     decal->Initialize();
-    thing->AttachObject(Create<AModelInstance>("AModelInstance", "ModelPlugin"));
+    auto* model = Create<AModelInstance>("AModelInstance", "ModelPlugin");
+    model->Initialize();
+    thing->AttachObject(model);
     EXPECT_EQ(TheEffectMng->GetCount(), 1);
     EXPECT_EQ(TheSkyObjectList->GetCount(), 1);
     EXPECT_EQ(TheAreaMng->GetCount(), 1);
-    EXPECT_EQ(TheModelMng->GetCount(), 1);
+    EXPECT_EQ(TheModelMng->GetInstanceCount(), 1);
     EXPECT_EQ(TheDecalList->GetCount(), 1);
     ASequenceMng* sequences = TheSequenceMng;
     WMovieMng* movies = TheMovieMng;
@@ -144,7 +146,7 @@ TEST_F(SceneSystemsTest, ResetReplacesTheWorldsSceneObjects) {
     EXPECT_EQ(TheEffectMng->GetCount(), 0);
     EXPECT_EQ(TheSkyObjectList->GetCount(), 0);
     EXPECT_EQ(TheAreaMng->GetCount(), 0);
-    EXPECT_EQ(TheModelMng->GetCount(), 0);
+    EXPECT_EQ(TheModelMng->GetInstanceCount(), 0);
     EXPECT_EQ(TheDecalList->GetCount(), 0);
     EXPECT_EQ(TheNodeMng->FindNodeByName("thing"), nullptr);
     EXPECT_EQ(TheSequenceMng, sequences);

@@ -1,0 +1,53 @@
+#pragma once
+// WModelMng: the model manager. It owns every model resource (model.h) and every
+// model instance (model_instance.h) of the running world; one exists while the
+// framework systems do (TheModelMng, scene_classes.h), and its per-frame step brings
+// the instances' engine objects to their scene nodes.
+
+#include "foundation/dynarray.h"
+
+class AModel;
+class AModelInstance;
+
+class WModelMng {
+public:
+    WModelMng() = default;
+    // DeleteAll, then both lists freed.
+    virtual ~WModelMng();
+    WModelMng(const WModelMng&) = delete;
+    WModelMng& operator=(const WModelMng&) = delete;
+
+    // The model loaded from that model info file: the listed one of that name, else a
+    // new one read from the file (null when the file does not open or the engine
+    // refuses; the new resource stays listed, unnamed when its file did not open).
+    virtual AModel* LoadModel(const char* fileName);
+    // The model of that name, created empty (not loaded) when new; the caller fills
+    // its model info and calls AModel::LoadFromMemory.
+    virtual AModel* GetModel(const char* name);
+    // A new instance of the class (plug-in "ModelPlugin") showing the model,
+    // initialised; null when the class cannot be made or the engine refuses the
+    // instance's object (the instance is then deleted).
+    virtual AModelInstance* CreateInstance(AModel* model, const char* className);
+    // The first model of that name, or the first instance whose scene node has that
+    // name; null when none.
+    virtual AModel* FindModel(const char* name) const;
+    virtual AModelInstance* FindInstance(const char* name) const;
+    // Appends the instance unless listed; its index.
+    virtual int AddInstance(AModelInstance* instance);
+    // Take the entry off (the last entry moves into its place); delete it when asked.
+    virtual void RemoveInstance(AModelInstance* instance, bool deleteIt);
+    virtual void RemoveModel(AModel* model, bool deleteIt);
+    // Deletes every instance, then every model.
+    virtual void DeleteAll();
+    // The per-frame step: every instance's SyncTransform.
+    virtual void SyncAll();
+
+    int GetModelCount() const { return models_.Count(); }
+    AModel* GetModelAt(int index) const { return models_[index]; }
+    int GetInstanceCount() const { return instances_.Count(); }
+    AModelInstance* GetInstanceAt(int index) const { return instances_[index]; }
+
+private:
+    DynArray<AModel*> models_;
+    DynArray<AModelInstance*> instances_;
+};
