@@ -14,10 +14,28 @@ const Symbol* KnownSymbol(const char* text) {
     return GlobalSymbolTable().Find(text != nullptr ? text : "");
 }
 
+// Takes the entry off (the last entry takes its place). The search starts at the end,
+// where DeleteAll leaves the entry it deletes, so emptying a list costs time linear in
+// its length.
 template <class T>
 void RemoveSwap(DynArray<T*>& list, T* entry) {
-    const int index = list.IndexOf(entry);
-    if (index >= 0) list.RemoveSwapLast(index);
+    for (int index = list.Count() - 1; index >= 0; --index) {
+        if (list[index] == entry) {
+            list.RemoveSwapLast(index);
+            return;
+        }
+    }
+}
+
+// Deletes every entry from the last; each one's destructor takes it off the list, and
+// one that does not is taken off here, so the loop always ends.
+template <class T>
+void DeleteFromLast(DynArray<T*>& list) {
+    while (!list.IsEmpty()) {
+        const int count = list.Count();
+        delete list.Last();
+        if (list.Count() == count) list.RemoveSwapLast(count - 1);
+    }
 }
 
 }  // namespace
@@ -32,13 +50,16 @@ AModel* WModelMng::LoadModel(const char* fileName) {
     if (AModel* found = FindModel(fileName)) return found;
     auto* model = new AModel();
     models_.Add(model);
-    return model->Load(fileName) == 0 ? model : nullptr;
+    const int result = model->Load(fileName);
+    Index(model);
+    return result == 0 ? model : nullptr;
 }
 
 AModel* WModelMng::GetModel(const char* name) {
     if (AModel* found = FindModel(name)) return found;
     auto* model = new AModel(Symbol(name));
     models_.Add(model);
+    Index(model);
     return model;
 }
 
@@ -56,11 +77,15 @@ AModelInstance* WModelMng::CreateInstance(AModel* model, const char* className) 
 
 AModel* WModelMng::FindModel(const char* name) const {
     const Symbol* symbol = KnownSymbol(name);
-    if (symbol == nullptr) return nullptr;
-    for (AModel* model : models_) {
-        if (model->Name() == *symbol) return model;
-    }
-    return nullptr;
+    if (symbol == nullptr || symbol->IsEmpty()) return nullptr;
+    const auto found = byName_.find(symbol->Id());
+    return found != byName_.end() ? found->second : nullptr;
+}
+
+void WModelMng::Index(AModel* model) {
+    // Names are unique among the models: a model is made only when none has its name.
+    // A model without a name (its file did not open) is never found.
+    if (!model->Name().IsEmpty()) byName_.emplace(model->Name().Id(), model);
 }
 
 AModelInstance* WModelMng::FindInstance(const char* name) const {
@@ -87,23 +112,18 @@ void WModelMng::RemoveInstance(AModelInstance* instance, bool deleteIt) {
 }
 
 void WModelMng::RemoveModel(AModel* model, bool deleteIt) {
+    if (model != nullptr && !model->Name().IsEmpty()) {
+        const auto found = byName_.find(model->Name().Id());
+        if (found != byName_.end() && found->second == model) byName_.erase(found);
+    }
     RemoveSwap(models_, model);
     if (deleteIt) delete model;
 }
 
 void WModelMng::DeleteAll() {
-    // Each entry is taken off before it goes, so its destructor's removal finds
-    // nothing and the loop always ends.
-    while (!instances_.IsEmpty()) {
-        AModelInstance* instance = instances_.Last();
-        instances_.RemoveSwapLast(instances_.Count() - 1);
-        delete instance;
-    }
-    while (!models_.IsEmpty()) {
-        AModel* model = models_.Last();
-        models_.RemoveSwapLast(models_.Count() - 1);
-        delete model;
-    }
+    DeleteFromLast(instances_);
+    DeleteFromLast(models_);
+    byName_.clear();
 }
 
 void WModelMng::SyncAll() {

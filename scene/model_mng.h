@@ -4,6 +4,7 @@
 // framework systems do (TheModelMng, scene_classes.h), and its per-frame step brings
 // the instances' engine objects to their scene nodes.
 
+#include <unordered_map>
 #include "foundation/dynarray.h"
 
 class AModel;
@@ -48,6 +49,11 @@ public:
     AModelInstance* GetInstanceAt(int index) const { return instances_[index]; }
 
 private:
+    // Lists the model under its name for FindModel.
+    void Index(AModel* model);
+
     DynArray<AModel*> models_;
     DynArray<AModelInstance*> instances_;
+    // The models by the id of their name's symbol.
+    std::unordered_map<int32_t, AModel*> byName_;
 };

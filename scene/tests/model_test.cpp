@@ -180,6 +180,24 @@ TEST_F(ModelTest, LoadingOneFileTwiceReadsItOnce) {
     EXPECT_EQ(TheModelMng->FindModel("never.model"), nullptr);
 }
 
+// The manager finds its models by name until one leaves it; deleting a model takes it
+// off, and the name can then be given to a new one.
+TEST_F(ModelTest, ModelsAreFoundByNameUntilTheyLeave) {
+    AModel* hero = TheModelMng->GetModel("hero");
+    AModel* lantern = TheModelMng->GetModel("lantern");
+    EXPECT_EQ(TheModelMng->GetModel("hero"), hero);
+    EXPECT_EQ(TheModelMng->FindModel("lantern"), lantern);
+    TheModelMng->RemoveModel(hero, true);
+    EXPECT_EQ(TheModelMng->FindModel("hero"), nullptr);
+    EXPECT_EQ(TheModelMng->FindModel("lantern"), lantern);
+    AModel* again = TheModelMng->GetModel("hero");
+    EXPECT_EQ(TheModelMng->FindModel("hero"), again);
+    EXPECT_EQ(TheModelMng->GetModelCount(), 2);
+    TheModelMng->DeleteAll();
+    EXPECT_EQ(TheModelMng->FindModel("lantern"), nullptr);
+    EXPECT_EQ(TheModelMng->GetModelCount(), 0);
+}
+
 TEST_F(ModelTest, AMissingFileLeavesAnUnnamedModel) {
     EXPECT_EQ(TheModelMng->LoadModel("missing.model"), nullptr);
     EXPECT_EQ(TheModelMng->LoadModel("missing.model"), nullptr);
