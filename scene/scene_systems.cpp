@@ -1,76 +1,61 @@
 #include "scene/scene_systems.h"
 
-#include <new>
-
 #include "scene/scene_classes.h"
 #include "shell/scene_hooks.h"
+#include "shell/systems.h"
 
 namespace {
 
-template <class T>
-T* Make() {
-    return new (std::nothrow) T();
-}
-
-// Takes the manager out of its global first, so that the objects its deletion
-// destroys no longer find it, then deletes it.
-template <class T>
-void Drop(T*& global) {
-    T* manager = global;
-    global = nullptr;
-    delete manager;
-}
-
 void MakeWorldScoped() {
-    TheCameraMng = Make<ACameraMng>();
-    TheModelMng = Make<WModelMng>();
-    TheControllerMng = Make<WControllerMng>();
-    TheColliderMng = Make<AColliderMng>();
-    TheTriggerMng = Make<ATriggerMng>();
-    TheSkyObjectList = Make<SkyObjectList>();
-    TheEffectMng = Make<WEffectMng>();
-    TheObjectList = Make<WObjectList>();
-    TheVisibilityList = Make<WVisibilityList>();
-    TheDecalList = Make<WDecalList>();
-    TheAreaMng = Make<WAreaMng>();
+    TheCameraMng = MakeManager<ACameraMng>();
+    TheModelMng = MakeManager<WModelMng>();
+    TheControllerMng = MakeManager<WControllerMng>();
+    TheColliderMng = MakeManager<AColliderMng>();
+    TheTriggerMng = MakeManager<ATriggerMng>();
+    TheSkyObjectList = MakeManager<SkyObjectList>();
+    TheEffectMng = MakeManager<WEffectMng>();
+    TheObjectList = MakeManager<WObjectList>();
+    TheVisibilityList = MakeManager<WVisibilityList>();
+    TheDecalList = MakeManager<WDecalList>();
+    TheAreaMng = MakeManager<WAreaMng>();
 }
 
 void MakeLasting() {
-    TheSequenceMng = Make<ASequenceMng>();
-    TheMovieMng = Make<WMovieMng>();
+    TheSequenceMng = MakeManager<ASequenceMng>();
+    TheMovieMng = MakeManager<WMovieMng>();
 }
 
 void DropWorldScoped() {
-    Drop(TheCameraMng);
-    Drop(TheModelMng);
-    Drop(TheControllerMng);
-    Drop(TheColliderMng);
-    Drop(TheTriggerMng);
-    Drop(TheSkyObjectList);
-    Drop(TheObjectList);
-    Drop(TheVisibilityList);
-    Drop(TheDecalList);
-    Drop(TheAreaMng);
+    DropManager(TheCameraMng);
+    DropManager(TheModelMng);
+    DropManager(TheControllerMng);
+    DropManager(TheColliderMng);
+    DropManager(TheTriggerMng);
+    DropManager(TheSkyObjectList);
+    DropManager(TheObjectList);
+    DropManager(TheVisibilityList);
+    DropManager(TheDecalList);
+    DropManager(TheAreaMng);
 }
 
 void DropAfterNodes() {
-    Drop(TheDecalList);
-    Drop(TheVisibilityList);
-    Drop(TheTriggerMng);
-    Drop(TheColliderMng);
-    Drop(TheModelMng);
-    Drop(TheCameraMng);
+    DropManager(TheDecalList);
+    DropManager(TheVisibilityList);
+    DropManager(TheTriggerMng);
+    DropManager(TheColliderMng);
+    DropManager(TheModelMng);
+    DropManager(TheCameraMng);
 }
 
 void DropAfterTimer() {
-    Drop(TheEffectMng);
-    Drop(TheSequenceMng);
-    Drop(TheObjectList);
+    DropManager(TheEffectMng);
+    DropManager(TheSequenceMng);
+    DropManager(TheObjectList);
 }
 
 void DropLast() {
-    Drop(TheMovieMng);
-    Drop(TheAreaMng);
+    DropManager(TheMovieMng);
+    DropManager(TheAreaMng);
 }
 
 void SetLightGroup(WNodeObject* component, int32_t id, int32_t startOn, const float color[4]) {
@@ -85,11 +70,11 @@ void InstallSceneSystems() {
     SceneHooks& hooks = GetSceneHooks();
     hooks.makeWorldScoped = &MakeWorldScoped;
     hooks.makeLasting = &MakeLasting;
-    hooks.dropEffects = [] { Drop(TheEffectMng); };
+    hooks.dropEffects = [] { DropManager(TheEffectMng); };
     hooks.dropWorldScoped = &DropWorldScoped;
-    hooks.dropControllers = [] { Drop(TheControllerMng); };
+    hooks.dropControllers = [] { DropManager(TheControllerMng); };
     hooks.dropAfterNodes = &DropAfterNodes;
-    hooks.dropSkyObjects = [] { Drop(TheSkyObjectList); };
+    hooks.dropSkyObjects = [] { DropManager(TheSkyObjectList); };
     hooks.dropAfterTimer = &DropAfterTimer;
     hooks.dropLast = &DropLast;
     // The one controller manager serves as the motion controller manager

@@ -45,46 +45,32 @@ constexpr TargetVerbs kTargets[] = {
       "stoponnextnode"}},
 };
 
-template <class T>
-T* Make() {
-    return new (std::nothrow) T();
-}
-
-// Takes the manager out of its global first, so that the objects its deletion
-// destroys no longer find it, then deletes it.
-template <class T>
-void Drop(T*& global) {
-    T* manager = global;
-    global = nullptr;
-    delete manager;
-}
-
 void DropNodeMng() {
     TheNodeDirectory = nullptr;
-    Drop(TheNodeMng);
+    DropManager(TheNodeMng);
 }
 
 void DropMessageMng() {
     TheNetMessageRouter = nullptr;
-    Drop(TheMessageMng);
+    DropManager(TheMessageMng);
 }
 
 // The distribution manager sends to the clients of the player shells: it forgets
 // the list before the list goes.
 void DropPlayerShellMng() {
     if (TheDistributionMng != nullptr) TheDistributionMng->SetClientDirectory(nullptr);
-    Drop(ThePlayerShellMng);
+    DropManager(ThePlayerShellMng);
 }
 
 void DropGameTimer() {
     SetReplicationClock(nullptr);
-    Drop(TheGameTimer);
+    DropManager(TheGameTimer);
 }
 
 // The managers that every world load replaces (new, empty ones): the frame list and
 // the scene's world-scoped managers.
 void MakeWorldScoped() {
-    TheFrameList = Make<WFrameList>();
+    TheFrameList = MakeManager<WFrameList>();
     GetSceneHooks().makeWorldScoped();
 }
 
@@ -96,18 +82,18 @@ int CreateSystems() {
         TheDistributionMng != nullptr) {
         DestroySystems();
     }
-    ThePlayerShellMng = Make<APlayerShellMng>();
-    TheDistributionMng = Make<ADistributionMng>();
+    ThePlayerShellMng = MakeManager<APlayerShellMng>();
+    TheDistributionMng = MakeManager<ADistributionMng>();
     if (TheDistributionMng != nullptr) TheDistributionMng->SetClientDirectory(ThePlayerShellMng);
-    TheGameTimer = Make<WGameTimer>();
+    TheGameTimer = MakeManager<WGameTimer>();
     SetReplicationClock(TheGameTimer);
-    TheMessageMng = Make<WMessageMng>();
+    TheMessageMng = MakeManager<WMessageMng>();
     TheNetMessageRouter = TheMessageMng;
     // The manager builds its root before it is published.
-    TheNodeMng = Make<ANodeMng>();
+    TheNodeMng = MakeManager<ANodeMng>();
     TheNodeDirectory = TheNodeMng;
     MakeWorldScoped();
-    TheSpareArray = Make<DynArray<void*>>();
+    TheSpareArray = MakeManager<DynArray<void*>>();
     GetSceneHooks().makeLasting();
 
     if (TheMessageMng != nullptr) {
@@ -125,7 +111,7 @@ void ResetSystems() {
     if (TheNodeMng == nullptr) return;
     SceneHooks& scene = GetSceneHooks();
     scene.dropEffects();
-    Drop(TheFrameList);
+    DropManager(TheFrameList);
     scene.dropWorldScoped();
     TheNodeMng->Reset();
     if (TheDistributionMng != nullptr) TheDistributionMng->Reset();
@@ -138,15 +124,15 @@ int DestroySystems() {
     // The nodes take their objects with them while the scene's lists still exist.
     DropNodeMng();
     scene.dropAfterNodes();
-    Drop(TheFrameList);
+    DropManager(TheFrameList);
     scene.dropSkyObjects();
     DropMessageMng();
     DropGameTimer();
     scene.dropAfterTimer();
     // The shells leave the distribution manager while it still exists.
     DropPlayerShellMng();
-    Drop(TheDistributionMng);
-    Drop(TheSpareArray);
+    DropManager(TheDistributionMng);
+    DropManager(TheSpareArray);
     scene.dropLast();
     return 0;
 }

@@ -51,9 +51,25 @@
 // the node manager keeps its root and the root's children named with a leading '$'.
 
 #include <cstdint>
+#include <new>
 
 #include "foundation/dynarray.h"
 #include "shell/field_watch.h"
+
+// A new manager, or null when memory runs out (every user tests the global).
+template <class T>
+T* MakeManager() {
+    return new (std::nothrow) T();
+}
+
+// Takes the manager out of its global first, so that the objects its deletion
+// destroys no longer find it, then deletes it.
+template <class T>
+void DropManager(T*& global) {
+    T* manager = global;
+    global = nullptr;
+    delete manager;
+}
 
 // Builds every manager (a manager already built is first torn down with the rest)
 // and registers the message targets "network", "trigger" and "prop" with their
