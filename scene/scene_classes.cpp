@@ -2,6 +2,7 @@
 
 #include "foundation/plugin_factory.h"
 #include "foundation/wfile_base.h"
+#include "scene/vegi_area.h"
 #include "shell/wnode_mng.h"
 
 ACameraMng* TheCameraMng = nullptr;
@@ -45,6 +46,9 @@ REGISTER_PLUGIN(AMoverNode, "MoverNodePlugin");
 REGISTER_PLUGIN(AMover, "MoverPlugin");
 REGISTER_PLUGIN(ALightGroup, "LightGroupPlugin");
 REGISTER_PLUGIN(ABrushTrigger, "BrushPlugin");
+REGISTER_PLUGIN(AColliderSphere, "ColliderPlugin");
+REGISTER_PLUGIN(AColliderBox, "ColliderPlugin");
+REGISTER_PLUGIN(AColliderCylinder, "ColliderPlugin");
 REGISTER_PLUGIN(ACamera, "CameraPlugin");
 
 #undef REGISTER_PLUGIN
@@ -130,28 +134,6 @@ void WEffectMng::DeleteAll() {
     }
 }
 
-WAreaMng::~WAreaMng() {
-    DeleteAll();
-    areas_.Release();
-}
-
-int WAreaMng::Add(WArea* area) {
-    if (area == nullptr) return -1;
-    const int index = areas_.IndexOf(area);
-    if (index >= 0) return index;
-    areas_.Add(area);
-    return areas_.Count() - 1;
-}
-
-void WAreaMng::Remove(WArea* area, bool deleteArea) {
-    RemoveSwap(areas_, area);
-    if (deleteArea) delete area;
-}
-
-void WAreaMng::DeleteAll() {
-    DeleteFirstUntilEmpty(areas_);
-}
-
 void ATriggerMng::Update() {}
 
 // ---- placed classes ----
@@ -202,27 +184,10 @@ int ADecal::Initialize() {
     return 0;
 }
 
-WArea::WArea() {
-    if (TheAreaMng != nullptr) TheAreaMng->Add(this);
-}
-
-WArea::~WArea() {
-    if (TheAreaMng != nullptr) TheAreaMng->Remove(this, false);
-}
-
 AMover::AMover() {
     if (TheNodeMng != nullptr) TheNodeMng->AddToUpdate(this);
 }
 
 AMover::~AMover() {
     if (TheNodeMng != nullptr) TheNodeMng->RemoveFromUpdate(this);
-}
-
-void ALightGroup::SetLightGroup(int32_t id, int32_t startOn, const float color[4]) {
-    groupId_ = id;
-    startOn_ = startOn;
-    if (color != nullptr) {
-        for (int i = 0; i < 4; ++i)
-            initialColor_[i] = color[i];
-    }
 }

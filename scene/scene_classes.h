@@ -16,13 +16,16 @@
 
 #include "foundation/dynarray.h"
 #include "foundation/vec3.h"
+#include "scene/area.h"
 #include "scene/camera.h"
+#include "scene/collider.h"
 #include "scene/controller.h"
+#include "scene/light.h"
 #include "scene/model_instance.h"
 #include "scene/model_mng.h"
+#include "scene/movie_mng.h"
 #include "shell/wnode_object.h"
 
-class WArea;
 class WEffect;
 
 // A list of placed objects that owns them: DeleteAll (and deletion) deletes every
@@ -76,24 +79,6 @@ private:
     DynArray<WEffect*> all_;
 };
 
-// The areas (generic, liquid, force and sound areas); owns them.
-class WAreaMng {
-public:
-    WAreaMng() = default;
-    virtual ~WAreaMng();
-    WAreaMng(const WAreaMng&) = delete;
-    WAreaMng& operator=(const WAreaMng&) = delete;
-
-    // The area's index; an area already listed is not added again.
-    int Add(WArea* area);
-    void Remove(WArea* area, bool deleteArea);
-    void DeleteAll();
-    int GetCount() const { return areas_.Count(); }
-
-private:
-    DynArray<WArea*> areas_;
-};
-
 // The trigger manager; its per-frame update does nothing.
 class ATriggerMng {
 public:
@@ -105,24 +90,10 @@ public:
     virtual void Update();
 };
 
-// Managers of which only an empty construction and the deletion are used here.
-class AColliderMng {
-public:
-    virtual ~AColliderMng() = default;
-    // The game shell clears the manager's flag when a world has started.
-    void ClearFlag() { flag_ = 0; }
-    int32_t Flag() const { return flag_; }
-
-private:
-    int32_t flag_ = 0;
-};
+// A manager of which only an empty construction and the deletion are used here.
 class ASequenceMng {
 public:
     virtual ~ASequenceMng() = default;
-};
-class WMovieMng {
-public:
-    virtual ~WMovieMng() = default;
 };
 
 // The managers while the framework systems exist (null otherwise).
@@ -225,30 +196,6 @@ public:
     int GetTypeCode() const override { return kTypeBrush; }
 };
 
-class ALight : public WNodeObject {
-public:
-    int GetTypeCode() const override { return kTypeLight; }
-};
-
-// A vegetation area effect: an effect of kind 1.
-class AVegiAreaFX : public WEffect {
-public:
-    AVegiAreaFX() { SetKind(1); }
-};
-
-// The area base: keeps itself in the area manager.
-class WArea : public WNodeObject {
-public:
-    WArea();
-    ~WArea() override;
-    int GetTypeCode() const override { return kTypeAreaOrTrigger; }
-};
-
-class ALiquidArea : public WArea {};
-class AForceArea : public WArea {};
-class AArea : public WArea {};
-class ASoundFXArea : public WArea {};
-
 class AMoverNode : public WNodeObject {
 public:
     int GetTypeCode() const override { return kTypeMover; }
@@ -260,23 +207,6 @@ public:
     AMover();
     ~AMover() override;
     int GetTypeCode() const override { return kTypeMover; }
-};
-
-// The component of a light group; the engine class "LightGroup" hands it its
-// group id, start-on flag and colour before initialising it.
-class ALightGroup : public WNodeObject {
-public:
-    int GetTypeCode() const override { return kTypeEffect; }
-    void SetLightGroup(int32_t id, int32_t startOn, const float color[4]);
-
-    int32_t GroupId() const { return groupId_; }
-    int32_t StartOn() const { return startOn_; }
-    const float* InitialColor() const { return initialColor_; }
-
-private:
-    int32_t groupId_ = -1;
-    int32_t startOn_ = 1;
-    float initialColor_[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 };
 
 class ABrushTrigger : public WNodeObject {

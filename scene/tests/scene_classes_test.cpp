@@ -7,6 +7,7 @@
 #include "foundation/plugin_mng.h"
 #include "foundation/wfile.h"
 #include "scene/scene_systems.h"
+#include "scene/vegi_area.h"
 #include "shell/anode.h"
 #include "shell/scene_hooks.h"
 #include "shell/systems.h"
