@@ -12,6 +12,7 @@
 // generation with it and drops the pointer when the generation has moved on.
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/dynarray.h"
 #include "foundation/vec4.h"
@@ -111,6 +112,9 @@ public:
     // is blocked: then the path list is empty), 1 when there is none (also for a null
     // cell or one of another grid). The path list holds the route, start first. The
     // occluder standing on the start cell is lifted for the search and shown again.
+    // The search reads the cells' links and centres from a compact copy made at the
+    // first search after the cells were replaced (links and centres change only with
+    // the cells); the blocked flags it reads from the cells at every search.
     int32_t Search(PathRecord* start, PathRecord* goal);
     // Search, then drops the first cell when the walker at the position (world
     // units) already stands past it.
@@ -133,6 +137,21 @@ public:
     int32_t MaxCellIndex(int axis) const { return maxIndex_[axis]; }
 
 private:
+    // The route search's compact copy of the cells: per cell the range of its links
+    // in two parallel arrays (target cell index, cost) and its centre as packed
+    // floats. Sequential arrays instead of 80-byte cells with separately allocated
+    // link arrays: the search touches most of them once per expanded cell.
+    struct SearchForm {
+        // Per cell, and one past the last: the first link of the cell.
+        std::vector<int32_t> linkBegin;
+        std::vector<int32_t> linkTarget;
+        std::vector<uint8_t> linkCost;
+        // x, y, z per cell, world units.
+        std::vector<float> centres;
+        bool built = false;
+    };
+    void BuildSearchForm();
+
     int32_t fileWord_ = 0;
     float verticalCellSize_ = 0.0f;
     float horizontalCellSize_ = 0.0f;
@@ -141,6 +160,7 @@ private:
     DynArray<DynArray<PathRecord*>> buckets_;
     DynArray<PathRecord> cells_;
     DynArray<PathRecord*> path_;
+    SearchForm searchForm_;
     uint32_t generation_ = 0;
     int32_t minIndex_[3] = {0, 0, 0};
     int32_t maxIndex_[3] = {0, 0, 0};

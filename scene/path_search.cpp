@@ -4,12 +4,18 @@
 // The selection rule is that of an unsorted open list scanned from its first entry:
 // the smallest priority wins, among equal priorities the earliest entry, and taking
 // an entry out moves the last entry into its place. Scanning for the minimum would
-// cost O(n) per step; here an indexed binary heap over the list's positions, keyed by
+// cost O(n) per step; here a 4-ary heap over the list's positions, keyed by
 // (priority, position), answers the same entry in O(log n). When a removal moves the
 // last entry into the freed position, that entry's key changes to (its priority, new
 // position) and it rises in the heap accordingly.
+//
+// The rule expands nearly every cell whose priority is below the goal's, so the cost
+// per expanded cell is what counts. The search reads the grid's compact form (links
+// and centres in flat arrays), keeps its heap nodes inline, and takes the blocked
+// flags into the visited table with one sequential pass before it starts.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -27,110 +33,107 @@ int32_t TruncToInt32(float value) {
     return static_cast<int32_t>(value);
 }
 
+// The open list: its entries live in the heap's nodes; per list position the heap
+// slot holding that position's entry. A node's key packs (priority, position) into
+// one unsigned integer: priorities are never negative (costs, estimates and the
+// start's 0 are not), and the bits of non-negative floats order as their values.
 class OpenList {
 public:
-    struct Entry {
-        PathRecord* cell;
-        float priority;
+    struct Node {
+        uint64_t key;
+        int32_t cell;
         float cost;
     };
 
-    bool IsEmpty() const { return entries_.empty(); }
-    // Empties the list, keeping its storage.
-    void Clear() {
-        entries_.clear();
-        slots_.clear();
-        heap_.clear();
+    static uint64_t Key(float priority, uint32_t position) {
+        return (static_cast<uint64_t>(std::bit_cast<uint32_t>(priority)) << 32) | position;
     }
-    // The list position of the entry the selection rule picks.
-    int Selected() const { return heap_[0].position; }
-    const Entry& At(int position) const { return entries_[static_cast<size_t>(position)]; }
-
-    void Append(PathRecord* cell, float priority, float cost) {
-        const int position = static_cast<int>(entries_.size());
-        entries_.push_back(Entry{cell, priority, cost});
-        slots_.push_back(static_cast<int>(heap_.size()));
-        heap_.push_back(Key{priority, position});
-        SiftUp(static_cast<int>(heap_.size()) - 1);
+    static float Priority(uint64_t key) {
+        return std::bit_cast<float>(static_cast<uint32_t>(key >> 32));
     }
+    static uint32_t Position(uint64_t key) { return static_cast<uint32_t>(key); }
 
-    // Takes the entry out; the last entry moves into its position.
-    void Remove(int position) {
-        RemoveSlot(slots_[static_cast<size_t>(position)]);
-        const int last = static_cast<int>(entries_.size()) - 1;
-        if (position != last) {
-            entries_[static_cast<size_t>(position)] = entries_[static_cast<size_t>(last)];
-            const int slot = slots_[static_cast<size_t>(last)];
-            slots_[static_cast<size_t>(position)] = slot;
-            heap_[static_cast<size_t>(slot)].position = position;
-            // A smaller position, the same priority: the key only decreased.
-            SiftUp(slot);
+    // Empties the list for a grid of the given cell count (each cell enters at most
+    // once), keeping the storage of earlier searches.
+    void Reset(int cellCount) {
+        if (heap_.size() < static_cast<size_t>(cellCount)) {
+            heap_.resize(static_cast<size_t>(cellCount));
+            slots_.resize(static_cast<size_t>(cellCount));
         }
-        entries_.pop_back();
-        slots_.pop_back();
+        count_ = 0;
+    }
+    bool IsEmpty() const { return count_ == 0; }
+    // The entry the selection rule picks.
+    const Node& Selected() const { return heap_[0]; }
+
+    void Append(int32_t cell, float priority, float cost) {
+        const uint32_t position = count_++;
+        SiftUp(position, Node{Key(priority, position), cell, cost});
+    }
+
+    // Takes the selected entry out; the last entry moves into its position.
+    void RemoveSelected() {
+        Node* heap = heap_.data();
+        const uint64_t selectedKey = heap[0].key;
+        const uint32_t last = --count_;
+        if (last == 0) return;
+        SiftDown(0, heap[last]);
+        const uint32_t position = Position(selectedKey);
+        if (position != last) {
+            // The former last entry: its key becomes (its priority, the freed
+            // position), smaller than before, so it can only rise.
+            const uint32_t slot = slots_[last];
+            Node moved = heap[slot];
+            moved.key = (moved.key & ~uint64_t{0xffffffffu}) | position;
+            SiftUp(slot, moved);
+        }
     }
 
 private:
-    struct Key {
-        float priority;
-        int position;
-    };
-
-    static bool Before(const Key& a, const Key& b) {
-        if (a.priority != b.priority) return a.priority < b.priority;
-        return a.position < b.position;
-    }
-
-    void Place(int slot, const Key& key) {
-        heap_[static_cast<size_t>(slot)] = key;
-        slots_[static_cast<size_t>(key.position)] = slot;
-    }
-
-    void SiftUp(int slot) {
-        const Key key = heap_[static_cast<size_t>(slot)];
+    void SiftUp(uint32_t slot, const Node& node) {
+        Node* heap = heap_.data();
+        uint32_t* slots = slots_.data();
         while (slot > 0) {
-            const int parent = (slot - 1) / 2;
-            if (!Before(key, heap_[static_cast<size_t>(parent)])) break;
-            Place(slot, heap_[static_cast<size_t>(parent)]);
+            const uint32_t parent = (slot - 1) / 4;
+            if (heap[parent].key <= node.key) break;
+            heap[slot] = heap[parent];
+            slots[Position(heap[slot].key)] = slot;
             slot = parent;
         }
-        Place(slot, key);
+        heap[slot] = node;
+        slots[Position(node.key)] = slot;
     }
 
-    void SiftDown(int slot) {
-        const int count = static_cast<int>(heap_.size());
-        const Key key = heap_[static_cast<size_t>(slot)];
+    // Places the node at the slot or below it; the heap holds count_ nodes.
+    void SiftDown(uint32_t slot, const Node& node) {
+        Node* heap = heap_.data();
+        uint32_t* slots = slots_.data();
+        const uint32_t count = count_;
         for (;;) {
-            int child = 2 * slot + 1;
-            if (child >= count) break;
-            if (child + 1 < count &&
-                Before(heap_[static_cast<size_t>(child + 1)], heap_[static_cast<size_t>(child)]))
-                ++child;
-            if (!Before(heap_[static_cast<size_t>(child)], key)) break;
-            Place(slot, heap_[static_cast<size_t>(child)]);
-            slot = child;
+            const uint32_t first = 4 * slot + 1;
+            if (first >= count) break;
+            uint32_t best = first;
+            uint64_t bestKey = heap[first].key;
+            const uint32_t end = std::min(first + 4, count);
+            for (uint32_t child = first + 1; child < end; ++child) {
+                if (heap[child].key < bestKey) {
+                    bestKey = heap[child].key;
+                    best = child;
+                }
+            }
+            if (bestKey >= node.key) break;
+            heap[slot] = heap[best];
+            slots[Position(bestKey)] = slot;
+            slot = best;
         }
-        Place(slot, key);
+        heap[slot] = node;
+        slots[Position(node.key)] = slot;
     }
 
-    void RemoveSlot(int slot) {
-        const int last = static_cast<int>(heap_.size()) - 1;
-        if (slot != last) {
-            const Key moved = heap_[static_cast<size_t>(last)];
-            heap_.pop_back();
-            Place(slot, moved);
-            SiftUp(slot);
-            SiftDown(slots_[static_cast<size_t>(moved.position)]);
-        } else {
-            heap_.pop_back();
-        }
-    }
-
-    // The open list in the selection rule's order.
-    std::vector<Entry> entries_;
-    // The heap slot of each list position.
-    std::vector<int> slots_;
-    std::vector<Key> heap_;
+    std::vector<Node> heap_;
+    // Per list position: the heap slot of its entry.
+    std::vector<uint32_t> slots_;
+    uint32_t count_ = 0;
 };
 
 // The working tables of a search, kept from one search to the next: a search on a
@@ -175,6 +178,34 @@ void Normalise(float v[3]) {
 
 }  // namespace
 
+void PathGrid::BuildSearchForm() {
+    SearchForm& form = searchForm_;
+    const int count = cells_.Count();
+    const PathRecord* base = cells_.Data();
+    int64_t links = 0;
+    for (const PathRecord& cell : cells_)
+        links += cell.links.Count();
+    form.linkBegin.resize(static_cast<size_t>(count) + 1);
+    form.linkTarget.resize(static_cast<size_t>(links));
+    form.linkCost.resize(static_cast<size_t>(links));
+    form.centres.resize(3 * static_cast<size_t>(count));
+    size_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        const PathRecord& cell = cells_[i];
+        form.linkBegin[static_cast<size_t>(i)] = static_cast<int32_t>(at);
+        for (const PathLink& link : cell.links) {
+            form.linkTarget[at] = static_cast<int32_t>(link.target - base);
+            form.linkCost[at] = link.cost;
+            ++at;
+        }
+        form.centres[3 * static_cast<size_t>(i)] = cell.centre.x;
+        form.centres[3 * static_cast<size_t>(i) + 1] = cell.centre.y;
+        form.centres[3 * static_cast<size_t>(i) + 2] = cell.centre.z;
+    }
+    form.linkBegin[static_cast<size_t>(count)] = static_cast<int32_t>(at);
+    form.built = true;
+}
+
 int32_t PathGrid::Search(PathRecord* start, PathRecord* goal) {
     path_.Clear();
     const int count = cells_.Count();
@@ -190,57 +221,64 @@ int32_t PathGrid::Search(PathRecord* start, PathRecord* goal) {
     const LiftedOccluder lifted(PathOccluderRegistry::FindByCell(start));
     if (goal->IsBlocked()) return 0;
 
-    const PathRecord* base = cells_.Data();
-    SearchTables& tables = Tables();
-    std::vector<uint8_t>& visited = tables.visited;
-    std::vector<int32_t>& parent = tables.parent;
-    OpenList& open = tables.open;
-    visited.assign(static_cast<size_t>(count), 0);
-    parent.resize(static_cast<size_t>(count));
-    open.Clear();
-    open.Append(start, 0.0f, 0.0f);
-    visited[static_cast<size_t>(start->index)] = 1;
+    if (!searchForm_.built) BuildSearchForm();
+    const int32_t* linkBegin = searchForm_.linkBegin.data();
+    const int32_t* linkTarget = searchForm_.linkTarget.data();
+    const uint8_t* linkCost = searchForm_.linkCost.data();
+    const float* centres = searchForm_.centres.data();
 
+    SearchTables& tables = Tables();
+    tables.visited.resize(static_cast<size_t>(count));
+    tables.parent.resize(static_cast<size_t>(count));
+    uint8_t* visited = tables.visited.data();
+    int32_t* parent = tables.parent.data();
+    OpenList& open = tables.open;
+
+    // Flags do not change during the search (the start's occluder is lifted by
+    // now): the blocked cells count as seen from the outset.
+    const PathRecord* cells = cells_.Data();
+    for (int i = 0; i < count; ++i)
+        visited[i] = static_cast<uint8_t>((cells[i].flags & PathRecord::kBlocked) >> 3);
+    const int32_t startIndex = start->index;
+    const int32_t goalIndex = goal->index;
+    visited[startIndex] = 1;
+    const float goalX = centres[3 * goalIndex];
+    const float goalY = centres[3 * goalIndex + 1];
+    const float goalZ = centres[3 * goalIndex + 2];
+
+    open.Reset(count);
+    open.Append(startIndex, 0.0f, 0.0f);
     while (!open.IsEmpty()) {
-        const int position = open.Selected();
-        const OpenList::Entry entry = open.At(position);
-        PathRecord* cell = entry.cell;
-        if (cell == goal) {
+        const OpenList::Node entry = open.Selected();
+        const int32_t cellIndex = entry.cell;
+        if (cellIndex == goalIndex) {
             // Back from the goal along the parents, then turned to start first. A chain
             // holds each cell once, so it is never longer than the grid.
-            const int32_t startIndex = start->index;
-            int32_t index = goal->index;
+            int32_t index = goalIndex;
             path_.Add(goal);
             for (int steps = 0; index != startIndex && steps < count; ++steps) {
-                index = parent[static_cast<size_t>(index)];
+                index = parent[index];
                 path_.Add(&cells_[index]);
             }
             PathRecord** first = path_.Data();
             std::reverse(first, first + path_.Count());
             return 0;
         }
-        open.Remove(position);
-        const int32_t cellIndex = static_cast<int32_t>(cell - base);
-        for (const PathLink& link : cell->links) {
-            PathRecord* next = link.target;
-            const size_t nextIndex = static_cast<size_t>(next - base);
-            // The compact table first: most links lead to cells seen already, and
-            // the cell itself is then not read. Flags do not change during the
-            // search, so a blocked cell is remembered there too (as 2).
-            if (visited[nextIndex] != 0) continue;
-            if (next->IsBlocked()) {
-                visited[nextIndex] = 2;
-                continue;
-            }
-            visited[nextIndex] = 1;
-            const float estimate = std::fabs(goal->centre.x - next->centre.x) +
-                                   std::fabs(goal->centre.y - next->centre.y) +
-                                   std::fabs(goal->centre.z - next->centre.z);
+        open.RemoveSelected();
+        const float entryPriority = OpenList::Priority(entry.key);
+        const int32_t end = linkBegin[cellIndex + 1];
+        for (int32_t k = linkBegin[cellIndex]; k < end; ++k) {
+            const int32_t next = linkTarget[k];
+            if (visited[next] != 0) continue;
+            visited[next] = 1;
+            const float* centre = centres + 3 * static_cast<size_t>(next);
+            const float estimate = std::fabs(goalX - centre[0]) + std::fabs(goalY - centre[1]) +
+                                   std::fabs(goalZ - centre[2]);
             const float h = static_cast<float>(TruncToInt32(estimate));
-            const float cost = entry.cost + static_cast<float>(link.cost);
-            const float priority = 100.0f * cost + h + entry.priority;
+            const float cost = entry.cost + static_cast<float>(linkCost[k]);
+            const float priority = 100.0f * cost + h + entryPriority;
             open.Append(next, priority, cost);
-            parent[nextIndex] = cellIndex;
+            parent[next] = cellIndex;
         }
     }
     return 1;
