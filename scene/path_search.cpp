@@ -54,12 +54,17 @@ public:
     static uint32_t Position(uint64_t key) { return static_cast<uint32_t>(key); }
 
     // Empties the list for a grid of the given cell count (each cell enters at most
-    // once), keeping the storage of earlier searches.
+    // once), keeping the storage of earlier searches. Every slot from the node count
+    // on holds the largest key, so that a node's four children can be compared
+    // without a bounds check.
     void Reset(int cellCount) {
-        if (heap_.size() < static_cast<size_t>(cellCount)) {
-            heap_.resize(static_cast<size_t>(cellCount));
-            slots_.resize(static_cast<size_t>(cellCount));
+        const size_t size = static_cast<size_t>(cellCount) + 4;
+        if (heap_.size() < size) {
+            heap_.resize(size, Node{kNoKey, 0, 0.0f});
+            slots_.resize(size);
         }
+        for (uint32_t slot = 0; slot < count_; ++slot)
+            heap_[slot].key = kNoKey;
         count_ = 0;
     }
     bool IsEmpty() const { return count_ == 0; }
@@ -76,8 +81,10 @@ public:
         Node* heap = heap_.data();
         const uint64_t selectedKey = heap[0].key;
         const uint32_t last = --count_;
+        const Node tail = heap[last];
+        heap[last].key = kNoKey;
         if (last == 0) return;
-        SiftDown(0, heap[last]);
+        SiftDown(0, tail);
         const uint32_t position = Position(selectedKey);
         if (position != last) {
             // The former last entry: its key becomes (its priority, the freed
@@ -104,7 +111,7 @@ private:
         slots[Position(node.key)] = slot;
     }
 
-    // Places the node at the slot or below it; the heap holds count_ nodes.
+    // Places the node at the slot or below it.
     void SiftDown(uint32_t slot, const Node& node) {
         Node* heap = heap_.data();
         uint32_t* slots = slots_.data();
@@ -112,15 +119,18 @@ private:
         for (;;) {
             const uint32_t first = 4 * slot + 1;
             if (first >= count) break;
-            uint32_t best = first;
-            uint64_t bestKey = heap[first].key;
-            const uint32_t end = std::min(first + 4, count);
-            for (uint32_t child = first + 1; child < end; ++child) {
-                if (heap[child].key < bestKey) {
-                    bestKey = heap[child].key;
-                    best = child;
-                }
-            }
+            // The smallest of the four children, without branches: the order of
+            // the keys is as good as random here.
+            const uint64_t k0 = heap[first].key;
+            const uint64_t k1 = heap[first + 1].key;
+            const uint64_t k2 = heap[first + 2].key;
+            const uint64_t k3 = heap[first + 3].key;
+            const uint32_t a = k1 < k0 ? first + 1 : first;
+            const uint64_t ka = k1 < k0 ? k1 : k0;
+            const uint32_t b = k3 < k2 ? first + 3 : first + 2;
+            const uint64_t kb = k3 < k2 ? k3 : k2;
+            const uint32_t best = kb < ka ? b : a;
+            const uint64_t bestKey = kb < ka ? kb : ka;
             if (bestKey >= node.key) break;
             heap[slot] = heap[best];
             slots[Position(bestKey)] = slot;
@@ -129,6 +139,8 @@ private:
         heap[slot] = node;
         slots[Position(node.key)] = slot;
     }
+
+    static constexpr uint64_t kNoKey = ~uint64_t{0};
 
     std::vector<Node> heap_;
     // Per list position: the heap slot of its entry.
@@ -265,6 +277,15 @@ int32_t PathGrid::Search(PathRecord* start, PathRecord* goal) {
             return 0;
         }
         open.RemoveSelected();
+        // The entry now first in the heap is most likely the next one expanded: its
+        // links were fetched when it was entered, and the centres of its neighbours
+        // are fetched now, one expansion ahead of their use.
+        if (!open.IsEmpty()) {
+            const int32_t ahead = open.Selected().cell;
+            const int32_t aheadEnd = linkBegin[ahead + 1];
+            for (int32_t k = linkBegin[ahead]; k < aheadEnd; ++k)
+                __builtin_prefetch(centres + 3 * static_cast<size_t>(linkTarget[k]));
+        }
         const float entryPriority = OpenList::Priority(entry.key);
         const int32_t end = linkBegin[cellIndex + 1];
         for (int32_t k = linkBegin[cellIndex]; k < end; ++k) {
@@ -279,6 +300,11 @@ int32_t PathGrid::Search(PathRecord* start, PathRecord* goal) {
             const float priority = 100.0f * cost + h + entryPriority;
             open.Append(next, priority, cost);
             parent[next] = cellIndex;
+            // The cell is expanded hundreds of steps later; its links are on their
+            // way to the cache by then.
+            const int32_t nextLinks = linkBegin[next];
+            __builtin_prefetch(linkTarget + nextLinks);
+            __builtin_prefetch(linkCost + nextLinks);
         }
     }
     return 1;
