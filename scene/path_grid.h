@@ -137,17 +137,22 @@ public:
     int32_t MaxCellIndex(int axis) const { return maxIndex_[axis]; }
 
 private:
-    // The route search's compact copy of the cells: per cell the range of its links
-    // in two parallel arrays (target cell index, cost) and its centre as packed
-    // floats. Sequential arrays instead of 80-byte cells with separately allocated
-    // link arrays: the search touches most of them once per expanded cell.
+    // The route search's compact copy of the cells: per cell its centre and the
+    // first of its links, and the links one after another in a byte array of 5-byte
+    // records (int32 target cell index, little-endian as the machine's, then the
+    // cost). Sequential arrays instead of 72-byte cells with separately allocated
+    // link arrays: the search reads most of them once per expanded cell.
+    struct SearchCell {
+        // World units.
+        float x, y, z;
+        // The cell's first link; the next cell's first link ends its links.
+        uint32_t firstLink;
+    };
+    static constexpr size_t kSearchLinkBytes = 5;
     struct SearchForm {
-        // Per cell, and one past the last: the first link of the cell.
-        std::vector<int32_t> linkBegin;
-        std::vector<int32_t> linkTarget;
-        std::vector<uint8_t> linkCost;
-        // x, y, z per cell, world units.
-        std::vector<float> centres;
+        // Per cell, and one past the last (which only ends the links).
+        std::vector<SearchCell> cells;
+        std::vector<uint8_t> links;
         bool built = false;
     };
     void BuildSearchForm();

@@ -18,6 +18,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "scene/path_grid.h"
@@ -194,27 +195,26 @@ void PathGrid::BuildSearchForm() {
     SearchForm& form = searchForm_;
     const int count = cells_.Count();
     const PathRecord* base = cells_.Data();
-    int64_t links = 0;
+    size_t links = 0;
     for (const PathRecord& cell : cells_)
-        links += cell.links.Count();
-    form.linkBegin.resize(static_cast<size_t>(count) + 1);
-    form.linkTarget.resize(static_cast<size_t>(links));
-    form.linkCost.resize(static_cast<size_t>(links));
-    form.centres.resize(3 * static_cast<size_t>(count));
-    size_t at = 0;
+        links += static_cast<size_t>(cell.links.Count());
+    form.cells.resize(static_cast<size_t>(count) + 1);
+    form.links.resize(links * kSearchLinkBytes);
+    uint8_t* out = form.links.data();
+    uint32_t at = 0;
     for (int i = 0; i < count; ++i) {
         const PathRecord& cell = cells_[i];
-        form.linkBegin[static_cast<size_t>(i)] = static_cast<int32_t>(at);
+        form.cells[static_cast<size_t>(i)] =
+            SearchCell{cell.centre.x, cell.centre.y, cell.centre.z, at};
         for (const PathLink& link : cell.links) {
-            form.linkTarget[at] = static_cast<int32_t>(link.target - base);
-            form.linkCost[at] = link.cost;
+            const auto target = static_cast<int32_t>(link.target - base);
+            std::memcpy(out, &target, sizeof target);
+            out[4] = link.cost;
+            out += kSearchLinkBytes;
             ++at;
         }
-        form.centres[3 * static_cast<size_t>(i)] = cell.centre.x;
-        form.centres[3 * static_cast<size_t>(i) + 1] = cell.centre.y;
-        form.centres[3 * static_cast<size_t>(i) + 2] = cell.centre.z;
     }
-    form.linkBegin[static_cast<size_t>(count)] = static_cast<int32_t>(at);
+    form.cells[static_cast<size_t>(count)] = SearchCell{0.0f, 0.0f, 0.0f, at};
     form.built = true;
 }
 
@@ -234,10 +234,15 @@ int32_t PathGrid::Search(PathRecord* start, PathRecord* goal) {
     if (goal->IsBlocked()) return 0;
 
     if (!searchForm_.built) BuildSearchForm();
-    const int32_t* linkBegin = searchForm_.linkBegin.data();
-    const int32_t* linkTarget = searchForm_.linkTarget.data();
-    const uint8_t* linkCost = searchForm_.linkCost.data();
-    const float* centres = searchForm_.centres.data();
+    const SearchCell* form = searchForm_.cells.data();
+    const uint8_t* links = searchForm_.links.data();
+    // The link record k: its target and its cost.
+    auto linkTarget = [links](size_t k) {
+        int32_t target;
+        std::memcpy(&target, links + kSearchLinkBytes * k, sizeof target);
+        return target;
+    };
+    auto linkCost = [links](size_t k) { return links[kSearchLinkBytes * k + 4]; };
 
     SearchTables& tables = Tables();
     tables.visited.resize(static_cast<size_t>(count));
@@ -254,9 +259,9 @@ int32_t PathGrid::Search(PathRecord* start, PathRecord* goal) {
     const int32_t startIndex = start->index;
     const int32_t goalIndex = goal->index;
     visited[startIndex] = 1;
-    const float goalX = centres[3 * goalIndex];
-    const float goalY = centres[3 * goalIndex + 1];
-    const float goalZ = centres[3 * goalIndex + 2];
+    const float goalX = form[goalIndex].x;
+    const float goalY = form[goalIndex].y;
+    const float goalZ = form[goalIndex].z;
 
     open.Reset(count);
     open.Append(startIndex, 0.0f, 0.0f);
@@ -282,29 +287,33 @@ int32_t PathGrid::Search(PathRecord* start, PathRecord* goal) {
         // are fetched now, one expansion ahead of their use.
         if (!open.IsEmpty()) {
             const int32_t ahead = open.Selected().cell;
-            const int32_t aheadEnd = linkBegin[ahead + 1];
-            for (int32_t k = linkBegin[ahead]; k < aheadEnd; ++k)
-                __builtin_prefetch(centres + 3 * static_cast<size_t>(linkTarget[k]));
+            const size_t aheadEnd = form[ahead + 1].firstLink;
+            for (size_t k = form[ahead].firstLink; k < aheadEnd; ++k)
+                __builtin_prefetch(form + linkTarget(k));
         }
         const float entryPriority = OpenList::Priority(entry.key);
-        const int32_t end = linkBegin[cellIndex + 1];
-        for (int32_t k = linkBegin[cellIndex]; k < end; ++k) {
-            const int32_t next = linkTarget[k];
+        const size_t end = form[cellIndex + 1].firstLink;
+        for (size_t k = form[cellIndex].firstLink; k < end; ++k) {
+            const int32_t next = linkTarget(k);
             if (visited[next] != 0) continue;
             visited[next] = 1;
-            const float* centre = centres + 3 * static_cast<size_t>(next);
-            const float estimate = std::fabs(goalX - centre[0]) + std::fabs(goalY - centre[1]) +
-                                   std::fabs(goalZ - centre[2]);
+            const SearchCell& centre = form[next];
+            const float estimate = std::fabs(goalX - centre.x) + std::fabs(goalY - centre.y) +
+                                   std::fabs(goalZ - centre.z);
             const float h = static_cast<float>(TruncToInt32(estimate));
-            const float cost = entry.cost + static_cast<float>(linkCost[k]);
+            const float cost = entry.cost + static_cast<float>(linkCost(k));
             const float priority = 100.0f * cost + h + entryPriority;
             open.Append(next, priority, cost);
             parent[next] = cellIndex;
             // The cell is expanded hundreds of steps later; its links are on their
             // way to the cache by then.
-            const int32_t nextLinks = linkBegin[next];
-            __builtin_prefetch(linkTarget + nextLinks);
-            __builtin_prefetch(linkCost + nextLinks);
+            // (Most cells' links lie in one or two cache lines.)
+            const size_t nextLinks = kSearchLinkBytes * centre.firstLink;
+            const size_t nextEnd = kSearchLinkBytes * form[next + 1].firstLink;
+            if (nextEnd != nextLinks) {
+                __builtin_prefetch(links + nextLinks);
+                __builtin_prefetch(links + nextEnd - 1);
+            }
         }
     }
     return 1;
