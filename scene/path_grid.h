@@ -137,22 +137,26 @@ public:
     int32_t MaxCellIndex(int axis) const { return maxIndex_[axis]; }
 
 private:
-    // The route search's compact copy of the cells: per cell its centre and the
-    // first of its links, and the links one after another in a byte array of 5-byte
-    // records (int32 target cell index, little-endian as the machine's, then the
-    // cost). Sequential arrays instead of 72-byte cells with separately allocated
-    // link arrays: the search reads most of them once per expanded cell.
+    // The route search's compact copy of the cells: per cell its centre and its
+    // link pattern, the cell's links with their targets relative to the cell itself.
+    // Cells of a regular grid share a handful of patterns, which stay in the cache,
+    // so the search reads 16 bytes per cell where the cells with their separately
+    // allocated link arrays take over 100.
     struct SearchCell {
         // World units.
         float x, y, z;
-        // The cell's first link; the next cell's first link ends its links.
-        uint32_t firstLink;
+        uint32_t pattern;
     };
-    static constexpr size_t kSearchLinkBytes = 5;
+    struct SearchLink {
+        // The target's index minus the cell's, modulo 2^32.
+        uint32_t offset;
+        uint8_t cost;
+    };
     struct SearchForm {
-        // Per cell, and one past the last (which only ends the links).
         std::vector<SearchCell> cells;
-        std::vector<uint8_t> links;
+        // Per pattern, and one past the last: the pattern's first link.
+        std::vector<uint32_t> patternBegin;
+        std::vector<SearchLink> links;
         bool built = false;
     };
     void BuildSearchForm();

@@ -18,7 +18,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "scene/path_grid.h"
@@ -195,26 +195,46 @@ void PathGrid::BuildSearchForm() {
     SearchForm& form = searchForm_;
     const int count = cells_.Count();
     const PathRecord* base = cells_.Data();
-    size_t links = 0;
-    for (const PathRecord& cell : cells_)
-        links += static_cast<size_t>(cell.links.Count());
-    form.cells.resize(static_cast<size_t>(count) + 1);
-    form.links.resize(links * kSearchLinkBytes);
-    uint8_t* out = form.links.data();
-    uint32_t at = 0;
+    form.cells.resize(static_cast<size_t>(count));
+    form.patternBegin.assign(1, 0);
+    form.links.clear();
+    // Patterns by a hash of their links; those of equal hash chained through
+    // sameHash.
+    constexpr uint32_t kNone = UINT32_MAX;
+    std::unordered_map<uint64_t, uint32_t> byHash;
+    std::vector<uint32_t> sameHash;
+    std::vector<SearchLink> links;
     for (int i = 0; i < count; ++i) {
         const PathRecord& cell = cells_[i];
-        form.cells[static_cast<size_t>(i)] =
-            SearchCell{cell.centre.x, cell.centre.y, cell.centre.z, at};
+        links.clear();
+        uint64_t hash = 14695981039346656037u;
         for (const PathLink& link : cell.links) {
-            const auto target = static_cast<int32_t>(link.target - base);
-            std::memcpy(out, &target, sizeof target);
-            out[4] = link.cost;
-            out += kSearchLinkBytes;
-            ++at;
+            const uint32_t offset =
+                static_cast<uint32_t>(link.target - base) - static_cast<uint32_t>(i);
+            links.push_back(SearchLink{offset, link.cost});
+            hash = (hash ^ (static_cast<uint64_t>(offset) << 8 | link.cost)) * 1099511628211u;
         }
+        const auto found = byHash.find(hash);
+        uint32_t pattern = found != byHash.end() ? found->second : kNone;
+        for (; pattern != kNone; pattern = sameHash[pattern]) {
+            const SearchLink* first = form.links.data() + form.patternBegin[pattern];
+            const SearchLink* last = form.links.data() + form.patternBegin[pattern + 1];
+            if (std::equal(first, last, links.begin(), links.end(),
+                           [](const SearchLink& a, const SearchLink& b) {
+                               return a.offset == b.offset && a.cost == b.cost;
+                           }))
+                break;
+        }
+        if (pattern == kNone) {
+            pattern = static_cast<uint32_t>(sameHash.size());
+            sameHash.push_back(found != byHash.end() ? found->second : kNone);
+            byHash[hash] = pattern;
+            form.links.insert(form.links.end(), links.begin(), links.end());
+            form.patternBegin.push_back(static_cast<uint32_t>(form.links.size()));
+        }
+        form.cells[static_cast<size_t>(i)] =
+            SearchCell{cell.centre.x, cell.centre.y, cell.centre.z, pattern};
     }
-    form.cells[static_cast<size_t>(count)] = SearchCell{0.0f, 0.0f, 0.0f, at};
     form.built = true;
 }
 
@@ -235,14 +255,8 @@ int32_t PathGrid::Search(PathRecord* start, PathRecord* goal) {
 
     if (!searchForm_.built) BuildSearchForm();
     const SearchCell* form = searchForm_.cells.data();
-    const uint8_t* links = searchForm_.links.data();
-    // The link record k: its target and its cost.
-    auto linkTarget = [links](size_t k) {
-        int32_t target;
-        std::memcpy(&target, links + kSearchLinkBytes * k, sizeof target);
-        return target;
-    };
-    auto linkCost = [links](size_t k) { return links[kSearchLinkBytes * k + 4]; };
+    const uint32_t* patternBegin = searchForm_.patternBegin.data();
+    const SearchLink* links = searchForm_.links.data();
 
     SearchTables& tables = Tables();
     tables.visited.resize(static_cast<size_t>(count));
@@ -287,33 +301,27 @@ int32_t PathGrid::Search(PathRecord* start, PathRecord* goal) {
         // are fetched now, one expansion ahead of their use.
         if (!open.IsEmpty()) {
             const int32_t ahead = open.Selected().cell;
-            const size_t aheadEnd = form[ahead + 1].firstLink;
-            for (size_t k = form[ahead].firstLink; k < aheadEnd; ++k)
-                __builtin_prefetch(form + linkTarget(k));
+            const uint32_t pattern = form[ahead].pattern;
+            const SearchLink* aheadEnd = links + patternBegin[pattern + 1];
+            for (const SearchLink* link = links + patternBegin[pattern]; link != aheadEnd; ++link)
+                __builtin_prefetch(
+                    form + static_cast<int32_t>(static_cast<uint32_t>(ahead) + link->offset));
         }
         const float entryPriority = OpenList::Priority(entry.key);
-        const size_t end = form[cellIndex + 1].firstLink;
-        for (size_t k = form[cellIndex].firstLink; k < end; ++k) {
-            const int32_t next = linkTarget(k);
+        const uint32_t pattern = form[cellIndex].pattern;
+        const SearchLink* end = links + patternBegin[pattern + 1];
+        for (const SearchLink* link = links + patternBegin[pattern]; link != end; ++link) {
+            const auto next = static_cast<int32_t>(static_cast<uint32_t>(cellIndex) + link->offset);
             if (visited[next] != 0) continue;
             visited[next] = 1;
             const SearchCell& centre = form[next];
             const float estimate = std::fabs(goalX - centre.x) + std::fabs(goalY - centre.y) +
                                    std::fabs(goalZ - centre.z);
             const float h = static_cast<float>(TruncToInt32(estimate));
-            const float cost = entry.cost + static_cast<float>(linkCost(k));
+            const float cost = entry.cost + static_cast<float>(link->cost);
             const float priority = 100.0f * cost + h + entryPriority;
             open.Append(next, priority, cost);
             parent[next] = cellIndex;
-            // The cell is expanded hundreds of steps later; its links are on their
-            // way to the cache by then.
-            // (Most cells' links lie in one or two cache lines.)
-            const size_t nextLinks = kSearchLinkBytes * centre.firstLink;
-            const size_t nextEnd = kSearchLinkBytes * form[next + 1].firstLink;
-            if (nextEnd != nextLinks) {
-                __builtin_prefetch(links + nextLinks);
-                __builtin_prefetch(links + nextEnd - 1);
-            }
         }
     }
     return 1;
