@@ -34,14 +34,14 @@ int32_t TruncToInt32(float value) {
     return static_cast<int32_t>(value);
 }
 
-// The open list: its entries live in the heap's nodes; per list position the heap
-// slot holding that position's entry. A node's key packs (priority, position) into
-// one unsigned integer: priorities are never negative (costs, estimates and the
-// start's 0 are not), and the bits of non-negative floats order as their values.
+// The open list: its entries by list position, and a heap of their keys. A key packs
+// (priority, position) into one unsigned integer: priorities are never negative
+// (costs, estimates and the start's 0 are not), and the bits of non-negative floats
+// order as their values. Per list position the heap slot holding its key, so that
+// the entry moved by a removal can be found in the heap.
 class OpenList {
 public:
-    struct Node {
-        uint64_t key;
+    struct Entry {
         int32_t cell;
         float cost;
     };
@@ -55,66 +55,67 @@ public:
     static uint32_t Position(uint64_t key) { return static_cast<uint32_t>(key); }
 
     // Empties the list for a grid of the given cell count (each cell enters at most
-    // once), keeping the storage of earlier searches. Every slot from the node count
-    // on holds the largest key, so that a node's four children can be compared
+    // once), keeping the storage of earlier searches. Every heap slot from the entry
+    // count on holds the largest key, so that a node's four children can be compared
     // without a bounds check.
     void Reset(int cellCount) {
         const size_t size = static_cast<size_t>(cellCount) + 4;
         if (heap_.size() < size) {
-            heap_.resize(size, Node{kNoKey, 0, 0.0f});
+            heap_.resize(size, kNoKey);
             slots_.resize(size);
+            entries_.resize(size);
         }
-        for (uint32_t slot = 0; slot < count_; ++slot)
-            heap_[slot].key = kNoKey;
+        std::fill(heap_.begin(), heap_.begin() + count_, kNoKey);
         count_ = 0;
     }
     bool IsEmpty() const { return count_ == 0; }
-    // The entry the selection rule picks.
-    const Node& Selected() const { return heap_[0]; }
+    // The key of the entry the selection rule picks, and that entry.
+    uint64_t SelectedKey() const { return heap_[0]; }
+    const Entry& At(uint32_t position) const { return entries_[position]; }
 
     void Append(int32_t cell, float priority, float cost) {
         const uint32_t position = count_++;
-        SiftUp(position, Node{Key(priority, position), cell, cost});
+        entries_[position] = Entry{cell, cost};
+        SiftUp(position, Key(priority, position));
     }
 
     // Takes the selected entry out; the last entry moves into its position.
     void RemoveSelected() {
-        Node* heap = heap_.data();
-        const uint64_t selectedKey = heap[0].key;
+        uint64_t* heap = heap_.data();
+        const uint32_t position = Position(heap[0]);
         const uint32_t last = --count_;
-        const Node tail = heap[last];
-        heap[last].key = kNoKey;
+        const uint64_t tail = heap[last];
+        heap[last] = kNoKey;
         if (last == 0) return;
         SiftDown(0, tail);
-        const uint32_t position = Position(selectedKey);
         if (position != last) {
             // The former last entry: its key becomes (its priority, the freed
             // position), smaller than before, so it can only rise.
+            entries_[position] = entries_[last];
             const uint32_t slot = slots_[last];
-            Node moved = heap[slot];
-            moved.key = (moved.key & ~uint64_t{0xffffffffu}) | position;
-            SiftUp(slot, moved);
+            SiftUp(slot, (heap[slot] & ~uint64_t{0xffffffffu}) | position);
         }
     }
 
 private:
-    void SiftUp(uint32_t slot, const Node& node) {
-        Node* heap = heap_.data();
+    void SiftUp(uint32_t slot, uint64_t key) {
+        uint64_t* heap = heap_.data();
         uint32_t* slots = slots_.data();
         while (slot > 0) {
             const uint32_t parent = (slot - 1) / 4;
-            if (heap[parent].key <= node.key) break;
-            heap[slot] = heap[parent];
-            slots[Position(heap[slot].key)] = slot;
+            const uint64_t parentKey = heap[parent];
+            if (parentKey <= key) break;
+            heap[slot] = parentKey;
+            slots[Position(parentKey)] = slot;
             slot = parent;
         }
-        heap[slot] = node;
-        slots[Position(node.key)] = slot;
+        heap[slot] = key;
+        slots[Position(key)] = slot;
     }
 
-    // Places the node at the slot or below it.
-    void SiftDown(uint32_t slot, const Node& node) {
-        Node* heap = heap_.data();
+    // Places the key at the slot or below it.
+    void SiftDown(uint32_t slot, uint64_t key) {
+        uint64_t* heap = heap_.data();
         uint32_t* slots = slots_.data();
         const uint32_t count = count_;
         for (;;) {
@@ -122,30 +123,31 @@ private:
             if (first >= count) break;
             // The smallest of the four children, without branches: the order of
             // the keys is as good as random here.
-            const uint64_t k0 = heap[first].key;
-            const uint64_t k1 = heap[first + 1].key;
-            const uint64_t k2 = heap[first + 2].key;
-            const uint64_t k3 = heap[first + 3].key;
+            const uint64_t k0 = heap[first];
+            const uint64_t k1 = heap[first + 1];
+            const uint64_t k2 = heap[first + 2];
+            const uint64_t k3 = heap[first + 3];
             const uint32_t a = k1 < k0 ? first + 1 : first;
             const uint64_t ka = k1 < k0 ? k1 : k0;
             const uint32_t b = k3 < k2 ? first + 3 : first + 2;
             const uint64_t kb = k3 < k2 ? k3 : k2;
             const uint32_t best = kb < ka ? b : a;
             const uint64_t bestKey = kb < ka ? kb : ka;
-            if (bestKey >= node.key) break;
-            heap[slot] = heap[best];
+            if (bestKey >= key) break;
+            heap[slot] = bestKey;
             slots[Position(bestKey)] = slot;
             slot = best;
         }
-        heap[slot] = node;
-        slots[Position(node.key)] = slot;
+        heap[slot] = key;
+        slots[Position(key)] = slot;
     }
 
     static constexpr uint64_t kNoKey = ~uint64_t{0};
 
-    std::vector<Node> heap_;
-    // Per list position: the heap slot of its entry.
+    std::vector<uint64_t> heap_;
+    // Per list position: the heap slot of its key.
     std::vector<uint32_t> slots_;
+    std::vector<Entry> entries_;
     uint32_t count_ = 0;
 };
 
@@ -280,7 +282,8 @@ int32_t PathGrid::Search(PathRecord* start, PathRecord* goal) {
     open.Reset(count);
     open.Append(startIndex, 0.0f, 0.0f);
     while (!open.IsEmpty()) {
-        const OpenList::Node entry = open.Selected();
+        const uint64_t selectedKey = open.SelectedKey();
+        const OpenList::Entry entry = open.At(OpenList::Position(selectedKey));
         const int32_t cellIndex = entry.cell;
         if (cellIndex == goalIndex) {
             // Back from the goal along the parents, then turned to start first. A chain
@@ -296,18 +299,17 @@ int32_t PathGrid::Search(PathRecord* start, PathRecord* goal) {
             return 0;
         }
         open.RemoveSelected();
-        // The entry now first in the heap is most likely the next one expanded: its
-        // links were fetched when it was entered, and the centres of its neighbours
-        // are fetched now, one expansion ahead of their use.
+        // The entry now first in the heap is most likely the next one expanded: the
+        // centres of its neighbours are fetched now, one expansion ahead of their use.
         if (!open.IsEmpty()) {
-            const int32_t ahead = open.Selected().cell;
+            const int32_t ahead = open.At(OpenList::Position(open.SelectedKey())).cell;
             const uint32_t pattern = form[ahead].pattern;
             const SearchLink* aheadEnd = links + patternBegin[pattern + 1];
             for (const SearchLink* link = links + patternBegin[pattern]; link != aheadEnd; ++link)
                 __builtin_prefetch(
                     form + static_cast<int32_t>(static_cast<uint32_t>(ahead) + link->offset));
         }
-        const float entryPriority = OpenList::Priority(entry.key);
+        const float entryPriority = OpenList::Priority(selectedKey);
         const uint32_t pattern = form[cellIndex].pattern;
         const SearchLink* end = links + patternBegin[pattern + 1];
         for (const SearchLink* link = links + patternBegin[pattern]; link != end; ++link) {
