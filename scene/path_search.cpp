@@ -10,9 +10,10 @@
 // position) and it rises in the heap accordingly.
 //
 // The rule expands nearly every cell whose priority is below the goal's, so the cost
-// per expanded cell is what counts. The search reads the grid's compact form (links
-// and centres in flat arrays), keeps its heap nodes inline, and takes the blocked
-// flags into the visited table with one sequential pass before it starts.
+// per expanded cell is what counts. The search reads the grid's compact form (a
+// 16-byte record per cell, shared link patterns), keeps the open list's order in a
+// heap of packed keys, and takes the blocked flags into the visited table with one
+// sequential pass before it starts.
 
 #include <algorithm>
 #include <bit>
