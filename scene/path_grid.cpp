@@ -33,6 +33,7 @@ void PathGrid::Assign(const PathFile& file) {
     path_.Release();
     buckets_.Release();
     cells_.Release();
+    searchForm_ = SearchForm();
 
     fileWord_ = file.fileWord;
     verticalCellSize_ = file.verticalCellSize;
@@ -87,6 +88,7 @@ void PathGrid::Clear() {
     path_.Release();
     buckets_.Release();
     cells_.Release();
+    searchForm_ = SearchForm();
     for (int axis = 0; axis < 3; ++axis)
         minIndex_[axis] = maxIndex_[axis] = 0;
     ++generation_;

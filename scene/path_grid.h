@@ -12,6 +12,7 @@
 // generation with it and drops the pointer when the generation has moved on.
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/dynarray.h"
 #include "foundation/vec4.h"
@@ -111,6 +112,9 @@ public:
     // is blocked: then the path list is empty), 1 when there is none (also for a null
     // cell or one of another grid). The path list holds the route, start first. The
     // occluder standing on the start cell is lifted for the search and shown again.
+    // The search reads the cells' links and centres from a compact copy made at the
+    // first search after the cells were replaced (links and centres change only with
+    // the cells); the blocked flags it reads from the cells at every search.
     int32_t Search(PathRecord* start, PathRecord* goal);
     // Search, then drops the first cell when the walker at the position (world
     // units) already stands past it.
@@ -133,6 +137,30 @@ public:
     int32_t MaxCellIndex(int axis) const { return maxIndex_[axis]; }
 
 private:
+    // The route search's compact copy of the cells: per cell its centre and its
+    // link pattern, the cell's links with their targets relative to the cell itself.
+    // Cells of a regular grid share a handful of patterns, which stay in the cache,
+    // so the search reads 16 bytes per cell where the cells with their separately
+    // allocated link arrays take over 100.
+    struct SearchCell {
+        // World units.
+        float x, y, z;
+        uint32_t pattern;
+    };
+    struct SearchLink {
+        // The target's index minus the cell's, modulo 2^32.
+        uint32_t offset;
+        uint8_t cost;
+    };
+    struct SearchForm {
+        std::vector<SearchCell> cells;
+        // Per pattern, and one past the last: the pattern's first link.
+        std::vector<uint32_t> patternBegin;
+        std::vector<SearchLink> links;
+        bool built = false;
+    };
+    void BuildSearchForm();
+
     int32_t fileWord_ = 0;
     float verticalCellSize_ = 0.0f;
     float horizontalCellSize_ = 0.0f;
@@ -141,6 +169,7 @@ private:
     DynArray<DynArray<PathRecord*>> buckets_;
     DynArray<PathRecord> cells_;
     DynArray<PathRecord*> path_;
+    SearchForm searchForm_;
     uint32_t generation_ = 0;
     int32_t minIndex_[3] = {0, 0, 0};
     int32_t maxIndex_[3] = {0, 0, 0};

@@ -4,14 +4,22 @@
 // The selection rule is that of an unsorted open list scanned from its first entry:
 // the smallest priority wins, among equal priorities the earliest entry, and taking
 // an entry out moves the last entry into its place. Scanning for the minimum would
-// cost O(n) per step; here an indexed binary heap over the list's positions, keyed by
+// cost O(n) per step; here a 4-ary heap over the list's positions, keyed by
 // (priority, position), answers the same entry in O(log n). When a removal moves the
 // last entry into the freed position, that entry's key changes to (its priority, new
 // position) and it rises in the heap accordingly.
+//
+// The rule expands nearly every cell whose priority is below the goal's, so the cost
+// per expanded cell is what counts. The search reads the grid's compact form (a
+// 16-byte record per cell, shared link patterns), keeps the open list's order in a
+// heap of packed keys, and takes the blocked flags into the visited table with one
+// sequential pass before it starts.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "scene/path_grid.h"
@@ -27,110 +35,121 @@ int32_t TruncToInt32(float value) {
     return static_cast<int32_t>(value);
 }
 
+// The open list: its entries by list position, and a heap of their keys. A key packs
+// (priority, position) into one unsigned integer: priorities are never negative
+// (costs, estimates and the start's 0 are not), and the bits of non-negative floats
+// order as their values. Per list position the heap slot holding its key, so that
+// the entry moved by a removal can be found in the heap.
 class OpenList {
 public:
     struct Entry {
-        PathRecord* cell;
-        float priority;
+        int32_t cell;
         float cost;
     };
 
-    bool IsEmpty() const { return entries_.empty(); }
-    // Empties the list, keeping its storage.
-    void Clear() {
-        entries_.clear();
-        slots_.clear();
-        heap_.clear();
+    static uint64_t Key(float priority, uint32_t position) {
+        return (static_cast<uint64_t>(std::bit_cast<uint32_t>(priority)) << 32) | position;
     }
-    // The list position of the entry the selection rule picks.
-    int Selected() const { return heap_[0].position; }
-    const Entry& At(int position) const { return entries_[static_cast<size_t>(position)]; }
-
-    void Append(PathRecord* cell, float priority, float cost) {
-        const int position = static_cast<int>(entries_.size());
-        entries_.push_back(Entry{cell, priority, cost});
-        slots_.push_back(static_cast<int>(heap_.size()));
-        heap_.push_back(Key{priority, position});
-        SiftUp(static_cast<int>(heap_.size()) - 1);
+    static float Priority(uint64_t key) {
+        return std::bit_cast<float>(static_cast<uint32_t>(key >> 32));
     }
+    static uint32_t Position(uint64_t key) { return static_cast<uint32_t>(key); }
 
-    // Takes the entry out; the last entry moves into its position.
-    void Remove(int position) {
-        RemoveSlot(slots_[static_cast<size_t>(position)]);
-        const int last = static_cast<int>(entries_.size()) - 1;
-        if (position != last) {
-            entries_[static_cast<size_t>(position)] = entries_[static_cast<size_t>(last)];
-            const int slot = slots_[static_cast<size_t>(last)];
-            slots_[static_cast<size_t>(position)] = slot;
-            heap_[static_cast<size_t>(slot)].position = position;
-            // A smaller position, the same priority: the key only decreased.
-            SiftUp(slot);
+    // Empties the list for a grid of the given cell count (each cell enters at most
+    // once), keeping the storage of earlier searches. Every heap slot from the entry
+    // count on holds the largest key, so that a node's four children can be compared
+    // without a bounds check.
+    void Reset(int cellCount) {
+        const size_t size = static_cast<size_t>(cellCount) + 4;
+        if (heap_.size() < size) {
+            heap_.resize(size, kNoKey);
+            slots_.resize(size);
+            entries_.resize(size);
         }
-        entries_.pop_back();
-        slots_.pop_back();
+        std::fill(heap_.begin(), heap_.begin() + count_, kNoKey);
+        count_ = 0;
+    }
+    bool IsEmpty() const { return count_ == 0; }
+    // The key of the entry the selection rule picks, and that entry.
+    uint64_t SelectedKey() const { return heap_[0]; }
+    const Entry& At(uint32_t position) const { return entries_[position]; }
+
+    void Append(int32_t cell, float priority, float cost) {
+        const uint32_t position = count_++;
+        entries_[position] = Entry{cell, cost};
+        SiftUp(position, Key(priority, position));
+    }
+
+    // Takes the selected entry out; the last entry moves into its position.
+    void RemoveSelected() {
+        uint64_t* heap = heap_.data();
+        const uint32_t position = Position(heap[0]);
+        const uint32_t last = --count_;
+        const uint64_t tail = heap[last];
+        heap[last] = kNoKey;
+        if (last == 0) return;
+        SiftDown(0, tail);
+        if (position != last) {
+            // The former last entry: its key becomes (its priority, the freed
+            // position), smaller than before, so it can only rise.
+            entries_[position] = entries_[last];
+            const uint32_t slot = slots_[last];
+            SiftUp(slot, (heap[slot] & ~uint64_t{0xffffffffu}) | position);
+        }
     }
 
 private:
-    struct Key {
-        float priority;
-        int position;
-    };
-
-    static bool Before(const Key& a, const Key& b) {
-        if (a.priority != b.priority) return a.priority < b.priority;
-        return a.position < b.position;
-    }
-
-    void Place(int slot, const Key& key) {
-        heap_[static_cast<size_t>(slot)] = key;
-        slots_[static_cast<size_t>(key.position)] = slot;
-    }
-
-    void SiftUp(int slot) {
-        const Key key = heap_[static_cast<size_t>(slot)];
+    void SiftUp(uint32_t slot, uint64_t key) {
+        uint64_t* heap = heap_.data();
+        uint32_t* slots = slots_.data();
         while (slot > 0) {
-            const int parent = (slot - 1) / 2;
-            if (!Before(key, heap_[static_cast<size_t>(parent)])) break;
-            Place(slot, heap_[static_cast<size_t>(parent)]);
+            const uint32_t parent = (slot - 1) / 4;
+            const uint64_t parentKey = heap[parent];
+            if (parentKey <= key) break;
+            heap[slot] = parentKey;
+            slots[Position(parentKey)] = slot;
             slot = parent;
         }
-        Place(slot, key);
+        heap[slot] = key;
+        slots[Position(key)] = slot;
     }
 
-    void SiftDown(int slot) {
-        const int count = static_cast<int>(heap_.size());
-        const Key key = heap_[static_cast<size_t>(slot)];
+    // Places the key at the slot or below it.
+    void SiftDown(uint32_t slot, uint64_t key) {
+        uint64_t* heap = heap_.data();
+        uint32_t* slots = slots_.data();
+        const uint32_t count = count_;
         for (;;) {
-            int child = 2 * slot + 1;
-            if (child >= count) break;
-            if (child + 1 < count &&
-                Before(heap_[static_cast<size_t>(child + 1)], heap_[static_cast<size_t>(child)]))
-                ++child;
-            if (!Before(heap_[static_cast<size_t>(child)], key)) break;
-            Place(slot, heap_[static_cast<size_t>(child)]);
-            slot = child;
+            const uint32_t first = 4 * slot + 1;
+            if (first >= count) break;
+            // The smallest of the four children, without branches: the order of
+            // the keys is as good as random here.
+            const uint64_t k0 = heap[first];
+            const uint64_t k1 = heap[first + 1];
+            const uint64_t k2 = heap[first + 2];
+            const uint64_t k3 = heap[first + 3];
+            const uint32_t a = k1 < k0 ? first + 1 : first;
+            const uint64_t ka = k1 < k0 ? k1 : k0;
+            const uint32_t b = k3 < k2 ? first + 3 : first + 2;
+            const uint64_t kb = k3 < k2 ? k3 : k2;
+            const uint32_t best = kb < ka ? b : a;
+            const uint64_t bestKey = kb < ka ? kb : ka;
+            if (bestKey >= key) break;
+            heap[slot] = bestKey;
+            slots[Position(bestKey)] = slot;
+            slot = best;
         }
-        Place(slot, key);
+        heap[slot] = key;
+        slots[Position(key)] = slot;
     }
 
-    void RemoveSlot(int slot) {
-        const int last = static_cast<int>(heap_.size()) - 1;
-        if (slot != last) {
-            const Key moved = heap_[static_cast<size_t>(last)];
-            heap_.pop_back();
-            Place(slot, moved);
-            SiftUp(slot);
-            SiftDown(slots_[static_cast<size_t>(moved.position)]);
-        } else {
-            heap_.pop_back();
-        }
-    }
+    static constexpr uint64_t kNoKey = ~uint64_t{0};
 
-    // The open list in the selection rule's order.
+    std::vector<uint64_t> heap_;
+    // Per list position: the heap slot of its key.
+    std::vector<uint32_t> slots_;
     std::vector<Entry> entries_;
-    // The heap slot of each list position.
-    std::vector<int> slots_;
-    std::vector<Key> heap_;
+    uint32_t count_ = 0;
 };
 
 // The working tables of a search, kept from one search to the next: a search on a
@@ -175,6 +194,53 @@ void Normalise(float v[3]) {
 
 }  // namespace
 
+void PathGrid::BuildSearchForm() {
+    SearchForm& form = searchForm_;
+    const int count = cells_.Count();
+    const PathRecord* base = cells_.Data();
+    form.cells.resize(static_cast<size_t>(count));
+    form.patternBegin.assign(1, 0);
+    form.links.clear();
+    // Patterns by a hash of their links; those of equal hash chained through
+    // sameHash.
+    constexpr uint32_t kNone = UINT32_MAX;
+    std::unordered_map<uint64_t, uint32_t> byHash;
+    std::vector<uint32_t> sameHash;
+    std::vector<SearchLink> links;
+    for (int i = 0; i < count; ++i) {
+        const PathRecord& cell = cells_[i];
+        links.clear();
+        uint64_t hash = 14695981039346656037u;
+        for (const PathLink& link : cell.links) {
+            const uint32_t offset =
+                static_cast<uint32_t>(link.target - base) - static_cast<uint32_t>(i);
+            links.push_back(SearchLink{offset, link.cost});
+            hash = (hash ^ (static_cast<uint64_t>(offset) << 8 | link.cost)) * 1099511628211u;
+        }
+        const auto found = byHash.find(hash);
+        uint32_t pattern = found != byHash.end() ? found->second : kNone;
+        for (; pattern != kNone; pattern = sameHash[pattern]) {
+            const SearchLink* first = form.links.data() + form.patternBegin[pattern];
+            const SearchLink* last = form.links.data() + form.patternBegin[pattern + 1];
+            if (std::equal(first, last, links.begin(), links.end(),
+                           [](const SearchLink& a, const SearchLink& b) {
+                               return a.offset == b.offset && a.cost == b.cost;
+                           }))
+                break;
+        }
+        if (pattern == kNone) {
+            pattern = static_cast<uint32_t>(sameHash.size());
+            sameHash.push_back(found != byHash.end() ? found->second : kNone);
+            byHash[hash] = pattern;
+            form.links.insert(form.links.end(), links.begin(), links.end());
+            form.patternBegin.push_back(static_cast<uint32_t>(form.links.size()));
+        }
+        form.cells[static_cast<size_t>(i)] =
+            SearchCell{cell.centre.x, cell.centre.y, cell.centre.z, pattern};
+    }
+    form.built = true;
+}
+
 int32_t PathGrid::Search(PathRecord* start, PathRecord* goal) {
     path_.Clear();
     const int count = cells_.Count();
@@ -190,57 +256,75 @@ int32_t PathGrid::Search(PathRecord* start, PathRecord* goal) {
     const LiftedOccluder lifted(PathOccluderRegistry::FindByCell(start));
     if (goal->IsBlocked()) return 0;
 
-    const PathRecord* base = cells_.Data();
-    SearchTables& tables = Tables();
-    std::vector<uint8_t>& visited = tables.visited;
-    std::vector<int32_t>& parent = tables.parent;
-    OpenList& open = tables.open;
-    visited.assign(static_cast<size_t>(count), 0);
-    parent.resize(static_cast<size_t>(count));
-    open.Clear();
-    open.Append(start, 0.0f, 0.0f);
-    visited[static_cast<size_t>(start->index)] = 1;
+    if (!searchForm_.built) BuildSearchForm();
+    const SearchCell* form = searchForm_.cells.data();
+    const uint32_t* patternBegin = searchForm_.patternBegin.data();
+    const SearchLink* links = searchForm_.links.data();
 
+    SearchTables& tables = Tables();
+    tables.visited.resize(static_cast<size_t>(count));
+    tables.parent.resize(static_cast<size_t>(count));
+    uint8_t* visited = tables.visited.data();
+    int32_t* parent = tables.parent.data();
+    OpenList& open = tables.open;
+
+    // Flags do not change during the search (the start's occluder is lifted by
+    // now): the blocked cells count as seen from the outset.
+    const PathRecord* cells = cells_.Data();
+    for (int i = 0; i < count; ++i)
+        visited[i] = static_cast<uint8_t>((cells[i].flags & PathRecord::kBlocked) >> 3);
+    const int32_t startIndex = start->index;
+    const int32_t goalIndex = goal->index;
+    visited[startIndex] = 1;
+    const float goalX = form[goalIndex].x;
+    const float goalY = form[goalIndex].y;
+    const float goalZ = form[goalIndex].z;
+
+    open.Reset(count);
+    open.Append(startIndex, 0.0f, 0.0f);
     while (!open.IsEmpty()) {
-        const int position = open.Selected();
-        const OpenList::Entry entry = open.At(position);
-        PathRecord* cell = entry.cell;
-        if (cell == goal) {
+        const uint64_t selectedKey = open.SelectedKey();
+        const OpenList::Entry entry = open.At(OpenList::Position(selectedKey));
+        const int32_t cellIndex = entry.cell;
+        if (cellIndex == goalIndex) {
             // Back from the goal along the parents, then turned to start first. A chain
             // holds each cell once, so it is never longer than the grid.
-            const int32_t startIndex = start->index;
-            int32_t index = goal->index;
+            int32_t index = goalIndex;
             path_.Add(goal);
             for (int steps = 0; index != startIndex && steps < count; ++steps) {
-                index = parent[static_cast<size_t>(index)];
+                index = parent[index];
                 path_.Add(&cells_[index]);
             }
             PathRecord** first = path_.Data();
             std::reverse(first, first + path_.Count());
             return 0;
         }
-        open.Remove(position);
-        const int32_t cellIndex = static_cast<int32_t>(cell - base);
-        for (const PathLink& link : cell->links) {
-            PathRecord* next = link.target;
-            const size_t nextIndex = static_cast<size_t>(next - base);
-            // The compact table first: most links lead to cells seen already, and
-            // the cell itself is then not read. Flags do not change during the
-            // search, so a blocked cell is remembered there too (as 2).
-            if (visited[nextIndex] != 0) continue;
-            if (next->IsBlocked()) {
-                visited[nextIndex] = 2;
-                continue;
-            }
-            visited[nextIndex] = 1;
-            const float estimate = std::fabs(goal->centre.x - next->centre.x) +
-                                   std::fabs(goal->centre.y - next->centre.y) +
-                                   std::fabs(goal->centre.z - next->centre.z);
+        open.RemoveSelected();
+        // The entry now first in the heap is most likely the next one expanded: the
+        // centres of its neighbours are fetched now, one expansion ahead of their use.
+        if (!open.IsEmpty()) {
+            const int32_t ahead = open.At(OpenList::Position(open.SelectedKey())).cell;
+            const uint32_t pattern = form[ahead].pattern;
+            const SearchLink* aheadEnd = links + patternBegin[pattern + 1];
+            for (const SearchLink* link = links + patternBegin[pattern]; link != aheadEnd; ++link)
+                __builtin_prefetch(
+                    form + static_cast<int32_t>(static_cast<uint32_t>(ahead) + link->offset));
+        }
+        const float entryPriority = OpenList::Priority(selectedKey);
+        const uint32_t pattern = form[cellIndex].pattern;
+        const SearchLink* end = links + patternBegin[pattern + 1];
+        for (const SearchLink* link = links + patternBegin[pattern]; link != end; ++link) {
+            const auto next = static_cast<int32_t>(static_cast<uint32_t>(cellIndex) + link->offset);
+            if (visited[next] != 0) continue;
+            visited[next] = 1;
+            const SearchCell& centre = form[next];
+            const float estimate = std::fabs(goalX - centre.x) + std::fabs(goalY - centre.y) +
+                                   std::fabs(goalZ - centre.z);
             const float h = static_cast<float>(TruncToInt32(estimate));
-            const float cost = entry.cost + static_cast<float>(link.cost);
-            const float priority = 100.0f * cost + h + entry.priority;
+            const float cost = entry.cost + static_cast<float>(link->cost);
+            const float priority = 100.0f * cost + h + entryPriority;
             open.Append(next, priority, cost);
-            parent[nextIndex] = cellIndex;
+            parent[next] = cellIndex;
         }
     }
     return 1;

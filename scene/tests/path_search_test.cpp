@@ -187,6 +187,51 @@ TEST(PathSearch, AgreesWithTheLinearScanOnRandomGrids) {
     EXPECT_GT(ties, 100);
 }
 
+TEST(PathSearch, FollowsReplacedCellsAndChangedFlagsAcrossSearches) {
+    // One grid object through several grids of different sizes, several searches on
+    // each, blocked flags changed between them: every search sees the grid's current
+    // cells and flags, nothing left over from an earlier search or grid.
+    SeedRandom(77031u);
+    PathGrid grid;
+    int routes = 0;
+    for (int round = 0; round < 60; ++round) {
+        PathFile file;
+        const int count = 2 + Random() % (round % 2 == 0 ? 200 : 12);
+        for (int i = 0; i < count; ++i) {
+            PathFileCell cell = Cell(static_cast<int16_t>(i), 0, 0, 16.0f * (Random() % 8), 0.0f,
+                                     16.0f * (Random() % 8));
+            if (Random() % 6 == 0) cell.flags = PathRecord::kBlocked;
+            file.cells.push_back(cell);
+        }
+        Number(file);
+        for (int i = 0; i < count; ++i) {
+            const int links = Random() % 5;
+            for (int k = 0; k < links; ++k)
+                Link(file, i, Random() % count, static_cast<uint8_t>(1 + Random() % 4));
+        }
+        grid.Assign(file);
+        for (int search = 0; search < 8; ++search) {
+            for (int flips = Random() % 4; flips > 0; --flips) {
+                PathRecord* cell = grid.Cell(Random() % count);
+                cell->SetBlocked(!cell->IsBlocked());
+            }
+            const int start = Random() % count;
+            const int goal = Random() % count;
+            std::vector<int> expected;
+            const int expectedResult = ReferenceSearch(grid, start, goal, expected);
+            ASSERT_EQ(grid.Search(grid.Cell(start), grid.Cell(goal)), expectedResult)
+                << "round " << round << " search " << search;
+            ASSERT_EQ(Route(grid), expected) << "round " << round << " search " << search;
+            routes += expected.empty() ? 0 : 1;
+        }
+    }
+    EXPECT_GT(routes, 100);
+    // A cleared grid has no cells to search.
+    grid.Clear();
+    EXPECT_EQ(grid.Search(nullptr, nullptr), 0);
+    EXPECT_EQ(grid.Path().Count(), 0);
+}
+
 TEST(PathSearch, QuickExitsAndNoRoute) {
     // S - M - G in a line, M linked both ways; F is a cell of another grid.
     const std::vector<Spot> spots = {{"S", 0.0f, 0.0f}, {"M", 64.0f, 0.0f}, {"G", 128.0f, 0.0f}};
