@@ -2,6 +2,10 @@
 
 #include "foundation/plugin_factory.h"
 #include "foundation/wfile_base.h"
+#include "scene/effects.h"
+#include "scene/rain.h"
+#include "scene/sky.h"
+#include "scene/visibility.h"
 #include "shell/wnode_mng.h"
 
 ACameraMng* TheCameraMng = nullptr;
@@ -95,6 +99,11 @@ void ObjectList::Remove(WNodeObject* object, bool deleteObject) {
     if (deleteObject) delete object;
 }
 
+void ObjectList::RemoveKeepingOrder(WNodeObject* object) {
+    for (int index = objects_.IndexOf(object); index >= 0; index = objects_.IndexOf(object))
+        objects_.RemoveAt(index);
+}
+
 void ObjectList::DeleteAll() {
     DeleteFirstUntilEmpty(objects_);
 }
@@ -176,6 +185,13 @@ void WAreaMng::DeleteAll() {
 
 void ATriggerMng::Update() {}
 
+void ReleaseSequencePlayer(WSequencePlayer*& player) {
+    WSequencePlayer* released = player;
+    player = nullptr;
+    if (released != nullptr && TheSequenceMng != nullptr)
+        TheSequenceMng->RemovePlayer(released, true);
+}
+
 // ---- placed classes ----
 
 AModelInstance::AModelInstance() {
@@ -187,14 +203,6 @@ AModelInstance::~AModelInstance() {
 }
 
 void AModelInstance::SyncTransform() {}
-
-ASkyCube::ASkyCube() {
-    if (TheSkyObjectList != nullptr) TheSkyObjectList->Add(this, true);
-}
-
-ASkyCube::~ASkyCube() {
-    if (TheSkyObjectList != nullptr) TheSkyObjectList->Remove(this, false);
-}
 
 WEffect::~WEffect() {
     if (TheEffectMng != nullptr) TheEffectMng->Remove(this, false);
@@ -213,24 +221,6 @@ int WEffect::Load(WFileBase& file) {
 
 int WEffect::Initialize() {
     if (TheEffectMng != nullptr) TheEffectMng->Add(this);
-    return 0;
-}
-
-AVisibility::~AVisibility() {
-    if (TheVisibilityList != nullptr) TheVisibilityList->Remove(this, false);
-}
-
-int AVisibility::Initialize() {
-    if (TheVisibilityList != nullptr) TheVisibilityList->Add(this, false);
-    return 0;
-}
-
-ADecal::~ADecal() {
-    if (TheDecalList != nullptr) TheDecalList->Remove(this, false);
-}
-
-int ADecal::Initialize() {
-    if (TheDecalList != nullptr) TheDecalList->Add(this, true);
     return 0;
 }
 
