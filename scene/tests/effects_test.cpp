@@ -324,6 +324,29 @@ TEST_F(EffectsTest, SkyCentreFollowsTheCameraWithALag) {
     delete sky;
 }
 
+// A module clock whose every frame lasts 0.05 s.
+class FixedTimer : public WGameTimer {
+public:
+    float GetEngineFrameTime() override { return 0.05f; }
+};
+
+TEST_F(EffectsTest, SkyTurnsByItsRotationSpeedPerFrameStep) {
+    auto* sky = Create<ASkyCube>("ASkyCube", "SkyObjectPlugin");
+    sky->AddProperty("rotation", VectorValue(1.0f, -2.0f, 0.0f, 1.0f));
+    sky->Initialize();
+    FixedTimer timer;
+    WGameTimer* kept = TheGameTimer;
+    TheGameTimer = &timer;
+    timer.Update();
+    sky->Update();
+    sky->Update();
+    TheGameTimer = kept;
+    EXPECT_FLOAT_EQ(sky->Angles()[0], 0.1f);
+    EXPECT_FLOAT_EQ(sky->Angles()[1], -0.2f);
+    EXPECT_FLOAT_EQ(sky->Angles()[2], 0.0f);
+    delete sky;
+}
+
 TEST_F(EffectsTest, VisibilityShowsAndHidesItsNodesSubtree) {
     CurrentCamera(0.0f, 0.0f, 0.0f);
     ANode* hall = Node("hall", 0.0f, 0.0f, 0.0f);
