@@ -93,7 +93,7 @@ int ObjectList::Add(WNodeObject* object, bool unique) {
 }
 
 void ObjectList::Remove(WNodeObject* object, bool deleteObject) {
-    // A member listed twice (the visibility list does not test) leaves no stale entry.
+    // A member listed twice leaves no stale entry.
     while (RemoveSwap(objects_, object)) {
     }
     if (deleteObject) delete object;

@@ -3,7 +3,9 @@
 // need them now: each class exists with its type code and default constructor (and
 // the list it keeps itself in), and each manager with its construction, deletion and
 // per-frame step. The scene plug-ins fill them in. The placed classes are registered
-// with the class registry (scene_classes.cpp) under their plug-in names.
+// with the class registry (scene_classes.cpp) under their plug-in names; those built
+// in full live in files of their own (effects.h, rain.h, sky.h, visibility.h,
+// camera.h), the sequence players in sequence.h.
 //
 // Lifetimes: the framework systems (shell/systems.h) make the managers in
 // CreateSystems, replace the world-scoped ones in ResetSystems and drop them all in
