@@ -2,7 +2,11 @@
 
 #include "foundation/plugin_factory.h"
 #include "foundation/wfile_base.h"
+#include "scene/effects.h"
+#include "scene/rain.h"
+#include "scene/sky.h"
 #include "scene/vegi_area.h"
+#include "scene/visibility.h"
 #include "shell/wnode_mng.h"
 
 ACameraMng* TheCameraMng = nullptr;
@@ -93,10 +97,15 @@ int ObjectList::Add(WNodeObject* object, bool unique) {
 }
 
 void ObjectList::Remove(WNodeObject* object, bool deleteObject) {
-    // A member listed twice (the visibility list does not test) leaves no stale entry.
+    // A member listed twice leaves no stale entry.
     while (RemoveSwap(objects_, object)) {
     }
     if (deleteObject) delete object;
+}
+
+void ObjectList::RemoveKeepingOrder(WNodeObject* object) {
+    for (int index = objects_.IndexOf(object); index >= 0; index = objects_.IndexOf(object))
+        objects_.RemoveAt(index);
 }
 
 void ObjectList::DeleteAll() {
@@ -136,15 +145,14 @@ void WEffectMng::DeleteAll() {
 
 void ATriggerMng::Update() {}
 
+void ReleaseSequencePlayer(WSequencePlayer*& player) {
+    WSequencePlayer* released = player;
+    player = nullptr;
+    if (released != nullptr && TheSequenceMng != nullptr)
+        TheSequenceMng->RemovePlayer(released, true);
+}
+
 // ---- placed classes ----
-
-ASkyCube::ASkyCube() {
-    if (TheSkyObjectList != nullptr) TheSkyObjectList->Add(this, true);
-}
-
-ASkyCube::~ASkyCube() {
-    if (TheSkyObjectList != nullptr) TheSkyObjectList->Remove(this, false);
-}
 
 WEffect::~WEffect() {
     if (TheEffectMng != nullptr) TheEffectMng->Remove(this, false);
@@ -163,24 +171,6 @@ int WEffect::Load(WFileBase& file) {
 
 int WEffect::Initialize() {
     if (TheEffectMng != nullptr) TheEffectMng->Add(this);
-    return 0;
-}
-
-AVisibility::~AVisibility() {
-    if (TheVisibilityList != nullptr) TheVisibilityList->Remove(this, false);
-}
-
-int AVisibility::Initialize() {
-    if (TheVisibilityList != nullptr) TheVisibilityList->Add(this, false);
-    return 0;
-}
-
-ADecal::~ADecal() {
-    if (TheDecalList != nullptr) TheDecalList->Remove(this, false);
-}
-
-int ADecal::Initialize() {
-    if (TheDecalList != nullptr) TheDecalList->Add(this, true);
     return 0;
 }
 

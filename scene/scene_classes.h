@@ -3,7 +3,9 @@
 // need them now: each class exists with its type code and default constructor (and
 // the list it keeps itself in), and each manager with its construction, deletion and
 // per-frame step. The scene plug-ins fill them in. The placed classes are registered
-// with the class registry (scene_classes.cpp) under their plug-in names.
+// with the class registry (scene_classes.cpp) under their plug-in names; those built
+// in full live in files of their own (effects.h, rain.h, sky.h, visibility.h,
+// camera.h), the sequence players in sequence.h.
 //
 // Lifetimes: the framework systems (shell/systems.h) make the managers in
 // CreateSystems, replace the world-scoped ones in ResetSystems and drop them all in
@@ -24,6 +26,7 @@
 #include "scene/model_instance.h"
 #include "scene/model_mng.h"
 #include "scene/movie_mng.h"
+#include "scene/sequence.h"
 #include "shell/wnode_object.h"
 
 class WEffect;
@@ -41,6 +44,8 @@ public:
     int Add(WNodeObject* object, bool unique);
     // Takes the object off (the last entry takes its place); deletes it when asked.
     void Remove(WNodeObject* object, bool deleteObject);
+    // Takes the object off, the others keeping their order; not deleted.
+    void RemoveKeepingOrder(WNodeObject* object);
     void DeleteAll();
     int GetCount() const { return objects_.Count(); }
     WNodeObject* GetAt(int index) const;
@@ -90,12 +95,6 @@ public:
     virtual void Update();
 };
 
-// A manager of which only an empty construction and the deletion are used here.
-class ASequenceMng {
-public:
-    virtual ~ASequenceMng() = default;
-};
-
 // The managers while the framework systems exist (null otherwise).
 extern ACameraMng* TheCameraMng;
 extern WModelMng* TheModelMng;
@@ -111,6 +110,10 @@ extern WDecalList* TheDecalList;
 extern WMovieMng* TheMovieMng;
 extern WAreaMng* TheAreaMng;
 
+// Gives a player back to the sequence manager, which deletes it, and clears the
+// pointer; without a manager (it deleted its players when it went) only clears it.
+void ReleaseSequencePlayer(WSequencePlayer*& player);
+
 // ---- placed classes ----
 
 // Type codes (GetTypeCode).
@@ -122,17 +125,9 @@ inline constexpr int kTypeAreaOrTrigger = 10;
 inline constexpr int kTypeEffect = 12;
 inline constexpr int kTypeMover = -1;
 
-class ARain : public WNodeObject {};
-
-// Keeps itself in the sky object list.
-class ASkyCube : public WNodeObject {
-public:
-    ASkyCube();
-    ~ASkyCube() override;
-};
-
 // The effect base: one saved 32-bit field, the kind (2 unless a class sets another);
-// joins the effect manager when initialised and leaves it when it goes.
+// joins the effect manager when initialised and leaves it when it goes. Sprites,
+// flares and lens flares are in effects.h.
 class WEffect : public WNodeObject {
 public:
     WEffect() = default;
@@ -149,46 +144,6 @@ protected:
 
 private:
     int32_t kind_ = 2;
-};
-
-class ASprite : public WEffect {
-public:
-    ASprite() = default;
-    // The second id (a replicated field) is 0 while hidden and 1 while shown.
-    void OnHide() override { SetSecondId(0); }
-    void OnShow() override { SetSecondId(1); }
-
-    bool Playing() const { return playing_ != 0; }
-    bool Bound() const { return bound_ != 0; }
-    const Vec3& Scale() const { return scale_; }
-    const Vec3& Color() const { return color_; }
-
-private:
-    uint8_t playing_ = 0;
-    uint8_t bound_ = 0;
-    Vec3 scale_{1.0f, 1.0f, 1.0f};
-    Vec3 color_{255.0f, 255.0f, 255.0f};
-    int32_t words_[2] = {0, 0};
-    Vec3 vectors_[2];
-};
-
-class AFlare : public WEffect {};
-class ALensFlare : public WEffect {};
-
-// Joins the visibility list when initialised.
-class AVisibility : public WNodeObject {
-public:
-    ~AVisibility() override;
-    int Initialize() override;
-    int GetTypeCode() const override { return kTypeVisibility; }
-};
-
-// Joins the decal list (once) when initialised.
-class ADecal : public WNodeObject {
-public:
-    ~ADecal() override;
-    int Initialize() override;
-    int GetTypeCode() const override { return kTypeEffect; }
 };
 
 class ABrush : public WNodeObject {

@@ -6,8 +6,12 @@
 
 #include "foundation/plugin_mng.h"
 #include "foundation/wfile.h"
+#include "scene/effects.h"
+#include "scene/rain.h"
 #include "scene/scene_systems.h"
+#include "scene/sky.h"
 #include "scene/vegi_area.h"
+#include "scene/visibility.h"
 #include "shell/anode.h"
 #include "shell/scene_hooks.h"
 #include "shell/systems.h"
@@ -128,7 +132,7 @@ TEST_F(SceneSystemsTest, ResetReplacesTheWorldsSceneObjects) {
     auto* sprite = Create<ASprite>("ASprite", "EffectPlugin");
     sprite->Initialize();
     thing->AttachObject(sprite);
-    Create<ASkyCube>("ASkyCube", "SkyObjectPlugin");
+    Create<ASkyCube>("ASkyCube", "SkyObjectPlugin")->Start();
     Create<AArea>("AArea", "AreaPlugin");
     auto* decal = Create<ADecal>("ADecal", "DecalPlugin");
     decal->Initialize();
