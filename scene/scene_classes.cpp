@@ -2,6 +2,8 @@
 
 #include "foundation/plugin_factory.h"
 #include "foundation/wfile_base.h"
+#include "scene/brush.h"
+#include "scene/mover.h"
 #include "shell/wnode_mng.h"
 
 ACameraMng* TheCameraMng = nullptr;
@@ -46,6 +48,8 @@ REGISTER_PLUGIN(AMover, "MoverPlugin");
 REGISTER_PLUGIN(ALightGroup, "LightGroupPlugin");
 REGISTER_PLUGIN(ABrushTrigger, "BrushPlugin");
 REGISTER_PLUGIN(ACamera, "CameraPlugin");
+REGISTER_PLUGIN(ATrigger, "TriggerPlugin");
+REGISTER_PLUGIN(WTriggerMessage, "MessagePlugin");
 
 #undef REGISTER_PLUGIN
 
@@ -174,8 +178,6 @@ void WAreaMng::DeleteAll() {
     DeleteFirstUntilEmpty(areas_);
 }
 
-void ATriggerMng::Update() {}
-
 // ---- placed classes ----
 
 AModelInstance::AModelInstance() {
@@ -240,14 +242,6 @@ WArea::WArea() {
 
 WArea::~WArea() {
     if (TheAreaMng != nullptr) TheAreaMng->Remove(this, false);
-}
-
-AMover::AMover() {
-    if (TheNodeMng != nullptr) TheNodeMng->AddToUpdate(this);
-}
-
-AMover::~AMover() {
-    if (TheNodeMng != nullptr) TheNodeMng->RemoveFromUpdate(this);
 }
 
 void ALightGroup::SetLightGroup(int32_t id, int32_t startOn, const float color[4]) {

@@ -18,6 +18,7 @@
 #include "foundation/vec3.h"
 #include "scene/camera.h"
 #include "scene/controller.h"
+#include "scene/trigger.h"
 #include "shell/wnode_object.h"
 
 class AModelInstance;
@@ -111,17 +112,6 @@ public:
 
 private:
     DynArray<WArea*> areas_;
-};
-
-// The trigger manager; its per-frame update does nothing.
-class ATriggerMng {
-public:
-    ATriggerMng() = default;
-    virtual ~ATriggerMng() = default;
-    ATriggerMng(const ATriggerMng&) = delete;
-    ATriggerMng& operator=(const ATriggerMng&) = delete;
-
-    virtual void Update();
 };
 
 // Managers of which only an empty construction and the deletion are used here.
@@ -249,11 +239,6 @@ public:
     int GetTypeCode() const override { return kTypeEffect; }
 };
 
-class ABrush : public WNodeObject {
-public:
-    int GetTypeCode() const override { return kTypeBrush; }
-};
-
 class ALight : public WNodeObject {
 public:
     int GetTypeCode() const override { return kTypeLight; }
@@ -278,19 +263,6 @@ class AForceArea : public WArea {};
 class AArea : public WArea {};
 class ASoundFXArea : public WArea {};
 
-class AMoverNode : public WNodeObject {
-public:
-    int GetTypeCode() const override { return kTypeMover; }
-};
-
-// Steps every frame: it keeps itself in the node manager's update list.
-class AMover : public WNodeObject {
-public:
-    AMover();
-    ~AMover() override;
-    int GetTypeCode() const override { return kTypeMover; }
-};
-
 // The component of a light group; the engine class "LightGroup" hands it its
 // group id, start-on flag and colour before initialising it.
 class ALightGroup : public WNodeObject {
@@ -306,9 +278,4 @@ private:
     int32_t groupId_ = -1;
     int32_t startOn_ = 1;
     float initialColor_[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-};
-
-class ABrushTrigger : public WNodeObject {
-public:
-    int GetTypeCode() const override { return kTypeAreaOrTrigger; }
 };

@@ -104,4 +104,7 @@ void InstallSceneSystems() {
         if (TheTriggerMng != nullptr) TheTriggerMng->Update();
     };
     hooks.setLightGroup = &SetLightGroup;
+    hooks.nodeObjectDestroyed = [](WNodeObject* object) {
+        if (TheTriggerMng != nullptr) TheTriggerMng->ForgetObject(object);
+    };
 }
