@@ -106,5 +106,6 @@ void InstallSceneSystems() {
     hooks.setLightGroup = &SetLightGroup;
     hooks.nodeObjectDestroyed = [](WNodeObject* object) {
         if (TheTriggerMng != nullptr) TheTriggerMng->ForgetObject(object);
+        ForgetInTriggerMessages(object);
     };
 }

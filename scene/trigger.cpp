@@ -128,6 +128,16 @@ bool SegmentHitsBox(const Vec3& boxMin, const Vec3& boxMax, const Vec3& p0, cons
     return false;
 }
 
+void ForgetInTriggerMessages(const WNodeObject* object) {
+    if (TheMessageMng == nullptr || object == nullptr) return;
+    for (int i = 0; i < TheMessageMng->GetQueueCount(); ++i) {
+        auto* message = dynamic_cast<WTriggerMessage*>(TheMessageMng->GetQueued(i));
+        if (message == nullptr) continue;
+        if (message->object == object) message->object = nullptr;
+        if (message->trigger == object) message->trigger = nullptr;
+    }
+}
+
 // ---- WTrigger ----
 
 WTrigger::~WTrigger() {

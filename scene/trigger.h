@@ -103,6 +103,10 @@ public:
     WNodeBase* senderNode = nullptr;
 };
 
+// A dying object is no longer named by the trigger messages still queued in the
+// message manager: their object (or trigger) becomes null.
+void ForgetInTriggerMessages(const WNodeObject* object);
+
 // The engine-independent trigger: in the trigger manager's list from its
 // initialisation to its destruction.
 class WTrigger : public WNodeObject {

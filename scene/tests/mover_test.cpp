@@ -12,6 +12,7 @@
 #include "scene/tests/scene_engine.h"
 #include "shell/anode.h"
 #include "shell/engine_interfaces.h"
+#include "shell/net_message.h"
 #include "shell/systems.h"
 #include "shell/wmessage.h"
 
@@ -294,6 +295,26 @@ TEST_F(MoverTest, ClientPacketsAndVerbs) {
     Post(mover, "stop");
     EXPECT_FALSE(mover->IsRunning());
     EXPECT_FALSE(mover->DirectionForced());
+
+    // Client packets: a short one is dropped; 0 goes to a named key, 1 sets the
+    // direction.
+    ANetMessage empty;
+    empty.ResetRead(0);
+    mover->OnReceivePacket(AMover::kPacketGoto, empty);
+    mover->OnReceivePacket(AMover::kPacketReverse, empty);
+    EXPECT_EQ(mover->GotoTarget(), -1);
+    EXPECT_FALSE(mover->DirectionForced());
+    ANetMessage gotoA;
+    gotoA.WriteString("a");
+    gotoA.ResetRead(0);
+    mover->OnReceivePacket(AMover::kPacketGoto, gotoA);
+    EXPECT_EQ(mover->GotoTarget(), 0);
+    EXPECT_TRUE(mover->IsMoving());
+    ANetMessage forward;
+    forward.WriteInt32(1);
+    forward.ResetRead(0);
+    mover->OnReceivePacket(AMover::kPacketReverse, forward);
+    EXPECT_EQ(mover->Direction(), 0);
 }
 
 }  // namespace

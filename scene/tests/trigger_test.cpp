@@ -254,6 +254,27 @@ TEST_F(TriggerTest, AnObjectDestroyedInsideLeavesEverySet) {
     EXPECT_TRUE(first->IsInside(&stays));
 }
 
+TEST_F(TriggerTest, QueuedMessagesForgetADyingObjectAndTrigger) {
+    Target("door");
+    ATrigger* gate = Trigger("gate", 0.0f, 1.0f, "door");
+    auto* mobile = new Mobile;
+    Mobile stays;
+    Test(Vec3(0, 0, 0), Vec3(0, 0, 0), mobile);
+    Test(Vec3(0, 0, 0), Vec3(0, 0, 0), &stays);
+    ASSERT_EQ(TheMessageMng->GetQueueCount(), 2);
+    delete mobile;
+    auto* first = dynamic_cast<WTriggerMessage*>(TheMessageMng->GetQueued(0));
+    auto* second = dynamic_cast<WTriggerMessage*>(TheMessageMng->GetQueued(1));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->object, nullptr);
+    EXPECT_EQ(second->object, &stays);
+    EXPECT_EQ(second->trigger, gate);
+    EXPECT_EQ(second->senderNode, gate->Node());
+    delete gate;
+    EXPECT_EQ(second->trigger, nullptr);
+}
+
 TEST_F(TriggerTest, TargetsResolveLateAndAnEmptyTargetPostsNothing) {
     Trigger("gate", 0.0f, 1.0f, "late");
     Trigger("silent", 0.0f, 1.0f, "");
