@@ -2,7 +2,9 @@
 
 #include "foundation/plugin_factory.h"
 #include "foundation/wfile_base.h"
+#include "scene/brush.h"
 #include "scene/effects.h"
+#include "scene/mover.h"
 #include "scene/rain.h"
 #include "scene/sky.h"
 #include "scene/vegi_area.h"
@@ -54,6 +56,8 @@ REGISTER_PLUGIN(AColliderSphere, "ColliderPlugin");
 REGISTER_PLUGIN(AColliderBox, "ColliderPlugin");
 REGISTER_PLUGIN(AColliderCylinder, "ColliderPlugin");
 REGISTER_PLUGIN(ACamera, "CameraPlugin");
+REGISTER_PLUGIN(ATrigger, "TriggerPlugin");
+REGISTER_PLUGIN(WTriggerMessage, "MessagePlugin");
 
 #undef REGISTER_PLUGIN
 
@@ -143,8 +147,6 @@ void WEffectMng::DeleteAll() {
     }
 }
 
-void ATriggerMng::Update() {}
-
 void ReleaseSequencePlayer(WSequencePlayer*& player) {
     WSequencePlayer* released = player;
     player = nullptr;
@@ -172,12 +174,4 @@ int WEffect::Load(WFileBase& file) {
 int WEffect::Initialize() {
     if (TheEffectMng != nullptr) TheEffectMng->Add(this);
     return 0;
-}
-
-AMover::AMover() {
-    if (TheNodeMng != nullptr) TheNodeMng->AddToUpdate(this);
-}
-
-AMover::~AMover() {
-    if (TheNodeMng != nullptr) TheNodeMng->RemoveFromUpdate(this);
 }

@@ -27,6 +27,7 @@
 #include "scene/model_mng.h"
 #include "scene/movie_mng.h"
 #include "scene/sequence.h"
+#include "scene/trigger.h"
 #include "shell/wnode_object.h"
 
 class WEffect;
@@ -84,17 +85,6 @@ private:
     DynArray<WEffect*> all_;
 };
 
-// The trigger manager; its per-frame update does nothing.
-class ATriggerMng {
-public:
-    ATriggerMng() = default;
-    virtual ~ATriggerMng() = default;
-    ATriggerMng(const ATriggerMng&) = delete;
-    ATriggerMng& operator=(const ATriggerMng&) = delete;
-
-    virtual void Update();
-};
-
 // The managers while the framework systems exist (null otherwise).
 extern ACameraMng* TheCameraMng;
 extern WModelMng* TheModelMng;
@@ -144,27 +134,4 @@ protected:
 
 private:
     int32_t kind_ = 2;
-};
-
-class ABrush : public WNodeObject {
-public:
-    int GetTypeCode() const override { return kTypeBrush; }
-};
-
-class AMoverNode : public WNodeObject {
-public:
-    int GetTypeCode() const override { return kTypeMover; }
-};
-
-// Steps every frame: it keeps itself in the node manager's update list.
-class AMover : public WNodeObject {
-public:
-    AMover();
-    ~AMover() override;
-    int GetTypeCode() const override { return kTypeMover; }
-};
-
-class ABrushTrigger : public WNodeObject {
-public:
-    int GetTypeCode() const override { return kTypeAreaOrTrigger; }
 };

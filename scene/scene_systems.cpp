@@ -89,4 +89,8 @@ void InstallSceneSystems() {
         if (TheTriggerMng != nullptr) TheTriggerMng->Update();
     };
     hooks.setLightGroup = &SetLightGroup;
+    hooks.nodeObjectDestroyed = [](WNodeObject* object) {
+        if (TheTriggerMng != nullptr) TheTriggerMng->ForgetObject(object);
+        ForgetInTriggerMessages(object);
+    };
 }

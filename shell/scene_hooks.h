@@ -53,6 +53,11 @@ struct SceneHooks {
     // The trigger manager (after the player shells).
     SeamEntry<void()> updateTriggers{"SceneHooks::updateTriggers"};
 
+    // ---- placed objects
+    // A node object is being destroyed (its own parts are gone, the node object part
+    // is next): the scene drops what it keeps of it, such as trigger memberships.
+    SeamEntry<void(WNodeObject* object)> nodeObjectDestroyed{"SceneHooks::nodeObjectDestroyed"};
+
     // ---- the node proxies
     // Hands a light group proxy's group id, start-on flag and colour to its
     // component before the component starts; nothing for a component that is no

@@ -1,6 +1,7 @@
 #include "shell/wnode_object.h"
 
 #include "foundation/log.h"
+#include "shell/scene_hooks.h"
 
 WNodeDirectory* TheNodeDirectory = nullptr;
 int WNodeObject::NodeFieldIndex = 1;
@@ -12,6 +13,7 @@ WNodeObject::WNodeObject() {
 }
 
 WNodeObject::~WNodeObject() {
+    GetSceneHooks().nodeObjectDestroyed(this);
     if (node_ != nullptr) node_->DetachObject(this);
 }
 

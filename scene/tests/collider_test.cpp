@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/plugin_mng.h"
+#include "scene/brush.h"
 #include "scene/scene_classes.h"
 #include "scene/scene_systems.h"
 #include "scene/tests/scene_engine.h"
