@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "scene/animov_controller.h"
 #include "scene/scene_classes.h"
 #include "shell/scene_hooks.h"
 
@@ -104,4 +105,6 @@ void InstallSceneSystems() {
         if (TheTriggerMng != nullptr) TheTriggerMng->Update();
     };
     hooks.setLightGroup = &SetLightGroup;
+    // The controller manager makes animated-movement controllers through this maker.
+    WControllerMng::SetAniMovMaker(&MakeAniMovController);
 }
