@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <unordered_map>
 
 #include "foundation/engine_file_stream.h"
 #include "foundation/log.h"
@@ -22,6 +23,24 @@ namespace {
 
 constexpr int32_t kFrameBytes = 16;
 constexpr int32_t kMain = AModelInstance::kMainTracker;
+
+// The controllers by the instance they are bound to, so that an instance that goes
+// can make its controllers forget it: a controller outlives its instance when it is
+// held elsewhere or waits for the manager's next pass.
+std::unordered_multimap<const WModelInstance*, AAniMovController*>& Bound() {
+    static std::unordered_multimap<const WModelInstance*, AAniMovController*> bound;
+    return bound;
+}
+
+void Unbind(const WModelInstance* instance, const AAniMovController* controller) {
+    auto [first, last] = Bound().equal_range(instance);
+    for (auto it = first; it != last; ++it) {
+        if (it->second == controller) {
+            Bound().erase(it);
+            return;
+        }
+    }
+}
 
 }  // namespace
 
@@ -90,6 +109,7 @@ Vec4 AniMovTrack::Step(float t) {
 
 AAniMovController::AAniMovController(WModelInstance* target) : target_(target) {
     SetTracker(kMain);
+    if (target_ != nullptr) Bound().emplace(target_, this);
 }
 
 AAniMovController::~AAniMovController() {
@@ -98,9 +118,19 @@ AAniMovController::~AAniMovController() {
         if (AModelInstance* instance = Trackers()) instance->ReleaseTracker(tracker);
     }
     SetTracker(-1);
+    if (target_ != nullptr) Unbind(target_, this);
+    target_ = nullptr;
     animationName_ = Symbol();
     playingName_ = Symbol();
     track_.Clear();
+}
+
+void AAniMovController::ForgetTarget(const WModelInstance* instance) {
+    if (instance == nullptr) return;
+    auto [first, last] = Bound().equal_range(instance);
+    for (auto it = first; it != last; ++it)
+        it->second->target_ = nullptr;
+    Bound().erase(instance);
 }
 
 EngineHandle AAniMovController::Object() const {

@@ -113,6 +113,10 @@ public:
     virtual void SetLooping(int32_t flag);
     virtual void SetReceiver(WNode* node) { receiver_ = node; }
 
+    // Every controller bound to the instance lets go of it (the instance goes): they
+    // then drive nothing and load nothing. Time linear in the number bound to it.
+    static void ForgetTarget(const WModelInstance* instance);
+
     const AniMovTrack& Track() const { return track_; }
     WModelInstance* Target() const { return target_; }
     WNode* Receiver() const { return receiver_; }

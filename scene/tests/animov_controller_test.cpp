@@ -274,6 +274,28 @@ TEST_F(AniMovTest, CommandsDriveTheTracker) {
     EXPECT_TRUE(Looping(tracker));  // reset leaves the engine's looping flag
 }
 
+// A controller outlives the instance it is bound to (the instance only lets go of
+// it); it then drives nothing, and the manager's next pass destroys it.
+TEST_F(AniMovTest, AControllerForgetsAnInstanceThatGoes) {
+    WriteAniMov("stride", AniMovBytes(30, 30));
+    AAniMovController* held = Loaded("stride");
+    ASSERT_EQ(held->Play("turn"), 0);
+    held->Start();
+    // A second one, kept in a group that no instance holds.
+    WController* group = TheControllerMng->Create(kControllerParallel, "group");
+    AAniMovController* child = NewController("child");
+    group->AddChild(child);
+    delete instance_;
+    instance_ = nullptr;
+    EXPECT_EQ(held->Target(), nullptr);
+    EXPECT_EQ(child->Target(), nullptr);
+    EXPECT_EQ(child->Load("stride"), AAniMovController::kLoadNoTarget);
+    held->SetTime(0.5f);
+    EXPECT_EQ(held->GetTime(), 0.0f);
+    TheControllerMng->UpdateAll(0.016f);  // both roots unheld: updated, then destroyed
+    EXPECT_EQ(TheControllerMng->GetCount(), 0);
+}
+
 // Damaged .animov files load nothing, and the controller then moves nothing; a file
 // with no frames loads an empty table.
 TEST_F(AniMovTest, DamagedFilesLoadNothing) {
