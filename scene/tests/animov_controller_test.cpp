@@ -232,6 +232,23 @@ TEST_F(AniMovTest, PlayUsesATrackerOfItsOwnAndGivesItBackForUnknownNames) {
     EXPECT_EQ(instance_->GetController(), nullptr);
 }
 
+// With every tracker of the instance in use, the animation plays on the main tracker
+// rather than on no tracker at all.
+TEST_F(AniMovTest, PlayStaysOnTheMainTrackerWhenNoneIsFree) {
+    int taken = 0;
+    while (instance_->AllocateTracker() >= 0 && taken < 255)
+        ++taken;
+    ASSERT_LT(taken, 255);
+    AAniMovController* controller = Loaded("stride");
+    EXPECT_EQ(controller->Play("turn"), 0);
+    EXPECT_EQ(controller->GetTracker(), 255);
+    ModelAnim anim = 99;
+    EngineModel->GetCurAnim(instance_->GetEngineObject(), 255, &anim);
+    EXPECT_EQ(anim, 2u);
+    delete controller;
+    EXPECT_EQ(CallCount("RemoveTracker"), 0);
+}
+
 TEST_F(AniMovTest, CommandsDriveTheTracker) {
     AAniMovController* controller = Loaded("stride");
     ASSERT_EQ(controller->Play("stride"), 0);
