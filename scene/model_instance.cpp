@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "foundation/log.h"
+#include "scene/animov_controller.h"
 #include "scene/camera.h"
 #include "scene/controller.h"
 #include "scene/model_mng.h"
@@ -122,6 +123,8 @@ bool ClipToBox(const Vec4& a, const Vec4& b, int32_t code, const HitBox& box, Ve
 // ---- WModelInstance ----
 
 WModelInstance::~WModelInstance() {
+    // Animated-movement controllers bound to the instance may outlive it.
+    AAniMovController::ForgetTarget(this);
     SetController(nullptr);
     for (NodeControl* control : controls_)
         delete control;

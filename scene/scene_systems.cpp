@@ -1,5 +1,6 @@
 #include "scene/scene_systems.h"
 
+#include "scene/animov_controller.h"
 #include "scene/scene_classes.h"
 #include "shell/scene_hooks.h"
 #include "shell/systems.h"
@@ -93,4 +94,6 @@ void InstallSceneSystems() {
         if (TheTriggerMng != nullptr) TheTriggerMng->ForgetObject(object);
         ForgetInTriggerMessages(object);
     };
+    // The controller manager makes animated-movement controllers through this maker.
+    WControllerMng::SetAniMovMaker(&MakeAniMovController);
 }
