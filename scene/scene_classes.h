@@ -1,11 +1,10 @@
 #pragma once
-// The placed scene classes and the scene managers as far as the framework systems
-// need them now: each class exists with its type code and default constructor (and
-// the list it keeps itself in), and each manager with its construction, deletion and
-// per-frame step. The scene plug-ins fill them in. The placed classes are registered
-// with the class registry (scene_classes.cpp) under their plug-in names; those built
-// in full live in files of their own (effects.h, rain.h, sky.h, visibility.h,
-// camera.h), the sequence players in sequence.h.
+// The scene's world object lists, the effect base and the effect manager, and the
+// managers' globals. Every placed scene class is registered with the class registry
+// (scene_classes.cpp) under its plug-in name; each lives in a file of its own (models
+// and instances, cameras, controllers, colliders, lights, areas, triggers, brushes,
+// movers, effects, rain, sky, visibility and decals, sequences, movies), and the
+// path occluder registers itself beside its class (path_occluder.cpp).
 //
 // Lifetimes: the framework systems (shell/systems.h) make the managers in
 // CreateSystems, replace the world-scoped ones in ResetSystems and drop them all in

@@ -48,19 +48,51 @@ TEST(RegistrationTest, SceneClassesAreMadeByClassAndPlugInName) {
     delete sprite;
     delete flare;
     delete lens;
-    const char* pairs[][2] = {
-        {"AModelInstance", "ModelPlugin"},   {"ASkyCube", "SkyObjectPlugin"},
-        {"AVisibility", "VisibilityPlugin"}, {"ADecal", "DecalPlugin"},
-        {"ABrush", "BrushPlugin"},           {"ALight", "LightPlugin"},
-        {"AVegiAreaFX", "AreaFxPlugin"},     {"ALiquidArea", "AreaPlugin"},
-        {"AForceArea", "AreaPlugin"},        {"AArea", "AreaPlugin"},
-        {"ASoundFXArea", "AreaPlugin"},      {"AMoverNode", "MoverNodePlugin"},
-        {"AMover", "MoverPlugin"},           {"ALightGroup", "LightGroupPlugin"},
-        {"ABrushTrigger", "BrushPlugin"},    {"WMessage", "MessagePlugin"},
+    // Every class and plug-in pair the world files and the node proxies name, with the
+    // type code it answers (kAny: not a placed object, or a code of its own file).
+    constexpr int kAny = 1000;
+    const struct {
+        const char* className;
+        const char* pluginName;
+        int typeCode;
+    } pairs[] = {
+        {"AModelInstance", "ModelPlugin", kTypeModel},
+        {"ARain", "user", kAny},
+        {"ASkyCube", "SkyObjectPlugin", kAny},
+        {"ASprite", "EffectPlugin", kTypeEffect},
+        {"AFlare", "EffectPlugin", kTypeEffect},
+        {"ALensFlare", "EffectPlugin", kTypeEffect},
+        {"AVisibility", "VisibilityPlugin", kTypeVisibility},
+        {"ADecal", "DecalPlugin", kTypeEffect},
+        {"ATrigger", "TriggerPlugin", kAny},
+        {"WTriggerMessage", "MessagePlugin", kAny},
+        {"ABrush", "BrushPlugin", kTypeBrush},
+        {"ABrushTrigger", "BrushPlugin", kTypeBrush},
+        {"AMoverNode", "MoverNodePlugin", kTypeMover},
+        {"AMover", "MoverPlugin", kTypeMover},
+        {"AColliderSphere", "ColliderPlugin", kAny},
+        {"AColliderBox", "ColliderPlugin", kAny},
+        {"AColliderCylinder", "ColliderPlugin", kAny},
+        {"ALight", "LightPlugin", kTypeLight},
+        {"ALightGroup", "LightGroupPlugin", kTypeEffect},
+        {"AVegiAreaFX", "AreaFxPlugin", kTypeEffect},
+        {"ALiquidArea", "AreaPlugin", kTypeAreaOrTrigger},
+        {"AForceArea", "AreaPlugin", kTypeAreaOrTrigger},
+        {"AArea", "AreaPlugin", kTypeAreaOrTrigger},
+        {"ASoundFXArea", "AreaPlugin", kTypeAreaOrTrigger},
+        {"TPathOccluder", "NodeObjectPlugin", 1},
+        {"ACamera", "CameraPlugin", kAny},
+        {"WMessage", "MessagePlugin", kAny},
     };
     for (const auto& pair : pairs) {
-        PluginObject* object = GlobalPluginMng().CreateByPlugin(pair[0], pair[1]);
-        EXPECT_NE(object, nullptr) << pair[0];
+        SCOPED_TRACE(pair.className);
+        PluginObject* object = GlobalPluginMng().CreateByPlugin(pair.className, pair.pluginName);
+        ASSERT_NE(object, nullptr);
+        if (pair.typeCode != kAny) {
+            auto* placed = dynamic_cast<WNodeObject*>(object);
+            ASSERT_NE(placed, nullptr);
+            EXPECT_EQ(placed->GetTypeCode(), pair.typeCode);
+        }
         delete object;
     }
 }
