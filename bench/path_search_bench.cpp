@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/summary_reporter.h"
 #include "foundation/random.h"
 #include "scene/path_grid.h"
 
@@ -230,32 +231,6 @@ void BM_LinearScan(benchmark::State& state) {
     state.counters["route"] = static_cast<double>(route.size());
 }
 BENCHMARK(BM_LinearScan)->DenseRange(0, kPairCount - 1)->Unit(benchmark::kMillisecond);
-
-// Keeps the time per iteration of every run while the console shows it.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    explicit SummaryReporter(bool color) : ConsoleReporter(color ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& reports) override {
-        for (const Run& run : reports) {
-            const bool kept = run.run_type == Run::RT_Iteration ? run.repetitions <= 1
-                                                                : run.aggregate_name == "median";
-            if (!kept || run.error_occurred || run.iterations <= 0) continue;
-            seconds_[run.run_name.function_name][run.run_name.args] =
-                run.real_accumulated_time / static_cast<double>(run.iterations);
-        }
-        ConsoleReporter::ReportRuns(reports);
-    }
-    double Seconds(const std::string& function, int pair) const {
-        auto f = seconds_.find(function);
-        if (f == seconds_.end()) return -1;
-        auto a = f->second.find(std::to_string(pair));
-        return a == f->second.end() ? -1 : a->second;
-    }
-
-private:
-    std::map<std::string, std::map<std::string, double>> seconds_;
-};
 
 // Every search finds a route on every pair, ours the same as the linear scan's;
 // prints their lengths, costs and expanded cells.

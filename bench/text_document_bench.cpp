@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench/document_generator.h"
+#include "bench/summary_reporter.h"
 #include "database/text_document_binary.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory_stream.h"
@@ -256,38 +257,6 @@ BENCHMARK(BM_BinaryWrite)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Merge)->Apply(MergeSizes)->Unit(benchmark::kMillisecond);
 
 // ---- the summary ----
-
-// Keeps the time per iteration of every run while the console shows it.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    explicit SummaryReporter(bool color) : ConsoleReporter(color ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& reports) override {
-        for (const Run& run : reports) {
-            // A single run, or the median of repeated runs.
-            const bool kept = run.run_type == Run::RT_Iteration ? run.repetitions <= 1
-                                                                : run.aggregate_name == "median";
-            if (!kept || run.error_occurred || run.iterations <= 0) continue;
-            seconds_[run.run_name.function_name][run.run_name.args] =
-                run.real_accumulated_time / static_cast<double>(run.iterations);
-        }
-        ConsoleReporter::ReportRuns(reports);
-    }
-
-    // Seconds per iteration; negative when the run is missing.
-    double Seconds(const std::string& function, int blocks) const {
-        return Seconds(function, std::to_string(blocks));
-    }
-    double Seconds(const std::string& function, const std::string& args) const {
-        auto f = seconds_.find(function);
-        if (f == seconds_.end()) return -1;
-        auto a = f->second.find(args);
-        return a == f->second.end() ? -1 : a->second;
-    }
-
-private:
-    std::map<std::string, std::map<std::string, double>> seconds_;
-};
 
 std::string Milliseconds(double seconds) {
     if (seconds < 0) return "-";

@@ -14,45 +14,18 @@
 
 namespace {
 
-template <class T>
-T* Create(const char* className, const char* pluginName) {
-    PluginObject* object = GlobalPluginMng().CreateByPlugin(className, pluginName);
-    T* typed = dynamic_cast<T*>(object);
-    if (typed == nullptr) delete object;
-    return typed;
-}
-
-void SetFloat(WObject* object, const char* name, float value) {
-    PropertyValue property;
-    property.SetFloat(value);
-    object->AddProperty(name, property);
-}
-
-void SetString(WObject* object, const char* name, const char* text) {
-    PropertyValue property;
-    property.SetString(text);
-    object->AddProperty(name, property);
-}
-
-class AreaTest : public ::testing::Test {
+class AreaTest : public SceneSystemsFixture {
 protected:
-    void SetUp() override {
-        SceneTestEngine();
-        InstallSceneSystems();
-        ASSERT_EQ(CreateSystems(), 0);
-    }
-    void TearDown() override { DestroySystems(); }
-
     // An area of the class with half extents (x, y, z) on a new node at `at`.
     template <class T = AArea>
     T* Place(const char* className, const char* node, const Vec4& at, float x, float y, float z,
              const char* areaName = nullptr) {
-        T* area = Create<T>(className, "AreaPlugin");
+        T* area = CreatePlaced<T>(className, "AreaPlugin");
         if (area == nullptr) return nullptr;
-        SetFloat(area, "sizex", x);
-        SetFloat(area, "sizey", y);
-        SetFloat(area, "sizez", z);
-        if (areaName != nullptr) SetString(area, "areaname", areaName);
+        AddFloatProperty(area, "sizex", x);
+        AddFloatProperty(area, "sizey", y);
+        AddFloatProperty(area, "sizez", z);
+        if (areaName != nullptr) AddStringProperty(area, "areaname", areaName);
         ANode* holder = ANodeMng::MakeNode(node, nullptr);
         holder->SetPosition(at, nullptr);
         holder->AttachObject(area);
@@ -66,7 +39,7 @@ TEST_F(AreaTest, KindsAnswerTheirNamesAndReadTheirProperties) {
     AArea* plain = Place("AArea", "plain", origin, 1.0f, 1.0f, 1.0f, "cave");
     auto* liquid = Place<ALiquidArea>("ALiquidArea", "pool", origin, 1.0f, 1.0f, 1.0f, "pond");
     auto* sound = Place<ASoundFXArea>("ASoundFXArea", "echo", origin, 1.0f, 1.0f, 1.0f, "hall");
-    auto* force = Create<AForceArea>("AForceArea", "AreaPlugin");
+    auto* force = CreatePlaced<AForceArea>("AForceArea", "AreaPlugin");
     ASSERT_NE(plain, nullptr);
     ASSERT_NE(liquid, nullptr);
     ASSERT_NE(sound, nullptr);
@@ -74,8 +47,8 @@ TEST_F(AreaTest, KindsAnswerTheirNamesAndReadTheirProperties) {
     PropertyValue push;
     push.SetVector4(Vec4(0.0f, 9.0f, 0.0f, 1.0f));
     force->AddProperty("force", push);
-    SetString(force, "areaname", "wind");
-    SetString(sound, "effect", "drip");
+    AddStringProperty(force, "areaname", "wind");
+    AddStringProperty(sound, "effect", "drip");
     force->Initialize();
     sound->Initialize();
 
@@ -92,7 +65,7 @@ TEST_F(AreaTest, KindsAnswerTheirNamesAndReadTheirProperties) {
     EXPECT_STREQ(force->GetKindName().Text(), "force");
     EXPECT_FLOAT_EQ(force->GetForce().y, 9.0f);
     EXPECT_STREQ(sound->GetEffect().Text(), "drip");
-    EXPECT_STREQ(Create<AArea>("AArea", "AreaPlugin")->GetAreaName().Text(), "unknown");
+    EXPECT_STREQ(CreatePlaced<AArea>("AArea", "AreaPlugin")->GetAreaName().Text(), "unknown");
     EXPECT_EQ(TheAreaMng->GetCount(), 5);
 
     Vec4 min;
@@ -134,7 +107,7 @@ TEST_F(AreaTest, PointsOnTheFacesAreInsideAndTheBoxTurnsWithItsNode) {
     }
     // Without size properties only the node's position is inside.
     AArea* spot = Place("AArea", "spot", Vec4(1.0f, 2.0f, 3.0f, 1.0f), 0.0f, 0.0f, 0.0f);
-    Create<AArea>("AArea", "AreaPlugin");
+    CreatePlaced<AArea>("AArea", "AreaPlugin");
     ASSERT_NE(spot, nullptr);
     EXPECT_FLOAT_EQ(spot->Extent(), 0.0f);
     EXPECT_TRUE(spot->Contains(Vec4(1.0f, 2.0f, 3.0f, 1.0f)));
@@ -184,7 +157,7 @@ TEST_F(AreaTest, ManagerCollectsNestedAreasInListOrderAndFindsByName) {
 }
 
 TEST_F(AreaTest, VegetationReadsItsPropertiesAndFollowsTheCameraDistance) {
-    auto* plants = Create<AVegiAreaFX>("AVegiAreaFX", "AreaFxPlugin");
+    auto* plants = CreatePlaced<AVegiAreaFX>("AVegiAreaFX", "AreaFxPlugin");
     ASSERT_NE(plants, nullptr);
     EXPECT_EQ(plants->GetTypeCode(), 12);
     EXPECT_EQ(plants->GetEffectKind(), 1);
@@ -192,14 +165,14 @@ TEST_F(AreaTest, VegetationReadsItsPropertiesAndFollowsTheCameraDistance) {
     EXPECT_FLOAT_EQ(plants->MaxRotateY(), 360.0f);
     EXPECT_EQ(plants->Seed(), 1111);
     EXPECT_FLOAT_EQ(plants->MinSize().x, 10.0f);
-    SetFloat(plants, "sizex", 3.0f);
-    SetFloat(plants, "sizez", 4.0f);
-    SetFloat(plants, "distance", 50.0f);
-    SetString(plants, "texture", "grass");
+    AddFloatProperty(plants, "sizex", 3.0f);
+    AddFloatProperty(plants, "sizez", 4.0f);
+    AddFloatProperty(plants, "distance", 50.0f);
+    AddStringProperty(plants, "texture", "grass");
     PropertyValue seed;
     seed.SetInt(7);
     plants->AddProperty("seed", seed);
-    SetString(plants, "density", "thick");  // the wrong kind keeps the value
+    AddStringProperty(plants, "density", "thick");  // the wrong kind keeps the value
     plants->Initialize();
     EXPECT_EQ(TheEffectMng->GetCount(), 1);
     Vec4 min;

@@ -29,21 +29,8 @@ public:
     std::vector<std::string> names;
 };
 
-void AddString(WObject* object, const char* name, const char* text) {
-    PropertyValue property;
-    property.SetString(text);
-    object->AddProperty(name, property);
-}
-
-class BrushTest : public ::testing::Test {
+class BrushTest : public SceneSystemsFixture {
 protected:
-    void SetUp() override {
-        SceneTestEngine();
-        InstallSceneSystems();
-        ASSERT_EQ(CreateSystems(), 0);
-    }
-    void TearDown() override { DestroySystems(); }
-
     // An engine object at (1, 2, 3) with every flag of set 0 on.
     static EngineHandle WorldObject() {
         EngineCreateRecord record;
@@ -159,7 +146,7 @@ TEST_F(BrushTest, OnEnterScriptSplitsIntoFileCommandAndUnique) {
     };
     for (const auto& c : cases) {
         auto* trigger = Brush<ABrushTrigger>("ABrushTrigger", 0);
-        AddString(trigger, "onenterscript", c.script);
+        AddStringProperty(trigger, "onenterscript", c.script);
         trigger->Initialize();
         trigger->Start();
         EXPECT_STREQ(trigger->ScriptFile().Text(), c.file) << c.script;
@@ -186,14 +173,14 @@ TEST_F(BrushTest, OnEnterPostsToTargetsAndRunsTheScriptByFileOrAmongTheLoaded) {
     Recorder* door = new Recorder;
     ANodeMng::MakeNode("door", nullptr)->AttachObject(door);
     auto* byFile = Brush<ABrushTrigger>("ABrushTrigger", 0);
-    AddString(byFile, "target", "door, missing");
-    AddString(byFile, "msgname", "open");
-    AddString(byFile, "msgtype", "prop");
-    AddString(byFile, "onenterscript", (path + ":Open").c_str());
+    AddStringProperty(byFile, "target", "door, missing");
+    AddStringProperty(byFile, "msgname", "open");
+    AddStringProperty(byFile, "msgtype", "prop");
+    AddStringProperty(byFile, "onenterscript", (path + ":Open").c_str());
     byFile->Initialize();
     byFile->Start();
     auto* loadedOnly = Brush<ABrushTrigger>("ABrushTrigger", 0);
-    AddString(loadedOnly, "onenterscript", ":Shut~");
+    AddStringProperty(loadedOnly, "onenterscript", ":Shut~");
     loadedOnly->Initialize();
     loadedOnly->Start();
 

@@ -17,15 +17,8 @@
 namespace {
 
 // Cameras in the framework systems of the stand-in engine.
-class CameraTest : public ::testing::Test {
+class CameraTest : public SceneSystemsFixture {
 protected:
-    void SetUp() override {
-        SceneTestEngine();
-        InstallSceneSystems();
-        ASSERT_EQ(CreateSystems(), 0);
-    }
-    void TearDown() override { DestroySystems(); }
-
     ACamera* Camera(const char* nodeName) {
         ANode* node = nodeName != nullptr ? ANodeMng::MakeNode(nodeName, nullptr) : nullptr;
         return TheCameraMng->CreateCamera(node, nullptr);

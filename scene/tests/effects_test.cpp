@@ -51,15 +51,8 @@ void ExpectVec(const Vec4& v, float x, float y, float z, const char* what) {
     EXPECT_FLOAT_EQ(v.z, z) << what;
 }
 
-class EffectsTest : public ::testing::Test {
+class EffectsTest : public SceneSystemsFixture {
 protected:
-    void SetUp() override {
-        SceneTestEngine();
-        InstallSceneSystems();
-        ASSERT_EQ(CreateSystems(), 0);
-    }
-    void TearDown() override { DestroySystems(); }
-
     template <class T>
     T* Create(const char* className, const char* pluginName) {
         PluginObject* object = GlobalPluginMng().CreateByPlugin(className, pluginName);
@@ -102,7 +95,7 @@ TEST_F(EffectsTest, TheRegistryMakesEachClassWithItsTypeCode) {
         {"ADecal", "DecalPlugin", 12},
     };
     for (const Case& c : cases) {
-        auto* object = Create<WNodeObject>(c.className, c.plugin);
+        auto* object = CreatePlaced<WNodeObject>(c.className, c.plugin);
         ASSERT_NE(object, nullptr) << c.className;
         EXPECT_STREQ(object->ClassNameText(), c.className);
         EXPECT_STREQ(object->PluginNameText(), c.plugin);
@@ -127,7 +120,7 @@ TEST_F(EffectsTest, RainReadsItsBoxAroundTheNode) {
     };
     for (const Case& c : cases) {
         ANode* node = Node(c.name, 10.0f, 20.0f, 30.0f);
-        auto* rain = Create<ARain>("ARain", "user");
+        auto* rain = CreatePlaced<ARain>("ARain", "user");
         ASSERT_NE(rain, nullptr);
         node->AttachObject(rain);
         if (c.withSizeX) rain->AddProperty("SizeX", FloatValue(1.0f));
@@ -141,7 +134,7 @@ TEST_F(EffectsTest, RainReadsItsBoxAroundTheNode) {
         EXPECT_EQ(rain->MaxDrops(), 0);
         delete rain;
     }
-    auto* rain = Create<ARain>("ARain", "user");
+    auto* rain = CreatePlaced<ARain>("ARain", "user");
     rain->AddProperty("MaxDrops", IntValue(300));
     rain->AddProperty("BColor", VectorValue(0.1f, 0.2f, 0.3f, 0.4f));
     rain->AddProperty("TColor", FloatValue(1.0f));  // no vector: zeros
@@ -157,7 +150,7 @@ TEST_F(EffectsTest, RainReadsItsBoxAroundTheNode) {
 }
 
 TEST_F(EffectsTest, RainStartsOnlyWithADrawingObject) {
-    auto* rain = Create<ARain>("ARain", "user");
+    auto* rain = CreatePlaced<ARain>("ARain", "user");
     rain->AddProperty("SplashTex", TextValue("fx/splash"));
     rain->Initialize();
     rain->Start();
@@ -188,14 +181,14 @@ TEST_F(EffectsTest, RainStartsOnlyWithADrawingObject) {
 }
 
 TEST_F(EffectsTest, SpritesAndFlaresReadTheirSettings) {
-    auto* plain = Create<ASprite>("ASprite", "EffectPlugin");
+    auto* plain = CreatePlaced<ASprite>("ASprite", "EffectPlugin");
     plain->Initialize();
     ExpectVec(plain->Color(), 255.0f, 255.0f, 255.0f, "sprite colour");
     ExpectVec(plain->Scale(), 1.0f, 1.0f, 1.0f, "sprite scale");
     EXPECT_FALSE(plain->Bound());
     EXPECT_EQ(TheEffectMng->GetCount(), 1);
 
-    auto* sprite = Create<ASprite>("ASprite", "EffectPlugin");
+    auto* sprite = CreatePlaced<ASprite>("ASprite", "EffectPlugin");
     sprite->AddProperty("radius", FloatValue(3.5f));
     sprite->AddProperty("bind", FloatValue(1.0f));  // present, but no vector
     sprite->AddProperty("color", VectorValue(1.0f, 2.0f, 3.0f, 4.0f));
@@ -208,7 +201,7 @@ TEST_F(EffectsTest, SpritesAndFlaresReadTheirSettings) {
     ASSERT_NE(sprite->TexturePlayer(), nullptr);
     EXPECT_EQ(sprite->TexturePlayer()->Sequence(), TheSequenceMng->FindSequence("fx/spark"));
 
-    auto* flare = Create<AFlare>("AFlare", "EffectPlugin");
+    auto* flare = CreatePlaced<AFlare>("AFlare", "EffectPlugin");
     flare->AddProperty("color", FloatValue(7.0f));
     flare->AddProperty("radius", FloatValue(2.0f));
     flare->AddProperty("fadein", FloatValue(0.25f));
@@ -230,7 +223,7 @@ TEST_F(EffectsTest, SpritesAndFlaresReadTheirSettings) {
     EXPECT_EQ(flare->TexturePlayer()->Target(), 1);
     EXPECT_EQ(flare->TexturePlayer()->Sequence(), glow);
 
-    auto* lens = Create<ALensFlare>("ALensFlare", "EffectPlugin");
+    auto* lens = CreatePlaced<ALensFlare>("ALensFlare", "EffectPlugin");
     lens->AddProperty("fadeout", FloatValue(3.0f));
     lens->Initialize();
     EXPECT_FLOAT_EQ(lens->FadeIn(), 0.5f);
@@ -250,7 +243,7 @@ TEST_F(EffectsTest, SpritesAndFlaresReadTheirSettings) {
 
 TEST_F(EffectsTest, ASpriteHidesItselfOnlyWhenItsPlayingSequenceEnds) {
     ANode* node = Node("sprite_node", 0.0f, 0.0f, 0.0f);
-    auto* sprite = Create<ASprite>("ASprite", "EffectPlugin");
+    auto* sprite = CreatePlaced<ASprite>("ASprite", "EffectPlugin");
     node->AttachObject(sprite);
     sprite->Initialize();
     node->Show();
@@ -277,7 +270,7 @@ TEST_F(EffectsTest, SkyFacesAreNamedByTheTexture) {
         {"?/?", {"up/up", "dn/dn", "fr/fr", "bk/bk", "rt/rt", "lf/lf"}},
     };
     for (const Case& c : cases) {
-        auto* sky = Create<ASkyCube>("ASkyCube", "SkyObjectPlugin");
+        auto* sky = CreatePlaced<ASkyCube>("ASkyCube", "SkyObjectPlugin");
         sky->AddProperty("texture", TextValue(c.texture));
         sky->AddProperty("alpha", FloatValue(0.5f));
         sky->AddProperty("inner", VectorValue(5.0f, 6.0f, 7.0f, 0.0f));
@@ -303,7 +296,7 @@ TEST_F(EffectsTest, SkyFacesAreNamedByTheTexture) {
 }
 
 TEST_F(EffectsTest, SkyCentreFollowsTheCameraWithALag) {
-    auto* sky = Create<ASkyCube>("ASkyCube", "SkyObjectPlugin");
+    auto* sky = CreatePlaced<ASkyCube>("ASkyCube", "SkyObjectPlugin");
     sky->Update();  // no camera: the centre stays
     EXPECT_FLOAT_EQ(sky->Centre().x, 0.0f);
     ACamera* camera = CurrentCamera(0.0f, 0.0f, 0.0f);
@@ -331,7 +324,7 @@ public:
 };
 
 TEST_F(EffectsTest, SkyTurnsByItsRotationSpeedPerFrameStep) {
-    auto* sky = Create<ASkyCube>("ASkyCube", "SkyObjectPlugin");
+    auto* sky = CreatePlaced<ASkyCube>("ASkyCube", "SkyObjectPlugin");
     sky->AddProperty("rotation", VectorValue(1.0f, -2.0f, 0.0f, 1.0f));
     sky->Initialize();
     FixedTimer timer;
@@ -355,7 +348,7 @@ TEST_F(EffectsTest, VisibilityShowsAndHidesItsNodesSubtree) {
     room->SetPositionXYZ(100.0f, 0.0f, 0.0f, nullptr);
     ANode* lamp = ANodeMng::MakeNode("lamp", nullptr);
     room->AddChild(lamp);
-    auto* volume = Create<AVisibility>("AVisibility", "VisibilityPlugin");
+    auto* volume = CreatePlaced<AVisibility>("AVisibility", "VisibilityPlugin");
     room->AttachObject(volume);
     volume->SetRadius(10.0f);
     volume->Initialize();
@@ -394,11 +387,11 @@ TEST_F(EffectsTest, VisibilityShowsAndHidesItsNodesSubtree) {
 
 TEST_F(EffectsTest, ADecalsEngineObjectFollowsItsNode) {
     ANode* node = Node("wall", 10.0f, 0.0f, 0.0f);
-    auto* bare = Create<ADecal>("ADecal", "DecalPlugin");
+    auto* bare = CreatePlaced<ADecal>("ADecal", "DecalPlugin");
     node->AttachObject(bare);  // no engine object: the move is ignored
     EXPECT_EQ(bare->EngineObject(), 0u);
 
-    auto* decal = Create<ADecal>("ADecal", "DecalPlugin");
+    auto* decal = CreatePlaced<ADecal>("ADecal", "DecalPlugin");
     EngineCreateRecord record;
     const EngineHandle handle = CreateEngineObject(&record);
     record.ReleaseBuffers();
@@ -437,7 +430,7 @@ TEST_F(EffectsTest, ADecalsEngineObjectFollowsItsNode) {
 TEST_F(EffectsTest, AWorldResetDeletesEveryObjectOnce) {
     ANode* node = Node("things", 0.0f, 0.0f, 0.0f);
     RainRenderObject drawing;
-    auto* rain = Create<ARain>("ARain", "user");
+    auto* rain = CreatePlaced<ARain>("ARain", "user");
     node->AttachObject(rain);
     rain->Initialize();
     rain->SetRenderObject(&drawing);
@@ -448,14 +441,14 @@ TEST_F(EffectsTest, AWorldResetDeletesEveryObjectOnce) {
         {"ADecal", "DecalPlugin"},
     };
     for (const auto& pair : effects) {
-        auto* object = Create<WNodeObject>(pair[0], pair[1]);
+        auto* object = CreatePlaced<WNodeObject>(pair[0], pair[1]);
         ASSERT_NE(object, nullptr);
         node->AttachObject(object);
         object->AddProperty("texture", TextValue("fx/x"));
         object->Initialize();
         object->Initialize();
     }
-    auto* sky = Create<ASkyCube>("ASkyCube", "SkyObjectPlugin");
+    auto* sky = CreatePlaced<ASkyCube>("ASkyCube", "SkyObjectPlugin");
     node->AttachObject(sky);
     sky->Start();
     EXPECT_EQ(TheEffectMng->GetCount(), 3);

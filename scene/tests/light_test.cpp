@@ -17,28 +17,13 @@ namespace {
 using platform::engine::Server;
 using platform::engine::ServerObject;
 
-template <class T>
-T* Create(const char* className, const char* pluginName) {
-    PluginObject* object = GlobalPluginMng().CreateByPlugin(className, pluginName);
-    T* typed = dynamic_cast<T*>(object);
-    if (typed == nullptr) delete object;
-    return typed;
-}
-
-class LightTest : public ::testing::Test {
+class LightTest : public SceneSystemsFixture {
 protected:
-    void SetUp() override {
-        SceneTestEngine();
-        InstallSceneSystems();
-        ASSERT_EQ(CreateSystems(), 0);
-    }
-    void TearDown() override { DestroySystems(); }
-
     Server& server_ = SceneTestEngine().GetServer();
 };
 
 TEST_F(LightTest, ColorPropertyIsScaledAndTheEngineLightFollowsTheNode) {
-    auto* light = Create<ALight>("ALight", "LightPlugin");
+    auto* light = CreatePlaced<ALight>("ALight", "LightPlugin");
     ASSERT_NE(light, nullptr);
     EXPECT_EQ(light->GetTypeCode(), 5);
     PropertyValue value;
@@ -78,7 +63,7 @@ TEST_F(LightTest, ColorPropertyIsScaledAndTheEngineLightFollowsTheNode) {
 }
 
 TEST_F(LightTest, ALightWithoutPropertiesIsBlackWithRadiusZero) {
-    auto* light = Create<ALight>("ALight", "LightPlugin");
+    auto* light = CreatePlaced<ALight>("ALight", "LightPlugin");
     ASSERT_NE(light, nullptr);
     light->Initialize();
     EXPECT_FLOAT_EQ(light->GetRadius(), 0.0f);
@@ -86,7 +71,7 @@ TEST_F(LightTest, ALightWithoutPropertiesIsBlackWithRadiusZero) {
     EXPECT_FLOAT_EQ(color.x + color.y + color.z, 0.0f);
     EXPECT_FLOAT_EQ(color.w, 1.0f);
     // Outside game mode no property is read.
-    auto* other = Create<ALight>("ALight", "LightPlugin");
+    auto* other = CreatePlaced<ALight>("ALight", "LightPlugin");
     ASSERT_NE(other, nullptr);
     PropertyValue value;
     value.SetFloat(9.0f);
@@ -100,7 +85,7 @@ TEST_F(LightTest, ALightWithoutPropertiesIsBlackWithRadiusZero) {
 }
 
 TEST_F(LightTest, LightKindsSetTheirEngineFlags) {
-    auto* light = Create<ALight>("ALight", "LightPlugin");
+    auto* light = CreatePlaced<ALight>("ALight", "LightPlugin");
     ASSERT_NE(light, nullptr);
     light->Start();
     const EngineHandle handle = light->LightObject();
@@ -127,7 +112,7 @@ TEST_F(LightTest, LightKindsSetTheirEngineFlags) {
 }
 
 TEST_F(LightTest, LightGroupStartsAsItsStartOnValueAndAnswersShowAndHide) {
-    auto* group = Create<ALightGroup>("ALightGroup", "LightGroupPlugin");
+    auto* group = CreatePlaced<ALightGroup>("ALightGroup", "LightGroupPlugin");
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->GetTypeCode(), 12);
     EXPECT_EQ(group->Shown(), 1);

@@ -26,39 +26,16 @@ struct Marker {
     int direction = 0;
 };
 
-class MoverTest : public ::testing::Test {
+class MoverTest : public SceneSystemsFixture {
 protected:
-    void SetUp() override {
-        SceneTestEngine();
-        InstallSceneSystems();
-        ASSERT_EQ(CreateSystems(), 0);
-    }
-    void TearDown() override { DestroySystems(); }
-
-    static void AddInt(WObject* object, const char* name, int32_t value) {
-        PropertyValue property;
-        property.SetInt(value);
-        object->AddProperty(name, property);
-    }
-    static void AddFloat(WObject* object, const char* name, float value) {
-        PropertyValue property;
-        property.SetFloat(value);
-        object->AddProperty(name, property);
-    }
-    static void AddString(WObject* object, const char* name, const char* text) {
-        PropertyValue property;
-        property.SetString(text);
-        object->AddProperty(name, property);
-    }
-
     static AMoverNode* Place(const Marker& marker) {
         ANode* node = ANodeMng::MakeNode(marker.name, nullptr);
         node->SetPositionXYZ(marker.x, 0.0f, 0.0f, nullptr);
         auto* key = dynamic_cast<AMoverNode*>(
             GlobalPluginMng().CreateByPlugin("AMoverNode", "MoverNodePlugin"));
-        if (!std::isnan(marker.time)) AddFloat(key, "time", marker.time);
-        if (marker.delay != 0.0f) AddFloat(key, "delay", marker.delay);
-        if (marker.direction != 0) AddInt(key, "direction", marker.direction);
+        if (!std::isnan(marker.time)) AddFloatProperty(key, "time", marker.time);
+        if (marker.delay != 0.0f) AddFloatProperty(key, "delay", marker.delay);
+        if (marker.direction != 0) AddIntProperty(key, "direction", marker.direction);
         node->AttachObject(key);
         key->Initialize();
         return key;
@@ -68,9 +45,9 @@ protected:
     static AMover* Mover(const char* nodes, int autostart, int loop = 0) {
         auto* mover =
             dynamic_cast<AMover*>(GlobalPluginMng().CreateByPlugin("AMover", "MoverPlugin"));
-        AddString(mover, "nodes", nodes);
-        AddInt(mover, "autostart", autostart);
-        AddInt(mover, "loop", loop);
+        AddStringProperty(mover, "nodes", nodes);
+        AddIntProperty(mover, "autostart", autostart);
+        AddIntProperty(mover, "loop", loop);
         ANodeMng::MakeNode("mover", nullptr)->AttachObject(mover);
         mover->Initialize();
         mover->Advance(0.0f);
@@ -90,9 +67,9 @@ TEST_F(MoverTest, RegistryMakesMoversAndMarkersWithTheirDefaults) {
     EXPECT_FLOAT_EQ(key->Speed(), 1.0f);
     EXPECT_EQ(key->Stop(), 0);
     EXPECT_FLOAT_EQ(key->Delay(), 0.0f);
-    AddFloat(key, "Time", 4.0f);
-    AddInt(key, "stop", 1);
-    AddString(key, "onnodescript", "door:Open~now");
+    AddFloatProperty(key, "Time", 4.0f);
+    AddIntProperty(key, "stop", 1);
+    AddStringProperty(key, "onnodescript", "door:Open~now");
     key->Initialize();
     EXPECT_FLOAT_EQ(key->Speed(), 0.25f);
     EXPECT_EQ(key->Stop(), 1);

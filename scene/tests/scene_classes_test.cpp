@@ -10,6 +10,7 @@
 #include "scene/rain.h"
 #include "scene/scene_systems.h"
 #include "scene/sky.h"
+#include "scene/tests/scene_engine.h"
 #include "scene/vegi_area.h"
 #include "scene/visibility.h"
 #include "shell/anode.h"
@@ -20,22 +21,14 @@
 
 namespace {
 
-template <class T>
-T* Create(const char* className, const char* pluginName) {
-    PluginObject* object = GlobalPluginMng().CreateByPlugin(className, pluginName);
-    T* typed = dynamic_cast<T*>(object);
-    if (typed == nullptr) delete object;
-    return typed;
-}
-
 TEST(RegistrationTest, SceneClassesAreMadeByClassAndPlugInName) {
-    ARain* rain = Create<ARain>("ARain", "user");
+    ARain* rain = CreatePlaced<ARain>("ARain", "user");
     EXPECT_NE(rain, nullptr);
     delete rain;
     EXPECT_EQ(GlobalPluginMng().CreateByPlugin("ARain", "EffectPlugin"), nullptr);
-    ASprite* sprite = Create<ASprite>("ASprite", "EffectPlugin");
-    AFlare* flare = Create<AFlare>("AFlare", "EffectPlugin");
-    ALensFlare* lens = Create<ALensFlare>("ALensFlare", "EffectPlugin");
+    ASprite* sprite = CreatePlaced<ASprite>("ASprite", "EffectPlugin");
+    AFlare* flare = CreatePlaced<AFlare>("AFlare", "EffectPlugin");
+    ALensFlare* lens = CreatePlaced<ALensFlare>("ALensFlare", "EffectPlugin");
     ASSERT_NE(sprite, nullptr);
     ASSERT_NE(flare, nullptr);
     ASSERT_NE(lens, nullptr);
@@ -161,14 +154,14 @@ TEST_F(SceneSystemsTest, ResetReplacesTheWorldsSceneObjects) {
     ASSERT_EQ(CreateSystems(), 0);
     // World content of every kind.
     ANode* thing = ANodeMng::MakeNode("thing", nullptr);
-    auto* sprite = Create<ASprite>("ASprite", "EffectPlugin");
+    auto* sprite = CreatePlaced<ASprite>("ASprite", "EffectPlugin");
     sprite->Initialize();
     thing->AttachObject(sprite);
-    Create<ASkyCube>("ASkyCube", "SkyObjectPlugin")->Start();
-    Create<AArea>("AArea", "AreaPlugin");
-    auto* decal = Create<ADecal>("ADecal", "DecalPlugin");
+    CreatePlaced<ASkyCube>("ASkyCube", "SkyObjectPlugin")->Start();
+    CreatePlaced<AArea>("AArea", "AreaPlugin");
+    auto* decal = CreatePlaced<ADecal>("ADecal", "DecalPlugin");
     decal->Initialize();
-    auto* model = Create<AModelInstance>("AModelInstance", "ModelPlugin");
+    auto* model = CreatePlaced<AModelInstance>("AModelInstance", "ModelPlugin");
     model->Initialize();
     thing->AttachObject(model);
     EXPECT_EQ(TheEffectMng->GetCount(), 1);
@@ -204,7 +197,7 @@ TEST_F(SceneSystemsTest, DestroyTwiceAndCreateAgain) {
 TEST_F(SceneSystemsTest, SpritesAnswerTheirNodesVisibility) {
     ASSERT_EQ(CreateSystems(), 0);
     ANode* node = ANodeMng::MakeNode("sprite_node", nullptr);
-    auto* sprite = Create<ASprite>("ASprite", "EffectPlugin");
+    auto* sprite = CreatePlaced<ASprite>("ASprite", "EffectPlugin");
     node->AttachObject(sprite);
     node->Show();
     EXPECT_EQ(sprite->SecondId(), 1);

@@ -30,27 +30,8 @@ public:
 // A moving thing; its second id is its trigger id.
 class Mobile : public WNodeObject {};
 
-void AddFloat(WObject* object, const char* name, float value) {
-    PropertyValue property;
-    property.SetFloat(value);
-    object->AddProperty(name, property);
-}
-
-void AddString(WObject* object, const char* name, const char* text) {
-    PropertyValue property;
-    property.SetString(text);
-    object->AddProperty(name, property);
-}
-
-class TriggerTest : public ::testing::Test {
+class TriggerTest : public SceneSystemsFixture {
 protected:
-    void SetUp() override {
-        SceneTestEngine();
-        InstallSceneSystems();
-        ASSERT_EQ(CreateSystems(), 0);
-    }
-    void TearDown() override { DestroySystems(); }
-
     // A trigger box of half extents `half` at x on the node `name`, posting to
     // `target`, read from its properties and started.
     ATrigger* Trigger(const char* name, float x, float half, const char* target = "",
@@ -59,11 +40,11 @@ protected:
         node->SetPositionXYZ(x, 0.0f, 0.0f, nullptr);
         auto* trigger =
             dynamic_cast<ATrigger*>(GlobalPluginMng().CreateByPlugin("ATrigger", "TriggerPlugin"));
-        AddFloat(trigger, "sizex", half);
-        AddFloat(trigger, "sizey", half);
-        AddFloat(trigger, "sizez", half);
-        AddString(trigger, "target", target);
-        if (ids != nullptr) AddString(trigger, "triggerid", ids);
+        AddFloatProperty(trigger, "sizex", half);
+        AddFloatProperty(trigger, "sizey", half);
+        AddFloatProperty(trigger, "sizez", half);
+        AddStringProperty(trigger, "target", target);
+        if (ids != nullptr) AddStringProperty(trigger, "triggerid", ids);
         node->AttachObject(trigger);
         trigger->Initialize();
         trigger->Start();
@@ -99,10 +80,10 @@ TEST_F(TriggerTest, RegistryMakesTriggersAndMessagesWithTheirDefaults) {
     EXPECT_EQ(trigger->FieldCount(), 3 + 8);
 
     // Names ignore case; a property of another kind gives the default.
-    AddString(trigger, "MsgName", "open");
-    AddString(trigger, "useray", "1");
-    AddFloat(trigger, "SizeX", 3.0f);
-    AddFloat(trigger, "sizez", 4.0f);
+    AddStringProperty(trigger, "MsgName", "open");
+    AddStringProperty(trigger, "useray", "1");
+    AddFloatProperty(trigger, "SizeX", 3.0f);
+    AddFloatProperty(trigger, "sizez", 4.0f);
     trigger->Initialize();
     EXPECT_STREQ(trigger->MsgName().Text(), "open");
     EXPECT_STREQ(trigger->MsgType().Text(), "trigger");
