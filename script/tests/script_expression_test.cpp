@@ -173,6 +173,11 @@ TEST_F(ScriptExpressionTest, ExpressionsGiveTheirValueAndKind) {
         {"@@", "ATOM @@"},
         {".", "ATOM ."},
         {"< door_ VAR n >", "ATOM door_3"},
+        {"< < x >", "ATOM x"},
+        {"> 5", "FLOAT 5"},
+        {"< lost 5", "NONE"},
+        {"VAR", "ATOM VAR"},
+        {"VAR$", "ATOM VAR$"},
         // Arithmetic: left to right, no precedence, always FLOAT.
         {"1 + 2 * 3", "FLOAT 9"},
         {"VAR n + 0", "FLOAT 3"},
