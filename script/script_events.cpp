@@ -183,12 +183,6 @@ void ScriptHost::FlushPending(Atom event, Atom param, bool fire) {
 // ---------------------------------------------------------------------------
 // Expansion
 
-RecordProxy* ScriptHost::ResolveDollarObject() {
-    const Atom path = GetVarAtom(Intern("$"));
-    if (path < 0 || !ResolveObjectPath) return nullptr;
-    return ResolveObjectPath(*this, path);
-}
-
 ScriptValue ScriptHost::LookupForExpansion(Atom name) {
     const TypedValue view = FindVariable(name);
     if (view.kind != kTypeInvalid) return ScriptValue::FromView(view);

@@ -73,6 +73,35 @@ public:
     TypedValueArray GetListValues(Atom name);
     const ScriptListArray& Lists() const { return lists_; }
     const AtomArray& ListNames() const { return listNames_; }
+    // A new list from the arguments from `start` on: "LIST" (this host) or
+    // "LIST$" (the host of the "$" object) first gives a private copy of the
+    // list named by the next argument (the default list when there is none;
+    // empty for a name reading as -1, a missing host or list); otherwise one
+    // value per argument, a record as the ATOM of its printed name.
+    ScriptValueList BuildValueList(const TypedValueArray& arguments, int32_t start);
+    // One sub-command of the LIST family on the default list: "Set",
+    // "Prepend", "Append", "Load", "Save", "Vector", "Delete", "Index"; any
+    // other sub-word does nothing.
+    void RunListCommand(Atom subWord, const TypedValueArray& arguments);
+
+    // ---- assignments
+    // VAR: the arguments are evaluated as an expression; a result with a kind
+    // is assigned (with conversion) to the variable `name`, which is created
+    // with the result's kind when absent. No value resets an existing variable
+    // to its kind's default and creates nothing.
+    void RunVarCommand(Atom name, const TypedValueArray& arguments);
+    // VAR$: the expression is evaluated here and its value sent as "VAR name
+    // value" to the object named by "$"; nothing when there is none.
+    void RunVarDollarCommand(Atom name, const TypedValueArray& arguments);
+
+    // ---- objects by name
+    // The world object named by the atom's text as an object path (relative to
+    // this host's object when it starts with "@"); null for -1 or none.
+    RecordProxy* ResolveObject(Atom path);
+    // ResolveObject of the variable "$" read as an atom.
+    RecordProxy* ResolveDollarObject();
+    // The script host of the "$" object; null when there is none.
+    ScriptHost* DollarHost();
 
     // ---- showing and scripting
     // On (when off): the handler tables are built from the model variant's
@@ -181,7 +210,6 @@ private:
     // The value of a variable for VAR / VAR$ expansion: the host's variable,
     // else the bound record's property; a missing value otherwise.
     ScriptValue LookupForExpansion(Atom name);
-    RecordProxy* ResolveDollarObject();
 
     ScriptModelPart* model_ = nullptr;
     SharedString ownerName_;

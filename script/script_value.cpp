@@ -115,3 +115,19 @@ bool ReadScriptValueList(Archive& archive, ScriptValueList& list) {
     }
     return true;
 }
+
+ScriptValueList CopyScriptValueList(const ScriptValueList& list) {
+    ScriptValueList copy(list.Count());
+    for (int i = 0; i < list.Count(); ++i)
+        copy[i] = list[i];
+    return copy;
+}
+
+ScriptValueList ScriptValuesFromViews(const TypedValueArray& views, int32_t start) {
+    ScriptValueList values;
+    if (start < 0 || start >= views.Count()) return values;
+    values.ResetSize(views.Count() - start);
+    for (int i = start; i < views.Count(); ++i)
+        values[i - start] = ScriptValue::FromView(views[i]);
+    return values;
+}

@@ -48,6 +48,12 @@ struct ScriptValue {
 
 using ScriptValueList = SharedArray<ScriptValue, 8>;
 
+// A private copy of the list: lists are values, never shared between holders.
+ScriptValueList CopyScriptValueList(const ScriptValueList& list);
+// One stored value per view from `start` on, in order (ScriptValue::FromView);
+// empty when `start` lies outside the views.
+ScriptValueList ScriptValuesFromViews(const TypedValueArray& views, int32_t start);
+
 // Writes / reads an int32 count and the values. Reading checks the count
 // against the bytes left in the record before it allocates.
 bool WriteScriptValueList(Archive& archive, const ScriptValueList& list);
