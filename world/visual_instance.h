@@ -12,6 +12,8 @@
 #include "foundation/shared_string.h"
 #include "foundation/vec3.h"
 
+class TextDocument;
+
 class VisualInstance {
 public:
     explicit VisualInstance(int32_t flags = 0);
@@ -29,6 +31,12 @@ public:
     // and its stack of released ids; ResetPool empties both (tests).
     static int32_t PoolCounter();
     static void ResetPool();
+
+    // Fills the instance from the current "effect" block of a definition
+    // document (see world/effect_definition.h); the flags are made anew.
+    void ReadDefinition(const TextDocument& document);
+    // Turns the three axes by Euler angles in degrees; the position stays.
+    void Rotate(const Vec3& degrees);
 
     Atom name;
     // Socket address the effect is attached to.
