@@ -1,8 +1,18 @@
 #include "world/object_path.h"
 
+#include "script/script_host.h"
 #include "world/world_proxy.h"
 
 namespace {
+
+RecordProxy* ResolveHostPath(ScriptHost& host, Atom text) {
+    if (!text.IsValid()) return nullptr;
+    const ObjectPath path(text.Text());
+    if (!path.relative) return FindProxyByPath(path);
+    // Every proxy the game gives a host's model part is a world object.
+    auto* own = static_cast<WorldProxy*>(host.GetProxy());
+    return own ? own->FindProxyByPath(path) : nullptr;
+}
 
 // The record a complete walk reaches; relative paths start at `record` when
 // there is one.
@@ -67,4 +77,8 @@ WorldProxy* WorldProxy::FindProxyByPathWithLinks(const ObjectPath& path, Atom& g
         link = path.parts[0];
     }
     return this;
+}
+
+void InstallObjectPathServices() {
+    ScriptHost::ResolveObjectPath = &ResolveHostPath;
 }

@@ -59,3 +59,8 @@ DbObject* ResolveRecordPathAtom(Atom atom, DbObject* record);
 // As ResolvePath, but a missing instance is never made: the lookup for a
 // caller that only wants to look.
 DbObject* LookupRecordByPath(DbObject* record, const ObjectPath& path);
+
+// Lets the script hosts name world objects by path (ScriptHost::
+// ResolveObjectPath): a relative path from the host's own world object (null
+// without one), any other from the root.
+void InstallObjectPathServices();

@@ -11,6 +11,8 @@
 #include "database/db_generator.h"
 #include "database/db_ops.h"
 #include "database/tests/registry_support.h"
+#include "script/script_host.h"
+#include "script/script_model_part.h"
 #include "world/placed_proxy.h"
 
 namespace {
@@ -277,6 +279,35 @@ TEST_F(ObjectPathTest, ResolvingMakesMissingInstancesAndTheLookupOnlyFinds) {
     EXPECT_FALSE(Exists("CHA_Guard", INT_MIN));
     // With the last number taken no further instance can be numbered.
     EXPECT_EQ(DbCreateInstance(A("CHA_Guard"), 0, 0), nullptr);
+}
+
+TEST_F(ObjectPathTest, ScriptHostsNamePathsFromTheirOwnObject) {
+    const auto saved = ScriptHost::ResolveObjectPath;
+    InstallObjectPathServices();
+    ScriptModelPart guardModel;
+    guardModel.SetOwner(guardProxy_, guard_);
+    ScriptHost guardHost(&guardModel, A("Character"), A("CHA_Guard"), "Characters",
+                         SharedString("CHA_Guard"));
+    ScriptModelPart loneModel;  // a host without a world object
+    ScriptHost loneHost(&loneModel, A("Object"), A("PRP_Lone"), "Props", SharedString("PRP_Lone"));
+    const struct {
+        ScriptHost* host;
+        Atom text;
+        WorldProxy* found;
+    } cases[] = {
+        {&guardHost, A("@"), guardProxy_},
+        {&guardHost, A("@Weapon"), knifeProxy_},
+        {&guardHost, A("ITM_Knife@Location"), guardProxy_},
+        {&guardHost, A("@Shield"), nullptr},
+        {&guardHost, Atom(), nullptr},
+        {&loneHost, A("@Weapon"), nullptr},
+        {&loneHost, A("CHA_Guard@Weapon"), knifeProxy_},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.IsValid() ? c.text.Text() : "<none>");
+        EXPECT_EQ(ScriptHost::ResolveObjectPath(*c.host, c.text), c.found);
+    }
+    ScriptHost::ResolveObjectPath = saved;
 }
 
 }  // namespace
