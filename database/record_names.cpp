@@ -5,6 +5,7 @@
 #include "database/db_root.h"
 #include "database/db_world.h"
 #include "database/record_body.h"
+#include "database/record_services.h"
 #include "foundation/shared_string.h"
 #include "foundation/text_document_tokenizer.h"
 
@@ -18,13 +19,21 @@ struct PathWalk {
     int32_t resolved = 0;
 };
 
-PathWalk WalkPath(DbObject* start, const ObjectHandleArray& parts) {
+// The live record the handle names; with kFindOnly nothing is made.
+DbObject* LookUp(const ObjectHandle& handle, RecordLookup lookup) {
+    if (lookup == RecordLookup::kFindOrCreate) return ObjectPtr::FromHandle(handle).Get();
+    auto find = GetRecordServices().findObject;
+    DbObject* record = find ? find(handle.id, handle.number) : nullptr;
+    return record && !record->IsDead() ? record : nullptr;
+}
+
+PathWalk WalkPath(DbObject* start, const ObjectHandleArray& parts, RecordLookup lookup) {
     PathWalk walk;
     walk.record = start;
     const int32_t n = parts.Count();
     if (n == 0) return walk;
     if (!start) {
-        walk.record = ObjectPtr::FromHandle(parts[0]).Get();
+        walk.record = LookUp(parts[0], lookup);
         if (!walk.record) return walk;
         walk.resolved = 1;
     }
@@ -71,23 +80,30 @@ ObjectHandleArray ParseRecordPath(const char* text) {
 }
 
 DbObject* ResolveRecordPath(DbObject* start, const char* path) {
-    const ObjectHandleArray parts = ParseRecordPath(path);
-    const PathWalk walk = WalkPath(start, parts);
-    return walk.resolved == parts.Count() ? walk.record : nullptr;
+    return ResolveRecordPath(start, ParseRecordPath(path));
 }
 
 DbObject* ResolveRecordPathPartial(DbObject* start, const char* path, ObjectHandle& firstLink,
                                    ObjectHandle& secondLink) {
-    firstLink.id = Atom();
-    secondLink = ObjectHandle(Atom(), 0);
-    const ObjectHandleArray parts = ParseRecordPath(path);
-    const PathWalk walk = WalkPath(start, parts);
+    return ResolveRecordPathPartial(start, ParseRecordPath(path), firstLink.id, secondLink);
+}
+
+DbObject* ResolveRecordPath(DbObject* start, const ObjectHandleArray& parts, RecordLookup lookup) {
+    const PathWalk walk = WalkPath(start, parts, lookup);
+    return walk.resolved == parts.Count() ? walk.record : nullptr;
+}
+
+DbObject* ResolveRecordPathPartial(DbObject* start, const ObjectHandleArray& parts, Atom& group,
+                                   ObjectHandle& link, RecordLookup lookup) {
+    group = Atom();
+    link = ObjectHandle(Atom(), 0);
+    const PathWalk walk = WalkPath(start, parts, lookup);
     const int32_t n = parts.Count();
     if (walk.resolved < n) {
-        secondLink = parts[walk.resolved];
+        link = parts[walk.resolved];
         if (walk.resolved + 1 < n) {
-            firstLink.id = parts[walk.resolved].id;
-            secondLink = parts[walk.resolved + 1];
+            group = parts[walk.resolved].id;
+            link = parts[walk.resolved + 1];
         }
     }
     return walk.record;

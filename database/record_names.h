@@ -43,6 +43,19 @@ DbObject* ResolveRecordPath(DbObject* start, const char* path);
 DbObject* ResolveRecordPathPartial(DbObject* start, const char* path, ObjectHandle& firstLink,
                                    ObjectHandle& secondLink);
 
+// How a walk without a start record looks up the record its first part names:
+// found, or made from its definition when that instance does not exist yet;
+// or only found (a missing instance ends the walk and nothing is made).
+enum class RecordLookup { kFindOrCreate, kFindOnly };
+
+// The walks above on parts already parsed.
+DbObject* ResolveRecordPath(DbObject* start, const ObjectHandleArray& parts,
+                            RecordLookup lookup = RecordLookup::kFindOrCreate);
+// `group` becomes the id of `firstLink` above, `link` is `secondLink`.
+DbObject* ResolveRecordPathPartial(DbObject* start, const ObjectHandleArray& parts, Atom& group,
+                                   ObjectHandle& link,
+                                   RecordLookup lookup = RecordLookup::kFindOrCreate);
+
 // The non-null records of the list, in order, whose kind, id or family is one
 // of the atoms (DbObject::MatchesAnyKind) / is none of them.
 RecordArray FilterRecordsByKind(const RecordArray& records, const AtomArray& kinds);

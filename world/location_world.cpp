@@ -6,6 +6,7 @@
 #include "shell/wnode.h"
 #include "shell/wnode_mng.h"
 #include "world/location_proxy.h"
+#include "world/object_path.h"
 #include "world/path_grid.h"
 #include "world/world_hooks.h"
 
@@ -81,5 +82,6 @@ RecordProxy* CreateLocationProxy(DbLocation* record) {
 void InstallWorldServices() {
     ScriptHost::FindHostLocation = &FindHostLocation;
     ScriptHost::HostOfProxy = &HostOfProxy;
+    InstallObjectPathServices();
     GetWorldRecordHooks().createLocationProxy = &CreateLocationProxy;
 }

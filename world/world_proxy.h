@@ -30,6 +30,7 @@ class PlacedProxy;
 class ScriptHost;
 class UiDocument;
 struct ObjectHandle;
+struct ObjectPath;
 
 class WorldProxy : public RecordProxy {
 public:
@@ -61,6 +62,17 @@ public:
     virtual SharedString GetNodeAddress(Atom group, Atom name, int32_t number);
     // The address of a socket; the node address here.
     virtual SharedString GetSocketAddress(Atom group, Atom name, int32_t number);
+
+    // The world object at the end of the path (world/object_path.h): a
+    // relative path walks from the bound record (null without one), any other
+    // from the database root.
+    WorldProxy* FindProxyByPath(const ObjectPath& path);
+    // Walks as far as the path resolves, the same way, and answers the world
+    // object reached with the anchor of the parts left over in `group` and
+    // `link`. An object without a record answers a relative path with itself,
+    // its parts becoming the anchor.
+    virtual WorldProxy* FindProxyByPathWithLinks(const ObjectPath& path, Atom& group,
+                                                 ObjectHandle& link);
 
     // A list of at least three atoms: "branch" fires (second, third) at once;
     // any other first atom runs the command (first, second, views of the rest).

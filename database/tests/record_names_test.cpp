@@ -124,6 +124,34 @@ TEST_F(RecordNamesTest, PartialWalkTellsWhereItStopped) {
     EXPECT_EQ(second, ObjectHandle(A("CHA_Nobody"), 0));
 }
 
+TEST_F(RecordNamesTest, FindOnlyWalksMakeNoInstance) {
+    DbObject* guard = Live("CHA_Guard");
+    DbObject* knife = Live("ITM_Knife");
+    const struct {
+        const char* path;
+        DbObject* start;
+        DbObject* found;
+    } cases[] = {
+        {"CHA_Guard@Weapon", nullptr, knife},
+        {"Weapon", guard, knife},
+        {"CHA_Guard.4", nullptr, nullptr},
+        {"CHA_Guard.4@Weapon", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const ObjectHandleArray parts = ParseRecordPath(c.path);
+        EXPECT_EQ(ResolveRecordPath(c.start, parts, RecordLookup::kFindOnly), c.found);
+        Atom group(A("stale"));
+        ObjectHandle link(A("stale"), 9);
+        EXPECT_EQ(ResolveRecordPathPartial(c.start, parts, group, link, RecordLookup::kFindOnly),
+                  c.found);
+    }
+    EXPECT_EQ(DbFindObject(A("CHA_Guard"), 4), nullptr);
+    // The default lookup makes the instance.
+    ASSERT_NE(ResolveRecordPath(nullptr, ParseRecordPath("CHA_Guard.4")), nullptr);
+    EXPECT_NE(DbFindObject(A("CHA_Guard"), 4), nullptr);
+}
+
 TEST_F(RecordNamesTest, FiltersSkipNullRecords) {
     RecordArray records;
     *records.AppendOne() = Live("CHA_Guard");
