@@ -203,7 +203,6 @@ ScriptCommand ScriptHost::ExpandCommand(const ScriptCommand& command) {
 
     ScriptCommand expanded;
     expanded.keyword = command.keyword;
-    expanded.word = command.word;
     expanded.subWord = command.subWord;
     bool joining = false;
     SharedString joined;

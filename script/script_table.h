@@ -19,13 +19,11 @@
 
 class TextDocument;
 
+// One entry of a handler block: keyword (the entry type), sub-word (the entry
+// name) and the arguments as stored values.
 struct ScriptCommand {
     Atom keyword;
-    // The command's int32 word (-1 in a parsed command).
-    int32_t word = -1;
     Atom subWord;
-    // The argument texts (kept empty by the parser; an expanded command too).
-    SharedStringArray texts;
     ScriptValueList values;
 };
 
