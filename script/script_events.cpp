@@ -18,12 +18,26 @@ Atom Intern(const char* text) {
 }
 
 // How deep event firings are nested right now (an event's commands may fire
-// further events, which run to completion first).
+// further events, on this host or another, which run to completion first).
 int32_t eventDepth = 0;
+// Commands the outermost handler run and every run nested in it may still
+// execute; set anew when an outermost run starts.
+int32_t commandsLeft = 0;
+// Whether the outermost run has reported an event refused for its nesting
+// (one line per runaway, however many events it tries to nest).
+bool depthReported = false;
 
 struct DepthGuard {
-    DepthGuard() { ++eventDepth; }
+    DepthGuard() {
+        if (eventDepth == 0) {
+            commandsLeft = ScriptHost::kMaxCommandsPerRun;
+            depthReported = false;
+        }
+        ++eventDepth;
+    }
     ~DepthGuard() { --eventDepth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
 };
 
 // The text an expanded value adds to a joined text.
@@ -71,7 +85,12 @@ void ScriptHost::TraceEvent(Atom event, Atom param, float delay, int32_t tableIn
 bool ScriptHost::FireNow(Atom event, Atom param, int32_t tableIndex) {
     const ScriptHandler* handler = FindHandler(event, param, tableIndex);
     if (!handler) return false;
+    // Every firing at once, whoever asks for it (a command, a BRANCH to another
+    // object, a pending event), comes through here, so handlers that fire each
+    // other cannot nest without end.
     if (eventDepth >= kMaxEventDepth) {
+        if (depthReported) return false;
+        depthReported = true;
         ScriptLog.Printf(
             "ScriptHost::FireEvent(%s) error: events nested deeper than %d, "
             "%s %s not run",
@@ -79,7 +98,7 @@ bool ScriptHost::FireNow(Atom event, Atom param, int32_t tableIndex) {
         return false;
     }
     // The running handler's table stays held until the handler ends, even when
-    // a command drops or rebuilds the host's tables.
+    // a command drops or rebuilds the host's tables or empties the cache.
     const ScriptTableRef table = tables_[tableIndex];
     if (handler->param < 0) SetVarAtom(Intern("BRANCH"), param);
     RunHandler(table, *handler, tableIndex);
@@ -88,19 +107,26 @@ bool ScriptHost::FireNow(Atom event, Atom param, int32_t tableIndex) {
 
 void ScriptHost::RunHandler(const ScriptTableRef& table, const ScriptHandler& handler,
                             int32_t tableIndex) {
+    // `handler` lives in `table`, which the caller holds for the whole run.
     (void)table;
     DepthGuard depth;
     const Atom script = Intern("SCRIPT");
-    int32_t budget = kMaxCommandsPerRun;
     int32_t i = 0;
     while (i >= 0 && i < handler.commands.Count()) {
-        if (--budget < 0) {
-            ScriptLog.Printf(
-                "ScriptHost::FireEvent(%s) error: more than %d commands in one "
-                "handler run of %s %s, stopped",
-                ownerName_.CStr(), kMaxCommandsPerRun, handler.event.Text(), handler.param.Text());
+        // The budget is shared with the runs nested in this one: handlers that
+        // each fire their own event twice would otherwise run 2^64 times.
+        if (commandsLeft <= 0) {
+            if (commandsLeft == 0) {
+                ScriptLog.Printf(
+                    "ScriptHost::FireEvent(%s) error: more than %d commands run for one "
+                    "event, %s %s stopped",
+                    ownerName_.CStr(), kMaxCommandsPerRun, handler.event.Text(),
+                    handler.param.Text());
+                commandsLeft = -1;
+            }
             return;
         }
+        --commandsLeft;
         ScriptCommand expanded = ExpandCommand(handler.commands[i]);
         TypedValueArray views = ArgumentViews(expanded);
         ++i;
@@ -178,6 +204,35 @@ void ScriptHost::FlushPending(Atom event, Atom param, bool fire) {
     }
     remaining.AppendAll(pending_);
     pending_ = remaining;
+}
+
+bool ScriptHost::ReadEventSelection(const TypedValueArray& arguments, Atom& event, Atom& param) {
+    event = Atom();
+    param = Atom();
+    const int32_t count = arguments.Count();
+    if (count == 0) return true;
+    const Atom branch = Intern("BRANCH");
+    const Atom first = arguments[0].ToAtom();
+    if (first == branch) {
+        // "BRANCH" P: the BRANCH event with that parameter.
+        if (count < 2) return false;
+        event = branch;
+        param = arguments[1].ToAtom();
+        return true;
+    }
+    event = first;
+    if (count == 1) return true;
+    // E "BRANCH" P: that event with that parameter; any other second word
+    // selects nothing.
+    if (arguments[1].ToAtom() != branch || count < 3) return false;
+    param = arguments[2].ToAtom();
+    return true;
+}
+
+void ScriptHost::FlushPendingSelection(const TypedValueArray& arguments, bool fire) {
+    Atom event;
+    Atom param;
+    if (ReadEventSelection(arguments, event, param)) FlushPending(event, param, fire);
 }
 
 // ---------------------------------------------------------------------------

@@ -34,7 +34,9 @@ public:
     // Nested event firings deeper than this are refused with a log line, so a
     // script whose handlers fire each other cannot exhaust the stack.
     static constexpr int32_t kMaxEventDepth = 64;
-    // Commands one handler run may execute (jumps can loop).
+    // Commands one outermost handler run, with every run nested in it, may
+    // execute (jumps can loop, handlers can fire each other more than once);
+    // the rest is stopped with a log line.
     static constexpr int32_t kMaxCommandsPerRun = 100000;
 
     // `model` is the owner's model part (the host stores itself in it); `kind`,
@@ -142,6 +144,15 @@ public:
     // firing each first when `fire` is set.
     void FlushPending(Atom event, Atom param, bool fire);
     void RunPending(Atom event, Atom param) { FlushPending(event, param, true); }
+    // "SCRIPT run" (fire set) and "SCRIPT terminate" (fire clear): flushes the
+    // pending events of the selection that the arguments (read as atoms) give:
+    // none = every event; E = event E, any param; E "BRANCH" P = (E, P);
+    // "BRANCH" P = ("BRANCH", P). "BRANCH" without P, or E followed by any
+    // other word, selects nothing.
+    void FlushPendingSelection(const TypedValueArray& arguments, bool fire);
+    // The selection of FlushPendingSelection as (event, param), -1 for any;
+    // false when the arguments select nothing.
+    static bool ReadEventSelection(const TypedValueArray& arguments, Atom& event, Atom& param);
     const PendingEventList& Pending() const { return pending_; }
 
     // The command interpreter of the host for the words its world object does
