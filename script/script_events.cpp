@@ -21,6 +21,12 @@ Atom Intern(const char* text) {
 // further events, which run to completion first).
 int32_t eventDepth = 0;
 
+// Commands the running dispatch may still execute, and whether running out
+// of them or of nesting depth was logged already.
+int32_t commandsLeft = 0;
+bool budgetReported = false;
+bool depthReported = false;
+
 struct DepthGuard {
     DepthGuard() { ++eventDepth; }
     ~DepthGuard() { --eventDepth; }
@@ -72,6 +78,9 @@ bool ScriptHost::FireNow(Atom event, Atom param, int32_t tableIndex) {
     const ScriptHandler* handler = FindHandler(event, param, tableIndex);
     if (!handler) return false;
     if (eventDepth >= kMaxEventDepth) {
+        // Once per dispatch: a looping handler may knock at the limit often.
+        if (depthReported) return false;
+        depthReported = true;
         ScriptLog.Printf(
             "ScriptHost::FireEvent(%s) error: events nested deeper than %d, "
             "%s %s not run",
@@ -89,39 +98,47 @@ bool ScriptHost::FireNow(Atom event, Atom param, int32_t tableIndex) {
 void ScriptHost::RunHandler(const ScriptTableRef& table, const ScriptHandler& handler,
                             int32_t tableIndex) {
     (void)table;
+    // One dispatch, with every handler it runs nested inside, shares one
+    // budget of commands: jumps can loop and handlers can fire each other.
+    if (eventDepth == 0) {
+        commandsLeft = kMaxCommandsPerRun;
+        budgetReported = false;
+        depthReported = false;
+    }
     DepthGuard depth;
+    ++runningHandlers_;
     const Atom script = Intern("SCRIPT");
-    int32_t budget = kMaxCommandsPerRun;
+    const Atom jump = Intern("jump");
     int32_t i = 0;
     while (i >= 0 && i < handler.commands.Count()) {
-        if (--budget < 0) {
-            ScriptLog.Printf(
-                "ScriptHost::FireEvent(%s) error: more than %d commands in one "
-                "handler run of %s %s, stopped",
-                ownerName_.CStr(), kMaxCommandsPerRun, handler.event.Text(), handler.param.Text());
-            return;
+        if (--commandsLeft < 0) {
+            commandsLeft = 0;
+            if (!budgetReported) {
+                budgetReported = true;
+                ScriptLog.Printf(
+                    "ScriptHost::FireEvent(%s) error: more than %d commands in one "
+                    "dispatch of %s %s, stopped",
+                    ownerName_.CStr(), kMaxCommandsPerRun, handler.event.Text(),
+                    handler.param.Text());
+            }
+            break;
         }
         ScriptCommand expanded = ExpandCommand(handler.commands[i]);
         TypedValueArray views = ArgumentViews(expanded);
         ++i;
         if (expanded.keyword == script) {
-            // The SCRIPT family (jumps, runs, terminations, vars sections) is
-            // the control-flow interpreter's; until it is present its commands
-            // are passed over.
-            continue;
-        }
-        if (RecordProxy* owner = GetProxy()) {
+            if (expanded.subWord == jump) {
+                i = Jump(views, i - 1);
+            } else {
+                RunScriptCommand(expanded.subWord, views);
+            }
+        } else if (RecordProxy* owner = GetProxy()) {
             owner->RunCommand(expanded.keyword, expanded.subWord, views, tableIndex);
         } else {
             RunCommand(expanded.keyword, expanded.subWord, views, tableIndex);
         }
     }
-}
-
-bool ScriptHost::RunCommand(Atom, Atom, TypedValueArray, int32_t) {
-    // The object command interpreter (variables, lists, branches, expressions,
-    // object, queue, client and visual commands) takes the words here.
-    return false;
+    --runningHandlers_;
 }
 
 // ---------------------------------------------------------------------------
