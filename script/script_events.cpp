@@ -20,17 +20,18 @@ Atom Intern(const char* text) {
 // How deep event firings are nested right now (an event's commands may fire
 // further events, on this host or another, which run to completion first).
 int32_t eventDepth = 0;
-// Commands the outermost handler run and every run nested in it may still
-// execute; set anew when an outermost run starts.
+// Commands the running dispatch (the outermost handler run with every run nested
+// in it) may still execute, and whether running out of them or of nesting depth
+// was logged already: one line per runaway, however often it knocks at a limit.
 int32_t commandsLeft = 0;
-// Whether the outermost run has reported an event refused for its nesting
-// (one line per runaway, however many events it tries to nest).
+bool budgetReported = false;
 bool depthReported = false;
 
 struct DepthGuard {
     DepthGuard() {
         if (eventDepth == 0) {
             commandsLeft = ScriptHost::kMaxCommandsPerRun;
+            budgetReported = false;
             depthReported = false;
         }
         ++eventDepth;
@@ -89,6 +90,7 @@ bool ScriptHost::FireNow(Atom event, Atom param, int32_t tableIndex) {
     // object, a pending event), comes through here, so handlers that fire each
     // other cannot nest without end.
     if (eventDepth >= kMaxEventDepth) {
+        // Once per dispatch: a looping handler may knock at the limit often.
         if (depthReported) return false;
         depthReported = true;
         ScriptLog.Printf(
@@ -109,45 +111,43 @@ void ScriptHost::RunHandler(const ScriptTableRef& table, const ScriptHandler& ha
                             int32_t tableIndex) {
     // `handler` lives in `table`, which the caller holds for the whole run.
     (void)table;
+    // One dispatch, with every handler it runs nested inside, shares one
+    // budget of commands: jumps can loop, and handlers that each fire their own
+    // event twice would otherwise run 2^64 times.
     DepthGuard depth;
+    ++runningHandlers_;
     const Atom script = Intern("SCRIPT");
+    const Atom jump = Intern("jump");
     int32_t i = 0;
     while (i >= 0 && i < handler.commands.Count()) {
-        // The budget is shared with the runs nested in this one: handlers that
-        // each fire their own event twice would otherwise run 2^64 times.
         if (commandsLeft <= 0) {
-            if (commandsLeft == 0) {
+            if (!budgetReported) {
+                budgetReported = true;
                 ScriptLog.Printf(
-                    "ScriptHost::FireEvent(%s) error: more than %d commands run for one "
-                    "event, %s %s stopped",
+                    "ScriptHost::FireEvent(%s) error: more than %d commands in one "
+                    "dispatch of %s %s, stopped",
                     ownerName_.CStr(), kMaxCommandsPerRun, handler.event.Text(),
                     handler.param.Text());
-                commandsLeft = -1;
             }
-            return;
+            break;
         }
         --commandsLeft;
         ScriptCommand expanded = ExpandCommand(handler.commands[i]);
         TypedValueArray views = ArgumentViews(expanded);
         ++i;
         if (expanded.keyword == script) {
-            // The SCRIPT family (jumps, runs, terminations, vars sections) is
-            // the control-flow interpreter's; until it is present its commands
-            // are passed over.
-            continue;
-        }
-        if (RecordProxy* owner = GetProxy()) {
+            if (expanded.subWord == jump) {
+                i = Jump(views, i - 1);
+            } else {
+                RunScriptCommand(expanded.subWord, views);
+            }
+        } else if (RecordProxy* owner = GetProxy()) {
             owner->RunCommand(expanded.keyword, expanded.subWord, views, tableIndex);
         } else {
             RunCommand(expanded.keyword, expanded.subWord, views, tableIndex);
         }
     }
-}
-
-bool ScriptHost::RunCommand(Atom, Atom, TypedValueArray, int32_t) {
-    // The object command interpreter (variables, lists, branches, expressions,
-    // object, queue, client and visual commands) takes the words here.
-    return false;
+    --runningHandlers_;
 }
 
 // ---------------------------------------------------------------------------

@@ -34,9 +34,9 @@ public:
     // Nested event firings deeper than this are refused with a log line, so a
     // script whose handlers fire each other cannot exhaust the stack.
     static constexpr int32_t kMaxEventDepth = 64;
-    // Commands one outermost handler run, with every run nested in it, may
-    // execute (jumps can loop, handlers can fire each other more than once);
-    // the rest is stopped with a log line.
+    // Commands one dispatch of an event may execute, nested handlers included
+    // (jumps can loop, handlers can fire each other more than once); the rest is
+    // stopped with a log line.
     static constexpr int32_t kMaxCommandsPerRun = 100000;
 
     // `model` is the owner's model part (the host stores itself in it); `kind`,
@@ -160,6 +160,19 @@ public:
     // host's own copy.
     bool RunCommand(Atom word, Atom subWord, TypedValueArray arguments, int32_t tableIndex);
 
+    // ---- control flow (the SCRIPT family)
+    // The index of the next command after the jump at `current`: "BEGIN" 0,
+    // "END" -1, a number n current + n (0 ends); an "IF" value that is false
+    // or an "IFN" value that is true gives current + 1. A jump with no target
+    // or to any other atom would repeat itself without end: it ends the
+    // handler (-1) with a line in the script log.
+    int32_t Jump(const TypedValueArray& arguments, int32_t current);
+    // "var", "unvar", "run", "terminate", "vars"; other sub-words do nothing.
+    void RunScriptCommand(Atom subWord, const TypedValueArray& arguments);
+    // Handler runs of this host in progress (nested runs count each). The
+    // world object must not be deleted while it is above 0.
+    int32_t RunningHandlers() const { return runningHandlers_; }
+
     // A command with its arguments expanded for one run: variable references
     // ("VAR name"), values of the "$" object ("VAR$ name") and joined texts
     // ("<" ... ">") are resolved now.
@@ -250,4 +263,5 @@ private:
     MotionChannel positionX_;
     MotionChannel positionY_;
     MotionChannel positionZ_;
+    int32_t runningHandlers_ = 0;
 };

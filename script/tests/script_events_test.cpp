@@ -358,7 +358,7 @@ TEST_F(ScriptEventsTest, HandlersFiringThemselvesTwiceStopAtTheCommandBudget) {
     const std::vector<std::string> lines = log.Lines();
     size_t budgetLines = 0;
     for (const std::string& line : lines)
-        budgetLines += line.find("commands run for one event") != std::string::npos;
+        budgetLines += line.find("commands in one dispatch") != std::string::npos;
     EXPECT_EQ(budgetLines, 1u);
     // The handlers at the nesting limit refuse many events; the runaway is
     // reported once.

@@ -1,0 +1,96 @@
+// The object command interpreter: the commands that work on any scriptable
+// object (variables, lists, branches and the VISUAL sub-commands that show,
+// hide, summon and invoke). World objects take their own words first and
+// hand the rest here; what the interpreter does not take is offered to the
+// model part's visual commands.
+
+#include "database/record_services.h"
+#include "script/script_branch.h"
+#include "script/script_host.h"
+
+namespace {
+
+// The model part's own handling of VISUAL sub-commands and effects. The plain
+// model part takes none of them, so without a model instance behind it the
+// answer is "not taken".
+bool RunVisualPass(ScriptHost&, Atom, Atom, const TypedValueArray&) {
+    return false;
+}
+
+// Every world object named by the values built from the arguments (paths
+// starting with "@" from this object, others from the root).
+template <typename Action>
+void ForEachNamedObject(ScriptHost& host, const TypedValueArray& arguments, Action action) {
+    ScriptValueList names = host.BuildValueList(arguments, 0);
+    for (ScriptValue& name : names) {
+        if (RecordProxy* object = host.ResolveObject(name.View().ToAtom())) action(object);
+    }
+}
+
+// VISUAL Show / Hide: this object with no arguments, else the named objects.
+void ShowObjects(ScriptHost& host, const TypedValueArray& arguments, bool show) {
+    if (arguments.Count() == 0) {
+        if (RecordProxy* owner = host.GetProxy()) {
+            owner->SetShown(show);
+        } else {
+            host.Show(show);
+        }
+        return;
+    }
+    ForEachNamedObject(host, arguments, [show](RecordProxy* object) { object->SetShown(show); });
+}
+
+// VISUAL Invoke word sub-word arguments...: runs that command on this object.
+void InvokeCommand(ScriptHost& host, const TypedValueArray& arguments) {
+    ScriptValueList values = host.BuildValueList(arguments, 0);
+    if (values.Count() < 2) return;
+    const Atom word = values[0].View().ToAtom();
+    const Atom sub = values[1].View().ToAtom();
+    TypedValueArray rest(values.Count() - 2);
+    for (int32_t i = 2; i < values.Count(); ++i)
+        rest[i - 2] = values[i].View();
+    if (RecordProxy* owner = host.GetProxy()) {
+        owner->RunCommand(word, sub, rest, -1);
+    } else {
+        host.RunCommand(word, sub, rest, -1);
+    }
+}
+
+}  // namespace
+
+bool ScriptHost::RunCommand(Atom word, Atom subWord, TypedValueArray arguments,
+                            int32_t tableIndex) {
+    if (word == AtomOf<"VAR">()) {
+        RunVarCommand(subWord, arguments);
+    } else if (word == AtomOf<"VAR$">()) {
+        RunVarDollarCommand(subWord, arguments);
+    } else if (word == AtomOf<"PLAY">()) {
+        // Motion channels are not driven by scripts yet.
+        return false;
+    } else if (word == AtomOf<"LIST">()) {
+        RunListCommand(subWord, arguments);
+    } else if (word == AtomOf<"LIST$">()) {
+        if (ScriptHost* other = DollarHost()) other->RunListCommand(subWord, arguments);
+    } else if (word == AtomOf<"BRANCH">()) {
+        RunBranchCommand(subWord, arguments, *this, tableIndex);
+        return true;
+    } else if (word == AtomOf<"OBJECT">() || word == AtomOf<"CLIENT">()) {
+        // The OBJECT and CLIENT families are not built yet.
+        return false;
+    } else if (word == AtomOf<"VISUAL">()) {
+        if (subWord == AtomOf<"Show">() || subWord == AtomOf<"Hide">()) {
+            ShowObjects(*this, arguments, subWord == AtomOf<"Show">());
+            return true;
+        }
+        if (subWord == AtomOf<"Invoke">()) {
+            InvokeCommand(*this, arguments);
+        } else if (subWord == AtomOf<"Summon">()) {
+            ForEachNamedObject(*this, arguments, [](RecordProxy* object) {
+                if (ScriptHost* host = HostOfProxy ? HostOfProxy(object) : nullptr)
+                    host->Activate(true);
+            });
+            return true;
+        }
+    }
+    return RunVisualPass(*this, word, subWord, arguments);
+}
