@@ -61,6 +61,9 @@ void RecordProxy::LeaveSpot() {}
 void RecordProxy::TakeFreeSpot(Atom, Atom) {}
 void RecordProxy::TakeSpot(Atom, Atom, int32_t) {}
 void RecordProxy::ApplyPlacement() {}
+void RecordProxy::Release() {
+    delete this;
+}
 
 ScriptAnswerCells& GetScriptAnswerCells() {
     static ScriptAnswerCells cells;
@@ -346,7 +349,7 @@ void DbObject::ReleaseProxy() {
     RecordProxy* proxy = proxy_;
     proxy_ = nullptr;
     proxy->LeaveSpot();
-    delete proxy;
+    proxy->Release();
 }
 
 void DbObject::UnlinkRecord(DbObject* record) {

@@ -57,6 +57,9 @@ public:
     virtual void TakeFreeSpot(Atom group, Atom name);
     virtual void TakeSpot(Atom group, Atom name, int32_t index);
     virtual void ApplyPlacement();
+    // Ends the proxy once its record lets it go; the default deletes it at
+    // once. A proxy may defer the deletion while its own code is running.
+    virtual void Release();
 };
 
 // Services of the rest of the game (registry, text table, routine scheduler,

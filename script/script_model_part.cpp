@@ -1,5 +1,7 @@
 #include "script/script_model_part.h"
 
+#include "foundation/angles.h"
+
 ScriptModelPart::~ScriptModelPart() = default;
 
 bool ScriptModelPart::HasEngineObject() const {
@@ -26,3 +28,26 @@ AtomArray ScriptModelPart::CurrentScriptNodes() const {
 }
 
 void ScriptModelPart::SelectAnchor(Atom) {}
+
+TLTOModel::~TLTOModel() = default;
+
+void TLTOModel::SetPosition(const Vec3& position) {
+    position_ = position;
+    placementDirty_ = true;
+}
+
+void TLTOModel::SetRotation(const Vec3& rotation) {
+    rotation_ =
+        Vec3(NormalizeAngle(rotation.x), NormalizeAngle(rotation.y), NormalizeAngle(rotation.z));
+    placementDirty_ = true;
+}
+
+bool TLTOModel::TakePlacementDirty() {
+    const bool dirty = placementDirty_;
+    placementDirty_ = false;
+    return dirty;
+}
+
+bool TLTOModel::RunVisualCommand(Atom, Atom, const TypedValueArray&) {
+    return false;
+}

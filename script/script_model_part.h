@@ -12,11 +12,16 @@
 
 #include <cstdint>
 
+#include "database/typed_value.h"
 #include "foundation/atom.h"
 #include "foundation/shared_array.h"
 #include "foundation/shared_string.h"
+#include "foundation/vec3.h"
 
 class DbObject;
+class ModelDefinition;
+class ModelDefinitionFile;
+class ModelVariant;
 class RecordProxy;
 class ScriptHost;
 
@@ -65,4 +70,54 @@ private:
     RecordProxy* owner_ = nullptr;
     DbObject* ownerRecord_ = nullptr;
     bool hasEngineObject_ = false;
+};
+
+// TLTOModel: the model part that every scriptable world object owns and
+// answers to the component name "TLTOModel". This is its game-side skeleton:
+// the owner and host links of ScriptModelPart, the definition document,
+// definition and variant the host selects (kept, not owned), and the stored
+// position and rotation. The engine side (scene nodes, model instance,
+// colliders, floor placement) is not built here: the part counts as having
+// its object while it is shown, and it handles no "VISUAL" sub-command.
+class TLTOModel : public ScriptModelPart {
+public:
+    TLTOModel() = default;
+    ~TLTOModel() override;
+
+    // True while the part has its engine object.
+    bool HasObject() const { return HasEngineObject(); }
+
+    // position := (x, y, z).
+    void SetPosition(const Vec3& position);
+    // Each angle brought into [0, 360] (NormalizeAngle) and stored.
+    void SetRotation(const Vec3& rotation);
+    const Vec3& GetPosition() const { return position_; }
+    const Vec3& GetRotation() const { return rotation_; }
+    // Position or rotation was set since the flag was last taken.
+    bool PlacementDirty() const { return placementDirty_; }
+    // Reads and clears the placement flag.
+    bool TakePlacementDirty();
+
+    // A "VISUAL" sub-command the interpreter did not take; the arguments are
+    // the caller's. False: the skeleton handles none.
+    virtual bool RunVisualCommand(Atom word, Atom subWord, const TypedValueArray& arguments);
+
+    // The definition the host selected (not owned; null until selected).
+    void SetDefinition(ModelDefinitionFile* file, ModelDefinition* definition,
+                       ModelVariant* variant) {
+        definitionFile_ = file;
+        definition_ = definition;
+        variant_ = variant;
+    }
+    ModelDefinitionFile* DefinitionFile() const { return definitionFile_; }
+    ModelDefinition* Definition() const { return definition_; }
+    ModelVariant* Variant() const { return variant_; }
+
+private:
+    ModelDefinitionFile* definitionFile_ = nullptr;
+    ModelDefinition* definition_ = nullptr;
+    ModelVariant* variant_ = nullptr;
+    Vec3 position_;
+    Vec3 rotation_;
+    bool placementDirty_ = false;
 };

@@ -216,6 +216,7 @@ DbObject* LocationProxy::GetRecord() {
 }
 
 bool LocationProxy::FireEvent(Atom event, Atom param, float delay) {
+    CommandScope scope;
     return host_.FireEvent(event, param, delay, -1);
 }
 
@@ -230,6 +231,7 @@ PlacedProxy* LocationProxy::GetLocation() {
 
 bool LocationProxy::RunCommand(Atom word, Atom subWord, TypedValueArray arguments,
                                int32_t tableIndex) {
+    CommandScope scope;
     if (word.IsText("PLAY") && (subWord.IsText("Decor") || subWord.IsText("Magic"))) {
         if (subWord.IsText("Magic") || arguments.Count() < 2) return true;
         const TypedValueArray listed = host_.GetListValues(Atom());
@@ -349,6 +351,9 @@ void LocationProxy::ReleaseDecor() {
 // Update
 
 void LocationProxy::Update(int32_t phase) {
+    // The objects' handlers run inside the update: what they release waits
+    // for the next tick.
+    CommandScope scope;
     if (!IsHidden()) {
         if (phase == 0) {
             FireVisualFromVariable(AtomOf<"cbUpdateServer">());
@@ -377,7 +382,7 @@ void LocationProxy::Update(int32_t phase) {
         WorldProxy* magic = effects_[i];
         if (magic && magic->IsHidden()) {
             effects_.RemoveRange(i, 1);
-            delete magic;
+            magic->Release();
         }
     }
 
@@ -395,8 +400,9 @@ void LocationProxy::Update(int32_t phase) {
 void LocationProxy::ReleaseEffects() {
     SharedArray<WorldProxy*, 32> effects = effects_;
     effects_.Release();
-    for (int i = 0; i < effects.Count(); ++i)
-        delete effects[i];
+    for (int i = 0; i < effects.Count(); ++i) {
+        if (effects[i]) effects[i]->Release();
+    }
 }
 
 void LocationProxy::AddEffect(WorldProxy* magic) {

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "database/archive.h"
+#include "database/object_handle.h"
+#include "world/object_path.h"
 
 namespace {
 
@@ -123,4 +125,42 @@ Vec3 PlacedProxy::GetSpotOrientation() {
 
 WorldProxyList PlacedProxy::GetContactProxies(int32_t) {
     return WorldProxyList();
+}
+
+bool GetSpotPlacement(DbObject* record, Atom group, Atom name, int32_t index, Vec3& position,
+                      Vec3& orientation) {
+    PlacedProxy* visual = FindVisualComponent(ProxyOfRecord(record));
+    if (!visual) return false;
+    if (!name.IsValid()) {
+        position = visual->position;
+        orientation = visual->orientation;
+        return true;
+    }
+    if (visual->FindSpot(group, name, index)) {
+        position = visual->GetSpotPosition();
+        orientation = visual->GetSpotOrientation();
+        return true;
+    }
+    position = visual->position;
+    orientation = visual->orientation;
+    return false;
+}
+
+bool ResolvePathPlacement(WorldProxy* proxy, const ObjectPath& path, Vec3& position,
+                          Vec3& orientation) {
+    if (!proxy) return false;
+    Atom group;
+    ObjectHandle link;
+    WorldProxy* target = proxy->FindProxyByPathWithLinks(path, group, link);
+    PlacedProxy* visual = FindVisualComponent(target);
+    if (!visual) return false;
+    if (!group.IsValid()) {
+        position = visual->position;
+        orientation = visual->orientation;
+        return true;
+    }
+    if (!visual->FindSpot(group, link.id, link.number)) return false;
+    position = visual->GetSpotPosition();
+    orientation = visual->GetSpotOrientation();
+    return true;
 }

@@ -66,3 +66,17 @@ public:
     Vec3 position;
     Vec3 orientation;
 };
+
+// The placement of a record's world object or of a spot on it: with name -1
+// the object's own position and orientation (true); else the spot, socket or
+// access point the object finds by (group, name, index) (true), or the
+// object's own placement when it finds none (false). False, outputs
+// untouched, for a null record or one without a placed world object.
+bool GetSpotPlacement(DbObject* record, Atom group, Atom name, int32_t index, Vec3& position,
+                      Vec3& orientation);
+// The placement that the path names from the world object: the object the
+// path reaches (its own placement when no anchor is left over) or the anchor
+// on it. False when the path reaches nothing placed or the anchor is missing.
+struct ObjectPath;
+bool ResolvePathPlacement(WorldProxy* proxy, const ObjectPath& path, Vec3& position,
+                          Vec3& orientation);

@@ -1,10 +1,66 @@
 #include "world/world_proxy.h"
 
+#include <vector>
+
 #include "database/db_ops.h"
 #include "database/db_root.h"
 #include "database/object_handle.h"
+#include "foundation/angles.h"
+#include "foundation/float_to_int.h"
+#include "world/placed_proxy.h"
+
+namespace {
+
+int32_t commandDepth = 0;
+
+// Objects released while a command ran, waiting for the next tick.
+std::vector<WorldProxy*>& Released() {
+    static std::vector<WorldProxy*> released;
+    return released;
+}
+
+float Truncated(float value) {
+    return static_cast<float>(FloatToInt(value));
+}
+
+}  // namespace
 
 WorldProxy::~WorldProxy() = default;
+
+void WorldProxy::Release() {
+    if (commandDepth > 0) {
+        Released().push_back(this);
+        return;
+    }
+    delete this;
+}
+
+WorldProxy::CommandScope::CommandScope() {
+    ++commandDepth;
+}
+
+WorldProxy::CommandScope::~CommandScope() {
+    --commandDepth;
+}
+
+int32_t WorldProxy::CommandDepth() {
+    return commandDepth;
+}
+
+void WorldProxy::DeleteReleased() {
+    // A destructor may release further objects; they are taken in turn.
+    std::vector<WorldProxy*>& released = Released();
+    while (!released.empty()) {
+        std::vector<WorldProxy*> batch;
+        batch.swap(released);
+        for (WorldProxy* proxy : batch)
+            delete proxy;
+    }
+}
+
+int32_t WorldProxy::ReleasedCount() {
+    return static_cast<int32_t>(Released().size());
+}
 
 void WorldProxy::SetVarInteger(Atom, int32_t) {}
 void WorldProxy::SetVarFloat(Atom, float) {}
@@ -63,6 +119,7 @@ SharedString WorldProxy::GetSocketAddress(Atom group, Atom name, int32_t number)
 
 void WorldProxy::RunCommandList(const AtomArray& list) {
     if (list.Count() < 3) return;
+    CommandScope scope;
     if (list[0].IsText("branch")) {
         FireEvent(list[1], list[2], 0.0f);
         return;
@@ -77,6 +134,7 @@ void WorldProxy::RunCommandList(const AtomArray& list) {
 }
 
 bool WorldProxy::RunCommandWithAtom(Atom word, Atom subWord, Atom value) {
+    CommandScope scope;
     Atom copy = value;
     TypedValueArray views(1);
     views[0] = TypedValue::BindAtom(&copy);
@@ -84,6 +142,7 @@ bool WorldProxy::RunCommandWithAtom(Atom word, Atom subWord, Atom value) {
 }
 
 void WorldProxy::FireVisualEvent(Atom param) {
+    CommandScope scope;
     FireEvent(AtomTable::Intern("VISUAL"), param, 0.0f);
 }
 
@@ -92,8 +151,25 @@ void WorldProxy::FireVisualFromVariable(Atom variable) {
     if (param >= 0) FireVisualEvent(param);
 }
 
+int32_t WorldProxy::YawTo(const Vec3& point) {
+    Vec3 from;
+    if (PlacedProxy* visual = FindVisualComponent(this)) from = visual->position;
+    const Vec3 a(Truncated(from.x), Truncated(from.y), Truncated(from.z));
+    const Vec3 b(Truncated(point.x), Truncated(point.y), Truncated(point.z));
+    return FloatToInt(DirectionToAngles(a, b).y);
+}
+
+float WorldProxy::TurnAngleTo(const Vec3& point) {
+    float own = 0.0f;
+    if (PlacedProxy* visual = FindVisualComponent(this)) own = Truncated(visual->orientation.y);
+    return AngleDelta(static_cast<float>(YawTo(point)), own);
+}
+
 Atom WorldProxy::ComponentName(Component component) {
-    static const char* const kNames[] = {"THBVisual", "tModel", "TLTOModel", "TLTXProxy"};
+    static const char* const kNames[kComponentCount] = {"THBVisual",     "tModel",   "TLTOModel",
+                                                        "TLTOCharacter", "t3dActor", "tPipePlayer",
+                                                        "TLTXProxy"};
+    if (component < 0 || component >= kComponentCount) return Atom();
     return AtomTable::Intern(kNames[component]);
 }
 

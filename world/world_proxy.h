@@ -10,10 +10,17 @@
 //   "THBVisual"   the object as its PlacedProxy (every placed kind)
 //   "tModel"      its ScriptHost
 //   "TLTOModel"   its model part
+//   "TLTOCharacter", "t3dActor", "tPipePlayer"
+//                 a character's skeletal model, actor and action queue
 //   "TLTXProxy"   a location's environment document (a UiDocument)
 //
-// The record owns its world object (DbObject::SetProxy) and deletes it; a
-// world object never owns its record.
+// The record owns its world object (DbObject::SetProxy) and lets it go with
+// Release. A world object never owns its record.
+//
+// A world object is never deleted under its own running code: while any
+// command or event runs (a CommandScope is open), released objects are kept
+// aside and deleted by DeleteReleased, which the game session calls at the
+// start of every tick.
 
 #include <cstdint>
 
@@ -38,6 +45,23 @@ public:
     ~WorldProxy() override;
     WorldProxy(const WorldProxy&) = delete;
     WorldProxy& operator=(const WorldProxy&) = delete;
+
+    // Deletes the object, or keeps it aside for DeleteReleased while a
+    // command runs.
+    void Release() override;
+    // Open while a world object runs a command or fires an event; scopes nest.
+    class CommandScope {
+    public:
+        CommandScope();
+        ~CommandScope();
+        CommandScope(const CommandScope&) = delete;
+        CommandScope& operator=(const CommandScope&) = delete;
+    };
+    static int32_t CommandDepth();
+    // Deletes the objects released while a command ran (in release order).
+    static void DeleteReleased();
+    // How many released objects wait for DeleteReleased.
+    static int32_t ReleasedCount();
 
     // Script variables (the kinds with a script host forward to it).
     virtual void SetVarInteger(Atom name, int32_t value);
@@ -84,8 +108,25 @@ public:
     // When the variable read as an atom is >= 0: FireEvent ("VISUAL", it, 0).
     void FireVisualFromVariable(Atom variable);
 
-    enum Component { kVisual, kHost, kModel, kEnvironment };
-    // The atom of a component name.
+    // The yaw, in whole degrees, of the direction from the object's position
+    // (its "THBVisual" placement; the origin without one) to the point, both
+    // first truncated to whole numbers (0 when they meet). The truncations
+    // saturate at the int32 range.
+    int32_t YawTo(const Vec3& point);
+    // YawTo (point) minus the object's truncated yaw, brought into [-180, 180].
+    float TurnAngleTo(const Vec3& point);
+
+    enum Component {
+        kVisual,
+        kHost,
+        kModel,
+        kCharacter,
+        kActor,
+        kQueue,
+        kEnvironment,
+        kComponentCount
+    };
+    // The atom of a component name; -1 for a value outside the enum.
     static Atom ComponentName(Component component);
 };
 

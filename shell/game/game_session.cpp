@@ -233,6 +233,9 @@ void BroadcastClientCommand(const ClientCommand& command) {
 // The tick
 
 void GameSession::Tick() {
+    // World objects released while their own commands ran end here, before
+    // anything of the new tick can reach them.
+    WorldProxy::DeleteReleased();
     ++ticksRun_;
     switch (state_) {
         case kSessionStarted:
