@@ -14,6 +14,7 @@
 #include "script/script_model_part.h"
 #include "script/script_switches.h"
 #include "script/script_table.h"
+#include "script/tests/script_test_support.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -23,32 +24,6 @@ Atom A(const char* text) {
 }
 
 // The lines the script log receives while it lives.
-class ScriptLogCapture {
-public:
-    ScriptLogCapture() : file_(folder_.File("script.log").c_str(), WFileBase::kModeWrite) {
-        ScriptLog.AttachFile(&file_);
-        ScriptLog.SetEnabled(true);
-    }
-    ~ScriptLogCapture() {
-        ScriptLog.SetEnabled(false);
-        ScriptLog.AttachFile(nullptr);
-    }
-    ScriptLogCapture(const ScriptLogCapture&) = delete;
-    ScriptLogCapture& operator=(const ScriptLogCapture&) = delete;
-
-    std::vector<std::string> Lines() const {
-        std::ifstream in(folder_.File("script.log"), std::ios::binary);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-
-private:
-    test_support::TempFolder folder_{"script_events_log"};
-    WFile file_;
-};
-
 // A world object that writes down the commands its host hands it ("word sub
 // arguments... $=<dollar>") and carries out a few of its own:
 // "AGAIN e p" fires (e, p) at the host at once, "DROP x" drops the host's
@@ -80,19 +55,6 @@ struct EventOwner : RecordProxy {
         return true;
     }
 };
-
-void GiveTable(ScriptHost& host, const char* node, std::initializer_list<const char*> lines) {
-    SharedStringArray text(static_cast<int>(lines.size()));
-    int i = 0;
-    for (const char* line : lines)
-        text[i++] = SharedString(line);
-    TextDocument document;
-    document.Parse(text, kCombineDuplicate);
-    ScriptTableCache::Add(ScriptTable::Parse(A(node), document));
-    AtomArray nodes(1);
-    nodes[0] = A(node);
-    host.BuildTables(nodes);
-}
 
 TypedValueArray Words(const std::vector<const char*>& words, std::vector<Atom>& storage) {
     storage.clear();

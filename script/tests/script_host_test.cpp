@@ -1,4 +1,5 @@
 #include "script/script_host.h"
+#include "script/tests/script_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -41,20 +42,6 @@ struct RecordingOwner : RecordProxy {
         return true;
     }
 };
-
-// Parses the lines as a Script node and makes it a table of the host.
-void GiveTable(ScriptHost& host, const char* node, std::initializer_list<const char*> lines) {
-    SharedStringArray text(static_cast<int>(lines.size()));
-    int i = 0;
-    for (const char* line : lines)
-        text[i++] = SharedString(line);
-    TextDocument document;
-    document.Parse(text, kCombineDuplicate);
-    ScriptTableCache::Add(ScriptTable::Parse(A(node), document));
-    AtomArray nodes(1);
-    nodes[0] = A(node);
-    host.BuildTables(nodes);
-}
 
 class ScriptHostTest : public ::testing::Test {
 protected:

@@ -17,6 +17,7 @@
 #include "script/script_model_part.h"
 #include "script/script_switches.h"
 #include "script/script_table.h"
+#include "script/tests/script_test_support.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -72,46 +73,12 @@ ScriptHost* HostOf(RecordProxy* proxy) {
     return &static_cast<Object*>(proxy)->host;
 }
 
-// Parses the lines as the Script node `node` and caches it.
-void AddNode(const char* node, const std::vector<const char*>& lines) {
-    SharedStringArray text(static_cast<int>(lines.size()));
-    for (size_t i = 0; i < lines.size(); ++i)
-        text[static_cast<int>(i)] = SharedString(lines[i]);
-    TextDocument document;
-    document.Parse(text, kCombineDuplicate);
-    ScriptTableCache::Add(ScriptTable::Parse(A(node), document));
-}
-
 void GiveTables(ScriptHost& host, const std::vector<const char*>& nodes) {
     AtomArray ids(static_cast<int>(nodes.size()));
     for (size_t i = 0; i < nodes.size(); ++i)
         ids[static_cast<int>(i)] = A(nodes[i]);
     host.BuildTables(ids);
 }
-
-// The script log written to a file of its own while the capture lives.
-class LogCapture {
-public:
-    LogCapture() {
-        ScriptLog.AttachFile(&file_);
-        ScriptLog.SetEnabled(true);
-    }
-    ~LogCapture() {
-        ScriptLog.SetEnabled(false);
-        ScriptLog.AttachFile(nullptr);
-    }
-    std::vector<std::string> Lines() const {
-        std::ifstream in(folder_.File("script.log"));
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-
-private:
-    test_support::TempFolder folder_{"script_log"};
-    WFile file_{folder_.File("script.log").c_str(), WFileBase::kModeWrite};
-};
 
 class ScriptInterpreterTest : public ::testing::Test {
 protected:
@@ -159,7 +126,7 @@ TEST_F(ScriptInterpreterTest, TheFirstMatchingHandlerRunsAndLocalBranchesRestore
              {"BEGIN GO local", "  BRANCH ON = X", "  LOG after = VAR BRANCH", "END"})
             lines.push_back(line);
         ScriptTableCache::Clear();
-        AddNode("SCR_SELECT", lines);
+        AddScriptNode("SCR_SELECT", lines);
         GiveTables(self_.host, {"SCR_SELECT"});
         self_.log.clear();
         self_.host.SetVarAtom(A("BRANCH"), A("before"));
@@ -205,10 +172,10 @@ TEST_F(ScriptInterpreterTest, BadScriptsEndWithOneLogLine) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ScriptTableCache::Clear();
-        AddNode("SCR_BAD", row.lines);
+        AddScriptNode("SCR_BAD", row.lines);
         GiveTables(self_.host, {"SCR_BAD"});
         self_.log.clear();
-        LogCapture capture;
+        ScriptLogCapture capture;
         Fire("ON", "x");
         if (row.logged > 0) {
             EXPECT_EQ(self_.log.size(), row.logged);
@@ -226,10 +193,11 @@ TEST_F(ScriptInterpreterTest, BadScriptsEndWithOneLogLine) {
 }
 
 TEST_F(ScriptInterpreterTest, ASelfRecursiveBranchStopsAtTheNestingLimit) {
-    AddNode("SCR_DEEP", {"BEGIN ON deeper", "  VAR n = VAR n + 1", "  BRANCH ON = deeper", "END"});
+    AddScriptNode("SCR_DEEP",
+                  {"BEGIN ON deeper", "  VAR n = VAR n + 1", "  BRANCH ON = deeper", "END"});
     GiveTables(self_.host, {"SCR_DEEP"});
     self_.host.SetVarInteger(A("n"), 0);
-    LogCapture capture;
+    ScriptLogCapture capture;
     Fire("ON", "deeper");
     EXPECT_EQ(self_.host.FindVariable(A("n")).ToInt(), ScriptHost::kMaxEventDepth);
     const std::vector<std::string> lines = capture.Lines();
@@ -266,7 +234,7 @@ TEST_F(ScriptInterpreterTest, JumpsChooseTheNextCommand) {
             line += std::string(" ") + argument;
         SCOPED_TRACE(line);
         ScriptTableCache::Clear();
-        AddNode("SCR_JUMP", {"BEGIN ON x", line.c_str(), "END"});
+        AddScriptNode("SCR_JUMP", {"BEGIN ON x", line.c_str(), "END"});
         GiveTables(self_.host, {"SCR_JUMP"});
         ScriptCommand expanded =
             self_.host.ExpandCommand(self_.host.Tables()[0]->handlers[0].commands[0]);
@@ -275,11 +243,11 @@ TEST_F(ScriptInterpreterTest, JumpsChooseTheNextCommand) {
 }
 
 TEST_F(ScriptInterpreterTest, ScriptCommandsCopyRemoveAndFlushPendingEvents) {
-    AddNode("SCR_CTRL",
-            {"BEGIN COPY x", "  SCRIPT var = a b", "END", "BEGIN DROP x", "  SCRIPT unvar = a b c",
-             "END", "BEGIN RUN VAR", "  SCRIPT run = VAR which", "END", "BEGIN TERM VAR",
-             "  SCRIPT terminate = VAR which VAR mark VAR param", "END", "BEGIN TICK VAR",
-             "  LOG tick = VAR BRANCH VAR $", "END"});
+    AddScriptNode("SCR_CTRL",
+                  {"BEGIN COPY x", "  SCRIPT var = a b", "END", "BEGIN DROP x",
+                   "  SCRIPT unvar = a b c", "END", "BEGIN RUN VAR", "  SCRIPT run = VAR which",
+                   "END", "BEGIN TERM VAR", "  SCRIPT terminate = VAR which VAR mark VAR param",
+                   "END", "BEGIN TICK VAR", "  LOG tick = VAR BRANCH VAR $", "END"});
     GiveTables(self_.host, {"SCR_CTRL"});
     ScriptHost& host = self_.host;
 
@@ -339,7 +307,7 @@ TEST_F(ScriptInterpreterTest, ScriptCommandsCopyRemoveAndFlushPendingEvents) {
         std::string line = "  SCRIPT terminate = VAR which";
         if (row.mark) line += " VAR mark";
         if (row.param) line += " VAR param";
-        AddNode("SCR_TERM", {"BEGIN TERM VAR", line.c_str(), "END"});
+        AddScriptNode("SCR_TERM", {"BEGIN TERM VAR", line.c_str(), "END"});
         GiveTables(host, {"SCR_TERM"});
         Fire("TERM", "x");
         EXPECT_EQ(host.Pending().Count(), row.left);
@@ -380,10 +348,10 @@ TEST_F(ScriptInterpreterTest, BranchFormsFireWhereTheyName) {
         SCOPED_TRACE(row.command);
         const std::string line = std::string("  ") + row.command;
         ScriptTableCache::Clear();
-        AddNode("SCR_ONE",
-                {"BEGIN Open door", "  LOG one = door VAR $", "END", "BEGIN Open VAR",
-                 "  LOG one = any VAR BRANCH", "END", "BEGIN GO VAR", line.c_str(), "END"});
-        AddNode("SCR_OTHER", {"BEGIN Open VAR", "  LOG other = VAR BRANCH VAR $", "END"});
+        AddScriptNode("SCR_ONE",
+                      {"BEGIN Open door", "  LOG one = door VAR $", "END", "BEGIN Open VAR",
+                       "  LOG one = any VAR BRANCH", "END", "BEGIN GO VAR", line.c_str(), "END"});
+        AddScriptNode("SCR_OTHER", {"BEGIN Open VAR", "  LOG other = VAR BRANCH VAR $", "END"});
         GiveTables(host, {"SCR_ONE"});
         GiveTables(other_.host, {"SCR_OTHER"});
         host.FlushPending(Atom(), Atom(), false);
@@ -414,9 +382,9 @@ TEST_F(ScriptInterpreterTest, BranchFormsFireWhereTheyName) {
 }
 
 TEST_F(ScriptInterpreterTest, APassedOnBranchLooksOnlyInLaterTables) {
-    AddNode("SCR_ONE", {"BEGIN Use x", "  LOG one = use", "  BRANCH Use = x +", "END"});
-    AddNode("SCR_TWO", {"BEGIN Use VAR", "  LOG two = use VAR BRANCH", "END"});
-    AddNode("SCR_THREE", {"BEGIN Use x", "  LOG three = use", "END"});
+    AddScriptNode("SCR_ONE", {"BEGIN Use x", "  LOG one = use", "  BRANCH Use = x +", "END"});
+    AddScriptNode("SCR_TWO", {"BEGIN Use VAR", "  LOG two = use VAR BRANCH", "END"});
+    AddScriptNode("SCR_THREE", {"BEGIN Use x", "  LOG three = use", "END"});
     const struct {
         std::vector<const char*> tables;
         std::vector<std::string> expected;
@@ -436,8 +404,8 @@ TEST_F(ScriptInterpreterTest, APassedOnBranchLooksOnlyInLaterTables) {
 
 TEST_F(ScriptInterpreterTest, AHandlerThatHidesItsObjectRunsToItsEnd) {
     self_.host.Show(true);
-    AddNode("SCR_HIDE", {"BEGIN ON hide", "  LOG before = 1", "  VISUAL Hide =", "  LOG after = 1",
-                         "  SCRIPT jump = 1", "  LOG last = 1", "END"});
+    AddScriptNode("SCR_HIDE", {"BEGIN ON hide", "  LOG before = 1", "  VISUAL Hide =",
+                               "  LOG after = 1", "  SCRIPT jump = 1", "  LOG last = 1", "END"});
     GiveTables(self_.host, {"SCR_HIDE"});
     // Only the host holds the table now.
     ScriptTableCache::Clear();
@@ -451,7 +419,7 @@ TEST_F(ScriptInterpreterTest, AHandlerThatHidesItsObjectRunsToItsEnd) {
 }
 
 TEST_F(ScriptInterpreterTest, TheDispatchSendsEachWordToItsFamily) {
-    AddNode("SCR_WORDS", {"BEGIN ON VAR", "  VAR x = 1 + 2", "  LIST Set = a b", "END"});
+    AddScriptNode("SCR_WORDS", {"BEGIN ON VAR", "  VAR x = 1 + 2", "  LIST Set = a b", "END"});
     GiveTables(other_.host, {"SCR_WORDS"});
     ScriptHost& host = self_.host;
     const auto views = [](std::vector<Atom> atoms) {

@@ -1,4 +1,5 @@
 #include "script/script_table.h"
+#include "script/tests/script_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,9 @@ Atom A(const char* text) {
     return AtomTable::Intern(text);
 }
 
-TextDocument Document(std::initializer_list<const char*> lines) {
-    SharedStringArray text(static_cast<int>(lines.size()));
-    int i = 0;
-    for (const char* line : lines)
-        text[i++] = SharedString(line);
-    TextDocument document;
-    document.Parse(text, kCombineDuplicate);
-    return document;
-}
-
 // Parses the lines as the Script node `node` and enters it in the cache.
 void CacheNode(const char* node, std::initializer_list<const char*> lines) {
-    TextDocument document = Document(lines);
+    TextDocument document = ScriptDocument(std::vector<const char*>(lines));
     ScriptTableCache::Add(ScriptTable::Parse(A(node), document));
 }
 
@@ -61,7 +52,7 @@ TEST_F(ScriptTableTest, ArgumentsAreFloatsWhenTheyAreNumbersAndAtomsOtherwise) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
         const std::string entry = std::string("  SET v = ") + row.text;
-        TextDocument document = Document({"BEGIN ON x", entry.c_str(), "END"});
+        TextDocument document = ScriptDocument({"BEGIN ON x", entry.c_str(), "END"});
         const ScriptTableRef table = ScriptTable::Parse(A("SCR_NUM"), document);
         ASSERT_EQ(table->handlers.Count(), 1);
         ASSERT_EQ(table->handlers[0].commands.Count(), 1);
@@ -79,8 +70,8 @@ TEST_F(ScriptTableTest, ArgumentsAreFloatsWhenTheyAreNumbersAndAtomsOtherwise) {
 }
 
 TEST_F(ScriptTableTest, BlocksBecomeHandlersAndTheNameVarTakesAnyParameter) {
-    TextDocument document = Document({"BEGIN ON door", "  A b = 1", "  C d = x y", "END",
-                                      "BEGIN TIMER VAR", "END", "BEGIN ON VARS", "END"});
+    TextDocument document = ScriptDocument({"BEGIN ON door", "  A b = 1", "  C d = x y", "END",
+                                            "BEGIN TIMER VAR", "END", "BEGIN ON VARS", "END"});
     const ScriptTableRef table = ScriptTable::Parse(A("SCR_BLOCKS"), document);
     EXPECT_EQ(table->nodeId, A("SCR_BLOCKS"));
     ASSERT_EQ(table->handlers.Count(), 3);

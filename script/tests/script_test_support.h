@@ -1,0 +1,37 @@
+#pragma once
+// What the scripting tests share: Script documents and tables made from lines of
+// text, and the script log captured in a file of the test's own.
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "foundation/text_document.h"
+#include "foundation/wfile.h"
+#include "testing/temp_folder.h"
+
+class ScriptHost;
+
+// The lines parsed as one text document (duplicate blocks kept apart).
+TextDocument ScriptDocument(const std::vector<const char*>& lines);
+
+// Parses the lines as the Script node `node` and adds its table to the cache.
+void AddScriptNode(const char* node, const std::vector<const char*>& lines);
+
+// AddScriptNode, then the node as the host's one table.
+void GiveTable(ScriptHost& host, const char* node, std::initializer_list<const char*> lines);
+
+// The script log written to a file of its own while the capture lives.
+class ScriptLogCapture {
+public:
+    ScriptLogCapture();
+    ~ScriptLogCapture();
+    ScriptLogCapture(const ScriptLogCapture&) = delete;
+    ScriptLogCapture& operator=(const ScriptLogCapture&) = delete;
+
+    std::vector<std::string> Lines() const;
+
+private:
+    test_support::TempFolder folder_{"script_log"};
+    WFile file_;
+};
