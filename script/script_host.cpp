@@ -27,6 +27,7 @@ ScriptHost::ScriptHost(ScriptModelPart* model, Atom kind, Atom name, const char*
       definitionPath_(definitionPath) {
     if (model_) {
         model_->SetHost(this);
+        model_->ReadDefinition(kind, name, definitionPath);
         // The model definition chooses the first variant; without one the host
         // has no variant and builds no tables.
         variant_ = model_->SelectVariant(Atom());

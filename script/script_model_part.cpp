@@ -29,6 +29,15 @@ AtomArray ScriptModelPart::CurrentScriptNodes() const {
 
 void ScriptModelPart::SelectAnchor(Atom) {}
 
+void ScriptModelPart::ReadDefinition(Atom, Atom, const char*) {}
+
+void (*TLTOModel::LoadDefinition)(TLTOModel& model, Atom kind, Atom name,
+                                  const char* folder) = nullptr;
+const ModelVariant* (*TLTOModel::FindVariantNamed)(const ModelDefinition* definition,
+                                                   Atom name) = nullptr;
+Atom (*TLTOModel::VariantName)(const ModelVariant* variant) = nullptr;
+AtomArray (*TLTOModel::VariantScripts)(const ModelVariant* variant) = nullptr;
+
 TLTOModel::~TLTOModel() = default;
 
 void TLTOModel::SetPosition(const Vec3& position) {
@@ -50,4 +59,20 @@ bool TLTOModel::TakePlacementDirty() {
 
 bool TLTOModel::RunVisualCommand(Atom, Atom, const TypedValueArray&) {
     return false;
+}
+
+Atom TLTOModel::SelectVariant(Atom variant) {
+    if (!definition_) return variant;
+    if (FindVariantNamed) {
+        if (const ModelVariant* named = FindVariantNamed(definition_, variant)) variant_ = named;
+    }
+    return variant_ && VariantName ? VariantName(variant_) : Atom();
+}
+
+AtomArray TLTOModel::CurrentScriptNodes() const {
+    return variant_ && VariantScripts ? VariantScripts(variant_) : AtomArray();
+}
+
+void TLTOModel::ReadDefinition(Atom kind, Atom name, const char* folder) {
+    if (LoadDefinition) LoadDefinition(*this, kind, name, folder);
 }

@@ -19,9 +19,9 @@
 #include "foundation/vec3.h"
 
 class DbObject;
-class ModelDefinition;
+struct ModelDefinition;
 class ModelDefinitionFile;
-class ModelVariant;
+struct ModelVariant;
 class RecordProxy;
 class ScriptHost;
 
@@ -49,6 +49,10 @@ public:
     virtual AtomArray CurrentScriptNodes() const;
     // Selects the model's anchor entry (-1: none).
     virtual void SelectAnchor(Atom anchor);
+    // Takes the model definition of (kind, name) under the folder word as the
+    // part's definition, with its first definition and first variant current;
+    // this base keeps none.
+    virtual void ReadDefinition(Atom kind, Atom name, const char* folder);
 
     // Set by the part's own update when it hits the world; read and cleared by
     // the host's logic pass.
@@ -98,25 +102,44 @@ public:
     // Reads and clears the placement flag.
     bool TakePlacementDirty();
 
+    // The variant called `variant` becomes current (the current one stays when
+    // none is called so); answers the current variant's name, -1 without one.
+    // Without a definition the name comes back unchanged.
+    Atom SelectVariant(Atom variant) override;
+    // The current variant's Script node ids.
+    AtomArray CurrentScriptNodes() const override;
+    // Through LoadDefinition; nothing until the world layer fills it.
+    void ReadDefinition(Atom kind, Atom name, const char* folder) override;
+
+    // How the part reaches model definitions, which the world layer reads
+    // (world/model_definition.h) and fills these with at start-up. Null until
+    // then: the part keeps no definition.
+    // Looks up the document of (kind, name) and sets it as the definition.
+    static void (*LoadDefinition)(TLTOModel& model, Atom kind, Atom name, const char* folder);
+    // The definition's variant of exactly that name; null when none.
+    static const ModelVariant* (*FindVariantNamed)(const ModelDefinition* definition, Atom name);
+    static Atom (*VariantName)(const ModelVariant* variant);
+    static AtomArray (*VariantScripts)(const ModelVariant* variant);
+
     // A "VISUAL" sub-command the interpreter did not take; the arguments are
     // the caller's. False: the skeleton handles none.
     virtual bool RunVisualCommand(Atom word, Atom subWord, const TypedValueArray& arguments);
 
     // The definition the host selected (not owned; null until selected).
-    void SetDefinition(ModelDefinitionFile* file, ModelDefinition* definition,
-                       ModelVariant* variant) {
+    void SetDefinition(ModelDefinitionFile* file, const ModelDefinition* definition,
+                       const ModelVariant* variant) {
         definitionFile_ = file;
         definition_ = definition;
         variant_ = variant;
     }
     ModelDefinitionFile* DefinitionFile() const { return definitionFile_; }
-    ModelDefinition* Definition() const { return definition_; }
-    ModelVariant* Variant() const { return variant_; }
+    const ModelDefinition* Definition() const { return definition_; }
+    const ModelVariant* Variant() const { return variant_; }
 
 private:
     ModelDefinitionFile* definitionFile_ = nullptr;
-    ModelDefinition* definition_ = nullptr;
-    ModelVariant* variant_ = nullptr;
+    const ModelDefinition* definition_ = nullptr;
+    const ModelVariant* variant_ = nullptr;
     Vec3 position_;
     Vec3 rotation_;
     bool placementDirty_ = false;

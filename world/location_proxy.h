@@ -139,7 +139,7 @@ public:
     // ---- state (read by the editor, the session and tests)
     DbLocation* Record() const { return record_; }
     ScriptHost& Host() { return host_; }
-    ScriptModelPart& Model() { return model_; }
+    TLTOModel& Model() { return model_; }
     UiDocument* Environment() const { return environment_; }
     const SpotTable& Spots() const { return spots_; }
     SpotTable& Spots() { return spots_; }
@@ -182,7 +182,7 @@ private:
 
     DbLocation* record_ = nullptr;
     SharedArray<WorldProxy*, 32> effects_;
-    ScriptModelPart model_;
+    TLTOModel model_;
     ScriptHost host_;
     SpotTable spots_;
     int32_t selectedSpot_ = 0;
@@ -197,5 +197,6 @@ private:
 // Fills the hooks through which the script host finds its location, the
 // objects named by paths and the host of a world object, and the record
 // hooks through which location records create their world objects. Called
-// once at start-up (the game shell does it before the game starts).
+// once at start-up (the game shell does it before the game starts). The model
+// parts' definition hooks are filled too (InstallModelDefinitionServices).
 void InstallWorldServices();

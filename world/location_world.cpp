@@ -59,6 +59,10 @@ void LocationProxy::BuildMapNodes() {
     }
 }
 
+// world/model_definition.h (not included: the engine's node headers above
+// give the name ModelSocket another meaning).
+void InstallModelDefinitionServices();
+
 namespace {
 
 RecordProxy* FindHostLocation(ScriptHost& host) {
@@ -82,6 +86,7 @@ RecordProxy* CreateLocationProxy(DbLocation* record) {
 void InstallWorldServices() {
     ScriptHost::FindHostLocation = &FindHostLocation;
     ScriptHost::HostOfProxy = &HostOfProxy;
+    InstallModelDefinitionServices();
     InstallObjectPathServices();
     GetWorldRecordHooks().createLocationProxy = &CreateLocationProxy;
 }

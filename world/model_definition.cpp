@@ -10,6 +10,7 @@
 #include "database/storage.h"
 #include "foundation/random_int.h"
 #include "foundation/text_document.h"
+#include "script/script_model_part.h"
 
 namespace {
 
@@ -388,4 +389,34 @@ void ModelDefinitionFile::Read(Atom className_, Atom name_) {
 const ModelDefinition* ModelDefinitionFile::FirstDefinition() const {
     if (definitions.Count() == 0) return nullptr;
     return &definitions[0];
+}
+
+namespace {
+
+void LoadModelDefinition(TLTOModel& model, Atom kind, Atom name, const char* folder) {
+    ModelDefinitionFile* file = ModelDefinitionFile::FindOrLoad(kind, name, SharedString(folder));
+    const ModelDefinition* definition = file ? file->FirstDefinition() : nullptr;
+    model.SetDefinition(file, definition, ModelDefinition::FirstVariant(definition));
+}
+
+const ModelVariant* FindVariantNamed(const ModelDefinition* definition, Atom name) {
+    const ModelVariant* variant = ModelDefinition::FindVariant(definition, name);
+    return variant && variant->name == name ? variant : nullptr;
+}
+
+Atom VariantName(const ModelVariant* variant) {
+    return variant->name;
+}
+
+AtomArray VariantScripts(const ModelVariant* variant) {
+    return variant->scripts;
+}
+
+}  // namespace
+
+void InstallModelDefinitionServices() {
+    TLTOModel::LoadDefinition = &LoadModelDefinition;
+    TLTOModel::FindVariantNamed = &FindVariantNamed;
+    TLTOModel::VariantName = &VariantName;
+    TLTOModel::VariantScripts = &VariantScripts;
 }

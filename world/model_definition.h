@@ -173,3 +173,7 @@ public:
     AtomArray spineNames;
     AtomArray spineNodes;
 };
+
+// Fills the model part's hooks through which it reads definitions and their
+// variants (script/script_model_part.h); InstallWorldServices calls it.
+void InstallModelDefinitionServices();
