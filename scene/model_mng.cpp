@@ -2,6 +2,7 @@
 
 #include "foundation/plugin_mng.h"
 #include "foundation/symbol.h"
+#include "scene/list_removal.h"
 #include "scene/model.h"
 #include "scene/model_instance.h"
 #include "shell/wnode.h"
@@ -12,19 +13,6 @@ namespace {
 // can be named so).
 const Symbol* KnownSymbol(const char* text) {
     return GlobalSymbolTable().Find(text != nullptr ? text : "");
-}
-
-// Takes the entry off (the last entry takes its place). The search starts at the end,
-// where DeleteAll leaves the entry it deletes, so emptying a list costs time linear in
-// its length.
-template <class T>
-void RemoveSwap(DynArray<T*>& list, T* entry) {
-    for (int index = list.Count() - 1; index >= 0; --index) {
-        if (list[index] == entry) {
-            list.RemoveSwapLast(index);
-            return;
-        }
-    }
 }
 
 // Deletes every entry from the last; each one's destructor takes it off the list, and

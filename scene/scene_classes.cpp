@@ -4,6 +4,7 @@
 #include "foundation/wfile_base.h"
 #include "scene/brush.h"
 #include "scene/effects.h"
+#include "scene/list_removal.h"
 #include "scene/mover.h"
 #include "scene/rain.h"
 #include "scene/sky.h"
@@ -60,15 +61,6 @@ REGISTER_PLUGIN(ATrigger, "TriggerPlugin");
 REGISTER_PLUGIN(WTriggerMessage, "MessagePlugin");
 
 #undef REGISTER_PLUGIN
-
-// Takes the entry off by moving the last one into its place; false when absent.
-template <class T>
-bool RemoveSwap(DynArray<T*>& list, T* entry) {
-    const int index = list.IndexOf(entry);
-    if (index < 0) return false;
-    list.RemoveSwapLast(index);
-    return true;
-}
 
 // Deletes the first member until none is left. Each member is taken off first, so
 // a member whose destruction does not remove itself cannot keep the loop turning.

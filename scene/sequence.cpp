@@ -3,17 +3,7 @@
 #include <cmath>
 #include <new>
 
-namespace {
-
-template <class T>
-bool RemoveSwap(DynArray<T*>& list, T* entry) {
-    const int index = list.IndexOf(entry);
-    if (index < 0) return false;
-    list.RemoveSwapLast(index);
-    return true;
-}
-
-}  // namespace
+#include "scene/list_removal.h"
 
 // ---- WSequence ----
 
