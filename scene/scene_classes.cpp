@@ -62,17 +62,6 @@ REGISTER_PLUGIN(WTriggerMessage, "MessagePlugin");
 
 #undef REGISTER_PLUGIN
 
-// Deletes the first member until none is left. Each member is taken off first, so
-// a member whose destruction does not remove itself cannot keep the loop turning.
-template <class T>
-void DeleteFirstUntilEmpty(DynArray<T*>& list) {
-    while (!list.IsEmpty()) {
-        T* member = list[0];
-        list.RemoveAt(0);
-        delete member;
-    }
-}
-
 }  // namespace
 
 // ---- lists and managers ----
@@ -105,7 +94,7 @@ void ObjectList::RemoveKeepingOrder(WNodeObject* object) {
 }
 
 void ObjectList::DeleteAll() {
-    DeleteFirstUntilEmpty(objects_);
+    DeleteFirstToLast(objects_);
 }
 
 WNodeObject* ObjectList::GetAt(int index) const {
@@ -132,11 +121,10 @@ void WEffectMng::Remove(WEffect* effect, bool deleteEffect) {
 }
 
 void WEffectMng::DeleteAll() {
-    while (!all_.IsEmpty()) {
-        WEffect* effect = all_[0];
-        Remove(effect, false);
-        delete effect;
-    }
+    // Each effect's destruction takes it off its kind's list and the list of all.
+    DeleteFirstToLast(all_);
+    for (DynArray<WEffect*>& list : kinds_)
+        list.Clear();
 }
 
 void ReleaseSequencePlayer(WSequencePlayer*& player) {
