@@ -13,10 +13,6 @@
 
 namespace {
 
-Atom Intern(const char* text) {
-    return AtomTable::Intern(text);
-}
-
 // How deep event firings are nested right now (an event's commands may fire
 // further events, on this host or another, which run to completion first).
 int32_t eventDepth = 0;
@@ -64,7 +60,7 @@ bool ScriptHost::FireEvent(Atom event, Atom param, float delay, int32_t tableInd
         PendingEvent* record = pending_.AppendOne();
         record->event = event;
         record->param = param;
-        record->dollar = GetVarAtom(Intern("$"));
+        record->dollar = GetVarAtom(AtomOf<"$">());
         record->delay = delay;
         record->tableIndex = tableIndex;
         return true;
@@ -79,7 +75,7 @@ void ScriptHost::TraceEvent(Atom event, Atom param, float delay, int32_t tableIn
     if (!record || !ScriptTrace::IsTraced(record->Id())) return;
     int32_t found = tableIndex;
     const ScriptHandler* handler = FindHandler(event, param, found);
-    ScriptTrace::WriteLine(record->Id(), record->Number(), event, param, GetVarAtom(Intern("$")),
+    ScriptTrace::WriteLine(record->Id(), record->Number(), event, param, GetVarAtom(AtomOf<"$">()),
                            handler ? delay : -1.0f, found >= 0 ? TableName(found) : Atom());
 }
 
@@ -102,7 +98,7 @@ bool ScriptHost::FireNow(Atom event, Atom param, int32_t tableIndex) {
     // The running handler's table stays held until the handler ends, even when
     // a command drops or rebuilds the host's tables or empties the cache.
     const ScriptTableRef table = tables_[tableIndex];
-    if (handler->param < 0) SetVarAtom(Intern("BRANCH"), param);
+    if (handler->param < 0) SetVarAtom(AtomOf<"BRANCH">(), param);
     RunHandler(table, *handler, tableIndex);
     return true;
 }
@@ -116,8 +112,8 @@ void ScriptHost::RunHandler(const ScriptTableRef& table, const ScriptHandler& ha
     // event twice would otherwise run 2^64 times.
     DepthGuard depth;
     ++runningHandlers_;
-    const Atom script = Intern("SCRIPT");
-    const Atom jump = Intern("jump");
+    const Atom script = AtomOf<"SCRIPT">();
+    const Atom jump = AtomOf<"jump">();
     int32_t i = 0;
     while (i >= 0 && i < handler.commands.Count()) {
         if (commandsLeft <= 0) {
@@ -163,7 +159,7 @@ bool ScriptHost::IsEventPending(Atom event, Atom param) const {
 }
 
 void ScriptHost::FirePendingRecord(const PendingEvent& record) {
-    const Atom dollarName = Intern("$");
+    const Atom dollarName = AtomOf<"$">();
     const Atom saved = GetVarAtom(dollarName);
     SetVarAtom(dollarName, record.dollar);
     FireEvent(record.event, record.param, 0.0f, -1);
@@ -211,7 +207,7 @@ bool ScriptHost::ReadEventSelection(const TypedValueArray& arguments, Atom& even
     param = Atom();
     const int32_t count = arguments.Count();
     if (count == 0) return true;
-    const Atom branch = Intern("BRANCH");
+    const Atom branch = AtomOf<"BRANCH">();
     const Atom first = arguments[0].ToAtom();
     if (first == branch) {
         // "BRANCH" P: the BRANCH event with that parameter.
@@ -249,12 +245,12 @@ ScriptValue ScriptHost::LookupForExpansion(Atom name) {
 }
 
 ScriptCommand ScriptHost::ExpandCommand(const ScriptCommand& command) {
-    const Atom kVar = Intern("VAR");
-    const Atom kVarDollar = Intern("VAR$");
-    const Atom kOpen = Intern("<");
-    const Atom kClose = Intern(">");
-    const Atom kList = Intern("LIST");
-    const Atom kListDollar = Intern("LIST$");
+    const Atom kVar = AtomOf<"VAR">();
+    const Atom kVarDollar = AtomOf<"VAR$">();
+    const Atom kOpen = AtomOf<"<">();
+    const Atom kClose = AtomOf<">">();
+    const Atom kList = AtomOf<"LIST">();
+    const Atom kListDollar = AtomOf<"LIST$">();
 
     ScriptCommand expanded;
     expanded.keyword = command.keyword;

@@ -1,21 +1,13 @@
 #include "script/script_expression.h"
 
-#include <cmath>
 #include <cstdint>
 
+#include "foundation/float_to_int.h"
 #include "foundation/random.h"
 #include "foundation/random_int.h"
 #include "script/script_host.h"
 
 namespace {
-
-// A float truncated toward zero to int32, saturating at the range; NaN gives 0.
-int32_t TruncateToInt(float value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483648.0f) return INT32_MAX;
-    if (value <= -2147483648.0f) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
 
 ScriptValue NoValue() {
     return ScriptValue::FromView(TypedValue());
@@ -67,7 +59,7 @@ ScriptValue Select(const ScriptValue& operand, const ScriptValueList& list) {
     } else if (operand.type == kTypeInteger) {
         index = operand.integer >= 1 && operand.integer <= n ? operand.integer - 1 : -1;
     } else if (operand.type == kTypeFloat) {
-        const int32_t p = TruncateToInt(operand.real);
+        const int32_t p = FloatToInt(operand.real);
         index = p >= 1 && p <= n ? p - 1 : -1;
     }
     if (index < 0 || index >= n) return NoValue();
@@ -86,8 +78,8 @@ float Apply(Atom op, float a, float b) {
     }
     const auto bits = [&](auto combine) {
         // In unsigned arithmetic: the bit patterns of the two int32 values.
-        const uint32_t x = static_cast<uint32_t>(TruncateToInt(a));
-        const uint32_t y = static_cast<uint32_t>(TruncateToInt(b));
+        const uint32_t x = static_cast<uint32_t>(FloatToInt(a));
+        const uint32_t y = static_cast<uint32_t>(FloatToInt(b));
         return static_cast<float>(static_cast<int32_t>(combine(x, y)));
     };
     if (op == AtomOf<"AND">()) return bits([](uint32_t x, uint32_t y) { return x & y; });

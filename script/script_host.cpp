@@ -10,14 +10,6 @@ RecordProxy* (*ScriptHost::FindHostLocation)(ScriptHost& host) = nullptr;
 RecordProxy* (*ScriptHost::ResolveObjectPath)(ScriptHost& host, Atom path) = nullptr;
 ScriptHost* (*ScriptHost::HostOfProxy)(RecordProxy* proxy) = nullptr;
 
-namespace {
-
-Atom Intern(const char* text) {
-    return AtomTable::Intern(text);
-}
-
-}  // namespace
-
 ScriptHost::ScriptHost(ScriptModelPart* model, Atom kind, Atom name, const char* definitionPath,
                        const SharedString& ownerName)
     : model_(model),
@@ -117,7 +109,7 @@ void ScriptHost::Activate(bool on) {
             if (nodes.Count() > 0) BuildTables(nodes);
         }
         active_ = 1;
-        FireEvent(Intern("VISUAL"), Intern("Create"), 0.0f, -1);
+        FireEvent(AtomOf<"VISUAL">(), AtomOf<"Create">(), 0.0f, -1);
     } else {
         active_ = 0;
         ReleaseTables();
@@ -183,7 +175,7 @@ const ScriptHandler* ScriptHost::FindHandler(Atom event, Atom param, int32_t& ta
 
 Atom ScriptHost::TableName(int32_t tableIndex) const {
     if (tableIndex < 0) return Atom();
-    if (tableIndex >= tables_.Count() || !tables_[tableIndex]) return Intern("OUT_OF_LIST");
+    if (tableIndex >= tables_.Count() || !tables_[tableIndex]) return AtomOf<"OUT_OF_LIST">();
     return tables_[tableIndex]->nodeId;
 }
 
@@ -207,8 +199,8 @@ void ScriptHost::Update(int32_t phase) {
         TickPending(0.1f);
         if (model_ && model_->worldCollision) {
             model_->worldCollision = false;
-            const Atom callback = GetVarAtom(Intern("cbCollisionWorld"));
-            if (callback >= 0) FireEvent(Intern("ON"), callback, 0.0f, -1);
+            const Atom callback = GetVarAtom(AtomOf<"cbCollisionWorld">());
+            if (callback >= 0) FireEvent(AtomOf<"ON">(), callback, 0.0f, -1);
         }
     } else if (phase == 1) {
         if (autorunPending_) {

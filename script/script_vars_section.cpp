@@ -7,16 +7,12 @@
 
 namespace {
 
-Atom Intern(const char* text) {
-    return AtomTable::Intern(text);
-}
-
 // The icon of a definition document: "default" unless a "model" block names
 // one with "IconName" (the last such block wins).
 Atom DocumentIcon(TextDocument& document) {
     SharedString icon("default");
-    const Atom model = Intern("model");
-    const Atom iconName = Intern("IconName");
+    const Atom model = AtomOf<"model">();
+    const Atom iconName = AtomOf<"IconName">();
     document.Rewind();
     while (document.FindBlock(model, Atom())) {
         const int32_t entry = document.FindEntry(iconName);
@@ -34,8 +30,8 @@ void ScriptHost::CreateVarsFromRecord(const AtomArray& names) {
     if (!document) return;
     icon_ = DocumentIcon(*document);
 
-    const Atom vars = Intern("vars");
-    const Atom save = Intern("SAVE");
+    const Atom vars = AtomOf<"vars">();
+    const Atom save = AtomOf<"SAVE">();
     document->Rewind();
     while (document->FindBlock(vars, Atom())) {
         const bool saving = document->GetBlockName() == save;

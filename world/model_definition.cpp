@@ -14,10 +14,6 @@
 
 namespace {
 
-Atom Intern(const char* text) {
-    return AtomTable::Intern(text);
-}
-
 // Builds a shared array from collected elements in one allocation: appending
 // one element at a time to a granule-1 array would copy it at every step.
 template <typename T, int G>
@@ -79,7 +75,7 @@ class BlockReader {
 public:
     explicit BlockReader(const TextDocument& document) : document_(document) {}
 
-    int32_t Entry(const char* key) const { return document_.FindEntry(Intern(key)); }
+    int32_t Entry(const char* key) const { return document_.FindEntry(AtomTable::Intern(key)); }
     bool HasValues(int32_t entry) const { return document_.GetValueKinds(entry).Count() > 0; }
 
     // The (slot, first entry naming it) pairs of the block, in slot order.
@@ -108,7 +104,7 @@ public:
             builder.slotsByName[d.textures[slot].Value()].push_back(slot);
         d.fileName = document_.GetText(Entry("FileName"), "");
         d.fileSource = document_.GetText(Entry("FileSource"), "");
-        d.colliderType = document_.GetAtom(Entry("ColliderType"), Intern("sphere"));
+        d.colliderType = document_.GetAtom(Entry("ColliderType"), AtomOf<"sphere">());
         const Vec3 size = document_.GetVector3(Entry("Size"), 20.0f, 20.0f, 20.0f);
         d.colliderSize = document_.GetVector3(Entry("ColliderSize"), size.x, size.y, size.z);
         d.radInner = document_.GetFloat(Entry("RadInner"), 40.0f);
@@ -160,7 +156,7 @@ public:
         std::vector<ModelDefinitionFile*> found;
         for (const Atom library : libraries) {
             ModelDefinitionFile* file =
-                ModelDefinitionFile::FindOrLoad(Intern("FxLib"), library, SharedString("Fx"));
+                ModelDefinitionFile::FindOrLoad(AtomOf<"FxLib">(), library, SharedString("Fx"));
             if (file != nullptr) found.push_back(file);
         }
         variant.effectLibraries = ToShared<ModelDefinitionFile*, 1>(found);
@@ -168,7 +164,7 @@ public:
 
     void ReadAnchor(DefinitionBuilder& builder) const {
         ModelAnchor& anchor = builder.anchors.emplace_back();
-        anchor.name = document_.GetAtom(Entry("Name"), Intern("floor"));
+        anchor.name = document_.GetAtom(Entry("Name"), AtomOf<"floor">());
         anchor.offsetOrientation = document_.GetVector3(Entry("OffsetOri"), 0.0f, 0.0f, 0.0f);
         anchor.offsetPosition = document_.GetVector3(Entry("OffsetPos"), 0.0f, 0.0f, 0.0f);
     }
@@ -182,7 +178,7 @@ public:
 
     void ReadStyle(DefinitionBuilder& builder) const {
         ModelStyle& style = builder.styles.emplace_back();
-        const Atom nameKey = Intern("Name");
+        const Atom nameKey = AtomOf<"Name">();
         std::vector<Atom> keys;
         std::vector<int32_t> values;
         const int32_t count = document_.GetEntryCount();
@@ -344,7 +340,7 @@ void ModelDefinitionFile::Read(Atom className_, Atom name_) {
             continue;
         }
         if (kind.IsText("spine")) {
-            const Atom bone = document.GetAtom(reader.Entry("Name"), Intern("root"));
+            const Atom bone = document.GetAtom(reader.Entry("Name"), AtomOf<"root">());
             boneNames.push_back(bone);
             boneNodes.push_back(document.GetAtom(reader.Entry("Node"), bone));
             continue;
