@@ -98,67 +98,70 @@ void Count(benchmark::State& state, const Inputs& inputs, size_t bytes) {
 
 // ---- loads ----
 
+// Times `load`, which returns whether it read the whole document, and counts
+// `bytes` for every run.
+template <typename Load>
+void TimeLoad(benchmark::State& state, const Inputs& inputs, size_t bytes, const char* failure,
+              Load load) {
+    for (auto _ : state) {
+        if (!load()) {
+            state.SkipWithError(failure);
+            break;
+        }
+    }
+    Count(state, inputs, bytes);
+}
+
 void BM_TextLoad(benchmark::State& state) {
     const int blocks = static_cast<int>(state.range(0));
     Inputs& inputs = InputsFor(blocks);
-    for (auto _ : state) {
+    TimeLoad(state, inputs, inputs.generated.hxm.size(), "the document did not load whole", [&] {
         TextDocument doc;
         doc.LoadFile(inputs.hxm->Path().c_str(), kCombineDuplicate);
-        if (doc.GetBlockCount() != blocks) {
-            state.SkipWithError("the document did not load whole");
-            break;
-        }
         benchmark::DoNotOptimize(doc);
-    }
-    Count(state, inputs, inputs.generated.hxm.size());
+        return doc.GetBlockCount() == blocks;
+    });
 }
 
 void BM_BinaryLoad(benchmark::State& state) {
     const int blocks = static_cast<int>(state.range(0));
     Inputs& inputs = InputsFor(blocks);
     const std::string& path = BinaryFile(inputs, blocks);
-    for (auto _ : state) {
+    TimeLoad(state, inputs, bench::ReadWholeFile(path).size(), "the binary form did not load", [&] {
         FileStream file(path.c_str(), false);
         Archive archive;
         TextDocument doc;
-        if (!archive.OpenRead(file) || !doc.ReadBinary(archive) || doc.GetBlockCount() != blocks) {
-            state.SkipWithError("the binary form did not load");
-            break;
-        }
+        const bool whole =
+            archive.OpenRead(file) && doc.ReadBinary(archive) && doc.GetBlockCount() == blocks;
         benchmark::DoNotOptimize(doc);
-    }
-    Count(state, inputs, bench::ReadWholeFile(path).size());
+        return whole;
+    });
 }
 
 void BM_NlohmannParse(benchmark::State& state) {
     const int blocks = static_cast<int>(state.range(0));
     Inputs& inputs = InputsFor(blocks);
-    for (auto _ : state) {
-        const std::string text = bench::ReadWholeFile(inputs.json->Path());
-        nlohmann::json doc = nlohmann::json::parse(text);
-        if (doc.size() != static_cast<size_t>(blocks)) {
-            state.SkipWithError("nlohmann/json did not parse the whole document");
-            break;
-        }
-        benchmark::DoNotOptimize(doc);
-    }
-    Count(state, inputs, inputs.generated.json.size());
+    TimeLoad(state, inputs, inputs.generated.json.size(),
+             "nlohmann/json did not parse the whole document", [&] {
+                 const std::string text = bench::ReadWholeFile(inputs.json->Path());
+                 nlohmann::json doc = nlohmann::json::parse(text);
+                 benchmark::DoNotOptimize(doc);
+                 return doc.size() == static_cast<size_t>(blocks);
+             });
 }
 
 void BM_RapidJsonParse(benchmark::State& state) {
     const int blocks = static_cast<int>(state.range(0));
     Inputs& inputs = InputsFor(blocks);
-    for (auto _ : state) {
-        const std::string text = bench::ReadWholeFile(inputs.json->Path());
-        rapidjson::Document doc;
-        doc.Parse(text.c_str(), text.size());
-        if (doc.HasParseError() || doc.Size() != static_cast<rapidjson::SizeType>(blocks)) {
-            state.SkipWithError("RapidJSON did not parse the whole document");
-            break;
-        }
-        benchmark::DoNotOptimize(doc);
-    }
-    Count(state, inputs, inputs.generated.json.size());
+    TimeLoad(state, inputs, inputs.generated.json.size(),
+             "RapidJSON did not parse the whole document", [&] {
+                 const std::string text = bench::ReadWholeFile(inputs.json->Path());
+                 rapidjson::Document doc;
+                 doc.Parse(text.c_str(), text.size());
+                 benchmark::DoNotOptimize(doc);
+                 return !doc.HasParseError() &&
+                        doc.Size() == static_cast<rapidjson::SizeType>(blocks);
+             });
 }
 
 // ---- writing and merging ----

@@ -21,15 +21,6 @@ std::string Lower(std::string_view text) {
     return lower;
 }
 
-EngineRotation Multiply(const EngineRotation& a, const EngineRotation& b) {
-    EngineRotation r;
-    r.w = a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z;
-    r.x = a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y;
-    r.y = a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x;
-    r.z = a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w;
-    return r;
-}
-
 std::vector<std::string_view> SplitBlanks(std::string_view line) {
     std::vector<std::string_view> tokens;
     std::size_t i = 0;
@@ -285,7 +276,7 @@ EngineTransform Compose(const EngineTransform& outer, const EngineTransform& inn
     EngineVector moved = Rotate(outer.rotation, inner.position);
     result.position = EngineVector{outer.position.x + moved.x, outer.position.y + moved.y,
                                    outer.position.z + moved.z};
-    result.rotation = Multiply(outer.rotation, inner.rotation);
+    result.rotation = MultiplyRotations(outer.rotation, inner.rotation);
     return result;
 }
 

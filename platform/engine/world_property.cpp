@@ -11,15 +11,6 @@ namespace platform::engine {
 
 namespace {
 
-EngineRotation Multiply(const EngineRotation& a, const EngineRotation& b) {
-    EngineRotation r;
-    r.w = a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z;
-    r.x = a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y;
-    r.y = a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x;
-    r.z = a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w;
-    return r;
-}
-
 EngineRotation AboutAxis(float x, float y, float z, float degrees) {
     double half = degrees * 3.14159265358979323846 / 360.0;
     float s = static_cast<float>(std::sin(half));
@@ -28,9 +19,18 @@ EngineRotation AboutAxis(float x, float y, float z, float degrees) {
 
 }  // namespace
 
+EngineRotation MultiplyRotations(const EngineRotation& a, const EngineRotation& b) {
+    EngineRotation r;
+    r.w = a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z;
+    r.x = a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y;
+    r.y = a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x;
+    r.z = a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w;
+    return r;
+}
+
 EngineRotation EulerDegreesToRotation(float pitch, float yaw, float roll) {
-    EngineRotation q = Multiply(AboutAxis(0, 1, 0, yaw), AboutAxis(1, 0, 0, pitch));
-    return Multiply(q, AboutAxis(0, 0, 1, roll));
+    EngineRotation q = MultiplyRotations(AboutAxis(0, 1, 0, yaw), AboutAxis(1, 0, 0, pitch));
+    return MultiplyRotations(q, AboutAxis(0, 0, 1, roll));
 }
 
 void ToGeneric(const WorldProperty& property, GenericProp* out) {

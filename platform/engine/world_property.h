@@ -32,6 +32,9 @@ void ToGeneric(const WorldProperty& property, GenericProp* out);
 // parents' tables, with the table's default; nothing when no table defines it.
 std::optional<WorldProperty> DefaultProperty(const ClassDef* engineClass, const char* name);
 
+// The quaternion product a * b.
+EngineRotation MultiplyRotations(const EngineRotation& a, const EngineRotation& b);
+
 // The rotation of three angles in degrees: roll about z, then pitch about x, then
 // yaw about y.
 EngineRotation EulerDegreesToRotation(float pitch, float yaw, float roll);
