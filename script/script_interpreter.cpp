@@ -6,6 +6,7 @@
 
 #include "database/record_services.h"
 #include "script/script_branch.h"
+#include "script/script_client_command.h"
 #include "script/script_host.h"
 
 namespace {
@@ -74,9 +75,12 @@ bool ScriptHost::RunCommand(Atom word, Atom subWord, TypedValueArray arguments,
     } else if (word == AtomOf<"BRANCH">()) {
         RunBranchCommand(subWord, arguments, *this, tableIndex);
         return true;
-    } else if (word == AtomOf<"OBJECT">() || word == AtomOf<"CLIENT">()) {
-        // The OBJECT and CLIENT families are not built yet.
+    } else if (word == AtomOf<"OBJECT">()) {
+        // The OBJECT family is not built yet.
         return false;
+    } else if (word == AtomOf<"CLIENT">()) {
+        RunClientCommand(subWord, arguments, this);
+        return true;
     } else if (word == AtomOf<"VISUAL">()) {
         if (subWord == AtomOf<"Show">() || subWord == AtomOf<"Hide">()) {
             ShowObjects(*this, arguments, subWord == AtomOf<"Show">());

@@ -122,7 +122,7 @@ bool DecodeTextMessage(const std::vector<uint8_t>& blob, TextMessage* out) {
 bool DecodeVisual(const std::vector<uint8_t>& blob, Visual* out) {
     ByteReader reader = ReaderOf(blob);
     Visual visual;
-    if (!reader.ReadI32(&visual.id) || !reader.ReadI32(&visual.owner) ||
+    if (!reader.ReadI32(&visual.id) || !reader.ReadI32(&visual.flags) ||
         !reader.ReadWireString(&visual.name) || !ReadVec3(reader, &visual.position) ||
         !ReadVec3(reader, &visual.axisX) || !ReadVec3(reader, &visual.axisY) ||
         !ReadVec3(reader, &visual.axisZ) || !reader.ReadWireString(&visual.spot) ||

@@ -46,11 +46,13 @@ struct TextMessage {
     std::string text;
 };
 
-// Kinds 10 and 11: int32 id, int32 owner, wire string name, position and the three
-// axes (3 floats each), wire string spot, then scale, duration, intensity, density.
+// Kinds 10 and 11, a visual instance created or changed: int32 id (-1 for an
+// instance without a pooled id), int32 flags, wire string name, position and the
+// three axes (3 floats each), wire string spot (the socket address), then scale,
+// duration, intensity, density.
 struct Visual {
     int32_t id = -1;
-    int32_t owner = 0;
+    int32_t flags = 0;
     std::string name;
     std::array<float, 3> position{};
     std::array<float, 3> axisX{};

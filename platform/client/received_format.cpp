@@ -133,7 +133,7 @@ std::string FormatVisual(const Blob& blob) {
     Visual v;
     if (!DecodeVisual(blob.bytes, &v)) return Bad(blob);
     return std::string("visual ") + (blob.kind == kKindVisualCreated ? "created " : "changed ") +
-           Number(int64_t{v.id}) + " " + Number(int64_t{v.owner}) + " " + QuoteText(v.name) + " " +
+           Number(int64_t{v.id}) + " " + Number(int64_t{v.flags}) + " " + QuoteText(v.name) + " " +
            QuoteText(v.spot) + " position " + Values(v.position) + " axes " + Values(v.axisX) +
            " " + Values(v.axisY) + " " + Values(v.axisZ) + " scale " + Number(v.scale) +
            " duration " + Number(v.duration) + " intensity " + Number(v.intensity) + " density " +

@@ -446,8 +446,10 @@ TEST_F(ScriptInterpreterTest, TheDispatchSendsEachWordToItsFamily) {
     EXPECT_TRUE(other_.host.RunCommand(A("BRANCH"), A("ON"), views({A("any")}), -1));
     EXPECT_EQ(other_.host.FindVariable(A("x")).ToFloat(), 3.0f);
     EXPECT_EQ(other_.host.DefaultList().Count(), 2);
-    for (const char* word : {"PLAY", "OBJECT", "CLIENT", "UNKNOWN", "var"})
+    for (const char* word : {"PLAY", "OBJECT", "UNKNOWN", "var"})
         EXPECT_FALSE(host.RunCommand(A(word), A("x"), views({}), -1)) << word;
+    // CLIENT is taken whatever its sub-word.
+    EXPECT_TRUE(host.RunCommand(A("CLIENT"), A("x"), views({}), -1));
     EXPECT_TRUE(host.RunCommand(A("VISUAL"), A("Summon"), views({A("OTHER"), A("NOBODY")}), -1));
     EXPECT_TRUE(other_.host.IsActive());
     EXPECT_FALSE(host.RunCommand(A("VISUAL"), A("Invoke"), views({A("VAR"), A("z"), A("q")}), -1));

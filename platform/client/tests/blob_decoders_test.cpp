@@ -91,6 +91,54 @@ TEST(BlobDecoders, ReadTheServersForms) {
     EXPECT_EQ(console.bytes, "abc");
 }
 
+// A visual instance description with a different value in every field, so that a
+// field read from the wrong place shows.
+TEST(BlobDecoders, VisualInstancesFieldByField) {
+    Bytes created;
+    created.I32(7).I32(0x113).WireString("Sparks");
+    for (float v : {1.f, 2.f, 3.f, 4.f, 5.f, 6.f, 7.f, 8.f, 9.f, 10.f, 11.f, 12.f})
+        created.F32(v);
+    created.WireString("PRP_Torch@flame").F32(13).F32(14).F32(15).F32(16);
+    Visual visual;
+    ASSERT_TRUE(DecodeVisual(created.data, &visual));
+    EXPECT_EQ(visual.id, 7);
+    EXPECT_EQ(visual.flags, 0x113);
+    EXPECT_EQ(visual.name, "Sparks");
+    EXPECT_EQ(visual.position, (std::array<float, 3>{1, 2, 3}));
+    EXPECT_EQ(visual.axisX, (std::array<float, 3>{4, 5, 6}));
+    EXPECT_EQ(visual.axisY, (std::array<float, 3>{7, 8, 9}));
+    EXPECT_EQ(visual.axisZ, (std::array<float, 3>{10, 11, 12}));
+    EXPECT_EQ(visual.spot, "PRP_Torch@flame");
+    EXPECT_EQ(visual.scale, 13.0f);
+    EXPECT_EQ(visual.duration, 14.0f);
+    EXPECT_EQ(visual.intensity, 15.0f);
+    EXPECT_EQ(visual.density, 16.0f);
+
+    // An effect without a pooled id, with empty texts written as n = 0.
+    Bytes unpooled;
+    unpooled.I32(-1).I32(0).I32(0);
+    for (int i = 0; i < 12; ++i)
+        unpooled.F32(0.5f);
+    unpooled.I32(0).F32(1).F32(1).F32(1).F32(1);
+    ASSERT_TRUE(DecodeVisual(unpooled.data, &visual));
+    EXPECT_EQ(visual.id, -1);
+    EXPECT_EQ(visual.flags, 0);
+    EXPECT_EQ(visual.name, "");
+    EXPECT_EQ(visual.spot, "");
+    EXPECT_EQ(visual.axisZ, (std::array<float, 3>{0.5f, 0.5f, 0.5f}));
+
+    // A name whose count runs past the blob is refused, not read beyond it.
+    Bytes overrun;
+    overrun.I32(1).I32(1).I32(1000).Raw("abc");
+    EXPECT_FALSE(DecodeVisual(overrun.data, &visual));
+
+    // Withdrawn (kind 12): the id alone.
+    int32_t id = 0;
+    ASSERT_TRUE(DecodeInt(Bytes().I32(7).data, &id));
+    EXPECT_EQ(id, 7);
+    EXPECT_FALSE(DecodeInt(Bytes().I32(7).I32(0).data, &id));
+}
+
 // Every decoder refuses every cut-short copy of a good blob, and the blob with one
 // byte more.
 TEST(BlobDecoders, RefuseShortAndOverlongBlobs) {

@@ -143,6 +143,17 @@ TEST(ReceivedFormat, OneLinePerKind) {
     EXPECT_EQ(blob(77, {1, 2, 3}), "data 77 3");
     EXPECT_EQ(blob(2, {1, 2, 3}), "bad data 2 3");
 
+    Bytes visual;
+    visual.I32(2).I32(1).WireString("Sparks");
+    for (float v : {1.f, 2.f, 3.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f})
+        visual.F32(v);
+    visual.WireString("PRP_Torch@flame").F32(2).F32(0.5f).F32(1).F32(1);
+    EXPECT_EQ(blob(10, visual.data),
+              "visual created 2 1 \"Sparks\" \"PRP_Torch@flame\" position 1 2 3 axes 1 0 0 0 1 0 "
+              "0 0 1 scale 2 duration 0.5 intensity 1 density 1");
+    EXPECT_EQ(blob(11, visual.data).substr(0, 18), "visual changed 2 1");
+    EXPECT_EQ(blob(10, Bytes().I32(2).data), "bad data 10 4");
+
     Received tooLarge;
     tooLarge.type = Received::Type::kTooLarge;
     tooLarge.blob.kind = 1;
