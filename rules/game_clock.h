@@ -27,7 +27,9 @@ extern const char* const kPartOfDayNames[kPartsPerDay];
 class GameClock {
 public:
     // After creation, after a load and as the last step of world linking: the
-    // names from the calendar; with a current episode, the instances 0 of every
+    // calendar's counters brought into their ranges (see NormaliseCalendar in
+    // the source; each change is logged to the main log), the names from the
+    // calendar; with a current episode, the instances 0 of every
     // definition beginning "SPE_", then "HIT_", then "SKL_", Tick 0 and the
     // active locations recomputed.
     static void OnCreated(DbGame& game);
@@ -35,6 +37,13 @@ public:
     // month and year as they come, with their notifications), then the episode's
     // characters, the players and the episode get their clock tick.
     static void OnClockTick(DbGame& game);
+    // The calendar's share of one game tick: the pending count (the turns the
+    // console's wait commands asked for) is raised to the largest PenaltyTurns
+    // of the players, and the clock runs that many turns. Each turn lowers
+    // the players' PenaltyTurns by one (their own clock tick), so a player's
+    // pending time is worked off within the one tick. Answers the number of
+    // turns run; the caller's count is spent (0) afterwards.
+    static int32_t RunPendingTurns(DbGame& game, int32_t pending);
     // Every record of ObjectsOnTime, first to last, gets OnPartOfDay.
     static void OnPartOfDay(DbGame& game);
     // Every record of the current episode's Shops gets OnNewDay.
@@ -63,6 +72,11 @@ public:
     // Year << 16 | Day << 8 | Month << 4 | Weekday.
     static int32_t PackDate(const DbGame& game);
 };
+
+// The bit of the part of day in a mask of parts (1, 2, 4, 8 for "morrow" to
+// "night", as exits' and conditions' TimeFlags hold them); 0 for a value outside
+// 0-3, so that no mask test shifts by the width of the word or more.
+uint32_t PartOfDayBit(int32_t time);
 
 int32_t UnpackYear(int32_t date);
 int32_t UnpackMonth(int32_t date);

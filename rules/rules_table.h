@@ -9,7 +9,9 @@
 // "Harvesting", "Magic", "Character", "Chargen", "Attributes" (the first block
 // of each name counts); a constant is the first value of the entry named like
 // it in its own section. A missing document, section or key keeps the current
-// value (the built-in default until a load sets it).
+// value (the built-in default until a load sets it). A "Level" curve that
+// cannot be evaluated (fewer than two points, a list that does not rise
+// strictly, a point that is not finite) is refused: the default curve stands.
 
 #include <cstdint>
 
