@@ -206,6 +206,10 @@ int32_t GameClock::RunPendingTurns(DbGame& game, int32_t pending) {
             pending = std::max(pending, *turns);
         }
     }
+    // A count beyond a year of turns comes only from a faulty save or script;
+    // one tick runs at most a year, so the game stays responsive, and what the
+    // players still owe drives the ticks after it.
+    pending = std::min(pending, kMaxTurnsPerTick);
     int32_t run = 0;
     for (; pending > 0; --pending) {
         game.OnClockTick();

@@ -19,6 +19,8 @@ inline constexpr int32_t kMonthsPerYear = 12;
 inline constexpr int32_t kDaysPerWeek = 7;
 inline constexpr int32_t kPartsPerDay = 4;
 inline constexpr int32_t kTurnsPerPart = 6;
+// The most clock turns one game tick runs: a year of 365 days.
+inline constexpr int32_t kMaxTurnsPerTick = kTurnsPerPart * kPartsPerDay * 365;
 extern const int32_t kMonthLengths[kMonthsPerYear];
 extern const char* const kMonthNames[kMonthsPerYear];
 extern const char* const kWeekdayNames[kDaysPerWeek];
@@ -41,7 +43,8 @@ public:
     // console's wait commands asked for) is raised to the largest PenaltyTurns
     // of the players, and the clock runs that many turns. Each turn lowers
     // the players' PenaltyTurns by one (their own clock tick), so a player's
-    // pending time is worked off within the one tick. Answers the number of
+    // pending time is worked off within the one tick (up to a year of turns,
+    // kMaxTurnsPerTick; the rest the following ticks). Answers the number of
     // turns run; the caller's count is spent (0) afterwards.
     static int32_t RunPendingTurns(DbGame& game, int32_t pending);
     // Every record of ObjectsOnTime, first to last, gets OnPartOfDay.

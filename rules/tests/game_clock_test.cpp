@@ -370,16 +370,19 @@ TEST_F(GameRulesTest, PendingTurnsComeFromTheLargestPenaltyOfThePlayers) {
         {"a wait asked for more", 24, 7, 0, 0, 24, 0, 0},
         {"a penalty above the wait", 6, 9, 0, 0, 9, 0, 0},
         {"a negative penalty counts as none", 2, -5, 0, 0, 2, -5, 0},
+        {"a year at most in one tick", 0, kMaxTurnsPerTick + 5, 0, 0, kMaxTurnsPerTick, 5, 0},
+        {"the rest in the next", 0, 5, 0, 0, 5, 0, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         hero.PenaltyTurns = row.hero;
         mate.PenaltyTurns = row.mate;
         guard.PenaltyTurns = row.guard;
-        game_->Turn = game_->Time = game_->Day = game_->Weekday = game_->Month = 0;
+        game_->Turn = game_->Time = 0;
+        const int32_t daysSpent = game_->DaysSpent;
         EXPECT_EQ(GameClock::RunPendingTurns(*game_, row.pending), row.run);
         EXPECT_EQ(game_->Time * kTurnsPerPart + game_->Turn, row.run % 24);
-        EXPECT_EQ(game_->Day, row.run / 24);
+        EXPECT_EQ(game_->DaysSpent - daysSpent, row.run / 24);
         EXPECT_EQ(hero.PenaltyTurns, row.heroAfter);
         EXPECT_EQ(mate.PenaltyTurns, row.mateAfter);
     }
