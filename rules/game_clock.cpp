@@ -341,6 +341,14 @@ bool GameClock::IsNotStoryItem(DbGame& game, DbObject* item) {
     return story->IndexOf(item->Id()) < 0;
 }
 
+DbObject* GameClock::GetPlayer(const DbGame& game, int32_t i) {
+    return i >= 0 && i < game.Players.Count() ? game.Players[i] : nullptr;
+}
+
+DbObject* GameClock::GetCurrentEpisode(const DbGame& game) {
+    return game.CurrentEpisode;
+}
+
 int32_t GameClock::PackDate(const DbGame& game) {
     const uint32_t packed =
         static_cast<uint32_t>(game.Year) << 16 | static_cast<uint32_t>(game.Day) << 8 |

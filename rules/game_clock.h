@@ -72,6 +72,10 @@ public:
         return IsNotStoryItem(game, item);
     }
 
+    // Entry i of Players; null outside the list.
+    static DbObject* GetPlayer(const DbGame& game, int32_t i);
+    static DbObject* GetCurrentEpisode(const DbGame& game);
+
     // Year << 16 | Day << 8 | Month << 4 | Weekday.
     static int32_t PackDate(const DbGame& game);
 };

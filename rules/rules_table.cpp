@@ -104,7 +104,10 @@ float InterpolateCurve(const FloatArray& xs, const FloatArray& ys, float x) {
         ++i;
     int s = i - 1;
     if (s > n - 2) s = n - 2;
-    return (x - xs[s]) / (xs[s + 1] - xs[s]) * (ys[s + 1] - ys[s]) + ys[s];
+    // A segment without width has no slope: its first point's value.
+    const float width = xs[s + 1] - xs[s];
+    if (width == 0.0f) return ys[s];
+    return (x - xs[s]) / width * (ys[s + 1] - ys[s]) + ys[s];
 }
 
 float RulesTable::GameLevelFromCharacterLevel(float level) {

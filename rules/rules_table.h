@@ -54,5 +54,6 @@ public:
 
 // The piecewise-linear value at x of the curve through (xs[i], ys[i]). The
 // lists have equal lengths, at least two points and strictly rising xs; a
-// curve that does not (fewer points) answers ys[0], or 0 when empty.
+// curve that does not answers ys[0] for one point, 0 for none, and the value of
+// the segment's first point for a segment of width 0 (never a division by 0).
 float InterpolateCurve(const FloatArray& xs, const FloatArray& ys, float x);

@@ -158,6 +158,31 @@ TEST_F(RulesTableTest, LevelCurvesWithoutASlopeOrWithInfinitePointsAreRefused) {
     }
 }
 
+TEST(InterpolateCurve, EndsExtendTheirSegmentsAndFlatSegmentsDoNotDivide) {
+    auto list = [](std::initializer_list<float> values) {
+        FloatArray points(static_cast<int>(values.size()));
+        int i = 0;
+        for (float value : values)
+            points[i++] = value;
+        return points;
+    };
+    const struct {
+        const char* what;
+        FloatArray xs, ys;
+        float x, y;
+    } rows[] = {
+        {"inside the second segment", list({0, 1, 3}), list({0, 10, 30}), 2.0f, 20.0f},
+        {"at a point", list({0, 1, 3}), list({0, 10, 40}), 1.0f, 10.0f},
+        {"left of the first", list({0, 1, 3}), list({0, 10, 30}), -1.0f, -10.0f},
+        {"right of the last", list({0, 1, 3}), list({0, 10, 40}), 4.0f, 55.0f},
+        {"a segment without width", list({2, 2}), list({7, 9}), 5.0f, 7.0f},
+        {"one point", list({2}), list({7}), 5.0f, 7.0f},
+        {"no points", list({}), list({}), 5.0f, 0.0f},
+    };
+    for (const auto& row : rows)
+        EXPECT_FLOAT_EQ(InterpolateCurve(row.xs, row.ys, row.x), row.y) << row.what;
+}
+
 TEST(MagicTable, EntriesTakeTheirDefaultsAndTheFirstMatchWins) {
     TextDocument magic = Parse({
         "BEGIN magic MAGIC",
