@@ -1,6 +1,7 @@
 #include "rules/game_clock.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <cstdint>
 
 #include "database/db_ops.h"
 #include "database/db_registry.h"
@@ -8,6 +9,7 @@
 #include "database/record_body.h"
 #include "database/routine_scheduler.h"
 #include "database/text_table.h"
+#include "foundation/log.h"
 #include "rules/game_services.h"
 
 const int32_t kMonthLengths[kMonthsPerYear] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -72,22 +74,74 @@ void SetNames(DbGame& game) {
     game.NameTime = TableName(kPartOfDayNames, kPartsPerDay, game.Time);
 }
 
+// One more, held at the top of the int32 range: counters read from a save may
+// stand anywhere, and a count that cannot grow stays where it is.
+int32_t Grown(int32_t value) {
+    return value < INT32_MAX ? value + 1 : value;
+}
+
+// The value reduced into 0 .. count - 1, negative values counted back from the
+// end (a cycle of the calendar: -1 is its last entry).
+int32_t Wrapped(int32_t value, int32_t count) {
+    const int32_t rest = value % count;
+    return rest < 0 ? rest + count : rest;
+}
+
+// Brings one calendar counter into 0 .. count - 1 and logs what was changed.
+void WrapCounter(int32_t& value, int32_t count, const char* field) {
+    const int32_t wrapped = Wrapped(value, count);
+    if (wrapped == value) return;
+    MainLog.Printf("DbGame::OnCreated warning: %s %d is outside 0-%d, taken as %d", field, value,
+                   count - 1, wrapped);
+    value = wrapped;
+}
+
+// The calendar as saved or written in the data may hold values outside its
+// cycles. The cyclic counters (Turn, Time, Weekday, Month) are reduced modulo
+// their cycle, so Weekday 9 is Wednesday (2) and Month 12 is January; Day is
+// then held to the days of its month (below 0 the first day, past the end the
+// last one). Everything that indexes by these counters (the name tables, the
+// month lengths, the part-of-day bit) can rely on them afterwards.
+void NormaliseCalendar(DbGame& game) {
+    WrapCounter(game.Turn, kTurnsPerPart, "Turn");
+    WrapCounter(game.Time, kPartsPerDay, "Time");
+    WrapCounter(game.Weekday, kDaysPerWeek, "Weekday");
+    WrapCounter(game.Month, kMonthsPerYear, "Month");
+    const int32_t last = kMonthLengths[game.Month] - 1;
+    const int32_t day = std::clamp(game.Day, 0, last);
+    if (day != game.Day) {
+        MainLog.Printf("DbGame::OnCreated warning: Day %d is outside 0-%d of month %d, taken as %d",
+                       game.Day, last, game.Month, day);
+        game.Day = day;
+    }
+}
+
+// The month's length; a month outside the table (set by a script since the
+// last load) counts as January.
+int32_t MonthLength(int32_t month) {
+    return kMonthLengths[month >= 0 && month < kMonthsPerYear ? month : 0];
+}
+
+// Each counter carries when it reaches the end of its cycle; the tests are
+// "at or past the last value", so a counter that was set out of range carries
+// at once instead of counting on, and none is ever incremented past its cycle.
 void NewDay(DbGame& game) {
     game.Time = 0;
-    game.Weekday = game.Weekday + 1 >= kDaysPerWeek ? 0 : game.Weekday + 1;
-    const int32_t month = game.Month >= 0 && game.Month < kMonthsPerYear ? game.Month : 0;
-    ++game.Day;
-    if (game.Day >= kMonthLengths[month]) {
+    game.Weekday = game.Weekday >= kDaysPerWeek - 1 ? 0 : std::max(game.Weekday + 1, 0);
+    if (game.Day >= MonthLength(game.Month) - 1) {
         game.Day = 0;
-        ++game.Month;
-        if (game.Month >= kMonthsPerYear) {
+        if (game.Month >= kMonthsPerYear - 1) {
             game.Month = 0;
-            ++game.Year;
+            game.Year = Grown(game.Year);
+        } else {
+            game.Month = std::max(game.Month + 1, 0);
         }
         game.NameMonth = TableName(kMonthNames, kMonthsPerYear, game.Month);
+    } else {
+        game.Day = std::max(game.Day + 1, 0);
     }
     game.NameDay = TableName(kWeekdayNames, kDaysPerWeek, game.Weekday);
-    ++game.DaysSpent;
+    game.DaysSpent = Grown(game.DaysSpent);
     auto newDay = [](DbObject* record) { record->OnNewDay(); };
     WalkBackwards(game.ObjectsOnDay, "trigger", false, newDay);
     WalkBackwards(game.ObjectsOnDay, "event", false, newDay);
@@ -97,10 +151,13 @@ void NewDay(DbGame& game) {
 
 void NewPartOfDay(DbGame& game) {
     game.Turn = 0;
-    ++game.Time;
-    if (game.Time >= kPartsPerDay) NewDay(game);
+    if (game.Time >= kPartsPerDay - 1) {
+        NewDay(game);
+    } else {
+        game.Time = std::max(game.Time + 1, 0);
+    }
     game.NameTime = TableName(kPartOfDayNames, kPartsPerDay, game.Time);
-    ++game.TimeSpent;
+    game.TimeSpent = Grown(game.TimeSpent);
     if (game.Weather) game.Weather->OnPartOfDay();
     auto partOfDay = [](DbObject* record) { record->OnPartOfDay(); };
     WalkBackwards(game.ObjectsOnTime, "trigger", false, partOfDay);
@@ -112,6 +169,7 @@ void NewPartOfDay(DbGame& game) {
 }  // namespace
 
 void GameClock::OnCreated(DbGame& game) {
+    NormaliseCalendar(game);
     SetNames(game);
     if (!game.CurrentEpisode) return;
     for (const char* prefix : {"SPE_", "HIT_", "SKL_"}) {
@@ -125,8 +183,11 @@ void GameClock::OnCreated(DbGame& game) {
 
 void GameClock::OnClockTick(DbGame& game) {
     if (game.ActiveLocations.Count() == 0) game.UpdateActiveLocations();
-    ++game.Turn;
-    if (game.Turn >= kTurnsPerPart) NewPartOfDay(game);
+    if (game.Turn >= kTurnsPerPart - 1) {
+        NewPartOfDay(game);
+    } else {
+        game.Turn = std::max(game.Turn + 1, 0);
+    }
 
     auto clockTick = [](DbObject* record) { record->OnClockTick(); };
     DbObject* episode = game.CurrentEpisode;
@@ -135,6 +196,30 @@ void GameClock::OnClockTick(DbGame& game) {
     }
     WalkForwards(game.Players, clockTick);
     if (episode) episode->OnClockTick();
+}
+
+int32_t GameClock::RunPendingTurns(DbGame& game, int32_t pending) {
+    const Atom penaltyTurns = AtomOf<"PenaltyTurns">();
+    const RecordArray players = game.Players;
+    for (DbObject* player : players) {
+        if (const int32_t* turns = GetProperty(player, penaltyTurns).AsInteger()) {
+            pending = std::max(pending, *turns);
+        }
+    }
+    // A count beyond a year of turns comes only from a faulty save or script;
+    // one tick runs at most a year, so the game stays responsive, and what the
+    // players still owe drives the ticks after it.
+    pending = std::min(pending, kMaxTurnsPerTick);
+    int32_t run = 0;
+    for (; pending > 0; --pending) {
+        game.OnClockTick();
+        ++run;
+    }
+    return run;
+}
+
+uint32_t PartOfDayBit(int32_t time) {
+    return time >= 0 && time < kPartsPerDay ? 1u << time : 0u;
 }
 
 void GameClock::OnPartOfDay(DbGame& game) {
@@ -162,9 +247,11 @@ void GameClock::OnFrame(DbGame& game) {
         }
         RecordArray* events = ListOf(location, AtomOf<"Events">());
         if (!events || events->Count() == 0) continue;
-        // |Tick| mod n, kept inside the list for every Tick value.
-        const int64_t tick = std::llabs(static_cast<int64_t>(game.Tick));
-        DbObject* event = (*events)[static_cast<int>(tick % events->Count())];
+        // Tick mod n in unsigned arithmetic: inside the list for every Tick
+        // value, and frame after frame the next event, also where Tick wraps.
+        const uint32_t tick = static_cast<uint32_t>(game.Tick);
+        DbObject* event =
+            (*events)[static_cast<int>(tick % static_cast<uint32_t>(events->Count()))];
         if (!IsKind(event, "event") || event->GetProxy()) continue;
         const RecordArray players = game.Players;
         for (DbObject* player : players) {
@@ -183,7 +270,9 @@ void GameClock::OnFrame(DbGame& game) {
         if (services.updateCombatBrain) services.updateCombatBrain(character);
     }
     GetRoutineScheduler().Advance(1, 1);
-    ++game.Tick;
+    // Wraps past the top of the range instead of overflowing (a world that
+    // stays linked for seven years of frames).
+    game.Tick = static_cast<int32_t>(static_cast<uint32_t>(game.Tick) + 1u);
 }
 
 void GameClock::UpdateActiveLocations(DbGame& game) {
@@ -250,6 +339,14 @@ bool GameClock::IsNotStoryItem(DbGame& game, DbObject* item) {
     const AtomArray* story = GetProperty(game.CurrentEpisode, Intern("StoryItems")).AsAtoms();
     if (!story || !item) return true;
     return story->IndexOf(item->Id()) < 0;
+}
+
+DbObject* GameClock::GetPlayer(const DbGame& game, int32_t i) {
+    return i >= 0 && i < game.Players.Count() ? game.Players[i] : nullptr;
+}
+
+DbObject* GameClock::GetCurrentEpisode(const DbGame& game) {
+    return game.CurrentEpisode;
 }
 
 int32_t GameClock::PackDate(const DbGame& game) {

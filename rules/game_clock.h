@@ -19,6 +19,8 @@ inline constexpr int32_t kMonthsPerYear = 12;
 inline constexpr int32_t kDaysPerWeek = 7;
 inline constexpr int32_t kPartsPerDay = 4;
 inline constexpr int32_t kTurnsPerPart = 6;
+// The most clock turns one game tick runs: a year of 365 days.
+inline constexpr int32_t kMaxTurnsPerTick = kTurnsPerPart * kPartsPerDay * 365;
 extern const int32_t kMonthLengths[kMonthsPerYear];
 extern const char* const kMonthNames[kMonthsPerYear];
 extern const char* const kWeekdayNames[kDaysPerWeek];
@@ -27,7 +29,9 @@ extern const char* const kPartOfDayNames[kPartsPerDay];
 class GameClock {
 public:
     // After creation, after a load and as the last step of world linking: the
-    // names from the calendar; with a current episode, the instances 0 of every
+    // calendar's counters brought into their ranges (see NormaliseCalendar in
+    // the source; each change is logged to the main log), the names from the
+    // calendar; with a current episode, the instances 0 of every
     // definition beginning "SPE_", then "HIT_", then "SKL_", Tick 0 and the
     // active locations recomputed.
     static void OnCreated(DbGame& game);
@@ -35,6 +39,14 @@ public:
     // month and year as they come, with their notifications), then the episode's
     // characters, the players and the episode get their clock tick.
     static void OnClockTick(DbGame& game);
+    // The calendar's share of one game tick: the pending count (the turns the
+    // console's wait commands asked for) is raised to the largest PenaltyTurns
+    // of the players, and the clock runs that many turns. Each turn lowers
+    // the players' PenaltyTurns by one (their own clock tick), so a player's
+    // pending time is worked off within the one tick (up to a year of turns,
+    // kMaxTurnsPerTick; the rest the following ticks). Answers the number of
+    // turns run; the caller's count is spent (0) afterwards.
+    static int32_t RunPendingTurns(DbGame& game, int32_t pending);
     // Every record of ObjectsOnTime, first to last, gets OnPartOfDay.
     static void OnPartOfDay(DbGame& game);
     // Every record of the current episode's Shops gets OnNewDay.
@@ -60,9 +72,18 @@ public:
         return IsNotStoryItem(game, item);
     }
 
+    // Entry i of Players; null outside the list.
+    static DbObject* GetPlayer(const DbGame& game, int32_t i);
+    static DbObject* GetCurrentEpisode(const DbGame& game);
+
     // Year << 16 | Day << 8 | Month << 4 | Weekday.
     static int32_t PackDate(const DbGame& game);
 };
+
+// The bit of the part of day in a mask of parts (1, 2, 4, 8 for "morrow" to
+// "night", as exits' and conditions' TimeFlags hold them); 0 for a value outside
+// 0-3, so that no mask test shifts by the width of the word or more.
+uint32_t PartOfDayBit(int32_t time);
 
 int32_t UnpackYear(int32_t date);
 int32_t UnpackMonth(int32_t date);

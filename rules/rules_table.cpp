@@ -1,7 +1,9 @@
 #include "rules/rules_table.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "foundation/log.h"
 #include "foundation/text_document.h"
 #include "rules/rules_constants.h"
 
@@ -14,10 +16,12 @@ Atom Intern(const char* text) {
     return AtomTable::Intern(text);
 }
 
-// Strictly rising from point to point.
+// Finite points strictly rising from point to point: usable as the x points
+// of a mapping (no segment of width 0 to divide by, no infinite or NaN level).
 bool IsRising(const FloatArray& points) {
-    for (int i = 1; i < points.Count(); ++i) {
-        if (!(points[i] > points[i - 1])) return false;
+    for (int i = 0; i < points.Count(); ++i) {
+        if (!std::isfinite(points[i])) return false;
+        if (i > 0 && !(points[i] > points[i - 1])) return false;
     }
     return true;
 }
@@ -55,8 +59,17 @@ void RulesTable::Load(TextDocument* document) {
     characterLevels.Release();
     if (document) ReadLevelCurve(*document);
     // Each list serves as the x points of one mapping: both need two points
-    // and must rise strictly, else the curve could not be evaluated.
-    if (characterLevels.Count() < 2 || !IsRising(characterLevels) || !IsRising(gameLevels)) {
+    // and must rise strictly, else the curve could not be evaluated. Without
+    // points the default curve is the rule; points that cannot make a curve
+    // are refused with a line in the main log, and the default curve is used.
+    const int32_t points = characterLevels.Count();
+    if (points < 2 || !IsRising(characterLevels) || !IsRising(gameLevels)) {
+        if (points > 0) {
+            MainLog.Printf(
+                "RulesTable::Load warning: the \"Level\" curve (%d points) needs two or more "
+                "finite points rising in both lists; the default curve is used",
+                points);
+        }
         SetDefaultCurve();
     }
     if (!document) return;
@@ -91,7 +104,10 @@ float InterpolateCurve(const FloatArray& xs, const FloatArray& ys, float x) {
         ++i;
     int s = i - 1;
     if (s > n - 2) s = n - 2;
-    return (x - xs[s]) / (xs[s + 1] - xs[s]) * (ys[s + 1] - ys[s]) + ys[s];
+    // A segment without width has no slope: its first point's value.
+    const float width = xs[s + 1] - xs[s];
+    if (width == 0.0f) return ys[s];
+    return (x - xs[s]) / width * (ys[s + 1] - ys[s]) + ys[s];
 }
 
 float RulesTable::GameLevelFromCharacterLevel(float level) {

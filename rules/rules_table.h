@@ -9,7 +9,9 @@
 // "Harvesting", "Magic", "Character", "Chargen", "Attributes" (the first block
 // of each name counts); a constant is the first value of the entry named like
 // it in its own section. A missing document, section or key keeps the current
-// value (the built-in default until a load sets it).
+// value (the built-in default until a load sets it). A "Level" curve that
+// cannot be evaluated (fewer than two points, a list that does not rise
+// strictly, a point that is not finite) is refused: the default curve stands.
 
 #include <cstdint>
 
@@ -52,5 +54,6 @@ public:
 
 // The piecewise-linear value at x of the curve through (xs[i], ys[i]). The
 // lists have equal lengths, at least two points and strictly rising xs; a
-// curve that does not (fewer points) answers ys[0], or 0 when empty.
+// curve that does not answers ys[0] for one point, 0 for none, and the value of
+// the segment's first point for a segment of width 0 (never a division by 0).
 float InterpolateCurve(const FloatArray& xs, const FloatArray& ys, float x);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "foundation/text_document.h"
 #include "rules/magic_table.h"
 #include "rules/rules_constants.h"
@@ -19,6 +21,16 @@ TextDocument Parse(std::initializer_list<const char*> lines) {
         text[i++] = SharedString(line);
     TextDocument document;
     document.Parse(text, kCombineAppend);
+    return document;
+}
+
+// A rules document of the fixtures, each block kept as a block of its own
+// (a second block of the same name stays behind the first).
+TextDocument Fixture(const char* name) {
+    const std::string path = std::string(TESTDATA_DIR) + "/rules/" + name;
+    TextDocument document;
+    EXPECT_TRUE(document.LoadFile(path.c_str(), kCombineDuplicate)) << path;
+    EXPECT_GT(document.GetBlockCount(), 0) << path;
     return document;
 }
 
@@ -88,6 +100,87 @@ TEST_F(RulesTableTest, ALevelCurveThatCannotBeEvaluatedGivesTheDefaultCurve) {
         EXPECT_FLOAT_EQ(RulesTable::GameLevelFromCharacterLevel(10.0f), 2.0f);
         EXPECT_FLOAT_EQ(RulesTable::CharacterLevelFromGameLevel(1.0f), 5.0f);
     }
+}
+
+TEST_F(RulesTableTest, AGameStartAndTwoReloadsFromDocuments) {
+    TextDocument start = Fixture("start.hxm");
+    RulesTable::Load(&start);
+    // "Game" holds three points against two of "Character": both keep two.
+    ASSERT_EQ(RulesTable::GameLevels().Count(), 2);
+    ASSERT_EQ(RulesTable::CharacterLevels().Count(), 2);
+    EXPECT_FLOAT_EQ(RulesTable::GameLevelFromCharacterLevel(5.0f), 1.0f);
+    EXPECT_FLOAT_EQ(RulesTable::CharacterLevelFromGameLevel(3.0f), 15.0f);
+    EXPECT_FLOAT_EQ(DodgeAgility, 1.0f);  // an integer entry
+    EXPECT_EQ(ClipBurglary, 7);           // a float entry, truncated
+    EXPECT_TRUE(MayDropItems);
+    EXPECT_FLOAT_EQ(DodgeModifier, 0.85f);  // stands in "Character", not its own section
+    EXPECT_FLOAT_EQ(SoakLimit, 7.0f);       // the first "Combat" block only
+    EXPECT_FLOAT_EQ(ClipDodge, 0.01f);
+    EXPECT_FLOAT_EQ(RankSphere, 0.75f);
+    EXPECT_FLOAT_EQ(FluidityAgility, 0.4f);
+
+    // No "Character" and no "Chargen" block: their constants stay as loaded,
+    // the flag included. "Game" alone gives the default curve.
+    TextDocument noCharacter = Fixture("reload_no_character.hxm");
+    RulesTable::Load(&noCharacter);
+    EXPECT_TRUE(MayDropItems);
+    EXPECT_EQ(ClipBurglary, 7);
+    EXPECT_FLOAT_EQ(RankSphere, 0.75f);
+    EXPECT_FLOAT_EQ(FluidityAgility, 0.6f);
+    EXPECT_FLOAT_EQ(DodgeAgility, 1.0f);
+    EXPECT_FLOAT_EQ(RulesTable::GameLevelFromCharacterLevel(7.5f), 1.5f);
+    EXPECT_FLOAT_EQ(RulesTable::GameLevelFromCharacterLevel(-5.0f), -1.0f);
+
+    // A "Character" block without the flag turns it off; its other keys stay.
+    TextDocument withoutFlag = Fixture("reload_character_without_flag.hxm");
+    RulesTable::Load(&withoutFlag);
+    EXPECT_FALSE(MayDropItems);
+    EXPECT_EQ(ClipBurglary, 7);
+    EXPECT_FLOAT_EQ(HealthGrow, 0.1f);
+    // The one-point curve was refused.
+    EXPECT_EQ(RulesTable::CharacterLevels().Count(), 2);
+    EXPECT_FLOAT_EQ(RulesTable::GameLevelFromCharacterLevel(10.0f), 2.0f);
+}
+
+TEST_F(RulesTableTest, LevelCurvesWithoutASlopeOrWithInfinitePointsAreRefused) {
+    for (const char* name : {"level_equal_x.hxm", "level_infinite.hxm"}) {
+        SCOPED_TRACE(name);
+        TextDocument rules = Fixture(name);
+        RulesTable::Load(&rules);
+        ASSERT_EQ(RulesTable::CharacterLevels().Count(), 2);
+        EXPECT_FLOAT_EQ(RulesTable::CharacterLevels()[1], 5.0f);
+        EXPECT_FLOAT_EQ(RulesTable::GameLevels()[1], 1.0f);
+        // Every level maps to a finite level on the default curve.
+        for (float level : {-5.0f, 0.0f, 5.0f, 7.5f, 1000.0f}) {
+            EXPECT_FLOAT_EQ(RulesTable::GameLevelFromCharacterLevel(level), level / 5.0f);
+            EXPECT_FLOAT_EQ(RulesTable::CharacterLevelFromGameLevel(level), level * 5.0f);
+        }
+    }
+}
+
+TEST(InterpolateCurve, EndsExtendTheirSegmentsAndFlatSegmentsDoNotDivide) {
+    auto list = [](std::initializer_list<float> values) {
+        FloatArray points(static_cast<int>(values.size()));
+        int i = 0;
+        for (float value : values)
+            points[i++] = value;
+        return points;
+    };
+    const struct {
+        const char* what;
+        FloatArray xs, ys;
+        float x, y;
+    } rows[] = {
+        {"inside the second segment", list({0, 1, 3}), list({0, 10, 30}), 2.0f, 20.0f},
+        {"at a point", list({0, 1, 3}), list({0, 10, 40}), 1.0f, 10.0f},
+        {"left of the first", list({0, 1, 3}), list({0, 10, 30}), -1.0f, -10.0f},
+        {"right of the last", list({0, 1, 3}), list({0, 10, 40}), 4.0f, 55.0f},
+        {"a segment without width", list({2, 2}), list({7, 9}), 5.0f, 7.0f},
+        {"one point", list({2}), list({7}), 5.0f, 7.0f},
+        {"no points", list({}), list({}), 5.0f, 0.0f},
+    };
+    for (const auto& row : rows)
+        EXPECT_FLOAT_EQ(InterpolateCurve(row.xs, row.ys, row.x), row.y) << row.what;
 }
 
 TEST(MagicTable, EntriesTakeTheirDefaultsAndTheFirstMatchWins) {

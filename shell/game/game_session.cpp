@@ -347,20 +347,7 @@ void GameSession::RunGameTick() {
     if (game == nullptr) return;
 
     // The calendar: as many clock turns as the most any player must wait.
-    const RecordArray players = game->Players;
-    for (DbObject* player : players) {
-        if (player == nullptr) continue;
-        const TypedValue turns = GetProperty(player, AtomOf<"PenaltyTurns">());
-        if (const int32_t* value = turns.AsInteger()) {
-            PendingClockTicks = std::max(PendingClockTicks, *value);
-        }
-    }
-    bool clockRan = false;
-    while (PendingClockTicks > 0) {
-        game->OnClockTick();
-        PendingClockTicks -= 1;
-        clockRan = true;
-    }
+    const bool clockRan = GameClock::RunPendingTurns(*game, PendingClockTicks) > 0;
     PendingClockTicks = 0;
     if (clockRan) {
         for (int i = 0; i < ClientTable.Count(); ++i) {

@@ -86,6 +86,30 @@ TEST_F(Session, PenaltyTurnsRunClockTicksAndOneTimepass) {
     EXPECT_EQ(clock[0].ints[0], std::vector<int32_t>{1}) << "Transition";
 }
 
+TEST_F(Session, ADayOfPenaltyTurnsShowsTheNextDay) {
+    StartRunning();
+    DbGame* game = Game();
+    ASSERT_NE(game, nullptr);
+    ASSERT_EQ(game->Day, 0) << "the demo's calendar starts on the first of its month";
+    ASSERT_EQ(game->Weekday, 0);
+    const int32_t date = game->Day + 1;
+    const float clock = static_cast<float>(game->Time * 6 + game->Turn + 6);
+
+    Player()->PenaltyTurns = 24;
+    std::vector<Received> waited = Frames(1);
+    Player()->PenaltyTurns = 0;  // where the hero's own clock tick has not spent them
+    const auto timepass = DocumentsWithTag(waited, 6);
+    ASSERT_EQ(timepass.size(), 1u) << "one UTimepass for the day";
+    EXPECT_EQ(timepass[0].floats[0], std::vector<float>{clock}) << "the same hour";
+    EXPECT_EQ(timepass[0].ints[0], std::vector<int32_t>{1}) << "Transition";
+    ASSERT_EQ(timepass[0].ints.size(), 4u) << "UTimepass: Transition Year Month Date";
+    EXPECT_EQ(timepass[0].ints[3], std::vector<int32_t>{date + 1}) << "the next day of the month";
+    EXPECT_EQ(timepass[0].strings[0], std::vector<std::string>{"Ashday"})
+        << "Tuesday's text follows Moonday";
+    EXPECT_EQ(game->DaysSpent, 1);
+    EXPECT_STREQ(game->NameDay.Text(), "Tuesday");
+}
+
 TEST_F(Session, ConsoleWaitTurnsAreRunByTheNextTick) {
     StartRunning();
     const int32_t turns = Game()->Time * 6 + Game()->Turn;
