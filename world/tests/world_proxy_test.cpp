@@ -16,6 +16,7 @@
 #include "database/tests/registry_support.h"
 #include "foundation/memory_stream.h"
 #include "script/script_model_part.h"
+#include "world/magic_proxy.h"
 #include "world/object_path.h"
 #include "world/placed_proxy.h"
 #include "world/record_proxy.h"
@@ -379,6 +380,23 @@ TEST_F(ReleaseTest, TheRecordBindsOnlyWithItsFamily) {
     EXPECT_EQ(none.GetRecord(), nullptr);
     EXPECT_EQ(none.GetLocation(), nullptr);
     EXPECT_STREQ(none.GetNodeAddress(Atom(), A("n"), 0).CStr(), "@n");
+
+    // The level of locations adds the operations of a place, answered as by a
+    // place that takes none of them.
+    world::RecordProxy<DbLocation> place(door_);
+    EXPECT_EQ(place.GetRecord(), nullptr);
+    EXPECT_STREQ(place.KindName().Text(), "location");
+    const Vec3 point(1.5f, -2.0f, 3.0f);
+    EXPECT_EQ(place.FindPath(point, Vec3()).Count(), 0);
+    const Vec3 free = place.GetFreePoint(point);
+    EXPECT_TRUE(free.x == 1.5f && free.y == -2.0f && free.z == 3.0f);
+    const Vec3 light = place.GetIllumination(point);
+    EXPECT_TRUE(light.x == 1.0f && light.y == 1.0f && light.z == 1.0f);
+    EXPECT_EQ(place.SpawnMagic(MagicRequest()), nullptr);
+    place.CreateSpotObject(A("ITEMS"), A("ITM_Knife"), 0);
+    place.RemoveSpotObject(A("ITEMS"), A("ITM_Knife"), 0);
+    place.ReleaseEffects();
+    EXPECT_EQ(DbFindObject(A("ITM_Knife"), 0), nullptr);
 }
 
 // ---------------------------------------------------------------------------
