@@ -148,8 +148,10 @@ bool ReadConverted(Archive& archive, int32_t stored, const TypedValue& view) {
 }  // namespace
 
 bool ScriptVariables::Load(Archive& archive) {
+    // A slot written without the variables' record ends where it would
+    // begin; any other bytes there that do not make a record are damage.
     ArchiveRecord outer;
-    if (!archive.BeginRecord(outer)) return true;
+    if (!archive.BeginRecord(outer)) return archive.BytesLeft() == 0;
     ArchiveRecord inner;
     while (archive.BeginRecord(inner)) {
         const TypedValue view = FindOrCreate(inner.id, inner.extra);
@@ -158,5 +160,6 @@ bool ScriptVariables::Load(Archive& archive) {
         }
         if (!archive.EndRecord(inner)) return false;
     }
+    if (archive.BytesLeft() > 0) return false;
     return archive.EndRecord(outer);
 }

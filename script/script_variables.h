@@ -36,7 +36,8 @@ public:
     // variable is found with a kind, a record {name, 0, kind} with the value.
     bool Save(Archive& archive);
     // Reads what Save wrote: each inner record creates or finds its variable
-    // and reads the value into it. A missing outer record is no failure.
+    // and reads the value into it. A missing outer record (the bytes end where
+    // it would begin) is no failure; bytes that make no whole record are.
     bool Load(Archive& archive);
 
     // The own variables' storage (parallel arrays) and the bound views.

@@ -24,7 +24,7 @@ LocationProxy* activeLocation = nullptr;
 // Construction
 
 LocationProxy::LocationProxy(DbObject* record)
-    : record_(IsLocationRecord(record) ? static_cast<DbLocation*>(record) : nullptr),
+    : world::RecordProxy<DbLocation>(record),
       host_(
           &model_, Intern("Location"), record_ ? record_->Id() : Atom(), "Props",
           ObjectHandle::Format(record_ ? record_->Id() : Atom(), record_ ? record_->Number() : 0)) {
@@ -207,14 +207,6 @@ bool LocationProxy::IsHidden() {
     return host_.IsHidden();
 }
 
-Atom LocationProxy::KindName() {
-    return Intern("location");
-}
-
-DbObject* LocationProxy::GetRecord() {
-    return record_;
-}
-
 bool LocationProxy::FireEvent(Atom event, Atom param, float delay) {
     CommandScope scope;
     return host_.FireEvent(event, param, delay, -1);
@@ -222,11 +214,6 @@ bool LocationProxy::FireEvent(Atom event, Atom param, float delay) {
 
 bool LocationProxy::IsEventPending(Atom event, Atom param) {
     return host_.IsEventPending(event, param);
-}
-
-PlacedProxy* LocationProxy::GetLocation() {
-    if (!record_ || !IsLocationRecord(record_->Location)) return nullptr;
-    return FindVisualComponent(ProxyOfRecord(record_->Location));
 }
 
 bool LocationProxy::RunCommand(Atom word, Atom subWord, TypedValueArray arguments,

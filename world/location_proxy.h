@@ -21,16 +21,18 @@
 #include "script/script_model_part.h"
 #include "world/path_grid.h"
 #include "world/placed_proxy.h"
+#include "world/record_proxy.h"
 #include "world/spot_record.h"
 
-class DbLocation;
 class TextDocument;
 class UiDocument;
 
-class LocationProxy : public PlacedProxy {
+class LocationProxy : public world::RecordProxy<DbLocation> {
 public:
     // A new proxy for the record; a record whose family is not "location"
-    // gives a proxy without a record (no definition, no spots, defaults).
+    // gives a proxy without a record (no definition, no spots, defaults). The
+    // record-binding level answers KindName ("location"), GetRecord and
+    // GetLocation (the enclosing location, the record's own "Location").
     static LocationProxy* Create(DbObject* record);
     ~LocationProxy() override;
 
@@ -58,8 +60,6 @@ public:
     void Update(int32_t phase) override;
     void SetShown(bool shown) override;
     bool IsHidden() override;
-    Atom KindName() override;
-    DbObject* GetRecord() override;
     // "PLAY" "Decor" fires (argument 0, argument 1) on the decor objects named
     // in the host's default list; "PLAY" "Magic" is taken and does nothing;
     // other commands go to the host.
@@ -67,8 +67,6 @@ public:
                     int32_t tableIndex) override;
     bool FireEvent(Atom event, Atom param, float delay) override;
     bool IsEventPending(Atom event, Atom param) override;
-    // The enclosing location (the record's own "Location") as a world object.
-    PlacedProxy* GetLocation() override;
 
     // ---- spots
     AtomArray GetSpotGroups() override;
@@ -91,7 +89,7 @@ public:
     void PublishEnvironment();
     // (illumination + (1 - illumination) x daylight) x ambient in every
     // component; daylight 0.8 for the parts of day 0 and 2, 0.2 for 3, else 1.
-    Vec3 GetIllumination(const Vec3& point);
+    Vec3 GetIllumination(const Vec3& point) override;
     // Enters the location's world: autosave unless a slot was just loaded,
     // the path grid file, then the world file. Answers the world load's result.
     bool LoadPathGrid();
@@ -103,10 +101,10 @@ public:
     // empty when either position has no free cell or both share one, or when no
     // route exists; else the centres of the route's cells (the walker's own
     // cell dropped once it stands past it), ending at the goal cell's centre.
-    PathPoints FindPath(const Vec3& from, const Vec3& to);
+    PathPoints FindPath(const Vec3& from, const Vec3& to) override;
     // The centre of the free cell for the point; the point itself when there is
     // none (or no grid).
-    Vec3 GetFreePoint(const Vec3& point);
+    Vec3 GetFreePoint(const Vec3& point) override;
     // The walkable cell for the point.
     static PathRecord* FindFreeCell(const Vec3& point);
     // The cell a walker at the point now occupies, starting from its cell
@@ -116,7 +114,7 @@ public:
     // there is one grid for the whole game.
     static PathRecord* FindCell(WorldProxy* location, const Vec3& point, PathRecord* hint);
     // Destroys every magic object of the location.
-    void ReleaseEffects();
+    void ReleaseEffects() override;
     // A magic object the location owns from now on (appended to its effects).
     void AddEffect(WorldProxy* magic);
 
@@ -137,7 +135,6 @@ public:
     static WorldProxy* EffectAt(WorldProxy* location, int32_t index);
 
     // ---- state (read by the editor, the session and tests)
-    DbLocation* Record() const { return record_; }
     ScriptHost& Host() { return host_; }
     TLTOModel& Model() { return model_; }
     UiDocument* Environment() const { return environment_; }
@@ -180,7 +177,6 @@ private:
     static int32_t ListCount(WorldProxy* location, const char* field);
     static WorldProxy* ListAt(WorldProxy* location, const char* field, int32_t index);
 
-    DbLocation* record_ = nullptr;
     SharedArray<WorldProxy*, 32> effects_;
     TLTOModel model_;
     ScriptHost host_;

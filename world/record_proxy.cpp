@@ -2,6 +2,28 @@
 
 namespace world {
 
+void LocationLevel::CreateSpotObject(Atom, Atom, int32_t) {}
+
+void LocationLevel::RemoveSpotObject(Atom, Atom, int32_t) {}
+
+PathPoints LocationLevel::FindPath(const Vec3&, const Vec3&) {
+    return PathPoints();
+}
+
+Vec3 LocationLevel::GetFreePoint(const Vec3& point) {
+    return point;
+}
+
+WorldProxy* LocationLevel::SpawnMagic(const MagicRequest&) {
+    return nullptr;
+}
+
+void LocationLevel::ReleaseEffects() {}
+
+Vec3 LocationLevel::GetIllumination(const Vec3&) {
+    return Vec3(1.0f, 1.0f, 1.0f);
+}
+
 PlacedProxy* FindListingLocation(DbObject* record, bool exits) {
     if (!record) return nullptr;
     const RecordArray locations = DbObjectsOfFamily(AtomTable::Intern("location"), false);

@@ -16,6 +16,10 @@
 //
 // The template lives in the namespace `world` because the database's proxy
 // seam, from which every world object derives, is the class ::RecordProxy.
+//
+// The level of locations (RecordProxy<DbLocation>) adds the operations of a
+// place after the placed ones (LocationLevel); the location overrides those it
+// answers.
 
 #include <cstdint>
 #include <type_traits>
@@ -27,7 +31,10 @@
 #include "database/db_root.h"
 #include "database/db_world.h"
 #include "foundation/atom.h"
+#include "world/path_grid.h"
 #include "world/placed_proxy.h"
+
+struct MagicRequest;
 
 namespace world {
 
@@ -75,8 +82,37 @@ PlacedProxy* FindListingLocation(DbObject* record, bool exits);
 // (any family when `anyFamily`); null otherwise.
 PlacedProxy* LocationVisual(DbObject* record, bool anyFamily);
 
+// The operations of a place, with the answers of a location that takes none
+// of them: nothing is created, removed or spawned, a path is empty, a free
+// point is the point itself and the illumination is full.
+class LocationLevel : public PlacedProxy {
+public:
+    // Creates the object that the spot (group, name, index) names and moves it
+    // onto the spot; nothing here.
+    virtual void CreateSpotObject(Atom group, Atom name, int32_t index);
+    // Removes the item standing on the spot; nothing here.
+    virtual void RemoveSpotObject(Atom group, Atom name, int32_t index);
+    // The way points from one position to another; empty here.
+    virtual PathPoints FindPath(const Vec3& from, const Vec3& to);
+    // The nearest point an object may stand on; the point itself here.
+    virtual Vec3 GetFreePoint(const Vec3& point);
+    // A magic object made from the request, placed and kept by the location;
+    // null here.
+    virtual WorldProxy* SpawnMagic(const MagicRequest& request);
+    // Destroys every magic object the location keeps; nothing here.
+    virtual void ReleaseEffects();
+    // The light at the point as three factors; (1, 1, 1) here.
+    virtual Vec3 GetIllumination(const Vec3& point);
+};
+
+// The level a record kind's binding derives from: locations add the
+// operations of a place, the other kinds none.
 template <class K>
-class RecordProxy : public PlacedProxy {
+using RecordLevelBase =
+    std::conditional_t<std::is_same_v<K, DbLocation>, LocationLevel, PlacedProxy>;
+
+template <class K>
+class RecordProxy : public RecordLevelBase<K> {
 public:
     using Binding = RecordBinding<K>;
 

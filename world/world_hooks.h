@@ -1,18 +1,20 @@
 #pragma once
 // What the world objects ask of the layers above them: the game session
 // (saving, the just-loaded flag, loading a world file, the clients of the
-// client table) and the player interface's UI documents (a location's
-// environment is a UiDocument). The game shell fills these entries when it
-// starts; tests fake them. With an entry left null the step that needs it is
-// skipped: no autosave, no world load (answered false), no document, nothing
-// sent to clients; the first use of each empty entry is logged
-// (foundation/seam.h).
+// client table), the player interface's UI documents (a location's
+// environment is a UiDocument) and the game rules' magic effects. The game
+// shell fills these entries when it starts; tests fake them. With an entry
+// left null the step that needs it is skipped: no autosave, no world load
+// (answered false), no document, nothing sent to clients, no effect copied (a
+// spell request's copy holds the empty effect); the first use of each empty
+// entry is logged (foundation/seam.h).
 
 #include <cstdint>
 
 #include "foundation/atom.h"
 #include "foundation/seam.h"
 
+class MagicEffect;
 class UiDocument;
 class VisualInstance;
 
@@ -48,6 +50,15 @@ struct WorldHooks {
         "WorldHooks::setDocumentFloat"};
     SeamEntry<void(UiDocument* document, Atom field, const char* text)> setDocumentString{
         "WorldHooks::setDocumentString"};
+
+    // ---- magic effects (game rules), which spell requests hold by pointer
+    // A new copy of the effect, its lists shared with a reference added.
+    SeamEntry<MagicEffect*(const MagicEffect* effect)> copyMagicEffect{
+        "WorldHooks::copyMagicEffect"};
+    // Destroys an effect that copyMagicEffect made, with its lists.
+    SeamEntry<void(MagicEffect* effect)> destroyMagicEffect{"WorldHooks::destroyMagicEffect"};
+    // The address of the effect's duration field (seconds); null when none.
+    SeamEntry<float*(MagicEffect* effect)> magicEffectDuration{"WorldHooks::magicEffectDuration"};
 };
 
 // The one set of hooks; every entry null until the game shell fills it.

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "script/script_model_part.h"
 #include "script/script_switches.h"
 #include "script/script_table.h"
+#include "testing/bytes.h"
 
 namespace {
 
@@ -162,6 +166,10 @@ TEST_F(ScriptHostTest, SaveSlotsKeepListsAndSavedVariablesOnly) {
     host_.SetVarInteger(A("scratch"), 9);
     DbObject* bound = nullptr;
     host_.BindVariable(A("target"), TypedValue::BindReference(&bound), true);
+    float speed = -0.0f;
+    host_.BindVariable(A("speed"), TypedValue::BindFloat(&speed), true);
+    int32_t unsaved = 5;
+    host_.BindVariable(A("unsaved"), TypedValue::BindInteger(&unsaved), false);
     AtomArray saved(2);
     saved[0] = A("count");
     saved[1] = A("ghost");  // saved but never set: no record
@@ -175,11 +183,20 @@ TEST_F(ScriptHostTest, SaveSlotsKeepListsAndSavedVariablesOnly) {
 
     ScriptModelPart model;
     ScriptHost copy(&model, A("Object"), A("PRP_TEST"), "Props", SharedString("PRP_TEST"));
+    // The loading object binds its own members before the load.
+    float copySpeed = 1.0f;
+    copy.BindVariable(A("speed"), TypedValue::BindFloat(&copySpeed), true);
+    int32_t copyUnsaved = 6;
+    copy.BindVariable(A("unsaved"), TypedValue::BindInteger(&copyUnsaved), false);
     MemoryStream stored;
     stored.AssignBytes(stream.Bytes());
     Archive reader;
     ASSERT_TRUE(reader.OpenRead(stored));
     ASSERT_TRUE(copy.Load(reader));
+    // A bound saved member comes back into the member, its bits kept.
+    EXPECT_TRUE(std::signbit(copySpeed));
+    EXPECT_EQ(copySpeed, 0.0f);
+    EXPECT_EQ(copyUnsaved, 6);
     ASSERT_EQ(copy.DefaultList().Count(), 1);
     EXPECT_FLOAT_EQ(copy.DefaultList()[0].real, 2.5f);
     ASSERT_NE(copy.FindList(A("path")), nullptr);
@@ -210,6 +227,114 @@ TEST(ScriptTable, NumbersBecomeFloatsAndOtherTokensAtoms) {
     EXPECT_EQ(values[1].atom, A("e5"));
     EXPECT_FLOAT_EQ(values[2].real, 5.0f);
     EXPECT_EQ(values[3].type, kTypeFloat);
+}
+
+// ---------------------------------------------------------------------------
+// Damaged save slots
+
+// An archive file written byte by byte: no header bytes, header value 0, the
+// atoms none, "PRP_Door", "path", "north", "count", and a body of one record
+// {PRP_Door} holding `content` (which begins at body offset 16), then
+// `trailing` bytes of a second record.
+constexpr int32_t kNone = 0;
+constexpr int32_t kDoor = 1;
+constexpr int32_t kPath = 2;
+constexpr int32_t kNorth = 3;
+constexpr int32_t kCount = 4;
+
+PageBuffer SlotFile(const std::vector<uint8_t>& content, int32_t trailing) {
+    test_support::Bytes file;
+    file.I32s({0, 0, 5});
+    file.I32(0);
+    for (const char* atom : {"PRP_Door", "path", "north", "count"})
+        file.I32(static_cast<int64_t>(std::strlen(atom))).Raw(std::string(atom));
+    const int32_t end = 16 + static_cast<int32_t>(content.size());
+    const int32_t size = end + (trailing > 0 ? 16 + trailing : 0);
+    file.I32(size);
+    file.I32s({end, kDoor, 0, 0}).Raw(content);
+    if (trailing > 0) {
+        file.I32s({size, kDoor, 1, 0});
+        file.Raw(std::vector<uint8_t>(static_cast<size_t>(trailing), 0));
+    }
+    PageBuffer bytes(static_cast<int32_t>(file.data.size()));
+    std::memcpy(bytes.Data(), file.data.data(), file.data.size());
+    return bytes;
+}
+
+// Loads the host's part from the first record of the file.
+bool LoadSlot(ScriptHost& host, const PageBuffer& file) {
+    MemoryStream stored;
+    stored.AssignBytes(file);
+    Archive reader;
+    if (!reader.OpenRead(stored)) return false;
+    ArchiveRecord header;
+    if (!reader.BeginRecord(header)) return false;
+    return host.Load(reader);
+}
+
+// The default list {FLOAT 2.5}, the list "path" {ATOM north}, and the saved
+// variable "count" (INTEGER 7) in its records; `listsEnd` is where the lists
+// end and the variables' outer record begins.
+std::vector<uint8_t> ScriptPart(size_t& listsEnd) {
+    test_support::Bytes part;
+    part.I32s({1, kTypeFloat}).F32(2.5f);
+    part.I32s({1, kPath, 1, kTypeAtom, kNorth});
+    listsEnd = part.data.size();
+    const int32_t outerStart = 16 + static_cast<int32_t>(listsEnd);
+    const int32_t innerEnd = outerStart + 16 + 16 + 4;
+    part.I32s({innerEnd, kNone, 0, 0});
+    part.I32s({innerEnd, kCount, 0, kTypeInteger, 7});
+    return part.data;
+}
+
+TEST_F(ScriptHostTest, EverySlotCutShortAnswersFalseButOneEndingBeforeTheVariables) {
+    size_t listsEnd = 0;
+    const std::vector<uint8_t> whole = ScriptPart(listsEnd);
+    for (size_t cut = 0; cut <= whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        ScriptModelPart model;
+        ScriptHost host(&model, A("Object"), A("PRP_TEST"), "Props", SharedString("PRP_TEST"));
+        const std::vector<uint8_t> content(whole.begin(), whole.begin() + cut);
+        // The bytes of a later record must not be read as the rest of this one.
+        const bool loaded = LoadSlot(host, SlotFile(content, 64));
+        if (cut != listsEnd && cut != whole.size()) {
+            EXPECT_FALSE(loaded);
+            continue;
+        }
+        ASSERT_TRUE(loaded);
+        ASSERT_EQ(host.DefaultList().Count(), 1);
+        EXPECT_FLOAT_EQ(host.DefaultList()[0].real, 2.5f);
+        ASSERT_NE(host.FindList(A("path")), nullptr);
+        EXPECT_EQ((*host.FindList(A("path")))[0].atom, A("north"));
+        // Without the variables' record the slot holds lists only.
+        EXPECT_EQ(host.FindVariable(A("count")).ToInt(), cut == listsEnd ? 0 : 7);
+    }
+}
+
+TEST_F(ScriptHostTest, CountsBeyondTheirRecordAnswerFalseWithoutAllocating) {
+    const struct {
+        const char* name;
+        std::vector<int64_t> words;
+    } rows[] = {
+        {"default list", {1000}},
+        {"default list, negative", {-1}},
+        {"default list, largest", {INT32_MAX}},
+        {"named lists", {0, 1000}},
+        {"named lists, negative", {0, -2}},
+        {"named lists, largest", {0, INT32_MAX}},
+        {"a named list's values", {0, 1, kPath, 1000}},
+        {"a named list's values, largest", {0, 1, kPath, INT32_MAX}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        test_support::Bytes content;
+        for (int64_t word : row.words)
+            content.I32(word);
+        ScriptModelPart model;
+        ScriptHost host(&model, A("Object"), A("PRP_TEST"), "Props", SharedString("PRP_TEST"));
+        // The archive as a whole holds enough bytes for the smaller counts.
+        EXPECT_FALSE(LoadSlot(host, SlotFile(content.data, 16000)));
+    }
 }
 
 }  // namespace

@@ -140,6 +140,38 @@ TEST_F(LocationTest, FindLocationProxyAnswersLocationsOnly) {
     EXPECT_EQ(FindLocationProxy(ObjectHandle(A("LOC_NOWHERE"), 0)), nullptr);
 }
 
+TEST_F(LocationTest, TheRecordLevelBindsLocationsAndAnswersForThePlace) {
+    LocationProxy* hall = Hall();
+    ASSERT_NE(hall, nullptr);
+    auto* bareRecord = static_cast<DbLocation*>(DbFindOrCreate(ObjectHandle(A("LOC_BARE"), 0)));
+    LocationProxy* bare = LocationProxy::FromProxy(ProxyOfRecord(bareRecord));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->Record(), bareRecord);
+    // The enclosing location is the record's own "Location", when a location.
+    EXPECT_EQ(bare->GetLocation(), nullptr);
+    bareRecord->Location = DbFindObject(A("LOC_HALL"), 0);
+    EXPECT_EQ(bare->GetLocation(), hall);
+    bareRecord->Location = DbFindObject(A("PRP_DOOR"), 0);
+    EXPECT_EQ(bare->GetLocation(), nullptr);
+    bareRecord->Location = nullptr;
+
+    // A record of another family gives a location without a record.
+    LocationProxy* unbound = LocationProxy::Create(DbFindObject(A("PRP_DOOR"), 0));
+    EXPECT_EQ(unbound->GetRecord(), nullptr);
+    EXPECT_TRUE(unbound->KindName().IsText("location"));
+    EXPECT_EQ(unbound->GetLocation(), nullptr);
+    delete unbound;
+
+    // The operations of a place reach the location through its record level.
+    // Without a grid the location's path is [from, to], where a place that
+    // takes no paths answers none.
+    world::LocationLevel* place = hall;
+    const Vec3 point(3.5f, -1.0f, 2.0f);
+    EXPECT_EQ(place->FindPath(point, Vec3()).Count(), 2);
+    EXPECT_EQ(place->GetFreePoint(point).x, 3.5f);
+    EXPECT_FLOAT_EQ(place->GetIllumination(point).y, hall->GetIllumination(point).y);
+}
+
 TEST_F(LocationTest, TheDefinitionGivesTheEnvironmentAndTheSpots) {
     LocationProxy* hall = Hall();
     ASSERT_NE(hall, nullptr);

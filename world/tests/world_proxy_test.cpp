@@ -16,6 +16,7 @@
 #include "database/tests/registry_support.h"
 #include "foundation/memory_stream.h"
 #include "script/script_model_part.h"
+#include "world/magic_proxy.h"
 #include "world/object_path.h"
 #include "world/placed_proxy.h"
 #include "world/record_proxy.h"
@@ -361,6 +362,105 @@ TEST_F(ReleaseTest, AProxyReleasedOutsideACommandEndsAtOnce) {
 }
 
 // ---------------------------------------------------------------------------
+// Command lists, visual events and node addresses
+
+// Records the commands and events it is given.
+struct Recording : PlacedProxy {
+    explicit Recording(DbObject* record) : record(record) {}
+    DbObject* GetRecord() override { return record; }
+    bool RunCommand(Atom word, Atom subWord, TypedValueArray arguments,
+                    int32_t tableIndex) override {
+        std::string line = std::string("command ") + word.Text() + " " + subWord.Text();
+        for (const TypedValue& argument : arguments)
+            line += std::string(" ") + argument.ToAtom().Text();
+        lines.push_back(line + " " + std::to_string(tableIndex));
+        return true;
+    }
+    bool FireEvent(Atom event, Atom param, float delay) override {
+        lines.push_back(std::string("event ") + event.Text() + " " + param.Text() + " " +
+                        std::to_string(delay));
+        return true;
+    }
+    TypedValue FindVariable(Atom name) override {
+        return name.IsText("cbUpdateServer") ? TypedValue::BindAtom(&callback) : TypedValue();
+    }
+    DbObject* record;
+    Atom callback;
+    std::vector<std::string> lines;
+};
+
+TEST(WorldProxyCommands, CommandListsAndVisualEventsReachTheObject) {
+    const struct {
+        std::vector<const char*> atoms;
+        const char* line;  // null: nothing reaches the object
+    } rows[] = {
+        {{}, nullptr},
+        {{"branch", "END"}, nullptr},
+        {{"PLAY", "x"}, nullptr},
+        {{"branch", "END", "x"}, "event END x 0.000000"},
+        {{"branch", "END", "x", "ignored"}, "event END x 0.000000"},
+        {{"OBJECT", "Show", "a", "b"}, "command OBJECT Show a b -1"},
+        {{"PLAY", "x", "y"}, "command PLAY x y -1"},
+    };
+    for (const auto& row : rows) {
+        Recording proxy(nullptr);
+        AtomArray list(static_cast<int>(row.atoms.size()));
+        for (size_t i = 0; i < row.atoms.size(); ++i)
+            list[static_cast<int>(i)] = A(row.atoms[i]);
+        proxy.RunCommandList(list);
+        const std::vector<std::string> expected =
+            row.line ? std::vector<std::string>{row.line} : std::vector<std::string>{};
+        EXPECT_EQ(proxy.lines, expected) << (row.line ? row.line : "nothing");
+    }
+
+    Recording proxy(nullptr);
+    proxy.FireVisualEvent(A("Show"));
+    proxy.FireVisualFromVariable(A("cbUpdateServer"));  // -1: nothing
+    proxy.FireVisualFromVariable(A("cbUpdateEngine"));  // no such variable
+    proxy.callback = A("tick");
+    proxy.FireVisualFromVariable(A("cbUpdateServer"));
+    EXPECT_TRUE(proxy.RunCommandWithAtom(A("VISUAL"), A("Play"), A("spin")));
+    EXPECT_EQ(proxy.lines,
+              (std::vector<std::string>{"event VISUAL Show 0.000000", "event VISUAL tick 0.000000",
+                                        "command VISUAL Play spin -1"}));
+}
+
+TEST_F(ReleaseTest, NodeAddressesNameTheRecordAndResolveBackToTheAnchor) {
+    DbObject* third = DbFindOrCreate(ObjectHandle(A("PRP_Door"), 3));
+    ASSERT_NE(third, nullptr);
+    auto* proxy = new Recording(third);
+    third->SetProxy(proxy);  // owned by the record
+    Recording plain(door_);
+    const struct {
+        const char* group;  // null: -1
+        const char* name;
+        int32_t number;
+        const char* address;
+        const char* plainAddress;
+    } rows[] = {
+        {nullptr, nullptr, 0, "PRP_Door.3", "PRP_Door"},
+        {"socket", nullptr, 4, "PRP_Door.3", "PRP_Door"},
+        {nullptr, "tip", 0, "PRP_Door.3@tip", "PRP_Door@tip"},
+        {"socket", "tip", 2, "PRP_Door.3@socket@tip.2", "PRP_Door@socket@tip.2"},
+    };
+    for (const auto& row : rows) {
+        const Atom group = row.group ? A(row.group) : Atom();
+        const Atom name = row.name ? A(row.name) : Atom();
+        const SharedString address = proxy->GetNodeAddress(group, name, row.number);
+        EXPECT_STREQ(address.CStr(), row.address);
+        EXPECT_STREQ(plain.GetNodeAddress(group, name, row.number).CStr(), row.plainAddress);
+        Atom foundGroup;
+        ObjectHandle link;
+        EXPECT_EQ(proxy->FindProxyByPathWithLinks(ObjectPath(address.CStr()), foundGroup, link),
+                  proxy)
+            << row.address;
+        EXPECT_EQ(foundGroup, row.name ? group : Atom());
+        EXPECT_EQ(link.id, name);
+        EXPECT_EQ(link.number, row.name ? row.number : 0);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // The record-binding level
 
 TEST_F(ReleaseTest, TheRecordBindsOnlyWithItsFamily) {
@@ -379,6 +479,23 @@ TEST_F(ReleaseTest, TheRecordBindsOnlyWithItsFamily) {
     EXPECT_EQ(none.GetRecord(), nullptr);
     EXPECT_EQ(none.GetLocation(), nullptr);
     EXPECT_STREQ(none.GetNodeAddress(Atom(), A("n"), 0).CStr(), "@n");
+
+    // The level of locations adds the operations of a place, answered as by a
+    // place that takes none of them.
+    world::RecordProxy<DbLocation> place(door_);
+    EXPECT_EQ(place.GetRecord(), nullptr);
+    EXPECT_STREQ(place.KindName().Text(), "location");
+    const Vec3 point(1.5f, -2.0f, 3.0f);
+    EXPECT_EQ(place.FindPath(point, Vec3()).Count(), 0);
+    const Vec3 free = place.GetFreePoint(point);
+    EXPECT_TRUE(free.x == 1.5f && free.y == -2.0f && free.z == 3.0f);
+    const Vec3 light = place.GetIllumination(point);
+    EXPECT_TRUE(light.x == 1.0f && light.y == 1.0f && light.z == 1.0f);
+    EXPECT_EQ(place.SpawnMagic(MagicRequest()), nullptr);
+    place.CreateSpotObject(A("ITEMS"), A("ITM_Knife"), 0);
+    place.RemoveSpotObject(A("ITEMS"), A("ITM_Knife"), 0);
+    place.ReleaseEffects();
+    EXPECT_EQ(DbFindObject(A("ITM_Knife"), 0), nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -41,6 +41,10 @@ const std::vector<std::string> kStillEmpty = {
     "CharacterQueryServices::spellSchools",
     "CharacterQueryServices::proxyHeading",
     "CharacterQueryServices::resolvePath",
+    // The game rules' magic effects, which spell requests hold.
+    "WorldHooks::copyMagicEffect",
+    "WorldHooks::destroyMagicEffect",
+    "WorldHooks::magicEffectDuration",
     "GameServices::updateMagic",
     "GameServices::updateCombatBrain",
     "GameServices::cancelAllActions",
