@@ -191,26 +191,6 @@ DbObject* ScriptHost::GetRecord() const {
 }
 
 // ---------------------------------------------------------------------------
-// Update
-
-void ScriptHost::Update(int32_t phase) {
-    if (IsHidden()) return;
-    if (phase == 0) {
-        TickPending(0.1f);
-        if (model_ && model_->worldCollision) {
-            model_->worldCollision = false;
-            const Atom callback = GetVarAtom(AtomOf<"cbCollisionWorld">());
-            if (callback >= 0) FireEvent(AtomOf<"ON">(), callback, 0.0f, -1);
-        }
-    } else if (phase == 1) {
-        if (autorunPending_) {
-            if (model_) model_->StartAutorunEffects();
-            autorunPending_ = 0;
-        }
-    }
-}
-
-// ---------------------------------------------------------------------------
 // Save slots
 
 bool ScriptHost::Save(Archive& archive) {
