@@ -117,11 +117,10 @@ protected:
         InstallWorldServices();
         DbInit();
         DbRegistry::ClearClassList();
-        ASSERT_TRUE(test_support::DefineTemplates(
-            {{"LOC_HALL", "location"},
-             {"LOC_BARE", "location"},
-             {"LOC_VARS", "location"},
-             {"PRP_DOOR", "prop"}}));
+        ASSERT_TRUE(test_support::DefineTemplates({{"LOC_HALL", "location"},
+                                                   {"LOC_BARE", "location"},
+                                                   {"LOC_VARS", "location"},
+                                                   {"PRP_DOOR", "prop"}}));
     }
 
     void TearDown() override {
