@@ -126,6 +126,8 @@ void ScriptHost::Show(bool on) {
         Activate(true);
     } else {
         location_ = nullptr;
+        // The bound node goes with the engine side the model releases.
+        boundNode_ = nullptr;
         if (model_) model_->ReleaseEngineObject();
         Activate(false);
         scaleChannel_.MakeIdle();

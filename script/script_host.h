@@ -29,6 +29,7 @@ struct ModelDefinition;
 class RecordProxy;
 class ScriptModelPart;
 class TLTOModel;
+class WNode;
 
 using ScriptListArray = SharedArray<ScriptValueList, 8>;
 
@@ -223,6 +224,25 @@ public:
     Atom Anchor() const { return anchor_; }
     // Clears the node binding and keeps the kind; true for "access".
     bool SetAccess(Atom kind);
+    // Keeps the binding (kind, node, extra) and binds the engine node of the
+    // socket `node` of the model; true when the kind is "socket", the object
+    // is shown and the model has that socket. The node is let go when the
+    // object hides, with the engine side it belongs to.
+    bool AttachToSocket(Atom kind, Atom node, int32_t extra);
+    // AttachToSocket (kind, node, 0): {node, 0} when it binds, else {-1, 0}.
+    struct SocketBinding {
+        Atom node;
+        int32_t extra = 0;
+    };
+    SocketBinding GetSocketBinding(Atom kind, Atom node);
+    // The bound node's world position; without one the model's access point.
+    Vec3 GetPosition();
+    // The Euler angles in degrees of the bound node's world rotation; (0, 0, 0)
+    // without one.
+    Vec3 GetSocketRotation();
+    // The model's socket address text for (kind, name, number).
+    SharedString GetSocketTransform(Atom kind, Atom name, int32_t number);
+    WNode* BoundNode() const { return boundNode_; }
     // "mass" (randomised up to +10 %), "inner", "outer", "range", "sense",
     // "below", "above" of the model definition with the model's scale,
     // "scaleV" and "scaleH"; 0.0 for any other name.
@@ -323,6 +343,7 @@ private:
     Atom bindingKind_;
     Atom bindingNode_;
     int32_t bindingExtra_ = 0;
+    WNode* boundNode_ = nullptr;
     Atom icon_;
     ScriptVariables variables_;
     ScriptValueList defaultList_;

@@ -96,3 +96,15 @@ int32_t TLTOModel::Update() {
     lastTurn_ = Vec3();
     return 0;
 }
+
+WNode* TLTOModel::FindNode(Atom) {
+    return nullptr;
+}
+
+Vec3 TLTOModel::GetAccessPoint() {
+    return Vec3(0.0f, 0.0f, -50.0f * scale_.z);
+}
+
+SharedString TLTOModel::GetSocketAddress(Atom, Atom, int32_t) {
+    return SharedString();
+}

@@ -25,6 +25,7 @@ struct ModelVariant;
 class RecordProxy;
 class ScriptHost;
 class TLTOModel;
+class WNode;
 
 class ScriptModelPart {
 public:
@@ -147,6 +148,14 @@ public:
     // The per-frame update, after the host applied its motion channels;
     // answers 0. The skeleton only restarts the move and turn speeds.
     virtual int32_t Update();
+    // The engine node of the socket of that name on the model; null when
+    // there is none (always so in the skeleton, which has no model instance).
+    virtual WNode* FindNode(Atom socket);
+    // The model's access point in world space; the skeleton's is the default
+    // access spot (0, 0, -50) scaled per axis.
+    virtual Vec3 GetAccessPoint();
+    // The object path text of a socket of the model; empty in the skeleton.
+    virtual SharedString GetSocketAddress(Atom kind, Atom name, int32_t number);
 
     // Floor following and collision settings, bound as script properties
     // ("fDropFac" ... "fCollision"); "grounded" placement keeps the object on

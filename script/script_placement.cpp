@@ -1,10 +1,12 @@
 // Where a world object's placement meets its model part: the stored
-// placement applied to the model, the base scale and the anchor, the node
-// binding kind, and the shape, icon and vector values that scripts read.
+// placement applied to the model, the base scale and the anchor, the binding
+// to a socket of the model, and the shape, icon and vector values that
+// scripts read.
 
 #include "foundation/random.h"
 #include "script/script_host.h"
 #include "script/script_model_part.h"
+#include "shell/wnode.h"
 
 bool (*ScriptHost::GetOwnerPlacement)(ScriptHost& host, Vec3& position,
                                       Vec3& orientation) = nullptr;
@@ -41,6 +43,41 @@ bool ScriptHost::SetAccess(Atom kind) {
     bindingExtra_ = 0;
     bindingKind_ = kind;
     return kind.IsText("access");
+}
+
+bool ScriptHost::AttachToSocket(Atom kind, Atom node, int32_t extra) {
+    bindingKind_ = kind;
+    bindingNode_ = node;
+    bindingExtra_ = extra;
+    boundNode_ = nullptr;
+    TLTOModel* model = PlacedModel();
+    if (!kind.IsText("socket") || !model || !model->HasObject()) return false;
+    boundNode_ = model->FindNode(node);
+    return boundNode_ != nullptr;
+}
+
+ScriptHost::SocketBinding ScriptHost::GetSocketBinding(Atom kind, Atom node) {
+    SocketBinding binding;
+    if (AttachToSocket(kind, node, 0)) binding.node = node;
+    return binding;
+}
+
+Vec3 ScriptHost::GetPosition() {
+    if (boundNode_ && !IsHidden()) {
+        const Matrix4& world = boundNode_->WorldMatrix();
+        return Vec3(world.At(3, 0), world.At(3, 1), world.At(3, 2));
+    }
+    TLTOModel* model = PlacedModel();
+    return model ? model->GetAccessPoint() : Vec3();
+}
+
+Vec3 ScriptHost::GetSocketRotation() {
+    return boundNode_ && !IsHidden() ? boundNode_->WorldMatrix().GetEulerDegrees() : Vec3();
+}
+
+SharedString ScriptHost::GetSocketTransform(Atom kind, Atom name, int32_t number) {
+    TLTOModel* model = PlacedModel();
+    return model ? model->GetSocketAddress(kind, name, number) : SharedString();
 }
 
 float ScriptHost::GetShapeValue(Atom name) {

@@ -15,6 +15,7 @@
 #include "script/script_switches.h"
 #include "script/script_table.h"
 #include "script/tests/script_test_support.h"
+#include "shell/wnode.h"
 
 namespace {
 
@@ -388,6 +389,65 @@ TEST_F(MotionTest, VectorValuesBaseScaleAnchorAndAccess) {
     host.ApplyModelPlacement();
     EXPECT_EQ(object.model.GetPosition().z, 3.0f);
     EXPECT_EQ(object.model.GetRotation().x, 270.0f);
+}
+
+// A socket node placed in the world by hand, and a model part that has it.
+struct SocketNode : WNode {
+    void SetNameOrAuto(const char*) override {}
+    void PlaceAt(const Vec3& position, const Vec3& angles) {
+        Matrix4& world = WorldField();
+        world.SetEulerDegrees(angles);
+        world.At(3, 0) = position.x;
+        world.At(3, 1) = position.y;
+        world.At(3, 2) = position.z;
+        world.At(3, 3) = 1.0f;
+    }
+};
+
+struct SocketModel : TLTOModel {
+    SocketNode hand;
+    WNode* FindNode(Atom socket) override {
+        return socket == AtomTable::Intern("hand") ? &hand : nullptr;
+    }
+};
+
+TEST_F(MotionTest, SocketBindingsFollowTheirNodeWhileShown) {
+    SocketModel model;
+    model.hand.PlaceAt(Vec3(1, 2, 3), Vec3(0, 90, 0));
+    ScriptHost host(&model, A("Object"), A("PRP_Lamp"), "Props", SharedString("PRP_Lamp"));
+    // Hidden: no node, the binding words are kept.
+    EXPECT_FALSE(host.AttachToSocket(A("socket"), A("hand"), 4));
+    EXPECT_EQ(host.BoundNode(), nullptr);
+    EXPECT_EQ(host.GetPosition().z, -50.0f);  // the access point
+
+    host.Show(true);
+    const struct {
+        const char* kind;
+        const char* node;
+        bool bound;
+    } rows[] = {{"socket", "hand", true},
+                {"socket", "foot", false},
+                {"access", "hand", false},
+                {"Socket", "hand", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.kind) + " " + row.node);
+        EXPECT_EQ(host.AttachToSocket(A(row.kind), A(row.node), 0), row.bound);
+        const ScriptHost::SocketBinding binding = host.GetSocketBinding(A(row.kind), A(row.node));
+        EXPECT_EQ(binding.node, row.bound ? A(row.node) : Atom());
+        EXPECT_EQ(binding.extra, 0);
+        const Vec3 position = host.GetPosition();
+        EXPECT_EQ(position.x, row.bound ? 1.0f : 0.0f);
+        EXPECT_EQ(position.z, row.bound ? 3.0f : -50.0f);
+        EXPECT_NEAR(host.GetSocketRotation().y, row.bound ? 90.0f : 0.0f, 0.01f);
+    }
+    // Hiding lets the node go with the engine side it belongs to.
+    EXPECT_TRUE(host.AttachToSocket(A("socket"), A("hand"), 0));
+    host.Show(false);
+    EXPECT_EQ(host.BoundNode(), nullptr);
+    EXPECT_EQ(host.GetPosition().z, -50.0f);
+    EXPECT_EQ(host.GetSocketRotation().y, 0.0f);
+    EXPECT_TRUE(host.SetAccess(A("access")));
+    EXPECT_STREQ(host.GetSocketTransform(A("socket"), A("hand"), 0).CStr(), "");
 }
 
 }  // namespace
