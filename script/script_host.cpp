@@ -126,6 +126,8 @@ void ScriptHost::Show(bool on) {
         Activate(true);
     } else {
         location_ = nullptr;
+        // The bound node goes with the engine side the model releases.
+        boundNode_ = nullptr;
         if (model_) model_->ReleaseEngineObject();
         Activate(false);
         scaleChannel_.MakeIdle();
@@ -188,26 +190,6 @@ RecordProxy* ScriptHost::GetProxy() const {
 
 DbObject* ScriptHost::GetRecord() const {
     return model_ ? model_->OwnerRecord() : nullptr;
-}
-
-// ---------------------------------------------------------------------------
-// Update
-
-void ScriptHost::Update(int32_t phase) {
-    if (IsHidden()) return;
-    if (phase == 0) {
-        TickPending(0.1f);
-        if (model_ && model_->worldCollision) {
-            model_->worldCollision = false;
-            const Atom callback = GetVarAtom(AtomOf<"cbCollisionWorld">());
-            if (callback >= 0) FireEvent(AtomOf<"ON">(), callback, 0.0f, -1);
-        }
-    } else if (phase == 1) {
-        if (autorunPending_) {
-            if (model_) model_->StartAutorunEffects();
-            autorunPending_ = 0;
-        }
-    }
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "foundation/atom.h"
 #include "foundation/shared_array.h"
 #include "foundation/shared_string.h"
+#include "foundation/vec3.h"
 #include "script/motion_channel.h"
 #include "script/pending_event.h"
 #include "script/script_table.h"
@@ -24,8 +25,11 @@
 
 class Archive;
 class DbObject;
+struct ModelDefinition;
 class RecordProxy;
 class ScriptModelPart;
+class TLTOModel;
+class WNode;
 
 using ScriptListArray = SharedArray<ScriptValueList, 8>;
 
@@ -181,10 +185,84 @@ public:
     static TypedValueArray ArgumentViews(ScriptCommand& command);
 
     // Phase 0 (the logic pass, once per game tick): pending events count down
-    // by 0.1 s and a world collision fires ("ON", "cbCollisionWorld"). Phase 1
-    // (the engine pass, once per frame): the automatic effects start on the
-    // first pass after the object was shown. Nothing while hidden.
+    // by 0.1 s, and a world collision that the model part reported fires the
+    // event ("ON", the atom of "cbCollisionWorld") when that variable is set.
+    // Phase 1 (the engine pass, once per frame, by FrameTime capped at
+    // 0.1 s): the automatic effects start on the first pass after the object
+    // was shown, the running motion channels advance and move, turn and scale
+    // the model part, the model part runs its own update and the world object
+    // takes the model's placement. Nothing at all while hidden.
     void Update(int32_t phase);
+
+    // ---- motion channels ("PLAY")
+    // "PLAY" channel arguments: starts the channel "Scale", "OrientationX/Y/Z"
+    // or "PositionX/Y/Z" (see MotionChannel::Start); "Invoke" with an "END"
+    // among the arguments makes every channel idle. Any sub-word sets the
+    // model part's moved flag.
+    void RunPlayCommand(Atom subWord, const TypedValueArray& arguments);
+    // value := current, then MotionChannel::Start; true when applied at once.
+    static bool PlayChannel(MotionChannel& channel, const TypedValueArray& arguments,
+                            float current);
+    const MotionChannel& ScaleChannel() const { return scaleChannel_; }
+    // 0..2: the X, Y, Z channel of the orientation or the position.
+    const MotionChannel& OrientationChannel(int32_t axis) const;
+    const MotionChannel& PositionChannel(int32_t axis) const;
+    // Read and clear the model part's moved flag and its placed-or-turned flag.
+    bool TakeMovedFlag();
+    bool TakeSecondChangeFlag();
+
+    // ---- placement and shape values
+    // The world object's stored orientation, then its position, go to the
+    // model part (nothing without a world object).
+    void ApplyModelPlacement();
+    // baseScale := scale; the model's uniform scale := scale x the scale
+    // channel's value.
+    void SetBaseScale(float scale);
+    float BaseScale() const { return baseScale_; }
+    // anchor := name; the model part selects that anchor entry.
+    void SetAnchor(Atom name);
+    Atom Anchor() const { return anchor_; }
+    // Clears the node binding and keeps the kind; true for "access".
+    bool SetAccess(Atom kind);
+    // Keeps the binding (kind, node, extra) and binds the engine node of the
+    // socket `node` of the model; true when the kind is "socket", the object
+    // is shown and the model has that socket. The node is let go when the
+    // object hides, with the engine side it belongs to.
+    bool AttachToSocket(Atom kind, Atom node, int32_t extra);
+    // AttachToSocket (kind, node, 0): {node, 0} when it binds, else {-1, 0}.
+    struct SocketBinding {
+        Atom node;
+        int32_t extra = 0;
+    };
+    SocketBinding GetSocketBinding(Atom kind, Atom node);
+    // The bound node's world position; without one the model's access point.
+    Vec3 GetPosition();
+    // The Euler angles in degrees of the bound node's world rotation; (0, 0, 0)
+    // without one.
+    Vec3 GetSocketRotation();
+    // The model's socket address text for (kind, name, number).
+    SharedString GetSocketTransform(Atom kind, Atom name, int32_t number);
+    WNode* BoundNode() const { return boundNode_; }
+    // "mass" (randomised up to +10 %), "inner", "outer", "range", "sense",
+    // "below", "above" of the model definition with the model's scale,
+    // "scaleV" and "scaleH"; 0.0 for any other name.
+    float GetShapeValue(Atom name);
+    // The icon for "icon"; -1 for any other name.
+    Atom GetIcon(Atom name) const;
+    // "speedMove", "speedTurn", "size", "scale", "dim", "FOCUS"; (0, 0, 0) for
+    // any other name.
+    Vec3 GetVectorValue(Atom name);
+
+    // The shape figures of a model definition that the shape values read.
+    struct DefinitionShape {
+        float mass = 1.0f;
+        float inner = 0.0f;
+        float outer = 0.0f;
+        float range = 0.0f;
+        float sense = 0.0f;
+        float below = 0.0f;
+        float above = 0.0f;
+    };
 
     // ---- save slots
     // The default list, the named lists and the saved variables.
@@ -225,12 +303,30 @@ public:
     static RecordProxy* (*ResolveObjectPath)(ScriptHost& host, Atom path);
     // The script host of a world object (its "tModel" component).
     static ScriptHost* (*HostOfProxy)(RecordProxy* proxy);
+    // The stored placement (position, orientation in degrees) of the host's
+    // world object: read (false when there is none) and written. Null until
+    // the world layer fills them; the stored placement is then left alone.
+    static bool (*GetOwnerPlacement)(ScriptHost& host, Vec3& position, Vec3& orientation);
+    static void (*SetOwnerPlacement)(ScriptHost& host, const Vec3& position,
+                                     const Vec3& orientation);
+    // The shape figures of the model definition; false (defaults kept) until
+    // the world layer's model definitions fill it.
+    static bool (*ReadDefinitionShape)(const ModelDefinition* definition, DefinitionShape& shape);
+    // The player's focus position for the host's world object; (0, 0, 0)
+    // until the player interface fills it.
+    static Vec3 (*PlayerFocusPosition)(ScriptHost& host);
 
 private:
     bool FireNow(Atom event, Atom param, int32_t tableIndex);
     void RunHandler(const ScriptTableRef& table, const ScriptHandler& handler, int32_t tableIndex);
     void TraceEvent(Atom event, Atom param, float delay, int32_t tableIndex);
     void FirePendingRecord(const PendingEvent& record);
+    // The model part with placement; null for none.
+    TLTOModel* PlacedModel() const;
+    // The world object takes the model's position and orientation.
+    void StoreModelPlacement(TLTOModel& model);
+    // The engine pass: channels, the model's own update, the stored placement.
+    void AdvanceChannels(float dt);
     // The value of a variable for VAR / VAR$ expansion: the host's variable,
     // else the bound record's property; a missing value otherwise.
     ScriptValue LookupForExpansion(Atom name);
@@ -247,6 +343,7 @@ private:
     Atom bindingKind_;
     Atom bindingNode_;
     int32_t bindingExtra_ = 0;
+    WNode* boundNode_ = nullptr;
     Atom icon_;
     ScriptVariables variables_;
     ScriptValueList defaultList_;

@@ -66,8 +66,8 @@ bool ScriptHost::RunCommand(Atom word, Atom subWord, TypedValueArray arguments,
     } else if (word == AtomOf<"VAR$">()) {
         RunVarDollarCommand(subWord, arguments);
     } else if (word == AtomOf<"PLAY">()) {
-        // Motion channels are not driven by scripts yet.
-        return false;
+        RunPlayCommand(subWord, arguments);
+        return true;
     } else if (word == AtomOf<"LIST">()) {
         RunListCommand(subWord, arguments);
     } else if (word == AtomOf<"LIST$">()) {

@@ -31,6 +31,10 @@ void ScriptModelPart::SelectAnchor(Atom) {}
 
 void ScriptModelPart::ReadDefinition(Atom, Atom, const char*) {}
 
+TLTOModel* ScriptModelPart::AsModel() {
+    return nullptr;
+}
+
 void (*TLTOModel::LoadDefinition)(TLTOModel& model, Atom kind, Atom name,
                                   const char* folder) = nullptr;
 const ModelVariant* (*TLTOModel::FindVariantNamed)(const ModelDefinition* definition,
@@ -75,4 +79,32 @@ AtomArray TLTOModel::CurrentScriptNodes() const {
 
 void TLTOModel::ReadDefinition(Atom kind, Atom name, const char* folder) {
     if (LoadDefinition) LoadDefinition(*this, kind, name, folder);
+}
+
+void TLTOModel::SetScale(float x, float y, float z) {
+    scale_ = Vec3(x, y, z);
+    scaleY_ = y;
+    scaleH_ = x > z ? x : z;
+}
+
+Vec3 TLTOModel::GetSize() const {
+    return Vec3(dims_.x * scale_.x, dims_.y * scale_.y, dims_.z * scale_.z);
+}
+
+int32_t TLTOModel::Update() {
+    lastMove_ = Vec3();
+    lastTurn_ = Vec3();
+    return 0;
+}
+
+WNode* TLTOModel::FindNode(Atom) {
+    return nullptr;
+}
+
+Vec3 TLTOModel::GetAccessPoint() {
+    return Vec3(0.0f, 0.0f, -50.0f * scale_.z);
+}
+
+SharedString TLTOModel::GetSocketAddress(Atom, Atom, int32_t) {
+    return SharedString();
 }

@@ -24,6 +24,8 @@ class ModelDefinitionFile;
 struct ModelVariant;
 class RecordProxy;
 class ScriptHost;
+class TLTOModel;
+class WNode;
 
 class ScriptModelPart {
 public:
@@ -53,6 +55,9 @@ public:
     // part's definition, with its first definition and first variant current;
     // this base keeps none.
     virtual void ReadDefinition(Atom kind, Atom name, const char* folder);
+    // The part as the world object's model part, which places, turns and
+    // scales the object; null for a part without placement (decor).
+    virtual TLTOModel* AsModel();
 
     // Set by the part's own update when it hits the world; read and cleared by
     // the host's logic pass.
@@ -125,6 +130,52 @@ public:
     // the caller's. False: the skeleton handles none.
     virtual bool RunVisualCommand(Atom word, Atom subWord, const TypedValueArray& arguments);
 
+    TLTOModel* AsModel() override { return this; }
+    // The scale per axis: (x, y, z); the vertical scale is its y, the
+    // horizontal one the larger of x and z.
+    virtual void SetScale(float x, float y, float z);
+    void SetUniformScale(float s) { SetScale(s, s, s); }
+    const Vec3& GetScale() const { return scale_; }
+    float ScaleY() const { return scaleY_; }
+    float ScaleH() const { return scaleH_; }
+    // Unscaled dimensions of the model.
+    const Vec3& GetDims() const { return dims_; }
+    // dims x scale per axis.
+    Vec3 GetSize() const;
+    // The displacement and the turn of the last per-frame update.
+    const Vec3& GetMoveSpeed() const { return lastMove_; }
+    const Vec3& GetTurnSpeed() const { return lastTurn_; }
+    // The per-frame update, after the host applied its motion channels;
+    // answers 0. The skeleton only restarts the move and turn speeds.
+    virtual int32_t Update();
+    // The engine node of the socket of that name on the model; null when
+    // there is none (always so in the skeleton, which has no model instance).
+    virtual WNode* FindNode(Atom socket);
+    // The model's access point in world space; the skeleton's is the default
+    // access spot (0, 0, -50) scaled per axis.
+    virtual Vec3 GetAccessPoint();
+    // The object path text of a socket of the model; empty in the skeleton.
+    virtual SharedString GetSocketAddress(Atom kind, Atom name, int32_t number);
+
+    // Floor following and collision settings, bound as script properties
+    // ("fDropFac" ... "fCollision"); "grounded" placement keeps the object on
+    // the floor.
+    float dropFac = 1.0f;
+    float dropMin = 30.0f;
+    float dropFloor = 100.0f;
+    float riseFac = 1.0f;
+    float riseMin = 30.0f;
+    float riseFloor = 20.0f;
+    float floor = 40.0f;
+    float surfLimit = 0.5f;
+    Atom placement = AtomOf<"floating">();
+    int32_t colliding = 1;
+    int32_t headroomTest = 0;
+    // Set when the object was moved (script placement, the per-frame update)
+    // and when it was placed or turned; taken by the script host.
+    int32_t moved = 0;
+    int32_t changed = 0;
+
     // The definition the host selected (not owned; null until selected).
     void SetDefinition(ModelDefinitionFile* file, const ModelDefinition* definition,
                        const ModelVariant* variant) {
@@ -143,4 +194,10 @@ private:
     Vec3 position_;
     Vec3 rotation_;
     bool placementDirty_ = false;
+    Vec3 scale_{1.0f, 1.0f, 1.0f};
+    float scaleY_ = 1.0f;
+    float scaleH_ = 1.0f;
+    Vec3 dims_;
+    Vec3 lastMove_;
+    Vec3 lastTurn_;
 };

@@ -2,6 +2,7 @@
 
 #include "database/object_handle.h"
 #include "database/storage.h"
+#include "foundation/log.h"
 #include "foundation/shared_string.h"
 #include "foundation/text_document.h"
 #include "foundation/wfile.h"
@@ -14,6 +15,18 @@ AtomArray& Traced() {
     return names;
 }
 
+// A record id names its trace file, so only plain file names are traced:
+// letters, digits, '_', '.' and '-', never "..".
+bool IsSafeFileName(const char* text) {
+    if (text[0] == '\0') return false;
+    for (const char* c = text; *c; ++c) {
+        const bool plain = (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') ||
+                           (*c >= '0' && *c <= '9') || *c == '_' || *c == '.' || *c == '-';
+        if (!plain || (c[0] == '.' && c[1] == '.')) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void ScriptTrace::LoadDebugList() {
@@ -22,9 +35,17 @@ void ScriptTrace::LoadDebugList() {
 }
 
 void ScriptTrace::SetDebugList(const AtomArray& names) {
-    AtomArray copy = names;
-    copy.MakeUnique();
-    Traced() = copy;
+    AtomArray kept;
+    for (Atom name : names) {
+        if (!IsSafeFileName(name.Text())) {
+            ScriptLog.Printf(
+                "ScriptTrace::SetDebugList warning: '%s' is no plain file name, not traced",
+                name.Text());
+            continue;
+        }
+        *kept.AppendOne() = name;
+    }
+    Traced() = kept;
 }
 
 bool ScriptTrace::IsOn() {
@@ -59,6 +80,7 @@ SharedString ScriptTrace::FormatText(Atom event, Atom param, Atom dollar, float 
 
 void ScriptTrace::WriteLine(Atom name, int32_t number, Atom event, Atom param, Atom dollar,
                             float delay, Atom node) {
+    if (!IsSafeFileName(name.Text())) return;
     SharedString path = SharedString("Debug/").Concat(ObjectHandle::Format(name, number).CStr());
     path.Append(".hxm");
     WFile file;

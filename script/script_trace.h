@@ -2,7 +2,8 @@
 // ScriptTrace: the debugging trace of script events. The objects whose record
 // names stand in the "DebugList" entry of the server settings get one line per
 // event fired at them, appended to "Debug/<object>.hxm" (the folder is not
-// created; without it the lines are dropped):
+// created; without it the lines are dropped). Only record names that are plain
+// file names are traced (see SetDebugList):
 //
 //      " %8i | %s\n"   frame counter, then one of
 //      ">> ev param ($ = value) IN 1.500000 [node]"   queued with a delay
@@ -19,7 +20,9 @@ public:
     // the user settings document (an empty list when absent) and switches
     // tracing on exactly when the list is not empty.
     static void LoadDebugList();
-    // Replaces the traced names by the list (tests, tools).
+    // Replaces the traced names by the list. A name that is no plain file
+    // name (letters, digits, '_', '.', '-', without "..") is left out with a
+    // line in the script log: it would name a trace file elsewhere.
     static void SetDebugList(const AtomArray& names);
     // True while some name is traced.
     static bool IsOn();

@@ -250,6 +250,7 @@ void LocationProxy::SetShown(bool shown) {
     if (shown == !IsHidden()) return;
     if (!shown) FireVisualEvent(Intern("Hide"));
     host_.Show(shown);
+    host_.ApplyModelPlacement();
 
     if (environment_ && GetWorldHooks().setDocumentString) {
         const Atom sky = host_.GetVarAtom(Intern("fxSkyBox"));

@@ -77,6 +77,26 @@ ScriptHost* HostOfProxy(RecordProxy* proxy) {
     return FindScriptHost(static_cast<WorldProxy*>(proxy));
 }
 
+// The stored placement of a host's world object (its "THBVisual" part).
+PlacedProxy* PlacedOwner(ScriptHost& host) {
+    return FindVisualComponent(static_cast<WorldProxy*>(host.GetProxy()));
+}
+
+bool GetOwnerPlacement(ScriptHost& host, Vec3& position, Vec3& orientation) {
+    PlacedProxy* placed = PlacedOwner(host);
+    if (!placed) return false;
+    position = placed->position;
+    orientation = placed->orientation;
+    return true;
+}
+
+void SetOwnerPlacement(ScriptHost& host, const Vec3& position, const Vec3& orientation) {
+    if (PlacedProxy* placed = PlacedOwner(host)) {
+        placed->position = position;
+        placed->orientation = orientation;
+    }
+}
+
 RecordProxy* CreateLocationProxy(DbLocation* record) {
     return LocationProxy::Create(record);
 }
@@ -86,6 +106,8 @@ RecordProxy* CreateLocationProxy(DbLocation* record) {
 void InstallWorldServices() {
     ScriptHost::FindHostLocation = &FindHostLocation;
     ScriptHost::HostOfProxy = &HostOfProxy;
+    ScriptHost::GetOwnerPlacement = &GetOwnerPlacement;
+    ScriptHost::SetOwnerPlacement = &SetOwnerPlacement;
     InstallModelDefinitionServices();
     InstallObjectPathServices();
     GetWorldRecordHooks().createLocationProxy = &CreateLocationProxy;

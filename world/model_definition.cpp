@@ -10,6 +10,7 @@
 #include "database/storage.h"
 #include "foundation/random_int.h"
 #include "foundation/text_document.h"
+#include "script/script_host.h"
 #include "script/script_model_part.h"
 
 namespace {
@@ -408,9 +409,22 @@ AtomArray VariantScripts(const ModelVariant* variant) {
     return variant->scripts;
 }
 
+bool ReadDefinitionShape(const ModelDefinition* definition, ScriptHost::DefinitionShape& shape) {
+    if (!definition) return false;
+    shape.mass = definition->mass;
+    shape.inner = definition->radInner;
+    shape.outer = definition->radOuter;
+    shape.range = definition->radRange;
+    shape.sense = definition->radSense;
+    shape.below = definition->senseBelow;
+    shape.above = definition->senseAbove;
+    return true;
+}
+
 }  // namespace
 
 void InstallModelDefinitionServices() {
+    ScriptHost::ReadDefinitionShape = &ReadDefinitionShape;
     TLTOModel::LoadDefinition = &LoadModelDefinition;
     TLTOModel::FindVariantNamed = &FindVariantNamed;
     TLTOModel::VariantName = &VariantName;

@@ -2,6 +2,7 @@
 
 #include "database/db_root.h"
 #include "script/script_host.h"
+#include "script/script_model_part.h"
 #include "world/placed_proxy.h"
 
 namespace {
@@ -41,8 +42,28 @@ void BindCommonProperties(ScriptHost& host, WorldProxy* owner) {
         host.SetVarAtom(Intern("Type"), ptr.Kind());
         host.SetVarAtom(Intern("Interface"), ptr.Family());
         host.BindVariable(Intern("Anchor"), TypedValue::BindAtom(&host.AnchorRef()), true);
-        // The model part's floor-following and collision members join these
-        // bindings with the model instance.
+        // The model part's floor-following and collision settings.
+        auto* model = static_cast<TLTOModel*>(owner->QueryComponent(AtomOf<"TLTOModel">()));
+        if (model) {
+            const struct {
+                const char* name;
+                TypedValue view;
+            } kModel[] = {
+                {"fDropFac", TypedValue::BindFloat(&model->dropFac)},
+                {"fDropMin", TypedValue::BindFloat(&model->dropMin)},
+                {"fDropFloor", TypedValue::BindFloat(&model->dropFloor)},
+                {"fRiseFac", TypedValue::BindFloat(&model->riseFac)},
+                {"fRiseMin", TypedValue::BindFloat(&model->riseMin)},
+                {"fRiseFloor", TypedValue::BindFloat(&model->riseFloor)},
+                {"fFloor", TypedValue::BindFloat(&model->floor)},
+                {"fType", TypedValue::BindAtom(&model->placement)},
+                {"fColliding", TypedValue::BindInteger(&model->colliding)},
+                {"fSurfLimit", TypedValue::BindFloat(&model->surfLimit)},
+                {"fCollision", TypedValue::BindInteger(&model->headroomTest)},
+            };
+            for (const auto& row : kModel)
+                host.BindVariable(Intern(row.name), row.view, false);
+        }
     }
     host.BindVariable(Intern("Skin"), TypedValue::BindAtom(&host.VariantRef()), true);
 }

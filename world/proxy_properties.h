@@ -3,7 +3,8 @@
 // "BRANCH" (-1), the object's address "VISUAL", its placement and spot bound
 // as "PosX" ... "OriZ", "SpotGroup", "SpotName", "SpotIndex", the record's
 // "Name", "Replica", "Type", "Interface" (copied once), "Anchor" (bound,
-// saved) and "Skin" (the chosen model variant, bound, saved).
+// saved), the model part's floor and collision settings "fDropFac" ...
+// "fCollision" (bound) and "Skin" (the chosen model variant, bound, saved).
 
 class ScriptHost;
 class WorldProxy;

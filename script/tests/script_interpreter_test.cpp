@@ -441,12 +441,13 @@ TEST_F(ScriptInterpreterTest, TheDispatchSendsEachWordToItsFamily) {
     EXPECT_EQ(host.DefaultList().Count(), 2);
     EXPECT_FALSE(host.RunCommand(A("LIST$"), A("Set"), views({A("e")}), -1));
     EXPECT_EQ(other_.host.DefaultList().Count(), 1);
-    // BRANCH is always taken; the families not built yet are not.
+    // BRANCH and PLAY are always taken; the families not built yet are not.
     EXPECT_TRUE(host.RunCommand(A("BRANCH"), A("ON"), views({}), -1));
+    EXPECT_TRUE(host.RunCommand(A("PLAY"), A("x"), views({}), -1));
     EXPECT_TRUE(other_.host.RunCommand(A("BRANCH"), A("ON"), views({A("any")}), -1));
     EXPECT_EQ(other_.host.FindVariable(A("x")).ToFloat(), 3.0f);
     EXPECT_EQ(other_.host.DefaultList().Count(), 2);
-    for (const char* word : {"PLAY", "OBJECT", "UNKNOWN", "var"})
+    for (const char* word : {"OBJECT", "UNKNOWN", "var"})
         EXPECT_FALSE(host.RunCommand(A(word), A("x"), views({}), -1)) << word;
     // CLIENT is taken whatever its sub-word.
     EXPECT_TRUE(host.RunCommand(A("CLIENT"), A("x"), views({}), -1));

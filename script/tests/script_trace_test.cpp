@@ -14,6 +14,7 @@
 #include "script/script_model_part.h"
 #include "script/script_switches.h"
 #include "script/script_table.h"
+#include "script/tests/script_test_support.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -104,6 +105,73 @@ TEST(ScriptTrace, EveryEventOfATracedObjectAddsALineToItsFile) {
               " 123456789 | XX ON bang ($ = )\n");
     ScriptTrace::SetDebugList(AtomArray());
     ScriptTableCache::Clear();
+    FrameCounter = 0;
+}
+
+// A record of any id and number.
+struct NamedRecord : DbObject {
+    NamedRecord(const char* id, int32_t number) {
+        SetId(AtomTable::Intern(id));
+        SetNumber(number);
+    }
+};
+
+// The trace file is named after the record id, so only ids that are plain
+// file names are traced; the others are left out with one script log line.
+TEST(ScriptTrace, OnlyPlainRecordNamesNameATraceFile) {
+    const test_support::TempWorkingFolder folder("duskwold_trace_names");
+    fs::create_directories("Debug/sub");
+    SetSettings("BEGIN settings server\n  ATOMS DebugList = Door1 a..b\nEND\n");
+    ScriptLogCapture capture;
+    ScriptTrace::LoadDebugList();
+    AtomArray names = ScriptTrace::TracedNames();
+    *names.AppendOne() = A("../Door2");
+    *names.AppendOne() = A("sub/Door3");
+    *names.AppendOne() = A("");
+    ScriptTrace::SetDebugList(names);
+    EXPECT_EQ(capture.Lines().size(), 4u);  // a..b, then the three added
+    ASSERT_EQ(ScriptTrace::TracedNames().Count(), 1);
+    EXPECT_EQ(ScriptTrace::TracedNames()[0], A("Door1"));
+
+    const struct {
+        const char* id;
+        const char* file;  // null: no file may appear
+    } rows[] = {
+        {"Door1", "Debug/Door1.hxm"},
+        {"../Door2", nullptr},
+        {"sub/Door3", nullptr},
+        {"a..b", nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.id);
+        NamedRecord record(row.id, 0);
+        RecordProxy owner;
+        ScriptModelPart model;
+        model.SetOwner(&owner, &record);
+        ScriptHost host(&model, A("Object"), A(row.id), "Props", SharedString(row.id));
+        GiveTable(host, "SCR_DOOR", {"BEGIN ON knock", "END"});
+        FrameCounter = 7;
+        host.FireEvent(A("ON"), A("knock"), 0.5f, -1);
+        host.FireEvent(A("ON"), A("knock"), 0.0f, -1);
+        host.FireEvent(A("ON"), A("bang"), 0.0f, -1);
+        ScriptTableCache::Clear();
+        if (!row.file) continue;
+        std::ifstream in(row.file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str(),
+                  "        7 | >> ON knock ($ = ) IN 0.500000 [SCR_DOOR]\n"
+                  "        7 |    ON knock ($ = ) [SCR_DOOR]\n"
+                  "        7 | XX ON bang ($ = )\n");
+    }
+    // Nothing was written outside the one traced file.
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator("."))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1);
+    EXPECT_TRUE(fs::exists("Debug/Door1.hxm"));
+    ScriptTrace::SetDebugList(AtomArray());
+    UserSettings().Clear();
     FrameCounter = 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -97,6 +98,17 @@ protected:
               "BEGIN spot DECOR\n  FLOATS Pos = 9 9 9\nEND\n"
               "BEGIN spot player\n  ATOM Name = Gate\nEND\n"
               "BEGIN vars common\n  ATOM fxSkyBox = stormy\nEND\n");
+        Write("src/server/Location/LOC_VARS.hxm",
+              "BEGIN vars common\n"
+              "  FLOAT PosX = 100\n"
+              "  INTEGER PosY = 7\n"
+              "  FLOAT fDropMin = 12\n"
+              "  ATOM fType = grounded\n"
+              "  INTEGER count = 1\n"
+              "  REFERENCE target = GuardA\n"
+              "  STRING motto = skipped\n"
+              "END\n"
+              "BEGIN vars SAVE\n  FLOAT count = 2.5\n  INTEGER coins = 3\nEND\n");
         StorageInit(A("server"));
 
         savedWorldHooks_ = GetWorldRecordHooks();
@@ -105,8 +117,10 @@ protected:
         InstallWorldServices();
         DbInit();
         DbRegistry::ClearClassList();
-        ASSERT_TRUE(test_support::DefineTemplates(
-            {{"LOC_HALL", "location"}, {"LOC_BARE", "location"}, {"PRP_DOOR", "prop"}}));
+        ASSERT_TRUE(test_support::DefineTemplates({{"LOC_HALL", "location"},
+                                                   {"LOC_BARE", "location"},
+                                                   {"LOC_VARS", "location"},
+                                                   {"PRP_DOOR", "prop"}}));
     }
 
     void TearDown() override {
@@ -319,6 +333,124 @@ TEST_F(LocationTest, APlacedObjectTakesAFreeSpotOrKeepsItsOwn) {
     EXPECT_FLOAT_EQ(object.position.x, object.SpotIndex == 0 ? 11.0f : 15.0f);
     object.LeaveSpot();
     EXPECT_FALSE(object.SpotGroup.IsValid());
+}
+
+// ---------------------------------------------------------------------------
+// Bound properties and vars blocks
+
+TEST_F(LocationTest, VarsBlocksWriteBoundPropertiesAndMarkTheirSavedNames) {
+    LocationProxy* place =
+        LocationProxy::FromProxy(FindLocationProxy(ObjectHandle(A("LOC_VARS"), 0)));
+    ASSERT_NE(place, nullptr);
+    ScriptHost& host = place->Host();
+    TLTOModel& model = place->Model();
+    // Entries naming bound properties write the members, in their own kinds.
+    EXPECT_EQ(place->position.x, 100.0f);
+    EXPECT_EQ(host.FindVariable(A("PosY")).kind, kTypeFloat);
+    EXPECT_EQ(host.FindVariable(A("PosY")).ToFloat(), 7.0f);
+    EXPECT_EQ(model.dropMin, 12.0f);
+    EXPECT_EQ(model.placement, A("grounded"));
+    // A later block converts into the kind an earlier one created.
+    EXPECT_EQ(host.FindVariable(A("count")).kind, kTypeInteger);
+    EXPECT_EQ(host.FindVariable(A("count")).ToInt(), 2);
+    EXPECT_EQ(host.GetVarAtom(A("target")), A("GuardA"));
+    EXPECT_EQ(host.FindVariable(A("motto")).kind, kTypeInvalid);
+    const AtomArray& saved = host.Variables().SavedNames();
+    EXPECT_GE(saved.IndexOf(A("coins")), 0);
+    EXPECT_GE(saved.IndexOf(A("count")), 0);
+    EXPECT_LT(saved.IndexOf(A("PosX")), 0);
+    EXPECT_GE(saved.IndexOf(A("Anchor")), 0);
+    EXPECT_GE(saved.IndexOf(A("Skin")), 0);
+
+    // Showing the object puts its model where the properties say.
+    place->SetShown(true);
+    EXPECT_EQ(model.GetPosition().x, 100.0f);
+    EXPECT_EQ(model.GetPosition().y, 7.0f);
+    place->SetShown(false);
+}
+
+TEST_F(LocationTest, TheModelPartsSettingsAreBoundProperties) {
+    LocationProxy* hall = Hall();
+    ScriptHost& host = hall->Host();
+    TLTOModel& model = hall->Model();
+    const struct {
+        const char* name;
+        int kind;
+        float value;
+        const void* member;
+    } rows[] = {
+        {"fDropFac", kTypeFloat, 1.0f, &model.dropFac},
+        {"fDropMin", kTypeFloat, 30.0f, &model.dropMin},
+        {"fDropFloor", kTypeFloat, 100.0f, &model.dropFloor},
+        {"fRiseFac", kTypeFloat, 1.0f, &model.riseFac},
+        {"fRiseMin", kTypeFloat, 30.0f, &model.riseMin},
+        {"fRiseFloor", kTypeFloat, 20.0f, &model.riseFloor},
+        {"fFloor", kTypeFloat, 40.0f, &model.floor},
+        {"fType", kTypeAtom, 1.0f, &model.placement},
+        {"fColliding", kTypeInteger, 1.0f, &model.colliding},
+        {"fSurfLimit", kTypeFloat, 0.5f, &model.surfLimit},
+        {"fCollision", kTypeInteger, 0.0f, &model.headroomTest},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TypedValue view = host.FindVariable(A(row.name));
+        EXPECT_EQ(view.kind, row.kind);
+        EXPECT_EQ(view.ToFloat(), row.value);
+        EXPECT_EQ(static_cast<const void*>(view.address), row.member);
+    }
+    EXPECT_EQ(host.GetVarAtom(A("fType")), A("floating"));
+    host.SetVarFloat(A("fSurfLimit"), 0.25f);
+    host.SetVarInteger(A("fCollision"), 1);
+    host.SetVarAtom(A("fType"), A("grounded"));
+    EXPECT_EQ(model.surfLimit, 0.25f);
+    EXPECT_EQ(model.headroomTest, 1);
+    EXPECT_EQ(model.placement, A("grounded"));
+}
+
+TEST_F(LocationTest, PlayMovesTheObjectAndItsStoredPlacement) {
+    LocationProxy* hall = Hall();
+    hall->SetShown(true);
+    FrameTime = 0.1f;
+    float to = 50.0f;
+    float in = 2.0f;
+    Atom words[2] = {A("TO"), A("IN")};
+    TypedValueArray arguments(4);
+    arguments[0] = TypedValue::BindAtom(&words[0]);
+    arguments[1] = TypedValue::BindFloat(&to);
+    arguments[2] = TypedValue::BindAtom(&words[1]);
+    arguments[3] = TypedValue::BindFloat(&in);
+    EXPECT_TRUE(hall->RunCommand(A("PLAY"), A("PositionY"), arguments, -1));
+    for (int frame = 0; frame < 20; ++frame)
+        hall->Update(1);
+    EXPECT_EQ(hall->position.y, 50.0f);
+    EXPECT_EQ(hall->Host().FindVariable(A("PosY")).ToFloat(), 50.0f);
+    FrameTime = 0.0f;
+    hall->SetShown(false);
+}
+
+// Angles that scripts put beyond any number of turns end at once; finite ones
+// keep their results.
+TEST_F(LocationTest, ScriptAnglesReachTheModelAndTheTurnsAtOnce) {
+    LocationProxy* hall = Hall();
+    hall->position = Vec3();
+    hall->orientation = Vec3();
+    EXPECT_EQ(hall->TurnAngleTo(Vec3(0, 0, -10)), 180.0f);  // AngleDelta (180, 0)
+
+    float one = 1.0f;
+    float zero = 0.0f;
+    Atom slash = A("/");
+    TypedValueArray division(3);
+    division[0] = TypedValue::BindFloat(&one);
+    division[1] = TypedValue::BindAtom(&slash);
+    division[2] = TypedValue::BindFloat(&zero);
+    hall->RunCommand(A("VAR"), A("OriY"), division, -1);  // VAR OriY = 1 / 0
+    EXPECT_TRUE(std::isinf(hall->orientation.y));
+    const float turn = hall->TurnAngleTo(Vec3(0, 0, -10));
+    EXPECT_LE(std::fabs(turn), 180.0f);
+    hall->SetShown(true);
+    EXPECT_TRUE(std::isnan(hall->Model().GetRotation().y));
+    hall->Update(1);
+    hall->SetShown(false);
 }
 
 TEST(VisualInstance, IdsAreReusedLastReleasedFirst) {
