@@ -164,13 +164,12 @@ bool IsCombatProperty(Atom name) {
     return names.IndexOf(name) >= 0;
 }
 
-void GenerateItemProperties(const DbItemGenerator& generator, DbObject* record, int32_t kind,
-                            int32_t value) {
-    if (!record) return;
+float ItemLevelFactor() {
+    const float level = ItemLevelFactorLevel * WorldLevel;
+    return level > 2.5f ? 2.5f : level;
+}
 
-    // Level factor and quality floor.
-    float level = ItemLevelFactorLevel * WorldLevel;
-    if (level > 2.5f) level = 2.5f;
+float ItemQualityFloor(int32_t kind, int32_t value) {
     float quality;
     if (kind == kTypeFloat) {
         const float q = std::bit_cast<float>(value);
@@ -178,7 +177,15 @@ void GenerateItemProperties(const DbItemGenerator& generator, DbObject* record, 
     } else {
         quality = ItemLevelFactorQuality * WorldLevel;
     }
-    if (quality > 90.0f) quality = 90.0f;
+    return quality > 90.0f ? 90.0f : quality;
+}
+
+void GenerateItemProperties(const DbItemGenerator& generator, DbObject* record, int32_t kind,
+                            int32_t value) {
+    if (!record) return;
+
+    const float level = ItemLevelFactor();
+    const float quality = ItemQualityFloor(kind, value);
 
     float a[3];
     for (float& draw : a)

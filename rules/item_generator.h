@@ -33,6 +33,14 @@ DbObject* GenerateItem(Atom name, float quality);
 void GenerateItemProperties(const DbItemGenerator& generator, DbObject* record, int32_t kind,
                             int32_t value);
 
+// The level factor of the draws: the rules' ItemLevelFactorLevel times the
+// world level, at most 2.5.
+float ItemLevelFactor();
+// The quality floor of the creation words: a FLOAT quality times 100 (0 for
+// one that is not a finite number), for any other kind the rules'
+// ItemLevelFactorQuality times the world level; at most 90.
+float ItemQualityFloor(int32_t kind, int32_t value);
+
 // The eight properties rolled as combat values ("Grip", "Balance",
 // "DamageBashing", "DamagePiercing", "ArmorClass", "RangeAmplifier",
 // "FocusAmplifier", "PowerAmplifier").
