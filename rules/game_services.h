@@ -44,8 +44,6 @@ struct GameServices {
     // The item recomputes its user alignment for the character.
     SeamEntry<void(DbObject* item, DbObject* character)> computeUserAlignment{
         "GameServices::computeUserAlignment"};
-    // What the item is worth to the character, in percent.
-    SeamEntry<float(DbObject* character, DbObject* item)> itemValue{"GameServices::itemValue"};
 };
 
 GameServices& GetGameServices();

@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "database/db_character.h"
 #include "database/db_root.h"
 #include "database/record_body.h"
+#include "database/script_query.h"
 #include "foundation/random.h"
 #include "rules/game_services.h"
 #include "rules/rules_constants.h"
@@ -298,9 +300,13 @@ void MagicEffect::ComputeMagnitude(DbObject* item, DbObject* character) {
         magnitude = base;
         return;
     }
-    const GameServices& services = GetGameServices();
-    services.computeUserAlignment(item, character);
-    ComputeMagnitudeFromPercent(services.itemValue(character, item));
+    GetGameServices().computeUserAlignment(item, character);
+    float value = 0.0f;
+    if (character && character->GetFamily() == AtomOf<"character">()) {
+        value =
+            GetCharacterQueryServices().getItemValue(static_cast<DbCharacter*>(character), item);
+    }
+    ComputeMagnitudeFromPercent(value);
 }
 
 void MagicEffect::ComputeMagnitudeFromPercent(float percent) {

@@ -7,6 +7,7 @@
 
 #include "database/db_character.h"
 #include "database/db_item.h"
+#include "database/script_query.h"
 #include "foundation/random.h"
 #include "foundation/text_document.h"
 #include "rules/game_services.h"
@@ -60,21 +61,26 @@ protected:
         TheRulesConstants = RulesConstants();
         MagicTable::Load(nullptr);
         saved_ = GetGameServices();
+        savedQueries_ = GetCharacterQueryServices();
+        GetCharacterQueryServices().getItemValue = [](DbCharacter*, DbObject*) {
+            return seen.itemValue;
+        };
         seen = Seen();
         GameServices& services = GetGameServices();
         services.drainHealth = [](DbObject*, float damage) { seen.drained.push_back(damage); };
         services.activeMagicEffects = [](DbObject*) { return seen.active; };
-        services.itemValue = [](DbObject*, DbObject*) { return seen.itemValue; };
         services.computeUserAlignment = [](DbObject*, DbObject*) { ++seen.alignments; };
     }
     void TearDown() override {
         GetGameServices() = saved_;
+        GetCharacterQueryServices() = savedQueries_;
         MagicTable::Load(nullptr);
         TheRulesConstants = RulesConstants();
     }
 
 private:
     GameServices saved_;
+    CharacterQueryServices savedQueries_;
 };
 
 TEST_F(MagicEffectTest, WordsParseIntoCodes) {
