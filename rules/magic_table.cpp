@@ -45,10 +45,21 @@ void MagicTable::Load(TextDocument* document) {
     Entries().Release();
     if (!document) return;
     const Atom magic = Intern("magic");
+    const Atom reserved = Intern("MAGIC");
+    // The blocks are counted first, so that the list is sized once.
+    int32_t count = 0;
     document->Rewind();
     while (document->FindBlock(magic, Atom())) {
+        if (document->GetBlockName() != reserved) ++count;
+    }
+    if (count == 0) return;
+    EntryList& entries = Entries();
+    entries.ResetSize(count);
+    int32_t filled = 0;
+    document->Rewind();
+    while (filled < count && document->FindBlock(magic, Atom())) {
         const Atom blockName = document->GetBlockName();
-        if (blockName.IsText("MAGIC")) continue;
+        if (blockName == reserved) continue;
         auto entry = std::make_shared<MagicTableEntry>();
         auto entryOf = [document](const char* key) { return document->FindEntry(Intern(key)); };
         entry->name = blockName;
@@ -63,7 +74,7 @@ void MagicTable::Load(TextDocument* document) {
         entry->Duration = document->GetFloat(entryOf("Duration"), DefaultMagicDuration);
         if (!entry->Branch.IsValid()) entry->Branch = blockName;
         if (!entry->BranchSpawn.IsValid()) entry->BranchSpawn = Intern("MAGIC");
-        *Entries().AppendOne() = entry;
+        entries[filled++] = entry;
     }
 }
 
