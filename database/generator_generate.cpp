@@ -55,14 +55,21 @@ void ApplyListPass(const DbRoot& generator, const char* countField, const AtomAr
             if (Array* list = field(names[i])) {
                 // A new block rather than emptying the old one in place: the
                 // old block may be shared with another record's list.
+                // Sized once for the values there are, then cut to those
+                // taken.
                 Array fresh;
                 fresh.Resize(0);
                 const int64_t first = offset < 0 ? 0 : offset;
                 int64_t end = offset + count;
                 if (end > available) end = available;
-                for (int64_t k = first; k < end; ++k) {
-                    typename Array::value_type element{};
-                    if (take(values[static_cast<int>(k)], element)) *fresh.AppendOne() = element;
+                if (end > first) {
+                    fresh.ResetSize(static_cast<int>(end - first));
+                    int taken = 0;
+                    for (int64_t k = first; k < end; ++k) {
+                        typename Array::value_type element{};
+                        if (take(values[static_cast<int>(k)], element)) fresh[taken++] = element;
+                    }
+                    fresh.Resize(taken);
                 }
                 *list = std::move(fresh);
             }

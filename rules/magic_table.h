@@ -60,7 +60,9 @@ public:
     static MagicEntryHold HoldByName(Atom name);
     static MagicEntryHold HoldMatch(const MagicEffectWords& words);
 
-    // The first entry of that name; the DEFAULT entry when none.
+    // The first entry of that name; the DEFAULT entry when none. The
+    // references of FindByName, FindMatch and EntryAt are good until the next
+    // Load; what keeps an entry longer holds it (HoldByName, HoldMatch).
     static const MagicTableEntry& FindByName(Atom name);
     // The first entry whose non-empty filter lists (at least one) all accept
     // the words; the DEFAULT entry when none does.
