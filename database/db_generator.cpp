@@ -129,3 +129,11 @@ Atom DbItemGenerator::GetKind() const {
 DbObject* DbItemGenerator::Create(int32_t, int32_t) {
     return CreateObjectRecord(Type, Id());
 }
+void DbItemGenerator::Generate(DbObject* record, int32_t a, int32_t b) {
+    GetItemGeneratorHooks().generate(*this, record, a, b);
+}
+
+ItemGeneratorHooks& GetItemGeneratorHooks() {
+    static ItemGeneratorHooks hooks;
+    return hooks;
+}

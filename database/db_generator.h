@@ -13,6 +13,7 @@
 
 #include "database/db_root.h"
 #include "database/db_schema.h"
+#include "foundation/seam.h"
 
 class DbGenerator : public DbRoot {
 public:
@@ -106,6 +107,8 @@ public:
     Atom GetKind() const override;  // "F_item"
     // As DbGenericGenerator::Create.
     DbObject* Create(int32_t a, int32_t b) override;
+    // Rolls the new item's properties (ItemGeneratorHooks::generate).
+    void Generate(DbObject* record, int32_t a, int32_t b) override;
     DB_SCHEMA_DECLARE();
 
     // 0-15, all definition; float properties come as ranges.
@@ -126,3 +129,12 @@ public:
     AtomArray EffectMacro_1;
     AtomArray EffectMacro_2;
 };
+
+// The item templates' filling, which the game rules own (it reads the rules'
+// item-level factors and the world level). Filled when the rules start; while
+// empty an item template leaves its new record as made.
+struct ItemGeneratorHooks {
+    SeamEntry<void(DbItemGenerator& generator, DbObject* record, int32_t a, int32_t b)> generate{
+        "ItemGeneratorHooks::generate"};
+};
+ItemGeneratorHooks& GetItemGeneratorHooks();

@@ -4,6 +4,7 @@
 #include "database/db_ops.h"
 #include "database/object_handle.h"
 #include "database/record_body.h"
+#include "foundation/log.h"
 
 namespace {
 
@@ -17,11 +18,6 @@ int32_t Paired(int32_t a, int32_t b) {
     return a < b ? a : b;
 }
 
-// One list pass. `names`, `counts` and `values` are the template's lists
-// (shared handles, so that the template's own arrays are only read); `field`
-// answers the record's field of the pass's kind for a name (null when the
-// record has none of that kind); `take` turns element k of `values` into an
-// element of the new list and answers false to leave it out.
 // One single-value pass: names and values paired by position, as far as both go.
 // The lists are shared copies of the template's (see ApplyGeneratorProperties).
 template <typename Values, typename Set>
@@ -30,26 +26,50 @@ void ApplyPairs(const AtomArray names, const Values values, Set set) {
         set(names[i], values[i]);
 }
 
+// A count beyond kMaxGeneratorCount either way is a data error: it is logged
+// and held at the limit.
+int32_t CappedCount(const DbRoot& generator, const char* countField, int32_t count) {
+    if (count >= -kMaxGeneratorCount && count <= kMaxGeneratorCount) return count;
+    CurrentLog->Printf(
+        "DbGenericGenerator::ApplyProperties(%s) error: %s holds the count %d, beyond %d; %d is "
+        "used.",
+        generator.Id().Text(), countField, count, kMaxGeneratorCount,
+        count < 0 ? -kMaxGeneratorCount : kMaxGeneratorCount);
+    return count < 0 ? -kMaxGeneratorCount : kMaxGeneratorCount;
+}
+
+// One list pass. `names`, `counts` and `values` are the template's lists
+// (shared handles, so that the template's own arrays are only read); `field`
+// answers the record's field of the pass's kind for a name (null when the
+// record has none of that kind); `take` turns element k of `values` into an
+// element of the new list and answers false to leave it out.
 template <typename Array, typename Values, typename FieldOf, typename Take>
-void ApplyListPass(const AtomArray names, const IntArray counts, const Values values, FieldOf field,
-                   Take take) {
+void ApplyListPass(const DbRoot& generator, const char* countField, const AtomArray names,
+                   const IntArray counts, const Values values, FieldOf field, Take take) {
     const int32_t n = Paired(names.Count(), counts.Count());
     const int64_t available = values.Count();
     int64_t offset = 0;
     for (int32_t i = 0; i < n; ++i) {
-        const int32_t count = counts[i];
+        const int32_t count = CappedCount(generator, countField, counts[i]);
         if (count != 0) {
             if (Array* list = field(names[i])) {
                 // A new block rather than emptying the old one in place: the
                 // old block may be shared with another record's list.
+                // Sized once for the values there are, then cut to those
+                // taken.
                 Array fresh;
                 fresh.Resize(0);
                 const int64_t first = offset < 0 ? 0 : offset;
                 int64_t end = offset + count;
                 if (end > available) end = available;
-                for (int64_t k = first; k < end; ++k) {
-                    typename Array::value_type element{};
-                    if (take(values[static_cast<int>(k)], element)) *fresh.AppendOne() = element;
+                if (end > first) {
+                    fresh.ResetSize(static_cast<int>(end - first));
+                    int taken = 0;
+                    for (int64_t k = first; k < end; ++k) {
+                        typename Array::value_type element{};
+                        if (take(values[static_cast<int>(k)], element)) fresh[taken++] = element;
+                    }
+                    fresh.Resize(taken);
                 }
                 *list = std::move(fresh);
             }
@@ -82,18 +102,20 @@ void ApplyGeneratorProperties(const DbGenericGenerator& generator, DbObject* rec
                });
 
     ApplyListPass<AtomArray>(
-        generator.LAtomPropertyName, generator.LAtomPropertyCount, generator.LAtomPropertyValues,
+        generator, "LAtomPropertyCount", generator.LAtomPropertyName, generator.LAtomPropertyCount,
+        generator.LAtomPropertyValues,
         [record](Atom name) { return GetProperty(record, name).AsAtoms(); }, Copy<Atom>);
     ApplyListPass<FloatArray>(
-        generator.LFloatPropertyName, generator.LFloatPropertyCount, generator.LFloatPropertyValues,
+        generator, "LFloatPropertyCount", generator.LFloatPropertyName,
+        generator.LFloatPropertyCount, generator.LFloatPropertyValues,
         [record](Atom name) { return GetProperty(record, name).AsFloats(); }, Copy<float>);
     ApplyListPass<IntArray>(
-        generator.LIntegerPropertyName, generator.LIntegerPropertyCount,
-        generator.LIntegerPropertyValues,
+        generator, "LIntegerPropertyCount", generator.LIntegerPropertyName,
+        generator.LIntegerPropertyCount, generator.LIntegerPropertyValues,
         [record](Atom name) { return GetProperty(record, name).AsIntegers(); }, Copy<int32_t>);
     ApplyListPass<RecordArray>(
-        generator.LReferencePropertyName, generator.LReferencePropertyCount,
-        generator.LReferencePropertyValues,
+        generator, "LReferencePropertyCount", generator.LReferencePropertyName,
+        generator.LReferencePropertyCount, generator.LReferencePropertyValues,
         [record](Atom name) { return GetProperty(record, name).AsReferences(); },
         [](Atom id, DbObject*& out) {
             out = Resolve(id);

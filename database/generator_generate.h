@@ -13,6 +13,10 @@
 
 #include <cstdint>
 
+// The largest element count a list entry of a template may give (either
+// way); a larger one is a data error, logged once per entry and held at it.
+inline constexpr int32_t kMaxGeneratorCount = 1000;
+
 class DbGenerator;
 class DbGenericGenerator;
 class DbObject;

@@ -9,6 +9,7 @@
 #include "foundation/text_document.h"
 #include "rules/game_clock.h"
 #include "rules/game_services.h"
+#include "rules/item_generator.h"
 #include "rules/rules_table.h"
 
 Atom RequestedEpisode;
@@ -299,4 +300,5 @@ void InstallGameRules() {
     hooks.linkWorld = &GameEpisodes::LinkWorld;
     hooks.updateActiveLocations = &GameClock::UpdateActiveLocations;
     hooks.startPendingEpisode = &GameEpisodes::StartPendingEpisode;
+    InstallItemGenerator();
 }

@@ -41,6 +41,7 @@ public:
 };
 
 // Fills the game record's hooks (GameRecordHooks) with the clock, the frame
-// and world linking of the rules. Called once at start-up, before the game
+// and world linking of the rules, and the item templates' hook with the item
+// generator. Called once at start-up, before the game
 // record is created or loaded.
 void InstallGameRules();

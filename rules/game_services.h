@@ -12,6 +12,7 @@
 #include "foundation/shared_array.h"
 
 class DbObject;
+class MagicEffect;
 
 struct GameServices {
     // ---- characters
@@ -33,6 +34,16 @@ struct GameServices {
     // A location event without a world object of its own is offered to a
     // player: its test runs and, when it passes, it fires for that player.
     SeamEntry<void(DbObject* event, DbObject* player)> tryFireEvent{"GameServices::tryFireEvent"};
+
+    // ---- magic effects
+    // The character loses that much health (resistances already applied).
+    SeamEntry<void(DbObject* character, float damage)> drainHealth{"GameServices::drainHealth"};
+    // The character's list of active magic effects; null when it has none.
+    SeamEntry<SharedArray<MagicEffect, 8>*(DbObject* character)> activeMagicEffects{
+        "GameServices::activeMagicEffects"};
+    // The item recomputes its user alignment for the character.
+    SeamEntry<void(DbObject* item, DbObject* character)> computeUserAlignment{
+        "GameServices::computeUserAlignment"};
 };
 
 GameServices& GetGameServices();

@@ -45,10 +45,21 @@ void MagicTable::Load(TextDocument* document) {
     Entries().Release();
     if (!document) return;
     const Atom magic = Intern("magic");
+    const Atom reserved = Intern("MAGIC");
+    // The blocks are counted first, so that the list is sized once.
+    int32_t count = 0;
     document->Rewind();
     while (document->FindBlock(magic, Atom())) {
+        if (document->GetBlockName() != reserved) ++count;
+    }
+    if (count == 0) return;
+    EntryList& entries = Entries();
+    entries.ResetSize(count);
+    int32_t filled = 0;
+    document->Rewind();
+    while (filled < count && document->FindBlock(magic, Atom())) {
         const Atom blockName = document->GetBlockName();
-        if (blockName.IsText("MAGIC")) continue;
+        if (blockName == reserved) continue;
         auto entry = std::make_shared<MagicTableEntry>();
         auto entryOf = [document](const char* key) { return document->FindEntry(Intern(key)); };
         entry->name = blockName;
@@ -63,37 +74,64 @@ void MagicTable::Load(TextDocument* document) {
         entry->Duration = document->GetFloat(entryOf("Duration"), DefaultMagicDuration);
         if (!entry->Branch.IsValid()) entry->Branch = blockName;
         if (!entry->BranchSpawn.IsValid()) entry->BranchSpawn = Intern("MAGIC");
-        *Entries().AppendOne() = entry;
+        entries[filled++] = entry;
     }
 }
 
-const MagicTableEntry& MagicTable::FindByName(Atom name) {
-    for (const auto& entry : Entries()) {
-        if (entry && entry->name == name) return *entry;
+namespace {
+
+// Index of the first entry of that name; -1 when none.
+int32_t IndexByName(Atom name) {
+    const EntryList& entries = Entries();
+    for (int32_t i = 0; i < entries.Count(); ++i) {
+        if (entries[i] && entries[i]->name == name) return i;
     }
-    return DefaultEntry();
+    return -1;
+}
+
+bool Passes(const MagicTableEntry& entry, const MagicEffectWords& words) {
+    if (entry.FilterBranch.Count() == 0 && entry.FilterTarget.Count() == 0 &&
+        entry.FilterEffect.Count() == 0 && entry.Filter.Count() == 0) {
+        return false;
+    }
+    if (entry.FilterBranch.Count() > 0 && entry.FilterBranch.IndexOf(words.key) < 0) return false;
+    if (entry.FilterTarget.Count() > 0 && entry.FilterTarget.IndexOf(words.delivery) < 0) {
+        return false;
+    }
+    if (entry.FilterEffect.Count() > 0 && (entry.FilterEffect.IndexOf(words.effect) < 0 ||
+                                           entry.FilterEffect.IndexOf(words.sign) < 0)) {
+        return false;
+    }
+    return entry.Filter.Count() == 0 || ContainsAll(entry.Filter, words.targets);
+}
+
+// Index of the first entry whose filters pass; -1 when none.
+int32_t IndexByMatch(const MagicEffectWords& words) {
+    const EntryList& entries = Entries();
+    for (int32_t i = 0; i < entries.Count(); ++i) {
+        if (entries[i] && Passes(*entries[i], words)) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+const MagicTableEntry& MagicTable::FindByName(Atom name) {
+    return EntryAt(IndexByName(name));
 }
 
 const MagicTableEntry& MagicTable::FindMatch(const MagicEffectWords& words) {
-    for (const auto& held : Entries()) {
-        if (!held) continue;
-        const MagicTableEntry& entry = *held;
-        if (entry.FilterBranch.Count() == 0 && entry.FilterTarget.Count() == 0 &&
-            entry.FilterEffect.Count() == 0 && entry.Filter.Count() == 0) {
-            continue;
-        }
-        if (entry.FilterBranch.Count() > 0 && entry.FilterBranch.IndexOf(words.key) < 0) continue;
-        if (entry.FilterTarget.Count() > 0 && entry.FilterTarget.IndexOf(words.delivery) < 0) {
-            continue;
-        }
-        if (entry.FilterEffect.Count() > 0 && (entry.FilterEffect.IndexOf(words.effect) < 0 ||
-                                               entry.FilterEffect.IndexOf(words.sign) < 0)) {
-            continue;
-        }
-        if (entry.Filter.Count() > 0 && !ContainsAll(entry.Filter, words.targets)) continue;
-        return entry;
-    }
-    return DefaultEntry();
+    return EntryAt(IndexByMatch(words));
+}
+
+MagicEntryHold MagicTable::HoldByName(Atom name) {
+    const int32_t index = IndexByName(name);
+    return index < 0 ? HoldDefault() : HoldEntry(index);
+}
+
+MagicEntryHold MagicTable::HoldMatch(const MagicEffectWords& words) {
+    const int32_t index = IndexByMatch(words);
+    return index < 0 ? HoldDefault() : HoldEntry(index);
 }
 
 int32_t MagicTable::EntryCount() {
@@ -113,4 +151,10 @@ const MagicTableEntry& MagicTable::DefaultEntry() {
 std::shared_ptr<const MagicTableEntry> MagicTable::HoldEntry(int32_t index) {
     if (index < 0 || index >= Entries().Count()) return nullptr;
     return Entries()[index];
+}
+
+MagicEntryHold MagicTable::HoldDefault() {
+    // The DEFAULT entry is a static that every load sets up again in place;
+    // its hold shares no ownership.
+    return MagicEntryHold(MagicEntryHold(), &DefaultEntry());
 }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "database/archive.h"
@@ -13,6 +17,9 @@
 #include "database/db_world.h"
 #include "database/record_services.h"
 #include "database/tests/registry_support.h"
+#include "foundation/log.h"
+#include "foundation/wfile.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -154,6 +161,57 @@ TEST_F(GenerateTest, CountsThatDisagreeWithTheValuesNeverReadOutsideThem) {
         ApplyGeneratorProperties(g, &record);
         EXPECT_EQ(Elements(record.WayptLocations), c.locations) << c.counts.size();
         EXPECT_EQ(Elements(record.WayptRoles), c.roles) << c.counts.size();
+    }
+}
+
+TEST_F(GenerateTest, CountsBeyondTheLimitAreLoggedAndHeldAtIt) {
+    struct Case {
+        std::vector<int32_t> counts;
+        std::vector<Atom> locations;
+        std::vector<Atom> roles;
+        int lines;
+    };
+    const Case kCases[] = {
+        // held at 1000: the values there are taken, the next name reads past them
+        {{5000, 1}, AtomsOf({"a", "b", "c"}), {}, 1},
+        {{kMaxGeneratorCount, 1}, AtomsOf({"a", "b", "c"}), {}, 0},
+        {{INT32_MIN, 2}, {}, {}, 1},
+        {{INT32_MAX, INT32_MAX}, AtomsOf({"a", "b", "c"}), {}, 2},
+    };
+    const test_support::TempFolder temp("generator_counts");
+    for (const Case& c : kCases) {
+        DbGenericGenerator g;
+        g.SetId(A("CHA_Counts"));
+        g.LAtomPropertyName = Atoms({"WayptLocations", "WayptRoles"});
+        for (int32_t count : c.counts)
+            *g.LAtomPropertyCount.AppendOne() = count;
+        g.LAtomPropertyValues = Atoms({"a", "b", "c"});
+        DbCharacter record;
+        const std::string logPath = temp.File("counts.log");
+        {
+            WFile log(logPath.c_str(), 1);
+            CurrentLog->AttachFile(&log);
+            const bool wasEnabled = CurrentLog->IsEnabled();
+            CurrentLog->SetEnabled(true);
+            ApplyGeneratorProperties(g, &record);
+            CurrentLog->SetEnabled(wasEnabled);
+            CurrentLog->AttachFile(nullptr);
+        }
+        std::ifstream in(logPath);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        in.close();
+        std::remove(logPath.c_str());
+        int lines = 0;
+        for (size_t at = text.find("CHA_Counts"); at != std::string::npos;
+             at = text.find("CHA_Counts", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, c.lines) << text;
+        if (c.lines > 0) {
+            EXPECT_NE(text.find("LAtomPropertyCount"), std::string::npos) << text;
+        }
+        EXPECT_EQ(Elements(record.WayptLocations), c.locations) << c.counts[0];
+        EXPECT_EQ(Elements(record.WayptRoles), c.roles) << c.counts[0];
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "database/archive.h"
 #include "database/db_generator.h"
@@ -17,19 +18,17 @@ inline Atom A(const char* text) {
     return AtomTable::Intern(text);
 }
 
-// Registers one generic template per (id, kind) pair.
-inline bool DefineTemplates(std::initializer_list<std::pair<const char*, const char*>> ids) {
+// Registers the templates (made and filled by the caller, each with its id),
+// as the game reads a base file.
+inline bool DefineRecordList(const std::vector<DbRoot*>& definitions) {
     MemoryStream file;
     Archive writer;
     writer.BeginWrite(file);
-    for (const auto& [id, kind] : ids) {
-        DbGenericGenerator generator;
-        generator.SetId(A(id));
-        generator.Type = A(kind);
+    for (DbRoot* definition : definitions) {
         ArchiveRecord header;
-        header.id = generator.Id();
-        if (!writer.BeginRecord(header) || !writer.WriteAtom(generator.GetKind()) ||
-            !generator.Save(writer, true) || !writer.EndRecord(header)) {
+        header.id = definition->Id();
+        if (!writer.BeginRecord(header) || !writer.WriteAtom(definition->GetKind()) ||
+            !definition->Save(writer, true) || !writer.EndRecord(header)) {
             return false;
         }
     }
@@ -39,6 +38,22 @@ inline bool DefineTemplates(std::initializer_list<std::pair<const char*, const c
     Archive reader;
     if (!reader.OpenRead(stored)) return false;
     return DbRegistry::ReadBaseRecords(reader);
+}
+inline bool DefineRecords(std::initializer_list<DbRoot*> definitions) {
+    return DefineRecordList(std::vector<DbRoot*>(definitions));
+}
+
+// Registers one generic template per (id, kind) pair.
+inline bool DefineTemplates(std::initializer_list<std::pair<const char*, const char*>> ids) {
+    std::vector<DbGenericGenerator> generators(ids.size());
+    std::vector<DbRoot*> definitions;
+    size_t i = 0;
+    for (const auto& [id, kind] : ids) {
+        generators[i].SetId(A(id));
+        generators[i].Type = A(kind);
+        definitions.push_back(&generators[i++]);
+    }
+    return DefineRecordList(definitions);
 }
 
 // The live record (id, 0), made from its template when missing.

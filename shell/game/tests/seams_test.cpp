@@ -52,6 +52,10 @@ const std::vector<std::string> kStillEmpty = {
     "GameServices::removeItemsByName",
     // The logic records' events and triggers.
     "GameServices::tryFireEvent",
+    // What magic effects ask of the characters and their items.
+    "GameServices::drainHealth",
+    "GameServices::activeMagicEffects",
+    "GameServices::computeUserAlignment",
 };
 
 class Seams : public GameTest {};
