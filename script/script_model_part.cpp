@@ -1,5 +1,7 @@
 #include "script/script_model_part.h"
 
+#include <cmath>
+
 #include "foundation/angles.h"
 
 ScriptModelPart::~ScriptModelPart() = default;
@@ -59,6 +61,56 @@ bool TLTOModel::TakePlacementDirty() {
 
 bool TLTOModel::RunVisualCommand(Atom, Atom, const TypedValueArray&) {
     return false;
+}
+
+void TLTOModel::AddMove(const Vec3& move) {
+    pendingMove_ = pendingMove_.Add(move);
+    moveDirty_ = true;
+}
+
+void TLTOModel::AddTurn(const Vec3& turn) {
+    pendingTurn_ = pendingTurn_.Add(turn);
+    turnDirty_ = true;
+}
+
+Vec3 TLTOModel::GetSize() const {
+    return Vec3(dims.x * scale_.x, dims.y * scale_.y, dims.z * scale_.z);
+}
+
+void TLTOModel::ApplyScale(Vec3& value) const {
+    value = Vec3(value.x * scale_.x, value.y * scale_.y, value.z * scale_.z);
+}
+
+void TLTOModel::StoreScale(const Vec3& scale) {
+    scale_ = scale;
+    scaleY_ = scale.y;
+    scaleH_ = scale.x > scale.z ? scale.x : scale.z;
+}
+
+void TLTOModel::SetScale(const Vec3& scale) {
+    StoreScale(scale);
+    const float x = dims.x * scale.x;
+    const float z = dims.z * scale.z;
+    radius_ = std::sqrt(x * x + z * z) * 0.5f;
+}
+
+bool TLTOModel::TakeMoveDirty() {
+    const bool dirty = moveDirty_;
+    moveDirty_ = false;
+    return dirty;
+}
+
+bool TLTOModel::TakeTurnDirty() {
+    const bool dirty = turnDirty_;
+    turnDirty_ = false;
+    return dirty;
+}
+
+int32_t TLTOModel::Update() {
+    // No scene node to place: the pending values wait for one.
+    lastMove_ = Vec3();
+    lastTurn_ = Vec3();
+    return 0;
 }
 
 Atom TLTOModel::SelectVariant(Atom variant) {

@@ -51,7 +51,6 @@ public:
     float density = 1.0f;
     // Bit 0 permanent, 1 server, 4 free position, 5-7 free axes, 8 interface.
     int32_t flags = 0;
-    int32_t owner = 0;
     // The pooled id while published; -1 otherwise.
     int32_t id = -1;
 };

@@ -19,7 +19,7 @@ namespace {
 VisualDescription Describe(const VisualInstance& instance) {
     VisualDescription visual;
     visual.id = instance.id;
-    visual.owner = instance.owner;
+    visual.flags = instance.flags;
     visual.name = instance.name;
     visual.spot = instance.spot;
     visual.position = instance.position;
