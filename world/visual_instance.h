@@ -13,6 +13,7 @@
 #include "foundation/vec3.h"
 
 class TextDocument;
+struct VisualDescription;
 
 class VisualInstance {
 public:
@@ -37,6 +38,8 @@ public:
     void ReadDefinition(const TextDocument& document);
     // Turns the three axes by Euler angles in degrees; the position stays.
     void Rotate(const Vec3& degrees);
+    // What the clients are told of the instance (client data kinds 10 and 11).
+    VisualDescription Describe() const;
 
     Atom name;
     // Socket address the effect is attached to.
