@@ -245,8 +245,8 @@ void ModelPart::Init(const SharedString& name, const ResolvedModel& description)
     const int32_t effectCount = visualInstances_.Count();
     effectSlots_ = SharedArray<EffectSlot, 1>(effectCount);
     for (int32_t i = 0; i < effectCount; ++i) {
-        effectSlots_[i].key = i < description.effectNames.Count() ? description.effectNames[i]
-                                                                   : Atom();
+        effectSlots_[i].key =
+            i < description.effectNames.Count() ? description.effectNames[i] : Atom();
         if (i < description.effectFlags.Count())
             effectSlots_[i].flagWords = description.effectFlags[i];
         InitEffectSlot(visualInstances_[i], effectSlots_[i]);
@@ -367,8 +367,7 @@ bool ModelPart::GroundMove(const Vec3& from, Vec3& target) {
                    !(floorHit.normal.y >= surfLimit);
     if (!refused && headroomTest != 0) {
         WorldRayResult roomHit;
-        const Vec3 head(floorHit.point.x, floorHit.point.y + dims.y * ScaleY(),
-                        floorHit.point.z);
+        const Vec3 head(floorHit.point.x, floorHit.point.y + dims.y * ScaleY(), floorHit.point.z);
         refused = CastWorldRay(floorHit.point, head, roomHit, kRayWorld);
     }
     if (refused) {
@@ -440,8 +439,8 @@ int32_t ModelPart::Update() {
     }
     if (pivot_ != nullptr) {
         const bool anchored = anchor_.IsValid();
-        const Vec3 offset = anchored ? Vec3(-anchorOffset_.x, -anchorOffset_.y, -anchorOffset_.z)
-                                     : pivotOffset_;
+        const Vec3 offset =
+            anchored ? Vec3(-anchorOffset_.x, -anchorOffset_.y, -anchorOffset_.z) : pivotOffset_;
         const Vec3 angles = anchored ? anchorAngles_ : Vec3();
         Matrix4 transform = PivotRotation(angles);
         const Vec3 t = Turned(transform, Scaled(offset, GetScale()));

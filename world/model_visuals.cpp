@@ -148,8 +148,8 @@ void ModelPart::InitEffectSlot(VisualInstance& instance, EffectSlot& slot) {
     slot.axisX = instance.axisX;
     slot.axisY = instance.axisY;
     slot.axisZ = instance.axisZ;
-    slot.scaleMask = EffectSlot::kScaleAxisX | EffectSlot::kScaleAxisY |
-                     EffectSlot::kScaleAxisZ | EffectSlot::kScalePosition;
+    slot.scaleMask = EffectSlot::kScaleAxisX | EffectSlot::kScaleAxisY | EffectSlot::kScaleAxisZ |
+                     EffectSlot::kScalePosition;
     for (const Atom word : slot.flagWords) {
         if (word.IsText("noScale")) {
             slot.scaleMask = 0;
@@ -294,9 +294,10 @@ SharedString ModelPart::ResolveSpot(const SharedString& text) {
     }
     Atom group;
     ObjectHandle link;
-    WorldProxy* target = owner != nullptr ? static_cast<WorldProxy*>(owner)->FindProxyByPathWithLinks(
-                                                path, group, link)
-                                          : FindProxyByPathWithLinks(path, group, link);
+    WorldProxy* target =
+        owner != nullptr
+            ? static_cast<WorldProxy*>(owner)->FindProxyByPathWithLinks(path, group, link)
+            : FindProxyByPathWithLinks(path, group, link);
     if (target != nullptr) return target->GetSocketAddress(group, link.id, link.number);
     return text;
 }
@@ -308,8 +309,7 @@ SharedString ModelPart::GetSocketAddress(Atom kind, Atom name, int32_t number) c
     if (name.IsValid() && !kind.IsValid()) kind = AtomOf<"socket">();
     if (!kind.IsText("socket") || instance_ == nullptr || pivot_ == nullptr) return result;
     const int32_t index = socketNames_.IndexOf(name);
-    if (index < 0 || index >= socketNodes_.Count() || !socketNodes_[index].IsValid())
-        return result;
+    if (index < 0 || index >= socketNodes_.Count() || !socketNodes_[index].IsValid()) return result;
     if (const WNode* node = FindNode(name)) {
         result.Append("@");
         result.Append(node->NameText());

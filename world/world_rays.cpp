@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "database/record_services.h"
 #include "scene/collider.h"
 #include "scene/scene_classes.h"
 #include "script/script_model_part.h"
 #include "shell/wnode.h"
-#include "database/record_services.h"
 #include "world/world_proxy.h"
 
 namespace {

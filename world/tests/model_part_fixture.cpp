@@ -176,9 +176,9 @@ void ModelPartFixture::SetUp() {
 
     library_.name = A("FX_LAMP");
     library_.folder = "Fx";
-    library_.effects = ArrayOf<ModelEffectEntry, 1>(
-        {Effect("Sparks", "fx_sparks", {"server"}, "@socket@light"),
-         Effect("Puff", "fx_puff", {}, "")});
+    library_.effects =
+        ArrayOf<ModelEffectEntry, 1>({Effect("Sparks", "fx_sparks", {"server"}, "@socket@light"),
+                                      Effect("Puff", "fx_puff", {}, "")});
 
     ModelDefinition definition;
     definition.name = A("lamp");

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "script/script_host.h"
+#include "world/placed_proxy.h"
 #include "world/tests/model_part_fixture.h"
 #include "world/world_rays.h"
 
@@ -328,6 +329,44 @@ TEST_F(ModelPartTest, RefusedSlotsAndPathsLogOneLineEach) {
     EXPECT_EQ(model.Instance(), nullptr);
     EXPECT_EQ(TheModelMng->GetModelCount(), models);
     EXPECT_TRUE(model.HasObject());
+}
+
+TEST_F(ModelPartTest, WorldRaysTellWorldGeometryFromTheModelsOfWorldObjects) {
+    PlacedProxy owner;
+    ModelPart model;
+    model.SetOwner(&owner, nullptr);
+    model.SetDefinition(&document_, nullptr, nullptr);
+    model.CreateEngineObject("Target");
+    model.Update();
+    ASSERT_NE(model.SphereCollider(), nullptr);
+    const Vec3 from(-100.0f, 5.0f, 0.0f);
+    const Vec3 to(100.0f, 5.0f, 0.0f);
+
+    WorldRayResult hit;
+    ASSERT_TRUE(CastWorldRay(from, to, hit, kRayWorld | kRayObjects));
+    EXPECT_EQ(hit.kind, 2);
+    EXPECT_EQ(hit.object, &owner);
+    EXPECT_EQ(hit.objectId, static_cast<int32_t>(model.SphereCollider()->GetEngineObject()));
+    EXPECT_NEAR(hit.point.x, -25.0f, 1e-3f);
+    // World geometry only: the model's collider is let through.
+    EXPECT_FALSE(CastWorldRay(from, to, hit, kRayWorld));
+    EXPECT_EQ(hit.kind, 0);
+
+    AddFloor();
+    ASSERT_TRUE(CastWorldRayFrom(Vec3(300.0f, 50.0f, 0.0f), Vec3(0.0f, -2.0f, 0.0f), hit,
+                                 kRayWorld | kRayObjects));
+    EXPECT_EQ(hit.kind, 1);
+    EXPECT_EQ(hit.object, nullptr);
+    EXPECT_NEAR(hit.point.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(hit.normal.y, 1.0f, 1e-5f);
+
+    // A zero direction casts a zero-length segment.
+    CastWorldRayFrom(Vec3(1.0f, 2.0f, 3.0f), Vec3(), hit, kRayWorld);
+    const SegmentQuery& query = Server().SegmentQueries().back();
+    EXPECT_FLOAT_EQ(query.to.x, 1.0f);
+    EXPECT_FLOAT_EQ(query.to.y, 2.0f);
+    EXPECT_FLOAT_EQ(query.to.z, 3.0f);
+    model.ReleaseEngineObject();
 }
 
 }  // namespace
