@@ -13,8 +13,10 @@
 
 #include "world/model_part.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "foundation/angles.h"
 #include "foundation/log.h"
@@ -114,7 +116,18 @@ void CopyModelInfo(ModelInfo& info, const ResolvedModel& description) {
     info.texturePacks.Add(pack);
 }
 
+// The live model parts, so that the release of one lets those hung on it go
+// back under the scene root.
+std::vector<ModelPart*>& LiveParts() {
+    static std::vector<ModelPart*> parts;
+    return parts;
+}
+
 }  // namespace
+
+ModelPart::ModelPart() {
+    LiveParts().push_back(this);
+}
 
 ModelPart::~ModelPart() {
     Release();
@@ -123,6 +136,8 @@ ModelPart::~ModelPart() {
     socketNames_.Release();
     socketNodes_.Release();
     anchors_.Release();
+    std::vector<ModelPart*>& parts = LiveParts();
+    parts.erase(std::remove(parts.begin(), parts.end(), this), parts.end());
 }
 
 void ModelPart::CreateEngineObject(const SharedString& name) {
@@ -253,12 +268,26 @@ void ModelPart::Init(const SharedString& name, const ResolvedModel& description)
     }
 }
 
+bool ModelPart::IsListedNode(const ANode* node) {
+    if (node == nullptr || TheNodeMng == nullptr) return false;
+    const int count = TheNodeMng->GetNodeCount();
+    for (int i = 0; i < count; ++i)
+        if (TheNodeMng->GetNode(i) == node) return true;
+    return false;
+}
+
 void ModelPart::DropEngineObjects() {
     // The managers may have gone (the systems were destroyed) or been reset (a
     // world was loaded) and taken the node tree and the models with them: what
     // they no longer hold is only forgotten.
-    if (node_ != nullptr && TheNodeMng != nullptr &&
-        TheNodeMng->FindNodeByName(node_->NameText()) == node_) {
+    if (IsListedNode(node_)) {
+        // Objects hung on this one (under its node or a socket) are not its own.
+        for (ModelPart* part : LiveParts()) {
+            if (part != this && part->parentNode_ != nullptr && IsListedNode(part->node_) &&
+                part->parentNode_->IsSelfOrAncestor(node_)) {
+                part->SetParentNode(nullptr);
+            }
+        }
         // The node's deletion takes its subtree (the pivot and the socket nodes)
         // and every object hung on them (the instance, the colliders).
         TheNodeMng->RemoveNode(node_, true);

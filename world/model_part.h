@@ -70,9 +70,11 @@ struct EffectSlot {
 
 class ModelPart : public TLTOModel {
 public:
-    ModelPart() = default;
+    ModelPart();
     // Release, then the effect slots and instances go.
     ~ModelPart() override;
+    ModelPart(const ModelPart&) = delete;
+    ModelPart& operator=(const ModelPart&) = delete;
 
     // ---- ScriptModelPart
     bool HasEngineObject() const override { return node_ != nullptr; }
@@ -100,6 +102,9 @@ public:
     // The world matrix of the node applied to the scaled access spot; the
     // scaled spot itself without node.
     Vec3 GetAccessPoint() const;
+    // Hands the list to the owner's command list (WorldProxy::RunCommandList);
+    // nothing without owner.
+    void RunOwnerCommands(const AtomArray& list);
 
     // ---- visual commands, sockets and effects
     bool RunVisualCommand(Atom word, Atom subWord, const TypedValueArray& arguments) override;
@@ -138,8 +143,12 @@ private:
     // when the move is taken (target then holds the landing point).
     bool GroundMove(const Vec3& from, Vec3& target);
     // Forgets (and, while their managers still hold them, deletes) the nodes
-    // and the model resource.
+    // and the model resource. Objects hung on the node or its sockets go back
+    // under the scene root first: only what the part made goes with it.
     void DropEngineObjects();
+    // True while the node manager lists the node (a reset or the manager's end
+    // takes the tree and its nodes with it).
+    static bool IsListedNode(const ANode* node);
     void SetTextureSlot(int32_t slot, const SharedString& path);
     void SetRenderStyleSlot(int32_t slot, const SharedString& path);
 

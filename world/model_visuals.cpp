@@ -274,6 +274,10 @@ void ModelPart::ShowStyle(Atom name, bool show) {
     }
 }
 
+void ModelPart::RunOwnerCommands(const AtomArray& list) {
+    if (RecordProxy* owner = Owner()) static_cast<WorldProxy*>(owner)->RunCommandList(list);
+}
+
 SharedString ModelPart::ResolveSpot(const SharedString& text) {
     const ObjectPath path(text.CStr());
     RecordProxy* owner = Owner();

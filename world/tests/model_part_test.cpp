@@ -270,6 +270,27 @@ TEST_F(ModelPartTest, AHundredShowAndHideCyclesLeaveNoEngineObjectBehind) {
     EXPECT_NEAR(model.GetPosition().z, 3.0f, 1e-4f);
 }
 
+TEST_F(ModelPartTest, HidingAnObjectLetsThoseHungOnItsSocketsGo) {
+    ModelPart holder;
+    holder.SetDefinition(&document_, nullptr, nullptr);
+    holder.CreateEngineObject("Holder");
+    ModelPart held;
+    held.CreateEngineObject("Held");
+    held.SetParentNode(holder.FindNode(A("light")));
+    ASSERT_NE(held.ParentNode(), nullptr);
+    held.Update();
+    const int nodes = TheNodeMng->GetNodeCount();
+    holder.ReleaseEngineObject();
+    // The holder's node, pivot and socket node went; the held object's node stays.
+    EXPECT_EQ(TheNodeMng->GetNodeCount(), nodes - 3);
+    ASSERT_TRUE(held.HasObject());
+    EXPECT_EQ(held.ParentNode(), nullptr);
+    EXPECT_EQ(held.Node()->Parent(), TheNodeMng->GetRoot());
+    held.SetPosition(Vec3(7.0f, 0.0f, 0.0f));
+    held.Update();
+    EXPECT_NEAR(held.GetPosition().x, 7.0f, 1e-4f);
+}
+
 TEST_F(ModelPartTest, TwoObjectsOfOneVisualNameNeverShareAModelResource) {
     ModelPart first;
     ModelPart second;
