@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/text_document.h"
 #include "script/script_host.h"
+#include "script/script_table.h"
 #include "world/placed_proxy.h"
 #include "world/tests/model_part_fixture.h"
 #include "world/world_rays.h"
@@ -120,14 +122,29 @@ TEST_F(ModelPartTest, ARefusedFloorReachesTheHostsNextLogicPass) {
     model.placement = A("grounded");
     host.Show(true);
     ASSERT_TRUE(model.HasObject());
+    // The handler of ("ON", the value of "cbCollisionWorld") notes the event.
+    const char* lines[] = {"BEGIN ON bumped", "  VAR landed = 1", "END"};
+    SharedStringArray text(3);
+    for (int i = 0; i < 3; ++i)
+        text[i] = lines[i];
+    TextDocument script;
+    script.Parse(text, kCombineDuplicate);
+    ScriptTableCache::Add(ScriptTable::Parse(A("SCR_FLOOR"), script));
+    AtomArray nodes(1);
+    nodes[0] = A("SCR_FLOOR");
+    host.BuildTables(nodes);
+    host.SetVarAtom(A("cbCollisionWorld"), A("bumped"));
     // More than 100 units above the floor: the probe ends before it.
     AddFloor();
     model.SetPosition(Vec3(0.0f, 150.0f, 0.0f));
     model.Update();
     EXPECT_TRUE(model.worldCollision);
     EXPECT_NEAR(model.GetPosition().y, 150.0f, 1e-3f);
+    EXPECT_FALSE(host.FindVariable(A("landed")).IsValid());
     host.Update(0);
     EXPECT_FALSE(model.worldCollision);
+    EXPECT_EQ(host.FindVariable(A("landed")).ToInt(), 1);
+    ScriptTableCache::Clear();
 }
 
 TEST_F(ModelPartTest, FloatingObjectsMoveByTheirOffsetAndCastNoRay) {
