@@ -85,8 +85,8 @@ private:
 // pivot, model resource and instance, colliders, the per-frame placement with
 // the floor probe, effects and the "VISUAL" and "FX" commands) is the world
 // layer's ModelPart (world/model_part.h), which derives from this class; a
-// TLTOModel by itself counts as having its object while it is shown, moves
-// its stored placement only and handles no "VISUAL" sub-command.
+// TLTOModel by itself counts as having its object while it is shown, keeps
+// its placement as it was set and handles no "VISUAL" or "FX" command.
 class TLTOModel : public ScriptModelPart {
 public:
     TLTOModel() = default;
