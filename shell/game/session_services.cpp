@@ -14,29 +14,10 @@
 
 namespace {
 
-// What the clients are told of a visual instance (an unnamed one is written as
-// "test" by WriteVisualDescription).
-VisualDescription Describe(const VisualInstance& instance) {
-    VisualDescription visual;
-    visual.id = instance.id;
-    visual.owner = instance.owner;
-    visual.name = instance.name;
-    visual.spot = instance.spot;
-    visual.position = instance.position;
-    visual.axisX = instance.axisX;
-    visual.axisY = instance.axisY;
-    visual.axisZ = instance.axisZ;
-    visual.scale = instance.scale;
-    visual.duration = instance.duration;
-    visual.intensity = instance.intensity;
-    visual.density = instance.density;
-    return visual;
-}
-
 // The instance's description, written once and sent to every client of the table.
 void BroadcastVisual(uint32_t kind, const VisualInstance& instance) {
     MemoryStream blob;
-    WriteVisualDescription(blob, Describe(instance));
+    WriteVisualDescription(blob, instance.Describe());
     BroadcastClientData(kind, blob);
 }
 
