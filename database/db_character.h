@@ -198,19 +198,19 @@ public:
 
     // Run-time lists, neither reflected nor saved: the known abilities
     // (AbilityNames) sorted by what they are, rebuilt from AbilityNames by
-    // the characters' RebuildAbilityLists. The player's panels know them as
-    // SkillAbilities, StrikeAbilities, QuestAbilities, SpellAbilities,
-    // PassiveSpellSchools and AggressiveSpellSchools, rebuilt by SortAbilities.
-    // Skills: "skill" abilities whose Class is not "quest".
+    // the characters' RebuildAbilityLists (which the player's panels call
+    // SortAbilities; their names for each list are given in brackets).
+    // "skill" abilities whose Class is not "quest" (SkillAbilities).
     AtomArray Skills;
-    // Strikes: "strike" abilities.
+    // "strike" abilities (StrikeAbilities).
     AtomArray Strikes;
-    // QuestSkills: "skill" abilities whose Class is "quest".
+    // "skill" abilities whose Class is "quest" (QuestAbilities).
     AtomArray QuestSkills;
-    // Spells: "spell" abilities.
+    // "spell" abilities (SpellAbilities).
     AtomArray Spells;
-    // The distinct Schools of the known spells whose IsAggressive is 0 /
-    // not 0, in the order they first appear.
+    // The distinct Schools of the known spells whose IsAggressive is 0
+    // (PassiveSpellSchools) / not 0 (AggressiveSpellSchools), in the order
+    // they first appear.
     AtomArray SpellSchools;
     AtomArray AggressiveSchools;
 };

@@ -140,6 +140,16 @@ TEST_F(RecordTest, AClockTurnPaysOneTurnOfPendingTime) {
     }
 }
 
+TEST_F(RecordTest, NameAndDescriptionKeys) {
+    EXPECT_EQ(guard_->GetNameKey(), A("CHA_GUARD"));
+    guard_->STR_Name = A("STR_GuardName");
+    guard_->STR_Desc = A("STR_GuardDesc");
+    EXPECT_EQ(guard_->GetNameKey(), A("STR_GuardName"));
+    EXPECT_EQ(guard_->GetDescriptionKey(0), A("STR_GuardDesc"));
+    EXPECT_EQ(guard_->GetDescriptionKey(1), Atom());
+    EXPECT_EQ(guard_->GetDescriptionKey(-1), Atom());
+}
+
 TEST_F(RecordTest, FrameUpdateDiesOnceAtNoHealth) {
     GetCharacterLinks().die = [](DbCharacter& character, Atom event) {
         Note(std::string("die ") + event.Text());
@@ -159,6 +169,43 @@ TEST_F(RecordTest, FrameUpdateDiesOnceAtNoHealth) {
     hero_->LockBehavior = 1;
     GetGameServices().updateCombatBrain(hero_);
     EXPECT_EQ(calls, std::vector<std::string>({"tick"}));
+}
+
+TEST_F(RecordTest, OnFrameStepsALivingCharacter) {
+    CharacterLinks& links = GetCharacterLinks();
+    links.recomputeStats = [](DbCharacter&) { Note("recompute"); };
+    links.updateStamina = [](DbCharacter&) { Note("stamina"); };
+    links.brainFrameStep = [](DbCharacter&) { Note("frame"); };
+    links.scytheGemPass = [](DbCharacter&) { Note("gems"); };
+    hero_->SetProxy(new FakeProxy("hero"));
+    hero_->Weapon = Record("ITM_SharpnessOfScythe");
+    hero_->Focus = guard_;  // out of reach: no location
+
+    hero_->OnFrame();
+    EXPECT_EQ(hero_->Focus, nullptr);
+    EXPECT_EQ(calls, std::vector<std::string>(
+                         {"recompute", "stamina", "hero OFF Focus $CHA_GUARD", "frame", "gems"}));
+    calls.clear();
+    hero_->LockBehavior = 1;
+    hero_->Weapon = Record("ITM_Sword");
+    hero_->OnFrame();
+    EXPECT_EQ(calls, std::vector<std::string>({"recompute", "stamina"}));
+    calls.clear();
+    hero_->IsDead = 1;
+    hero_->OnFrame();
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(RecordTest, WaypointRolesAreChosenAgainByNonPlayersAndTheLiving) {
+    GetCharacterQueryServices().updateWaypointRole = [](DbCharacter* character, int32_t go) {
+        Note(std::string(character->Id().Text()) + " " + std::to_string(go));
+    };
+    hero_->OnPartOfDay();
+    guard_->OnPartOfDay();
+    EXPECT_TRUE(guard_->Invalidate());
+    guard_->IsDead = 1;
+    EXPECT_FALSE(guard_->Invalidate());
+    EXPECT_EQ(calls, std::vector<std::string>({"CHA_GUARD 1", "CHA_GUARD 1"}));
 }
 
 TEST_F(RecordTest, ResetDestroysTheItemsOfTheInventoryOnly) {
