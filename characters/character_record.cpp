@@ -61,7 +61,10 @@ void CharacterRecord::OnCreated(DbCharacter& character) {
         const AtomArray conditions = character.WayptConditions;
         for (Atom name : conditions) {
             if (name.IsText("true")) continue;
-            if (DbObject* condition = DbFindOrCreate(ObjectHandle(name, 0))) {
+            // A table naming the character itself would make it its own
+            // dependent, a loop for every invalidation.
+            DbObject* condition = DbFindOrCreate(ObjectHandle(name, 0));
+            if (condition && condition != &character) {
                 AddUnique(condition->Dependents(), &character);
             }
         }

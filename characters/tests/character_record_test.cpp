@@ -95,9 +95,10 @@ TEST_F(RecordTest, AfterCreateKeepsLongerColumnsAndSkipsAnEmptyWaypointTable) {
 
 TEST_F(RecordTest, AWaypointConditionMakesTheCharacterItsDependent) {
     guard_->WayptLocations = Atoms({"LOC_YARD", "LOC_ARENA", "LOC_YARD"});
-    guard_->WayptConditions = Atoms({"CND_NIGHT", "CND_Missing", "CND_NIGHT"});
+    guard_->WayptConditions = Atoms({"CND_NIGHT", "CND_Missing", "CHA_GUARD"});
     guard_->OnCreated();
     guard_->OnCreated();
+    EXPECT_EQ(guard_->Dependents().Count(), 0);
     DbObject* night = Record("CND_NIGHT");
     EXPECT_EQ(night->Dependents().Count(), 1);
     EXPECT_EQ(night->Dependents().IndexOf(guard_), 0);
