@@ -159,6 +159,44 @@ const FieldRow DbMonster::kFields[] = {
 };
 DB_SCHEMA_DEFINE(DbMonster, DbCharacter)
 
+CharacterRecordHooks& GetCharacterRecordHooks() {
+    static CharacterRecordHooks hooks;
+    return hooks;
+}
+
+void DbCharacter::OnCreated() {
+    DbObject::OnCreated();
+    GetCharacterRecordHooks().onCreated(*this);
+}
+
+void DbCharacter::Reset() {
+    GetCharacterRecordHooks().reset(*this);
+}
+
+bool DbCharacter::Invalidate() {
+    return GetCharacterRecordHooks().invalidate(*this);
+}
+
+void DbCharacter::OnPartOfDay() {
+    GetCharacterRecordHooks().onPartOfDay(*this);
+}
+
+void DbCharacter::OnFrame() {
+    GetCharacterRecordHooks().onFrame(*this);
+}
+
+void DbCharacter::OnClockTick() {
+    if (PenaltyTurns > 0) --PenaltyTurns;
+}
+
+Atom DbCharacter::GetDescriptionKey(int32_t index) {
+    return index == 0 ? STR_Desc : Atom();
+}
+
+Atom DbCharacter::GetNameKey() {
+    return STR_Name.IsValid() ? STR_Name : Id();
+}
+
 Atom DbCharacter::GetKind() const {
     return AtomOf<"character">();
 }

@@ -1,0 +1,210 @@
+#include "characters/character_record.h"
+
+#include "characters/character_abilities.h"
+#include "characters/character_belongings.h"
+#include "characters/character_links.h"
+#include "database/db_character.h"
+#include "database/db_ops.h"
+#include "database/db_world.h"
+#include "database/record_body.h"
+#include "database/script_query.h"
+#include "rules/game_services.h"
+
+namespace {
+
+// Grows the column to n entries, the new ones holding the value; a column of
+// n or more entries stays as it is.
+template <typename Array, typename Value>
+void ExtendColumn(Array& column, int n, Value value) {
+    const int count = column.Count();
+    if (count >= n) return;
+    column.MakeUnique();
+    column.Resize(n);
+    for (int i = count; i < n; ++i)
+        column[i] = value;
+}
+
+void AddUnique(RecordArray& list, DbObject* record) {
+    if (list.IndexOf(record) >= 0) return;
+    list.MakeUnique();
+    *list.AppendOne() = record;
+}
+
+bool IsShown(DbCharacter& character) {
+    return character.GetProxy() && !character.IsProxyHidden();
+}
+
+DbCharacter* AsCharacter(DbObject* record) {
+    return IsCharacter(record) ? static_cast<DbCharacter*>(record) : nullptr;
+}
+
+}  // namespace
+
+void CharacterRecord::OnCreated(DbCharacter& character) {
+    CharacterLinks& links = GetCharacterLinks();
+    character.Lore1 = 0.0f;
+    character.Lore2 = 0.0f;
+    character.Lore3 = 0.0f;
+
+    ExtendColumn(character.OnPlayerContactRange, character.OnPlayerContactEvents.Count(), 4);
+    ExtendColumn(character.OnPlayerContactFilter, character.OnPlayerContactEvents.Count(),
+                 AtomOf<"none">());
+    const int waypoints = character.WayptLocations.Count();
+    ExtendColumn(character.WayptConditions, waypoints, AtomOf<"true">());
+    ExtendColumn(character.WayptTimeFlags, waypoints, 15);
+    ExtendColumn(character.WayptRoles, waypoints, AtomOf<"default">());
+    ExtendColumn(character.WayptSpots, waypoints, AtomOf<"default">());
+
+    // A change of a waypoint condition chooses the role again, and so does
+    // every new part of the day.
+    if (character.WayptConditions.Count() > 0) {
+        const AtomArray conditions = character.WayptConditions;
+        for (Atom name : conditions) {
+            if (name.IsText("true")) continue;
+            // A table naming the character itself would make it its own
+            // dependent, a loop for every invalidation.
+            DbObject* condition = DbFindOrCreate(ObjectHandle(name, 0));
+            if (condition && condition != &character) {
+                AddUnique(condition->Dependents(), &character);
+            }
+        }
+        if (DbGame* game = CurrentGame()) AddUnique(game->ObjectsOnTime, &character);
+    }
+
+    links.resetStatistics(character);
+    links.computeAttributes(character);
+    links.computeDerivedStatistics(character);
+    CharacterAbilities::RebuildAbilityLists(character);
+
+    const RecordArray inventory = character.Inventory;
+    for (DbObject* item : inventory) {
+        if (item) SetReferenceProperty(item, AtomOf<"Location">(), &character);
+    }
+    links.finishStatistics(character);
+
+    // The world object is made anew; without a maker the record keeps the one
+    // it has.
+    if (links.createProxy.IsFilled()) {
+        character.ReleaseProxy();
+        if (RecordProxy* proxy = links.createProxy(character)) character.SetProxy(proxy);
+    }
+    character.ChatLast = Atom();
+}
+
+void CharacterRecord::Reset(DbCharacter& character) {
+    // Only item records: a damaged list that names a character (this one
+    // included) must not destroy it from here.
+    const RecordArray inventory = character.Inventory;
+    for (DbObject* item : inventory) {
+        if (ObjectPtr(item).IsFamily(AtomOf<"item">())) DbDestroyObject(item->Id(), item->Number());
+    }
+}
+
+bool CharacterRecord::Invalidate(DbCharacter& character) {
+    if (character.IsDead != 0) return false;
+    GetCharacterQueryServices().updateWaypointRole(&character, 1);
+    return true;
+}
+
+void CharacterRecord::OnPartOfDay(DbCharacter& character) {
+    if (character.GetKind() == AtomOf<"player">()) return;
+    GetCharacterQueryServices().updateWaypointRole(&character, 1);
+}
+
+void CharacterRecord::OnFrame(DbCharacter& character) {
+    if (character.IsDead != 0) return;
+    CharacterLinks& links = GetCharacterLinks();
+    links.recomputeStats(character);
+    links.updateStamina(character);
+    if (!CharacterBelongings::CanTake(character, character.Focus)) SetFocus(character, nullptr);
+    UpdateEnemy(character, character.Focus);
+
+    const RecordArray inventory = character.Inventory;
+    for (DbObject* item : inventory) {
+        if (ObjectPtr(item).IsKind(AtomOf<"utility">())) item->OnFrame();
+    }
+    // A character without a world object has no body to act with.
+    if (IsShown(character) && character.LockBehavior == 0) links.brainFrameStep(character);
+    if (CharacterBelongings::ScytheGems(character)) links.scytheGemPass(character);
+}
+
+void CharacterRecord::FrameUpdate(DbCharacter& character) {
+    if (character.IsDead != 0) return;
+    CharacterLinks& links = GetCharacterLinks();
+    if (IsShown(character) && character.LockBehavior == 0) links.brainTick(character);
+    if (character.Health <= 0.0f && character.IsDead == 0) links.die(character, Atom());
+}
+
+void CharacterRecord::SetFocus(DbCharacter& character, DbObject* target) {
+    DbObject* focus = CharacterBelongings::CanTake(character, target) ? target : nullptr;
+    if (focus == character.Focus) {
+        UpdateEnemy(character, character.Focus);
+        return;
+    }
+    DbObject* old = character.Focus;
+    character.Focus = focus;
+    const bool player = character.GetKind() == AtomOf<"player">();
+    if (player && old) old->FireEventWith(AtomOf<"OFF">(), AtomOf<"PlayerFocus">(), &character);
+    character.FireEventWith(focus ? AtomOf<"ON">() : AtomOf<"OFF">(), AtomOf<"Focus">(), old);
+    if (player && focus) {
+        focus->FireEventWith(AtomOf<"ON">(), AtomOf<"PlayerFocus">(), &character);
+    }
+    UpdateEnemy(character, character.Focus);
+}
+
+void CharacterRecord::UpdateEnemy(DbCharacter& character, DbObject* candidate) {
+    DbObject* old = character.Enemy;
+    character.Enemy = nullptr;
+    DbCharacter* other = AsCharacter(candidate);
+    if (other && other->IsDead == 0 &&
+        GetCharacterQueryServices().getHostility(&character, other) > 0.0f) {
+        character.Enemy = other;
+    }
+    if (character.Enemy != old) {
+        character.FireEvent(character.Enemy ? AtomOf<"ON">() : AtomOf<"OFF">(), AtomOf<"Enemy">());
+    }
+}
+
+void InstallCharacterRecords() {
+    CharacterRecordHooks& hooks = GetCharacterRecordHooks();
+    hooks.onCreated = &CharacterRecord::OnCreated;
+    hooks.reset = &CharacterRecord::Reset;
+    hooks.invalidate = &CharacterRecord::Invalidate;
+    hooks.onPartOfDay = &CharacterRecord::OnPartOfDay;
+    hooks.onFrame = &CharacterRecord::OnFrame;
+
+    GameServices& game = GetGameServices();
+    game.updateCombatBrain = [](DbObject* record) {
+        if (DbCharacter* character = AsCharacter(record)) CharacterRecord::FrameUpdate(*character);
+    };
+    game.removeItemsByName = [](DbObject* record, const AtomArray& names) {
+        if (DbCharacter* character = AsCharacter(record)) {
+            CharacterBelongings::RemoveItemsByName(*character, names);
+        }
+    };
+
+    CharacterQueryServices& queries = GetCharacterQueryServices();
+    queries.setFocus = [](DbCharacter* character, DbObject* target) {
+        if (character) CharacterRecord::SetFocus(*character, target);
+    };
+    queries.getItemValue = [](DbCharacter* character, DbObject* item) {
+        return character ? CharacterBelongings::GetItemValue(*character, item) : 0.0f;
+    };
+    queries.getAbilityLevel = [](DbCharacter* character, Atom ability) {
+        return character ? CharacterAbilities::GetAbilityLevel(*character, ability) : 0;
+    };
+    queries.getProficiencyOverLevel = [](DbCharacter* character, Atom ability, int32_t level) {
+        return character ? CharacterAbilities::GetProficiencyOverLevel(*character, ability, level)
+                         : 0.0f;
+    };
+    queries.improveAbility = [](DbCharacter* character, Atom ability, float amount) {
+        if (character) CharacterAbilities::ImproveAbility(*character, ability, amount);
+    };
+    queries.improveStat = [](DbCharacter* character, Atom statistic, float amount) {
+        if (character) CharacterAbilities::ImproveStat(*character, statistic, amount);
+    };
+    queries.spellSchools = [](DbCharacter* character, int32_t list) {
+        if (!character) return AtomArray();
+        return list == 0 ? character->SpellSchools : character->AggressiveSchools;
+    };
+}
