@@ -21,9 +21,19 @@
 #include "database/db_root.h"
 #include "database/db_schema.h"
 
+// What a character owns of the characters' own code: its combat brain
+// (characters/combat_brain.h derives from this), deleted with the character
+// through the virtual destructor.
+class CharacterBrain {
+public:
+    virtual ~CharacterBrain() = default;
+};
+
 class DbCharacter : public DbObject {
 public:
     DbCharacter() = default;
+    // Deletes the combat brain.
+    ~DbCharacter() override;
 
     Atom GetKind() const override;    // "character"
     Atom GetFamily() const override;  // "character"
@@ -164,6 +174,11 @@ public:
     RecordArray ForcedEnemy;
     RecordArray ForcedAlly;
     DbObject* DamageEnemy = nullptr;
+
+    // Run-time member, neither reflected nor saved: the character's combat
+    // brain, made by the characters' code on first use and owned by the
+    // character.
+    CharacterBrain* Brain = nullptr;
 };
 
 class DbPlayer : public DbCharacter {
