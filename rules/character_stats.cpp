@@ -210,7 +210,7 @@ void UpdateStamina(DbCharacter& c) {
 }
 
 void DrainHealth(DbCharacter& c, float amount) {
-    if (c.IsDead != 0) return;
+    if (c.IsDead != 0 || std::isnan(amount)) return;
     if (c.StaminaLimit < 1.0f) {
         c.Health = 0.0f;
         return;

@@ -64,8 +64,8 @@ void UpdateStamina(DbCharacter& character);
 // drain is divided by ConcentrationMax (a character that is not a monster, in
 // an arena) or by HealthMax. Against a maximum of 0 or less a positive drain
 // takes Health to 0 (it kills, as the division would) and any other drain
-// leaves Health as it was. No lower bound otherwise: death follows in the
-// character's frame update.
+// leaves Health as it was; so does a drain that is not a number. No lower
+// bound otherwise: death follows in the character's frame update.
 void DrainHealth(DbCharacter& character, float amount);
 
 // ---- perception

@@ -130,6 +130,48 @@ TEST_F(CharacterStats, SpeedMoveStopsAtTheNaturalCapThenAtTheOverallCap) {
     EXPECT_FLOAT_EQ(c.SpeedCast, 4.0f);
 }
 
+TEST_F(CharacterStats, DerivedStatisticsWeighTheAttributesByTheRulesConstants) {
+    DbCharacter c;
+    c.SphereTerran = 30.0f;  // Strength 30, Willpower 15
+    c.SphereLunar = 20.0f;   // Agility 20, Intelligence 10
+    c.SphereSolar = 40.0f;   // HealthMax 40, ConcentrationMax 20
+    c.AspectCorporeal = 10.0f;
+    c.AspectSpiritual = 5.0f;
+    c.ResistSolar = 2.0f;
+    ResetStatistics(c);
+    ComputeAttributes(c);
+    ComputeDerivedStatistics(c);
+    EXPECT_FLOAT_EQ(c.Fluidity, 0.2f * 20.0f);
+    EXPECT_FLOAT_EQ(c.Recovery, 0.2f * 40.0f + 0.1f * 20.0f);
+    const float resistance = 0.01f * 30.0f + 0.02f * 15.0f;
+    EXPECT_FLOAT_EQ(c.RSolar, 2.0f + resistance);
+    EXPECT_FLOAT_EQ(c.RTerran, resistance);
+    EXPECT_FLOAT_EQ(c.StaminaGrow, 1.0f + 0.01f * 40.0f + 30.0f / 150.0f);
+    EXPECT_FLOAT_EQ(c.StaminaLimitGrow, 0.002f * 40.0f + 30.0f / 900.0f);
+    EXPECT_FLOAT_EQ(c.SpeedMove, 1.0f + 0.001f * 20.0f);
+    EXPECT_FLOAT_EQ(c.SpeedCast, 1.0f + 10.0f / 350.0f + 20.0f / 450.0f);
+    // The willpower constant weighs Intelligence (10), not Willpower (15).
+    EXPECT_FLOAT_EQ(c.Persistence, 1.0f + 10.0f / 350.0f + 40.0f / 450.0f);
+}
+
+TEST_F(CharacterStats, RangerAndAcrobaticsAskForTheProficiencyOverEachLevel) {
+    GetCharacterQueryServices().getProficiencyOverLevel = [](DbCharacter*, Atom, int32_t level) {
+        return 10.0f * static_cast<float>(level);
+    };
+    DbCharacter c;
+    ResetStatistics(c);
+    AtomArray skills;
+    *skills.AppendOne() = A("SKL_Ranger");
+    *skills.AppendOne() = A("SKL_Acrobatics");
+    ApplySkillBonuses(c, skills);
+    EXPECT_FLOAT_EQ(c.StaminaGrow, 1.0f + 10.0f * 0.05f);
+    EXPECT_FLOAT_EQ(c.Recovery, 20.0f * 1.0f);
+    EXPECT_FLOAT_EQ(c.StaminaLimitGrow, 30.0f * 0.01f);
+    EXPECT_FLOAT_EQ(c.SpeedMove, 1.0f + 10.0f / 300.0f);
+    EXPECT_FLOAT_EQ(c.Fluidity, 20.0f * 1.0f);
+    EXPECT_FLOAT_EQ(c.SpeedStrike, 1.0f + 30.0f / 600.0f);
+}
+
 TEST_F(CharacterStats, SkillBonusesFollowTheSkillListAndIgnoreOtherSkills) {
     DbCharacter c;
     ResetStatistics(c);
@@ -249,6 +291,8 @@ TEST_F(CharacterStats, DrainHealthDividesByTheMaximumAndNeverByZero) {
         {"healing against no maximum changes nothing", 0.0f, 0.0f, 50.0f, -5.0f, false, false,
          50.0f},
         {"an arena with no concentration maximum", 250.0f, 0.0f, 50.0f, 5.0f, true, false, 0.0f},
+        {"a drain that is not a number changes nothing", 250.0f, 100.0f, 50.0f, NAN, false, false,
+         50.0f},
     };
     for (const DrainRow& row : rows) {
         SCOPED_TRACE(row.what);
