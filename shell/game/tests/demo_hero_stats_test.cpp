@@ -40,4 +40,14 @@ TEST_F(DemoHeroStats, TheHerosStatisticsComeFromItsSpheresWhenItEntersTheWorld) 
     }
 }
 
+TEST_F(DemoHeroStats, TheHeroLivesThroughItsFramesWithItsPoolsFull) {
+    StartRunning();
+    Frames(20);
+    DbPlayer* hero = Player();
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->IsDead, 0);
+    EXPECT_FLOAT_EQ(hero->Health, 100.0f);
+    EXPECT_FLOAT_EQ(hero->StaminaLimit, 100.0f);
+}
+
 }  // namespace
