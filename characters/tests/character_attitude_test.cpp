@@ -25,6 +25,7 @@ protected:
         DbRegistry::ClearClassList();
         ASSERT_TRUE(test_support::DefineTemplates({
             {"CHA_Hero", "player"},
+            {"CHA_Mate", "player"},
             {"CHA_Wolf", "monster"},
             {"CHA_Bear", "monster"},
             {"CHA_A", "character"},
@@ -165,6 +166,16 @@ TEST_F(Attitudes, ControllersThatLeadBackToThemselvesGiveAnAnswer) {
     EXPECT_GE(attitude, -1.0f);
     EXPECT_LE(attitude, 1.0f);
     (void)ClassifyTarget(*hero_, wolf_);
+
+    // Two players each take the other's view of them: a question without an
+    // end, answered neutral.
+    auto* mate = Record<DbPlayer>("CHA_Mate");
+    ASSERT_NE(mate, nullptr);
+    EXPECT_FLOAT_EQ(GetAttitude(*hero_, *mate), 0.0f);
+    EXPECT_EQ(ClassifyTarget(*hero_, mate), Atom());
+    // The cut-off does not outlive the question that reached it.
+    wolf_->Controller = nullptr;
+    EXPECT_FLOAT_EQ(GetAttitude(*hero_, *wolf_), 1.0f);
 }
 
 TEST_F(Attitudes, TargetClassesForSelfItemsCharactersAndTheRest) {
