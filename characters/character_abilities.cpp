@@ -3,11 +3,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "characters/character_links.h"
+#include "characters/combat_brain.h"
 #include "database/db_character.h"
 #include "database/db_ops.h"
 #include "database/record_body.h"
 #include "foundation/float_to_int.h"
+#include "rules/character_stats.h"
 
 namespace {
 
@@ -78,20 +79,20 @@ void CharacterAbilities::ImproveAbility(DbCharacter& character, Atom name, float
     if (at < 0 || at >= character.AbilityProfs.Count()) return;
     character.AbilityProfs.MakeUnique();
     float& proficiency = character.AbilityProfs[at];
-    proficiency += GetCharacterLinks().abilityGainCurve(proficiency, amount);
+    proficiency += AbilityGainCurve(proficiency, amount);
 }
 
 void CharacterAbilities::ImproveStat(DbCharacter& character, Atom name, float amount) {
     float* value = GetProperty(&character, name).AsFloat();
     if (!value) return;
     const bool aspect = name == AtomOf<"AspectCorporeal">() || name == AtomOf<"AspectSpiritual">();
-    CharacterLinks& links = GetCharacterLinks();
-    *value += aspect ? links.aspectGainCurve(*value, amount) : links.statGainCurve(*value, amount);
+    *value += aspect ? AspectGainCurve(*value, amount) : StatGainCurve(*value, amount);
 }
 
 void CharacterAbilities::RebuildAbilityLists(DbCharacter& character) {
     ExtendProficiencies(character);
-    GetCharacterLinks().reloadSchools(character);
+    // The brain loads its fighting schools again at its next need.
+    GetCombatBrain(character).schoolKey = Atom();
 
     // Each list is collected first and stored at once.
     std::vector<Atom> skills;

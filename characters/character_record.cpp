@@ -1,14 +1,16 @@
 #include "characters/character_record.h"
 
 #include "characters/character_abilities.h"
+#include "characters/character_attitude.h"
 #include "characters/character_belongings.h"
+#include "characters/character_death.h"
 #include "characters/character_links.h"
 #include "database/db_character.h"
 #include "database/db_ops.h"
 #include "database/db_world.h"
 #include "database/record_body.h"
 #include "database/script_query.h"
-#include "rules/game_services.h"
+#include "rules/character_stats.h"
 
 namespace {
 
@@ -71,16 +73,16 @@ void CharacterRecord::OnCreated(DbCharacter& character) {
         if (DbGame* game = CurrentGame()) AddUnique(game->ObjectsOnTime, &character);
     }
 
-    links.resetStatistics(character);
-    links.computeAttributes(character);
-    links.computeDerivedStatistics(character);
+    ResetStatistics(character);
+    ComputeAttributes(character);
+    ComputeDerivedStatistics(character);
     CharacterAbilities::RebuildAbilityLists(character);
 
     const RecordArray inventory = character.Inventory;
     for (DbObject* item : inventory) {
         if (item) SetReferenceProperty(item, AtomOf<"Location">(), &character);
     }
-    links.finishStatistics(character);
+    FinishStatistics(character);
 
     // The world object is made anew; without a maker the record keeps the one
     // it has.
@@ -114,8 +116,8 @@ void CharacterRecord::OnPartOfDay(DbCharacter& character) {
 void CharacterRecord::OnFrame(DbCharacter& character) {
     if (character.IsDead != 0) return;
     CharacterLinks& links = GetCharacterLinks();
-    links.recomputeStats(character);
-    links.updateStamina(character);
+    RecomputeStats(character);
+    UpdateStamina(character);
     if (!CharacterBelongings::CanTake(character, character.Focus)) SetFocus(character, nullptr);
     UpdateEnemy(character, character.Focus);
 
@@ -130,9 +132,18 @@ void CharacterRecord::OnFrame(DbCharacter& character) {
 
 void CharacterRecord::FrameUpdate(DbCharacter& character) {
     if (character.IsDead != 0) return;
-    CharacterLinks& links = GetCharacterLinks();
-    if (IsShown(character) && character.LockBehavior == 0) links.brainTick(character);
-    if (character.Health <= 0.0f && character.IsDead == 0) links.die(character, Atom());
+    if (IsShown(character) && character.LockBehavior == 0) {
+        GetCharacterLinks().brainTick(character);
+    }
+    CheckDeath(character, Atom());
+}
+
+void CharacterRecord::RecomputeStats(DbCharacter& character) {
+    ResetStatistics(character);
+    ComputeAttributes(character);
+    ComputeDerivedStatistics(character);
+    ApplySkillBonuses(character, character.Skills);
+    FinishStatistics(character);
 }
 
 void CharacterRecord::SetFocus(DbCharacter& character, DbObject* target) {
@@ -156,55 +167,10 @@ void CharacterRecord::UpdateEnemy(DbCharacter& character, DbObject* candidate) {
     DbObject* old = character.Enemy;
     character.Enemy = nullptr;
     DbCharacter* other = AsCharacter(candidate);
-    if (other && other->IsDead == 0 &&
-        GetCharacterQueryServices().getHostility(&character, other) > 0.0f) {
+    if (other && other->IsDead == 0 && GetHostility(character, *other) > 0.0f) {
         character.Enemy = other;
     }
     if (character.Enemy != old) {
         character.FireEvent(character.Enemy ? AtomOf<"ON">() : AtomOf<"OFF">(), AtomOf<"Enemy">());
     }
-}
-
-void InstallCharacterRecords() {
-    CharacterRecordHooks& hooks = GetCharacterRecordHooks();
-    hooks.onCreated = &CharacterRecord::OnCreated;
-    hooks.reset = &CharacterRecord::Reset;
-    hooks.invalidate = &CharacterRecord::Invalidate;
-    hooks.onPartOfDay = &CharacterRecord::OnPartOfDay;
-    hooks.onFrame = &CharacterRecord::OnFrame;
-
-    GameServices& game = GetGameServices();
-    game.updateCombatBrain = [](DbObject* record) {
-        if (DbCharacter* character = AsCharacter(record)) CharacterRecord::FrameUpdate(*character);
-    };
-    game.removeItemsByName = [](DbObject* record, const AtomArray& names) {
-        if (DbCharacter* character = AsCharacter(record)) {
-            CharacterBelongings::RemoveItemsByName(*character, names);
-        }
-    };
-
-    CharacterQueryServices& queries = GetCharacterQueryServices();
-    queries.setFocus = [](DbCharacter* character, DbObject* target) {
-        if (character) CharacterRecord::SetFocus(*character, target);
-    };
-    queries.getItemValue = [](DbCharacter* character, DbObject* item) {
-        return character ? CharacterBelongings::GetItemValue(*character, item) : 0.0f;
-    };
-    queries.getAbilityLevel = [](DbCharacter* character, Atom ability) {
-        return character ? CharacterAbilities::GetAbilityLevel(*character, ability) : 0;
-    };
-    queries.getProficiencyOverLevel = [](DbCharacter* character, Atom ability, int32_t level) {
-        return character ? CharacterAbilities::GetProficiencyOverLevel(*character, ability, level)
-                         : 0.0f;
-    };
-    queries.improveAbility = [](DbCharacter* character, Atom ability, float amount) {
-        if (character) CharacterAbilities::ImproveAbility(*character, ability, amount);
-    };
-    queries.improveStat = [](DbCharacter* character, Atom statistic, float amount) {
-        if (character) CharacterAbilities::ImproveStat(*character, statistic, amount);
-    };
-    queries.spellSchools = [](DbCharacter* character, int32_t list) {
-        if (!character) return AtomArray();
-        return list == 0 ? character->SpellSchools : character->AggressiveSchools;
-    };
 }

@@ -3,8 +3,8 @@
 // the database's; its virtual operations run these through
 // CharacterRecordHooks): the after-create step that prepares a character for
 // play, reset, invalidation, the part-of-day and per-frame steps, focus and
-// enemy. InstallCharacterRecords fills the hooks and the entries of the
-// seams below the characters that these operations answer.
+// enemy. InstallCharacterServices (characters/character_services.h) fills the
+// hooks.
 
 #include "foundation/atom.h"
 
@@ -20,8 +20,10 @@ public:
     // WayptTimeFlags with 15, WayptRoles and WayptSpots with "default" to
     // WayptLocations; a longer column keeps its length); a waypoint table
     // makes the character a dependent of each condition record it names and
-    // puts it on the game's ObjectsOnTime; statistics, ability lists, the
-    // inventory's Location, a new world object; ChatLast -1.
+    // puts it on the game's ObjectsOnTime; the base statistics (reset,
+    // attributes, derived values; the finish once the ability lists are
+    // rebuilt and the inventory's Location set), a new world object; ChatLast
+    // -1.
     static void OnCreated(DbCharacter& character);
     // Before a load overwrites the fields: every item listed in Inventory is
     // destroyed.
@@ -35,9 +37,15 @@ public:
     // focus and enemy, its utilities' frames, the brain's frame step (while
     // its world object is shown and LockBehavior is 0), the scythe's gems.
     static void OnFrame(DbCharacter& character);
-    // The second: the brain's tick (on the same terms), then death once Health
-    // is at or below 0.
+    // The second: the brain's tick (on the same terms), then death (with the
+    // event "Death") once Health is at or below 0; a dead character does
+    // nothing, so death comes once.
     static void FrameUpdate(DbCharacter& character);
+    // The full recomputation of the statistics, in the order of the rules'
+    // steps: reset, attributes, derived values, the skills' bonuses, finish.
+    // The equipped items' and the magic effects' steps join it between these
+    // once items and magic are built.
+    static void RecomputeStats(DbCharacter& character);
 
     // The new focus is the target when the character can take it, else none;
     // the changes are told to the world objects ("ON"/"OFF" "Focus" and, for
@@ -47,8 +55,3 @@ public:
     // the character is hostile, else none; a change fires "ON"/"OFF" "Enemy".
     static void UpdateEnemy(DbCharacter& character, DbObject* candidate);
 };
-
-// Fills the character record's hooks (database/db_character.h), the
-// characters' entries of the game services (rules/game_services.h) and of the
-// character queries (database/script_query.h).
-void InstallCharacterRecords();

@@ -2,6 +2,10 @@
 
 #include "database/script_query.h"
 
+DbCharacter::~DbCharacter() {
+    delete Brain;
+}
+
 const FieldRow DbCharacter::kFields[] = {
     DB_FIELD(DbCharacter, Atom, STR_Name, "STR_Name", kDefinitionField),
     DB_FIELD(DbCharacter, Atom, STR_Desc, "STR_Desc", kDefinitionField),

@@ -26,7 +26,7 @@ class DbCharacter;
 
 // The characters' rules behind the character record's own operations, built
 // above the database. The characters fill these when the game starts
-// (InstallCharacterRecords); with an entry left empty the operation keeps the
+// (InstallCharacterServices); with an entry left empty the operation keeps the
 // record root's behaviour (nothing, false).
 struct CharacterRecordHooks {
     // The after-create step, after the record root's own (OnInstantiated).
@@ -39,9 +39,19 @@ struct CharacterRecordHooks {
 };
 CharacterRecordHooks& GetCharacterRecordHooks();
 
+// What a character owns of the characters' own code: its combat brain
+// (characters/combat_brain.h derives from this), deleted with the character
+// through the virtual destructor.
+class CharacterBrain {
+public:
+    virtual ~CharacterBrain() = default;
+};
+
 class DbCharacter : public DbObject {
 public:
     DbCharacter() = default;
+    // Deletes the combat brain.
+    ~DbCharacter() override;
 
     Atom GetKind() const override;    // "character"
     Atom GetFamily() const override;  // "character"
@@ -213,6 +223,11 @@ public:
     // they first appear.
     AtomArray SpellSchools;
     AtomArray AggressiveSchools;
+
+    // Run-time member, neither reflected nor saved: the character's combat
+    // brain, made by the characters' code on first use and owned by the
+    // character.
+    CharacterBrain* Brain = nullptr;
 };
 
 class DbPlayer : public DbCharacter {

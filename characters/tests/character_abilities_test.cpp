@@ -4,6 +4,7 @@
 
 #include "characters/tests/character_fixture.h"
 #include "database/db_action.h"
+#include "rules/rules_constants.h"
 
 namespace {
 
@@ -149,14 +150,16 @@ TEST_F(AbilitiesTest, AbilitiesAreFiledByKindAndClass) {
 }
 
 TEST_F(AbilitiesTest, ImprovementsGoThroughTheirGainCurves) {
-    CharacterLinks& links = GetCharacterLinks();
-    links.abilityGainCurve = [](float, float gain) { return gain + 1.0f; };
-    links.statGainCurve = [](float, float gain) { return gain * 2.0f; };
-    links.aspectGainCurve = [](float, float gain) { return gain * 3.0f; };
+    // Three curves apart: at or above its constant a gain of g gives
+    // h + g/2 / ((v + h) / C) with h = g/2 / (v / C); below it, g itself.
+    GainCurveAbility = 5.0f;
+    GainCurveStat = 10.0f;
+    GainCurveAspect = 1.0f;
 
     Know({{"SKL_Stealth", 10.0f}});
     Abilities::ImproveAbility(*hero_, A("SKL_Stealth"), 2.0f);
-    EXPECT_FLOAT_EQ(hero_->AbilityProfs[0], 13.0f);
+    // h = 0.5, then 1 / (10.5 / 5).
+    EXPECT_NEAR(hero_->AbilityProfs[0], 10.0f + 0.5f + 1.0f / 2.1f, 1e-5f);
     Abilities::ImproveAbility(*hero_, A("SKL_Map"), 2.0f);
     EXPECT_EQ(hero_->AbilityNames.Count(), 1);
 
@@ -164,8 +167,10 @@ TEST_F(AbilitiesTest, ImprovementsGoThroughTheirGainCurves) {
     hero_->AspectSpiritual = 5.0f;
     Abilities::ImproveStat(*hero_, A("SphereLunar"), 1.0f);
     Abilities::ImproveStat(*hero_, A("AspectSpiritual"), 1.0f);
-    EXPECT_FLOAT_EQ(hero_->SphereLunar, 7.0f);
-    EXPECT_FLOAT_EQ(hero_->AspectSpiritual, 8.0f);
+    // A statistic below its constant 10 gains all of it; the aspect above its
+    // constant 1: h = 0.1, then 0.5 / 5.1.
+    EXPECT_FLOAT_EQ(hero_->SphereLunar, 6.0f);
+    EXPECT_NEAR(hero_->AspectSpiritual, 5.0f + 0.1f + 0.5f / 5.1f, 1e-5f);
     // Not a FLOAT field, not a field: nothing.
     Abilities::ImproveStat(*hero_, A("InventoryCash"), 1.0f);
     Abilities::ImproveStat(*hero_, A("Nothing"), 1.0f);

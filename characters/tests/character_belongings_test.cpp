@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "characters/character_attributes.h"
+#include "characters/combat_brain.h"
 #include "characters/tests/character_fixture.h"
 #include "database/db_item.h"
 #include "database/record_body.h"
+#include "rules/character_stats.h"
 
 namespace {
 
@@ -267,7 +269,7 @@ TEST_F(BelongingsTest, HealthDrainAgainstTheMaximum) {
         row.who->ConcentrationMax = row.concentrationMax;
         row.who->IsDead = row.dead;
         row.who->Health = 80.0f;
-        Attributes::DrainHealth(*row.who, row.drain);
+        DrainHealth(*row.who, row.drain);
         EXPECT_FLOAT_EQ(row.who->Health, row.after);
         EXPECT_TRUE(std::isfinite(row.who->Health));
     }
@@ -291,15 +293,18 @@ TEST_F(BelongingsTest, ManipulationBonusAsksAHigherLevelForAWiderGap) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         hero_->Manipulation = row.manipulation;
-        EXPECT_FLOAT_EQ(Attributes::GetManipulationBonus(*hero_, row.other), row.bonus);
+        EXPECT_FLOAT_EQ(GetManipulationBonus(*hero_, row.other), row.bonus);
     }
 }
 
 TEST_F(BelongingsTest, PerceptionBySense) {
     auto* guard = Record<DbCharacter>("CHA_GUARD");
-    CharacterLinks& links = GetCharacterLinks();
-    links.canHear = [](DbCharacter&, DbCharacter&, int32_t band) { return band < 2; };
-    links.canSee = [](DbCharacter&, DbCharacter&, int32_t band) { return band < 1; };
+    // With Perception 100, the guard is heard in bands 0 and 1 (stealth 0.3
+    // against 100 - 40 x band over 110) and seen in band 0 only (visibility
+    // 0.997 x (1 - 0.7) = 0.299 against 1.0 - 0.4 x band).
+    hero_->Perception = 100.0f;
+    guard->Stealth = 0.3f;
+    guard->Transparency = 0.7f;
     const struct {
         const char* sense;
         int32_t band;
@@ -310,6 +315,30 @@ TEST_F(BelongingsTest, PerceptionBySense) {
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.sense) + " " + std::to_string(row.band));
         EXPECT_EQ(Attributes::Perceives(*hero_, guard, row.band, A(row.sense)), row.perceived);
+    }
+}
+
+TEST_F(BelongingsTest, AStrikeChainsAnotherOnlyWhileItsFollowUpListIsShortAndItIsFast) {
+    CombatBrain& brain = GetCombatBrain(*hero_);
+    const struct {
+        int32_t priority, followUps;
+        float speedCast;
+        bool fast, chains;
+    } rows[] = {
+        {kPriorityStrike, 0, 2.0f, true, true},   {kPriorityStrike, 0, 2.0f, false, false},
+        {kPriorityStrike, 1, 3.0f, false, true},  {kPriorityStrike, 2, 3.0f, true, false},
+        {kPriorityCast, 0, 3.0f, true, false},    {0, 0, 3.0f, true, false},
+        {kPriorityStrike, 0, 1.99f, true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.priority) + " " + std::to_string(row.followUps) + " " +
+                     std::to_string(row.speedCast) + (row.fast ? " fast" : ""));
+        brain.runningPriority = row.priority;
+        brain.followUps = IntArray();
+        for (int32_t i = 0; i < row.followUps; ++i)
+            *brain.followUps.AppendOne() = i;
+        hero_->SpeedCast = row.speedCast;
+        EXPECT_EQ(Attributes::CanChainAction(*hero_, row.fast), row.chains);
     }
 }
 

@@ -1,18 +1,21 @@
 #pragma once
 // The characters' tests share one fixture: a fresh registry with templates of
-// every record kind they use, the character operations installed, and the
-// seams they fill saved and restored around each test.
+// every record kind they use, the character operations installed, the rules
+// constants at their defaults, and the seams they fill saved and restored
+// around each test.
 
 #include <gtest/gtest.h>
 
 #include "characters/character_links.h"
 #include "characters/character_record.h"
+#include "characters/character_services.h"
 #include "database/db_character.h"
 #include "database/db_ops.h"
 #include "database/db_registry.h"
 #include "database/db_world.h"
 #include "database/script_query.h"
 #include "rules/game_services.h"
+#include "rules/rules_constants.h"
 #include "testing/game/records.h"
 
 class CharacterTest : public ::testing::Test {
@@ -22,9 +25,10 @@ protected:
         savedLinks_ = GetCharacterLinks();
         savedGame_ = GetGameServices();
         savedQueries_ = GetCharacterQueryServices();
+        TheRulesConstants = RulesConstants();
         DbInit();
         DbRegistry::ClearClassList();
-        InstallCharacterRecords();
+        InstallCharacterServices();
         ASSERT_TRUE(test_support::DefineTemplates({
             {"GAME", "game"},
             {"LINGO", "location"},
@@ -57,6 +61,7 @@ protected:
         GetCharacterLinks() = savedLinks_;
         GetGameServices() = savedGame_;
         GetCharacterQueryServices() = savedQueries_;
+        TheRulesConstants = RulesConstants();
     }
 
     template <typename T = DbObject>

@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "characters/combat_brain.h"
 #include "characters/tests/character_fixture.h"
 #include "database/record_body.h"
+#include "rules/rules_constants.h"
 
 namespace {
 
@@ -106,26 +108,32 @@ TEST_F(RecordTest, AWaypointConditionMakesTheCharacterItsDependent) {
 }
 
 TEST_F(RecordTest, AfterCreateRunsTheStatisticsAroundTheAbilityLists) {
-    CharacterLinks& links = GetCharacterLinks();
-    links.resetStatistics = [](DbCharacter&) { Note("reset"); };
-    links.computeAttributes = [](DbCharacter&) { Note("attributes"); };
-    links.computeDerivedStatistics = [](DbCharacter&) { Note("derived"); };
-    links.reloadSchools = [](DbCharacter&) { Note("schools"); };
-    links.finishStatistics = [](DbCharacter& character) {
-        Note("finish " + std::to_string(character.AbilityProfs.Count()));
-    };
-    links.createProxy = [](DbCharacter&) -> RecordProxy* {
+    GetCharacterLinks().createProxy = [](DbCharacter&) -> RecordProxy* {
         Note("proxy");
         return new FakeProxy("guard");
     };
     DbObject* potion = Instance("ITM_Potion");
     guard_->Inventory = Records({potion});
     guard_->AbilityNames = Atoms({"SKL_Stealth", "STR_Slash"});
+    // Lunar sphere 20 and corporeal aspect 30 over the affinity 10: Agility
+    // 60, Level (20 x 30 x 0.01) x 0.01 x 6 = 0.36.
+    guard_->SphereLunar = 20.0f;
+    guard_->AspectCorporeal = 30.0f;
+    guard_->NaturalACPiercing = 1.0f;
+    guard_->Level = 5.0f;
+    GetCombatBrain(*guard_).schoolKey = A("sword");
     guard_->OnCreated();
 
-    const std::vector<std::string> expected = {"reset",   "attributes", "derived",
-                                               "schools", "finish 2",   "proxy"};
-    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(calls, std::vector<std::string>({"proxy"}));
+    // Reset, attributes and derived values ran, and the reset before the
+    // finish: the natural armour scales by the level the record had.
+    EXPECT_FLOAT_EQ(guard_->Agility, 60.0f);
+    EXPECT_FLOAT_EQ(guard_->ACPiercingMax, 5.0f);
+    EXPECT_NEAR(guard_->Level, 0.36f, 1e-6f);
+    // The ability lists were rebuilt: the proficiencies extended and the
+    // brain's fighting schools to be loaded again.
+    EXPECT_EQ(guard_->AbilityProfs.Count(), 2);
+    EXPECT_EQ(GetCombatBrain(*guard_).schoolKey, Atom());
     EXPECT_EQ(GetReferenceProperty(potion, AtomOf<"Location">()), guard_);
     EXPECT_NE(guard_->GetProxy(), nullptr);
     EXPECT_EQ(guard_->Skills.Count(), 1);
@@ -152,16 +160,17 @@ TEST_F(RecordTest, NameAndDescriptionKeys) {
 }
 
 TEST_F(RecordTest, FrameUpdateDiesOnceAtNoHealth) {
-    GetCharacterLinks().die = [](DbCharacter& character, Atom event) {
-        Note(std::string("die ") + event.Text());
-        character.IsDead = 1;
+    // Every death drops the character's magic effects once.
+    GetCharacterQueryServices().dropMagicEffects = [](DbCharacter* character) {
+        Note(std::string("die ") + character->Id().Text());
     };
     GetCharacterLinks().brainTick = [](DbCharacter&) { Note("tick"); };
     guard_->Health = 0.0f;
     CharacterRecord::FrameUpdate(*guard_);
     CharacterRecord::FrameUpdate(*guard_);
     // Without a world object the brain does not run.
-    EXPECT_EQ(calls, std::vector<std::string>({"die "}));
+    EXPECT_EQ(calls, std::vector<std::string>({"die CHA_GUARD"}));
+    EXPECT_EQ(guard_->IsDead, 1);
 
     calls.clear();
     hero_->Health = 10.0f;
@@ -170,31 +179,47 @@ TEST_F(RecordTest, FrameUpdateDiesOnceAtNoHealth) {
     hero_->LockBehavior = 1;
     GetGameServices().updateCombatBrain(hero_);
     EXPECT_EQ(calls, std::vector<std::string>({"tick"}));
+    EXPECT_EQ(hero_->IsDead, 0);
 }
 
 TEST_F(RecordTest, OnFrameStepsALivingCharacter) {
     CharacterLinks& links = GetCharacterLinks();
-    links.recomputeStats = [](DbCharacter&) { Note("recompute"); };
-    links.updateStamina = [](DbCharacter&) { Note("stamina"); };
     links.brainFrameStep = [](DbCharacter&) { Note("frame"); };
     links.scytheGemPass = [](DbCharacter&) { Note("gems"); };
     hero_->SetProxy(new FakeProxy("hero"));
     hero_->Weapon = Record("ITM_SharpnessOfScythe");
     hero_->Focus = guard_;  // out of reach: no location
+    // What the recomputation and the refill show: the statistics are computed
+    // again (Perception back to 100, HealthGrow to the rules value), and the
+    // refill after them grows Health by the recomputed HealthGrow.
+    const auto stale = [this] {
+        hero_->Perception = 0.0f;
+        hero_->HealthGrow = 0.0f;
+        hero_->Health = 50.0f;
+    };
+    const float grown = 50.0f + HealthGrow * 0.1f;
+    stale();
 
     hero_->OnFrame();
     EXPECT_EQ(hero_->Focus, nullptr);
-    EXPECT_EQ(calls, std::vector<std::string>(
-                         {"recompute", "stamina", "hero OFF Focus $CHA_GUARD", "frame", "gems"}));
+    EXPECT_EQ(calls, std::vector<std::string>({"hero OFF Focus $CHA_GUARD", "frame", "gems"}));
+    EXPECT_FLOAT_EQ(hero_->Perception, 100.0f);
+    EXPECT_FLOAT_EQ(hero_->Health, grown);
     calls.clear();
+    stale();
     hero_->LockBehavior = 1;
     hero_->Weapon = Record("ITM_Sword");
     hero_->OnFrame();
-    EXPECT_EQ(calls, std::vector<std::string>({"recompute", "stamina"}));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FLOAT_EQ(hero_->Perception, 100.0f);
+    EXPECT_FLOAT_EQ(hero_->Health, grown);
     calls.clear();
+    stale();
     hero_->IsDead = 1;
     hero_->OnFrame();
     EXPECT_TRUE(calls.empty());
+    EXPECT_FLOAT_EQ(hero_->Perception, 0.0f);
+    EXPECT_FLOAT_EQ(hero_->Health, 50.0f);
 }
 
 TEST_F(RecordTest, WaypointRolesAreChosenAgainByNonPlayersAndTheLiving) {
@@ -222,9 +247,8 @@ TEST_F(RecordTest, FocusAndEnemyTellTheirWorldObjects) {
     hero_->SetProxy(new FakeProxy("hero"));
     guard_->SetProxy(new FakeProxy("guard"));
     GetCharacterLinks().locationContains = [](DbObject*, DbObject*) { return true; };
-    GetCharacterQueryServices().getHostility = [](DbCharacter*, DbCharacter* other) {
-        return other->Id().IsText("CHA_GUARD") ? 1.0f : -1.0f;
-    };
+    // The hero is hostile to the guard.
+    hero_->ForcedEnemy = Records({guard_});
     hero_->Location = Record("LOC_YARD");
 
     CharacterRecord::SetFocus(*hero_, guard_);

@@ -1,6 +1,6 @@
 #include "shell/game/session_services.h"
 
-#include "characters/character_record.h"
+#include "characters/character_services.h"
 #include "database/routine_scheduler.h"
 #include "interface/db_interface.h"
 #include "interface/interface_hooks.h"
@@ -59,7 +59,7 @@ void InstallSessionServices() {
     InstallRoutineServices();
     InstallWorldServices();
     InstallGameRules();
-    InstallCharacterRecords();
+    InstallCharacterServices();
 
     WorldHooks& hooks = GetWorldHooks();
     hooks.saveGame = [] { GameSession::Instance().SaveSlot(); };
