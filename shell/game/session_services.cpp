@@ -1,5 +1,6 @@
 #include "shell/game/session_services.h"
 
+#include "characters/character_services.h"
 #include "database/routine_scheduler.h"
 #include "interface/db_interface.h"
 #include "interface/interface_hooks.h"
@@ -39,6 +40,7 @@ void InstallSessionServices() {
     InstallRoutineServices();
     InstallWorldServices();
     InstallGameRules();
+    InstallCharacterServices();
 
     WorldHooks& hooks = GetWorldHooks();
     hooks.saveGame = [] { GameSession::Instance().SaveSlot(); };
