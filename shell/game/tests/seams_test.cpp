@@ -24,6 +24,8 @@ const std::vector<std::string> kStillEmpty = {
     "RecordServices::makeEmptyRequest",
     "RecordServices::isInReach",
     "RecordServices::makeApproachRequest",
+    "RecordServices::itemCreated",
+    "RecordServices::moveItem",
     "CharacterQueryServices::setFocus",
     "CharacterQueryServices::getHostility",
     "CharacterQueryServices::getItemValue",
