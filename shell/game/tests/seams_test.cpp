@@ -26,6 +26,8 @@ const std::vector<std::string> kStillEmpty = {
     "RecordServices::makeEmptyRequest",
     "RecordServices::isInReach",
     "RecordServices::makeApproachRequest",
+    "RecordServices::itemCreated",
+    "RecordServices::moveItem",
     "CharacterQueryServices::updateWaypointRole",
     "CharacterQueryServices::isHeadingFree",
     "CharacterQueryServices::resetCombatBrain",
