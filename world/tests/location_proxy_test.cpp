@@ -220,7 +220,7 @@ TEST_F(LocationTest, EnteringTheWorldAutosavesUnlessASlotWasJustLoaded) {
         EXPECT_TRUE(LocationProxy::LoadPathGrid(Hall()));
         EXPECT_EQ(hookLog.saves, row.saves);
         EXPECT_EQ(hookLog.world, "hall");
-        EXPECT_TRUE(PathGridLoaded);  // set once a grid file is named
+        EXPECT_FALSE(PathGridLoaded);  // "hallgrid.path" is not there
     }
     hookLog = HookLog();
     EXPECT_TRUE(LocationProxy::LoadPathGrid(FindLocationProxy(ObjectHandle(A("LOC_BARE"), 0))));
