@@ -143,8 +143,12 @@ TEST_F(LocationContactsTest, AContactBeginsOnceAndEndsOnce) {
     Pass();
     EXPECT_TRUE(notices.empty());
 
+    // The location's logic pass runs the contact pass; the engine pass does not.
     Move(a, 80.0f, 0.0f);  // touching exactly: the distance equals the radii
-    Pass();
+    place_->Update(1);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(place_->MovedCount(), 1);
+    place_->Update(0);
     EXPECT_EQ(notices, (std::vector<std::string>{"B ON A", "A ON B"}));
     notices.clear();
     Move(a, 85.0f, 0.0f);  // still touching: no new notice

@@ -14,6 +14,7 @@
 #include "testing/game/records.h"
 #include "testing/temp_folder.h"
 #include "world/location_proxy.h"
+#include "world/path_footprint.h"
 #include "world/path_grid.h"
 #include "world/world_hooks.h"
 
@@ -218,6 +219,27 @@ TEST_F(LocationPathTest, WithoutAGridTheQueriesGiveTheirPlainAnswers) {
     EXPECT_FLOAT_EQ(free.x, 1.0f);
     EXPECT_FLOAT_EQ(free.y, 2.0f);
     EXPECT_FLOAT_EQ(free.z, 3.0f);
+}
+
+TEST_F(LocationPathTest, FootprintsThatBlockMarkTheCellsUnderThem) {
+    // A footprint of radius 30 at the centre of cell (1, 0, 1): the sphere holds
+    // that cell's centre only (the neighbours' centres lie 48 units away).
+    PathFootprint footprint(PathFootprint::kMarksCells, 1, 0);
+    footprint.shape.centre = CentreOf(1, 1);
+    footprint.shape.radius = 30.0f;
+    // Without a grid nothing is marked and nothing fails.
+    LocationProxy::MarkPathOccupancy(Yard(), &footprint, true);
+
+    WriteGrid("yard", ::Yard());
+    ASSERT_TRUE(LocationProxy::LoadPathGrid(Yard()));
+    LocationProxy::MarkPathOccupancy(Yard(), &footprint, true);
+    for (int k = 0; k < 9; ++k)
+        EXPECT_EQ(GlobalPathGrid().Cell(k)->IsBlocked(), k == 4) << k;
+    // Paths now go round it: the free cell for its centre is another one.
+    EXPECT_NE(LocationProxy::FindFreeCell(CentreOf(1, 1)), GlobalPathGrid().Cell(4));
+    LocationProxy::MarkPathOccupancy(Yard(), &footprint, false);
+    EXPECT_FALSE(GlobalPathGrid().Cell(4)->IsBlocked());
+    LocationProxy::MarkPathOccupancy(Yard(), nullptr, true);
 }
 
 // ---- the queries on a loaded grid
