@@ -18,6 +18,8 @@ Atom Intern(const char* text) {
 
 LocationProxy* activeLocation = nullptr;
 uint64_t lastSerial = 0;
+// Every location proxy that exists, for the lookup by serial number.
+SharedArray<LocationProxy*, 16> liveLocations;
 
 // Visits a list from its last entry to the first, reading the list as it is at
 // every step: handlers that run inside a visit may take entries out or add
@@ -51,7 +53,17 @@ LocationProxy::LocationProxy(DbObject* record)
       host_(
           &model_, Intern("Location"), record_ ? record_->Id() : Atom(), "Props",
           ObjectHandle::Format(record_ ? record_->Id() : Atom(), record_ ? record_->Number() : 0)),
-      serial_(++lastSerial) {}
+      serial_(++lastSerial) {
+    *liveLocations.AppendOne() = this;
+}
+
+LocationProxy* LocationProxy::FindBySerial(uint64_t serial) {
+    if (serial == 0) return nullptr;
+    for (LocationProxy* location : liveLocations) {
+        if (location->serial_ == serial) return location;
+    }
+    return nullptr;
+}
 
 LocationProxy* LocationProxy::Create(DbObject* record) {
     LocationProxy* proxy = new LocationProxy(record);
@@ -68,6 +80,8 @@ LocationProxy::~LocationProxy() {
     if (activeLocation == this) activeLocation = nullptr;
     // The footprints are not touched: their objects may be gone already, and
     // the serial number they hold names no other location.
+    const int live = liveLocations.IndexOf(this);
+    if (live >= 0) liveLocations.RemoveRange(live, 1);
     present_ = FootprintList();
     moved_ = FootprintList();
     RemoveMapNodes();

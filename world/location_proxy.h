@@ -131,6 +131,8 @@ public:
     // changes; the moved set is empty afterwards. Handlers run inside: what they
     // move joins this walk, what they take away is not visited again.
     void UpdateContacts();
+    // The location with that serial number; null when it is gone (or for 0).
+    static LocationProxy* FindBySerial(uint64_t serial);
     int32_t PresentCount() const { return present_.Count(); }
     int32_t MovedCount() const { return moved_.Count(); }
 
@@ -198,6 +200,7 @@ private:
     // Empties the present and moved sets; their footprints leave the location.
     void ReleasePresence();
     void TakeOutOfSets(PathFootprint* footprint);
+    void TakeOutOfMoved(PathFootprint* footprint);
     // The record's list of that field name; null without a record.
     RecordArray* RecordList(const char* field) const;
     static int32_t ListCount(WorldProxy* location, const char* field);

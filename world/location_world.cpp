@@ -141,11 +141,12 @@ void TellEnded(PathFootprint& g, PathFootprint& m) {
 
 }  // namespace
 
-// A footprint stands in one location at a time: entering another one makes the
-// entry it left behind stale (the walks skip footprints present elsewhere).
+// A footprint stands in one location at a time: entering another one leaves
+// the one it stood in (its contacts there end).
 void LocationProxy::AddPresent(WorldProxy* location, PathFootprint* footprint) {
     LocationProxy* self = FromProxy(location);
     if (!self || !footprint || footprint->presentIn == self->serial_) return;
+    if (LocationProxy* old = FindBySerial(footprint->presentIn)) RemoveContacts(old, footprint);
     footprint->presentIn = self->serial_;
     *self->present_.AppendOne() = footprint;
 }
@@ -153,6 +154,7 @@ void LocationProxy::AddPresent(WorldProxy* location, PathFootprint* footprint) {
 void LocationProxy::AddMoved(WorldProxy* location, PathFootprint* footprint) {
     LocationProxy* self = FromProxy(location);
     if (!self || !footprint || footprint->movedIn == self->serial_) return;
+    if (LocationProxy* old = FindBySerial(footprint->movedIn)) old->TakeOutOfMoved(footprint);
     footprint->movedIn = self->serial_;
     *self->moved_.AppendOne() = footprint;
 }
@@ -162,6 +164,10 @@ void LocationProxy::TakeOutOfSets(PathFootprint* footprint) {
         footprint->presentIn = 0;
         RemoveFirst(present_, footprint);
     }
+    TakeOutOfMoved(footprint);
+}
+
+void LocationProxy::TakeOutOfMoved(PathFootprint* footprint) {
     const int at = footprint->movedIn == serial_ ? moved_.IndexOf(footprint) : -1;
     if (at < 0) return;
     footprint->movedIn = 0;

@@ -233,6 +233,32 @@ TEST_F(LocationContactsTest, LeavingEndsEveryContactAndTheSetsHoldNoDuplicates) 
     EXPECT_EQ(place_->MovedCount(), 0);
 }
 
+TEST_F(LocationContactsTest, EnteringAnotherLocationLeavesTheFirst) {
+    Thing a("A", 2, 1, 2);
+    Thing b("B", 2, 2, 1);
+    Enter(a, 0.0f, 0.0f);
+    Enter(b, 5.0f, 0.0f);
+    Pass();
+    notices.clear();
+    Move(b, 6.0f, 0.0f);
+
+    std::unique_ptr<LocationProxy, Deleter> other(LocationProxy::Create(nullptr));
+    LocationProxy::AddPresent(other.get(), &b.footprint);
+    LocationProxy::AddMoved(other.get(), &b.footprint);
+    EXPECT_EQ(notices, (std::vector<std::string>{"A OFF B", "B OFF A"}));
+    EXPECT_EQ(place_->PresentCount(), 1);
+    EXPECT_EQ(place_->MovedCount(), 0);
+    EXPECT_EQ(other->PresentCount(), 1);
+    EXPECT_EQ(other->MovedCount(), 1);
+
+    // A footprint that outlives its location can enter another one.
+    other.reset();
+    LocationProxy::AddPresent(Place(), &b.footprint);
+    LocationProxy::AddMoved(Place(), &b.footprint);
+    EXPECT_EQ(place_->PresentCount(), 2);
+    EXPECT_EQ(place_->MovedCount(), 1);
+}
+
 TEST_F(LocationContactsTest, HandlersThatHideOrMoveObjectsDuringTheWalk) {
     Thing a("A", 2, 1, 2);
     Thing b("B", 2, 2, 1);
