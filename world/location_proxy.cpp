@@ -321,8 +321,9 @@ void LocationProxy::SetShown(bool shown) {
         const Atom decor =
             UserSettings().GetAtom(UserSettings().FindEntry(Intern("DECOR")), Atom());
         if (!decor.IsText("OFF")) BuildDecor();
-        FireVisualEvent(Intern("Show"));
-        BuildMapNodes();
+        // A handler may have hidden the location again meanwhile.
+        if (!IsHidden()) FireVisualEvent(Intern("Show"));
+        if (!IsHidden()) BuildMapNodes();
     } else {
         ReleaseDecor();
         if (activeLocation == this) activeLocation = nullptr;

@@ -513,6 +513,34 @@ TEST_F(LocationTest, DecorHostsHearTheShowWithTheLocationInDollar) {
     EXPECT_EQ(yard->DecorCount(), 0);
 }
 
+TEST_F(LocationTest, ADecorThatHidesItsLocationWhileShownIsNotDeletedUnderItsHandler) {
+    Write("src/server/Decor/Snuff.hxm",
+          "BEGIN skin snuff\n  ATOM Name = snuff\n  ATOM Scripts = SCR_Snuff\nEND\n");
+    Write("src/server/Script/SCR_Snuff.hxm",
+          "BEGIN VISUAL Show\n  VISUAL Hide = LOC_DARK\n  VAR after = 1\nEND\n");
+    Write("src/server/Location/LOC_DARK.hxm",
+          "BEGIN spot DECOR\n  ATOM Name = Snuff\nEND\n"
+          "BEGIN spot DECOR\n  ATOM Name = Snuff\n  INTEGER Index = 1\nEND\n"
+          "BEGIN spot player\n  ATOM Name = corner\nEND\n");
+    StorageRelease();
+    StorageInit(A("server"));
+    ASSERT_TRUE(test_support::DefineTemplates({{"LOC_DARK", "location"}}));
+    LocationProxy* dark =
+        LocationProxy::FromProxy(FindLocationProxy(ObjectHandle(A("LOC_DARK"), 0)));
+    ASSERT_NE(dark, nullptr);
+    WNodeMng* saved = TheNodeMng;
+    ANodeMng nodes;
+    TheNodeMng = &nodes;
+
+    dark->SetShown(true);
+    EXPECT_TRUE(dark->IsHidden());
+    EXPECT_EQ(dark->DecorCount(), 0);
+    EXPECT_EQ(LocationProxy::GetActive(), nullptr);
+    EXPECT_EQ(nodes.FindNodeByName("__map_corner"), nullptr);
+    dark->Update(0);  // the first decor, kept while its handler ran, goes now
+    TheNodeMng = saved;
+}
+
 TEST_F(LocationTest, MapNodesStandOnThePlayerSpotsOnlyWhileShown) {
     WNodeMng* saved = TheNodeMng;
     ANodeMng nodes;
