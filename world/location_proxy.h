@@ -10,6 +10,11 @@
 // One location is the active one: showing a location makes it active, hiding
 // one clears it. Entering a location's world (LoadPathGrid) autosaves unless a
 // slot was just loaded, loads its path grid file and then its world file.
+//
+// The footprints of the objects standing in the location (world/path_footprint.h)
+// are held in two sets, those present and those moved since the last logic
+// tick; the logic pass brings their contacts up to date. Hiding the location
+// empties both sets and removes its "__map_" nodes.
 
 #include <cstdint>
 
@@ -93,6 +98,11 @@ public:
     Vec3 GetIllumination(const Vec3& point) override;
     // Enters the location's world: autosave unless a slot was just loaded,
     // the path grid file, then the world file. Answers the world load's result.
+    // The grid counts as loaded (PathGridLoaded) only when its file loads; the
+    // previous world's grid goes in any case. World and grid names must be
+    // plain file names ([A-Za-z0-9_.-], no ".."): a grid name that is not
+    // leaves no grid, a world name that is not is refused (false) before
+    // anything changes; both are logged.
     bool LoadPathGrid();
     static bool LoadPathGrid(WorldProxy* location);
 
