@@ -5,6 +5,7 @@
 #include "interface/interface_hooks.h"
 #include "interface/ui_document.h"
 #include "rules/game_episode.h"
+#include "rules/location_rules.h"
 #include "shell/game/client_link.h"
 #include "shell/game/game_session.h"
 #include "shell/game/tlts_shell.h"
@@ -58,6 +59,7 @@ void InstallSessionServices() {
     InstallRoutineServices();
     InstallWorldServices();
     InstallGameRules();
+    InstallLocationRules();
 
     WorldHooks& hooks = GetWorldHooks();
     hooks.saveGame = [] { GameSession::Instance().SaveSlot(); };
