@@ -7,6 +7,7 @@
 #include "shell/wnode_mng.h"
 #include "world/location_proxy.h"
 #include "world/object_path.h"
+#include "world/object_proxies.h"
 #include "world/path_grid.h"
 #include "world/world_hooks.h"
 
@@ -89,4 +90,10 @@ void InstallWorldServices() {
     InstallModelDefinitionServices();
     InstallObjectPathServices();
     GetWorldRecordHooks().createLocationProxy = &CreateLocationProxy;
+    GetWorldRecordHooks().createExitProxy = [](DbExit* record) -> RecordProxy* {
+        return ExitProxy::Create(record);
+    };
+    GetWorldRecordHooks().createPropProxy = [](DbProp* record) -> RecordProxy* {
+        return PropProxy::Create(record);
+    };
 }
