@@ -100,6 +100,12 @@ bool ObjectProxy<K>::FireEvent(Atom event, Atom param, float delay) {
 }
 
 template <class K>
+void ObjectProxy<K>::ApplyPlacement() {
+    model_.SetRotation(this->orientation);
+    model_.SetPosition(this->position);
+}
+
+template <class K>
 bool ObjectProxy<K>::UpdateVisualAndHost(int32_t phase) {
     // What the handlers release waits for the next tick.
     WorldProxy::CommandScope scope;
@@ -130,6 +136,7 @@ void ObjectProxy<K>::Show(bool shown) {
     WorldProxy::CommandScope scope;
     if (!shown) this->FireVisualEvent(AtomOf<"Hide">());
     host_.Show(shown);
+    ApplyPlacement();
     if (shown) this->FireVisualEvent(AtomOf<"Show">());
 }
 

@@ -89,6 +89,8 @@ public:
     bool IsEventPending(Atom event, Atom param) override {
         return host_.IsEventPending(event, param);
     }
+    // The model part takes the stored orientation, then the stored position.
+    void ApplyPlacement() override;
 
     ScriptHost& Host() { return host_; }
     TLTOModel& Model() { return model_; }
@@ -109,8 +111,9 @@ protected:
     // update of phase 0: a moved object or a changed switch sets the
     // footprint's active state from "fCollider".
     void UpdateFootprint(int32_t phase, bool followCollider);
-    // Hiding fires "VISUAL" "Hide" first; showing fires "VISUAL" "Show" after.
-    // Nothing when the object is in that state already.
+    // Hiding fires "VISUAL" "Hide" first; the host shows or hides and the
+    // placement is applied; showing fires "VISUAL" "Show" after. Nothing when
+    // the object is in that state already.
     void Show(bool shown);
 
     TLTOModel model_;

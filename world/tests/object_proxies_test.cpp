@@ -26,6 +26,12 @@ FootprintValues Values(int32_t mask, int32_t kind, int32_t flags) {
     return values;
 }
 
+void ExpectVec(const Vec3& v, float x, float y, float z) {
+    EXPECT_FLOAT_EQ(v.x, x);
+    EXPECT_FLOAT_EQ(v.y, y);
+    EXPECT_FLOAT_EQ(v.z, z);
+}
+
 TEST(FootprintValuesTest, RadiiCountOnlyAboveOne) {
     struct Row {
         const char* what;
@@ -159,6 +165,25 @@ TEST_F(ObjectProxyTest, EventsNeedAnObjectDocument) {
     ASSERT_NE(spark, nullptr);
     EXPECT_EQ(spark->Footprint(), Values(-1, -1, 0));
     spark->Release();
+}
+
+TEST_F(ObjectProxyTest, ShowingAppliesThePlacementToTheModel) {
+    ExitProxy* gate = ExitProxy::Create(Record("EXT_GATE"));
+    ASSERT_NE(gate, nullptr);
+    gate->position = Vec3{1.0f, 2.0f, 3.0f};
+    gate->orientation = Vec3{0.0f, -90.0f, 0.0f};
+    gate->SetShown(true);
+    EXPECT_FALSE(gate->IsHidden());
+    ExpectVec(gate->Model().GetPosition(), 1.0f, 2.0f, 3.0f);
+    ExpectVec(gate->Model().GetRotation(), 0.0f, 270.0f, 0.0f);
+    // Showing again changes nothing.
+    gate->position = Vec3{5.0f, 5.0f, 5.0f};
+    gate->SetShown(true);
+    ExpectVec(gate->Model().GetPosition(), 1.0f, 2.0f, 3.0f);
+    gate->SetShown(false);
+    EXPECT_TRUE(gate->IsHidden());
+    ExpectVec(gate->Model().GetPosition(), 5.0f, 5.0f, 5.0f);
+    gate->Release();
 }
 
 TEST_F(ObjectProxyTest, ARecordOfAnotherKindIsNotBound) {
