@@ -11,6 +11,7 @@
 #include "shell/wnode_mng.h"
 #include "world/location_proxy.h"
 #include "world/object_path.h"
+#include "world/object_proxies.h"
 #include "world/path_grid.h"
 #include "world/world_hooks.h"
 
@@ -347,4 +348,10 @@ void InstallWorldServices() {
     InstallModelDefinitionServices();
     InstallObjectPathServices();
     GetWorldRecordHooks().createLocationProxy = &CreateLocationProxy;
+    GetWorldRecordHooks().createExitProxy = [](DbExit* record) -> RecordProxy* {
+        return ExitProxy::Create(record);
+    };
+    GetWorldRecordHooks().createPropProxy = [](DbProp* record) -> RecordProxy* {
+        return PropProxy::Create(record);
+    };
 }

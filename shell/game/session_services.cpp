@@ -6,6 +6,7 @@
 #include "interface/interface_hooks.h"
 #include "interface/ui_document.h"
 #include "rules/game_episode.h"
+#include "rules/location_rules.h"
 #include "shell/game/client_link.h"
 #include "shell/game/game_session.h"
 #include "shell/game/tlts_shell.h"
@@ -40,6 +41,7 @@ void InstallSessionServices() {
     InstallRoutineServices();
     InstallWorldServices();
     InstallGameRules();
+    InstallLocationRules();
     InstallCharacterServices();
 
     WorldHooks& hooks = GetWorldHooks();
