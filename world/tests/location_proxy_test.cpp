@@ -454,6 +454,7 @@ TEST_F(LocationTest, ScriptAnglesReachTheModelAndTheTurnsAtOnce) {
     EXPECT_TRUE(std::isnan(hall->Model().GetRotation().y));
     hall->Update(1);
     hall->SetShown(false);
+}
 
 // ---- the environment
 
