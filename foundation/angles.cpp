@@ -19,7 +19,7 @@ Vec3 DirectionToAngles(const Vec3& a, const Vec3& b) {
     return Vec3(pitch, yaw, 0.0f);
 }
 
-Vec3 AnglesToAxis(const Vec3& angles, int axis) {
+Matrix4 AnglesToRotation(const Vec3& angles) {
     const float p = angles.x * kDegToRad;
     const float y = angles.y * kDegToRad;
     const float r = angles.z * kDegToRad;
@@ -30,6 +30,11 @@ Vec3 AnglesToAxis(const Vec3& angles, int axis) {
     const Vec3 up(cr * sy * sp - sr * cp, sr * sy * sp + cr * cp, cy * sp);
     Matrix4 rotation;
     rotation.FromForwardUp(forward, up);
+    return rotation;
+}
+
+Vec3 AnglesToAxis(const Vec3& angles, int axis) {
+    const Matrix4 rotation = AnglesToRotation(angles);
     const int row = (axis == 0 || axis == 1) ? axis : 2;
     return Vec3(rotation.At(row, 0), rotation.At(row, 1), rotation.At(row, 2));
 }

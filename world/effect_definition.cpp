@@ -2,12 +2,11 @@
 
 #include <cmath>
 
+#include "foundation/angles.h"
 #include "foundation/matrix4.h"
 #include "foundation/text_document.h"
 
 namespace {
-
-constexpr float kRadiansPerDegree = 0.0174533f;
 
 Vec3 TurnedBy(const Matrix4& rotation, const Vec3& v) {
     return Vec3(v.x * rotation.At(0, 0) + v.y * rotation.At(1, 0) + v.z * rotation.At(2, 0),
@@ -65,16 +64,7 @@ void VisualInstance::ReadDefinition(const TextDocument& document) {
 }
 
 void VisualInstance::Rotate(const Vec3& degrees) {
-    const float sx = std::sin(degrees.x * kRadiansPerDegree);
-    const float cx = std::cos(degrees.x * kRadiansPerDegree);
-    const float sy = std::sin(degrees.y * kRadiansPerDegree);
-    const float cy = std::cos(degrees.y * kRadiansPerDegree);
-    const float sz = std::sin(degrees.z * kRadiansPerDegree);
-    const float cz = std::cos(degrees.z * kRadiansPerDegree);
-    const Vec3 forward(cz * sy * cx + sz * sx, sz * sy * cx - cz * sx, cy * cx);
-    const Vec3 up(cz * sy * sx - sz * cx, sz * sy * sx + cz * cx, cy * sx);
-    Matrix4 rotation;
-    rotation.FromForwardUp(forward, up);
+    const Matrix4 rotation = AnglesToRotation(degrees);
     axisX = TurnedBy(rotation, axisX);
     axisY = TurnedBy(rotation, axisY);
     axisZ = TurnedBy(rotation, axisZ);

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr float kRadiansPerDegree = 0.0174533f;
 constexpr float kColorScale = 1.0f / 255.0f;
 // The scene node's replication rate (sends per second).
 constexpr int kNodeRate = 60;
@@ -46,22 +45,6 @@ Vec3 Turned(const Matrix4& m, const Vec3& v) {
 
 Vec3 Scaled(const Vec3& v, const Vec3& scale) {
     return Vec3(v.x * scale.x, v.y * scale.y, v.z * scale.z);
-}
-
-// The rotation of Euler angles in degrees as the pivot takes it: the forward
-// and up axes of the angles, squared by Matrix4::FromForwardUp.
-Matrix4 PivotRotation(const Vec3& degrees) {
-    const float sx = std::sin(degrees.x * kRadiansPerDegree);
-    const float cx = std::cos(degrees.x * kRadiansPerDegree);
-    const float sy = std::sin(degrees.y * kRadiansPerDegree);
-    const float cy = std::cos(degrees.y * kRadiansPerDegree);
-    const float sz = std::sin(degrees.z * kRadiansPerDegree);
-    const float cz = std::cos(degrees.z * kRadiansPerDegree);
-    const Vec3 forward(cz * sy * cx + sz * sx, sz * sy * cx - cz * sx, cy * cx);
-    const Vec3 up(cz * sy * sx - sz * cx, sz * sy * sx + cz * cx, cy * sx);
-    Matrix4 rotation;
-    rotation.FromForwardUp(forward, up);
-    return rotation;
 }
 
 ANode* MakeNode(const char* name) {
@@ -471,7 +454,7 @@ int32_t ModelPart::Update() {
         const Vec3 offset =
             anchored ? Vec3(-anchorOffset_.x, -anchorOffset_.y, -anchorOffset_.z) : pivotOffset_;
         const Vec3 angles = anchored ? anchorAngles_ : Vec3();
-        Matrix4 transform = PivotRotation(angles);
+        Matrix4 transform = AnglesToRotation(angles);
         const Vec3 t = Turned(transform, Scaled(offset, GetScale()));
         transform.At(3, 0) = t.x;
         transform.At(3, 1) = t.y;

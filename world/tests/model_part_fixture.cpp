@@ -69,48 +69,6 @@ ModelEffectEntry Effect(const char* key, const char* name, std::initializer_list
     return entry;
 }
 
-// Reads the wire form field by field.
-class WireReader {
-public:
-    explicit WireReader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-
-    bool Int(int32_t* out) {
-        if (bytes_.size() - at_ < 4) return false;
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= static_cast<uint32_t>(bytes_[at_ + static_cast<size_t>(i)]) << (8 * i);
-        at_ += 4;
-        *out = static_cast<int32_t>(v);
-        return true;
-    }
-    bool Float(float* out) {
-        int32_t bits = 0;
-        if (!Int(&bits)) return false;
-        std::memcpy(out, &bits, 4);
-        return true;
-    }
-    bool Vector(std::array<float, 3>* out) {
-        return Float(&(*out)[0]) && Float(&(*out)[1]) && Float(&(*out)[2]);
-    }
-    bool Text(std::string* out) {
-        int32_t n = 0;
-        if (!Int(&n) || n < 0 || static_cast<size_t>(n) > bytes_.size() - at_) return false;
-        if (n == 0) {
-            out->clear();
-            return true;
-        }
-        if (bytes_[at_ + static_cast<size_t>(n) - 1] != 0) return false;
-        out->assign(reinterpret_cast<const char*>(bytes_.data() + at_), static_cast<size_t>(n) - 1);
-        at_ += static_cast<size_t>(n);
-        return true;
-    }
-    bool AtEnd() const { return at_ == bytes_.size(); }
-
-private:
-    const std::vector<uint8_t>& bytes_;
-    size_t at_ = 0;
-};
-
 }  // namespace
 
 MainLogCapture::MainLogCapture() : file_(folder_.File("main.log").c_str(), WFileBase::kModeWrite) {
@@ -129,18 +87,6 @@ std::vector<std::string> MainLogCapture::Lines() const {
     for (std::string line; std::getline(in, line);)
         if (!line.empty()) lines.push_back(line);
     return lines;
-}
-
-bool DecodeVisual(const std::vector<uint8_t>& bytes, DecodedVisual* out) {
-    WireReader in(bytes);
-    DecodedVisual v;
-    const bool read = in.Int(&v.id) && in.Int(&v.flags) && in.Text(&v.name) &&
-                      in.Vector(&v.position) && in.Vector(&v.axisX) && in.Vector(&v.axisY) &&
-                      in.Vector(&v.axisZ) && in.Text(&v.spot) && in.Float(&v.scale) &&
-                      in.Float(&v.duration) && in.Float(&v.intensity) && in.Float(&v.density);
-    if (!read || !in.AtEnd()) return false;
-    *out = v;
-    return true;
 }
 
 platform::engine::Server& ModelPartFixture::Server() {

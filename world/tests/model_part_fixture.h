@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/wfile.h"
+#include "platform/client/blob_decoders.h"
 #include "testing/temp_folder.h"
 #include "world/model_definition.h"
 #include "world/world_hooks.h"
@@ -36,26 +37,10 @@ private:
     WFile file_;
 };
 
-// A visual instance description (client data kinds 10 and 11) read in the wire
-// order: int32 id, int32 flags, name (int32 n with the NUL, n bytes), position
-// and the axes x, y, z (3 floats each), spot (as the name), scale, duration,
-// intensity, density; kind 12 is the id alone.
-struct DecodedVisual {
-    int32_t id = 0;
-    int32_t flags = 0;
-    std::string name;
-    std::array<float, 3> position{};
-    std::array<float, 3> axisX{};
-    std::array<float, 3> axisY{};
-    std::array<float, 3> axisZ{};
-    std::string spot;
-    float scale = 0.0f;
-    float duration = 0.0f;
-    float intensity = 0.0f;
-    float density = 0.0f;
-};
-// False when the bytes are not exactly one description.
-bool DecodeVisual(const std::vector<uint8_t>& bytes, DecodedVisual* out);
+// Visual instance descriptions (client data kinds 10 and 11) are read as the
+// stand-in client reads them.
+using DecodedVisual = platform::client::Visual;
+using platform::client::DecodeVisual;
 
 struct SentBlob {
     uint32_t kind = 0;
