@@ -75,10 +75,7 @@ protected:
     }
     static Atom A(const char* text) { return test_support::A(text); }
     static AtomArray Atoms(std::initializer_list<const char*> texts) {
-        AtomArray atoms;
-        for (const char* text : texts)
-            *atoms.AppendOne() = A(text);
-        return atoms;
+        return test_support::Atoms(texts);
     }
     static RecordArray Records(std::initializer_list<DbObject*> records) {
         RecordArray list;

@@ -19,19 +19,15 @@
 #include "database/tests/registry_support.h"
 #include "foundation/log.h"
 #include "foundation/wfile.h"
+#include "testing/atoms.h"
 #include "testing/temp_folder.h"
 
 namespace {
 
+using test_support::Atoms;
+
 Atom A(const char* text) {
     return AtomTable::Intern(text);
-}
-
-AtomArray Atoms(std::initializer_list<const char*> texts) {
-    AtomArray out;
-    for (const char* text : texts)
-        *out.AppendOne() = A(text);
-    return out;
 }
 
 template <typename Array, typename T>

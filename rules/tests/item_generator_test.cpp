@@ -19,15 +19,10 @@
 
 namespace {
 
+using test_support::Atoms;
+
 using test_support::A;
 using test_support::Record;
-
-AtomArray Atoms(std::initializer_list<const char*> texts) {
-    AtomArray out;
-    for (const char* text : texts)
-        *out.AppendOne() = A(text);
-    return out;
-}
 
 FloatArray Floats(std::initializer_list<float> values) {
     FloatArray out;

@@ -11,12 +11,9 @@
 #include "database/db_ops.h"
 #include "database/db_registry.h"
 #include "foundation/memory_stream.h"
+#include "testing/atoms.h"
 
 namespace test_support {
-
-inline Atom A(const char* text) {
-    return AtomTable::Intern(text);
-}
 
 // Registers the templates (made and filled by the caller, each with its id),
 // as the game reads a base file.

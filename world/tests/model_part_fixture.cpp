@@ -17,10 +17,14 @@
 #include "foundation/memory_stream.h"
 #include "script/script_switches.h"
 #include "shell/channel/client_channel.h"
+#include "testing/atoms.h"
 #include "world/effect_definition.h"
 #include "world/visual_instance.h"
 
 namespace {
+
+using test_support::A;
+using test_support::Atoms;
 
 std::vector<SentBlob>* SentBlobs = nullptr;
 
@@ -36,10 +40,6 @@ void Record(uint32_t kind, const VisualInstance& instance, bool description) {
     SentBlobs->push_back(SentBlob{kind, std::vector<uint8_t>(bytes.begin(), bytes.end())});
 }
 
-Atom A(const char* text) {
-    return AtomTable::Intern(text);
-}
-
 template <typename T, int G>
 SharedArray<T, G> ArrayOf(std::initializer_list<T> items) {
     SharedArray<T, G> array(static_cast<int>(items.size()));
@@ -47,14 +47,6 @@ SharedArray<T, G> ArrayOf(std::initializer_list<T> items) {
     for (const T& item : items)
         array[i++] = item;
     return array;
-}
-
-AtomArray Atoms(std::initializer_list<const char*> texts) {
-    AtomArray atoms(static_cast<int>(texts.size()));
-    int i = 0;
-    for (const char* text : texts)
-        atoms[i++] = A(text);
-    return atoms;
 }
 
 ModelEffectEntry Effect(const char* key, const char* name, std::initializer_list<const char*> flags,

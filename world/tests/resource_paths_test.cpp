@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "testing/atoms.h"
 #include "world/model_definition.h"
 
 namespace {
 
-Atom A(const char* text) {
-    return AtomTable::Intern(text);
-}
+using test_support::A;
+using test_support::Atoms;
 
 SharedStringArray Names(std::initializer_list<const char*> texts) {
     SharedStringArray names(static_cast<int>(texts.size()));
@@ -19,14 +19,6 @@ SharedStringArray Names(std::initializer_list<const char*> texts) {
     for (const char* text : texts)
         names[i++] = text;
     return names;
-}
-
-AtomArray Atoms(std::initializer_list<const char*> texts) {
-    AtomArray atoms(static_cast<int>(texts.size()));
-    int i = 0;
-    for (const char* text : texts)
-        atoms[i++] = A(text);
-    return atoms;
 }
 
 std::vector<std::string> Texts(const AtomArray& atoms) {
