@@ -285,3 +285,13 @@ void AnimChannelSet::Refresh() {
         }
     }
 }
+
+void AnimChannelSet::ForgetEngineObject() {
+    for (int32_t i = 0; i < count_; ++i) {
+        channels_[i].object = 0;
+        channels_[i].trackerReady = 0;
+        channels_[i].tracker = AnimChannel::kMainTracker;
+        channels_[i].running = 0;
+        channels_[i].playing = 0;
+    }
+}

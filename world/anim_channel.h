@@ -185,6 +185,9 @@ public:
     // Ends finished plays and gives idle channels (with a tracker) the base
     // layer.
     void Refresh();
+    // The engine object went without the channels: they forget it and their
+    // trackers, and make no further engine call (none on release either).
+    void ForgetEngineObject();
 
     const AnimChannelDescription& BaseDescription() const { return baseDescription_; }
     bool BaseEnabled() const { return baseEnabled_ != 0; }

@@ -39,6 +39,9 @@ void TLTOCharacter::Init(const SharedString& name, const ResolvedModel& descript
 }
 
 void TLTOCharacter::Release() {
+    // A reset or the managers' end may have taken the engine object already:
+    // its trackers went with it.
+    if (channels_ && !IsListedNode(Node())) channels_->ForgetEngineObject();
     channels_.reset();
     spineNames_ = AtomArray();
     spineNodes_ = AtomArray();

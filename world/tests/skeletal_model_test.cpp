@@ -3,6 +3,7 @@
 #define ModelSocket EngineSocketHandle
 #include "platform/engine/server.h"
 #include "scene/model_instance.h"
+#include "shell/systems.h"
 #undef ModelSocket
 
 #include "world/skeletal_model.h"
@@ -423,6 +424,21 @@ TEST_F(SkeletalModelTest, ReleaseRemovesTheTrackersWhileTheEngineObjectLives) {
         ASSERT_NE(model.Channels(), nullptr);
     }
     // The destructor released the second set-up the same way.
+    EXPECT_TRUE(Server().RemovedHandleUses().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SkeletalModelTest, ChannelsOfAnEngineObjectTheManagersTookAreOnlyForgotten) {
+    TLTOCharacter model;
+    Show(model, "Walker");
+    // The managers go (the server ends) and take the engine object with them.
+    DestroySystems();
+    ASSERT_EQ(CreateSystems(), 0);
+    model.ReleaseEngineObject();
+    EXPECT_EQ(model.Channels(), nullptr);
     EXPECT_TRUE(Server().RemovedHandleUses().empty());
 }
 
