@@ -134,6 +134,11 @@ public:
     SharedArray<VisualInstance, 1>& VisualInstances() { return visualInstances_; }
     const AtomArray& SocketNames() const { return socketNames_; }
 
+protected:
+    // True while the node manager lists the node (a reset or the manager's end
+    // takes the tree and its nodes with it).
+    static bool IsListedNode(const ANode* node);
+
 private:
     void RunEffectCommand(Atom key, const TypedValueArray& arguments);
     // The slot of the key, made from the variant's effect libraries when no
@@ -146,9 +151,6 @@ private:
     // and the model resource. Objects hung on the node or its sockets go back
     // under the scene root first: only what the part made goes with it.
     void DropEngineObjects();
-    // True while the node manager lists the node (a reset or the manager's end
-    // takes the tree and its nodes with it).
-    static bool IsListedNode(const ANode* node);
     void SetTextureSlot(int32_t slot, const SharedString& path);
     void SetRenderStyleSlot(int32_t slot, const SharedString& path);
 

@@ -335,5 +335,26 @@ TEST(DemoModels, TheHeroAndThePropLoadThroughTheResourceRoots) {
     EXPECT_TRUE(engine.GetServer().ConsoleLines().empty());
 }
 
+TEST(DemoModels, TheHeroCarriesWhatASkeletalCharacterPlays) {
+    Engine engine;
+    engine.Files().AddRoot(std::string(TESTDATA_DIR) + "/../../../../demo/game");
+    EngineHandle object =
+        test::MakeObject(engine.GetServer(), EngineVector{}, "Models/Hero/hero.ltb");
+    const ServerObject* entry = engine.GetServer().FindObject(object);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->model, nullptr);
+    const ModelData& model = *entry->model;
+    for (const char* node : {"root", "pelvis", "spine"})
+        EXPECT_NE(model.FindNode(node), kModelNone) << node;
+    for (const auto& [name, length] : std::vector<std::pair<const char*, uint32_t>>{
+             {"default", 2000}, {"idle", 2000}, {"walk", 800}, {"strike", 900}}) {
+        const uint32_t anim = model.FindAnim(name);
+        ASSERT_NE(anim, kModelNone) << name;
+        EXPECT_EQ(model.anims[anim].length, length) << name;
+    }
+    for (const char* weightSet : {"upper", "lower"})
+        EXPECT_NE(model.FindWeightSet(weightSet), kModelNone) << weightSet;
+}
+
 }  // namespace
 }  // namespace platform::engine
