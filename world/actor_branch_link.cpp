@@ -74,15 +74,13 @@ void BranchLink::Update() {
     if (!active_ || !model) return;
     float position = position_;
     active_ = model->GetChannelState(channel_, position);
-    const uint32_t generation = generation_;
     if (position < position_) {
         if (!SendPassed(position, true)) return;
         nextMessage_ = 0;
     }
     if (!SendPassed(position, false)) return;
     position_ = position;
-    if (!active_ && branch_.IsValid() && generation == generation_)
-        Hand(ListOf(Intern("branch"), Intern("END"), branch_));
+    if (!active_ && branch_.IsValid()) Hand(ListOf(Intern("branch"), Intern("END"), branch_));
 }
 
 void BranchLink::Terminate(Atom name, float /*value*/) {

@@ -300,6 +300,27 @@ TEST_F(ActorSetTest, LoadingAgainKeepsActionsAndRebuildsGroups) {
     EXPECT_EQ(actor.BaseAction().animations.Count(), 5);
 }
 
+TEST_F(ActorSetTest, SpineBlocksAppendBoneLimitsWithTheirOwnDefaults) {
+    TextDocument document = Document(
+        "BEGIN spine AIM\n  ATOM Name = root\n  FLOATS LimitMin = 1 2 3\n"
+        "  FLOATS LimitMax = 4 5 6\n  FLOAT Speed = 7\n  FLOAT Weight = 0.5\nEND\n"
+        "BEGIN spine AIM\nEND\n");
+    t3dActor actor(&model_);
+    actor.LoadDocument(document);
+    ASSERT_EQ(actor.Actions().Count(), 1);
+    const SharedArray<BoneLimit, 1>& limits = actor.Actions()[0].boneLimits;
+    ASSERT_EQ(limits.Count(), 2);
+    EXPECT_TRUE(limits[0].bone.IsText("root"));
+    ExpectVec3(limits[0].limitMin, 1.0f, 2.0f, 3.0f);
+    ExpectVec3(limits[0].limitMax, 4.0f, 5.0f, 6.0f);
+    ExpectVec3(limits[0].speed, 7.0f, 7.0f, 7.0f);
+    EXPECT_FLOAT_EQ(limits[0].weight, 0.5f);
+    EXPECT_TRUE(limits[1].bone.IsText("pelvis"));
+    ExpectVec3(limits[1].limitMin, 0.0f, 0.0f, 0.0f);
+    ExpectVec3(limits[1].limitMax, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(actor.Actions()[0].animations.Count(), 0);
+}
+
 // Track ids are 8-bit and 255 is the main tracker: 300 named groups keep the
 // first 249 beside "ALL", with one line in the main log.
 TEST_F(ActorSetTest, GroupsBeyondTheTrackersAreCapped) {
