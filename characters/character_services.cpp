@@ -59,6 +59,12 @@ void InstallCharacterServices() {
     queries.getAbilityLevel = [](DbCharacter* character, Atom ability) {
         return character ? CharacterAbilities::GetAbilityLevel(*character, ability) : 0;
     };
+    queries.getProficiency = [](DbCharacter* character, Atom ability) {
+        return character ? CharacterAbilities::GetProficiency(*character, ability) : 0.0f;
+    };
+    queries.carriedItems = [](DbCharacter* character) {
+        return character ? CharacterBelongings::GetCarriedItems(*character) : RecordArray();
+    };
     queries.getProficiencyOverLevel = [](DbCharacter* character, Atom ability, int32_t level) {
         return character ? CharacterAbilities::GetProficiencyOverLevel(*character, ability, level)
                          : 0.0f;

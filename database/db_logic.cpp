@@ -218,6 +218,54 @@ bool DbLogic::ScriptFalse(ScriptRoutineThread* thread, DbObject* record,
     return AnswerTruth(thread, record, arguments, false);
 }
 
+LogicRecordHooks& GetLogicRecordHooks() {
+    static LogicRecordHooks hooks;
+    return hooks;
+}
+
+// ---------------------------------------------------------------------------
+// Conditions and triggers: the rules' bodies.
+
+void DbCondition::OnCreated() {
+    DbLogic::OnCreated();
+    GetLogicRecordHooks().conditionCreated(*this);
+}
+void DbCondition::OnPartOfDay() {
+    GetLogicRecordHooks().conditionPartOfDay(*this);
+}
+void DbCondition::Evaluate() {
+    DbLogic::Evaluate();
+    GetLogicRecordHooks().conditionEvaluate(*this);
+}
+bool DbCondition::TestFor(DbCharacter* character) {
+    const LogicRecordHooks& hooks = GetLogicRecordHooks();
+    return hooks.conditionTestFor ? hooks.conditionTestFor(*this, character)
+                                  : DbLogic::TestFor(character);
+}
+bool DbCondition::Fire() {
+    const LogicRecordHooks& hooks = GetLogicRecordHooks();
+    return hooks.conditionFire ? hooks.conditionFire(*this, nullptr) : DbLogic::Fire();
+}
+bool DbCondition::FireFor(DbCharacter* character) {
+    const LogicRecordHooks& hooks = GetLogicRecordHooks();
+    return hooks.conditionFire ? hooks.conditionFire(*this, character) : DbLogic::Fire();
+}
+
+void DbTrigger::OnCreated() {
+    DbLogic::OnCreated();
+    GetLogicRecordHooks().triggerCreated(*this);
+}
+void DbTrigger::OnPartOfDay() {
+    GetLogicRecordHooks().triggerPartOfDay(*this);
+}
+bool DbTrigger::Fire() {
+    const LogicRecordHooks& hooks = GetLogicRecordHooks();
+    return hooks.triggerFire ? hooks.triggerFire(*this) : DbLogic::Fire();
+}
+void DbTrigger::Untrigger() {
+    GetLogicRecordHooks().triggerUntrigger(*this);
+}
+
 // ---------------------------------------------------------------------------
 // The kinds.
 

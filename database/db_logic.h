@@ -15,8 +15,33 @@
 #include "database/db_root.h"
 #include "database/db_routine_call.h"
 #include "database/db_schema.h"
+#include "foundation/seam.h"
 
 class DbCharacter;
+class DbCondition;
+class DbTrigger;
+
+// The game rules behind the conditions' and triggers' own operations, built
+// above the database. The rules fill these when the game starts
+// (InstallLogicRules); with an entry left empty the operation keeps the logic
+// base's behaviour (the record is refreshed) or does nothing.
+struct LogicRecordHooks {
+    SeamEntry<void(DbCondition& condition)> conditionCreated{"LogicRecordHooks::conditionCreated"};
+    SeamEntry<void(DbCondition& condition)> conditionEvaluate{
+        "LogicRecordHooks::conditionEvaluate"};
+    SeamEntry<bool(DbCondition& condition, DbCharacter* character)> conditionTestFor{
+        "LogicRecordHooks::conditionTestFor"};
+    // Fires the condition for the game (null) or for one character.
+    SeamEntry<bool(DbCondition& condition, DbCharacter* character)> conditionFire{
+        "LogicRecordHooks::conditionFire"};
+    SeamEntry<void(DbCondition& condition)> conditionPartOfDay{
+        "LogicRecordHooks::conditionPartOfDay"};
+    SeamEntry<void(DbTrigger& trigger)> triggerCreated{"LogicRecordHooks::triggerCreated"};
+    SeamEntry<bool(DbTrigger& trigger)> triggerFire{"LogicRecordHooks::triggerFire"};
+    SeamEntry<void(DbTrigger& trigger)> triggerPartOfDay{"LogicRecordHooks::triggerPartOfDay"};
+    SeamEntry<void(DbTrigger& trigger)> triggerUntrigger{"LogicRecordHooks::triggerUntrigger"};
+};
+LogicRecordHooks& GetLogicRecordHooks();
 
 class DbLogic : public DbObject {
 public:
@@ -35,14 +60,17 @@ public:
     virtual void Evaluate();
     // Whether the record holds for one character; the base refreshes.
     virtual bool TestFor(DbCharacter* character);
-    // Fires the record for the whole game; the base refreshes.
+    // Fires the record for the whole game (the scripts' "Trigger"); the base
+    // refreshes.
     virtual bool Fire();
-    // Fires the record for one character; the base fires it for the game.
+    // Fires the record for one character (the scripts' "TriggerFor"); the base
+    // fires it for the game.
     virtual bool FireFor(DbCharacter* character);
 
     // When dirty: clears the flag, evaluates, and when "IsTrue" changed starts
     // the routines of the on-true list (now true) or the on-false list (now
     // false). Answers "IsTrue" != 0; a clean record answers without evaluating.
+    // (The scripts' "Test".)
     bool Refresh();
     bool IsDirty() const { return dirty_ != 0; }
 
@@ -76,6 +104,13 @@ class DbCondition : public DbLogic {
 public:
     DbCondition() = default;
     Atom GetKind() const override;  // "condition"
+    // Each runs the rules' body (LogicRecordHooks).
+    void OnCreated() override;
+    void OnPartOfDay() override;
+    void Evaluate() override;
+    bool TestFor(DbCharacter* character) override;
+    bool Fire() override;
+    bool FireFor(DbCharacter* character) override;
     DB_SCHEMA_DECLARE();
 
     // 1-18 definition, 19 state.
@@ -104,6 +139,14 @@ class DbTrigger : public DbLogic {
 public:
     DbTrigger() = default;
     Atom GetKind() const override;  // "trigger"
+    // Each runs the rules' body (LogicRecordHooks). A trigger's value is only
+    // ever set, never computed: Evaluate is the base's. FireFor is the base's
+    // (the trigger fires for the game, the character aside).
+    void OnCreated() override;
+    void OnPartOfDay() override;
+    bool Fire() override;
+    // Turns the trigger off again (the scripts' "UnTrigger").
+    void Untrigger();
     DB_SCHEMA_DECLARE();
 
     // 1 definition, 2-3 state.
@@ -191,6 +234,14 @@ public:
     DbQuest() = default;
     Atom GetKind() const override;  // "quest"
     DB_SCHEMA_DECLARE();
+
+    // Done / active (done or not), and the character among the quest's Players.
+    bool IsDoneFor(const DbObject* character) const {
+        return IsDone != 0 && character && Players.IndexOf(const_cast<DbObject*>(character)) >= 0;
+    }
+    bool IsActiveFor(const DbObject* character) const {
+        return IsActive != 0 && character && Players.IndexOf(const_cast<DbObject*>(character)) >= 0;
+    }
 
     // 0-11 definition, 12-14 state.
     DbObject* ParentQuest = nullptr;

@@ -421,6 +421,12 @@ Atom DbArena::GetKind() const {
 Atom DbCrowd::GetKind() const {
     return AtomOf<"crowd">();
 }
+bool DbCrowd::AreAllMembersDead() const {
+    for (DbObject* member : Members) {
+        if (member && GetIntProperty(member, AtomOf<"IsDead">()) == 0) return false;
+    }
+    return true;
+}
 Atom DbCrowd::GetFamily() const {
     return AtomOf<"crowd">();
 }

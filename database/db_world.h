@@ -283,6 +283,10 @@ public:
     Atom GetFamily() const override;  // "crowd"
     DB_SCHEMA_DECLARE();
 
+    // Whether every record of Members has its "IsDead" set; true for an empty
+    // list. A null entry counts as gone.
+    bool AreAllMembersDead() const;
+
     // 0-1 definition, 2-5 state. (The INTEGER field IsDead hides
     // DbRoot::IsDead() inside this class.)
     Atom STR_Desc;

@@ -1,5 +1,9 @@
 #include "database/record_body.h"
 
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
 #include "database/db_root.h"
 #include "foundation/log.h"
 
@@ -38,7 +42,24 @@ int32_t FieldSize(const TypedValue& field) {
     }
 }
 
-void InvalidateChildrenAt(DbRoot* record, int32_t depth) {
+// Whether the record is one of the records the descent came through.
+bool IsOnPath(const std::vector<DbRoot*>& path, const DbRoot* record) {
+    return std::find(path.begin(), path.end(), record) != path.end();
+}
+
+// A dependents cycle written in the data ends at the record that closes it:
+// that record is invalidated again (it is already marked) but not descended
+// into. The module log hears of each record (by name) closing a cycle once.
+void NoteCycle(const DbRoot* record) {
+    static std::unordered_set<int32_t> noted;  // by id: the data names the cycle
+    if (!noted.insert(record->Id().Value()).second) return;
+    CurrentLog->Printf(
+        "DbObject::InvalidateChildren(%s) warning: the record is its own dependent "
+        "through other records; invalidation stops there.",
+        record->Id().Text());
+}
+
+void InvalidateChildrenAt(DbRoot* record, int32_t depth, std::vector<DbRoot*>& path) {
     if (!record) return;
     if (depth >= kMaxInvalidateDepth) {
         CurrentLog->Printf(
@@ -52,9 +73,16 @@ void InvalidateChildrenAt(DbRoot* record, int32_t depth) {
     for (int i = 0; i < dependents.Count(); ++i) {
         if (DbObject* dependent = dependents[i]) dependent->Invalidate();
     }
+    path.push_back(record);
     for (int i = 0; i < dependents.Count(); ++i) {
-        InvalidateChildrenAt(dependents[i], depth + 1);
+        DbRoot* dependent = dependents[i];
+        if (dependent && IsOnPath(path, dependent)) {
+            NoteCycle(dependent);
+            continue;
+        }
+        InvalidateChildrenAt(dependent, depth + 1, path);
     }
+    path.pop_back();
 }
 
 }  // namespace
@@ -147,11 +175,13 @@ bool RefersTo(DbRoot* record, const DbRoot* target, bool atoms) {
 void InvalidateTree(DbRoot* record) {
     if (!record) return;
     record->Invalidate();
-    InvalidateChildrenAt(record, 0);
+    std::vector<DbRoot*> path;
+    InvalidateChildrenAt(record, 0, path);
 }
 
 void InvalidateChildren(DbRoot* record) {
-    InvalidateChildrenAt(record, 0);
+    std::vector<DbRoot*> path;
+    InvalidateChildrenAt(record, 0, path);
 }
 
 int32_t MemorySize(DbRoot* record) {

@@ -46,8 +46,9 @@ bool RefersTo(DbRoot* record, const DbRoot* target, bool atoms);
 void InvalidateTree(DbRoot* record);
 // Calls Invalidate of each dependent, then InvalidateChildren of each
 // dependent, depth first. A record reached along two paths is invalidated
-// twice. Dependents never form a cycle; should one appear anyway, the descent
-// stops at kMaxInvalidateDepth levels instead of running the stack out.
+// twice. Dependents are meant to form no cycle; a cycle written in the data
+// ends at the record that closes it (one line to the module log per record),
+// and a chain deeper than kMaxInvalidateDepth levels is cut there.
 void InvalidateChildren(DbRoot* record);
 inline constexpr int32_t kMaxInvalidateDepth = 256;
 

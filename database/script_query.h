@@ -38,6 +38,12 @@ struct CharacterQueryServices {
     // proficiency above a level.
     SeamEntry<int32_t(DbCharacter* character, Atom ability)> getAbilityLevel{
         "CharacterQueryServices::getAbilityLevel"};
+    // The character's proficiency in the ability (0.0 without it).
+    SeamEntry<float(DbCharacter* character, Atom ability)> getProficiency{
+        "CharacterQueryServices::getProficiency"};
+    // Every item the character carries (inventory and set gems), each once.
+    SeamEntry<RecordArray(DbCharacter* character)> carriedItems{
+        "CharacterQueryServices::carriedItems"};
     SeamEntry<float(DbCharacter* character, Atom ability, int32_t level)> getProficiencyOverLevel{
         "CharacterQueryServices::getProficiencyOverLevel"};
     SeamEntry<void(DbCharacter* character, Atom ability, float amount)> improveAbility{

@@ -37,6 +37,10 @@ struct GameServices {
     // A location event without a world object of its own is offered to a
     // player: its test runs and, when it passes, it fires for that player.
     SeamEntry<void(DbObject* event, DbObject* player)> tryFireEvent{"GameServices::tryFireEvent"};
+    // One action line about a logic record for every player's interface
+    // (LogRecordAction).
+    SeamEntry<void(DbObject* record, Atom word1, Atom word2, Atom word3)> logRecordAction{
+        "GameServices::logRecordAction"};
 
     // ---- magic effects
     // The character loses that much health (resistances already applied).

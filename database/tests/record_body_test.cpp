@@ -330,13 +330,17 @@ TEST_F(RecordBodyTest, InvalidationGoesDownTheDependentsDepthFirst) {
     InvalidateChildren(&a);
     EXPECT_EQ(log, (std::vector<std::string>{"c", "d"}));
 
-    // A cycle (which the game never builds) ends instead of running away.
+    // A cycle written in the data ends at the record that closes it, which is
+    // marked again but not descended into; so does a record its own dependent.
     log.clear();
     b.Dependents().Release();
     *d.Dependents().AppendOne() = &root;
     InvalidateTree(&root);
-    EXPECT_GT(log.size(), 10u);
-    EXPECT_LT(log.size(), 10000u);
+    EXPECT_EQ(log, (std::vector<std::string>{"root", "a", "b", "c", "d", "root"}));
+    log.clear();
+    *b.Dependents().AppendOne() = &b;
+    InvalidateChildren(&b);
+    EXPECT_EQ(log, (std::vector<std::string>{"b"}));
 }
 
 TEST_F(RecordBodyTest, MemorySizeCountsEachFieldByKind) {

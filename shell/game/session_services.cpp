@@ -7,6 +7,7 @@
 #include "interface/ui_document.h"
 #include "rules/game_episode.h"
 #include "rules/location_rules.h"
+#include "rules/logic_conditions.h"
 #include "shell/game/client_link.h"
 #include "shell/game/game_session.h"
 #include "shell/game/tlts_shell.h"
@@ -42,6 +43,7 @@ void InstallSessionServices() {
     InstallWorldServices();
     InstallGameRules();
     InstallLocationRules();
+    InstallLogicRules();
     InstallCharacterServices();
 
     WorldHooks& hooks = GetWorldHooks();

@@ -7,6 +7,7 @@
 
 #include "characters/character_links.h"
 #include "database/db_character.h"
+#include "database/db_logic.h"
 #include "database/record_services.h"
 #include "database/script_query.h"
 #include "interface/interface_hooks.h"
@@ -43,6 +44,9 @@ const std::vector<std::string> kStillEmpty = {
     "GameServices::cancelAllActions",
     // The logic records' events and triggers.
     "GameServices::tryFireEvent",
+    // The players' action log, which the player records relay to their
+    // interfaces.
+    "GameServices::logRecordAction",
     // What magic effects ask of the characters and their items.
     "GameServices::drainHealth",
     "GameServices::activeMagicEffects",
@@ -65,7 +69,8 @@ TEST_F(Seams, EveryEntryOfABuiltSubsystemIsFilledOnceTheServerStarted) {
          {SeamEntries(GetRecordServices()), SeamEntries(GetCharacterQueryServices()),
           SeamEntries(GetWorldHooks()), SeamEntries(GetGameServices()),
           SeamEntries(GetInterfaceHooks()), SeamEntries(GetSceneHooks()),
-          SeamEntries(GetCharacterRecordHooks()), SeamEntries(GetCharacterLinks())}) {
+          SeamEntries(GetCharacterRecordHooks()), SeamEntries(GetCharacterLinks()),
+          SeamEntries(GetLogicRecordHooks())}) {
         for (const SeamEntryState& entry : table) {
             if (!entry.filled) empty.push_back(entry.name);
         }
