@@ -113,6 +113,10 @@ public:
     // TrackCell with a hint, else FindFreeCell. The location is not consulted:
     // there is one grid for the whole game.
     static PathRecord* FindCell(WorldProxy* location, const Vec3& point, PathRecord* hint);
+    // A magic object made from the request, placed, shown unless the location
+    // is hidden, and kept with the location's effects; null when none is made
+    // (world/shared_proxy.cpp).
+    WorldProxy* SpawnMagic(const MagicRequest& request) override;
     // Destroys every magic object of the location.
     void ReleaseEffects() override;
     // A magic object the location owns from now on (appended to its effects).

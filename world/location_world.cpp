@@ -8,6 +8,7 @@
 #include "world/location_proxy.h"
 #include "world/object_path.h"
 #include "world/path_grid.h"
+#include "world/shared_proxy.h"
 #include "world/world_hooks.h"
 
 namespace {
@@ -111,4 +112,5 @@ void InstallWorldServices() {
     InstallModelDefinitionServices();
     InstallObjectPathServices();
     GetWorldRecordHooks().createLocationProxy = &CreateLocationProxy;
+    InstallMagicServices();
 }

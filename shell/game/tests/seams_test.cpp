@@ -41,10 +41,8 @@ const std::vector<std::string> kStillEmpty = {
     "CharacterQueryServices::spellSchools",
     "CharacterQueryServices::proxyHeading",
     "CharacterQueryServices::resolvePath",
-    // The game rules' magic effects, which spell requests hold.
-    "WorldHooks::copyMagicEffect",
-    "WorldHooks::destroyMagicEffect",
-    "WorldHooks::magicEffectDuration",
+    // The characters' side of magic objects.
+    "WorldHooks::applyMagic",
     "GameServices::updateMagic",
     "GameServices::updateCombatBrain",
     "GameServices::cancelAllActions",

@@ -1,0 +1,122 @@
+#include "world/shared_proxy.h"
+
+#include "database/db_root.h"
+#include "script/script_craft.h"
+#include "script/script_host.h"
+#include "world/location_proxy.h"
+#include "world/magic_proxy.h"
+#include "world/object_path.h"
+#include "world/placed_proxy.h"
+#include "world/world_hooks.h"
+
+WorldProxy* LocationProxy::SpawnMagic(const MagicRequest& request) {
+    MagicProxy* magic = MagicProxy::Create(request);
+    if (!magic) return nullptr;
+    magic->ApplyPlacement();
+    // A spell spawned into a hidden location stays hidden until it shows.
+    magic->SetShown(!IsHidden());
+    AddEffect(magic);
+    return magic;
+}
+
+WorldProxy* MagicRequest::Dispatch(const MagicRequest& request) {
+    if (request.visual.IsValid() && request.location &&
+        request.location->GetFamily() == AtomOf<"location">()) {
+        if (LocationProxy* location = LocationProxy::FromProxy(ProxyOfRecord(request.location)))
+            return location->SpawnMagic(request);
+    }
+    if (request.focus && request.effect && request.focus->GetFamily() == AtomOf<"character">()) {
+        GetWorldHooks().applyMagic(request.focus, request.effect);
+    }
+    return nullptr;
+}
+
+namespace {
+
+WorldProxy* HostObject(ScriptHost& host) {
+    return static_cast<WorldProxy*>(host.GetProxy());
+}
+
+MagicEffect* ParseEffect(const AtomArray& words, float strength) {
+    return GetWorldHooks().parseMagicEffect(words, strength);
+}
+
+void SetEffectDuration(MagicEffect* effect, float seconds) {
+    if (float* duration = GetWorldHooks().magicEffectDuration(effect)) *duration = seconds;
+}
+
+void DestroyEffect(MagicEffect* effect) {
+    GetWorldHooks().destroyMagicEffect(effect);
+}
+
+bool SpotPlacement(DbObject* record, Atom group, Atom name, int32_t index, Vec3& position,
+                   Vec3& orientation) {
+    return GetSpotPlacement(record, group, name, index, position, orientation);
+}
+
+WorldProxy* ResolveObject(ScriptHost& host, Atom path) {
+    if (!path.IsValid()) return nullptr;
+    const ObjectPath parsed(path.Text());
+    if (WorldProxy* self = HostObject(host)) return self->FindProxyByPath(parsed);
+    return FindProxyByPath(parsed);
+}
+
+DbObject* ResolveRecord(ScriptHost& host, Atom path, bool anyRecord) {
+    WorldProxy* object = ResolveObject(host, path);
+    if (object || !anyRecord || !path.IsValid()) return object ? object->GetRecord() : nullptr;
+    return ResolvePath(host.GetRecord(), ObjectPath(path.Text()));
+}
+
+DbObject* HostLocation(ScriptHost& host) {
+    RecordProxy* location =
+        ScriptHost::FindHostLocation ? ScriptHost::FindHostLocation(host) : nullptr;
+    return location ? static_cast<WorldProxy*>(location)->GetRecord() : nullptr;
+}
+
+bool BeginPlacement(ScriptHost& host, Atom path, DbObject* location, Vec3& position,
+                    Vec3& orientation) {
+    const ObjectPath parsed(path.Text());
+    Atom group;
+    ObjectHandle link;
+    WorldProxy* self = HostObject(host);
+    WorldProxy* reached = self ? self->FindProxyByPathWithLinks(parsed, group, link)
+                               : FindProxyByPathWithLinks(parsed, group, link);
+    if (reached && reached->GetRecord() && FindVisualComponent(reached)) {
+        GetSpotPlacement(reached->GetRecord(), group, link.id, link.number, position, orientation);
+        return true;
+    }
+    if (!link.id.IsValid()) return false;
+    return GetSpotPlacement(location, group, link.id, link.number, position, orientation);
+}
+
+RecordProxy* Dispatch(const CraftOrder& order) {
+    MagicRequest request;
+    // The request keeps a copy of the command's effect.
+    request.effect = order.effect ? GetWorldHooks().copyMagicEffect(order.effect) : nullptr;
+    request.owner = order.owner;
+    request.location = order.location;
+    request.visual = order.visual;
+    request.focus = order.focus;
+    request.spotGroup = order.spotGroup;
+    request.spotName = order.spotName;
+    request.spotIndex = order.spotIndex;
+    request.targetPosition = order.targetPosition;
+    request.targetOrientation = order.targetOrientation;
+    request.originPosition = order.originPosition;
+    request.originOrientation = order.originOrientation;
+    return MagicRequest::Dispatch(request);
+}
+
+}  // namespace
+
+void InstallMagicServices() {
+    CraftServices& services = GetCraftServices();
+    services.parseEffect = &ParseEffect;
+    services.setEffectDuration = &SetEffectDuration;
+    services.destroyEffect = &DestroyEffect;
+    services.spotPlacement = &SpotPlacement;
+    services.resolveRecord = &ResolveRecord;
+    services.hostLocation = &HostLocation;
+    services.beginPlacement = &BeginPlacement;
+    services.dispatch = &Dispatch;
+}
