@@ -113,6 +113,14 @@ public:
     // TrackCell with a hint, else FindFreeCell. The location is not consulted:
     // there is one grid for the whole game.
     static PathRecord* FindCell(WorldProxy* location, const Vec3& point, PathRecord* hint);
+    // Creates the record that the spot names (an item from the template
+    // `name` for the group "ITEMS", else a new instance of the definition
+    // `name`), moves it into this location and onto the spot; nothing when no
+    // record is made (world/shared_proxy.cpp).
+    void CreateSpotObject(Atom group, Atom name, int32_t index) override;
+    // Destroys the record of the item standing on the spot; anything else on
+    // the spot stays.
+    void RemoveSpotObject(Atom group, Atom name, int32_t index) override;
     // A magic object made from the request, placed, shown unless the location
     // is hidden, and kept with the location's effects; null when none is made
     // (world/shared_proxy.cpp).

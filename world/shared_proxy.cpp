@@ -1,5 +1,6 @@
 #include "world/shared_proxy.h"
 
+#include "database/db_ops.h"
 #include "database/db_root.h"
 #include "script/script_craft.h"
 #include "script/script_host.h"
@@ -8,6 +9,20 @@
 #include "world/object_path.h"
 #include "world/placed_proxy.h"
 #include "world/world_hooks.h"
+
+void LocationProxy::CreateSpotObject(Atom group, Atom name, int32_t index) {
+    DbObject* created =
+        group.IsText("ITEMS") ? GetWorldHooks().generateItem(name) : DbCreateInstance(name, 0, 0);
+    if (!created) return;
+    GetWorldHooks().travel(created, record_);
+    created->TakeSpot(group, name, index);
+}
+
+void LocationProxy::RemoveSpotObject(Atom group, Atom name, int32_t index) {
+    WorldProxy* occupant = FindObjectOnSpot(group, name, index);
+    if (!occupant || !occupant->KindName().IsText("item")) return;
+    if (DbObject* record = occupant->GetRecord()) record->Destroy();
+}
 
 WorldProxy* LocationProxy::SpawnMagic(const MagicRequest& request) {
     MagicProxy* magic = MagicProxy::Create(request);

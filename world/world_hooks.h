@@ -76,6 +76,14 @@ struct WorldHooks {
         "WorldHooks::magicEffectCaster"};
     SeamEntry<Atom(const MagicEffect* effect)> magicEffectBranch{"WorldHooks::magicEffectBranch"};
 
+    // ---- records
+    // A new item made from the item template of that name; null when none is
+    // made.
+    SeamEntry<DbObject*(Atom name)> generateItem{"WorldHooks::generateItem"};
+    // The record's travel operation: it moves into the target location or
+    // through the target exit.
+    SeamEntry<void(DbObject* record, DbObject* target)> travel{"WorldHooks::travel"};
+
     // ---- characters
     // Adds or renews a copy of the effect on the character.
     SeamEntry<void(DbObject* character, const MagicEffect* effect)> applyMagic{

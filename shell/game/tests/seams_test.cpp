@@ -41,7 +41,9 @@ const std::vector<std::string> kStillEmpty = {
     "CharacterQueryServices::spellSchools",
     "CharacterQueryServices::proxyHeading",
     "CharacterQueryServices::resolvePath",
-    // The characters' side of magic objects.
+    // The records' travel operation, and the characters' side of magic
+    // objects.
+    "WorldHooks::travel",
     "WorldHooks::applyMagic",
     "GameServices::updateMagic",
     "GameServices::updateCombatBrain",

@@ -1,5 +1,6 @@
-// Magic objects in a location: spawned by the Craft command, timed, hit by
-// contacts and removed after they hide.
+// What the kinds of world objects share: magic objects in a location (spawned
+// by the Craft command, timed, hit by contacts and removed after they end) and
+// the objects that spots name.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "database/db_character.h"
+#include "database/db_ops.h"
 #include "database/db_world.h"
 #include "database/script_query.h"
 #include "database/storage.h"
@@ -33,6 +35,7 @@ FakeEffect* Fake(MagicEffect* effect) {
 
 int liveEffects = 0;
 std::vector<std::string> applied;
+std::vector<DbObject*> travelled;
 
 void InstallFakeMagicHooks() {
     WorldHooks& hooks = GetWorldHooks();
@@ -60,9 +63,18 @@ void InstallFakeMagicHooks() {
     hooks.applyMagic = [](DbObject* character, const MagicEffect*) {
         applied.push_back(character->Id().Text());
     };
+    hooks.generateItem = [](Atom name) {
+        applied.push_back(std::string("generate ") + name.Text());
+        return DbCreateInstance(name, 0, 0);
+    };
+    hooks.travel = [](DbObject* record, DbObject* target) {
+        travelled.push_back(record);
+        applied.push_back(std::string("travel ") + record->Id().Text() + " " +
+                          (target ? target->Id().Text() : "-"));
+    };
 }
 
-class MagicSpawnTest : public ::testing::Test {
+class SharedProxyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         folder_.Write("user.txt", "tester\n");
@@ -85,10 +97,12 @@ protected:
                                                    {"CHA_Hero", "character"},
                                                    {"CHA_Foe", "character"},
                                                    {"CHA_Friend", "character"},
-                                                   {"PRP_Door", "prop"}}));
+                                                   {"PRP_Door", "prop"},
+                                                   {"ITM_Key", "weapon"}}));
         MagicProxy::ResetNameCounter();
         liveEffects = 0;
         applied.clear();
+        travelled.clear();
         hall_ = LocationProxy::FromProxy(FindLocationProxy(ObjectHandle(A("LOC_HALL"), 0)));
         ASSERT_NE(hall_, nullptr);
     }
@@ -143,7 +157,7 @@ protected:
 
 const std::vector<const char*> kWords = {"s", "s", "trap", "damage", "p", "+", "MAGIC"};
 
-TEST_F(MagicSpawnTest, CraftWithAVisualSpawnsAMagicObjectWithACopyOfTheCreateList) {
+TEST_F(SharedProxyTest, CraftWithAVisualSpawnsAMagicObjectWithACopyOfTheCreateList) {
     hall_->SetShown(true);
     ScriptValueList* create = hall_->Host().FindOrCreateList(A("Create"));
     *create->AppendOne() = ScriptValue::FromAtom(A("spark"));
@@ -178,7 +192,7 @@ TEST_F(MagicSpawnTest, CraftWithAVisualSpawnsAMagicObjectWithACopyOfTheCreateLis
     EXPECT_EQ(LocationProxy::EffectCount(hall_), 0);
 }
 
-TEST_F(MagicSpawnTest, ASpellCraftedIntoAHiddenLocationStaysHiddenUntilItShows) {
+TEST_F(SharedProxyTest, ASpellCraftedIntoAHiddenLocationStaysHiddenUntilItShows) {
     Craft(kWords, {"VISUAL", "FX_Spark"});
     ASSERT_EQ(LocationProxy::EffectCount(hall_), 1);
     WorldProxy* magic = LocationProxy::EffectAt(hall_, 0);
@@ -206,7 +220,7 @@ TEST_F(MagicSpawnTest, ASpellCraftedIntoAHiddenLocationStaysHiddenUntilItShows) 
     EXPECT_EQ(LocationProxy::EffectAt(hall_, 0), magic);
 }
 
-TEST_F(MagicSpawnTest, CraftWithoutAVisualAppliesTheEffectToACharacterFocus) {
+TEST_F(SharedProxyTest, CraftWithoutAVisualAppliesTheEffectToACharacterFocus) {
     hall_->SetShown(true);
     Craft(kWords, {"FOCUS", "CHA_Foe"});
     EXPECT_EQ(LocationProxy::EffectCount(hall_), 0);
@@ -224,7 +238,7 @@ TEST_F(MagicSpawnTest, CraftWithoutAVisualAppliesTheEffectToACharacterFocus) {
     EXPECT_EQ(applied, std::vector<std::string>{"CHA_Foe"});
 }
 
-TEST_F(MagicSpawnTest, TheSpawnCountdownTimesOutAfter150LogicPasses) {
+TEST_F(SharedProxyTest, TheSpawnCountdownTimesOutAfter150LogicPasses) {
     hall_->SetShown(true);
     ASSERT_NE(hall_->SpawnMagic(Request(1)), nullptr);
     for (int pass = 1; pass < 150; ++pass)
@@ -238,7 +252,7 @@ TEST_F(MagicSpawnTest, TheSpawnCountdownTimesOutAfter150LogicPasses) {
     EXPECT_EQ(LocationProxy::EffectCount(hall_), 0);
 }
 
-TEST_F(MagicSpawnTest, AHiddenMagicObjectGoesAtTheNextUpdateAndTheOthersKeepTheirOrder) {
+TEST_F(SharedProxyTest, AHiddenMagicObjectGoesAtTheNextUpdateAndTheOthersKeepTheirOrder) {
     hall_->SetShown(true);
     WorldProxy* first = hall_->SpawnMagic(Request());
     WorldProxy* middle = hall_->SpawnMagic(Request());
@@ -262,7 +276,7 @@ private:
     DbObject* record_;
 };
 
-TEST_F(MagicSpawnTest, HitSwitchesFollowWhoIsTouched) {
+TEST_F(SharedProxyTest, HitSwitchesFollowWhoIsTouched) {
     MagicRequest request;
     request.owner = test_support::Record("CHA_Hero");
     request.focus = test_support::Record("CHA_Foe");
@@ -291,7 +305,7 @@ TEST_F(MagicSpawnTest, HitSwitchesFollowWhoIsTouched) {
                  "enemy");
 }
 
-TEST_F(MagicSpawnTest, OnceCollapsesOnTheFirstContactWithTheRecordInDollar) {
+TEST_F(SharedProxyTest, OnceCollapsesOnTheFirstContactWithTheRecordInDollar) {
     hall_->SetShown(true);
     MagicRequest request = Request();
     request.hitEnemy = A("once");
@@ -314,7 +328,7 @@ TEST_F(MagicSpawnTest, OnceCollapsesOnTheFirstContactWithTheRecordInDollar) {
     EXPECT_EQ(LocationProxy::EffectCount(hall_), 0);
 }
 
-TEST_F(MagicSpawnTest, OtherSwitchesHitAtEveryContactAndContactWhileTouching) {
+TEST_F(SharedProxyTest, OtherSwitchesHitAtEveryContactAndContactWhileTouching) {
     hall_->SetShown(true);
     MagicRequest request = Request(2);
     request.owner = test_support::Record("CHA_Hero");
@@ -341,6 +355,53 @@ TEST_F(MagicSpawnTest, OtherSwitchesHitAtEveryContactAndContactWhileTouching) {
     magic->Update(0);
     EXPECT_EQ(applied.size(), 2u);
     EXPECT_EQ(magic->ContactRecords().Count(), 1);  // the foe still touches
+}
+
+// A world object of an item standing on a spot.
+class ItemOnSpot : public PlacedProxy {
+public:
+    explicit ItemOnSpot(DbObject* record, const char* kind) : record_(record), kind_(kind) {}
+    DbObject* GetRecord() override { return record_; }
+    Atom KindName() override { return A(kind_); }
+
+private:
+    DbObject* record_;
+    const char* kind_;
+};
+
+TEST_F(SharedProxyTest, SpotsCreateTheirObjectsAndLoseTheirItems) {
+    hall_->CreateSpotObject(A("ITEMS"), A("ITM_Key"), 2);
+    hall_->CreateSpotObject(A("props"), A("PRP_Door"), 0);
+    hall_->CreateSpotObject(A("props"), A("PRP_Nothing"), 0);  // no definition: nothing
+    EXPECT_EQ(applied, (std::vector<std::string>{"generate ITM_Key", "travel ITM_Key LOC_HALL",
+                                                 "travel PRP_Door LOC_HALL"}));
+    ASSERT_EQ(travelled.size(), 2u);
+
+    // Only an item on the spot is removed.
+    auto* hallRecord = static_cast<DbLocation*>(hall_->GetRecord());
+    DbObject* key = travelled[0];
+    DbObject* door = travelled[1];
+    const ObjectHandle keyHandle(key);
+    const ObjectHandle doorHandle(door);
+    auto* keyProxy = new ItemOnSpot(key, "item");
+    auto* doorProxy = new ItemOnSpot(door, "prop");
+    key->SetProxy(keyProxy);
+    door->SetProxy(doorProxy);
+    keyProxy->SpotGroup = A("ITEMS");
+    keyProxy->SpotName = A("ITM_Key");
+    keyProxy->SpotIndex = 2;
+    doorProxy->SpotGroup = A("props");
+    doorProxy->SpotName = A("PRP_Door");
+    *hallRecord->Items.AppendOne() = key;
+    *hallRecord->Props.AppendOne() = door;
+
+    hall_->RemoveSpotObject(A("props"), A("PRP_Door"), 0);
+    hall_->RemoveSpotObject(A("ITEMS"), A("ITM_Key"), 1);  // another index: empty
+    EXPECT_NE(DbFindObject(doorHandle.id, doorHandle.number), nullptr);
+    EXPECT_NE(DbFindObject(keyHandle.id, keyHandle.number), nullptr);
+    hall_->RemoveSpotObject(A("ITEMS"), A("ITM_Key"), 2);
+    EXPECT_EQ(DbFindObject(keyHandle.id, keyHandle.number), nullptr);
+    EXPECT_NE(DbFindObject(doorHandle.id, doorHandle.number), nullptr);
 }
 
 }  // namespace
