@@ -2,6 +2,10 @@
 
 #include "database/script_query.h"
 
+DbCharacter::~DbCharacter() {
+    delete Brain;
+}
+
 const FieldRow DbCharacter::kFields[] = {
     DB_FIELD(DbCharacter, Atom, STR_Name, "STR_Name", kDefinitionField),
     DB_FIELD(DbCharacter, Atom, STR_Desc, "STR_Desc", kDefinitionField),
@@ -158,6 +162,44 @@ const FieldRow DbMonster::kFields[] = {
     DB_FIELD(DbMonster, Integer, Trapped, "Trapped", kStateField),
 };
 DB_SCHEMA_DEFINE(DbMonster, DbCharacter)
+
+CharacterRecordHooks& GetCharacterRecordHooks() {
+    static CharacterRecordHooks hooks;
+    return hooks;
+}
+
+void DbCharacter::OnCreated() {
+    DbObject::OnCreated();
+    GetCharacterRecordHooks().onCreated(*this);
+}
+
+void DbCharacter::Reset() {
+    GetCharacterRecordHooks().reset(*this);
+}
+
+bool DbCharacter::Invalidate() {
+    return GetCharacterRecordHooks().invalidate(*this);
+}
+
+void DbCharacter::OnPartOfDay() {
+    GetCharacterRecordHooks().onPartOfDay(*this);
+}
+
+void DbCharacter::OnFrame() {
+    GetCharacterRecordHooks().onFrame(*this);
+}
+
+void DbCharacter::OnClockTick() {
+    if (PenaltyTurns > 0) --PenaltyTurns;
+}
+
+Atom DbCharacter::GetDescriptionKey(int32_t index) {
+    return index == 0 ? STR_Desc : Atom();
+}
+
+Atom DbCharacter::GetNameKey() {
+    return STR_Name.IsValid() ? STR_Name : Id();
+}
 
 Atom DbCharacter::GetKind() const {
     return AtomOf<"character">();

@@ -20,13 +20,54 @@
 
 #include "database/db_root.h"
 #include "database/db_schema.h"
+#include "foundation/seam.h"
+
+class DbCharacter;
+
+// The characters' rules behind the character record's own operations, built
+// above the database. The characters fill these when the game starts
+// (InstallCharacterServices); with an entry left empty the operation keeps the
+// record root's behaviour (nothing, false).
+struct CharacterRecordHooks {
+    // The after-create step, after the record root's own (OnInstantiated).
+    SeamEntry<void(DbCharacter& character)> onCreated{"CharacterRecordHooks::onCreated"};
+    // Before a load overwrites the fields.
+    SeamEntry<void(DbCharacter& character)> reset{"CharacterRecordHooks::reset"};
+    SeamEntry<bool(DbCharacter& character)> invalidate{"CharacterRecordHooks::invalidate"};
+    SeamEntry<void(DbCharacter& character)> onPartOfDay{"CharacterRecordHooks::onPartOfDay"};
+    SeamEntry<void(DbCharacter& character)> onFrame{"CharacterRecordHooks::onFrame"};
+};
+CharacterRecordHooks& GetCharacterRecordHooks();
+
+// What a character owns of the characters' own code: its combat brain
+// (characters/combat_brain.h derives from this), deleted with the character
+// through the virtual destructor.
+class CharacterBrain {
+public:
+    virtual ~CharacterBrain() = default;
+};
 
 class DbCharacter : public DbObject {
 public:
     DbCharacter() = default;
+    // Deletes the combat brain.
+    ~DbCharacter() override;
 
     Atom GetKind() const override;    // "character"
     Atom GetFamily() const override;  // "character"
+    // Each runs the characters' body (CharacterRecordHooks).
+    void OnCreated() override;
+    void Reset() override;
+    bool Invalidate() override;
+    void OnPartOfDay() override;
+    void OnFrame() override;
+    // One clock turn pays one turn of the pending time: PenaltyTurns goes down
+    // by 1 while it is above 0.
+    void OnClockTick() override;
+    // "STR_Desc" for index 0, -1 for every other index.
+    Atom GetDescriptionKey(int32_t index) override;
+    // "STR_Name", or the record's id when it is -1.
+    Atom GetNameKey() override;
     // The character query words first, then the record's own (CharacterScriptQuery).
     TypedValue ScriptQuery(Atom name, TypedValueArray arguments, DbObject* context) override;
     DB_SCHEMA_DECLARE();
@@ -164,6 +205,29 @@ public:
     RecordArray ForcedEnemy;
     RecordArray ForcedAlly;
     DbObject* DamageEnemy = nullptr;
+
+    // Run-time lists, neither reflected nor saved: the known abilities
+    // (AbilityNames) sorted by what they are, rebuilt from AbilityNames by
+    // the characters' RebuildAbilityLists (which the player's panels call
+    // SortAbilities; their names for each list are given in brackets).
+    // "skill" abilities whose Class is not "quest" (SkillAbilities).
+    AtomArray Skills;
+    // "strike" abilities (StrikeAbilities).
+    AtomArray Strikes;
+    // "skill" abilities whose Class is "quest" (QuestAbilities).
+    AtomArray QuestSkills;
+    // "spell" abilities (SpellAbilities).
+    AtomArray Spells;
+    // The distinct Schools of the known spells whose IsAggressive is 0
+    // (PassiveSpellSchools) / not 0 (AggressiveSpellSchools), in the order
+    // they first appear.
+    AtomArray SpellSchools;
+    AtomArray AggressiveSchools;
+
+    // Run-time member, neither reflected nor saved: the character's combat
+    // brain, made by the characters' code on first use and owned by the
+    // character.
+    CharacterBrain* Brain = nullptr;
 };
 
 class DbPlayer : public DbCharacter {

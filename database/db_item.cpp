@@ -1,5 +1,12 @@
 #include "database/db_item.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "database/db_character.h"
+#include "database/record_body.h"
+#include "database/record_services.h"
+
 const FieldRow DbItem::kFields[] = {
     DB_FIELD(DbItem, Atom, STR_Name, "STR_Name", kDefinitionField),
     DB_FIELD(DbItem, Atoms, STR_Desc, "STR_Desc", kDefinitionField),
@@ -121,20 +128,121 @@ Atom DbItem::GetNameKey() {
     return STR_Name.IsValid() ? STR_Name : Id();
 }
 
+void DbItem::OnCreated() {
+    DbObject::OnCreated();
+    GetRecordServices().itemCreated(this);
+}
+
+void DbItem::Use(DbObject* holder) {
+    GetRecordServices().moveItem(this, holder);
+}
+
+bool DbItem::MatchesAnyKind(const AtomArray& kinds) {
+    if (DbObject::MatchesAnyKind(kinds)) return true;
+    if (Class.IsValid() && kinds.IndexOf(Class) >= 0) return true;
+    const Atom type = GetTypeWord();
+    return type.IsValid() && kinds.IndexOf(type) >= 0;
+}
+
+void DbItem::ComputeUserAlignment(DbCharacter* user) {
+    UserAlignment = 0.0f;
+    if (!user) return;
+    const float mi = std::max({SphereTerran, SphereLunar, SphereSolar});
+    const float mc = std::max({user->SphereTerran, user->SphereLunar, user->SphereSolar});
+    // A largest value of 0 means no sphere at all; so does one below 0 (every
+    // sphere negative), where the profile quotients would only measure noise
+    // and a value near 0 would carry them beyond the float range.
+    if (!(mi > 0.0f) || !(mc > 0.0f)) return;
+    const float d = std::abs(SphereTerran / mi - user->SphereTerran / mc) +
+                    std::abs(SphereLunar / mi - user->SphereLunar / mc) +
+                    std::abs(SphereSolar / mi - user->SphereSolar / mc);
+    const float a = (1.0f - d) * 0.5f + (SphereTerran + SphereLunar + SphereSolar) * 0.0016666667f;
+    // Held to 0..1; a value that is not a number (spheres loaded as NaN) is 0.
+    UserAlignment = a > 0.0f ? std::min(a, 1.0f) : 0.0f;
+}
+
+void DbItem::ImproveProperty(Atom name, float percent) {
+    if (name == AtomOf<"Ease">()) {
+        Weight = Weight - percent * Weight * 0.01f;
+        return;
+    }
+    float* field = GetProperty(this, name).AsFloat();
+    if (!field) return;
+    const float value = *field;
+    float step = percent;
+    float divisor = value * 0.02f;
+    if (name == AtomOf<"Grip">() || name == AtomOf<"Balance">()) {
+        step = percent * 0.1f;
+        divisor = value;
+    }
+    *field = value + (divisor > 1.0f ? step / divisor : step);
+}
+
+bool DbItem::IsBeltItem(DbCharacter*) {
+    return false;
+}
+
+bool DbItem::IsWearable(DbCharacter*) {
+    return false;
+}
+
+int32_t DbItem::GetStackCount() const {
+    return Class == AtomOf<"cumulative">() ? Quantity : 1;
+}
+
+bool DbItem::MatchesKind(Atom word) const {
+    if (!word.IsValid()) return false;
+    if (word == GetKind() || word == Class) return true;
+    if (Materials.IndexOf(word) >= 0) return true;
+    return word == GetTypeWord();
+}
+
+Atom DbItem::GetTypeWord() const {
+    return Atom();
+}
+
 Atom DbWeapon::GetKind() const {
     return AtomOf<"weapon">();
+}
+bool DbWeapon::IsWearable(DbCharacter*) {
+    return true;
+}
+Atom DbWeapon::GetTypeWord() const {
+    return WeaponType;
 }
 Atom DbPotion::GetKind() const {
     return AtomOf<"potion">();
 }
+bool DbPotion::IsBeltItem(DbCharacter*) {
+    return true;
+}
 Atom DbClothing::GetKind() const {
     return AtomOf<"clothing">();
+}
+bool DbClothing::IsWearable(DbCharacter*) {
+    return true;
+}
+Atom DbClothing::GetTypeWord() const {
+    return BodyPart;
 }
 Atom DbUtility::GetKind() const {
     return AtomOf<"utility">();
 }
+bool DbUtility::IsBeltItem(DbCharacter*) {
+    return UtilityType == AtomOf<"belt">() || UtilityType == AtomOf<"offensive">() ||
+           UtilityType == AtomOf<"defensive">();
+}
+void DbUtility::OnFrame() {
+    if (Recharging > 0) --Recharging;
+}
 Atom DbTrinket::GetKind() const {
     return AtomOf<"trinket">();
+}
+bool DbTrinket::IsWearable(DbCharacter*) {
+    return true;
+}
+Atom DbTrinket::GetTypeWord() const {
+    return TrinketType;
 }
 Atom DbArrow::GetKind() const {
     return AtomOf<"arrow">();
@@ -144,6 +252,12 @@ Atom DbReagent::GetKind() const {
 }
 Atom DbFocus::GetKind() const {
     return AtomOf<"focus">();
+}
+bool DbFocus::IsBeltItem(DbCharacter*) {
+    return true;
+}
+bool DbFocus::IsWearable(DbCharacter*) {
+    return true;
 }
 Atom DbNote::GetKind() const {
     return AtomOf<"note">();

@@ -6,11 +6,20 @@
 // weapon that holds gems ("ITM_SharpnessOfScythe"); it answers the kind
 // "weapon" like DbWeapon and differs only in its field list. Each member is
 // named as its field.
+//
+// What an item does on its own fields (stack count, kind matches, user
+// alignment, property improvement, the belt and wear tests, the utility's
+// recharge countdown) is answered here. Its after-create step and its move to
+// another holder belong to the characters' item rules, which the record
+// reaches through RecordServices (itemCreated, moveItem); with those entries
+// empty an item keeps its world object and its holder.
 
 #include <cstdint>
 
 #include "database/db_root.h"
 #include "database/db_schema.h"
+
+class DbCharacter;
 
 class DbItem : public DbObject {
 public:
@@ -20,7 +29,39 @@ public:
     Atom GetDescriptionKey(int32_t index) override;
     // "STR_Name", or the record's id when it is -1.
     Atom GetNameKey() override;
+    // The instantiation hook, then the item rules' after-create step
+    // (RecordServices::itemCreated).
+    void OnCreated() override;
+    // Makes the holder (a character, a location or null) the item's holder
+    // (RecordServices::moveItem).
+    void Use(DbObject* holder) override;
+    // The kind, id or family (DbObject), else the Class, else the type word
+    // (WeaponType, BodyPart or TrinketType) is in the list. Materials do not
+    // count; an unset Class or type word matches nothing.
+    bool MatchesAnyKind(const AtomArray& kinds) override;
     DB_SCHEMA_DECLARE();
+
+    // Operations added by the item family, in their order.
+    // How well the item suits the user, written into UserAlignment: 0 when
+    // either side has no positive sphere, else the sphere profiles' agreement
+    // plus a six-hundredth of the item's sphere sum, held to 0..1.
+    virtual void ComputeUserAlignment(DbCharacter* user);
+    // Raises a FLOAT field of the item by a percentage ("Ease" lowers Weight
+    // instead); large values grow more slowly. Nothing for any other name.
+    virtual void ImproveProperty(Atom name, float percent);
+    // Whether the item goes on a belt (potions, foci, belt utilities).
+    virtual bool IsBeltItem(DbCharacter* character);
+    // Whether the item acts through its worn effects (clothing, weapons,
+    // trinkets, foci).
+    virtual bool IsWearable(DbCharacter* character);
+
+    // Quantity for the Class "cumulative", else 1.
+    int32_t GetStackCount() const;
+    // The word is the item's kind, its Class, one of its Materials or its type
+    // word (shop filters). An invalid word matches nothing.
+    bool MatchesKind(Atom word) const;
+    // WeaponType, BodyPart or TrinketType for those kinds; -1 for the others.
+    virtual Atom GetTypeWord() const;
 
     // Definition fields (0-10).
     Atom STR_Name;
@@ -59,7 +100,9 @@ protected:
 class DbWeapon : public DbItem {
 public:
     DbWeapon() = default;
-    Atom GetKind() const override;  // "weapon"
+    Atom GetKind() const override;                     // "weapon"
+    bool IsWearable(DbCharacter* character) override;  // true
+    Atom GetTypeWord() const override;                 // WeaponType
     DB_SCHEMA_DECLARE();
 
     // 26-28 definition, 29-32 state.
@@ -87,7 +130,8 @@ public:
 class DbPotion : public DbItem {
 public:
     DbPotion() = default;
-    Atom GetKind() const override;  // "potion"
+    Atom GetKind() const override;                     // "potion"
+    bool IsBeltItem(DbCharacter* character) override;  // true
     DB_SCHEMA_DECLARE();
 
     // 26-27 definition, 28 state.
@@ -99,7 +143,9 @@ public:
 class DbClothing : public DbItem {
 public:
     DbClothing() = default;
-    Atom GetKind() const override;  // "clothing"
+    Atom GetKind() const override;                     // "clothing"
+    bool IsWearable(DbCharacter* character) override;  // true
+    Atom GetTypeWord() const override;                 // BodyPart
     DB_SCHEMA_DECLARE();
 
     // 26 definition, 27-28 state.
@@ -112,6 +158,11 @@ class DbUtility : public DbItem {
 public:
     DbUtility() = default;
     Atom GetKind() const override;  // "utility"
+    // UtilityType is "belt", "offensive" or "defensive".
+    bool IsBeltItem(DbCharacter* character) override;
+    // The recharge countdown: Recharging drops by one while above 0 (a tick
+    // of the carrying character).
+    void OnFrame() override;
     DB_SCHEMA_DECLARE();
 
     // 26-27 definition, 28 state.
@@ -123,7 +174,9 @@ public:
 class DbTrinket : public DbItem {
 public:
     DbTrinket() = default;
-    Atom GetKind() const override;  // "trinket"
+    Atom GetKind() const override;                     // "trinket"
+    bool IsWearable(DbCharacter* character) override;  // true
+    Atom GetTypeWord() const override;                 // TrinketType
     DB_SCHEMA_DECLARE();
 
     // 26-28 definition, 29 state.
@@ -156,7 +209,9 @@ public:
 class DbFocus : public DbItem {
 public:
     DbFocus() = default;
-    Atom GetKind() const override;  // "focus"
+    Atom GetKind() const override;                     // "focus"
+    bool IsBeltItem(DbCharacter* character) override;  // true
+    bool IsWearable(DbCharacter* character) override;  // true
     DB_SCHEMA_DECLARE();
 
     // 26-28, all state.

@@ -269,6 +269,11 @@ WorldRecordHooks& GetWorldRecordHooks() {
     return hooks;
 }
 
+PlaceRecordHooks& GetPlaceRecordHooks() {
+    static PlaceRecordHooks hooks;
+    return hooks;
+}
+
 void DbGame::OnCreated() {
     DbObject::OnCreated();
     if (GetGameRecordHooks().onCreated) GetGameRecordHooks().onCreated(*this);
@@ -340,6 +345,10 @@ void DbLocation::OnCreated() {
     }
 }
 
+bool DbLocation::Contains(DbObject* record) {
+    return GetPlaceRecordHooks().contains ? GetPlaceRecordHooks().contains(*this, record) : false;
+}
+
 Atom DbLocation::GetDescriptionKey(int32_t index) {
     return index == 0 ? STR_Desc : Atom();
 }
@@ -353,12 +362,50 @@ Atom DbExit::GetKind() const {
 Atom DbExit::GetFamily() const {
     return AtomOf<"exit">();
 }
+void DbExit::OnCreated() {
+    DbObject::OnCreated();
+    ReleaseProxy();
+    if (GetWorldRecordHooks().createExitProxy) {
+        SetProxy(GetWorldRecordHooks().createExitProxy(this));
+    }
+}
+bool DbExit::IsBlockedFor(DbCharacter* character) {
+    const PlaceRecordHooks& hooks = GetPlaceRecordHooks();
+    return hooks.isBlockedFor ? hooks.isBlockedFor(*this, character) : false;
+}
+bool DbExit::IsBlocked() {
+    return GetPlaceRecordHooks().isBlocked ? GetPlaceRecordHooks().isBlocked(*this) : false;
+}
 
 Atom DbProp::GetKind() const {
     return AtomOf<"prop">();
 }
 Atom DbProp::GetFamily() const {
     return AtomOf<"prop">();
+}
+void DbProp::OnCreated() {
+    DbObject::OnCreated();
+    ReleaseProxy();
+    if (ObjectPtr(Location).IsFamily(AtomOf<"location">())) {
+        if (RecordArray* props = GetProperty(Location, AtomOf<"Props">()).AsReferences()) {
+            if (props->IndexOf(this) < 0) {
+                props->MakeUnique();
+                props->AddUnique(this);
+            }
+        }
+    }
+    if (GetWorldRecordHooks().createPropProxy) {
+        SetProxy(GetWorldRecordHooks().createPropProxy(this));
+    }
+}
+void DbProp::Use(DbObject* target) {
+    MoveTo(target);
+}
+void DbProp::MoveTo(DbObject* location) {
+    if (GetPlaceRecordHooks().moveTo) GetPlaceRecordHooks().moveTo(*this, location);
+}
+DbObject* DbProp::FindExit() {
+    return GetPlaceRecordHooks().findExit ? GetPlaceRecordHooks().findExit(*this) : nullptr;
 }
 Atom DbProp::GetDescriptionKey(int32_t index) {
     return index == 0 ? STR_Desc : Atom();

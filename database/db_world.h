@@ -9,8 +9,11 @@
 #include "database/db_root.h"
 #include "database/db_schema.h"
 
+class DbCharacter;
+class DbExit;
 class DbGame;
 class DbLocation;
+class DbProp;
 
 // The game rules behind the game record's operations: the calendar clock, the
 // frame, world linking and episodes. The rules fill these when the game starts
@@ -33,8 +36,23 @@ GameRecordHooks& GetGameRecordHooks();
 // world object.
 struct WorldRecordHooks {
     RecordProxy* (*createLocationProxy)(DbLocation* record) = nullptr;
+    RecordProxy* (*createExitProxy)(DbExit* record) = nullptr;
+    RecordProxy* (*createPropProxy)(DbProp* record) = nullptr;
 };
 WorldRecordHooks& GetWorldRecordHooks();
+
+// The game rules behind the operations of locations, exits and props:
+// membership, the blocking of exits and the moves of props. The rules fill
+// these when the game starts (InstallLocationRules); with an entry left null
+// the operation gives its neutral answer (false, null, nothing).
+struct PlaceRecordHooks {
+    bool (*contains)(DbLocation& location, DbObject* record) = nullptr;
+    bool (*isBlockedFor)(DbExit& exit, DbCharacter* character) = nullptr;
+    bool (*isBlocked)(DbExit& exit) = nullptr;
+    void (*moveTo)(DbProp& prop, DbObject* location) = nullptr;
+    DbObject* (*findExit)(DbProp& prop) = nullptr;
+};
+PlaceRecordHooks& GetPlaceRecordHooks();
 
 // The one game record of the running game (kind "game", family "control").
 // The newest game record is the current game until it is destroyed.
@@ -143,6 +161,9 @@ public:
     Atom GetNameKey() override;
     DB_SCHEMA_DECLARE();
 
+    // Whether the record is in this location (PlaceRecordHooks).
+    bool Contains(DbObject* record);
+
     // 0-14 definition, 15-17 state.
     Atom STR_Desc;
     Atom STR_Name;
@@ -169,7 +190,14 @@ public:
     DbExit() = default;
     Atom GetKind() const override;    // "exit"
     Atom GetFamily() const override;  // "exit"
+    // The instantiation hook, then the exit's world object is created anew.
+    void OnCreated() override;
     DB_SCHEMA_DECLARE();
+
+    // Whether the exit is closed to the character; without a character,
+    // closed by the condition's current value (PlaceRecordHooks).
+    bool IsBlockedFor(DbCharacter* character);
+    bool IsBlocked();
 
     // 0-9, all definition.
     DbObject* Prop = nullptr;
@@ -189,11 +217,23 @@ public:
     DbProp() = default;
     Atom GetKind() const override;    // "prop"
     Atom GetFamily() const override;  // "prop"
+    // The instantiation hook; the world object is released, the prop joins
+    // the Props of the location its "Location" names (once), and its world
+    // object is created anew.
+    void OnCreated() override;
+    // The prop's move operation: MoveTo the target.
+    void Use(DbObject* target) override;
     // "STR_Desc" for index 0, -1 for every other index.
     Atom GetDescriptionKey(int32_t index) override;
     // "STR_Name", or the record's id when it is -1.
     Atom GetNameKey() override;
     DB_SCHEMA_DECLARE();
+
+    // Moves the prop into the location (PlaceRecordHooks).
+    void MoveTo(DbObject* location);
+    // The exit of the prop's location whose door this prop is; null when none
+    // (PlaceRecordHooks).
+    DbObject* FindExit();
 
     // 0-10 definition, 11-17 state.
     Atom STR_Name;

@@ -15,6 +15,7 @@
 
 class DbAction;
 class DbCharacter;
+class DbItem;
 class DbObject;
 class RoutineCallList;
 class ScriptRoutineThread;
@@ -109,6 +110,12 @@ struct RecordServices {
     SeamEntry<void(DbAction* action, DbCharacter* owner, ActionRequest& request,
                    ActionRequest& approach)>
         makeApproachRequest{"RecordServices::makeApproachRequest"};
+
+    // The characters' item rules:
+    // an item's after-create step (its magic effects and world object made anew);
+    SeamEntry<void(DbItem* item)> itemCreated{"RecordServices::itemCreated"};
+    // the item's move to a new holder (a character, a location or null).
+    SeamEntry<void(DbItem* item, DbObject* holder)> moveItem{"RecordServices::moveItem"};
 };
 
 // The one set of services, filled at start-up; every entry null until then.

@@ -29,6 +29,9 @@ struct GameServices {
     // The player gives up every item whose name is in the list.
     SeamEntry<void(DbObject* player, const AtomArray& names)> removeItemsByName{
         "GameServices::removeItemsByName"};
+    // The running priority of the character's combat brain (0: idle), which
+    // the statistics read for stamina refill and stealth.
+    SeamEntry<int32_t(DbObject* character)> runningPriority{"GameServices::runningPriority"};
 
     // ---- logic records
     // A location event without a world object of its own is offered to a

@@ -136,6 +136,10 @@ public:
 
     int32_t GroupId() const { return groupId_; }
     void SetGroupId(int32_t group) { groupId_ = group; }
+    // The game object that made the collider for itself (a world object's model
+    // part), so that a segment hit leads back to it; not owned, null by default.
+    void* Owner() const { return owner_; }
+    void SetOwner(void* owner) { owner_ = owner; }
     int32_t OtherId() const { return otherId_; }
     CollisionReport Report() const { return report_; }
 
@@ -162,6 +166,7 @@ protected:
 private:
     int32_t groupId_ = 0;
     int32_t otherId_ = 0;
+    void* owner_ = nullptr;
     CollisionReport report_ = &SharedCollisionReport;
     float stepHeight_ = 0.0f;
 };

@@ -1,5 +1,7 @@
 #include "script/script_model_part.h"
 
+#include <cmath>
+
 #include "foundation/angles.h"
 
 ScriptModelPart::~ScriptModelPart() = default;
@@ -65,6 +67,56 @@ bool TLTOModel::RunVisualCommand(Atom, Atom, const TypedValueArray&) {
     return false;
 }
 
+void TLTOModel::AddMove(const Vec3& move) {
+    pendingMove_ = pendingMove_.Add(move);
+    moveDirty_ = true;
+}
+
+void TLTOModel::AddTurn(const Vec3& turn) {
+    pendingTurn_ = pendingTurn_.Add(turn);
+    turnDirty_ = true;
+}
+
+Vec3 TLTOModel::GetSize() const {
+    return Vec3(dims.x * scale_.x, dims.y * scale_.y, dims.z * scale_.z);
+}
+
+void TLTOModel::ApplyScale(Vec3& value) const {
+    value = Vec3(value.x * scale_.x, value.y * scale_.y, value.z * scale_.z);
+}
+
+void TLTOModel::StoreScale(const Vec3& scale) {
+    scale_ = scale;
+    scaleY_ = scale.y;
+    scaleH_ = scale.x > scale.z ? scale.x : scale.z;
+}
+
+void TLTOModel::SetScale(const Vec3& scale) {
+    StoreScale(scale);
+    const float x = dims.x * scale.x;
+    const float z = dims.z * scale.z;
+    radius_ = std::sqrt(x * x + z * z) * 0.5f;
+}
+
+bool TLTOModel::TakeMoveDirty() {
+    const bool dirty = moveDirty_;
+    moveDirty_ = false;
+    return dirty;
+}
+
+bool TLTOModel::TakeTurnDirty() {
+    const bool dirty = turnDirty_;
+    turnDirty_ = false;
+    return dirty;
+}
+
+int32_t TLTOModel::Update() {
+    // No scene node to place: the pending values wait for one.
+    lastMove_ = Vec3();
+    lastTurn_ = Vec3();
+    return 0;
+}
+
 Atom TLTOModel::SelectVariant(Atom variant) {
     if (!definition_) return variant;
     if (FindVariantNamed) {
@@ -81,30 +133,14 @@ void TLTOModel::ReadDefinition(Atom kind, Atom name, const char* folder) {
     if (LoadDefinition) LoadDefinition(*this, kind, name, folder);
 }
 
-void TLTOModel::SetScale(float x, float y, float z) {
-    scale_ = Vec3(x, y, z);
-    scaleY_ = y;
-    scaleH_ = x > z ? x : z;
-}
-
-Vec3 TLTOModel::GetSize() const {
-    return Vec3(dims_.x * scale_.x, dims_.y * scale_.y, dims_.z * scale_.z);
-}
-
-int32_t TLTOModel::Update() {
-    lastMove_ = Vec3();
-    lastTurn_ = Vec3();
-    return 0;
-}
-
-WNode* TLTOModel::FindNode(Atom) {
+WNode* TLTOModel::FindNode(Atom) const {
     return nullptr;
 }
 
-Vec3 TLTOModel::GetAccessPoint() {
+Vec3 TLTOModel::GetAccessPoint() const {
     return Vec3(0.0f, 0.0f, -50.0f * scale_.z);
 }
 
-SharedString TLTOModel::GetSocketAddress(Atom, Atom, int32_t) {
+SharedString TLTOModel::GetSocketAddress(Atom, Atom, int32_t) const {
     return SharedString();
 }

@@ -55,13 +55,14 @@ public:
     // part's definition, with its first definition and first variant current;
     // this base keeps none.
     virtual void ReadDefinition(Atom kind, Atom name, const char* folder);
-    // The part as the world object's model part, which places, turns and
-    // scales the object; null for a part without placement (decor).
-    virtual TLTOModel* AsModel();
 
     // Set by the part's own update when it hits the world; read and cleared by
     // the host's logic pass.
     bool worldCollision = false;
+
+    // The part as the world object's model part, which places, turns and
+    // scales the object; null for a part without placement (decor).
+    virtual TLTOModel* AsModel();
 
     ScriptHost* Host() const { return host_; }
     void SetHost(ScriptHost* host) { host_ = host; }
@@ -82,12 +83,16 @@ private:
 };
 
 // TLTOModel: the model part that every scriptable world object owns and
-// answers to the component name "TLTOModel". This is its game-side skeleton:
-// the owner and host links of ScriptModelPart, the definition document,
-// definition and variant the host selects (kept, not owned), and the stored
-// position and rotation. The engine side (scene nodes, model instance,
-// colliders, floor placement) is not built here: the part counts as having
-// its object while it is shown, and it handles no "VISUAL" sub-command.
+// answers to the component name "TLTOModel". This class holds its game-side
+// state: the owner and host links of ScriptModelPart, the definition document,
+// definition and variant the host selects (kept, not owned), the placement
+// (position, rotation, pending moves and turns, scale) and the floor placement
+// values that scripts bind as properties. The engine side (scene node and
+// pivot, model resource and instance, colliders, the per-frame placement with
+// the floor probe, effects and the "VISUAL" and "FX" commands) is the world
+// layer's ModelPart (world/model_part.h), which derives from this class; a
+// TLTOModel by itself counts as having its object while it is shown, keeps
+// its placement as it was set and handles no "VISUAL" or "FX" command.
 class TLTOModel : public ScriptModelPart {
 public:
     TLTOModel() = default;
@@ -106,6 +111,33 @@ public:
     bool PlacementDirty() const { return placementDirty_; }
     // Reads and clears the placement flag.
     bool TakePlacementDirty();
+
+    // A local move (scaled by the model scale and turned by the object's
+    // orientation) and a turn, both applied by the next Update.
+    void AddMove(const Vec3& move);
+    void AddTurn(const Vec3& turn);
+    // The displacement and the turn of the last Update.
+    const Vec3& GetMoveSpeed() const { return lastMove_; }
+    const Vec3& GetTurnSpeed() const { return lastTurn_; }
+    // The unscaled dimensions times the scale, per axis.
+    Vec3 GetSize() const;
+    // The effective scale per axis (1, 1, 1 until a scale is set).
+    const Vec3& GetScale() const { return scale_; }
+    float ScaleY() const { return scaleY_; }
+    // The larger of scale x and scale z.
+    float ScaleH() const { return scaleH_; }
+    // The bounding radius.
+    float Radius() const { return radius_; }
+    // The value multiplied by the scale on each axis.
+    void ApplyScale(Vec3& value) const;
+    // The scale becomes (x, y, z); the engine side multiplies in the variant's
+    // base scale and sizes the instance and colliders.
+    virtual void SetScale(const Vec3& scale);
+    void SetUniformScale(float s) { SetScale(Vec3(s, s, s)); }
+    // The per-frame placement: pending placement, turns and moves are applied
+    // to the scene node. This part has no node: the pending values wait and the
+    // last move and turn read 0. 0.
+    virtual int32_t Update();
 
     // The variant called `variant` becomes current (the current one stays when
     // none is called so); answers the current variant's name, -1 without one.
@@ -126,55 +158,22 @@ public:
     static Atom (*VariantName)(const ModelVariant* variant);
     static AtomArray (*VariantScripts)(const ModelVariant* variant);
 
-    // A "VISUAL" sub-command the interpreter did not take; the arguments are
-    // the caller's. False: the skeleton handles none.
+    // The "FX" and "VISUAL" commands: true when the word is one of them
+    // (whatever they did), false for any other word. False here: this part
+    // handles none.
     virtual bool RunVisualCommand(Atom word, Atom subWord, const TypedValueArray& arguments);
 
     TLTOModel* AsModel() override { return this; }
-    // The scale per axis: (x, y, z); the vertical scale is its y, the
-    // horizontal one the larger of x and z.
-    virtual void SetScale(float x, float y, float z);
-    void SetUniformScale(float s) { SetScale(s, s, s); }
-    const Vec3& GetScale() const { return scale_; }
-    float ScaleY() const { return scaleY_; }
-    float ScaleH() const { return scaleH_; }
-    // Unscaled dimensions of the model.
-    const Vec3& GetDims() const { return dims_; }
-    // dims x scale per axis.
-    Vec3 GetSize() const;
-    // The displacement and the turn of the last per-frame update.
-    const Vec3& GetMoveSpeed() const { return lastMove_; }
-    const Vec3& GetTurnSpeed() const { return lastTurn_; }
-    // The per-frame update, after the host applied its motion channels;
-    // answers 0. The skeleton only restarts the move and turn speeds.
-    virtual int32_t Update();
+    // The unscaled dimensions of the model.
+    const Vec3& GetDims() const { return dims; }
     // The engine node of the socket of that name on the model; null when
-    // there is none (always so in the skeleton, which has no model instance).
-    virtual WNode* FindNode(Atom socket);
-    // The model's access point in world space; the skeleton's is the default
-    // access spot (0, 0, -50) scaled per axis.
-    virtual Vec3 GetAccessPoint();
-    // The object path text of a socket of the model; empty in the skeleton.
-    virtual SharedString GetSocketAddress(Atom kind, Atom name, int32_t number);
-
-    // Floor following and collision settings, bound as script properties
-    // ("fDropFac" ... "fCollision"); "grounded" placement keeps the object on
-    // the floor.
-    float dropFac = 1.0f;
-    float dropMin = 30.0f;
-    float dropFloor = 100.0f;
-    float riseFac = 1.0f;
-    float riseMin = 30.0f;
-    float riseFloor = 20.0f;
-    float floor = 40.0f;
-    float surfLimit = 0.5f;
-    Atom placement = AtomOf<"floating">();
-    int32_t colliding = 1;
-    int32_t headroomTest = 0;
-    // Set when the object was moved (script placement, the per-frame update)
-    // and when it was placed or turned; taken by the script host.
-    int32_t moved = 0;
-    int32_t changed = 0;
+    // there is none (always so without a model instance).
+    virtual WNode* FindNode(Atom socket) const;
+    // The model's access point in world space; without a model it is the
+    // default access spot (0, 0, -50) scaled per axis.
+    virtual Vec3 GetAccessPoint() const;
+    // The object path text of a socket of the model; empty without a model.
+    virtual SharedString GetSocketAddress(Atom kind, Atom name, int32_t number) const;
 
     // The definition the host selected (not owned; null until selected).
     void SetDefinition(ModelDefinitionFile* file, const ModelDefinition* definition,
@@ -187,17 +186,68 @@ public:
     const ModelDefinition* Definition() const { return definition_; }
     const ModelVariant* Variant() const { return variant_; }
 
+    // Set when the node was moved, and when it was placed or turned; the script
+    // host takes (reads and clears) them.
+    int32_t moved = 0;
+    int32_t changed = 0;
+    // The floor placement values, bound as the script properties fDropFac,
+    // fDropMin, fDropFloor, fRiseFac, fRiseMin, fRiseFloor, fFloor, fType,
+    // fColliding, fSurfLimit and fCollision. A grounded object ("fType" is
+    // "grounded") sinks toward the floor by at least dropMin per second (or
+    // dropFac per unit moved) and rises by riseMin / riseFac; its floor probe
+    // starts riseFloor + floor above the target and ends dropFloor below it; a
+    // floor whose normal's y is below surfLimit is refused; a non-zero
+    // headroomTest also probes for room above the floor.
+    float dropFac = 1.0f;
+    float dropMin = 30.0f;
+    float dropFloor = 100.0f;
+    float riseFac = 1.0f;
+    float riseMin = 30.0f;
+    float riseFloor = 20.0f;
+    float floor = 40.0f;
+    Atom placement = AtomOf<"floating">();
+    int32_t colliding = 1;
+    float surfLimit = 0.5f;
+    int32_t headroomTest = 0;
+
+protected:
+    bool TakeMoveDirty();
+    bool TakeTurnDirty();
+    void SetPlacementDirty(bool dirty) { placementDirty_ = dirty; }
+    Vec3& PositionRef() { return position_; }
+    Vec3& RotationRef() { return rotation_; }
+    Vec3& PendingMove() { return pendingMove_; }
+    Vec3& PendingTurn() { return pendingTurn_; }
+    void SetLastMove(const Vec3& move) { lastMove_ = move; }
+    void SetLastTurn(const Vec3& turn) { lastTurn_ = turn; }
+    bool MoveDirty() const { return moveDirty_; }
+    void SetMoveDirty(bool dirty) { moveDirty_ = dirty; }
+    void ClearPendingFlags() {
+        placementDirty_ = false;
+        moveDirty_ = false;
+        turnDirty_ = false;
+    }
+    // The scale, its y copy and horizontal value, and the radius.
+    void StoreScale(const Vec3& scale);
+    void SetRadius(float radius) { radius_ = radius; }
+    // The unscaled dimensions of the model.
+    Vec3 dims;
+
 private:
     ModelDefinitionFile* definitionFile_ = nullptr;
     const ModelDefinition* definition_ = nullptr;
     const ModelVariant* variant_ = nullptr;
     Vec3 position_;
     Vec3 rotation_;
-    bool placementDirty_ = false;
+    Vec3 pendingMove_;
+    Vec3 pendingTurn_;
+    Vec3 lastMove_;
+    Vec3 lastTurn_;
     Vec3 scale_{1.0f, 1.0f, 1.0f};
     float scaleY_ = 1.0f;
     float scaleH_ = 1.0f;
-    Vec3 dims_;
-    Vec3 lastMove_;
-    Vec3 lastTurn_;
+    float radius_ = 50.0f;
+    bool placementDirty_ = false;
+    bool moveDirty_ = false;
+    bool turnDirty_ = false;
 };

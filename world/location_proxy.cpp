@@ -18,6 +18,31 @@ Atom Intern(const char* text) {
 }
 
 LocationProxy* activeLocation = nullptr;
+uint64_t lastSerial = 0;
+// Every location proxy that exists, for the lookup by serial number.
+SharedArray<LocationProxy*, 16> liveLocations;
+
+// Visits a list from its last entry to the first, reading the list as it is at
+// every step: handlers that run inside a visit may take entries out or add
+// some, so the walk never reads past the end and only visits current entries;
+// the index only goes down, so the walk ends.
+template <class List, class Visit>
+void WalkBackward(List& list, Visit visit) {
+    for (int i = list.Count() - 1; i >= 0; --i) {
+        if (i >= list.Count()) {
+            i = list.Count() - 1;
+            if (i < 0) break;
+        }
+        visit(list[i]);
+    }
+}
+
+// Visits a list from the first entry on, reading its size at every step.
+template <class List, class Visit>
+void WalkForward(List& list, Visit visit) {
+    for (int i = 0; i < list.Count(); ++i)
+        visit(list[i]);
+}
 
 }  // namespace
 
@@ -28,7 +53,17 @@ LocationProxy::LocationProxy(DbObject* record)
     : world::RecordProxy<DbLocation>(record),
       host_(
           &model_, Intern("Location"), record_ ? record_->Id() : Atom(), "Props",
-          ObjectHandle::Format(record_ ? record_->Id() : Atom(), record_ ? record_->Number() : 0)) {
+          ObjectHandle::Format(record_ ? record_->Id() : Atom(), record_ ? record_->Number() : 0)),
+      serial_(++lastSerial) {
+    *liveLocations.AppendOne() = this;
+}
+
+LocationProxy* LocationProxy::FindBySerial(uint64_t serial) {
+    if (serial == 0) return nullptr;
+    for (LocationProxy* location : liveLocations) {
+        if (location->serial_ == serial) return location;
+    }
+    return nullptr;
 }
 
 LocationProxy* LocationProxy::Create(DbObject* record) {
@@ -44,6 +79,13 @@ LocationProxy* LocationProxy::Create(DbObject* record) {
 
 LocationProxy::~LocationProxy() {
     if (activeLocation == this) activeLocation = nullptr;
+    // The footprints are not touched: their objects may be gone already, and
+    // the serial number they hold names no other location.
+    const int live = liveLocations.IndexOf(this);
+    if (live >= 0) liveLocations.RemoveRange(live, 1);
+    present_ = FootprintList();
+    moved_ = FootprintList();
+    RemoveMapNodes();
     ReleaseDecor();
     if (environment_ && GetWorldHooks().destroyDocument) {
         GetWorldHooks().destroyDocument(environment_);
@@ -249,6 +291,8 @@ ScriptHost* LocationProxy::DecorHostAt(int32_t index) const {
 
 void LocationProxy::SetShown(bool shown) {
     if (shown == !IsHidden()) return;
+    // Objects that handlers release during the walks wait for the next tick.
+    CommandScope scope;
     if (!shown) FireVisualEvent(Intern("Hide"));
     host_.Show(shown);
     host_.ApplyModelPlacement();
@@ -259,37 +303,34 @@ void LocationProxy::SetShown(bool shown) {
     }
     if (shown) activeLocation = this;
 
-    // What the location holds follows it, each list from its last entry.
+    // What the location holds follows it: props, exits, items, characters,
+    // magic objects, events, each list from its last entry.
+    auto showRecord = [shown](DbObject* record) {
+        if (WorldProxy* proxy = ProxyOfRecord(record)) proxy->SetShown(shown);
+    };
     if (record_) {
-        const RecordArray* lists[] = {&record_->Props, &record_->Exits, &record_->Items,
-                                      &record_->Characters};
-        for (int l = 0; l < 4; ++l) {
-            const RecordArray list = *lists[l];
-            for (int i = list.Count() - 1; i >= 0; --i) {
-                if (WorldProxy* proxy = ProxyOfRecord(list[i])) proxy->SetShown(shown);
-            }
-        }
+        WalkBackward(record_->Props, showRecord);
+        WalkBackward(record_->Exits, showRecord);
+        WalkBackward(record_->Items, showRecord);
+        WalkBackward(record_->Characters, showRecord);
     }
-    const SharedArray<WorldProxy*, 32> effects = effects_;
-    for (int i = effects.Count() - 1; i >= 0; --i) {
-        if (effects[i]) effects[i]->SetShown(shown);
-    }
-    if (record_) {
-        const RecordArray events = record_->Events;
-        for (int i = events.Count() - 1; i >= 0; --i) {
-            if (WorldProxy* proxy = ProxyOfRecord(events[i])) proxy->SetShown(shown);
-        }
-    }
+    WalkBackward(effects_, [shown](WorldProxy* magic) {
+        if (magic) magic->SetShown(shown);
+    });
+    if (record_) WalkBackward(record_->Events, showRecord);
 
     if (shown) {
         const Atom decor =
             UserSettings().GetAtom(UserSettings().FindEntry(Intern("DECOR")), Atom());
         if (!decor.IsText("OFF")) BuildDecor();
-        FireVisualEvent(Intern("Show"));
-        BuildMapNodes();
+        // A handler may have hidden the location again meanwhile.
+        if (!IsHidden()) FireVisualEvent(Intern("Show"));
+        if (!IsHidden()) BuildMapNodes();
     } else {
         ReleaseDecor();
         if (activeLocation == this) activeLocation = nullptr;
+        RemoveMapNodes();
+        ReleasePresence();
     }
 }
 
@@ -307,10 +348,14 @@ void LocationProxy::BuildDecor() {
     for (int s = 0; s < spots_.Count() && k < count; ++s) {
         const SpotRecord spot = spots_[s];
         if (spot.group != group) continue;
+        // A Show handler that hid the location has released the decor.
+        if (IsHidden() || k >= decorHosts_.Count()) break;
         const SharedString name = ObjectHandle::Format(spot.name, spot.index);
-        ScriptModelPart* model = new ScriptModelPart();
+        TLTOModel* model = new TLTOModel();
         ScriptHost* host = new ScriptHost(model, Intern("Decor"), spot.name, "Props", name);
         host->Show(true);
+        model->SetRotation(spot.orientation);
+        model->SetPosition(env_.origin.Add(spot.position));
         decorModels_[k] = model;
         decorHosts_[k] = host;
         host->SetVarReference(Intern("$"), record_);
@@ -318,6 +363,28 @@ void LocationProxy::BuildDecor() {
         ++k;
     }
 }
+
+namespace {
+
+// Decor objects released while one of their own handlers ran (a decor script
+// that hides its location): deleted once no handler of theirs runs any more.
+struct RetiredDecor {
+    ScriptHost* host = nullptr;
+    ScriptModelPart* model = nullptr;
+};
+SharedArray<RetiredDecor, 8> retiredDecor;
+
+void DeleteRetiredDecor() {
+    for (int k = retiredDecor.Count() - 1; k >= 0; --k) {
+        const RetiredDecor retired = retiredDecor[k];
+        if (retired.host && retired.host->RunningHandlers() > 0) continue;
+        retiredDecor.RemoveRange(k, 1);
+        delete retired.host;
+        delete retired.model;
+    }
+}
+
+}  // namespace
 
 void LocationProxy::ReleaseDecor() {
     // Taken out of the members first: a Hide handler may ask for them again.
@@ -327,12 +394,17 @@ void LocationProxy::ReleaseDecor() {
     decorModels_ = SharedArray<ScriptModelPart*, 8>();
     for (int k = 0; k < hosts.Count(); ++k) {
         ScriptHost* host = hosts[k];
+        ScriptModelPart* model = k < models.Count() ? models[k] : nullptr;
         if (host) {
             host->FireEvent(Intern("VISUAL"), Intern("Hide"), 0.0f, -1);
             host->Show(false);
-            delete host;
         }
-        delete (k < models.Count() ? models[k] : nullptr);
+        if (host && host->RunningHandlers() > 0) {
+            *retiredDecor.AppendOne() = RetiredDecor{host, model};
+        } else {
+            delete host;
+            delete model;
+        }
     }
 }
 
@@ -343,6 +415,7 @@ void LocationProxy::Update(int32_t phase) {
     // The objects' handlers run inside the update: what they release waits
     // for the next tick.
     CommandScope scope;
+    DeleteRetiredDecor();
     if (!IsHidden()) {
         if (phase == 0) {
             FireVisualFromVariable(AtomOf<"cbUpdateServer">());
@@ -352,20 +425,21 @@ void LocationProxy::Update(int32_t phase) {
     }
     host_.Update(phase);
 
-    // Every object the location lists, then its magic objects.
+    // Every object the location lists, then its magic objects; the lists are
+    // read as they are at every step (handlers may change them).
     if (record_) {
-        const RecordArray* lists[] = {&record_->Characters, &record_->Props, &record_->Items,
-                                      &record_->Exits, &record_->Events};
-        for (const RecordArray* list : lists) {
-            const RecordArray copy = *list;
-            for (int i = 0; i < copy.Count(); ++i) {
-                if (copy[i]) copy[i]->UpdateProxy(phase);
-            }
-        }
+        auto updateRecord = [phase](DbObject* record) {
+            if (record) record->UpdateProxy(phase);
+        };
+        WalkForward(record_->Characters, updateRecord);
+        WalkForward(record_->Props, updateRecord);
+        WalkForward(record_->Items, updateRecord);
+        WalkForward(record_->Exits, updateRecord);
+        WalkForward(record_->Events, updateRecord);
     }
-    for (int i = 0; i < effects_.Count(); ++i) {
-        if (effects_[i]) effects_[i]->Update(phase);
-    }
+    WalkForward(effects_, [phase](WorldProxy* magic) {
+        if (magic) magic->Update(phase);
+    });
     // Magic objects end one update after they hid themselves; those hidden
     // with their location stay for its next show.
     for (int i = effects_.Count() - 1; i >= 0; --i) {
@@ -376,12 +450,12 @@ void LocationProxy::Update(int32_t phase) {
         }
     }
 
-    if (!IsHidden()) {
-        const SharedArray<ScriptHost*, 8> decor = decorHosts_;
-        for (int k = 0; k < decor.Count(); ++k) {
-            if (decor[k]) decor[k]->Update(phase);
-        }
+    // The decor goes with a hide, so the test is made at every step.
+    for (int k = 0; k < decorHosts_.Count() && !IsHidden(); ++k) {
+        if (decorHosts_[k]) decorHosts_[k]->Update(phase);
     }
+
+    if (phase == 0) UpdateContacts();
 }
 
 // ---------------------------------------------------------------------------

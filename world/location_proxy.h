@@ -10,6 +10,11 @@
 // One location is the active one: showing a location makes it active, hiding
 // one clears it. Entering a location's world (LoadPathGrid) autosaves unless a
 // slot was just loaded, loads its path grid file and then its world file.
+//
+// The footprints of the objects standing in the location (world/path_footprint.h)
+// are held in two sets, those present and those moved since the last logic
+// tick; the logic pass brings their contacts up to date. Hiding the location
+// empties both sets and removes its "__map_" nodes.
 
 #include <cstdint>
 
@@ -19,6 +24,7 @@
 #include "foundation/vec3.h"
 #include "script/script_host.h"
 #include "script/script_model_part.h"
+#include "world/path_footprint.h"
 #include "world/path_grid.h"
 #include "world/placed_proxy.h"
 #include "world/record_proxy.h"
@@ -92,6 +98,11 @@ public:
     Vec3 GetIllumination(const Vec3& point) override;
     // Enters the location's world: autosave unless a slot was just loaded,
     // the path grid file, then the world file. Answers the world load's result.
+    // The grid counts as loaded (PathGridLoaded) only when its file loads; the
+    // previous world's grid goes in any case. World and grid names must be
+    // plain file names ([A-Za-z0-9_.-], no ".."): a grid name that is not
+    // leaves no grid, a world name that is not is refused (false) before
+    // anything changes; both are logged.
     bool LoadPathGrid();
     static bool LoadPathGrid(WorldProxy* location);
 
@@ -113,6 +124,28 @@ public:
     // TrackCell with a hint, else FindFreeCell. The location is not consulted:
     // there is one grid for the whole game.
     static PathRecord* FindCell(WorldProxy* location, const Vec3& point, PathRecord* hint);
+    // ---- presence and contacts (world/location_world.cpp). The location is
+    // given as a world object; nothing for one that is not a location or for a
+    // null footprint.
+    // Adds the footprint to the present footprints, unless it is there.
+    static void AddPresent(WorldProxy* location, PathFootprint* footprint);
+    // Adds the footprint to the footprints moved this tick, unless it is there.
+    static void AddMoved(WorldProxy* location, PathFootprint* footprint);
+    // The footprint leaves: every contact ends ("OFF" to each side that reacts
+    // to the other) and it is taken out of the present and moved footprints.
+    static void RemoveContacts(WorldProxy* location, PathFootprint* footprint);
+    // Marks (or clears) the grid cells within the footprint's radius of its
+    // centre; nothing without a loaded grid.
+    static void MarkPathOccupancy(WorldProxy* location, PathFootprint* footprint, bool mark);
+    // Brings the contacts of the moved footprints up to date and reports the
+    // changes; the moved set is empty afterwards. Handlers run inside: what they
+    // move joins this walk, what they take away is not visited again.
+    void UpdateContacts();
+    // The location with that serial number; null when it is gone (or for 0).
+    static LocationProxy* FindBySerial(uint64_t serial);
+    int32_t PresentCount() const { return present_.Count(); }
+    int32_t MovedCount() const { return moved_.Count(); }
+
     // Creates the record that the spot names (an item from the template
     // `name` for the group "ITEMS", else a new instance of the definition
     // `name`), moves it into this location and onto the spot; nothing when no
@@ -184,6 +217,12 @@ private:
     void BuildDecor();
     void ReleaseDecor();
     void BuildMapNodes();
+    // Removes the scene nodes BuildMapNodes made (found by name).
+    void RemoveMapNodes();
+    // Empties the present and moved sets; their footprints leave the location.
+    void ReleasePresence();
+    void TakeOutOfSets(PathFootprint* footprint);
+    void TakeOutOfMoved(PathFootprint* footprint);
     // The record's list of that field name; null without a record.
     RecordArray* RecordList(const char* field) const;
     static int32_t ListCount(WorldProxy* location, const char* field);
@@ -200,6 +239,16 @@ private:
     SharedArray<ScriptHost*, 8> decorHosts_;
     SharedArray<ScriptModelPart*, 8> decorModels_;
     SharedString pathGridFile_;
+    FootprintList present_;
+    FootprintList moved_;
+    // The location's serial number (from 1), by which footprints name the
+    // location that holds them.
+    uint64_t serial_ = 0;
+    // Set while UpdateContacts walks moved_: leaving footprints are then nulled
+    // in place so that the walk's indices stay right.
+    bool walkingMoved_ = false;
+    // The names of the "__map_" nodes built at the last show.
+    SharedStringArray mapNodes_;
 };
 
 // Fills the hooks through which the script host finds its location, the

@@ -74,8 +74,10 @@ SpotChoice LocationProxy::ChooseFreeSpot(Atom group, Atom filter) {
     return SpotChoice();
 }
 
+// Without a selected spot (a failed find on an empty table, or a spot deleted
+// since) both answer zeros.
 Vec3 LocationProxy::GetSpotPosition() {
-    if (selectedSpot_ < 0 || selectedSpot_ >= spots_.Count()) return env_.origin;
+    if (selectedSpot_ < 0 || selectedSpot_ >= spots_.Count()) return Vec3();
     return env_.origin.Add(spots_[selectedSpot_].position);
 }
 

@@ -1,12 +1,17 @@
-// Entering a location's world (its path grid and world file), the map nodes
-// of a shown location, and the start-up of the world services.
+// Entering a location's world (its path grid and world file), the presence
+// and contacts of the footprints in a location, the map nodes of a shown
+// location, and the start-up of the world services.
+
+#include <cstring>
 
 #include "database/db_world.h"
 #include "foundation/engine_file_stream.h"
+#include "foundation/log.h"
 #include "shell/wnode.h"
 #include "shell/wnode_mng.h"
 #include "world/location_proxy.h"
 #include "world/object_path.h"
+#include "world/object_proxies.h"
 #include "world/path_grid.h"
 #include "world/shared_proxy.h"
 #include "world/world_hooks.h"
@@ -17,23 +22,58 @@ Atom Intern(const char* text) {
     return AtomTable::Intern(text);
 }
 
+// Names that documents give and that become file names under "worlds/": only
+// letters, digits, '_', '.' and '-', and no "..", so that none leads out of the
+// folder or names a device.
+bool IsPlainFileName(const char* name) {
+    for (const char* c = name; *c; ++c) {
+        const bool plain = (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') ||
+                           (*c >= '0' && *c <= '9') || *c == '_' || *c == '.' || *c == '-';
+        if (!plain) return false;
+    }
+    return std::strstr(name, "..") == nullptr;
+}
+
 }  // namespace
 
 bool LocationProxy::LoadPathGrid() {
+    // A world name that is not plain is refused before anything changes: the
+    // game stays in the world it is in, with that world's grid.
+    if (!IsPlainFileName(worldFile_.CStr())) {
+        ErrorLog.Printf("LocationProxy::LoadPathGrid world '%s' refused: not a plain file name",
+                        worldFile_.CStr());
+        return false;
+    }
     WorldHooks& hooks = GetWorldHooks();
     const bool justLoaded = hooks.justLoaded && hooks.justLoaded();
     if (!justLoaded && hooks.saveGame) hooks.saveGame();
+    // Only a grid that loads for this world is used; the previous world's grid
+    // goes in any case, so that no query or mark reaches it.
     PathGridLoaded = false;
+    PathGrid& grid = GlobalPathGrid();
     if (!pathGridFile_.IsEmpty()) {
-        SharedString path = SharedString("worlds/").Concat(pathGridFile_.CStr());
-        path.Append(".path");
-        EngineFileStream stream;
-        stream.Open(path.CStr(), WFileBase::kModeRead);
-        PathGrid& grid = GlobalPathGrid();
-        grid.Load(stream);
-        stream.Close();
-        PathCellScale = grid.HorizontalCellSize() * 192.0f;
-        PathGridLoaded = true;
+        if (!IsPlainFileName(pathGridFile_.CStr())) {
+            ErrorLog.Printf("LocationProxy::LoadPathGrid(%s) refused: not a plain file name",
+                            pathGridFile_.CStr());
+            grid.Clear();
+        } else {
+            SharedString path = SharedString("worlds/").Concat(pathGridFile_.CStr());
+            path.Append(".path");
+            EngineFileStream stream;
+            stream.Open(path.CStr(), WFileBase::kModeRead);
+            const int32_t result = grid.Load(stream);
+            stream.Close();
+            if (result == PathGrid::kLoaded) {
+                PathCellScale = grid.HorizontalCellSize() * 192.0f;
+                PathGridLoaded = true;
+            } else {
+                ErrorLog.Printf("LocationProxy::LoadPathGrid(%s) failed: %d", path.CStr(),
+                                static_cast<int>(result));
+                grid.Clear();
+            }
+        }
+    } else {
+        grid.Clear();
     }
     if (!hooks.loadWorldFile) return false;
     return hooks.loadWorldFile(worldFile_.CStr());
@@ -45,6 +85,7 @@ bool LocationProxy::LoadPathGrid(WorldProxy* location) {
 }
 
 void LocationProxy::BuildMapNodes() {
+    RemoveMapNodes();
     if (!TheNodeMng) return;
     const Atom player = Intern("player");
     for (const SpotRecord& spot : spots_) {
@@ -54,9 +95,205 @@ void LocationProxy::BuildMapNodes() {
             const char c = name[i];
             if (c >= 'A' && c <= 'Z') name[i] = static_cast<char>(c - 'A' + 'a');
         }
+        // One node per name: a node left from an earlier show is replaced.
+        while (WNode* old = TheNodeMng->FindNodeByName(name.CStr()))
+            TheNodeMng->RemoveNode(old, true);
         WNode* node = TheNodeMng->CreateNode(name.CStr(), nullptr);
+        if (!node) continue;
         // The spot's stored position, not moved by the location's origin.
-        if (node) node->SetPositionXYZ(spot.position.x, spot.position.y, spot.position.z, nullptr);
+        node->SetPositionXYZ(spot.position.x, spot.position.y, spot.position.z, nullptr);
+        *mapNodes_.AppendOne() = name;
+    }
+}
+
+void LocationProxy::RemoveMapNodes() {
+    // By name: the node manager may have dropped the nodes with a world reset.
+    SharedStringArray names = mapNodes_;
+    mapNodes_ = SharedStringArray();
+    if (!TheNodeMng) return;
+    for (const SharedString& name : names) {
+        if (WNode* node = TheNodeMng->FindNodeByName(name.CStr()))
+            TheNodeMng->RemoveNode(node, true);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Presence and contacts
+
+namespace {
+
+Atom StateOn() {
+    return AtomOf<"ON">();
+}
+Atom StateOff() {
+    return AtomOf<"OFF">();
+}
+
+void RemoveFirst(FootprintList& list, PathFootprint* footprint) {
+    const int at = list.IndexOf(footprint);
+    if (at >= 0) list.RemoveRange(at, 1);
+}
+
+// The pair (g, m) stopped touching: each side that reacts to the other hears
+// "OFF", g first.
+void TellEnded(PathFootprint& g, PathFootprint& m) {
+    if (g.ReactsTo(m)) g.NotifyContact(m, StateOff());
+    if (m.ReactsTo(g)) m.NotifyContact(g, StateOff());
+}
+
+}  // namespace
+
+// A footprint stands in one location at a time: entering another one leaves
+// the one it stood in (its contacts there end).
+void LocationProxy::AddPresent(WorldProxy* location, PathFootprint* footprint) {
+    LocationProxy* self = FromProxy(location);
+    if (!self || !footprint || footprint->presentIn == self->serial_) return;
+    if (LocationProxy* old = FindBySerial(footprint->presentIn)) RemoveContacts(old, footprint);
+    footprint->presentIn = self->serial_;
+    *self->present_.AppendOne() = footprint;
+}
+
+void LocationProxy::AddMoved(WorldProxy* location, PathFootprint* footprint) {
+    LocationProxy* self = FromProxy(location);
+    if (!self || !footprint || footprint->movedIn == self->serial_) return;
+    if (LocationProxy* old = FindBySerial(footprint->movedIn)) old->TakeOutOfMoved(footprint);
+    footprint->movedIn = self->serial_;
+    *self->moved_.AppendOne() = footprint;
+}
+
+void LocationProxy::TakeOutOfSets(PathFootprint* footprint) {
+    if (footprint->presentIn == serial_) {
+        footprint->presentIn = 0;
+        RemoveFirst(present_, footprint);
+    }
+    TakeOutOfMoved(footprint);
+}
+
+void LocationProxy::TakeOutOfMoved(PathFootprint* footprint) {
+    const int at = footprint->movedIn == serial_ ? moved_.IndexOf(footprint) : -1;
+    if (at < 0) return;
+    footprint->movedIn = 0;
+    if (walkingMoved_) {
+        moved_[at] = nullptr;  // the walk skips it; its indices stay
+    } else {
+        moved_.RemoveRange(at, 1);
+    }
+}
+
+void LocationProxy::RemoveContacts(WorldProxy* location, PathFootprint* footprint) {
+    LocationProxy* self = FromProxy(location);
+    if (!self || !footprint) return;
+    // Out of the sets and the contact list first: the notices run scripts,
+    // which may make this footprint or its partners leave again.
+    self->TakeOutOfSets(footprint);
+    FootprintList contacts = footprint->contacts;
+    footprint->contacts = FootprintList();
+    for (int i = 0; i < contacts.Count(); ++i) {
+        PathFootprint* g = contacts[i];
+        if (!g) continue;
+        const int at = g->contacts.IndexOf(footprint);
+        if (at < 0) continue;  // the contact ended under an earlier notice
+        g->contacts.RemoveRange(at, 1);
+        TellEnded(*g, *footprint);
+    }
+}
+
+void LocationProxy::MarkPathOccupancy(WorldProxy*, PathFootprint* footprint, bool mark) {
+    if (!PathGridLoaded || !footprint) return;
+    const Vec3& centre = footprint->shape.centre;
+    GlobalPathGrid().MarkSphere(Vec4(centre.x, centre.y, centre.z, 1.0f), footprint->shape.radius,
+                                mark ? 1 : 0);
+}
+
+void LocationProxy::UpdateContacts() {
+    if (walkingMoved_) return;  // a handler's update inside the walk
+    walkingMoved_ = true;
+    // The size is read at every step: footprints that handlers move join the
+    // walk. Handlers that keep moving objects in and out cannot hold the walk:
+    // past the limit the footprints left wait for the next pass.
+    const int limit = 64 * (moved_.Count() + 1);
+    int i = 0;
+    for (; i < moved_.Count() && i < limit; ++i) {
+        PathFootprint* m = moved_[i];
+        if (!m) continue;
+        if (!m->active) {
+            // Every contact ends; each is taken off both lists before its notice.
+            while (m->contacts.Count() > 0) {
+                const int last = m->contacts.Count() - 1;
+                PathFootprint* g = m->contacts[last];
+                m->contacts.RemoveRange(last, 1);
+                if (!g) continue;
+                RemoveFirst(g->contacts, m);
+                TellEnded(*g, *m);
+            }
+            m->contacts = FootprintList();
+            continue;
+        }
+        if (m->presentIn != serial_) continue;
+
+        // The candidates to meet, before any notice changes the sets.
+        FootprintList candidates;
+        for (PathFootprint* p : present_) {
+            if (!p || p == m || p->presentIn != serial_) continue;
+            if (p->owner == m->owner || !p->active) continue;
+            if (!p->ReactsTo(*m) && !m->ReactsTo(*p)) continue;
+            if (m->contacts.IndexOf(p) >= 0) continue;
+            *candidates.AppendOne() = p;
+        }
+
+        // Contacts that no longer overlap end, from the last to the first.
+        for (int k = m->contacts.Count() - 1; k >= 0; --k) {
+            if (k >= m->contacts.Count()) {
+                k = m->contacts.Count();  // a notice shortened the list
+                continue;
+            }
+            PathFootprint* g = m->contacts[k];
+            if (!g || ShapesOverlap(g->shape, m->shape)) continue;
+            m->contacts.RemoveRange(k, 1);
+            RemoveFirst(g->contacts, m);
+            TellEnded(*g, *m);
+        }
+
+        // New contacts, each checked again: a notice may have taken either
+        // side out of the location or switched it off.
+        for (PathFootprint* p : candidates) {
+            if (m->presentIn != serial_ || !m->active) break;
+            if (p->presentIn != serial_ || !p->active) continue;
+            if (m->contacts.IndexOf(p) >= 0) continue;  // met already
+            if (!ShapesOverlap(p->shape, m->shape)) continue;
+            *m->contacts.AppendOne() = p;
+            if (p->contacts.IndexOf(m) < 0) *p->contacts.AppendOne() = m;
+            if (p->ReactsTo(*m)) p->NotifyContact(*m, StateOn());
+            // The first notice may have ended the contact again or taken either
+            // side out of the location.
+            if (!m->ReactsTo(*p) || m->contacts.IndexOf(p) < 0) continue;
+            if (m->presentIn != serial_ || p->presentIn != serial_) continue;
+            m->NotifyContact(*p, StateOn());
+        }
+    }
+    walkingMoved_ = false;
+    const int handled = i < moved_.Count() ? i : moved_.Count();
+    for (int k = 0; k < handled; ++k) {
+        PathFootprint* m = moved_[k];
+        if (m && m->movedIn == serial_) m->movedIn = 0;
+    }
+    if (handled >= moved_.Count()) {
+        moved_ = FootprintList();
+    } else {
+        moved_.RemoveRange(0, handled);
+    }
+}
+
+void LocationProxy::ReleasePresence() {
+    FootprintList present = present_;
+    present_ = FootprintList();
+    for (PathFootprint* footprint : present) {
+        if (footprint && footprint->presentIn == serial_) footprint->presentIn = 0;
+    }
+    FootprintList moved = moved_;
+    moved_ = FootprintList();
+    for (PathFootprint* footprint : moved) {
+        if (footprint && footprint->movedIn == serial_) footprint->movedIn = 0;
     }
 }
 
@@ -112,5 +349,11 @@ void InstallWorldServices() {
     InstallModelDefinitionServices();
     InstallObjectPathServices();
     GetWorldRecordHooks().createLocationProxy = &CreateLocationProxy;
+    GetWorldRecordHooks().createExitProxy = [](DbExit* record) -> RecordProxy* {
+        return ExitProxy::Create(record);
+    };
+    GetWorldRecordHooks().createPropProxy = [](DbProp* record) -> RecordProxy* {
+        return PropProxy::Create(record);
+    };
     InstallMagicServices();
 }

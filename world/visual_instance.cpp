@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "foundation/shared_array.h"
+#include "shell/channel/client_channel.h"
 #include "world/world_hooks.h"
 
 namespace {
@@ -58,4 +59,21 @@ int32_t VisualInstance::PoolCounter() {
 void VisualInstance::ResetPool() {
     Pool().freeIds.Release();
     Pool().counter = 0;
+}
+
+VisualDescription VisualInstance::Describe() const {
+    VisualDescription visual;
+    visual.id = id;
+    visual.flags = flags;
+    visual.name = name;
+    visual.spot = spot;
+    visual.position = position;
+    visual.axisX = axisX;
+    visual.axisY = axisY;
+    visual.axisZ = axisZ;
+    visual.scale = scale;
+    visual.duration = duration;
+    visual.intensity = intensity;
+    visual.density = density;
+    return visual;
 }

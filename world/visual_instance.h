@@ -13,6 +13,7 @@
 #include "foundation/vec3.h"
 
 class TextDocument;
+struct VisualDescription;
 
 class VisualInstance {
 public:
@@ -37,6 +38,8 @@ public:
     void ReadDefinition(const TextDocument& document);
     // Turns the three axes by Euler angles in degrees; the position stays.
     void Rotate(const Vec3& degrees);
+    // What the clients are told of the instance (client data kinds 10 and 11).
+    VisualDescription Describe() const;
 
     Atom name;
     // Socket address the effect is attached to.
@@ -51,7 +54,6 @@ public:
     float density = 1.0f;
     // Bit 0 permanent, 1 server, 4 free position, 5-7 free axes, 8 interface.
     int32_t flags = 0;
-    int32_t owner = 0;
     // The pooled id while published; -1 otherwise.
     int32_t id = -1;
 };

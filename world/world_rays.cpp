@@ -1,45 +1,49 @@
 #include "world/world_rays.h"
 
-#include "shell/engine_interfaces.h"
+#include <cstring>
+
+#include "database/record_services.h"
+#include "scene/collider.h"
+#include "scene/scene_classes.h"
+#include "script/script_model_part.h"
+#include "shell/wnode.h"
+#include "world/world_proxy.h"
 
 namespace {
 
-// The engine's object filter of a ray that must not stop at objects.
-bool RejectObjects(EngineHandle, void*) {
-    return false;
+Vec3 ToVec3(const Vec4& v) {
+    return Vec3(v.x, v.y, v.z);
 }
 
-EngineVector ToEngine(const Vec3& v) {
-    EngineVector e;
-    e.x = v.x;
-    e.y = v.y;
-    e.z = v.z;
-    return e;
-}
-
-Vec3 FromEngine(const EngineVector& e) {
-    return Vec3(e.x, e.y, e.z);
+// The world object whose model part made the collider hung on the "Pivot"
+// node that was hit; null for any other node.
+WorldProxy* ModelOwner(const ColliderHit& hit) {
+    if (hit.node == nullptr || hit.collider == nullptr) return nullptr;
+    if (std::strcmp(hit.node->NameText(), "Pivot") != 0) return nullptr;
+    auto* model = static_cast<ScriptModelPart*>(hit.collider->Owner());
+    return model != nullptr ? static_cast<WorldProxy*>(model->Owner()) : nullptr;
 }
 
 }  // namespace
 
 bool CastWorldRay(const Vec3& from, const Vec3& to, WorldRayResult& result, uint8_t filter) {
     result = WorldRayResult();
-    if (!EngineServer) return false;
-    SegmentQuery query;
-    query.from = ToEngine(from);
-    query.to = ToEngine(to);
-    query.flags = filter;
-    if ((filter & kRayObjects) == 0) query.filter = &RejectObjects;
-    SegmentHit hit;
-    if (!EngineServer->IntersectSegment(query, &hit)) return false;
-    const bool world = hit.object == 0;
-    if (world && (filter & kRayWorld) == 0) return false;
-    if (!world && (filter & kRayObjects) == 0) return false;
-    result.kind = world ? 1 : 2;
-    result.objectId = static_cast<int32_t>(hit.object);
-    result.point = FromEngine(hit.point);
-    result.normal = FromEngine(hit.planeNormal);
+    if (TheColliderMng == nullptr) return false;
+    ColliderHit hit;
+    if ((filter & kRayWorld) != 0) hit.include.Add(kWorldGroup);
+    if ((filter & kRayObjects) != 0) hit.include.Add(kModelColliderGroup);
+    TheColliderMng->TestSegment(Vec4(from.x, from.y, from.z, 1.0f), Vec4(to.x, to.y, to.z, 1.0f),
+                                hit);
+    if (hit.kind == ColliderHit::kNothing) return false;
+    if (hit.kind == ColliderHit::kBlocked) {
+        result.kind = 1;
+    } else {
+        result.kind = 2;
+        result.object = ModelOwner(hit);
+    }
+    result.objectId = static_cast<int32_t>(hit.hitObject);
+    result.point = ToVec3(hit.point);
+    result.normal = Vec3(hit.plane.x, hit.plane.y, hit.plane.z);
     return true;
 }
 

@@ -1,27 +1,34 @@
 #pragma once
-// World rays: a segment cast through the engine, reporting what it hit first.
-// Filter bits: 1 world geometry, 2 objects (3 both).
+// World rays: a segment cast through the collider manager's segment test,
+// reporting what it hit first: world geometry, or the model of a world object.
+// Filter bits: 1 world geometry (the group "wrld"), 2 the colliders that model
+// parts give their objects (group kModelColliderGroup); 3 both. Without the
+// collider manager nothing is hit.
 
 #include <cstdint>
 
 #include "foundation/vec3.h"
 
+class WorldProxy;
+
 struct WorldRayResult {
-    // 0 nothing, 1 world geometry, 2 an object.
+    // 0 nothing, 1 world geometry, 2 anything else.
     int32_t kind = 0;
-    int32_t reserved = 0;
-    // The engine object hit (0 for world geometry).
+    // The world object whose model collider was hit; null when none was found.
+    WorldProxy* object = nullptr;
+    // The engine object hit (0 for the world's geometry).
     int32_t objectId = 0;
     Vec3 point;
+    // The hit normal as the collider manager reports it.
     Vec3 normal;
 };
 
 inline constexpr uint8_t kRayWorld = 1;
 inline constexpr uint8_t kRayObjects = 2;
+// The group id of the colliders that model parts make.
+inline constexpr int32_t kModelColliderGroup = 10000;
 
-// Casts the segment from -> to; the result is cleared first. True on a hit of
-// a kind the filter lets through (world geometry only with bit 0, objects only
-// with bit 1). Without the engine's server interface nothing is hit.
+// Casts the segment from -> to; the result is cleared first. True on a hit.
 bool CastWorldRay(const Vec3& from, const Vec3& to, WorldRayResult& result, uint8_t filter);
 // A ray of length 10000 from the origin along the direction (normalised
 // unless its length is 0, which casts a zero-length segment).

@@ -324,7 +324,7 @@ bool ReadShape(const ModelDefinition*, ScriptHost::DefinitionShape& shape) {
 
 TEST_F(MotionTest, ShapeValuesComeFromTheDefinitionAndTheScale) {
     Placed object;
-    object.model.SetScale(2.0f, 3.0f, 4.0f);
+    object.model.SetScale(Vec3(2.0f, 3.0f, 4.0f));
     ScriptHost& host = object.host;
     // Without a definition only the mass (1.0) and the scales count.
     const float light = host.GetShapeValue(A("mass"));
@@ -361,7 +361,7 @@ TEST_F(MotionTest, ShapeValuesComeFromTheDefinitionAndTheScale) {
 TEST_F(MotionTest, VectorValuesBaseScaleAnchorAndAccess) {
     Placed object;
     ScriptHost& host = object.host;
-    object.model.SetScale(2.0f, 3.0f, 4.0f);
+    object.model.SetScale(Vec3(2.0f, 3.0f, 4.0f));
     const Vec3 scale = host.GetVectorValue(A("scale"));
     EXPECT_EQ(scale.z, 4.0f);
     for (const char* name : {"speedMove", "speedTurn", "size", "dim", "FOCUS", "other"}) {
@@ -405,8 +405,8 @@ struct SocketNode : WNode {
 };
 
 struct SocketModel : TLTOModel {
-    SocketNode hand;
-    WNode* FindNode(Atom socket) override {
+    mutable SocketNode hand;
+    WNode* FindNode(Atom socket) const override {
         return socket == AtomTable::Intern("hand") ? &hand : nullptr;
     }
 };

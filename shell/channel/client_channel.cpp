@@ -200,7 +200,7 @@ bool WriteTextMessage(MemoryStream& stream, Atom messageClass, const char* text)
 
 bool WriteVisualDescription(MemoryStream& stream, const VisualDescription& visual) {
     const char* name = visual.name.IsValid() ? AtomTable::Text(visual.name) : "test";
-    return StreamWriteInt32(stream, visual.id) && StreamWriteInt32(stream, visual.owner) &&
+    return StreamWriteInt32(stream, visual.id) && StreamWriteInt32(stream, visual.flags) &&
            WriteWireString(stream, name) && WriteVec3(stream, visual.position) &&
            WriteVec3(stream, visual.axisX) && WriteVec3(stream, visual.axisY) &&
            WriteVec3(stream, visual.axisZ) && WriteWireString(stream, visual.spot) &&

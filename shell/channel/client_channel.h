@@ -86,11 +86,13 @@ struct ClientEvent {
 static_assert(sizeof(ClientEvent) == 16, "the event record is 16 bytes on the wire");
 
 // What the clients are told of a visual instance (kinds 10 and 11), in wire order:
-// id, owner, name, position, axisX, axisY, axisZ, spot, scale, duration, intensity,
+// id, flags, name, position, axisX, axisY, axisZ, spot, scale, duration, intensity,
 // density. The world object that owns the instance fills it from the instance.
 struct VisualDescription {
     int32_t id = -1;
-    int32_t owner = 0;
+    // The instance's flags (bit 0 permanent, 1 server, 4 free position, 5 to 7
+    // free axes, 8 interface).
+    int32_t flags = 0;
     // "test" when the instance's name was never set.
     Atom name;
     SharedString spot;

@@ -1,10 +1,12 @@
 #include "shell/game/session_services.h"
 
+#include "characters/character_services.h"
 #include "database/routine_scheduler.h"
 #include "interface/db_interface.h"
 #include "interface/interface_hooks.h"
 #include "interface/ui_document.h"
 #include "rules/game_episode.h"
+#include "rules/location_rules.h"
 #include "shell/game/client_link.h"
 #include "shell/game/game_session.h"
 #include "shell/game/tlts_shell.h"
@@ -14,29 +16,10 @@
 
 namespace {
 
-// What the clients are told of a visual instance (an unnamed one is written as
-// "test" by WriteVisualDescription).
-VisualDescription Describe(const VisualInstance& instance) {
-    VisualDescription visual;
-    visual.id = instance.id;
-    visual.owner = instance.owner;
-    visual.name = instance.name;
-    visual.spot = instance.spot;
-    visual.position = instance.position;
-    visual.axisX = instance.axisX;
-    visual.axisY = instance.axisY;
-    visual.axisZ = instance.axisZ;
-    visual.scale = instance.scale;
-    visual.duration = instance.duration;
-    visual.intensity = instance.intensity;
-    visual.density = instance.density;
-    return visual;
-}
-
 // The instance's description, written once and sent to every client of the table.
 void BroadcastVisual(uint32_t kind, const VisualInstance& instance) {
     MemoryStream blob;
-    WriteVisualDescription(blob, Describe(instance));
+    WriteVisualDescription(blob, instance.Describe());
     BroadcastClientData(kind, blob);
 }
 
@@ -58,6 +41,8 @@ void InstallSessionServices() {
     InstallRoutineServices();
     InstallWorldServices();
     InstallGameRules();
+    InstallLocationRules();
+    InstallCharacterServices();
 
     WorldHooks& hooks = GetWorldHooks();
     hooks.saveGame = [] { GameSession::Instance().SaveSlot(); };

@@ -14,6 +14,7 @@
 #include "testing/game/records.h"
 #include "testing/temp_folder.h"
 #include "world/location_proxy.h"
+#include "world/path_footprint.h"
 #include "world/path_grid.h"
 #include "world/world_hooks.h"
 
@@ -143,39 +144,65 @@ TEST_F(LocationPathTest, EnteringAWorldLoadsItsGridAndSetsTheCellScale) {
     EXPECT_TRUE(PathGridLoaded);
 }
 
-TEST_F(LocationPathTest, AGridThatDoesNotLoadLeavesThePreviousOne) {
-    WriteGrid("yard", ::Yard());
-    ASSERT_TRUE(LocationProxy::LoadPathGrid(Yard()));
-    const PathRecord* kept = GlobalPathGrid().Cell(4);
-
-    // A missing file, then a damaged one (a link beyond the cells): the flag is set
-    // all the same, the yard's grid and its scale stay.
+TEST_F(LocationPathTest, AGridThatDoesNotLoadIsNotReplacedByThePreviousOne) {
+    // A missing file, a damaged one (a link beyond the cells), and grid names
+    // that are not plain file names: the flag stays false and the yard's grid,
+    // loaded before each, is gone; the world itself loads. A world name that is
+    // not plain is refused before anything changes: the yard stays entered.
     PathFile damaged = ::Yard();
-    damaged.horizontalCellSize = 2.0f;
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(WritePathFile(damaged, bytes));
     bytes[68 + 53 + 1] = 9;  // cell 0's first link now points at cell 9 of 9
-    const std::string damagedBytes(bytes.begin(), bytes.end());
-    for (const char* id : {"LOC_LOST", "LOC_YARD"}) {
-        SCOPED_TRACE(id);
-        if (std::string(id) == "LOC_YARD") folder_.Write("worlds/yard.path", damagedBytes);
-        PathGridLoaded = false;
-        EXPECT_TRUE(LocationProxy::LoadPathGrid(Location(id)));
-        EXPECT_TRUE(PathGridLoaded);
-        ASSERT_EQ(GlobalPathGrid().CellCount(), 9);
-        EXPECT_EQ(GlobalPathGrid().Cell(4), kept);
-        EXPECT_FLOAT_EQ(PathCellScale, 0.75f * 192.0f);
+    WriteGrid("yard", ::Yard());
+    folder_.Write("worlds/damaged.path", std::string(bytes.begin(), bytes.end()));
+    folder_.Write("outside.path", "");
+    const struct {
+        const char* name;
+        const char* definition;
+        bool worldLoads;
+    } rows[] = {
+        {"missing", "  STRING Filename = lost\n  STRING FilenamePathfinding = missing\n", true},
+        {"damaged", "  STRING Filename = lost\n  STRING FilenamePathfinding = damaged\n", true},
+        {"grid leaves the folder",
+         "  STRING Filename = lost\n  STRING FilenamePathfinding = ../outside\n", true},
+        {"grid name with a blank", "  STRING Filename = lost\n  STRING FilenamePathfinding = a b\n",
+         true},
+        {"world leaves the folder",
+         "  STRING Filename = ../lost\n  STRING FilenamePathfinding = yard\n", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The location's definition, read when its record is made.
+        folder_.Write("src/server/Location/LOC_TEST.hxm",
+                      std::string("BEGIN world test\n") + row.definition + "END\n");
+        DbRegistry::Reset();
+        StorageRelease();
+        StorageInit(A("server"));
+        DbInit();
+        DbRegistry::ClearClassList();
+        ASSERT_TRUE(
+            test_support::DefineTemplates({{"LOC_TEST", "location"}, {"LOC_YARD", "location"}}));
+        ASSERT_TRUE(LocationProxy::LoadPathGrid(Yard()));
+        ASSERT_TRUE(PathGridLoaded);
+
+        worldLoads.world = "<none>";
+        EXPECT_EQ(LocationProxy::LoadPathGrid(Location("LOC_TEST")), row.worldLoads);
+        EXPECT_EQ(worldLoads.world, row.worldLoads ? "lost" : "<none>");
+        EXPECT_EQ(PathGridLoaded, !row.worldLoads);
+        EXPECT_EQ(GlobalPathGrid().CellCount(), row.worldLoads ? 0 : 9);
+        EXPECT_EQ(LocationProxy::FindFreeCell(CentreOf(1, 1)) != nullptr, !row.worldLoads);
     }
 }
 
 TEST_F(LocationPathTest, WithoutAGridTheQueriesGiveTheirPlainAnswers) {
-    // A grid in memory that the location without a grid file does not use.
+    // The yard's grid goes when a location without a grid file is entered.
     WriteGrid("yard", ::Yard());
     ASSERT_TRUE(LocationProxy::LoadPathGrid(Yard()));
     LocationProxy* bare = LocationProxy::FromProxy(Location("LOC_BARE"));
     ASSERT_NE(bare, nullptr);
     EXPECT_TRUE(LocationProxy::LoadPathGrid(bare));
     EXPECT_FALSE(PathGridLoaded) << "an empty file name leaves the flag false";
+    EXPECT_EQ(GlobalPathGrid().CellCount(), 0);
 
     const Vec3 from = CentreOf(0, 0);
     const Vec3 to = CentreOf(2, 2);
@@ -184,13 +211,35 @@ TEST_F(LocationPathTest, WithoutAGridTheQueriesGiveTheirPlainAnswers) {
     EXPECT_FLOAT_EQ(points[0].x, from.x);
     EXPECT_FLOAT_EQ(points[1].z, to.z);
     EXPECT_EQ(LocationProxy::FindFreeCell(from), nullptr);
-    EXPECT_EQ(LocationProxy::TrackCell(from, GlobalPathGrid().Cell(0)), nullptr);
+    PathRecord hint;
+    EXPECT_EQ(LocationProxy::TrackCell(from, &hint), nullptr);
     EXPECT_EQ(LocationProxy::FindCell(bare, from, nullptr), nullptr);
     const Vec3 point(1.0f, 2.0f, 3.0f);
     const Vec3 free = bare->GetFreePoint(point);
     EXPECT_FLOAT_EQ(free.x, 1.0f);
     EXPECT_FLOAT_EQ(free.y, 2.0f);
     EXPECT_FLOAT_EQ(free.z, 3.0f);
+}
+
+TEST_F(LocationPathTest, FootprintsThatBlockMarkTheCellsUnderThem) {
+    // A footprint of radius 30 at the centre of cell (1, 0, 1): the sphere holds
+    // that cell's centre only (the neighbours' centres lie 48 units away).
+    PathFootprint footprint(PathFootprint::kMarksCells, 1, 0);
+    footprint.shape.centre = CentreOf(1, 1);
+    footprint.shape.radius = 30.0f;
+    // Without a grid nothing is marked and nothing fails.
+    LocationProxy::MarkPathOccupancy(Yard(), &footprint, true);
+
+    WriteGrid("yard", ::Yard());
+    ASSERT_TRUE(LocationProxy::LoadPathGrid(Yard()));
+    LocationProxy::MarkPathOccupancy(Yard(), &footprint, true);
+    for (int k = 0; k < 9; ++k)
+        EXPECT_EQ(GlobalPathGrid().Cell(k)->IsBlocked(), k == 4) << k;
+    // Paths now go round it: the free cell for its centre is another one.
+    EXPECT_NE(LocationProxy::FindFreeCell(CentreOf(1, 1)), GlobalPathGrid().Cell(4));
+    LocationProxy::MarkPathOccupancy(Yard(), &footprint, false);
+    EXPECT_FALSE(GlobalPathGrid().Cell(4)->IsBlocked());
+    LocationProxy::MarkPathOccupancy(Yard(), nullptr, true);
 }
 
 // ---- the queries on a loaded grid

@@ -12,8 +12,11 @@
 #include "database/db_world.h"
 #include "database/storage.h"
 #include "foundation/memory_stream.h"
+#include "foundation/random.h"
 #include "foundation/text_document.h"
 #include "script/script_switches.h"
+#include "shell/anode.h"
+#include "shell/wnode_mng.h"
 #include "testing/game/records.h"
 #include "testing/temp_folder.h"
 
@@ -234,7 +237,7 @@ TEST_F(LocationTest, EnteringTheWorldAutosavesUnlessASlotWasJustLoaded) {
         EXPECT_TRUE(LocationProxy::LoadPathGrid(Hall()));
         EXPECT_EQ(hookLog.saves, row.saves);
         EXPECT_EQ(hookLog.world, "hall");
-        EXPECT_TRUE(PathGridLoaded);  // set once a grid file is named
+        EXPECT_FALSE(PathGridLoaded);  // "hallgrid.path" is not there
     }
     hookLog = HookLog();
     EXPECT_TRUE(LocationProxy::LoadPathGrid(FindLocationProxy(ObjectHandle(A("LOC_BARE"), 0))));
@@ -451,6 +454,353 @@ TEST_F(LocationTest, ScriptAnglesReachTheModelAndTheTurnsAtOnce) {
     EXPECT_TRUE(std::isnan(hall->Model().GetRotation().y));
     hall->Update(1);
     hall->SetShown(false);
+}
+
+// ---- the environment
+
+TEST_F(LocationTest, TheWorldBlocksGiveTheEnvironmentTable) {
+    const struct {
+        const char* id;
+        const char* document;
+        float illumination, fogNearZ, fogNearestZ, farZ, fogR, fogB;
+        int interior;
+    } rows[] = {
+        {"LOC_ENV_INTERIOR", "BEGIN world a\n  INTEGER Interior = 1\nEND\n", 0.5f, 500.0f, 500.0f,
+         30000.0f, 255.0f, 255.0f, 1},
+        {"LOC_ENV_NONE", "BEGIN spot PROPS\n  ATOM Name = crate\nEND\n", 1.0f, 500.0f, 500.0f,
+         30000.0f, 255.0f, 255.0f, 0},
+        {"LOC_ENV_NEAR", "BEGIN world a\n  FLOAT FogNearZ = 320\n  FLOATS FogColor = 7\nEND\n",
+         0.0f, 320.0f, 320.0f, 30000.0f, 7.0f, 7.0f, 0},
+        // A second block keeps FogNearZ and FarZ of the first; Interior and the
+        // illumination that follows it fall back to their constant defaults.
+        {"LOC_ENV_TWO",
+         "BEGIN world a\n  FLOAT FogNearZ = 320\n  FLOAT FarZ = 900\n  INTEGER Interior = 1\n"
+         "  FLOATS FogColor = 1 2 3\nEND\nBEGIN world b\n  FLOAT FogNearestZ = 40\nEND\n",
+         0.0f, 320.0f, 40.0f, 900.0f, 255.0f, 255.0f, 0},
+    };
+    for (const auto& row : rows)
+        Write(std::string("src/server/Location/") + row.id + ".hxm", row.document);
+    StorageRelease();
+    StorageInit(A("server"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.id);
+        LocationProxy* location = LocationProxy::Create(nullptr);
+        ASSERT_TRUE(test_support::DefineTemplates({{row.id, "location"}}));
+        delete location;
+        LocationProxy* place =
+            LocationProxy::FromProxy(FindLocationProxy(ObjectHandle(A(row.id), 0)));
+        ASSERT_NE(place, nullptr);
+        FakeDocument* document = Fake(place->Environment());
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(document->schema, "EEnvironment");
+        EXPECT_FLOAT_EQ(document->numbers["Illumination"], row.illumination);
+        EXPECT_FLOAT_EQ(document->numbers["FogNearZ"], row.fogNearZ);
+        EXPECT_FLOAT_EQ(document->numbers["FogNearestZ"], row.fogNearestZ);
+        EXPECT_FLOAT_EQ(document->numbers["FarZ"], row.farZ);
+        EXPECT_FLOAT_EQ(document->numbers["FogR"], row.fogR);
+        EXPECT_FLOAT_EQ(document->numbers["FogB"], row.fogB);
+        EXPECT_EQ(document->numbers["Interior"], row.interior);
+        // Every field of the schema but the sky box is published at once.
+        for (const char* field : {"FogG", "FogFarZ", "HorizonLow", "FarCamera", "Fog", "FPCamera"})
+            EXPECT_EQ(document->numbers.count(field), 1u) << field;
+        EXPECT_EQ(document->texts.count("SkyBox"), 0u);
+    }
+}
+
+TEST_F(LocationTest, IlluminationFollowsThePartOfTheDay) {
+    ASSERT_TRUE(test_support::DefineTemplates({{"GAME", "game"}}));
+    DbGame* game = Record<DbGame>("GAME");
+    ASSERT_EQ(CurrentGame(), game);
+    LocationProxy* hall = Hall();  // illumination 0.5 (an interior), ambient 1
+    const struct {
+        int32_t time;
+        float level;
+    } rows[] = {{0, 0.9f}, {1, 1.0f}, {2, 0.9f}, {3, 0.6f}, {7, 1.0f}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.time);
+        game->Time = row.time;
+        const Vec3 light = hall->GetIllumination(Vec3(5.0f, 5.0f, 5.0f));
+        EXPECT_FLOAT_EQ(light.x, row.level);
+        EXPECT_FLOAT_EQ(light.y, row.level);
+        EXPECT_FLOAT_EQ(light.z, row.level);
+    }
+}
+
+// ---- showing and hiding
+
+// Writes down each SetShown it receives as "<name> on|off".
+std::vector<std::string> shownLog;
+struct ShowLogger : PlacedProxy {
+    explicit ShowLogger(std::string name_) : name(std::move(name_)) {}
+    void SetShown(bool shown) override {
+        shownLog.push_back(name + (shown ? " on" : " off"));
+        hidden = !shown;
+    }
+    bool IsHidden() override { return hidden; }
+    std::string name;
+    bool hidden = true;
+};
+
+TEST_F(LocationTest, ShowingWalksTheContentsInOrderFromLastToFirst) {
+    ASSERT_TRUE(test_support::DefineTemplates({{"PRP_1", "prop"},
+                                               {"PRP_2", "prop"},
+                                               {"EXT_1", "prop"},
+                                               {"ITM_1", "prop"},
+                                               {"CHA_1", "prop"},
+                                               {"CHA_2", "prop"},
+                                               {"EVT_1", "prop"}}));
+    LocationProxy* hall = Hall();
+    auto* record = static_cast<DbLocation*>(hall->GetRecord());
+    auto add = [](RecordArray& list, const char* id) {
+        DbObject* object = Record(id);
+        object->SetProxy(new ShowLogger(id));
+        *list.AppendOne() = object;
+    };
+    add(record->Props, "PRP_1");
+    add(record->Props, "PRP_2");
+    add(record->Exits, "EXT_1");
+    add(record->Items, "ITM_1");
+    add(record->Characters, "CHA_1");
+    add(record->Characters, "CHA_2");
+    add(record->Events, "EVT_1");
+    *record->Items.AppendOne() = nullptr;  // a hole in a list is passed over
+    hall->AddEffect(new ShowLogger("MAGIC_0"));
+    hall->AddEffect(new ShowLogger("MAGIC_1"));
+
+    shownLog.clear();
+    hall->SetShown(true);
+    const std::vector<std::string> order = {"PRP_2", "PRP_1",   "EXT_1",   "ITM_1", "CHA_2",
+                                            "CHA_1", "MAGIC_1", "MAGIC_0", "EVT_1"};
+    std::vector<std::string> expected;
+    for (const std::string& name : order)
+        expected.push_back(name + " on");
+    EXPECT_EQ(shownLog, expected);
+
+    // A prop that, shown, takes the other prop and itself out of the list:
+    // the walk goes on with the list as it is and reads nothing past its end.
+    hall->SetShown(false);
+    struct Leaving : ShowLogger {
+        using ShowLogger::ShowLogger;
+        DbLocation* from = nullptr;
+        void SetShown(bool shown) override {
+            ShowLogger::SetShown(shown);
+            if (shown) from->Props.RemoveRange(0, from->Props.Count());
+        }
+    };
+    auto* leaving = new Leaving("PRP_2");
+    leaving->from = record;
+    Record("PRP_2")->SetProxy(leaving);
+    shownLog.clear();
+    hall->SetShown(true);
+    EXPECT_EQ(shownLog.size(), expected.size() - 1);
+    EXPECT_EQ(shownLog[0], "PRP_2 on");
+    EXPECT_EQ(shownLog[1], "EXT_1 on");
+    hall->SetShown(false);
+}
+
+TEST_F(LocationTest, DecorHostsHearTheShowWithTheLocationInDollar) {
+    Write("src/server/Decor/Torch.hxm",
+          "BEGIN skin torch\n  ATOM Name = torch\n  ATOM Scripts = SCR_Torch\nEND\n");
+    Write("src/server/Script/SCR_Torch.hxm",
+          "BEGIN VISUAL Show\n  VAR shownBy = VAR $\nEND\n"
+          "BEGIN VISUAL Hide\n  VAR hidden = 1\nEND\n");
+    Write(
+        "src/server/Location/LOC_YARD.hxm",
+        "BEGIN spot DECOR\n  ATOM Name = Torch\n  FLOATS Pos = 1 2 3\n  FLOATS Ori = 0 90 0\nEND\n"
+        "BEGIN spot DECOR\n  ATOM Name = Torch\n  INTEGER Index = 1\nEND\n"
+        "BEGIN world yard\n  FLOATS Origin = 10 0 0\nEND\n");
+    StorageRelease();
+    StorageInit(A("server"));
+    ASSERT_TRUE(test_support::DefineTemplates({{"LOC_YARD", "location"}}));
+    LocationProxy* yard =
+        LocationProxy::FromProxy(FindLocationProxy(ObjectHandle(A("LOC_YARD"), 0)));
+    ASSERT_NE(yard, nullptr);
+
+    yard->SetShown(true);
+    ASSERT_EQ(yard->DecorCount(), 2);
+    const char* names[] = {"Torch", "Torch.1"};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        ScriptHost* host = yard->DecorHostAt(k);
+        EXPECT_STREQ(host->OwnerName().CStr(), names[k]);
+        EXPECT_EQ(host->GetVarAtom(A("shownBy")), A("LOC_YARD"));
+    }
+    // The decor stands on its spot: origin + the spot's position, its orientation.
+    auto* torch = static_cast<TLTOModel*>(yard->DecorHostAt(0)->Model());
+    EXPECT_FLOAT_EQ(torch->GetPosition().x, 11.0f);
+    EXPECT_FLOAT_EQ(torch->GetPosition().z, 3.0f);
+    EXPECT_FLOAT_EQ(torch->GetRotation().y, 90.0f);
+
+    // "PLAY" "Decor" fires (argument 0, argument 1) on the decor named in the
+    // location's default list.
+    *yard->Host().DefaultList().AppendOne() = ScriptValue::FromAtom(A("Torch"));
+    Atom words[2] = {A("VISUAL"), A("Show")};
+    TypedValueArray arguments(2);
+    arguments[0] = TypedValue::BindAtom(&words[0]);
+    arguments[1] = TypedValue::BindAtom(&words[1]);
+    yard->DecorHostAt(0)->SetVarAtom(A("shownBy"), Atom());
+    EXPECT_TRUE(yard->RunCommand(A("PLAY"), A("Decor"), arguments, -1));
+    EXPECT_EQ(yard->DecorHostAt(0)->GetVarAtom(A("shownBy")), A("LOC_YARD"));
+    yard->SetShown(false);
+    EXPECT_EQ(yard->DecorCount(), 0);
+}
+
+TEST_F(LocationTest, ADecorThatHidesItsLocationWhileShownIsNotDeletedUnderItsHandler) {
+    Write("src/server/Decor/Snuff.hxm",
+          "BEGIN skin snuff\n  ATOM Name = snuff\n  ATOM Scripts = SCR_Snuff\nEND\n");
+    Write("src/server/Script/SCR_Snuff.hxm",
+          "BEGIN VISUAL Show\n  VISUAL Hide = LOC_DARK\n  VAR after = 1\nEND\n");
+    Write("src/server/Location/LOC_DARK.hxm",
+          "BEGIN spot DECOR\n  ATOM Name = Snuff\nEND\n"
+          "BEGIN spot DECOR\n  ATOM Name = Snuff\n  INTEGER Index = 1\nEND\n"
+          "BEGIN spot player\n  ATOM Name = corner\nEND\n");
+    StorageRelease();
+    StorageInit(A("server"));
+    ASSERT_TRUE(test_support::DefineTemplates({{"LOC_DARK", "location"}}));
+    LocationProxy* dark =
+        LocationProxy::FromProxy(FindLocationProxy(ObjectHandle(A("LOC_DARK"), 0)));
+    ASSERT_NE(dark, nullptr);
+    WNodeMng* saved = TheNodeMng;
+    ANodeMng nodes;
+    TheNodeMng = &nodes;
+
+    dark->SetShown(true);
+    EXPECT_TRUE(dark->IsHidden());
+    EXPECT_EQ(dark->DecorCount(), 0);
+    EXPECT_EQ(LocationProxy::GetActive(), nullptr);
+    EXPECT_EQ(nodes.FindNodeByName("__map_corner"), nullptr);
+    dark->Update(0);  // the first decor, kept while its handler ran, goes now
+    TheNodeMng = saved;
+}
+
+TEST_F(LocationTest, MapNodesStandOnThePlayerSpotsOnlyWhileShown) {
+    WNodeMng* saved = TheNodeMng;
+    ANodeMng nodes;
+    TheNodeMng = &nodes;
+    LocationProxy* hall = Hall();  // a "player" spot named "Gate" at (0, 0, 0)
+    hall->Spots()[2].position = Vec3(10.0f, 0.0f, 5.0f);
+    auto count = [&nodes] {
+        int found = 0;
+        for (int i = 0; i < nodes.GetNodeCount(); ++i) {
+            const WNode* node = nodes.GetNode(i);
+            if (node && std::string(node->NameText()) == "__map_gate") ++found;
+        }
+        return found;
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        hall->SetShown(true);
+        EXPECT_EQ(count(), 1);
+        WNode* node = nodes.FindNodeByName("__map_gate");
+        ASSERT_NE(node, nullptr);
+        // The spot's own position, not moved by the origin (10, 0, 0).
+        const Vec4 at = node->GetPosition(nullptr);
+        EXPECT_FLOAT_EQ(at.x, 10.0f);
+        EXPECT_FLOAT_EQ(at.z, 5.0f);
+        hall->SetShown(false);
+        EXPECT_EQ(count(), 0);
+    }
+    TheNodeMng = saved;
+}
+
+// ---- spots
+
+TEST_F(LocationTest, AFreeSpotIsChosenInTheOrderOfTheFourLists) {
+    LocationProxy* hall = Hall();
+    ASSERT_TRUE(test_support::DefineTemplates({{"PRP_ON", "prop"}}));
+    ASSERT_TRUE(test_support::DefineTemplates({{"PRP_ON2", "prop"}}));
+    // Two props that stand on the spots a row names.
+    PlacedProxy* placed[2];
+    const char* ids[2] = {"PRP_ON", "PRP_ON2"};
+    for (int k = 0; k < 2; ++k) {
+        placed[k] = new PlacedProxy();
+        Record(ids[k])->SetProxy(placed[k]);
+        *static_cast<DbLocation*>(hall->GetRecord())->Props.AppendOne() = Record(ids[k]);
+    }
+
+    // Spots of group G: "direct" by name, "other" reachable by the filter "f".
+    auto spot = [](const char* name, int32_t index, const char* filter) {
+        SpotRecord record;
+        record.group = A("G");
+        record.name = A(name);
+        record.index = index;
+        if (filter) *record.filter.AppendOne() = A(filter);
+        return record;
+    };
+    const struct {
+        const char* name;
+        std::vector<SpotRecord> spots;
+        std::vector<int> taken;  // the table indices the props stand on
+        const char* filter;
+        int chosen;  // table index, -1 for none
+    } rows[] = {
+        {"free direct first", {spot("x", 0, "f"), spot("f", 0, nullptr)}, {}, "f", 1},
+        {"free filter before taken direct",
+         {spot("f", 0, nullptr), spot("x", 0, "f")},
+         {0},
+         "f",
+         1},
+        {"taken direct before taken filter",
+         {spot("x", 0, "f"), spot("f", 0, nullptr)},
+         {0, 1},
+         "f",
+         1},
+        {"taken filter last", {spot("x", 0, "f")}, {0}, "f", 0},
+        {"filter -1 takes every spot", {spot("x", 0, nullptr)}, {}, nullptr, 0},
+        {"no candidate", {spot("x", 0, nullptr)}, {}, "f", -1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        hall->Spots() = SpotTable();
+        for (const SpotRecord& record : row.spots)
+            *hall->Spots().AppendOne() = record;
+        for (int k = 0; k < 2; ++k) {
+            const bool stands = k < static_cast<int>(row.taken.size());
+            placed[k]->SpotGroup = stands ? A("G") : Atom();
+            placed[k]->SpotName = stands ? row.spots[row.taken[k]].name : Atom();
+            placed[k]->SpotIndex = 0;
+        }
+        ASSERT_TRUE(hall->FindFirstSpot(A("G")));
+        const SpotChoice choice = hall->ChooseFreeSpot(A("G"), row.filter ? A(row.filter) : Atom());
+        if (row.chosen < 0) {
+            EXPECT_FALSE(choice.name.IsValid());
+            EXPECT_EQ(hall->SelectedSpot(), 0);  // unchanged
+        } else {
+            EXPECT_EQ(choice.name, row.spots[row.chosen].name);
+            EXPECT_EQ(hall->SelectedSpot(), row.chosen);
+        }
+    }
+
+    // Among several candidates the draw is seeded: the same seed, the same spot.
+    hall->Spots() = SpotTable();
+    for (int i = 0; i < 5; ++i)
+        *hall->Spots().AppendOne() = spot("x", i, nullptr);
+    placed[0]->SpotGroup = placed[1]->SpotGroup = Atom();
+    SeedRandom(7);
+    const int32_t first = hall->ChooseFreeSpot(A("G"), Atom()).index;
+    SeedRandom(7);
+    EXPECT_EQ(hall->ChooseFreeSpot(A("G"), Atom()).index, first);
+}
+
+TEST_F(LocationTest, SpotReadsAnswerZerosWithoutASelectedSpot) {
+    LocationProxy* bare =
+        LocationProxy::FromProxy(FindLocationProxy(ObjectHandle(A("LOC_BARE"), 0)));
+    ASSERT_NE(bare, nullptr);
+    bare->Spots() = SpotTable();
+    EXPECT_FALSE(bare->FindSpot(A("DECOR"), A("lamp"), 0));
+    EXPECT_FLOAT_EQ(bare->GetSpotPosition().x, 0.0f);
+    EXPECT_FLOAT_EQ(bare->GetSpotOrientation().y, 0.0f);
+
+    // A spot deleted after it was selected: zeros, not the spot past the table.
+    LocationProxy* hall = Hall();  // origin (10, 0, 0)
+    ASSERT_TRUE(hall->FindSpot(A("player"), A("Gate"), 0));
+    EXPECT_EQ(hall->SelectedSpot(), 2);
+    hall->Spots().RemoveRange(2, 1);
+    const Vec3 position = hall->GetSpotPosition();
+    EXPECT_FLOAT_EQ(position.x, 0.0f);
+    EXPECT_FLOAT_EQ(position.y, 0.0f);
+    EXPECT_FLOAT_EQ(position.z, 0.0f);
+    EXPECT_FLOAT_EQ(hall->GetSpotOrientation().y, 0.0f);
 }
 
 TEST(VisualInstance, IdsAreReusedLastReleasedFirst) {

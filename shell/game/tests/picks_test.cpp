@@ -35,32 +35,30 @@ protected:
         GameTest::SetUp();
         StartRunning();
     }
-    // The filter flags of the ray the shell cast last; -1 when it cast none since
-    // `before` queries.
-    int64_t LastRay(size_t before) {
-        const auto& queries = Server().SegmentQueries();
-        return queries.size() > before ? static_cast<int64_t>(queries.back().flags) : -1;
-    }
+    // Whether the shell cast a ray since `before` queries. (The rays go through the
+    // collider manager, which passes what they may hit as group lists of its own:
+    // the world tests check those.)
+    bool CastRay(size_t before) { return Server().SegmentQueries().size() > before; }
 };
 
 TEST_F(Picks, EachButtonCastsItsRay) {
     const struct {
         uint32_t id;
         uint8_t button;
-        int64_t flags;
+        bool cast;
     } kRows[] = {
-        {12, 0, 3},    // pointer move, whatever the byte
-        {12, 7, 3},    //
-        {13, 200, 3},  // a byte of 128 or more is a negative button: a pointer move
-        {13, 0, 2},    // a click on an object
-        {13, 1, 1},    // a click on the ground
-        {13, 2, -1},   // other buttons: nothing
-        {13, 127, -1},
+        {12, 0, true},    // pointer move, whatever the byte
+        {12, 7, true},    //
+        {13, 200, true},  // a byte of 128 or more is a negative button: a pointer move
+        {13, 0, true},    // a click on an object
+        {13, 1, true},    // a click on the ground
+        {13, 2, false},   // other buttons: nothing
+        {13, 127, false},
     };
     for (const auto& row : kRows) {
         const size_t before = Server().SegmentQueries().size();
         Deliver(Pick(row.id, row.button));
-        EXPECT_EQ(LastRay(before), row.flags)
+        EXPECT_EQ(CastRay(before), row.cast)
             << "message " << row.id << ", byte " << static_cast<int>(row.button);
     }
 }
@@ -84,7 +82,7 @@ TEST_F(Picks, TheEditorMarksTheGroundItPicks) {
     Server().QueueSegmentHit(Hit(0, 4.0f, 0.0f, -2.0f));
     const size_t before = Server().SegmentQueries().size();
     Deliver(Pick(13, 0));
-    EXPECT_EQ(LastRay(before), 1);
+    EXPECT_TRUE(CastRay(before));
     EXPECT_FLOAT_EQ(LastPickPoint.x, 4.0f);
     EXPECT_FLOAT_EQ(LastPickPoint.z, -2.0f);
     bool marked = false;
@@ -103,7 +101,7 @@ TEST_F(Picks, TheEditorMarksTheGroundItPicks) {
     // Pointer moves are not cast while the editor holds the game.
     const size_t moves = Server().SegmentQueries().size();
     Deliver(Pick(12, 0));
-    EXPECT_EQ(LastRay(moves), -1);
+    EXPECT_FALSE(CastRay(moves));
     EditorActive = 0;
 }
 
@@ -117,7 +115,7 @@ TEST_F(Picks, Byte255OnlyClearsTheHold) {
     const size_t before = Server().SegmentQueries().size();
     Deliver(Pick(13, 255));
     EXPECT_FALSE(link->Hold());
-    EXPECT_EQ(LastRay(before), -1) << "no ray is cast";
+    EXPECT_FALSE(CastRay(before)) << "no ray is cast";
 }
 
 TEST_F(Picks, AClientWithoutALinkIsNotAnswered) {
@@ -126,7 +124,7 @@ TEST_F(Picks, AClientWithoutALinkIsNotAnswered) {
     const size_t before = Server().SegmentQueries().size();
     engine_.DeliverClientMessage(stranger, Pick(12, 0),
                                  static_cast<uint32_t>(Pick(12, 0).size() * 8));
-    EXPECT_EQ(LastRay(before), 3) << "the ray is still cast";
+    EXPECT_TRUE(CastRay(before)) << "the ray is still cast";
     EXPECT_TRUE(Server().ClientMessages(stranger).empty());
     engine_.DisconnectClient(stranger);
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "characters/character_links.h"
+#include "database/db_character.h"
 #include "database/record_services.h"
 #include "database/script_query.h"
 #include "interface/interface_hooks.h"
@@ -24,21 +26,13 @@ const std::vector<std::string> kStillEmpty = {
     "RecordServices::makeEmptyRequest",
     "RecordServices::isInReach",
     "RecordServices::makeApproachRequest",
-    "CharacterQueryServices::setFocus",
-    "CharacterQueryServices::getHostility",
-    "CharacterQueryServices::getItemValue",
-    "CharacterQueryServices::getAbilityLevel",
-    "CharacterQueryServices::getProficiencyOverLevel",
-    "CharacterQueryServices::improveAbility",
-    "CharacterQueryServices::improveStat",
-    "CharacterQueryServices::resurrect",
+    "RecordServices::itemCreated",
+    "RecordServices::moveItem",
     "CharacterQueryServices::updateWaypointRole",
-    "CharacterQueryServices::getEffectiveRole",
     "CharacterQueryServices::isHeadingFree",
     "CharacterQueryServices::resetCombatBrain",
     "CharacterQueryServices::queueAbility",
     "CharacterQueryServices::dropMagicEffects",
-    "CharacterQueryServices::spellSchools",
     "CharacterQueryServices::proxyHeading",
     "CharacterQueryServices::resolvePath",
     // The records' travel operation, and the characters' side of magic
@@ -46,16 +40,21 @@ const std::vector<std::string> kStillEmpty = {
     "WorldHooks::travel",
     "WorldHooks::applyMagic",
     "GameServices::updateMagic",
-    "GameServices::updateCombatBrain",
     "GameServices::cancelAllActions",
-    "GameServices::finishStatistics",
-    "GameServices::removeItemsByName",
     // The logic records' events and triggers.
     "GameServices::tryFireEvent",
     // What magic effects ask of the characters and their items.
     "GameServices::drainHealth",
     "GameServices::activeMagicEffects",
     "GameServices::computeUserAlignment",
+    // What the character records ask of the combat brain's behaviour, items,
+    // places and their world objects.
+    "CharacterLinks::brainFrameStep",
+    "CharacterLinks::brainTick",
+    "CharacterLinks::moveItem",
+    "CharacterLinks::locationContains",
+    "CharacterLinks::scytheGemPass",
+    "CharacterLinks::createProxy",
 };
 
 class Seams : public GameTest {};
@@ -65,7 +64,8 @@ TEST_F(Seams, EveryEntryOfABuiltSubsystemIsFilledOnceTheServerStarted) {
     for (const std::vector<SeamEntryState>& table :
          {SeamEntries(GetRecordServices()), SeamEntries(GetCharacterQueryServices()),
           SeamEntries(GetWorldHooks()), SeamEntries(GetGameServices()),
-          SeamEntries(GetInterfaceHooks()), SeamEntries(GetSceneHooks())}) {
+          SeamEntries(GetInterfaceHooks()), SeamEntries(GetSceneHooks()),
+          SeamEntries(GetCharacterRecordHooks()), SeamEntries(GetCharacterLinks())}) {
         for (const SeamEntryState& entry : table) {
             if (!entry.filled) empty.push_back(entry.name);
         }

@@ -1,0 +1,129 @@
+#include "characters/character_attitude.h"
+
+#include "database/db_character.h"
+#include "database/record_body.h"
+
+namespace {
+
+// Attitude questions nest through controllers and hostilities; a chain this
+// deep only comes from controllers that lead back to themselves.
+// Once the depth is reached, every question still open answers neutral at
+// once, so the unwinding does no further work.
+constexpr int32_t kMaxAttitudeDepth = 32;
+int32_t g_attitudeDepth = 0;
+bool g_attitudeCutOff = false;
+
+bool IsFamilyCharacter(DbObject* record) {
+    return record && record->GetFamily().IsText("character");
+}
+
+bool IsKindText(DbObject* record, const char* kind) {
+    return record && record->GetKind().IsText(kind);
+}
+
+bool Lists(const RecordArray& list, const DbObject* record) {
+    for (DbObject* entry : list) {
+        if (entry == record) return true;
+    }
+    return false;
+}
+
+// +1 "enemy", -1 "ally", 0 any other role.
+float RoleSign(Atom role) {
+    if (role.IsText("enemy")) return 1.0f;
+    if (role.IsText("ally")) return -1.0f;
+    return 0.0f;
+}
+
+float CharacterAttitude(DbCharacter& self, DbCharacter& other) {
+    if (other.Enemy == &self) return 1.0f;
+    if (IsKindText(&other, "player")) return RoleSign(GetEffectiveRole(self));
+    if (IsKindText(&other, "monster")) {
+        if (Lists(other.ForcedEnemy, &self)) return 1.0f;
+        if (Lists(other.ForcedAlly, &self)) return -1.0f;
+        return GetAttitude(other, self);
+    }
+    const float mine = RoleSign(GetEffectiveRole(self));
+    const float theirs = RoleSign(GetEffectiveRole(other));
+    // Hostile only when one plays "enemy" and the other "ally".
+    return mine * theirs < 0.0f ? 1.0f : 0.0f;
+}
+
+float MonsterAttitude(DbMonster& self, DbCharacter& other) {
+    if (IsFamilyCharacter(self.Controller)) {
+        auto* controller = static_cast<DbCharacter*>(self.Controller);
+        if (&other == controller) return -1.0f;
+        const float h = GetHostility(*controller, other);
+        return h > 0.0f ? h : GetHostility(other, *controller);
+    }
+    if (IsKindText(&other, "player")) return 1.0f;
+    if (IsKindText(&other, "monster") &&
+        !IsFamilyCharacter(static_cast<DbMonster&>(other).Controller))
+        return -1.0f;
+    return 1.0f;
+}
+
+}  // namespace
+
+Atom GetEffectiveRole(DbCharacter& c) {
+    const Atom fallback = c.Role;
+    if (c.RoleInQuest.IsValid()) return c.RoleInQuest.IsText("default") ? fallback : c.RoleInQuest;
+    if (c.RoleInLocation.IsValid())
+        return c.RoleInLocation.IsText("default") ? fallback : c.RoleInLocation;
+    return fallback;
+}
+
+float GetAttitude(DbCharacter& self, DbCharacter& other) {
+    if (g_attitudeDepth >= kMaxAttitudeDepth) g_attitudeCutOff = true;
+    if (g_attitudeCutOff) {
+        if (g_attitudeDepth == 0) g_attitudeCutOff = false;
+        return 0.0f;
+    }
+    ++g_attitudeDepth;
+    float attitude = 0.0f;
+    if (IsKindText(&self, "player")) {
+        attitude = GetHostility(other, self);
+    } else if (IsKindText(&self, "monster")) {
+        attitude = MonsterAttitude(static_cast<DbMonster&>(self), other);
+    } else {
+        attitude = CharacterAttitude(self, other);
+    }
+    --g_attitudeDepth;
+    if (g_attitudeDepth == 0) g_attitudeCutOff = false;
+    return attitude;
+}
+
+float GetHostility(DbCharacter& self, DbCharacter& other) {
+    if (Lists(self.ForcedEnemy, &other)) return 1.0f;
+    if (Lists(self.ForcedAlly, &other)) return -1.0f;
+    return GetAttitude(self, other);
+}
+
+Atom ClassifyTarget(DbCharacter& self, DbObject* target) {
+    if (target == &self) return AtomOf<"Self">();
+    if (target && target->GetFamily().IsText("item")) {
+        DbObject* holder = GetReferenceProperty(target, AtomOf<"Location">());
+        if (holder == &self) return AtomOf<"EquipmentSelf">();
+        if (!IsFamilyCharacter(holder)) return Atom();
+        if (Lists(self.ForcedEnemy, holder)) return AtomOf<"EquipmentEnemy">();
+        if (Lists(self.ForcedAlly, holder)) return AtomOf<"EquipmentAlly">();
+        const float a = GetAttitude(self, *static_cast<DbCharacter*>(holder));
+        if (a > 0.0f) return AtomOf<"EquipmentEnemy">();
+        if (a < 0.0f) return AtomOf<"EquipmentAlly">();
+        return AtomOf<"Equipment">();
+    }
+    if (IsFamilyCharacter(target)) {
+        auto* character = static_cast<DbCharacter*>(target);
+        if (character->IsDead != 0) return Atom();
+        if (Lists(self.ForcedEnemy, target)) return AtomOf<"Enemy">();
+        if (Lists(self.ForcedAlly, target)) return AtomOf<"Ally">();
+        const float a = GetAttitude(self, *character);
+        if (a > 0.0f) return AtomOf<"Enemy">();
+        if (a < 0.0f) return AtomOf<"Ally">();
+    }
+    return Atom();
+}
+
+bool IsPlayerRecord(DbObject* record) {
+    return IsKindText(record, "player");
+}

@@ -1,0 +1,6 @@
+#include "characters/character_links.h"
+
+CharacterLinks& GetCharacterLinks() {
+    static CharacterLinks links;
+    return links;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// What the character record's own operations ask of parts of the game that are
+// not built yet: the combat brain's behaviour, item moves, the location's
+// reach and the character's world object. Each part fills its entries when it
+// is built (or its callers call it directly once it sits in or below the
+// characters); tests fake them. An empty entry gives its quiet result (nothing
+// done, false, null), and the first use of each is logged (foundation/seam.h).
+// The statistics, death and the brain's data are the characters' and the
+// rules' own and are called directly.
+
+#include "foundation/seam.h"
+
+class DbCharacter;
+class DbObject;
+class RecordProxy;
+
+struct CharacterLinks {
+    // ---- the combat brain's behaviour
+    // The brain's frame step and its tick.
+    SeamEntry<void(DbCharacter& character)> brainFrameStep{"CharacterLinks::brainFrameStep"};
+    SeamEntry<void(DbCharacter& character)> brainTick{"CharacterLinks::brainTick"};
+
+    // ---- items and places
+    // The item moves to a new holder (a character or a location).
+    SeamEntry<void(DbObject* item, DbObject* holder)> moveItem{"CharacterLinks::moveItem"};
+    // Whether the location holds the record.
+    SeamEntry<bool(DbObject* location, DbObject* record)> locationContains{
+        "CharacterLinks::locationContains"};
+    // The scythe's gem pass of its holder's frame step.
+    SeamEntry<void(DbCharacter& character)> scytheGemPass{"CharacterLinks::scytheGemPass"};
+
+    // ---- the world object
+    // A new world object for the character (null when none can be made).
+    SeamEntry<RecordProxy*(DbCharacter& character)> createProxy{"CharacterLinks::createProxy"};
+};
+
+// The one set of links; every entry empty until its owner fills it.
+CharacterLinks& GetCharacterLinks();

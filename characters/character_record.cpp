@@ -1,0 +1,176 @@
+#include "characters/character_record.h"
+
+#include "characters/character_abilities.h"
+#include "characters/character_attitude.h"
+#include "characters/character_belongings.h"
+#include "characters/character_death.h"
+#include "characters/character_links.h"
+#include "database/db_character.h"
+#include "database/db_ops.h"
+#include "database/db_world.h"
+#include "database/record_body.h"
+#include "database/script_query.h"
+#include "rules/character_stats.h"
+
+namespace {
+
+// Grows the column to n entries, the new ones holding the value; a column of
+// n or more entries stays as it is.
+template <typename Array, typename Value>
+void ExtendColumn(Array& column, int n, Value value) {
+    const int count = column.Count();
+    if (count >= n) return;
+    column.MakeUnique();
+    column.Resize(n);
+    for (int i = count; i < n; ++i)
+        column[i] = value;
+}
+
+void AddUnique(RecordArray& list, DbObject* record) {
+    if (list.IndexOf(record) >= 0) return;
+    list.MakeUnique();
+    *list.AppendOne() = record;
+}
+
+bool IsShown(DbCharacter& character) {
+    return character.GetProxy() && !character.IsProxyHidden();
+}
+
+DbCharacter* AsCharacter(DbObject* record) {
+    return IsCharacter(record) ? static_cast<DbCharacter*>(record) : nullptr;
+}
+
+}  // namespace
+
+void CharacterRecord::OnCreated(DbCharacter& character) {
+    CharacterLinks& links = GetCharacterLinks();
+    character.Lore1 = 0.0f;
+    character.Lore2 = 0.0f;
+    character.Lore3 = 0.0f;
+
+    ExtendColumn(character.OnPlayerContactRange, character.OnPlayerContactEvents.Count(), 4);
+    ExtendColumn(character.OnPlayerContactFilter, character.OnPlayerContactEvents.Count(),
+                 AtomOf<"none">());
+    const int waypoints = character.WayptLocations.Count();
+    ExtendColumn(character.WayptConditions, waypoints, AtomOf<"true">());
+    ExtendColumn(character.WayptTimeFlags, waypoints, 15);
+    ExtendColumn(character.WayptRoles, waypoints, AtomOf<"default">());
+    ExtendColumn(character.WayptSpots, waypoints, AtomOf<"default">());
+
+    // A change of a waypoint condition chooses the role again, and so does
+    // every new part of the day.
+    if (character.WayptConditions.Count() > 0) {
+        const AtomArray conditions = character.WayptConditions;
+        for (Atom name : conditions) {
+            if (name.IsText("true")) continue;
+            // A table naming the character itself would make it its own
+            // dependent, a loop for every invalidation.
+            DbObject* condition = DbFindOrCreate(ObjectHandle(name, 0));
+            if (condition && condition != &character) {
+                AddUnique(condition->Dependents(), &character);
+            }
+        }
+        if (DbGame* game = CurrentGame()) AddUnique(game->ObjectsOnTime, &character);
+    }
+
+    ResetStatistics(character);
+    ComputeAttributes(character);
+    ComputeDerivedStatistics(character);
+    CharacterAbilities::RebuildAbilityLists(character);
+
+    const RecordArray inventory = character.Inventory;
+    for (DbObject* item : inventory) {
+        if (item) SetReferenceProperty(item, AtomOf<"Location">(), &character);
+    }
+    FinishStatistics(character);
+
+    // The world object is made anew; without a maker the record keeps the one
+    // it has.
+    if (links.createProxy.IsFilled()) {
+        character.ReleaseProxy();
+        if (RecordProxy* proxy = links.createProxy(character)) character.SetProxy(proxy);
+    }
+    character.ChatLast = Atom();
+}
+
+void CharacterRecord::Reset(DbCharacter& character) {
+    // Only item records: a damaged list that names a character (this one
+    // included) must not destroy it from here.
+    const RecordArray inventory = character.Inventory;
+    for (DbObject* item : inventory) {
+        if (ObjectPtr(item).IsFamily(AtomOf<"item">())) DbDestroyObject(item->Id(), item->Number());
+    }
+}
+
+bool CharacterRecord::Invalidate(DbCharacter& character) {
+    if (character.IsDead != 0) return false;
+    GetCharacterQueryServices().updateWaypointRole(&character, 1);
+    return true;
+}
+
+void CharacterRecord::OnPartOfDay(DbCharacter& character) {
+    if (character.GetKind() == AtomOf<"player">()) return;
+    GetCharacterQueryServices().updateWaypointRole(&character, 1);
+}
+
+void CharacterRecord::OnFrame(DbCharacter& character) {
+    if (character.IsDead != 0) return;
+    CharacterLinks& links = GetCharacterLinks();
+    RecomputeStats(character);
+    UpdateStamina(character);
+    if (!CharacterBelongings::CanTake(character, character.Focus)) SetFocus(character, nullptr);
+    UpdateEnemy(character, character.Focus);
+
+    const RecordArray inventory = character.Inventory;
+    for (DbObject* item : inventory) {
+        if (ObjectPtr(item).IsKind(AtomOf<"utility">())) item->OnFrame();
+    }
+    // A character without a world object has no body to act with.
+    if (IsShown(character) && character.LockBehavior == 0) links.brainFrameStep(character);
+    if (CharacterBelongings::ScytheGems(character)) links.scytheGemPass(character);
+}
+
+void CharacterRecord::FrameUpdate(DbCharacter& character) {
+    if (character.IsDead != 0) return;
+    if (IsShown(character) && character.LockBehavior == 0) {
+        GetCharacterLinks().brainTick(character);
+    }
+    CheckDeath(character, Atom());
+}
+
+void CharacterRecord::RecomputeStats(DbCharacter& character) {
+    ResetStatistics(character);
+    ComputeAttributes(character);
+    ComputeDerivedStatistics(character);
+    ApplySkillBonuses(character, character.Skills);
+    FinishStatistics(character);
+}
+
+void CharacterRecord::SetFocus(DbCharacter& character, DbObject* target) {
+    DbObject* focus = CharacterBelongings::CanTake(character, target) ? target : nullptr;
+    if (focus == character.Focus) {
+        UpdateEnemy(character, character.Focus);
+        return;
+    }
+    DbObject* old = character.Focus;
+    character.Focus = focus;
+    const bool player = character.GetKind() == AtomOf<"player">();
+    if (player && old) old->FireEventWith(AtomOf<"OFF">(), AtomOf<"PlayerFocus">(), &character);
+    character.FireEventWith(focus ? AtomOf<"ON">() : AtomOf<"OFF">(), AtomOf<"Focus">(), old);
+    if (player && focus) {
+        focus->FireEventWith(AtomOf<"ON">(), AtomOf<"PlayerFocus">(), &character);
+    }
+    UpdateEnemy(character, character.Focus);
+}
+
+void CharacterRecord::UpdateEnemy(DbCharacter& character, DbObject* candidate) {
+    DbObject* old = character.Enemy;
+    character.Enemy = nullptr;
+    DbCharacter* other = AsCharacter(candidate);
+    if (other && other->IsDead == 0 && GetHostility(character, *other) > 0.0f) {
+        character.Enemy = other;
+    }
+    if (character.Enemy != old) {
+        character.FireEvent(character.Enemy ? AtomOf<"ON">() : AtomOf<"OFF">(), AtomOf<"Enemy">());
+    }
+}

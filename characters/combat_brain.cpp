@@ -1,0 +1,35 @@
+#include "characters/combat_brain.h"
+
+#include "database/db_character.h"
+
+HitOutcome::HitOutcome() : Outcome(AtomOf<"Hit">()), WeaponType(AtomOf<"hand">()) {}
+
+SchoolHand::SchoolHand() : movement(AtomOf<"MOVE">()) {}
+
+MoveBehaviour* GetFullBehaviour() {
+    static MoveBehaviour full;
+    return &full;
+}
+
+MoveController::MoveController(CombatBrain* owner) : brain(owner), behaviour(GetFullBehaviour()) {}
+
+CombatBrain::CombatBrain(DbCharacter* character)
+    : owner(character), stance(AtomOf<"attack">()), perception(AtomOf<"none">()), motion(this) {}
+
+void CombatBrain::UpdateSenseRanges(float sense) {
+    static constexpr float kBandShares[4] = {0.1f, 0.2f, 0.4f, 0.8f};
+    for (int i = 0; i < 4; ++i)
+        senseRanges[i] = outer + kBandShares[i] * sense;
+    senseRange = sense;
+}
+
+CombatBrain& GetCombatBrain(DbCharacter& character) {
+    // Only a CombatBrain is ever stored as a character's brain.
+    if (!character.Brain) character.Brain = new CombatBrain(&character);
+    return *static_cast<CombatBrain*>(character.Brain);
+}
+
+int32_t GetRunningPriority(DbObject* character) {
+    if (!character || !character->GetFamily().IsText("character")) return 0;
+    return GetCombatBrain(*static_cast<DbCharacter*>(character)).runningPriority;
+}

@@ -1,0 +1,244 @@
+#pragma once
+// The combat brain's data: every character owns one CombatBrain, the single
+// place through which its body is made to do something. It holds the request
+// the character is carrying out (ActionRequest) with the queue of further
+// ones, the running priority of what its action queue plays, the per-tick
+// perception results, the fighting-school state, the strike exchange in
+// progress and the MoveController that steps the movement behaviours.
+//
+// This file gives the records with their fields and starting values; the
+// behaviour (request builders, the per-tick step, geometry, movement) is built
+// on them elsewhere.
+
+#include <cstdint>
+
+#include "database/db_character.h"
+#include "database/routine_scheduler.h"
+#include "database/typed_value.h"
+#include "foundation/atom.h"
+#include "foundation/shared_array.h"
+#include "foundation/vec3.h"
+
+class CombatBrain;
+class DbObject;
+class PipeAction;
+class WorldProxy;
+
+// One request of a character: the performable record (action, ability, spell,
+// strike or interaction) to carry out with its targets and the working values
+// of the action protocol. A value record, copied member-wise; an empty request
+// has no action.
+struct ActionRequest {
+    DbObject* action = nullptr;
+    DbObject* target = nullptr;
+    DbObject* secondTarget = nullptr;
+    Atom key1;
+    Atom key2;
+    int32_t param = 0;
+    Vec3 point1;
+    Vec3 point2;
+    int32_t count = 0;
+    // Distance within which the action can be performed; -1 until known.
+    float reach = -1.0f;
+    // Percent done; a request at 100 or more after a perform step is finished.
+    float progress = 0.0f;
+    uint8_t flagA = 0;
+    // Handed to the routine when the request is released.
+    uint8_t routineRunning = 0;
+    uint8_t flagC = 0;
+    int32_t word1 = 0;
+    int32_t word2 = 0;
+    uint8_t flagD = 0;
+    RoutineRef routine;
+    // The queued action that shows the request (reference counted).
+    PipeAction* visual = nullptr;
+    Vec3 point3;
+    uint8_t flagE = 0;
+
+    ActionRequest() = default;
+
+    bool IsEmpty() const { return action == nullptr; }
+};
+using ActionRequestArray = SharedArray<ActionRequest, 8>;
+
+// The record of one strike exchange. The brain keeps one for the strike in
+// progress: no target, the factors 1, nothing rolled yet, outcome "Hit" with
+// bare hands.
+struct HitOutcome {
+    DbObject* Target = nullptr;
+    uint8_t Surprise = 0;
+    uint8_t Neutral = 0;
+    float Piercing = 1.0f;
+    float Bashing = 1.0f;
+    float Attack = 1.0f;
+    float Speed = 1.0f;
+    float TopSpeed = 1.0f;
+    float StaminaBurn = 1.0f;
+    float HitFraction = 0.0f;
+    uint8_t Blocked = 0;
+    Atom Outcome;
+    Atom WeaponType;
+
+    HitOutcome();
+};
+
+// One strike of a fighting-school hand table.
+struct SchoolMove {
+    Atom name;
+    Atom ability;
+    float RangeMin = 50.0f;
+    float RangeMax = 150.0f;
+    float AngleMin = -180.0f;
+    float AngleMax = 180.0f;
+    float StaminaBurn = 20.0f;
+    float MaxSpeed = 4.0f;
+    float MinProficiency = 0.0f;
+    float Piercing[2] = {1.0f, 1.0f};
+    float Bashing[2] = {1.0f, 1.0f};
+    float Probability[2] = {1.0f, 1.0f};
+    AtomArray Defends;
+    AtomArray Dodges;
+    AtomArray Recoveries;
+    uint8_t enabled = 0;
+    uint8_t ShortRange = 0;
+};
+
+// One hand table of a fighting-school slot; empty while it has no guard.
+struct SchoolHand {
+    Atom guard;
+    Atom ability;
+    Atom movement;  // "MOVE"
+    float reachMin = 0.0f;
+    float reachMax = 0.0f;
+    SharedArray<SchoolMove, 4> moves;
+    AtomArray defendActions;
+    AtomArray defends;
+    AtomArray dodgeActions;
+    AtomArray dodges;
+    uint8_t available = 0;
+
+    SchoolHand();
+};
+
+// A fighting-school slot: hand 0 ("OH:") and hand 1 ("TH:").
+struct SchoolSlot {
+    SchoolHand hands[2];
+};
+
+// A character perceived in the last tick.
+struct ContactRecord {
+    DbObject* contactRecord = nullptr;
+    WorldProxy* contactObject = nullptr;
+    // Distance between the two world objects less the perceived one's outer radius.
+    float gap = 0.0f;
+    Vec3 direction;
+    float hostility = 0.0f;
+    // 1 when the perception tests failed; the character is still listed.
+    uint8_t unnoticed = 0;
+};
+using ContactArray = SharedArray<ContactRecord, 8>;
+
+// A movement behaviour stepped by the brain; the behaviours derive from it.
+class MoveBehaviour {
+public:
+    virtual ~MoveBehaviour() = default;
+};
+// The behaviour every controller starts with, shared by all of them.
+MoveBehaviour* GetFullBehaviour();
+
+// The movement state, held at the end of the brain.
+struct MoveController {
+    CombatBrain* brain = nullptr;
+    MoveBehaviour* behaviour = nullptr;
+    // Movement mode 0-5.
+    int32_t mode = 0;
+    // The stance's code: "defend" 0, "attack" 1, another word 2, "retreat" 3,
+    // "strafeL" 4, "strafeR" 5.
+    int32_t stanceCode = 1;
+    // Range bands searched for a new target / within which a new target also
+    // cancels the running requests / within which the enemy must stay
+    // noticed, each plus one.
+    int32_t seekBands = 5;
+    int32_t keepOnTargetBands = 5;
+    int32_t keepBands = 5;
+    // Direction of the last accepted movement step (0, 2, 4, 6); 8 none.
+    int32_t lastDirection = 8;
+
+    explicit MoveController(CombatBrain* owner);
+};
+
+// The running priorities of the requests the brain hands to the action queue.
+inline constexpr int32_t kPriorityMove = 2;
+inline constexpr int32_t kPriorityScripted = 3;
+inline constexpr int32_t kPriorityStrike = 4;
+inline constexpr int32_t kPriorityCast = 6;
+inline constexpr int32_t kPriorityDefend = 7;
+inline constexpr int32_t kPriorityDodge = 8;
+inline constexpr int32_t kPriorityRecovery = 9;
+inline constexpr int32_t kPriorityAction = 10;
+
+class CombatBrain : public CharacterBrain {
+public:
+    explicit CombatBrain(DbCharacter* owner);
+    CombatBrain(const CombatBrain&) = delete;
+    CombatBrain& operator=(const CombatBrain&) = delete;
+
+    // The four perception band limits from the "sense" shape value s of the
+    // character's world object and the brain's outer radius R: R + 0.1 s,
+    // R + 0.2 s, R + 0.4 s, R + 0.8 s; the largest range becomes s.
+    void UpdateSenseRanges(float sense);
+
+    DbCharacter* owner = nullptr;
+    int32_t hostileCount = 0;
+    Atom guardAtom;
+    Vec3 lastPosition;
+    uint8_t moved = 0;
+    uint8_t travelling = 0;
+    uint8_t movedAtStart = 0;
+    Atom travelGait;
+    Vec3 travelTarget;
+    float travelRange = 0.0f;
+    SharedArray<Vec3, 16> path;
+    int32_t pathIndex = 0;
+    // Priority of the request last accepted by the action queue; 0 none.
+    int32_t runningPriority = 0;
+    int32_t inCombat = 0;
+    // Pending player commands: bit 0 select requestedSlot, bit 1
+    // requestedHand, bit 3 switch target, bit 4 reset the pose.
+    uint32_t commandFlags = 0;
+    int32_t requestedSlot = 0;
+    int32_t requestedHand = 0;
+    float lastClip = 0.0f;
+    Atom schoolKey;
+    Atom stance;  // "attack"
+    int32_t schoolSlot = 0;
+    int32_t schoolHand = 0;
+    int32_t schoolMove = 0;
+    HitOutcome strike;
+    SchoolSlot schools[4];
+    int32_t strikeCount = 0;
+    float fovLimit = 180.0f;
+    Atom perception;  // "none"
+    int32_t rayChecks = 3;
+    float inner = 0.0f;
+    float outer = 0.0f;
+    float senseRanges[4] = {};
+    float senseRange = 0.0f;
+    float mass = 0.0f;
+    float height = 50.0f;
+    float eyeHeight = 50.0f;
+    ContactArray bands[5];
+    ActionRequest current;
+    ActionRequestArray queue;
+    uint8_t performed = 0;
+    // Flat (ability, argument) pairs gathered during a strike.
+    IntArray followUps;
+    uint8_t advancing = 0;
+    MoveController motion;
+};
+
+// The character's combat brain, made on first use; the character deletes it
+// with itself.
+CombatBrain& GetCombatBrain(DbCharacter& character);
+// The running priority of the character's brain (the statistics' service).
+int32_t GetRunningPriority(DbObject* character);

@@ -1,0 +1,152 @@
+#include "characters/item_record.h"
+
+#include <algorithm>
+#include <new>
+
+#include "characters/equipment.h"
+#include "database/db_character.h"
+#include "database/db_item.h"
+#include "database/db_logic.h"
+#include "database/record_body.h"
+#include "database/record_services.h"
+#include "foundation/float_to_int.h"
+#include "rules/rules_constants.h"
+#include "world/placed_proxy.h"
+#include "world/record_proxy.h"
+
+namespace {
+
+// The item lies where the character stood: its world object takes the
+// character's world position. Nothing unless both have world objects.
+void LayDownAt(DbItem& item, DbCharacter& character) {
+    PlacedProxy* from = FindVisualComponent(ProxyOfRecord(&character));
+    PlacedProxy* to = FindVisualComponent(ProxyOfRecord(&item));
+    if (!from || !to) return;
+    to->position = from->position;
+    to->ApplyPlacement();
+}
+
+void ReceiveByCharacter(DbItem& item, DbCharacter& character) {
+    character.Inventory.MakeUnique();
+    character.Inventory.AddUnique(&item);
+    if (!ObjectPtr(item.PickupEvent).IsKind(AtomOf<"event">())) return;
+    if (!ObjectPtr(&character).IsKind(AtomOf<"player">())) return;
+    auto* event = static_cast<DbLogic*>(item.PickupEvent);
+    if (event->TestFor(&character)) event->FireFor(&character);
+}
+
+void ReceiveByLocation(DbItem& item, DbObject& location) {
+    if (RecordArray* items = GetProperty(&location, AtomOf<"Items">()).AsReferences()) {
+        items->MakeUnique();
+        items->AddUnique(&item);
+    }
+    // A location without a world object counts as shown.
+    if (!location.IsProxyHidden()) item.ShowProxy(true);
+}
+
+// Applies the item's effects to the target; whether any was applied.
+bool ApplyEffects(DbItem& item, DbCharacter& user, DbCharacter& target) {
+    return GetCharacterItemHooks().applyItemEffects(&item, &user, &target) > 0;
+}
+
+void DrinkPotion(DbItem& potion, DbCharacter& user) {
+    potion.ComputeUserAlignment(&user);
+    ApplyEffects(potion, user, user);
+    user.FireEventWith(AtomOf<"ON">(), AtomOf<"Use">(), &potion);
+}
+
+void UseUtility(DbUtility& utility, DbCharacter& user) {
+    // Recharging counts down to 0; a negative count (a damaged save) would
+    // never reach it, so only a count above 0 keeps the utility waiting.
+    if (utility.Recharging > 0) return;
+    utility.ComputeUserAlignment(&user);
+    user.FireEventWith(AtomOf<"ON">(), AtomOf<"Use">(), &utility);
+
+    bool applied = false;
+    if (utility.UtilityType == AtomOf<"offensive">()) {
+        // Without a character in focus the effects are dropped.
+        if (IsCharacter(user.Focus)) {
+            applied = ApplyEffects(utility, user, *static_cast<DbCharacter*>(user.Focus));
+        }
+    } else {
+        applied = ApplyEffects(utility, user, user);
+    }
+
+    bool queued = false;
+    if (ObjectPtr(utility.Interaction).IsKind(AtomOf<"interaction">())) {
+        queued = GetCharacterItemHooks().queueItemInteraction(&utility, &user);
+    }
+    if (!queued && !applied) return;
+    // Seconds to ticks; a negative duration recharges nothing.
+    utility.Recharging = std::max(0, FloatToInt(utility.RechargingDuration * 10.0f));
+}
+
+}  // namespace
+
+void ItemRecords::OnCreated(DbItem& item) {
+    GetCharacterItemHooks().rebuildItemEffects(&item);
+    item.ReleaseProxy();
+    item.SetProxy(new (std::nothrow) world::RecordProxy<DbItem>(&item));
+}
+
+void ItemRecords::MoveTo(DbItem& item, DbObject* holder) {
+    if (holder == item.Location) return;
+    item.LeaveSpot();
+    item.ShowProxy(false);
+    if (DbObject* old = item.Location) {
+        if (IsCharacter(old)) {
+            auto* character = static_cast<DbCharacter*>(old);
+            if (GetCharacterItemHooks().isEquipped(character, &item)) {
+                Equipment::Equip(*character, &item);
+            }
+            LayDownAt(item, *character);
+        }
+        old->ForgetRecord(&item);
+    }
+    item.Location = holder;
+    if (IsCharacter(holder)) {
+        ReceiveByCharacter(item, *static_cast<DbCharacter*>(holder));
+    } else if (ObjectPtr(holder).IsFamily(AtomOf<"location">())) {
+        ReceiveByLocation(item, *holder);
+    }
+}
+
+void ItemRecords::ApplyModifiers(DbItem& item, DbCharacter& wearer) {
+    // ModFactors[i] belongs to ModNames[i]; a name without its factor is skipped.
+    const int32_t n = std::min(item.ModNames.Count(), item.ModFactors.Count());
+    for (int32_t i = 0; i < n; ++i) {
+        float* property = GetProperty(&wearer, item.ModNames[i]).AsFloat();
+        if (property) *property = (item.ModFactors[i] + 100.0f) * *property * 0.01f;
+    }
+    wearer.WFTerran += item.SphereTerran * 0.033333335f;
+    wearer.WFLunar += item.SphereLunar * 0.033333335f;
+    wearer.WFSolar += item.SphereSolar * 0.033333335f;
+
+    if (!ObjectPtr(&item).IsKind(AtomOf<"focus">())) return;
+    const auto& focus = static_cast<const DbFocus&>(item);
+    const float factor = 1.0f + ItemFocusAmplifier * focus.FocusAmplifier;
+    wearer.FSolar *= factor;
+    wearer.FLunar *= factor;
+    wearer.FTerran *= factor;
+    wearer.Persistence += ItemPowerAmplifier * focus.PowerAmplifier;
+    wearer.Transistence += ItemRangeAmplifier * focus.RangeAmplifier;
+}
+
+void ItemRecords::UseFromBelt(DbItem& item, DbCharacter& user) {
+    const ObjectPtr record(&item);
+    if (record.IsKind(AtomOf<"potion">())) {
+        DrinkPotion(item, user);
+    } else if (record.IsKind(AtomOf<"utility">())) {
+        UseUtility(static_cast<DbUtility&>(item), user);
+    }
+}
+
+void InstallItemRecords() {
+    RecordServices& services = GetRecordServices();
+    services.itemCreated = [](DbItem* item) {
+        if (item) ItemRecords::OnCreated(*item);
+    };
+    services.moveItem = [](DbItem* item, DbObject* holder) {
+        if (item) ItemRecords::MoveTo(*item, holder);
+    };
+}

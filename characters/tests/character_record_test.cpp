@@ -1,0 +1,299 @@
+#include "characters/character_record.h"
+
+#include <string>
+#include <vector>
+
+#include "characters/combat_brain.h"
+#include "characters/tests/character_fixture.h"
+#include "database/record_body.h"
+#include "rules/rules_constants.h"
+
+namespace {
+
+// What the links and world objects were asked, in order.
+std::vector<std::string> calls;
+
+void Note(const std::string& call) {
+    calls.push_back(call);
+}
+
+// A world object that notes the events fired at it.
+class FakeProxy : public RecordProxy {
+public:
+    explicit FakeProxy(const char* owner, bool hidden = false) : owner_(owner), hidden_(hidden) {}
+    bool FireEvent(Atom event, Atom param, float) override {
+        Note(owner_ + " " + event.Text() + " " + param.Text() + " $" + dollar_);
+        return true;
+    }
+    void SetVarReference(Atom, DbObject* record) override {
+        dollar_ = record ? record->Id().Text() : "null";
+    }
+    bool IsHidden() override { return hidden_; }
+
+private:
+    std::string owner_;
+    std::string dollar_;
+    bool hidden_;
+};
+
+class RecordTest : public CharacterTest {
+protected:
+    void SetUp() override {
+        CharacterTest::SetUp();
+        calls.clear();
+        game_ = Record<DbGame>("GAME");
+        ASSERT_EQ(CurrentGame(), game_);
+        hero_ = Record<DbCharacter>("CHA_HERO");
+        guard_ = Record<DbCharacter>("CHA_GUARD");
+        ASSERT_NE(hero_, nullptr);
+        ASSERT_NE(guard_, nullptr);
+    }
+
+    DbGame* game_ = nullptr;
+    DbCharacter* hero_ = nullptr;
+    DbCharacter* guard_ = nullptr;
+};
+
+TEST_F(RecordTest, AfterCreateFillsTheContactAndWaypointColumns) {
+    guard_->OnPlayerContactEvents = Records({guard_, hero_, guard_});
+    *guard_->OnPlayerContactRange.AppendOne() = 2;
+    guard_->WayptLocations = Atoms({"LOC_YARD", "LOC_ARENA"});
+    guard_->WayptRoles = Atoms({"guard"});
+    guard_->Lore2 = 7.0f;
+    guard_->ChatLast = A("hello");
+    guard_->OnCreated();
+
+    ASSERT_EQ(guard_->OnPlayerContactRange.Count(), 3);
+    EXPECT_EQ(guard_->OnPlayerContactRange[0], 2);
+    EXPECT_EQ(guard_->OnPlayerContactRange[1], 4);
+    EXPECT_EQ(guard_->OnPlayerContactRange[2], 4);
+    ASSERT_EQ(guard_->OnPlayerContactFilter.Count(), 3);
+    EXPECT_STREQ(guard_->OnPlayerContactFilter[2].Text(), "none");
+    ASSERT_EQ(guard_->WayptConditions.Count(), 2);
+    EXPECT_STREQ(guard_->WayptConditions[1].Text(), "true");
+    ASSERT_EQ(guard_->WayptTimeFlags.Count(), 2);
+    EXPECT_EQ(guard_->WayptTimeFlags[1], 15);
+    ASSERT_EQ(guard_->WayptRoles.Count(), 2);
+    EXPECT_STREQ(guard_->WayptRoles[0].Text(), "guard");
+    EXPECT_STREQ(guard_->WayptRoles[1].Text(), "default");
+    ASSERT_EQ(guard_->WayptSpots.Count(), 2);
+    EXPECT_STREQ(guard_->WayptSpots[0].Text(), "default");
+    EXPECT_FLOAT_EQ(guard_->Lore2, 0.0f);
+    EXPECT_EQ(guard_->ChatLast, Atom());
+    // Conditions all "true": still on the part-of-day list, once.
+    guard_->OnCreated();
+    EXPECT_EQ(game_->ObjectsOnTime.IndexOf(guard_), 0);
+    EXPECT_EQ(game_->ObjectsOnTime.Count(), 1);
+}
+
+TEST_F(RecordTest, AfterCreateKeepsLongerColumnsAndSkipsAnEmptyWaypointTable) {
+    hero_->OnPlayerContactEvents = Records({guard_});
+    hero_->OnPlayerContactRange = IntArray(5);
+    hero_->OnCreated();
+    EXPECT_EQ(hero_->OnPlayerContactRange.Count(), 5);
+    EXPECT_EQ(hero_->OnPlayerContactFilter.Count(), 1);
+    EXPECT_EQ(game_->ObjectsOnTime.IndexOf(hero_), -1);
+}
+
+TEST_F(RecordTest, AWaypointConditionMakesTheCharacterItsDependent) {
+    guard_->WayptLocations = Atoms({"LOC_YARD", "LOC_ARENA", "LOC_YARD"});
+    guard_->WayptConditions = Atoms({"CND_NIGHT", "CND_Missing", "CHA_GUARD"});
+    guard_->OnCreated();
+    guard_->OnCreated();
+    EXPECT_EQ(guard_->Dependents().Count(), 0);
+    DbObject* night = Record("CND_NIGHT");
+    EXPECT_EQ(night->Dependents().Count(), 1);
+    EXPECT_EQ(night->Dependents().IndexOf(guard_), 0);
+    EXPECT_EQ(game_->ObjectsOnTime.IndexOf(guard_), 0);
+}
+
+TEST_F(RecordTest, AfterCreateRunsTheStatisticsAroundTheAbilityLists) {
+    GetCharacterLinks().createProxy = [](DbCharacter&) -> RecordProxy* {
+        Note("proxy");
+        return new FakeProxy("guard");
+    };
+    DbObject* potion = Instance("ITM_Potion");
+    guard_->Inventory = Records({potion});
+    guard_->AbilityNames = Atoms({"SKL_Stealth", "STR_Slash"});
+    // Lunar sphere 20 and corporeal aspect 30 over the affinity 10: Agility
+    // 60, Level (20 x 30 x 0.01) x 0.01 x 6 = 0.36.
+    guard_->SphereLunar = 20.0f;
+    guard_->AspectCorporeal = 30.0f;
+    guard_->NaturalACPiercing = 1.0f;
+    guard_->Level = 5.0f;
+    GetCombatBrain(*guard_).schoolKey = A("sword");
+    guard_->OnCreated();
+
+    EXPECT_EQ(calls, std::vector<std::string>({"proxy"}));
+    // Reset, attributes and derived values ran, and the reset before the
+    // finish: the natural armour scales by the level the record had.
+    EXPECT_FLOAT_EQ(guard_->Agility, 60.0f);
+    EXPECT_FLOAT_EQ(guard_->ACPiercingMax, 5.0f);
+    EXPECT_NEAR(guard_->Level, 0.36f, 1e-6f);
+    // The ability lists were rebuilt: the proficiencies extended and the
+    // brain's fighting schools to be loaded again.
+    EXPECT_EQ(guard_->AbilityProfs.Count(), 2);
+    EXPECT_EQ(GetCombatBrain(*guard_).schoolKey, Atom());
+    EXPECT_EQ(GetReferenceProperty(potion, AtomOf<"Location">()), guard_);
+    EXPECT_NE(guard_->GetProxy(), nullptr);
+    EXPECT_EQ(guard_->Skills.Count(), 1);
+    EXPECT_EQ(guard_->Strikes.Count(), 1);
+}
+
+TEST_F(RecordTest, AClockTurnPaysOneTurnOfPendingTime) {
+    const struct { int32_t before, after; } rows[] = {{0, 0}, {1, 0}, {7, 6}, {-3, -3}};
+    for (const auto& row : rows) {
+        hero_->PenaltyTurns = row.before;
+        hero_->OnClockTick();
+        EXPECT_EQ(hero_->PenaltyTurns, row.after) << row.before;
+    }
+}
+
+TEST_F(RecordTest, NameAndDescriptionKeys) {
+    EXPECT_EQ(guard_->GetNameKey(), A("CHA_GUARD"));
+    guard_->STR_Name = A("STR_GuardName");
+    guard_->STR_Desc = A("STR_GuardDesc");
+    EXPECT_EQ(guard_->GetNameKey(), A("STR_GuardName"));
+    EXPECT_EQ(guard_->GetDescriptionKey(0), A("STR_GuardDesc"));
+    EXPECT_EQ(guard_->GetDescriptionKey(1), Atom());
+    EXPECT_EQ(guard_->GetDescriptionKey(-1), Atom());
+}
+
+TEST_F(RecordTest, FrameUpdateDiesOnceAtNoHealth) {
+    // Every death drops the character's magic effects once.
+    GetCharacterQueryServices().dropMagicEffects = [](DbCharacter* character) {
+        Note(std::string("die ") + character->Id().Text());
+    };
+    GetCharacterLinks().brainTick = [](DbCharacter&) { Note("tick"); };
+    guard_->Health = 0.0f;
+    CharacterRecord::FrameUpdate(*guard_);
+    CharacterRecord::FrameUpdate(*guard_);
+    // Without a world object the brain does not run.
+    EXPECT_EQ(calls, std::vector<std::string>({"die CHA_GUARD"}));
+    EXPECT_EQ(guard_->IsDead, 1);
+
+    calls.clear();
+    hero_->Health = 10.0f;
+    hero_->SetProxy(new FakeProxy("hero"));
+    GetGameServices().updateCombatBrain(hero_);
+    hero_->LockBehavior = 1;
+    GetGameServices().updateCombatBrain(hero_);
+    EXPECT_EQ(calls, std::vector<std::string>({"tick"}));
+    EXPECT_EQ(hero_->IsDead, 0);
+}
+
+TEST_F(RecordTest, OnFrameStepsALivingCharacter) {
+    CharacterLinks& links = GetCharacterLinks();
+    links.brainFrameStep = [](DbCharacter&) { Note("frame"); };
+    links.scytheGemPass = [](DbCharacter&) { Note("gems"); };
+    hero_->SetProxy(new FakeProxy("hero"));
+    hero_->Weapon = Record("ITM_SharpnessOfScythe");
+    hero_->Focus = guard_;  // out of reach: no location
+    // What the recomputation and the refill show: the statistics are computed
+    // again (Perception back to 100, HealthGrow to the rules value), and the
+    // refill after them grows Health by the recomputed HealthGrow.
+    const auto stale = [this] {
+        hero_->Perception = 0.0f;
+        hero_->HealthGrow = 0.0f;
+        hero_->Health = 50.0f;
+    };
+    const float grown = 50.0f + HealthGrow * 0.1f;
+    stale();
+
+    hero_->OnFrame();
+    EXPECT_EQ(hero_->Focus, nullptr);
+    EXPECT_EQ(calls, std::vector<std::string>({"hero OFF Focus $CHA_GUARD", "frame", "gems"}));
+    EXPECT_FLOAT_EQ(hero_->Perception, 100.0f);
+    EXPECT_FLOAT_EQ(hero_->Health, grown);
+    calls.clear();
+    stale();
+    hero_->LockBehavior = 1;
+    hero_->Weapon = Record("ITM_Sword");
+    hero_->OnFrame();
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FLOAT_EQ(hero_->Perception, 100.0f);
+    EXPECT_FLOAT_EQ(hero_->Health, grown);
+    calls.clear();
+    stale();
+    hero_->IsDead = 1;
+    hero_->OnFrame();
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FLOAT_EQ(hero_->Perception, 0.0f);
+    EXPECT_FLOAT_EQ(hero_->Health, 50.0f);
+}
+
+TEST_F(RecordTest, WaypointRolesAreChosenAgainByNonPlayersAndTheLiving) {
+    GetCharacterQueryServices().updateWaypointRole = [](DbCharacter* character, int32_t go) {
+        Note(std::string(character->Id().Text()) + " " + std::to_string(go));
+    };
+    hero_->OnPartOfDay();
+    guard_->OnPartOfDay();
+    EXPECT_TRUE(guard_->Invalidate());
+    guard_->IsDead = 1;
+    EXPECT_FALSE(guard_->Invalidate());
+    EXPECT_EQ(calls, std::vector<std::string>({"CHA_GUARD 1", "CHA_GUARD 1"}));
+}
+
+TEST_F(RecordTest, ResetDestroysTheItemsOfTheInventoryOnly) {
+    DbObject* potion = Instance("ITM_Potion");
+    guard_->Inventory = Records({potion, guard_, nullptr, hero_});
+    guard_->Reset();
+    EXPECT_TRUE(potion->IsDead());
+    EXPECT_FALSE(guard_->DbRoot::IsDead());
+    EXPECT_FALSE(hero_->DbRoot::IsDead());
+}
+
+TEST_F(RecordTest, FocusAndEnemyTellTheirWorldObjects) {
+    hero_->SetProxy(new FakeProxy("hero"));
+    guard_->SetProxy(new FakeProxy("guard"));
+    GetCharacterLinks().locationContains = [](DbObject*, DbObject*) { return true; };
+    // The hero is hostile to the guard.
+    hero_->ForcedEnemy = Records({guard_});
+    hero_->Location = Record("LOC_YARD");
+
+    CharacterRecord::SetFocus(*hero_, guard_);
+    EXPECT_EQ(hero_->Focus, guard_);
+    EXPECT_EQ(hero_->Enemy, guard_);
+    EXPECT_EQ(calls,
+              std::vector<std::string>({"hero ON Focus $null", "guard ON PlayerFocus $CHA_HERO",
+                                        "hero ON Enemy $null"}));
+
+    // The same focus again only looks at the enemy: a dead one is none.
+    calls.clear();
+    guard_->IsDead = 1;
+    CharacterRecord::SetFocus(*hero_, guard_);
+    EXPECT_EQ(hero_->Enemy, nullptr);
+    EXPECT_EQ(calls, std::vector<std::string>({"hero OFF Enemy $null"}));
+
+    // Out of reach: no focus.
+    calls.clear();
+    hero_->Location = nullptr;
+    CharacterRecord::SetFocus(*hero_, guard_);
+    EXPECT_EQ(hero_->Focus, nullptr);
+    EXPECT_EQ(calls, std::vector<std::string>(
+                         {"guard OFF PlayerFocus $CHA_HERO", "hero OFF Focus $CHA_GUARD"}));
+    calls.clear();
+    CharacterRecord::SetFocus(*hero_, guard_);
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(RecordTest, TheQueriesReachTheCharacterOperations) {
+    hero_->AbilityNames = Atoms({"SKL_Stealth"});
+    hero_->AbilityProfs = FloatArray();
+    *hero_->AbilityProfs.AppendOne() = 150.0f;
+    CharacterQueryServices& queries = GetCharacterQueryServices();
+    EXPECT_EQ(queries.getAbilityLevel(hero_, A("SKL_Stealth")), 2);
+    EXPECT_FLOAT_EQ(queries.getProficiencyOverLevel(hero_, A("SKL_Stealth"), 2), 50.0f);
+    hero_->SpellSchools = Atoms({"fire"});
+    hero_->AggressiveSchools = Atoms({"ice", "storm"});
+    EXPECT_EQ(queries.spellSchools(hero_, 0).Count(), 1);
+    EXPECT_EQ(queries.spellSchools(hero_, 1).Count(), 2);
+
+    DbObject* potion = Instance("ITM_Potion");
+    hero_->Inventory = Records({potion});
+    GetGameServices().removeItemsByName(hero_, Atoms({"ITM_Potion"}));
+    EXPECT_EQ(hero_->Inventory.Count(), 0);
+    EXPECT_TRUE(potion->IsDead());
+}
+
+}  // namespace

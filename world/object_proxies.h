@@ -1,0 +1,168 @@
+#pragma once
+// The small world objects of four record kinds: events (with an "Object"
+// definition), exits, items lying in the world and props. Each is a placed
+// object bound to its record (world::RecordProxy<K>) with a model part and a
+// script host whose definition is the "Object" document named after the
+// record's id, under the folder word "Props". They differ in what they ask of
+// the record, in their footprint on the location's path grid, in the collider
+// switch "fCollider" (events and props) and in how they update and show:
+//
+//   kind    footprint (mask, kind, flags) from the definition     fCollider
+//   event   RadOuter > 1.0: (1, 4, 2), else none                 yes
+//   exit    always (0, 2, 4)                                      no
+//   item    no footprint                                          no
+//   prop    RadInner > 1.0: (0, 2, 1), else RadOuter > 1.0:       yes
+//           (0, 2, 4), else none
+//
+// "none" is the default footprint (-1, -1, 0), which a location never
+// registers; flags bit 0 marks path-grid cells, bit 1 reports contacts to the
+// host, bit 2 makes the object present. The radii count only when strictly
+// greater than 1.0, and only with a definition.
+
+#include <cstdint>
+
+#include "database/db_item.h"
+#include "database/db_logic.h"
+#include "database/db_world.h"
+#include "foundation/atom.h"
+#include "script/script_host.h"
+#include "script/script_model_part.h"
+#include "world/record_proxy.h"
+
+struct ModelDefinition;
+
+// The values an object's footprint starts with; the location's path grid
+// registers a footprint whose flags are not 0.
+struct FootprintValues {
+    bool active = true;
+    int32_t mask = -1;
+    int32_t kind = -1;
+    int32_t flags = 0;
+    // The shape value that gives the footprint's radius.
+    Atom radiusName;
+
+    friend bool operator==(const FootprintValues& a, const FootprintValues& b) {
+        return a.active == b.active && a.mask == b.mask && a.kind == b.kind && a.flags == b.flags &&
+               a.radiusName == b.radiusName;
+    }
+};
+
+// The footprints of the table above, each with the radius name "outer"; a
+// null definition is one without "Object" document.
+FootprintValues EventFootprint(const ModelDefinition* definition);
+FootprintValues ExitFootprint();
+FootprintValues PropFootprint(const ModelDefinition* definition);
+
+// True when the record's family is "prop".
+bool IsProp(DbObject* record);
+
+namespace world {
+
+// What the four kinds share: the model part, the script host (every variable,
+// event and command goes to it) and the placement and host parts of a save
+// slot.
+template <class K>
+class ObjectProxy : public RecordProxy<K> {
+public:
+    ~ObjectProxy() override = default;
+
+    void SetVarReference(Atom name, DbObject* record) override {
+        host_.SetVarReference(name, record);
+    }
+    void SetVarAtom(Atom name, Atom value) override { host_.SetVarAtom(name, value); }
+    void SetVarInteger(Atom name, int32_t value) override { host_.SetVarInteger(name, value); }
+    void SetVarFloat(Atom name, float value) override { host_.SetVarFloat(name, value); }
+    TypedValue FindVariable(Atom name) override { return host_.FindVariable(name); }
+    void BindVariable(Atom name, const TypedValue& view, bool saved) override {
+        host_.BindVariable(name, view, saved);
+    }
+    // "tModel" the host, "TLTOModel" the model part, else the placed answer.
+    void* QueryComponent(Atom name) override;
+    // The placement, then (when that succeeded) the host's part.
+    bool Save(Archive& archive) override;
+    bool Load(Archive& archive) override;
+    bool IsHidden() override { return host_.IsHidden(); }
+    // The host takes the command; otherwise the default (false).
+    bool RunCommand(Atom word, Atom subWord, TypedValueArray arguments,
+                    int32_t tableIndex) override;
+    bool FireEvent(Atom event, Atom param, float delay) override;
+    bool IsEventPending(Atom event, Atom param) override {
+        return host_.IsEventPending(event, param);
+    }
+    // The model part takes the stored orientation, then the stored position.
+    void ApplyPlacement() override;
+
+    ScriptHost& Host() { return host_; }
+    TLTOModel& Model() { return model_; }
+    const FootprintValues& Footprint() const { return footprint_; }
+
+protected:
+    explicit ObjectProxy(DbObject* record);
+    // The steps after the members are made: the model part's owner, the
+    // common properties and (with `collider`) "fCollider", the definition's
+    // variables, then the footprint values.
+    void Finish(bool collider, const FootprintValues& footprint);
+
+    // Phase 0 fires the "VISUAL" named by "cbUpdateServer", phase 1 the one
+    // named by "cbUpdateEngine", while shown; then the host's update.
+    // Answers whether the object was shown before the host's update.
+    bool UpdateVisualAndHost(int32_t phase);
+    // The collider switch and the placement decide the footprint after an
+    // update of phase 0: a moved object or a changed switch sets the
+    // footprint's active state from "fCollider".
+    void UpdateFootprint(int32_t phase, bool followCollider);
+    // Hiding fires "VISUAL" "Hide" first; the host shows or hides and the
+    // placement is applied; showing fires "VISUAL" "Show" after. Nothing when
+    // the object is in that state already.
+    void Show(bool shown);
+
+    TLTOModel model_;
+    ScriptHost host_;
+    FootprintValues footprint_;
+    int32_t collider_ = 1;
+};
+
+}  // namespace world
+
+// An event with an "Object" definition.
+class EventProxy : public world::ObjectProxy<DbEvent> {
+public:
+    // Null when no "Object" document of the record's id exists.
+    static EventProxy* Create(DbObject* record);
+    void Update(int32_t phase) override;
+    void SetShown(bool shown) override { Show(shown); }
+
+private:
+    explicit EventProxy(DbObject* record) : ObjectProxy(record) {}
+};
+
+class ExitProxy : public world::ObjectProxy<DbExit> {
+public:
+    static ExitProxy* Create(DbObject* record);
+    void Update(int32_t phase) override;
+    void SetShown(bool shown) override { Show(shown); }
+
+private:
+    explicit ExitProxy(DbObject* record) : ObjectProxy(record) {}
+};
+
+class ItemProxy : public world::ObjectProxy<DbItem> {
+public:
+    static ItemProxy* Create(DbObject* record);
+    void Update(int32_t phase) override;
+    void SetShown(bool shown) override { Show(shown); }
+
+private:
+    explicit ItemProxy(DbObject* record) : ObjectProxy(record) {}
+};
+
+// A prop wears a variant drawn among those without "Filter" (else the first).
+class PropProxy : public world::ObjectProxy<DbProp> {
+public:
+    static PropProxy* Create(DbObject* record);
+    void Update(int32_t phase) override;
+    void SetShown(bool shown) override { Show(shown); }
+
+private:
+    explicit PropProxy(DbObject* record) : ObjectProxy(record) {}
+};
