@@ -9,6 +9,7 @@
 #include "database/script_query.h"
 #include "world/location_proxy.h"
 #include "world/proxy_properties.h"
+#include "world/shared_proxy.h"
 #include "world/world_hooks.h"
 
 namespace {
@@ -195,13 +196,22 @@ MagicProxy::MagicProxy(const MagicRequest& given)
                        false);
     host_.BindVariable(AtomOf<"mFocusZ">(), TypedValue::BindFloat(&request.targetPosition.z),
                        false);
+
+    footprint_.mask = 1;
+    footprint_.kind = 64;
+    footprint_.flags = PathFootprint::kReportsContacts;
+    footprint_.owner = &host_;
+    footprint_.shapeName = AtomOf<"outer">();
 }
 
 MagicProxy* MagicProxy::Create(const MagicRequest& request) {
     return new MagicProxy(request);
 }
 
-MagicProxy::~MagicProxy() = default;
+MagicProxy::~MagicProxy() {
+    // The location must not keep pointing at the footprint.
+    LeaveFootprint(footprint_);
+}
 
 void* MagicProxy::QueryComponent(Atom name) {
     if (name == ComponentName(kHost)) return &host_;
@@ -294,8 +304,11 @@ void MagicProxy::Update(int32_t phase) {
             FireVisualFromVariable(AtomOf<"cbUpdateEngine">());
         }
     }
+    const bool wasShown = !IsHidden();
     MagicProxyBase::Update(phase);
     host_.Update(phase);
+    if (phase == 0 && wasShown && !IsHidden() && host_.TakeMovedFlag())
+        MoveFootprint(*this, footprint_);
 }
 
 void MagicProxy::SetShown(bool shown) {
@@ -304,7 +317,12 @@ void MagicProxy::SetShown(bool shown) {
     if (!shown) FireVisualEvent(AtomOf<"Hide">());
     host_.Show(shown);
     host_.ApplyModelPlacement();
-    if (shown) FireVisualEvent(AtomOf<"Show">());
+    if (shown) {
+        EnterFootprint(*this, footprint_, static_cast<WorldProxy*>(host_.Location()));
+        FireVisualEvent(AtomOf<"Show">());
+    } else {
+        LeaveFootprint(footprint_);
+    }
 }
 
 Atom MagicProxy::SelectHitSwitch(const MagicRequest& request, DbObject* record) {

@@ -24,6 +24,7 @@
 #include "foundation/vec3.h"
 #include "script/script_host.h"
 #include "script/script_model_part.h"
+#include "world/path_footprint.h"
 #include "world/placed_proxy.h"
 
 class DbObject;
@@ -177,6 +178,7 @@ public:
     static Atom SelectHitSwitch(const MagicRequest& request, DbObject* record);
 
     ScriptHost& Host() { return host_; }
+    PathFootprint& Footprint() { return footprint_; }
     TLTOModel& Model() { return model_; }
 
     // Sets the name counter back to 0.
@@ -190,6 +192,9 @@ private:
 
     TLTOModel model_;
     ScriptHost host_;
+    // Its presence in the location while shown: mask 1, kind 64, reporting
+    // contacts to the host, sized by "outer".
+    PathFootprint footprint_;
     // "mCraft" of a request without an effect.
     float ownCraft_ = 0.0f;
 };

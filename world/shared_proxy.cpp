@@ -24,6 +24,65 @@ void LocationProxy::RemoveSpotObject(Atom group, Atom name, int32_t index) {
     if (DbObject* record = occupant->GetRecord()) record->Destroy();
 }
 
+FootprintShape WorldProxy::GetFootprintShape(Atom radiusName) {
+    FootprintShape shape;
+    if (PlacedProxy* placed = FindVisualComponent(this)) shape.centre = placed->position;
+    shape.radius = GetShapeValue(radiusName);
+    shape.secondRadius = shape.radius;
+    shape.upper = GetVectorValue(AtomOf<"size">()).y;
+    if (radiusName.IsText("sense")) {
+        shape.lower = GetShapeValue(AtomOf<"below">());
+        shape.upper += GetShapeValue(AtomOf<"above">());
+    }
+    return shape;
+}
+
+SharedArray<WorldProxy*, 8> PathFootprint::ListContactModels() const {
+    SharedArray<WorldProxy*, 8> models;
+    for (PathFootprint* contact : contacts) {
+        if (!contact || (contact->kind & mask) == 0 || !contact->owner) continue;
+        if (auto* proxy = static_cast<WorldProxy*>(contact->owner->GetProxy()))
+            *models.AppendOne() = proxy;
+    }
+    return models;
+}
+
+namespace {
+
+bool MarksCells(const PathFootprint& footprint) {
+    return (footprint.flags & PathFootprint::kMarksCells) != 0 && footprint.active;
+}
+
+}  // namespace
+
+void EnterFootprint(WorldProxy& owner, PathFootprint& footprint, WorldProxy* location) {
+    if (footprint.flags == 0 || !LocationProxy::FromProxy(location)) return;
+    footprint.shape = owner.GetFootprintShape(footprint.shapeName);
+    LocationProxy::AddPresent(location, &footprint);
+    LocationProxy::AddMoved(location, &footprint);
+    if (MarksCells(footprint)) LocationProxy::MarkPathOccupancy(location, &footprint, true);
+}
+
+void MoveFootprint(WorldProxy& owner, PathFootprint& footprint) {
+    LocationProxy* location = LocationProxy::FindBySerial(footprint.presentIn);
+    if (!location) return;
+    const bool marked = MarksCells(footprint);
+    if (marked) LocationProxy::MarkPathOccupancy(location, &footprint, false);
+    footprint.shape = owner.GetFootprintShape(footprint.shapeName);
+    if (marked) LocationProxy::MarkPathOccupancy(location, &footprint, true);
+    LocationProxy::AddMoved(location, &footprint);
+}
+
+void LeaveFootprint(PathFootprint& footprint) {
+    LocationProxy* location = LocationProxy::FindBySerial(footprint.presentIn);
+    if (!location) {
+        footprint.contacts = FootprintList();
+        return;
+    }
+    LocationProxy::RemoveContacts(location, &footprint);
+    if (MarksCells(footprint)) LocationProxy::MarkPathOccupancy(location, &footprint, false);
+}
+
 WorldProxy* LocationProxy::SpawnMagic(const MagicRequest& request) {
     MagicProxy* magic = MagicProxy::Create(request);
     if (!magic) return nullptr;

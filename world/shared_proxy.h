@@ -8,3 +8,14 @@
 // through the world hooks, placements and paths through the world objects,
 // and the dispatcher. Called by InstallWorldServices.
 void InstallMagicServices();
+
+class WorldProxy;
+struct PathFootprint;
+
+// A footprint's life in a location: entering (its shape taken from the owner
+// object, present and moved, cells marked when it blocks them), moving and
+// leaving (its contacts ended, its cells cleared). A footprint with flags 0 is
+// never registered; nothing without a location.
+void EnterFootprint(WorldProxy& owner, PathFootprint& footprint, WorldProxy* location);
+void MoveFootprint(WorldProxy& owner, PathFootprint& footprint);
+void LeaveFootprint(PathFootprint& footprint);

@@ -404,4 +404,70 @@ TEST_F(SharedProxyTest, SpotsCreateTheirObjectsAndLoseTheirItems) {
     EXPECT_NE(DbFindObject(doorHandle.id, doorHandle.number), nullptr);
 }
 
+// An object with fixed shape values: "outer" 2, "sense" 10, "below" 3,
+// "above" 4, a "size" 200 high.
+class Shaped : public PlacedProxy {
+public:
+    float GetShapeValue(Atom name) override {
+        if (name.IsText("outer")) return 2.0f;
+        if (name.IsText("sense")) return 10.0f;
+        if (name.IsText("below")) return 3.0f;
+        if (name.IsText("above")) return 4.0f;
+        return 0.0f;
+    }
+    Vec3 GetVectorValue(Atom name) override {
+        return name.IsText("size") ? Vec3(1.0f, 200.0f, 1.0f) : Vec3();
+    }
+};
+
+TEST_F(SharedProxyTest, FootprintShapesComeFromTheShapeValues) {
+    Shaped object;
+    object.position = Vec3(5.0f, 6.0f, 7.0f);
+    const FootprintShape outer = object.GetFootprintShape(A("outer"));
+    EXPECT_EQ(outer.centre.z, 7.0f);
+    EXPECT_EQ(outer.upper, 200.0f);
+    EXPECT_EQ(outer.lower, 0.0f);
+    EXPECT_EQ(outer.radius, 2.0f);
+    EXPECT_EQ(outer.secondRadius, 2.0f);
+    const FootprintShape sense = object.GetFootprintShape(A("sense"));
+    EXPECT_EQ(sense.upper, 204.0f);
+    EXPECT_EQ(sense.lower, 3.0f);
+    EXPECT_EQ(sense.radius, 10.0f);
+}
+
+TEST_F(SharedProxyTest, AShownMagicObjectStandsInItsLocationWithItsFootprint) {
+    hall_->SetShown(true);
+    auto* magic = Magic(hall_->SpawnMagic(Request()));
+    PathFootprint& footprint = magic->Footprint();
+    EXPECT_EQ(footprint.mask, 1);
+    EXPECT_EQ(footprint.kind, 64);
+    EXPECT_EQ(footprint.flags, 2);
+    EXPECT_EQ(footprint.owner, &magic->Host());
+    EXPECT_EQ(hall_->PresentCount(), 1);
+
+    // The contacts that the footprint reacts to and that have an owner list
+    // their world objects.
+    auto* other = Magic(hall_->SpawnMagic(Request()));
+    PathFootprint stranger(2, 1, 0);  // no owner
+    PathFootprint ignored(2, 2, 0);   // a kind the magic object ignores
+    ignored.owner = &other->Host();
+    other->Footprint().kind = 1;
+    *footprint.contacts.AppendOne() = nullptr;
+    *footprint.contacts.AppendOne() = &stranger;
+    *footprint.contacts.AppendOne() = &ignored;
+    *footprint.contacts.AppendOne() = &other->Footprint();
+    const SharedArray<WorldProxy*, 8> models = footprint.ListContactModels();
+    ASSERT_EQ(models.Count(), 1);
+    EXPECT_EQ(models[0], other);
+    footprint.contacts = FootprintList();
+    other->Footprint().kind = 64;
+
+    // Hiding leaves the location; a destroyed object is gone from it too.
+    magic->SetShown(false);
+    EXPECT_EQ(hall_->PresentCount(), 1);
+    hall_->ReleaseEffects();
+    WorldProxy::DeleteReleased();
+    EXPECT_EQ(hall_->PresentCount(), 0);
+}
+
 }  // namespace
