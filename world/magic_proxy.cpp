@@ -209,7 +209,9 @@ MagicProxy* MagicProxy::Create(const MagicRequest& request) {
 }
 
 MagicProxy::~MagicProxy() {
-    // The location must not keep pointing at the footprint.
+    // The location must not keep pointing at the footprint; its partners hear
+    // the contacts end, the dying object's own scripts hear nothing.
+    footprint_.owner = nullptr;
     LeaveFootprint(footprint_);
 }
 
