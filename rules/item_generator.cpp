@@ -13,6 +13,7 @@
 #include "foundation/random_int.h"
 #include "rules/game_episode.h"
 #include "rules/rules_constants.h"
+#include "world/world_hooks.h"
 
 namespace {
 
@@ -292,4 +293,6 @@ DbObject* GenerateItem(Atom name, float quality) {
 
 void InstallItemGenerator() {
     GetItemGeneratorHooks().generate = &GenerateHook;
+    // The items that locations create on their "ITEMS" spots.
+    GetWorldHooks().generateItem = [](Atom name) { return GenerateItem(name, 0, 0); };
 }

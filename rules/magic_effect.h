@@ -157,3 +157,7 @@ void ApplyElementalDamage(DbObject* character, float amount, int32_t element, bo
 // the sum of its spheres' resistances beyond 90, halved; scaled by the natural
 // resistance factor per step. 0 for element 0 or an unknown one.
 float ElementalResistance(float terran, float lunar, float solar, int32_t element, bool perStep);
+
+// Fills the world hooks through which spell requests and magic objects copy,
+// destroy, parse and read magic effects. Called by InstallGameRules.
+void InstallMagicEffectHooks();

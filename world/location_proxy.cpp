@@ -7,6 +7,7 @@
 #include "database/storage.h"
 #include "foundation/random_int.h"
 #include "foundation/text_document.h"
+#include "world/magic_proxy.h"
 #include "world/proxy_properties.h"
 #include "world/world_hooks.h"
 
@@ -439,10 +440,11 @@ void LocationProxy::Update(int32_t phase) {
     WalkForward(effects_, [phase](WorldProxy* magic) {
         if (magic) magic->Update(phase);
     });
-    // Magic objects end one update after they hid themselves.
+    // Magic objects end one update after they hid themselves; those hidden
+    // with their location stay for its next show.
     for (int i = effects_.Count() - 1; i >= 0; --i) {
         WorldProxy* magic = effects_[i];
-        if (magic && magic->IsHidden()) {
+        if (MagicProxyBase::IsFinished(magic, IsHidden())) {
             effects_.RemoveRange(i, 1);
             magic->Release();
         }

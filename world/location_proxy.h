@@ -146,6 +146,18 @@ public:
     int32_t PresentCount() const { return present_.Count(); }
     int32_t MovedCount() const { return moved_.Count(); }
 
+    // Creates the record that the spot names (an item from the template
+    // `name` for the group "ITEMS", else a new instance of the definition
+    // `name`), moves it into this location and onto the spot; nothing when no
+    // record is made (world/shared_proxy.cpp).
+    void CreateSpotObject(Atom group, Atom name, int32_t index) override;
+    // Destroys the record of the item standing on the spot; anything else on
+    // the spot stays.
+    void RemoveSpotObject(Atom group, Atom name, int32_t index) override;
+    // A magic object made from the request, placed, shown unless the location
+    // is hidden, and kept with the location's effects; null when none is made
+    // (world/shared_proxy.cpp).
+    WorldProxy* SpawnMagic(const MagicRequest& request) override;
     // Destroys every magic object of the location.
     void ReleaseEffects() override;
     // A magic object the location owns from now on (appended to its effects).

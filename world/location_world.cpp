@@ -13,6 +13,7 @@
 #include "world/object_path.h"
 #include "world/object_proxies.h"
 #include "world/path_grid.h"
+#include "world/shared_proxy.h"
 #include "world/world_hooks.h"
 
 namespace {
@@ -354,4 +355,5 @@ void InstallWorldServices() {
     GetWorldRecordHooks().createPropProxy = [](DbProp* record) -> RecordProxy* {
         return PropProxy::Create(record);
     };
+    InstallMagicServices();
 }

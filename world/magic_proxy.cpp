@@ -2,6 +2,14 @@
 
 #include <cstdint>
 
+#include "database/db_character.h"
+#include "database/db_ops.h"
+#include "database/db_root.h"
+#include "database/db_world.h"
+#include "database/script_query.h"
+#include "world/location_proxy.h"
+#include "world/proxy_properties.h"
+#include "world/shared_proxy.h"
 #include "world/world_hooks.h"
 
 namespace {
@@ -72,6 +80,68 @@ MagicProxyBase::MagicProxyBase(const MagicRequest& given) : request(given) {
 
 MagicProxyBase::~MagicProxyBase() = default;
 
+void MagicProxyBase::Update(int32_t phase) {
+    if (phase != 0) return;
+    WorldHooks& hooks = GetWorldHooks();
+    int32_t steps = 1;
+    if (request.effect && hooks.magicEffectStepCount.IsFilled())
+        steps = hooks.magicEffectStepCount(request.effect);
+    if (steps < 1) steps = 1;
+    const DbGame* game = CurrentGame();
+    if (game && game->Tick % steps != 0) return;
+
+    // A copy of the list: the effect's code may end contacts.
+    const SharedArray<ObjectHandle, 8> contacts = contactRecords_;
+    for (const ObjectHandle& handle : contacts) {
+        DbObject* record = DbFindObject(handle.id, handle.number);
+        if (!record) continue;
+        const Atom hit = MagicProxy::SelectHitSwitch(request, record);
+        if (hit == AtomOf<"contact">()) ApplyTo(record);
+    }
+
+    float& countdown = SpawnCountdown();
+    if (countdown < 0.0f) return;
+    countdown -= 0.1f;
+    if (countdown <= 0.0f) {
+        ended_ = true;
+        FireEvent(AtomOf<"Craft">(), AtomOf<"TIMEOUT">(), 0.0f);
+        SetShown(false);
+    }
+}
+
+void MagicProxyBase::OnContact(Atom state, int32_t, WorldProxy* other) {
+    DbObject* record = other ? other->GetRecord() : nullptr;
+    if (state == AtomOf<"OFF">() && record) {
+        const int at = contactRecords_.IndexOf(ObjectHandle(record));
+        if (at >= 0) contactRecords_.RemoveRange(at, 1);
+        return;
+    }
+    if (state != AtomOf<"ON">() || !other) return;
+    if (record && contactRecords_.IndexOf(ObjectHandle(record)) < 0)
+        *contactRecords_.AppendOne() = ObjectHandle(record);
+
+    const Atom hit = MagicProxy::SelectHitSwitch(request, record);
+    if (!hit.IsValid() || hit == AtomOf<"contact">()) return;
+    ApplyTo(record);
+    if (hit == AtomOf<"once">()) {
+        ended_ = true;
+        SetVarReference(AtomOf<"$">(), record);
+        FireEvent(AtomOf<"Craft">(), AtomOf<"COLLAPSE">(), 0.0f);
+        SetShown(false);
+    }
+}
+
+bool MagicProxyBase::IsFinished(WorldProxy* magic, bool locationHidden) {
+    if (!magic || !magic->IsHidden()) return false;
+    if (!locationHidden || !magic->KindName().IsText("magic")) return true;
+    return static_cast<MagicProxyBase*>(magic)->HasEnded();
+}
+
+void MagicProxyBase::ApplyTo(DbObject* record) {
+    if (!record || !request.effect || record->GetFamily() != AtomOf<"character">()) return;
+    GetWorldHooks().applyMagic(record, request.effect);
+}
+
 float& MagicProxyBase::SpawnCountdown() {
     float* effectDuration =
         request.effect ? GetWorldHooks().magicEffectDuration(request.effect) : nullptr;
@@ -81,17 +151,69 @@ float& MagicProxyBase::SpawnCountdown() {
 // ---------------------------------------------------------------------------
 // The magic object
 
-MagicProxy::MagicProxy(const MagicRequest& request)
-    : MagicProxyBase(request),
-      host_(&model_, AtomOf<"Magic">(), request.visual, "Magic", NextName()) {
+MagicProxy::MagicProxy(const MagicRequest& given)
+    : MagicProxyBase(given), host_(&model_, AtomOf<"Magic">(), given.visual, "Magic", NextName()) {
     model_.SetOwner(this, nullptr);
+
+    // The script properties: the common ones, the request's values bound (a
+    // "vars" block of the visual's document may set the hit switches), the
+    // document's variables, then the records and the target.
+    WorldHooks& hooks = GetWorldHooks();
+    BindCommonProperties(host_, this);
+    float* craft = request.effect && hooks.magicEffectCraft.IsFilled()
+                       ? hooks.magicEffectCraft(request.effect)
+                       : nullptr;
+    const struct {
+        const char* name;
+        TypedValue view;
+    } kBound[] = {
+        {"mDuration", TypedValue::BindFloat(&duration)},
+        {"mDurationSpawn", TypedValue::BindFloat(&SpawnCountdown())},
+        {"mPowerInner", TypedValue::BindFloat(&powerInner)},
+        {"mPowerOuter", TypedValue::BindFloat(&powerOuter)},
+        {"mCraft", TypedValue::BindFloat(craft ? craft : &ownCraft_)},
+        {"mHitEnemy", TypedValue::BindAtom(&request.hitEnemy)},
+        {"mHitAlly", TypedValue::BindAtom(&request.hitAlly)},
+        {"mHitOwner", TypedValue::BindAtom(&request.hitOwner)},
+        {"mHitFocus", TypedValue::BindAtom(&request.hitFocus)},
+    };
+    for (const auto& row : kBound)
+        host_.BindVariable(AtomTable::Intern(row.name), row.view, false);
+    host_.CreateVarsFromRecord(AtomArray());
+    host_.SetVarReference(AtomOf<"mFocus">(), request.focus);
+    host_.SetVarReference(AtomOf<"mOwner">(), request.owner);
+    DbObject* caster = request.effect && hooks.magicEffectCaster.IsFilled()
+                           ? hooks.magicEffectCaster(request.effect)
+                           : nullptr;
+    host_.SetVarReference(AtomOf<"mCaster">(), caster);
+    const Atom branch = request.effect && hooks.magicEffectBranch.IsFilled()
+                            ? hooks.magicEffectBranch(request.effect)
+                            : Atom();
+    host_.SetVarAtom(AtomOf<"mBranch">(), branch);
+    host_.BindVariable(AtomOf<"mFocusX">(), TypedValue::BindFloat(&request.targetPosition.x),
+                       false);
+    host_.BindVariable(AtomOf<"mFocusY">(), TypedValue::BindFloat(&request.targetPosition.y),
+                       false);
+    host_.BindVariable(AtomOf<"mFocusZ">(), TypedValue::BindFloat(&request.targetPosition.z),
+                       false);
+
+    footprint_.mask = 1;
+    footprint_.kind = 64;
+    footprint_.flags = PathFootprint::kReportsContacts;
+    footprint_.owner = &host_;
+    footprint_.shapeName = AtomOf<"outer">();
 }
 
 MagicProxy* MagicProxy::Create(const MagicRequest& request) {
     return new MagicProxy(request);
 }
 
-MagicProxy::~MagicProxy() = default;
+MagicProxy::~MagicProxy() {
+    // The location must not keep pointing at the footprint; its partners hear
+    // the contacts end, the dying object's own scripts hear nothing.
+    footprint_.owner = nullptr;
+    LeaveFootprint(footprint_);
+}
 
 void* MagicProxy::QueryComponent(Atom name) {
     if (name == ComponentName(kHost)) return &host_;
@@ -101,6 +223,122 @@ void* MagicProxy::QueryComponent(Atom name) {
 
 Atom MagicProxy::KindName() {
     return AtomOf<"magic">();
+}
+
+void MagicProxy::SetVarReference(Atom name, DbObject* record) {
+    host_.SetVarReference(name, record);
+}
+void MagicProxy::SetVarAtom(Atom name, Atom value) {
+    host_.SetVarAtom(name, value);
+}
+void MagicProxy::SetVarInteger(Atom name, int32_t value) {
+    host_.SetVarInteger(name, value);
+}
+void MagicProxy::SetVarFloat(Atom name, float value) {
+    host_.SetVarFloat(name, value);
+}
+TypedValue MagicProxy::FindVariable(Atom name) {
+    return host_.FindVariable(name);
+}
+void MagicProxy::BindVariable(Atom name, const TypedValue& view, bool saved) {
+    host_.BindVariable(name, view, saved);
+}
+bool MagicProxy::IsHidden() {
+    return host_.IsHidden();
+}
+
+bool MagicProxy::RunCommand(Atom word, Atom subWord, TypedValueArray arguments,
+                            int32_t tableIndex) {
+    CommandScope scope;
+    if (host_.RunCommand(word, subWord, arguments, tableIndex)) return true;
+    return PlacedProxy::RunCommand(word, subWord, arguments, tableIndex);
+}
+
+bool MagicProxy::FireEvent(Atom event, Atom param, float delay) {
+    CommandScope scope;
+    return host_.FireEvent(event, param, delay, -1);
+}
+
+bool MagicProxy::IsEventPending(Atom event, Atom param) {
+    return host_.IsEventPending(event, param);
+}
+float MagicProxy::GetShapeValue(Atom name) {
+    return host_.GetShapeValue(name);
+}
+Atom MagicProxy::GetIcon(Atom name) {
+    return host_.GetIcon(name);
+}
+Vec3 MagicProxy::GetVectorValue(Atom name) {
+    return host_.GetVectorValue(name);
+}
+SharedString MagicProxy::GetSocketAddress(Atom group, Atom name, int32_t number) {
+    return host_.GetSocketTransform(group, name, number);
+}
+void MagicProxy::ApplyPlacement() {
+    host_.ApplyModelPlacement();
+}
+bool MagicProxy::FindSpot(Atom group, Atom name, int32_t index) {
+    return host_.AttachToSocket(group, name, index);
+}
+bool MagicProxy::FindFirstSpot(Atom group) {
+    return host_.SetAccess(group);
+}
+SpotChoice MagicProxy::ChooseFreeSpot(Atom group, Atom filter) {
+    const ScriptHost::SocketBinding binding = host_.GetSocketBinding(group, filter);
+    SpotChoice choice;
+    choice.name = binding.node;
+    choice.index = binding.extra;
+    return choice;
+}
+Vec3 MagicProxy::GetSpotPosition() {
+    return host_.GetPosition();
+}
+Vec3 MagicProxy::GetSpotOrientation() {
+    return host_.GetSocketRotation();
+}
+
+void MagicProxy::Update(int32_t phase) {
+    CommandScope scope;
+    if (!IsHidden()) {
+        if (phase == 0) {
+            FireVisualFromVariable(AtomOf<"cbUpdateServer">());
+        } else if (phase == 1) {
+            FireVisualFromVariable(AtomOf<"cbUpdateEngine">());
+        }
+    }
+    const bool wasShown = !IsHidden();
+    MagicProxyBase::Update(phase);
+    host_.Update(phase);
+    if (phase == 0 && wasShown && !IsHidden() && host_.TakeMovedFlag())
+        MoveFootprint(*this, footprint_);
+}
+
+void MagicProxy::SetShown(bool shown) {
+    if (shown == !IsHidden() || (shown && HasEnded())) return;
+    CommandScope scope;
+    if (!shown) FireVisualEvent(AtomOf<"Hide">());
+    host_.Show(shown);
+    host_.ApplyModelPlacement();
+    if (shown) {
+        EnterFootprint(*this, footprint_, static_cast<WorldProxy*>(host_.Location()));
+        FireVisualEvent(AtomOf<"Show">());
+    } else {
+        LeaveFootprint(footprint_);
+    }
+}
+
+Atom MagicProxy::SelectHitSwitch(const MagicRequest& request, DbObject* record) {
+    if (!record) return Atom();
+    if (record == request.focus) return request.hitFocus;
+    if (record == request.owner) return request.hitOwner;
+    if (record->GetFamily() != AtomOf<"character">()) return Atom();
+    DbObject* owner = request.owner;
+    if (owner && owner->GetFamily() == AtomOf<"character">() &&
+        GetCharacterQueryServices().getHostility(static_cast<DbCharacter*>(owner),
+                                                 static_cast<DbCharacter*>(record)) < 0.0f) {
+        return request.hitAlly;
+    }
+    return request.hitEnemy;
 }
 
 void MagicProxy::ResetNameCounter() {

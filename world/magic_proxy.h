@@ -18,11 +18,13 @@
 
 #include <cstdint>
 
+#include "database/object_handle.h"
 #include "foundation/atom.h"
 #include "foundation/shared_string.h"
 #include "foundation/vec3.h"
 #include "script/script_host.h"
 #include "script/script_model_part.h"
+#include "world/path_footprint.h"
 #include "world/placed_proxy.h"
 
 class DbObject;
@@ -35,6 +37,12 @@ struct MagicRequest {
     MagicRequest& operator=(const MagicRequest& other);
     // Destroys the effect copy.
     ~MagicRequest();
+
+    // Hands the request on: with a visual and a location of family "location"
+    // that has a world object, that location spawns a magic object, which is
+    // answered; otherwise an effect aimed at a character is applied to it and
+    // null answered; any other request is dropped.
+    static WorldProxy* Dispatch(const MagicRequest& request);
 
     // The effect, owned by the request; null for the empty effect.
     MagicEffect* effect = nullptr;
@@ -80,6 +88,30 @@ public:
     // the object's own when the request has no effect.
     float& SpawnCountdown();
 
+    // The logic pass (phase 0) on the game ticks that fall on a multiple of
+    // the effect's step count: every touching character whose hit switch is
+    // "contact" receives a copy of the effect, and the spawn countdown drops
+    // by 0.1 s; at 0 or below the object fires ("Craft", "TIMEOUT") and hides.
+    void Update(int32_t phase) override;
+    // A contact of the object's footprint began ("ON") or ended ("OFF"). At
+    // "ON" the hit switch for the other object's record decides: none or
+    // "contact" does nothing here; any other switch applies the effect, and
+    // "once" then sets "$" to the record, fires ("Craft", "COLLAPSE") and
+    // hides the object. Every contact with a record is kept until its "OFF"
+    // for the "contact" switch of the update.
+    void OnContact(Atom state, int32_t kind, WorldProxy* other) override;
+    // A copy of the effect for the record when it is a character.
+    void ApplyTo(DbObject* record);
+    // True once the object hid itself (timed out or collapsed): it never
+    // shows again and its location removes it at the next update.
+    bool HasEnded() const { return ended_; }
+    // Whether the location removes the magic object now: when it is hidden and
+    // either ended or hidden in a shown location. The magic objects of a hidden
+    // location are hidden with it and come back when it shows.
+    static bool IsFinished(WorldProxy* magic, bool locationHidden);
+    // The records the object touches now, in the order the contacts began.
+    const SharedArray<ObjectHandle, 8>& ContactRecords() const { return contactRecords_; }
+
     MagicRequest request;
     // The request's effect duration at construction (0 without an effect).
     float duration = 0.0f;
@@ -88,6 +120,10 @@ public:
 
 private:
     float ownCountdown_ = kSpawnSeconds;
+    bool ended_ = false;
+    // Handles, not pointers: a touching record may be destroyed before its
+    // contact ends.
+    SharedArray<ObjectHandle, 8> contactRecords_;
 };
 
 // The world object of a spell: no record (GetRecord null, no location of its
@@ -104,7 +140,45 @@ public:
     void* QueryComponent(Atom name) override;
     Atom KindName() override;
 
+    // The script host's answers.
+    void SetVarReference(Atom name, DbObject* record) override;
+    void SetVarAtom(Atom name, Atom value) override;
+    void SetVarInteger(Atom name, int32_t value) override;
+    void SetVarFloat(Atom name, float value) override;
+    TypedValue FindVariable(Atom name) override;
+    void BindVariable(Atom name, const TypedValue& view, bool saved) override;
+    bool IsHidden() override;
+    bool RunCommand(Atom word, Atom subWord, TypedValueArray arguments,
+                    int32_t tableIndex) override;
+    bool FireEvent(Atom event, Atom param, float delay) override;
+    bool IsEventPending(Atom event, Atom param) override;
+    float GetShapeValue(Atom name) override;
+    Atom GetIcon(Atom name) override;
+    Vec3 GetVectorValue(Atom name) override;
+    SharedString GetSocketAddress(Atom group, Atom name, int32_t number) override;
+    void ApplyPlacement() override;
+    // Spots of a magic object are the sockets and access points of its model.
+    bool FindSpot(Atom group, Atom name, int32_t index) override;
+    bool FindFirstSpot(Atom group) override;
+    SpotChoice ChooseFreeSpot(Atom group, Atom filter) override;
+    Vec3 GetSpotPosition() override;
+    Vec3 GetSpotOrientation() override;
+
+    // The update callbacks "cbUpdateServer" / "cbUpdateEngine" while shown,
+    // the base's update, then the host's.
+    void Update(int32_t phase) override;
+    // Nothing when already in that state or, for showing, once the object
+    // ended; hiding fires VISUAL "Hide" first, showing fires VISUAL "Show"
+    // last.
+    void SetShown(bool shown) override;
+
+    // The request's hit switch that applies to the record: the focus's, the
+    // owner's, for another character the ally's (when the owner is a
+    // character hostile below 0 to it) or the enemy's; -1 for anything else.
+    static Atom SelectHitSwitch(const MagicRequest& request, DbObject* record);
+
     ScriptHost& Host() { return host_; }
+    PathFootprint& Footprint() { return footprint_; }
     TLTOModel& Model() { return model_; }
 
     // Sets the name counter back to 0.
@@ -118,4 +192,9 @@ private:
 
     TLTOModel model_;
     ScriptHost host_;
+    // Its presence in the location while shown: mask 1, kind 64, reporting
+    // contacts to the host, sized by "outer".
+    PathFootprint footprint_;
+    // "mCraft" of a request without an effect.
+    float ownCraft_ = 0.0f;
 };

@@ -17,6 +17,7 @@
 #include "foundation/vec3.h"
 
 class ScriptHost;
+class WorldProxy;
 
 // The shape a footprint presents: a vertical cylinder around the centre,
 // `upper` above it and `lower` below it, of the first radius.
@@ -54,6 +55,9 @@ struct PathFootprint {
     // Tells the owner's script of a contact change with `other`: only with flag
     // bit 1 and an owner.
     void NotifyContact(PathFootprint& other, Atom state);
+    // The world objects of the contacts this footprint reacts to that have an
+    // owner, in contact order (world/shared_proxy.cpp).
+    SharedArray<WorldProxy*, 8> ListContactModels() const;
 
     // An inactive footprint loses its contacts at the next contact update and
     // marks no cells.

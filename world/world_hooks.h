@@ -2,7 +2,8 @@
 // What the world objects ask of the layers above them: the game session
 // (saving, the just-loaded flag, loading a world file, the clients of the
 // client table), the player interface's UI documents (a location's
-// environment is a UiDocument) and the game rules' magic effects. The game
+// environment is a UiDocument), the game rules' magic effects and the
+// characters' magic. The game
 // shell fills these entries when it starts; tests fake them. With an entry
 // left null the step that needs it is skipped: no autosave, no world load
 // (answered false), no document, nothing sent to clients, no effect copied (a
@@ -14,6 +15,7 @@
 #include "foundation/atom.h"
 #include "foundation/seam.h"
 
+class DbObject;
 class MagicEffect;
 class UiDocument;
 class VisualInstance;
@@ -59,6 +61,33 @@ struct WorldHooks {
     SeamEntry<void(MagicEffect* effect)> destroyMagicEffect{"WorldHooks::destroyMagicEffect"};
     // The address of the effect's duration field (seconds); null when none.
     SeamEntry<float*(MagicEffect* effect)> magicEffectDuration{"WorldHooks::magicEffectDuration"};
+    // A new effect parsed from the words with the strength (the craft value it
+    // keeps); null when the words make no valid effect.
+    SeamEntry<MagicEffect*(const AtomArray& words, float strength)> parseMagicEffect{
+        "WorldHooks::parseMagicEffect"};
+    // The remaining 0.1-second steps of the effect's duration, at least 1; 1
+    // for an effect without a mode.
+    SeamEntry<int32_t(const MagicEffect* effect)> magicEffectStepCount{
+        "WorldHooks::magicEffectStepCount"};
+    // The address of the effect's craft value (the strength it was made with).
+    SeamEntry<float*(MagicEffect* effect)> magicEffectCraft{"WorldHooks::magicEffectCraft"};
+    // The record the effect carries (its caster) and its branch atom.
+    SeamEntry<DbObject*(const MagicEffect* effect)> magicEffectCaster{
+        "WorldHooks::magicEffectCaster"};
+    SeamEntry<Atom(const MagicEffect* effect)> magicEffectBranch{"WorldHooks::magicEffectBranch"};
+
+    // ---- records
+    // A new item made from the item template of that name; null when none is
+    // made.
+    SeamEntry<DbObject*(Atom name)> generateItem{"WorldHooks::generateItem"};
+    // The record's travel operation: it moves into the target location or
+    // through the target exit.
+    SeamEntry<void(DbObject* record, DbObject* target)> travel{"WorldHooks::travel"};
+
+    // ---- characters
+    // Adds or renews a copy of the effect on the character.
+    SeamEntry<void(DbObject* character, const MagicEffect* effect)> applyMagic{
+        "WorldHooks::applyMagic"};
 };
 
 // The one set of hooks; every entry null until the game shell fills it.

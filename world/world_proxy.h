@@ -30,6 +30,7 @@
 #include "foundation/shared_array.h"
 #include "foundation/shared_string.h"
 #include "foundation/vec3.h"
+#include "world/path_footprint.h"
 
 class Archive;
 class DbObject;
@@ -115,6 +116,10 @@ public:
     int32_t YawTo(const Vec3& point);
     // YawTo (point) minus the object's truncated yaw, brought into [-180, 180].
     float TurnAngleTo(const Vec3& point);
+    // The shape the object's footprint presents, sized by the shape value of
+    // that name: its position, the "size" height above it (plus "above", with
+    // "below" beneath it, for "sense") and the radius (world/shared_proxy.cpp).
+    FootprintShape GetFootprintShape(Atom radiusName);
 
     enum Component {
         kVisual,

@@ -36,10 +36,10 @@ const std::vector<std::string> kStillEmpty = {
     "CharacterQueryServices::dropMagicEffects",
     "CharacterQueryServices::proxyHeading",
     "CharacterQueryServices::resolvePath",
-    // The game rules' magic effects, which spell requests hold.
-    "WorldHooks::copyMagicEffect",
-    "WorldHooks::destroyMagicEffect",
-    "WorldHooks::magicEffectDuration",
+    // The records' travel operation, and the characters' side of magic
+    // objects.
+    "WorldHooks::travel",
+    "WorldHooks::applyMagic",
     "GameServices::updateMagic",
     "GameServices::cancelAllActions",
     // The logic records' events and triggers.

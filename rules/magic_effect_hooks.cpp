@@ -1,0 +1,60 @@
+// The world objects hold the magic effects of spell requests by pointer; these
+// are the operations they reach them through.
+
+#include "rules/magic_effect.h"
+#include "world/world_hooks.h"
+
+namespace {
+
+MagicEffect* CopyEffect(const MagicEffect* effect) {
+    return effect ? new MagicEffect(*effect) : nullptr;
+}
+
+void DestroyEffect(MagicEffect* effect) {
+    delete effect;
+}
+
+float* Duration(MagicEffect* effect) {
+    return effect ? &effect->duration : nullptr;
+}
+
+MagicEffect* ParseEffect(const AtomArray& words, float strength) {
+    auto* effect = new MagicEffect();
+    // Crafted effects are parsed as the fourth kind of creator.
+    effect->Parse(words, 4, strength);
+    if (effect->operation == kEffectInvalid) {
+        delete effect;
+        return nullptr;
+    }
+    return effect;
+}
+
+int32_t StepCount(const MagicEffect* effect) {
+    return effect ? effect->GetStepCount() : 1;
+}
+
+float* Craft(MagicEffect* effect) {
+    return effect ? &effect->base : nullptr;
+}
+
+DbObject* Caster(const MagicEffect* effect) {
+    return effect ? effect->source : nullptr;
+}
+
+Atom Branch(const MagicEffect* effect) {
+    return effect ? effect->branch : Atom();
+}
+
+}  // namespace
+
+void InstallMagicEffectHooks() {
+    WorldHooks& hooks = GetWorldHooks();
+    hooks.copyMagicEffect = &CopyEffect;
+    hooks.destroyMagicEffect = &DestroyEffect;
+    hooks.magicEffectDuration = &Duration;
+    hooks.parseMagicEffect = &ParseEffect;
+    hooks.magicEffectStepCount = &StepCount;
+    hooks.magicEffectCraft = &Craft;
+    hooks.magicEffectCaster = &Caster;
+    hooks.magicEffectBranch = &Branch;
+}

@@ -1,0 +1,196 @@
+#include "world/shared_proxy.h"
+
+#include "database/db_ops.h"
+#include "database/db_root.h"
+#include "script/script_craft.h"
+#include "script/script_host.h"
+#include "world/location_proxy.h"
+#include "world/magic_proxy.h"
+#include "world/object_path.h"
+#include "world/placed_proxy.h"
+#include "world/world_hooks.h"
+
+void LocationProxy::CreateSpotObject(Atom group, Atom name, int32_t index) {
+    DbObject* created =
+        group.IsText("ITEMS") ? GetWorldHooks().generateItem(name) : DbCreateInstance(name, 0, 0);
+    if (!created) return;
+    GetWorldHooks().travel(created, record_);
+    created->TakeSpot(group, name, index);
+}
+
+void LocationProxy::RemoveSpotObject(Atom group, Atom name, int32_t index) {
+    WorldProxy* occupant = FindObjectOnSpot(group, name, index);
+    if (!occupant || !occupant->KindName().IsText("item")) return;
+    if (DbObject* record = occupant->GetRecord()) record->Destroy();
+}
+
+FootprintShape WorldProxy::GetFootprintShape(Atom radiusName) {
+    FootprintShape shape;
+    if (PlacedProxy* placed = FindVisualComponent(this)) shape.centre = placed->position;
+    shape.radius = GetShapeValue(radiusName);
+    shape.secondRadius = shape.radius;
+    shape.upper = GetVectorValue(AtomOf<"size">()).y;
+    if (radiusName.IsText("sense")) {
+        shape.lower = GetShapeValue(AtomOf<"below">());
+        shape.upper += GetShapeValue(AtomOf<"above">());
+    }
+    return shape;
+}
+
+SharedArray<WorldProxy*, 8> PathFootprint::ListContactModels() const {
+    SharedArray<WorldProxy*, 8> models;
+    for (PathFootprint* contact : contacts) {
+        if (!contact || (contact->kind & mask) == 0 || !contact->owner) continue;
+        if (auto* proxy = static_cast<WorldProxy*>(contact->owner->GetProxy()))
+            *models.AppendOne() = proxy;
+    }
+    return models;
+}
+
+namespace {
+
+bool MarksCells(const PathFootprint& footprint) {
+    return (footprint.flags & PathFootprint::kMarksCells) != 0 && footprint.active;
+}
+
+}  // namespace
+
+void EnterFootprint(WorldProxy& owner, PathFootprint& footprint, WorldProxy* location) {
+    if (footprint.flags == 0 || !LocationProxy::FromProxy(location)) return;
+    footprint.shape = owner.GetFootprintShape(footprint.shapeName);
+    LocationProxy::AddPresent(location, &footprint);
+    LocationProxy::AddMoved(location, &footprint);
+    if (MarksCells(footprint)) LocationProxy::MarkPathOccupancy(location, &footprint, true);
+}
+
+void MoveFootprint(WorldProxy& owner, PathFootprint& footprint) {
+    LocationProxy* location = LocationProxy::FindBySerial(footprint.presentIn);
+    if (!location) return;
+    const bool marked = MarksCells(footprint);
+    if (marked) LocationProxy::MarkPathOccupancy(location, &footprint, false);
+    footprint.shape = owner.GetFootprintShape(footprint.shapeName);
+    if (marked) LocationProxy::MarkPathOccupancy(location, &footprint, true);
+    LocationProxy::AddMoved(location, &footprint);
+}
+
+void LeaveFootprint(PathFootprint& footprint) {
+    LocationProxy* location = LocationProxy::FindBySerial(footprint.presentIn);
+    if (!location) {
+        footprint.contacts = FootprintList();
+        return;
+    }
+    LocationProxy::RemoveContacts(location, &footprint);
+    if (MarksCells(footprint)) LocationProxy::MarkPathOccupancy(location, &footprint, false);
+}
+
+WorldProxy* LocationProxy::SpawnMagic(const MagicRequest& request) {
+    MagicProxy* magic = MagicProxy::Create(request);
+    if (!magic) return nullptr;
+    magic->ApplyPlacement();
+    // A spell spawned into a hidden location stays hidden until it shows.
+    magic->SetShown(!IsHidden());
+    AddEffect(magic);
+    return magic;
+}
+
+WorldProxy* MagicRequest::Dispatch(const MagicRequest& request) {
+    if (request.visual.IsValid() && request.location &&
+        request.location->GetFamily() == AtomOf<"location">()) {
+        if (LocationProxy* location = LocationProxy::FromProxy(ProxyOfRecord(request.location)))
+            return location->SpawnMagic(request);
+    }
+    if (request.focus && request.effect && request.focus->GetFamily() == AtomOf<"character">()) {
+        GetWorldHooks().applyMagic(request.focus, request.effect);
+    }
+    return nullptr;
+}
+
+namespace {
+
+WorldProxy* HostObject(ScriptHost& host) {
+    return static_cast<WorldProxy*>(host.GetProxy());
+}
+
+MagicEffect* ParseEffect(const AtomArray& words, float strength) {
+    return GetWorldHooks().parseMagicEffect(words, strength);
+}
+
+void SetEffectDuration(MagicEffect* effect, float seconds) {
+    if (float* duration = GetWorldHooks().magicEffectDuration(effect)) *duration = seconds;
+}
+
+void DestroyEffect(MagicEffect* effect) {
+    GetWorldHooks().destroyMagicEffect(effect);
+}
+
+bool SpotPlacement(DbObject* record, Atom group, Atom name, int32_t index, Vec3& position,
+                   Vec3& orientation) {
+    return GetSpotPlacement(record, group, name, index, position, orientation);
+}
+
+WorldProxy* ResolveObject(ScriptHost& host, Atom path) {
+    if (!path.IsValid()) return nullptr;
+    const ObjectPath parsed(path.Text());
+    if (WorldProxy* self = HostObject(host)) return self->FindProxyByPath(parsed);
+    return FindProxyByPath(parsed);
+}
+
+DbObject* ResolveRecord(ScriptHost& host, Atom path, bool anyRecord) {
+    WorldProxy* object = ResolveObject(host, path);
+    if (object || !anyRecord || !path.IsValid()) return object ? object->GetRecord() : nullptr;
+    return ResolvePath(host.GetRecord(), ObjectPath(path.Text()));
+}
+
+DbObject* HostLocation(ScriptHost& host) {
+    RecordProxy* location =
+        ScriptHost::FindHostLocation ? ScriptHost::FindHostLocation(host) : nullptr;
+    return location ? static_cast<WorldProxy*>(location)->GetRecord() : nullptr;
+}
+
+bool BeginPlacement(ScriptHost& host, Atom path, DbObject* location, Vec3& position,
+                    Vec3& orientation) {
+    const ObjectPath parsed(path.Text());
+    Atom group;
+    ObjectHandle link;
+    WorldProxy* self = HostObject(host);
+    WorldProxy* reached = self ? self->FindProxyByPathWithLinks(parsed, group, link)
+                               : FindProxyByPathWithLinks(parsed, group, link);
+    if (reached && reached->GetRecord() && FindVisualComponent(reached)) {
+        GetSpotPlacement(reached->GetRecord(), group, link.id, link.number, position, orientation);
+        return true;
+    }
+    if (!link.id.IsValid()) return false;
+    return GetSpotPlacement(location, group, link.id, link.number, position, orientation);
+}
+
+RecordProxy* Dispatch(const CraftOrder& order) {
+    MagicRequest request;
+    // The request keeps a copy of the command's effect.
+    request.effect = order.effect ? GetWorldHooks().copyMagicEffect(order.effect) : nullptr;
+    request.owner = order.owner;
+    request.location = order.location;
+    request.visual = order.visual;
+    request.focus = order.focus;
+    request.spotGroup = order.spotGroup;
+    request.spotName = order.spotName;
+    request.spotIndex = order.spotIndex;
+    request.targetPosition = order.targetPosition;
+    request.targetOrientation = order.targetOrientation;
+    request.originPosition = order.originPosition;
+    request.originOrientation = order.originOrientation;
+    return MagicRequest::Dispatch(request);
+}
+
+}  // namespace
+
+void InstallMagicServices() {
+    CraftServices& services = GetCraftServices();
+    services.parseEffect = &ParseEffect;
+    services.setEffectDuration = &SetEffectDuration;
+    services.destroyEffect = &DestroyEffect;
+    services.spotPlacement = &SpotPlacement;
+    services.resolveRecord = &ResolveRecord;
+    services.hostLocation = &HostLocation;
+    services.beginPlacement = &BeginPlacement;
+    services.dispatch = &Dispatch;
+}
