@@ -10,6 +10,7 @@
 #include "rules/game_clock.h"
 #include "rules/game_services.h"
 #include "rules/item_generator.h"
+#include "rules/record_effects.h"
 #include "rules/rules_table.h"
 
 Atom RequestedEpisode;
@@ -301,4 +302,5 @@ void InstallGameRules() {
     hooks.updateActiveLocations = &GameClock::UpdateActiveLocations;
     hooks.startPendingEpisode = &GameEpisodes::StartPendingEpisode;
     InstallItemGenerator();
+    InstallRecordEffects();
 }

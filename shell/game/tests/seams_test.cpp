@@ -26,33 +26,23 @@ const std::vector<std::string> kStillEmpty = {
     "RecordServices::makeEmptyRequest",
     "RecordServices::isInReach",
     "RecordServices::makeApproachRequest",
-    "RecordServices::itemCreated",
-    "RecordServices::moveItem",
     "CharacterQueryServices::updateWaypointRole",
     "CharacterQueryServices::isHeadingFree",
     "CharacterQueryServices::resetCombatBrain",
     "CharacterQueryServices::queueAbility",
-    "CharacterQueryServices::dropMagicEffects",
     "CharacterQueryServices::proxyHeading",
     "CharacterQueryServices::resolvePath",
     // The game rules' magic effects, which spell requests hold.
     "WorldHooks::copyMagicEffect",
     "WorldHooks::destroyMagicEffect",
     "WorldHooks::magicEffectDuration",
-    "GameServices::updateMagic",
     "GameServices::cancelAllActions",
     // The logic records' events and triggers.
     "GameServices::tryFireEvent",
-    // What magic effects ask of the characters and their items.
-    "GameServices::drainHealth",
-    "GameServices::activeMagicEffects",
-    "GameServices::computeUserAlignment",
-    // What the character records ask of the combat brain's behaviour, items,
-    // places and their world objects.
+    // What the character records ask of the combat brain's behaviour and
+    // their world objects.
     "CharacterLinks::brainFrameStep",
     "CharacterLinks::brainTick",
-    "CharacterLinks::moveItem",
-    "CharacterLinks::locationContains",
     "CharacterLinks::scytheGemPass",
     "CharacterLinks::createProxy",
 };
