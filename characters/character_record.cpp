@@ -5,6 +5,7 @@
 #include "characters/character_belongings.h"
 #include "characters/character_death.h"
 #include "characters/character_links.h"
+#include "characters/character_magic.h"
 #include "database/db_character.h"
 #include "database/db_ops.h"
 #include "database/db_world.h"
@@ -139,11 +140,7 @@ void CharacterRecord::FrameUpdate(DbCharacter& character) {
 }
 
 void CharacterRecord::RecomputeStats(DbCharacter& character) {
-    ResetStatistics(character);
-    ComputeAttributes(character);
-    ComputeDerivedStatistics(character);
-    ApplySkillBonuses(character, character.Skills);
-    FinishStatistics(character);
+    CharacterMagic::RecomputeStats(character);
 }
 
 void CharacterRecord::SetFocus(DbCharacter& character, DbObject* target) {

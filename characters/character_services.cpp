@@ -4,12 +4,20 @@
 #include "characters/character_attitude.h"
 #include "characters/character_belongings.h"
 #include "characters/character_death.h"
+#include "characters/character_links.h"
+#include "characters/character_magic.h"
 #include "characters/character_record.h"
 #include "characters/combat_brain.h"
+#include "characters/equipment.h"
+#include "characters/item_record.h"
 #include "database/db_character.h"
+#include "database/db_item.h"
+#include "database/db_world.h"
 #include "database/script_query.h"
 #include "rules/character_stats.h"
 #include "rules/game_services.h"
+#include "rules/location_rules.h"
+#include "rules/record_effects.h"
 
 namespace {
 
@@ -19,9 +27,57 @@ DbCharacter* AsCharacter(DbObject* record) {
     return IsCharacter(record) ? static_cast<DbCharacter*>(record) : nullptr;
 }
 
+// A copy of each of the item's effects, its magnitude computed for the item
+// and the user, goes to the target; the number handed over.
+int32_t ApplyItemEffects(DbObject* item, DbCharacter* user, DbCharacter* target) {
+    const MagicEffectArray* effects = FindRecordEffects(item);
+    if (!effects || !target) return 0;
+    const MagicEffectArray held = *effects;
+    for (const MagicEffect& effect : held) {
+        MagicEffect copy = effect;
+        copy.ComputeMagnitude(item, user);
+        CharacterMagic::ApplyMagic(*target, copy);
+    }
+    return held.Count();
+}
+
+void InstallItemHooks() {
+    InstallItemRecords();
+    CharacterItemHooks& items = GetCharacterItemHooks();
+    items.knownStrikes = [](DbCharacter* character) {
+        return character ? character->Strikes : AtomArray();
+    };
+    items.isEquipped = [](DbCharacter* character, DbObject* item) {
+        return character && CharacterBelongings::IsEquipped(*character, item);
+    };
+    items.updateMagicEffects = [](DbCharacter* character) {
+        if (character) CharacterMagic::UpdateMagicEffects(*character);
+    };
+    items.recomputeStats = [](DbCharacter* character) {
+        if (character) CharacterMagic::RecomputeStats(*character);
+    };
+    items.rebuildItemEffects = [](DbObject* item) {
+        if (ObjectPtr(item).IsFamily(AtomOf<"item">()))
+            RebuildItemEffects(*static_cast<DbItem*>(item));
+    };
+    items.applyItemEffects = &ApplyItemEffects;
+
+    CharacterLinks& links = GetCharacterLinks();
+    links.moveItem = [](DbObject* item, DbObject* holder) {
+        if (ObjectPtr(item).IsFamily(AtomOf<"item">())) {
+            ItemRecords::MoveTo(*static_cast<DbItem*>(item), holder);
+        }
+    };
+    links.locationContains = [](DbObject* location, DbObject* record) {
+        return ObjectPtr(location).IsKind(AtomOf<"location">()) &&
+               LocationRules::Contains(*static_cast<DbLocation*>(location), record);
+    };
+}
+
 }  // namespace
 
 void InstallCharacterServices() {
+    InstallItemHooks();
     CharacterRecordHooks& hooks = GetCharacterRecordHooks();
     hooks.onCreated = &CharacterRecord::OnCreated;
     hooks.reset = &CharacterRecord::Reset;
@@ -31,6 +87,24 @@ void InstallCharacterServices() {
 
     GameServices& game = GetGameServices();
     game.runningPriority = &GetRunningPriority;
+    game.updateMagic = [](DbObject* record) {
+        if (DbCharacter* character = AsCharacter(record)) {
+            CharacterMagic::UpdateMagicEffects(*character);
+        }
+    };
+    game.drainHealth = [](DbObject* record, float damage) {
+        if (DbCharacter* character = AsCharacter(record)) DrainHealth(*character, damage);
+    };
+    game.activeMagicEffects = [](DbObject* record) -> MagicEffectArray* {
+        DbCharacter* character = AsCharacter(record);
+        CharacterMagicLists* lists = character ? CharacterMagic::FindLists(*character) : nullptr;
+        return lists ? &lists->activeEffects : nullptr;
+    };
+    game.computeUserAlignment = [](DbObject* item, DbObject* record) {
+        if (ObjectPtr(item).IsFamily(AtomOf<"item">())) {
+            static_cast<DbItem*>(item)->ComputeUserAlignment(AsCharacter(record));
+        }
+    };
     game.updateCombatBrain = [](DbObject* record) {
         if (DbCharacter* character = AsCharacter(record)) CharacterRecord::FrameUpdate(*character);
     };
@@ -74,6 +148,9 @@ void InstallCharacterServices() {
     };
     queries.improveStat = [](DbCharacter* character, Atom statistic, float amount) {
         if (character) CharacterAbilities::ImproveStat(*character, statistic, amount);
+    };
+    queries.dropMagicEffects = [](DbCharacter* character) {
+        if (character) CharacterMagic::DropActiveEffects(*character);
     };
     queries.resurrect = [](DbCharacter* character) {
         if (character) Resurrect(*character);

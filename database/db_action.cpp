@@ -122,6 +122,10 @@ Atom DbSkill::GetKind() const {
 Atom DbSpell::GetKind() const {
     return AtomOf<"spell">();
 }
+void DbSpell::OnCreated() {
+    DbObject::OnCreated();
+    GetRecordServices().rebuildMagicEffects(this);
+}
 Atom DbStrike::GetKind() const {
     return AtomOf<"strike">();
 }

@@ -118,6 +118,9 @@ class DbSpell : public DbAbility {
 public:
     DbSpell() = default;
     Atom GetKind() const override;  // "spell"
+    // The instantiation hook, then the spell's effect list is rebuilt from
+    // its fields (RecordServices::rebuildMagicEffects).
+    void OnCreated() override;
     DB_SCHEMA_DECLARE();
 
     // 0-24, all definition: thresholds, six effects (word list and power),

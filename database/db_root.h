@@ -13,6 +13,7 @@
 // DbRoot directly.
 
 #include <cstdint>
+#include <memory>
 
 #include "database/object_handle.h"
 #include "database/record_services.h"
@@ -163,6 +164,13 @@ public:
 
     // The record's own variables ("vars_this").
     VarBlock& Variables() { return variables_; }
+
+    // The magic effects the game rules keep for the record while it lives (an
+    // item's, a spell's or a location's effect list, a character's delivery
+    // and active lists): built from the record's fields or by play, never
+    // saved. Their type belongs to the rules; the record only owns them, so
+    // they go with it.
+    std::shared_ptr<void> runTimeMagic;
 
     // The record's world proxy; null while the record is not in the world.
     RecordProxy* GetProxy() const { return proxy_; }

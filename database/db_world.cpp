@@ -339,6 +339,7 @@ void DbLocation::OnCreated() {
         for (DbObject* member : members)
             SetReferenceProperty(member, location, this);
     }
+    GetRecordServices().rebuildMagicEffects(this);
     ReleaseProxy();
     if (GetWorldRecordHooks().createLocationProxy) {
         SetProxy(GetWorldRecordHooks().createLocationProxy(this));

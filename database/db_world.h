@@ -152,8 +152,9 @@ public:
     Atom GetKind() const override;    // "location"
     Atom GetFamily() const override;  // "location"
     // The instantiation hook; then every record of Characters, Items and Props
-    // gets this location as its "Location", and the location's world object
-    // is created anew.
+    // gets this location as its "Location", its effect list is rebuilt from
+    // its fields (RecordServices::rebuildMagicEffects), and the location's
+    // world object is created anew.
     void OnCreated() override;
     // "STR_Desc" for index 0, -1 for every other index.
     Atom GetDescriptionKey(int32_t index) override;

@@ -116,6 +116,10 @@ struct RecordServices {
     SeamEntry<void(DbItem* item)> itemCreated{"RecordServices::itemCreated"};
     // the item's move to a new holder (a character, a location or null).
     SeamEntry<void(DbItem* item, DbObject* holder)> moveItem{"RecordServices::moveItem"};
+
+    // The game rules' magic effects: a spell's or a location's after-create
+    // step rebuilds the record's effect list from its fields.
+    SeamEntry<void(DbObject* record)> rebuildMagicEffects{"RecordServices::rebuildMagicEffects"};
 };
 
 // The one set of services, filled at start-up; every entry null until then.

@@ -11,6 +11,7 @@
 #include "rules/game_services.h"
 #include "rules/item_generator.h"
 #include "rules/magic_effect.h"
+#include "rules/record_effects.h"
 #include "rules/rules_table.h"
 
 Atom RequestedEpisode;
@@ -303,4 +304,5 @@ void InstallGameRules() {
     hooks.startPendingEpisode = &GameEpisodes::StartPendingEpisode;
     InstallItemGenerator();
     InstallMagicEffectHooks();
+    InstallRecordEffects();
 }

@@ -27,36 +27,26 @@ const std::vector<std::string> kStillEmpty = {
     "RecordServices::makeEmptyRequest",
     "RecordServices::isInReach",
     "RecordServices::makeApproachRequest",
-    "RecordServices::itemCreated",
-    "RecordServices::moveItem",
     "CharacterQueryServices::updateWaypointRole",
     "CharacterQueryServices::isHeadingFree",
     "CharacterQueryServices::resetCombatBrain",
     "CharacterQueryServices::queueAbility",
-    "CharacterQueryServices::dropMagicEffects",
     "CharacterQueryServices::proxyHeading",
     "CharacterQueryServices::resolvePath",
     // The records' travel operation, and the characters' side of magic
     // objects.
     "WorldHooks::travel",
     "WorldHooks::applyMagic",
-    "GameServices::updateMagic",
     "GameServices::cancelAllActions",
     // The logic records' events and triggers.
     "GameServices::tryFireEvent",
     // The players' action log, which the player records relay to their
     // interfaces.
     "GameServices::logRecordAction",
-    // What magic effects ask of the characters and their items.
-    "GameServices::drainHealth",
-    "GameServices::activeMagicEffects",
-    "GameServices::computeUserAlignment",
-    // What the character records ask of the combat brain's behaviour, items,
-    // places and their world objects.
+    // What the character records ask of the combat brain's behaviour and
+    // their world objects.
     "CharacterLinks::brainFrameStep",
     "CharacterLinks::brainTick",
-    "CharacterLinks::moveItem",
-    "CharacterLinks::locationContains",
     "CharacterLinks::scytheGemPass",
     "CharacterLinks::createProxy",
 };
