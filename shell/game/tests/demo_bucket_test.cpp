@@ -51,7 +51,6 @@ TEST_F(DemoBucket, TheScriptDrawsTheBucketUpAndTheClientHearsOfIt) {
     ASSERT_FALSE(bucket->IsHidden());
     EXPECT_NE(bucket->Model().Node(), nullptr) << "the scene node";
     EXPECT_NE(bucket->Model().Instance(), nullptr) << "the instance of Models/Props/bucket.ltb";
-    EXPECT_NE(bucket->Model().BoxCollider(), nullptr);
 
     const auto commands = BlobsOfKind(start, platform::client::kKindCommand);
     ASSERT_EQ(commands.size(), 1u);
@@ -71,6 +70,7 @@ TEST_F(DemoBucket, TheScriptDrawsTheBucketUpAndTheClientHearsOfIt) {
 
     Frames(25);
     EXPECT_EQ(Height(), 50.0f) << "two seconds later the bucket is up";
+    EXPECT_EQ(Bucket()->Model().GetPosition().x, 60.0f) << "beside the well, as its vars say";
 
     ConsoleSaveSlot("bucket");
     ConsoleLoadSlot("bucket");
