@@ -8,14 +8,21 @@
 #include "script/script_branch.h"
 #include "script/script_client_command.h"
 #include "script/script_host.h"
+#include "script/script_model_part.h"
 
 namespace {
 
-// The model part's own handling of VISUAL sub-commands and effects. The plain
-// model part takes none of them, so without a model instance behind it the
-// answer is "not taken".
-bool RunVisualPass(ScriptHost&, Atom, Atom, const TypedValueArray&) {
-    return false;
+// The model part's own handling of the FX command and of the VISUAL
+// sub-commands the interpreter leaves (layers and styles), with the values
+// built from the arguments. A part without placement (decor) takes none.
+bool RunVisualPass(ScriptHost& host, Atom word, Atom subWord, const TypedValueArray& arguments) {
+    TLTOModel* model = host.Model() != nullptr ? host.Model()->AsModel() : nullptr;
+    if (model == nullptr) return false;
+    ScriptValueList values = host.BuildValueList(arguments, 0);
+    TypedValueArray views(values.Count());
+    for (int32_t i = 0; i < values.Count(); ++i)
+        views[i] = values[i].View();
+    return model->RunVisualCommand(word, subWord, views);
 }
 
 // Every world object named by the values built from the arguments (paths

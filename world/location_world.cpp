@@ -2,13 +2,19 @@
 // and contacts of the footprints in a location, the map nodes of a shown
 // location, and the start-up of the world services.
 
+// The engine's interface names its socket handles ModelSocket, as the model
+// definitions name their sockets: in this file the engine's name is read as
+// EngineSocketHandle, so that both can be included.
+#define ModelSocket EngineSocketHandle
+#include "foundation/engine_file_stream.h"
+#include "shell/wnode.h"
+#include "shell/wnode_mng.h"
+#undef ModelSocket
+
 #include <cstring>
 
 #include "database/db_world.h"
-#include "foundation/engine_file_stream.h"
 #include "foundation/log.h"
-#include "shell/wnode.h"
-#include "shell/wnode_mng.h"
 #include "world/location_proxy.h"
 #include "world/object_path.h"
 #include "world/object_proxies.h"

@@ -13,10 +13,8 @@
 
 #include "world/model_part.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <vector>
 
 #include "foundation/angles.h"
 #include "foundation/log.h"
@@ -99,17 +97,19 @@ void CopyModelInfo(ModelInfo& info, const ResolvedModel& description) {
     info.texturePacks.Add(pack);
 }
 
-// The live model parts, so that the release of one lets those hung on it go
-// back under the scene root.
-std::vector<ModelPart*>& LiveParts() {
-    static std::vector<ModelPart*> parts;
-    return parts;
-}
+// The first of the live model parts, which link themselves into a list, so
+// that the release of one lets those hung on it go back under the scene root.
+// A plain pointer, never destroyed: parts of records that the database's own
+// statics hold go after this file's statics, when the module is unloaded, and
+// still take themselves off the list.
+ModelPart* firstLivePart = nullptr;
 
 }  // namespace
 
 ModelPart::ModelPart() {
-    LiveParts().push_back(this);
+    nextLive_ = firstLivePart;
+    if (nextLive_ != nullptr) nextLive_->previousLive_ = this;
+    firstLivePart = this;
 }
 
 ModelPart::~ModelPart() {
@@ -119,8 +119,12 @@ ModelPart::~ModelPart() {
     socketNames_.Release();
     socketNodes_.Release();
     anchors_.Release();
-    std::vector<ModelPart*>& parts = LiveParts();
-    parts.erase(std::remove(parts.begin(), parts.end(), this), parts.end());
+    if (previousLive_ != nullptr) {
+        previousLive_->nextLive_ = nextLive_;
+    } else {
+        firstLivePart = nextLive_;
+    }
+    if (nextLive_ != nullptr) nextLive_->previousLive_ = previousLive_;
 }
 
 void ModelPart::CreateEngineObject(const SharedString& name) {
@@ -265,7 +269,7 @@ void ModelPart::DropEngineObjects() {
     // they no longer hold is only forgotten.
     if (IsListedNode(node_)) {
         // Objects hung on this one (under its node or a socket) are not its own.
-        for (ModelPart* part : LiveParts()) {
+        for (ModelPart* part = firstLivePart; part != nullptr; part = part->nextLive_) {
             if (part != this && part->parentNode_ != nullptr && IsListedNode(part->node_) &&
                 part->parentNode_->IsSelfOrAncestor(node_)) {
                 part->SetParentNode(nullptr);

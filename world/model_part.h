@@ -174,4 +174,7 @@ private:
     Atom anchor_;
     Vec3 anchorOffset_;
     Vec3 anchorAngles_;
+    // The neighbours in the list of live model parts.
+    ModelPart* previousLive_ = nullptr;
+    ModelPart* nextLive_ = nullptr;
 };

@@ -26,7 +26,7 @@
 #include "database/db_world.h"
 #include "foundation/atom.h"
 #include "script/script_host.h"
-#include "script/script_model_part.h"
+#include "world/model_part.h"
 #include "world/record_proxy.h"
 
 struct ModelDefinition;
@@ -58,9 +58,10 @@ bool IsProp(DbObject* record);
 
 namespace world {
 
-// What the four kinds share: the model part, the script host (every variable,
-// event and command goes to it) and the placement and host parts of a save
-// slot.
+// What the four kinds share: the model part (the engine's, which makes the
+// object's scene node, model instance and collider while it is shown), the
+// script host (every variable, event and command goes to it) and the
+// placement and host parts of a save slot.
 template <class K>
 class ObjectProxy : public RecordProxy<K> {
 public:
@@ -93,7 +94,7 @@ public:
     void ApplyPlacement() override;
 
     ScriptHost& Host() { return host_; }
-    TLTOModel& Model() { return model_; }
+    ModelPart& Model() { return model_; }
     const FootprintValues& Footprint() const { return footprint_; }
 
 protected:
@@ -116,7 +117,7 @@ protected:
     // the object is in that state already.
     void Show(bool shown);
 
-    TLTOModel model_;
+    ModelPart model_;
     ScriptHost host_;
     FootprintValues footprint_;
     int32_t collider_ = 1;

@@ -8,9 +8,15 @@
 
 namespace {
 
+// Set once the pool is gone: model parts of records that the database's own
+// statics hold withdraw their instances after this file's statics went, when
+// the module is unloaded, and must not bring the pool's list back then.
+bool poolGone = false;
+
 struct IdPool {
     SharedArray<int32_t, 16> freeIds;
     int32_t counter = 0;
+    ~IdPool() { poolGone = true; }
 };
 
 IdPool& Pool() {
@@ -48,7 +54,7 @@ void VisualInstance::PublishChange(VisualInstance& instance) {
 void VisualInstance::Withdraw(VisualInstance& instance) {
     if (instance.id == -1) return;
     if (GetWorldHooks().sendVisualReleased) GetWorldHooks().sendVisualReleased(instance);
-    *Pool().freeIds.AppendOne() = instance.id;
+    if (!poolGone) *Pool().freeIds.AppendOne() = instance.id;
     instance.id = -1;
 }
 

@@ -1,3 +1,12 @@
+// The engine's socket handles are read as EngineSocketHandle here, apart from
+// the model definitions' sockets.
+#define ModelSocket EngineSocketHandle
+#include "scene/scene_systems.h"
+#include "shell/engine_interfaces.h"
+#include "shell/systems.h"
+#include "testing/game/module_engine.h"
+#undef ModelSocket
+
 #include "world/object_proxies.h"
 
 #include <gtest/gtest.h>
@@ -60,10 +69,15 @@ TEST(FootprintValuesTest, RadiiCountOnlyAboveOne) {
 }
 
 // Each test runs in a fresh folder holding a user and a database source with
-// the objects' definition documents.
+// the objects' definition documents, with the scene's managers running in the
+// stand-in engine: a shown object has its scene node.
 class ObjectProxyTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        test_support::ModuleEngine(TESTDATA_DIR);
+        FrameworkServer = EngineServer;
+        InstallSceneSystems();
+        ASSERT_EQ(CreateSystems(), 0);
         folder_.Write("user.txt", "tester\n");
         folder_.Write("Users/tester/global.hxm",
                       "BEGIN database base\n  STRING Source = src\n  ATOM Flags = INSTALL\nEND\n");
@@ -105,6 +119,7 @@ protected:
         GetWorldRecordHooks() = savedRecordHooks_;
         GetWorldHooks() = WorldHooks();
         StorageRelease();
+        DestroySystems();
     }
 
     test_support::TempWorkingFolder folder_{"duskwold_objects"};
@@ -184,6 +199,25 @@ TEST_F(ObjectProxyTest, ShowingAppliesThePlacementToTheModel) {
     EXPECT_TRUE(gate->IsHidden());
     ExpectVec(gate->Model().GetPosition(), 5.0f, 5.0f, 5.0f);
     gate->Release();
+}
+
+TEST_F(ObjectProxyTest, TheModelPartMakesTheSceneNodeWhileShown) {
+    PropProxy* door = PropProxy::Create(Record("PRP_DOOR"));
+    ASSERT_NE(door, nullptr);
+    // Scripts and the common properties reach the same part as a TLTOModel.
+    EXPECT_EQ(door->QueryComponent(A("TLTOModel")),
+              static_cast<void*>(static_cast<TLTOModel*>(&door->Model())));
+    EXPECT_EQ(door->Model().Node(), nullptr);
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        door->SetShown(true);
+        ASSERT_NE(door->Model().Node(), nullptr);
+        EXPECT_FALSE(door->IsHidden());
+        door->SetShown(false);
+        EXPECT_EQ(door->Model().Node(), nullptr);
+        EXPECT_TRUE(door->IsHidden());
+    }
+    door->Release();
 }
 
 TEST_F(ObjectProxyTest, ARecordOfAnotherKindIsNotBound) {

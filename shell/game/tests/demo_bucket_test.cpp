@@ -1,0 +1,90 @@
+// The demo yard's bucket, a prop with a model file of the stand-in engine: its
+// script draws it up 50 units in two seconds, starts its splash and prints a
+// line on the client, which decodes the command (kind 3) and the splash's
+// visual (kind 10). A save and a load bring the bucket back where it was.
+
+// The engine's socket handles are read as EngineSocketHandle here, apart from
+// the model definitions' sockets.
+#define ModelSocket EngineSocketHandle
+#include "platform/client/blob_decoders.h"
+#include "shell/game/game_session.h"
+#include "shell/game/tests/demo_game.h"
+#include "shell/game/tlts_shell.h"
+#undef ModelSocket
+
+#include <vector>
+
+#include "database/db_ops.h"
+#include "database/db_world.h"
+#include "world/object_proxies.h"
+
+namespace {
+
+using platform::client::Received;
+
+std::vector<std::vector<uint8_t>> BlobsOfKind(const std::vector<Received>& received,
+                                              uint32_t kind) {
+    std::vector<std::vector<uint8_t>> blobs;
+    for (const Received& r : received) {
+        if (r.type == Received::Type::kBlob && r.blob.kind == kind) blobs.push_back(r.blob.bytes);
+    }
+    return blobs;
+}
+
+class DemoBucket : public GameTest {
+protected:
+    PropProxy* Bucket() {
+        DbObject* record = DbFindObject(AtomTable::Intern("PRP_Bucket"), 0);
+        return record != nullptr ? static_cast<PropProxy*>(record->GetProxy()) : nullptr;
+    }
+    float Height() {
+        PropProxy* bucket = Bucket();
+        EXPECT_NE(bucket, nullptr);
+        return bucket != nullptr ? bucket->Model().GetPosition().y : -1.0f;
+    }
+};
+
+TEST_F(DemoBucket, TheScriptDrawsTheBucketUpAndTheClientHearsOfIt) {
+    const std::vector<Received> start = StartRunning();
+    PropProxy* bucket = Bucket();
+    ASSERT_NE(bucket, nullptr);
+    ASSERT_FALSE(bucket->IsHidden());
+    EXPECT_NE(bucket->Model().Node(), nullptr) << "the scene node";
+    EXPECT_NE(bucket->Model().Instance(), nullptr) << "the instance of Models/Props/bucket.ltb";
+
+    const auto commands = BlobsOfKind(start, platform::client::kKindCommand);
+    ASSERT_EQ(commands.size(), 1u);
+    platform::client::Command command;
+    ASSERT_TRUE(platform::client::DecodeCommand(commands[0], &command));
+    EXPECT_EQ(command.code, 1);
+    EXPECT_EQ(command.atoms, (std::vector<std::string>{"Message", "Print"}));
+    EXPECT_EQ(command.strings, (std::vector<std::string>{"bucket rises "}));
+
+    const auto visuals = BlobsOfKind(start, platform::client::kKindVisualCreated);
+    ASSERT_EQ(visuals.size(), 1u);
+    platform::client::Visual splash;
+    ASSERT_TRUE(platform::client::DecodeVisual(visuals[0], &splash));
+    EXPECT_GE(splash.id, 0) << "a server effect has a pooled id";
+    EXPECT_EQ(splash.name, "fx_splash");
+    EXPECT_EQ(splash.duration, 1.5f);
+
+    Frames(25);
+    EXPECT_EQ(Height(), 50.0f) << "two seconds later the bucket is up";
+    EXPECT_EQ(Bucket()->Model().GetPosition().x, 60.0f) << "beside the well, as its vars say";
+
+    ConsoleSaveSlot("bucket");
+    ConsoleLoadSlot("bucket");
+    ASSERT_TRUE(GameSession::Instance().IsLoadPending());
+    for (int i = 0; i < 12 && (GameSession::Instance().IsLoadPending() ||
+                               GameSession::Instance().State() != kSessionRunning);
+         ++i) {
+        Frames(1);
+    }
+    ASSERT_EQ(GameSession::Instance().State(), kSessionRunning);
+    ASSERT_NE(Bucket(), nullptr);
+    EXPECT_FALSE(Bucket()->IsHidden());
+    // From a lost height the script would have needed two seconds again.
+    EXPECT_EQ(Height(), 50.0f) << "the slot kept the bucket's height";
+}
+
+}  // namespace
