@@ -151,6 +151,15 @@ bool DbLoadObjects(Archive& archive) {
     ArchiveRecord header;
     while (archive.BeginRecord(header)) {
         DbObject* record = DbFindOrCreate(ObjectHandle(header.id, header.number));
+        // The record was just made from its template, whose generation may have
+        // made further records (a character's items). The load's reset destroys
+        // those; they leave the registry at once, so that the saved records of
+        // the same id and number, read later or named by this one's fields, are
+        // made anew instead of found dead.
+        if (record) {
+            record->Reset();
+            if (DbDestroyQueue().Count() > 0) DbFlushDestroyQueue();
+        }
         if (record && !record->Load(archive, false)) {
             CurrentLog->Printf("DbLoadObjects error: the body of %s.%d does not load.",
                                header.id.Text(), header.number);
