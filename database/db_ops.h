@@ -73,9 +73,9 @@ ScriptRoutineThread* DbStartRoutine(DbObject* record, Atom key);
 // body loaded with the full flag clear; a record that can be neither found
 // nor made is skipped. Before each body the record is reset and the records
 // the reset destroyed (those its template's generation made) leave the
-// registry, so the saved records of their ids and numbers load in their place. False at the first
-// body that fails to load, record that fails to close, or damaged record header; the records loaded
-// before stay.
+// registry, so the saved records of their ids and numbers load in their place.
+// False at the first body that fails to load, record that fails to close, or
+// damaged record header; the records loaded before stay.
 bool DbLoadObjects(Archive& archive);
 // Stores the records of the list in list order (null and transient ones
 // left out): one record {id, number, 0} each, holding its body saved with the
