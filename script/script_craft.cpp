@@ -58,10 +58,12 @@ void RunCraftCommand(const ScriptValueList& defaultList, const TypedValueArray& 
     float strength = 0.0f;
     if (const int32_t at = FindOption(values, AtomOf<"Craft">(), 1); at >= 0)
         strength = values[at + 1].View().ToFloat();
-    ScriptValueList specification = CopyScriptValueList(defaultList);
-    AtomArray words(specification.Count());
-    for (int32_t i = 0; i < specification.Count(); ++i)
-        words[i] = specification[i].View().ToAtom();
+    // The effect's words are the default list's values as atoms.
+    AtomArray words(defaultList.Count());
+    for (int32_t i = 0; i < defaultList.Count(); ++i) {
+        ScriptValue value = defaultList[i];
+        words[i] = value.View().ToAtom();
+    }
     EffectHold effect(services.parseEffect(words, strength));
     if (!effect.get()) return;
     if (const int32_t at = FindOption(values, AtomOf<"FOR">(), 1); at >= 0)

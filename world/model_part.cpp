@@ -129,20 +129,20 @@ ModelPart::~ModelPart() {
 
 void ModelPart::CreateEngineObject(const SharedString& name) {
     if (node_ != nullptr) return;
-    ModelCreateSpec spec;
-    spec.name = name;
-    Create(spec);
+    ModelCreateArgs args;
+    args.name = name;
+    Create(args);
 }
 
-void ModelPart::Create(const ModelCreateSpec& spec) {
+void ModelPart::Create(const ModelCreateArgs& args) {
     if (node_ != nullptr) return;
     ResolvedModel description;
     description.definition = Definition();
     description.variant = Variant();
-    node_ = MakeNode(spec.name.CStr());
+    node_ = MakeNode(args.name.CStr());
     if (node_ == nullptr) return;
     node_->SetRate(kNodeRate);
-    visualName_ = AtomTable::InternString(spec.name);
+    visualName_ = AtomTable::InternString(args.name);
     pivot_ = MakeNode("Pivot");
     if (pivot_ != nullptr) node_->AddChild(pivot_);
 
@@ -165,7 +165,7 @@ void ModelPart::Create(const ModelCreateSpec& spec) {
                 collider->SetGroupId(kModelColliderGroup);
             }
         }
-        Init(spec.name, description);
+        Init(args.name, description);
     }
     SetPlacementDirty(true);
 }

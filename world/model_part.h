@@ -41,7 +41,7 @@ class ANode;
 class WNode;
 
 // What TLTOModel::Create receives: the visual name (the rest is not read).
-struct ModelCreateSpec {
+struct ModelCreateArgs {
     SharedString name;
     AtomArray atoms;
     int32_t first = -1;
@@ -86,7 +86,7 @@ public:
     // ---- the engine side
     // Builds the nodes, the collider and (Init) the model; nothing when the
     // object is shown already.
-    virtual void Create(const ModelCreateSpec& spec);
+    virtual void Create(const ModelCreateArgs& args);
     // Binds the model resource and instance of the description.
     virtual void Init(const SharedString& name, const ResolvedModel& description);
     virtual void Release();

@@ -22,8 +22,8 @@ TLTOCharacter::~TLTOCharacter() {
     Release();
 }
 
-void TLTOCharacter::Create(const ModelCreateSpec& spec) {
-    ModelPart::Create(spec);
+void TLTOCharacter::Create(const ModelCreateArgs& args) {
+    ModelPart::Create(args);
     if (AModelInstance* instance = Instance()) {
         instance->SetRate(kInstanceRate);
         instance->SetEngineFlag2(true);

@@ -31,7 +31,7 @@ public:
 
     // The model part's Create; then a shown instance replicates 100 times a
     // second and sets flag value 2 of its engine object's first flag word.
-    void Create(const ModelCreateSpec& spec) override;
+    void Create(const ModelCreateArgs& args) override;
     // The model part's Init; then, with an instance and at least one spine
     // name in the description, the spine names and nodes are taken from it.
     void Init(const SharedString& name, const ResolvedModel& description) override;
