@@ -1,5 +1,6 @@
 #include "rules/item_generator.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -20,14 +21,6 @@ namespace {
 // A random real lo + (hi - lo) * r / 32767 in single precision.
 float Draw(float lo, float hi) {
     return lo + static_cast<float>(Random()) * (hi - lo) / static_cast<float>(kRandomMax);
-}
-
-float Clamp(float value, float lo, float hi) {
-    return value < lo ? lo : value > hi ? hi : value;
-}
-
-int32_t Paired(int32_t a, int32_t b) {
-    return a < b ? a : b;
 }
 
 // The record's list field of that name shares the template's list (nothing
@@ -104,7 +97,7 @@ void RollFloatProperties(const DbItemGenerator& generator, DbObject* record, con
     const AtomArray names = generator.FloatPropertyName;
     const FloatArray mins = generator.FloatPropertyMin;
     const FloatArray maxs = generator.FloatPropertyMax;
-    const int32_t n = Paired(names.Count(), Paired(mins.Count(), maxs.Count()));
+    const int32_t n = std::min({names.Count(), mins.Count(), maxs.Count()});
 
     float f[3];
     float q[3];
@@ -118,7 +111,7 @@ void RollFloatProperties(const DbItemGenerator& generator, DbObject* record, con
     float craft;
     if (c >= 0 && c < n) {
         const float t = Draw(q[1], f[1]);
-        craft = Clamp(mins[c] + (maxs[c] - mins[c]) * t, 0.0f, 150.0f);
+        craft = std::clamp(mins[c] + (maxs[c] - mins[c]) * t, 0.0f, 150.0f);
     } else {
         craft = Draw(0.0f, 100.0f);
     }
@@ -135,7 +128,7 @@ void RollFloatProperties(const DbItemGenerator& generator, DbObject* record, con
             const float lo = p * q[2];
             t = Draw(lo, excess + f[2]);
         }
-        t = Clamp(t, 0.0f, 1.0f);
+        t = std::clamp(t, 0.0f, 1.0f);
         SetFloatProperty(record, names[i], mins[i] + (maxs[i] - mins[i]) * t);
     }
     SetFloatProperty(record, craftName, craft);
@@ -209,7 +202,7 @@ void GenerateItemProperties(const DbItemGenerator& generator, DbObject* record, 
     if (unique) {
         const AtomArray names = generator.FloatPropertyName;
         const FloatArray mins = generator.FloatPropertyMin;
-        for (int32_t i = 0, n = Paired(names.Count(), mins.Count()); i < n; ++i)
+        for (int32_t i = 0, n = std::min(names.Count(), mins.Count()); i < n; ++i)
             SetFloatProperty(record, names[i], mins[i]);
     } else {
         RollFloatProperties(generator, record, a, b, materialStep);
@@ -218,7 +211,7 @@ void GenerateItemProperties(const DbItemGenerator& generator, DbObject* record, 
     {
         const AtomArray names = generator.AtomPropertyName;
         const AtomArray values = generator.AtomPropertyValue;
-        for (int32_t i = 0, n = Paired(names.Count(), values.Count()); i < n; ++i)
+        for (int32_t i = 0, n = std::min(names.Count(), values.Count()); i < n; ++i)
             SetAtomProperty(record, names[i], values[i]);
     }
     {
@@ -226,7 +219,7 @@ void GenerateItemProperties(const DbItemGenerator& generator, DbObject* record, 
         // the reference.
         const AtomArray names = generator.ReferencePropertyName;
         const AtomArray values = generator.ReferencePropertyValue;
-        for (int32_t i = 0, n = Paired(names.Count(), values.Count()); i < n; ++i)
+        for (int32_t i = 0, n = std::min(names.Count(), values.Count()); i < n; ++i)
             SetReferenceProperty(record, names[i], DbFindOrCreate(ObjectHandle(values[i], 0)));
     }
 
