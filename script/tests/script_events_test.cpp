@@ -15,13 +15,12 @@
 #include "script/script_switches.h"
 #include "script/script_table.h"
 #include "script/tests/script_test_support.h"
+#include "testing/atoms.h"
 #include "testing/temp_folder.h"
 
 namespace {
 
-Atom A(const char* text) {
-    return AtomTable::Intern(text);
-}
+using test_support::A;
 
 // The lines the script log receives while it lives.
 // A world object that writes down the commands its host hands it ("word sub
