@@ -22,7 +22,6 @@ namespace {
 
 using test_support::A;
 
-// The lines the script log receives while it lives.
 // A world object that writes down the commands its host hands it ("word sub
 // arguments... $=<dollar>") and carries out a few of its own:
 // "AGAIN e p" fires (e, p) at the host at once, "DROP x" drops the host's
