@@ -13,12 +13,11 @@
 #include "rules/game_services.h"
 #include "rules/magic_table.h"
 #include "rules/rules_constants.h"
+#include "testing/atoms.h"
 
 namespace {
 
-Atom A(const char* text) {
-    return AtomTable::Intern(text);
-}
+using test_support::A;
 
 AtomArray Words(std::initializer_list<const char*> texts) {
     AtomArray out;

@@ -21,14 +21,13 @@
 #include "script/script_table.h"
 #include "script/tests/script_test_support.h"
 #include "shell/channel/client_channel.h"
+#include "testing/atoms.h"
 #include "testing/game/fake_engine.h"
 #include "testing/temp_folder.h"
 
 namespace {
 
-Atom A(const char* text) {
-    return AtomTable::Intern(text);
-}
+using test_support::A;
 
 constexpr EngineClient kFirstClient = 5;
 constexpr EngineClient kSecondClient = 6;

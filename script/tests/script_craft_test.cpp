@@ -13,12 +13,11 @@
 #include "database/db_world.h"
 #include "script/script_host.h"
 #include "script/script_model_part.h"
+#include "testing/atoms.h"
 
 namespace {
 
-Atom A(const char* text) {
-    return AtomTable::Intern(text);
-}
+using test_support::A;
 
 struct FakeEffect {
     float strength = 0.0f;

@@ -15,15 +15,13 @@
 #include "script/script_switches.h"
 #include "script/script_table.h"
 #include "script/tests/script_test_support.h"
+#include "testing/atoms.h"
 #include "testing/temp_folder.h"
 
 namespace {
 
-Atom A(const char* text) {
-    return AtomTable::Intern(text);
-}
+using test_support::A;
 
-// The lines the script log receives while it lives.
 // A world object that writes down the commands its host hands it ("word sub
 // arguments... $=<dollar>") and carries out a few of its own:
 // "AGAIN e p" fires (e, p) at the host at once, "DROP x" drops the host's

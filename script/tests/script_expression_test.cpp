@@ -16,12 +16,11 @@
 #include "script/script_host.h"
 #include "script/script_model_part.h"
 #include "script/script_table.h"
+#include "testing/atoms.h"
 
 namespace {
 
-Atom A(const char* text) {
-    return AtomTable::Intern(text);
-}
+using test_support::A;
 
 std::string Describe(const ScriptValue& value) {
     char text[64];

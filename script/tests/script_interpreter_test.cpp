@@ -18,13 +18,12 @@
 #include "script/script_switches.h"
 #include "script/script_table.h"
 #include "script/tests/script_test_support.h"
+#include "testing/atoms.h"
 #include "testing/temp_folder.h"
 
 namespace {
 
-Atom A(const char* text) {
-    return AtomTable::Intern(text);
-}
+using test_support::A;
 
 std::string Describe(const TypedValue& value) {
     if (value.kind == kTypeAtom) return value.ToAtom().Text();

@@ -16,12 +16,11 @@
 #include "script/script_table.h"
 #include "script/tests/script_test_support.h"
 #include "shell/wnode.h"
+#include "testing/atoms.h"
 
 namespace {
 
-Atom A(const char* text) {
-    return AtomTable::Intern(text);
-}
+using test_support::A;
 
 // A world object with a model part and a stored placement of its own, which
 // the host reads and writes through the placement seams.

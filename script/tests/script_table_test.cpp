@@ -9,12 +9,11 @@
 #include "foundation/text_document.h"
 #include "script/script_host.h"
 #include "script/script_model_part.h"
+#include "testing/atoms.h"
 
 namespace {
 
-Atom A(const char* text) {
-    return AtomTable::Intern(text);
-}
+using test_support::A;
 
 // Parses the lines as the Script node `node` and enters it in the cache.
 void CacheNode(const char* node, std::initializer_list<const char*> lines) {

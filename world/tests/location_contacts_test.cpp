@@ -13,15 +13,14 @@
 #include "script/script_model_part.h"
 #include "script/script_switches.h"
 #include "script/script_table.h"
+#include "testing/atoms.h"
 #include "world/location_proxy.h"
 #include "world/path_footprint.h"
 #include "world/world_hooks.h"
 
 namespace {
 
-Atom A(const char* text) {
-    return AtomTable::Intern(text);
-}
+using test_support::A;
 
 // The notices the objects receive, as "<receiver> <state> <other>".
 std::vector<std::string> notices;

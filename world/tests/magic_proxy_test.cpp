@@ -4,14 +4,13 @@
 
 #include "database/archive.h"
 #include "foundation/memory_stream.h"
+#include "testing/atoms.h"
 #include "world/object_path.h"
 #include "world/world_hooks.h"
 
 namespace {
 
-Atom A(const char* text) {
-    return AtomTable::Intern(text);
-}
+using test_support::A;
 
 // The effect as the fake rules hooks see it; they count the live copies.
 struct FakeEffect {

@@ -22,15 +22,14 @@
 #include "foundation/text_document.h"
 #include "script/script_host.h"
 #include "script/script_table.h"
+#include "testing/atoms.h"
 #include "world/placed_proxy.h"
 #include "world/tests/model_part_fixture.h"
 #include "world/world_rays.h"
 
 namespace {
 
-Atom A(const char* text) {
-    return AtomTable::Intern(text);
-}
+using test_support::A;
 
 float NodeY(const ModelPart& model) {
     return model.Node()->WorldMatrix().At(3, 1);

@@ -13,13 +13,12 @@
 #include "database/tests/registry_support.h"
 #include "script/script_host.h"
 #include "script/script_model_part.h"
+#include "testing/atoms.h"
 #include "world/placed_proxy.h"
 
 namespace {
 
-Atom A(const char* text) {
-    return AtomTable::Intern(text);
-}
+using test_support::A;
 
 // The printed parts of a path, "|" between them.
 std::string Printed(const ObjectPath& path) {

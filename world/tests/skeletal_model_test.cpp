@@ -18,13 +18,12 @@
 #include <vector>
 
 #include "script/script_switches.h"
+#include "testing/atoms.h"
 #include "world/tests/model_part_fixture.h"
 
 namespace {
 
-Atom A(const char* text) {
-    return AtomTable::Intern(text);
-}
+using test_support::A;
 
 AtomArray Atoms(std::initializer_list<const char*> texts) {
     AtomArray atoms(static_cast<int>(texts.size()));

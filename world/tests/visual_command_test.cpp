@@ -11,14 +11,13 @@
 #include <vector>
 
 #include "database/typed_value.h"
+#include "testing/atoms.h"
 #include "world/model_part.h"
 #include "world/tests/model_part_fixture.h"
 
 namespace {
 
-Atom A(const char* text) {
-    return AtomTable::Intern(text);
-}
+using test_support::A;
 
 // The arguments of one command: atoms and floats, each a view of its own value.
 class Arguments {

@@ -16,6 +16,7 @@
 #include "database/tests/registry_support.h"
 #include "foundation/memory_stream.h"
 #include "script/script_model_part.h"
+#include "testing/atoms.h"
 #include "world/magic_proxy.h"
 #include "world/object_path.h"
 #include "world/placed_proxy.h"
@@ -23,9 +24,7 @@
 
 namespace {
 
-Atom A(const char* text) {
-    return AtomTable::Intern(text);
-}
+using test_support::A;
 
 uint32_t Bits(float value) {
     uint32_t bits = 0;
