@@ -4,10 +4,6 @@
 
 namespace {
 
-Atom Intern(const char* text) {
-    return AtomTable::Intern(text);
-}
-
 AtomArray ListOf(Atom a, Atom b, Atom c) {
     AtomArray list(3);
     list[0] = a;
@@ -80,7 +76,7 @@ void BranchLink::Update() {
     }
     if (!SendPassed(position, false)) return;
     position_ = position;
-    if (!active_ && branch_.IsValid()) Hand(ListOf(Intern("branch"), Intern("END"), branch_));
+    if (!active_ && branch_.IsValid()) Hand(ListOf(AtomOf<"branch">(), AtomOf<"END">(), branch_));
 }
 
 void BranchLink::Terminate(Atom name, float /*value*/) {
@@ -103,7 +99,7 @@ void BranchLink::Cancel() {
     ++generation_;
     active_ = false;
     model->StopChannel(channel_);
-    if (branch_.IsValid()) Hand(ListOf(Intern("branch"), Intern("CANCEL"), branch_));
+    if (branch_.IsValid()) Hand(ListOf(AtomOf<"branch">(), AtomOf<"CANCEL">(), branch_));
 }
 
 void BranchLink::UpdateParams(float speed, const AnimChannelDescription* description) {
@@ -120,7 +116,7 @@ void BranchLink::Send(const AtomArray& list) {
         return;
     }
     if (first.IsText("branch")) {
-        const Atom event = list.Count() >= 2 ? list[1] : Intern("ACTION");
+        const Atom event = list.Count() >= 2 ? list[1] : AtomOf<"ACTION">();
         Atom parameter = branch_;
         if (!parameter.IsValid()) {
             if (list.Count() < 3) return;

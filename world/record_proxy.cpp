@@ -26,7 +26,7 @@ Vec3 LocationLevel::GetIllumination(const Vec3&) {
 
 PlacedProxy* FindListingLocation(DbObject* record, bool exits) {
     if (!record) return nullptr;
-    const RecordArray locations = DbObjectsOfFamily(AtomTable::Intern("location"), false);
+    const RecordArray locations = DbObjectsOfFamily(AtomOf<"location">(), false);
     for (DbObject* candidate : locations) {
         if (!candidate) continue;
         auto* location = static_cast<DbLocation*>(candidate);
@@ -38,7 +38,7 @@ PlacedProxy* FindListingLocation(DbObject* record, bool exits) {
 
 PlacedProxy* LocationVisual(DbObject* record, bool anyFamily) {
     if (!record) return nullptr;
-    if (!anyFamily && record->GetFamily() != AtomTable::Intern("location")) return nullptr;
+    if (!anyFamily && record->GetFamily() != AtomOf<"location">()) return nullptr;
     return FindVisualComponent(ProxyOfRecord(record));
 }
 

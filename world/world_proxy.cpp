@@ -166,11 +166,25 @@ float WorldProxy::TurnAngleTo(const Vec3& point) {
 }
 
 Atom WorldProxy::ComponentName(Component component) {
-    static const char* const kNames[kComponentCount] = {"THBVisual",     "tModel",   "TLTOModel",
-                                                        "TLTOCharacter", "t3dActor", "tPipePlayer",
-                                                        "TLTXProxy"};
-    if (component < 0 || component >= kComponentCount) return Atom();
-    return AtomTable::Intern(kNames[component]);
+    switch (component) {
+        case kVisual:
+            return AtomOf<"THBVisual">();
+        case kHost:
+            return AtomOf<"tModel">();
+        case kModel:
+            return AtomOf<"TLTOModel">();
+        case kCharacter:
+            return AtomOf<"TLTOCharacter">();
+        case kActor:
+            return AtomOf<"t3dActor">();
+        case kQueue:
+            return AtomOf<"tPipePlayer">();
+        case kEnvironment:
+            return AtomOf<"TLTXProxy">();
+        case kComponentCount:
+            break;
+    }
+    return Atom();
 }
 
 PlacedProxy* FindVisualComponent(WorldProxy* proxy) {
