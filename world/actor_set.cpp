@@ -10,6 +10,8 @@
 #include "foundation/log.h"
 #include "foundation/text_document.h"
 #include "foundation/text_document_tokenizer.h"
+#include "world/actor_branch_link.h"
+#include "world/anim_channel.h"
 
 namespace {
 
@@ -305,8 +307,10 @@ void t3dActor::LoadDocument(TextDocument& document) {
         base.push_back(std::move(animation));
     }
     base_.animations = ToShared<ActorAnimation, 1>(base);
-    // Starting "DEFAULT" as base layer belongs to playback, which the owner
-    // runs once the model's channels exist.
+
+    PlayRequest request;
+    request.action = AtomOf<"DEFAULT">();
+    StartBase(request);
 }
 
 ActorAction* t3dActor::FindAction(Atom name, bool allowModel) {
@@ -328,6 +332,63 @@ bool t3dActor::Select(const PlayRequest& request) {
     selection_.clipEndChoice = clamp(selection_.clipEndChoice);
     selection_.clipStartChoice = clamp(selection_.clipStartChoice);
     return true;
+}
+
+void t3dActor::PlayAnimation(int32_t index, BranchLink& link) {
+    if (!model_ || !model_->HasObject() || !selected_) return;
+    const ActorAction& action = *selected_;
+    if (index < 0 || index >= action.animations.Count()) return;
+    const ActorAnimation& animation = action.animations[index];
+    if (animation.group < 0 || animation.group >= groups_.Count()) return;
+    const AnimGroup group = groups_[animation.group];
+    link.Reset(this, group);
+    link.SetMessages(animation.messageTimes, animation.messages, animation.cancelMessages);
+    link.SetBranch(selection_.branch);
+    link.SetTermination(animation.termination[0], animation.termination[1]);
+
+    AnimChannelDescription description;
+    description.animation = animation.si;
+    description.weightSet = animation.weightSet;
+    description.start.kind = AnimTimeValue::kPercent;
+    description.start.percent =
+        animation.clipStart[0] +
+        (animation.clipStart[1] - animation.clipStart[0]) * selection_.clipStartChoice;
+    description.end.kind = AnimTimeValue::kPercent;
+    description.end.percent =
+        100.0f - (animation.clipEnd[0] +
+                  (animation.clipEnd[1] - animation.clipEnd[0]) * selection_.clipEndChoice);
+    description.speed = selection_.speed;
+    description.looping = animation.loops != 0 ? 1 : 0;
+    description.flag = 0;
+    description.blendIn = animation.blendIn;
+    description.blendOut = animation.blendOut;
+    if (group.name.Equals(action.moveGroup)) description.move = action.moveSpeed;
+    if (group.name.Equals(action.turnGroup)) description.turn = action.turnSpeed;
+    link.Start(description.animation, description.speed, &description);
+}
+
+bool t3dActor::StartBase(const PlayRequest& request) {
+    if (!Select(request)) return false;
+    const ActorAction& action = *selected_;
+    if (action.animations.Count() == 0) return false;
+    // Bone limits of the base action wait for the tracking nodes.
+    AnimChannelDescription description;
+    description.animation = action.animations[0].si;
+    description.speed = action.speed;
+    description.looping = 1;
+    description.flag = 0;
+    description.weightSet = Atom();
+    description.blendIn = 0.3f;
+    description.blendOut = 0.25f;
+    if (model_) model_->SetBaseLayer(description);
+    return true;
+}
+
+void t3dActor::ApplySpeed(BranchLink& link) {
+    if (!model_ || !model_->HasObject() || !selected_) return;
+    AnimChannelDescription description;
+    description.speed = selection_.speed;
+    link.UpdateParams(description.speed, &description);
 }
 
 int32_t t3dActor::CountActionsWithPrefix(Atom name) const {

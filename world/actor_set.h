@@ -15,6 +15,7 @@
 #include "foundation/shared_string.h"
 #include "foundation/vec3.h"
 
+class BranchLink;
 class TextDocument;
 struct AnimChannelDescription;
 
@@ -40,6 +41,12 @@ public:
     virtual void SetChannelPosition(int32_t channel, float percent) = 0;
     // Hands an atom list to the owning world object's command list.
     virtual void RunOwnerCommands(const AtomArray& list) = 0;
+    // True when the model has its engine object and instance: only then are
+    // animations played on it.
+    virtual bool HasObject() const { return true; }
+    // The description becomes the model's base layer, which every channel
+    // without a play of its own plays.
+    virtual void SetBaseLayer(const AnimChannelDescription& description) { (void)description; }
 };
 
 // One animation group; only the name takes part in behaviour.
@@ -127,7 +134,8 @@ public:
     // block of an existing action's name overrides what it gives. Groups past
     // kMaxGroups are dropped with one line in the main log.
     void Load(Atom actorName);
-    // Reads an already found "Actor" document (Load's work after the lookup).
+    // Reads an already found "Actor" document (Load's work after the lookup),
+    // then starts the action "DEFAULT" as base layer.
     void LoadDocument(TextDocument& document);
 
     // The action of that name; without one, and with allowModel, the base
@@ -136,6 +144,18 @@ public:
     // Selects the action of the request (model animations allowed); false,
     // and nothing changes, when there is none.
     bool Select(const PlayRequest& request);
+    // Plays the selected action's animation of that index through the link
+    // of its group's track: the link is bound to the model channel of the
+    // group's name, takes the animation's messages, the selection's branch
+    // and the termination window, and starts the channel. Nothing without
+    // engine object or selection.
+    void PlayAnimation(int32_t index, BranchLink& link);
+    // Selects the request's action and makes its first animation the model's
+    // base layer, looping at the action's own Speed; false when the action
+    // is not found or has no animation (the selection stays changed then).
+    bool StartBase(const PlayRequest& request);
+    // Gives the link's running channel the selection's speed.
+    void ApplySpeed(BranchLink& link);
 
     int32_t GroupCount() const { return groups_.Count(); }
     // Callers pass 0 <= index < GroupCount().
