@@ -504,8 +504,10 @@ TEST_F(PipePlayerTest, ChildrenRunBesideTheirNodeWhichWaitsForThem) {
     ASSERT_TRUE(player_.Enqueue(parent, 0));
     EXPECT_EQ(player_.Foreground(), parent);
     // The foreground holds other nodes back, not its own children.
+    // Refused for the foreground: released like every refused node.
     PipeAction* strike = Node("STRIKE");
     EXPECT_FALSE(player_.Enqueue(strike, 0));
+    EXPECT_FALSE(Alive(strike));
     Tick();
     EXPECT_TRUE(child->started);
     EXPECT_EQ(Owner(kArms), child);
