@@ -40,9 +40,6 @@ const std::vector<std::string> kStillEmpty = {
     "GameServices::cancelAllActions",
     // The logic records' events and triggers.
     "GameServices::tryFireEvent",
-    // The players' action log, which the player records relay to their
-    // interfaces.
-    "GameServices::logRecordAction",
     // What the character records ask of the combat brain's behaviour and
     // their world objects.
     "CharacterLinks::brainFrameStep",
