@@ -1,5 +1,6 @@
 #include "characters/player_record.h"
 
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -123,6 +124,9 @@ TEST_F(PlayerTest, EachOperationTellsThePlayersWorldObjectWhatChanged) {
          {"LIST Set 2.5", "+ Alignment"}},
         {"no alignment change, no notice",
          [](DbCharacter& c) { PlayerRecord::AddAlignment(c, 0.0f); },
+         {}},
+        {"a change that is no number, no notice",
+         [](DbCharacter& c) { PlayerRecord::AddAlignment(c, std::nanf("")); },
          {}},
         {"a statistic",
          [](DbCharacter& c) { PlayerRecord::ImproveStat(c, A("Strength"), 1.5f); },
