@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "characters/character_links.h"
+#include "characters/monster_record.h"
 #include "database/db_character.h"
 #include "database/db_ops.h"
 #include "database/record_body.h"
@@ -43,6 +44,7 @@ const RecordArray* CharacterBelongings::ScytheGems(const DbCharacter& character)
 
 bool CharacterBelongings::CanTake(DbCharacter& character, DbObject* record) {
     if (!record) return false;
+    if (MonsterRecord::ReachesOwnHolder(character, record)) return true;
     if (ObjectPtr(character.Location).IsFamily(AtomOf<"location">()) &&
         GetCharacterLinks().locationContains(character.Location, record)) {
         return true;
@@ -66,6 +68,9 @@ bool CharacterBelongings::HasGemOf(const DbCharacter& character, DbObject* recor
 }
 
 bool CharacterBelongings::IsPlayerSide(const DbCharacter& character) {
+    if (character.GetKind() == AtomOf<"monster">()) {
+        return MonsterRecord::IsPlayerSide(static_cast<const DbMonster&>(character));
+    }
     return character.IsBuilding != 0 || character.GetKind() == AtomOf<"player">();
 }
 

@@ -16,8 +16,8 @@ class DbObject;
 class CharacterBelongings {
 public:
     // The record is within the character's reach: its location holds it, the
-    // character owns it, or it is a monster held in one of its scythe's gems.
-    // False for null.
+    // character owns it, or it is a monster held in one of its scythe's gems;
+    // a monster also reaches its Controller and its Home gem. False for null.
     static bool CanTake(DbCharacter& character, DbObject* record);
     // The record is listed in the Inventory (false for null).
     static bool HasInInventory(const DbCharacter& character, DbObject* record);
@@ -25,7 +25,8 @@ public:
     static bool Owns(const DbCharacter& character, DbObject* record);
     // A monster whose Controller is the character, while it wields the scythe.
     static bool HasGemOf(const DbCharacter& character, DbObject* record);
-    // While it is being built, or when it is a player.
+    // While it is being built, or when it is a player; a monster while its
+    // Home is a gem.
     static bool IsPlayerSide(const DbCharacter& character);
 
     // The item moves to the character.

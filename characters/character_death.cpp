@@ -1,6 +1,7 @@
 #include "characters/character_death.h"
 
 #include "characters/combat_brain.h"
+#include "characters/monster_record.h"
 #include "database/db_character.h"
 #include "database/db_logic.h"
 #include "database/record_body.h"
@@ -67,6 +68,7 @@ void Die(DbCharacter& c, Atom event) {
     c.LeaveSpot();
     c.SetVarAtom(AtomOf<"Pose">(), AtomOf<"POSE_DEAD">());
     c.FireEvent(AtomOf<"ON">(), event.IsValid() ? event : AtomOf<"Death">());
+    if (IsKindText(&c, "monster")) MonsterRecord::OnDied(static_cast<DbMonster&>(c));
 }
 
 void CheckDeath(DbCharacter& c, Atom event) {

@@ -12,8 +12,9 @@ class DbCharacter;
 // magic effects are dropped, its pools emptied, IsDead set, its brain leaves
 // combat with no enemy or focus, the records that depend on it are
 // invalidated, its world object leaves its spot in the pose "POSE_DEAD" and
-// hears ("ON", event) — "Death" for the invalid atom. Does not test IsDead:
-// its callers do.
+// hears ("ON", event) — "Death" for the invalid atom; a monster held in a gem
+// then gets its Resurrection count (MonsterRecord::OnDied). Does not test
+// IsDead: its callers do.
 void Die(DbCharacter& character, Atom event);
 // Die(event) when Health is at or below 0 and the character is not dead yet.
 void CheckDeath(DbCharacter& character, Atom event);

@@ -10,9 +10,11 @@
 #include "characters/combat_brain.h"
 #include "characters/equipment.h"
 #include "characters/item_record.h"
+#include "characters/player_record.h"
 #include "database/db_character.h"
 #include "database/db_item.h"
 #include "database/db_world.h"
+#include "database/record_names.h"
 #include "database/script_query.h"
 #include "rules/character_stats.h"
 #include "rules/game_services.h"
@@ -78,6 +80,8 @@ void InstallItemHooks() {
 
 void InstallCharacterServices() {
     InstallItemHooks();
+    // The action lines relayed to players go to their interface records.
+    SetPlayerActionLogSink(&PlayerRecord::LogAction);
     CharacterRecordHooks& hooks = GetCharacterRecordHooks();
     hooks.onCreated = &CharacterRecord::OnCreated;
     hooks.reset = &CharacterRecord::Reset;
@@ -143,11 +147,12 @@ void InstallCharacterServices() {
         return character ? CharacterAbilities::GetProficiencyOverLevel(*character, ability, level)
                          : 0.0f;
     };
+    // A player's gains notify its world object.
     queries.improveAbility = [](DbCharacter* character, Atom ability, float amount) {
-        if (character) CharacterAbilities::ImproveAbility(*character, ability, amount);
+        if (character) PlayerRecord::ImproveAbility(*character, ability, amount);
     };
     queries.improveStat = [](DbCharacter* character, Atom statistic, float amount) {
-        if (character) CharacterAbilities::ImproveStat(*character, statistic, amount);
+        if (character) PlayerRecord::ImproveStat(*character, statistic, amount);
     };
     queries.dropMagicEffects = [](DbCharacter* character) {
         if (character) CharacterMagic::DropActiveEffects(*character);

@@ -266,6 +266,11 @@ void DbTrigger::Untrigger() {
     GetLogicRecordHooks().triggerUntrigger(*this);
 }
 
+void DbQuest::OnCreated() {
+    DbObject::OnCreated();
+    GetLogicRecordHooks().questCreated(*this);
+}
+
 // ---------------------------------------------------------------------------
 // The kinds.
 

@@ -19,6 +19,7 @@
 
 class DbCharacter;
 class DbCondition;
+class DbQuest;
 class DbTrigger;
 
 // The game rules behind the conditions' and triggers' own operations, built
@@ -40,6 +41,7 @@ struct LogicRecordHooks {
     SeamEntry<bool(DbTrigger& trigger)> triggerFire{"LogicRecordHooks::triggerFire"};
     SeamEntry<void(DbTrigger& trigger)> triggerPartOfDay{"LogicRecordHooks::triggerPartOfDay"};
     SeamEntry<void(DbTrigger& trigger)> triggerUntrigger{"LogicRecordHooks::triggerUntrigger"};
+    SeamEntry<void(DbQuest& quest)> questCreated{"LogicRecordHooks::questCreated"};
 };
 LogicRecordHooks& GetLogicRecordHooks();
 
@@ -233,6 +235,9 @@ class DbQuest : public DbObject {
 public:
     DbQuest() = default;
     Atom GetKind() const override;  // "quest"
+    // After creation and loading: the record root's step, then the rules'
+    // (LogicRecordHooks): the quest becomes a dependent of its parent.
+    void OnCreated() override;
     DB_SCHEMA_DECLARE();
 
     // Done / active (done or not), and the character among the quest's Players.

@@ -121,10 +121,11 @@ void SetPlayerActionLogSink(PlayerActionLogSink sink) {
     g_actionLogSink = sink;
 }
 
-void LogActionToPlayers(DbObject* record, int32_t a, int32_t b, int32_t c, int32_t d) {
+void LogActionToPlayers(DbObject* player, DbObject* record, Atom word1, Atom word2, Atom word3) {
     if (!g_actionLogSink) return;
-    if (record) {
-        if (record->GetKind().IsText("player")) g_actionLogSink(record, a, b, c, d);
+    if (player) {
+        if (player->GetKind().IsText("player"))
+            g_actionLogSink(player, record, word1, word2, word3);
         return;
     }
     DbGame* game = CurrentGame();
@@ -132,7 +133,7 @@ void LogActionToPlayers(DbObject* record, int32_t a, int32_t b, int32_t c, int32
     // A private copy: a relayed line may change the list.
     RecordArray players = game->Players;
     players.MakeUnique();
-    for (DbObject* player : players) {
-        if (player) g_actionLogSink(player, a, b, c, d);
+    for (DbObject* entry : players) {
+        if (entry) g_actionLogSink(entry, record, word1, word2, word3);
     }
 }

@@ -61,13 +61,14 @@ DbObject* ResolveRecordPathPartial(DbObject* start, const ObjectHandleArray& par
 RecordArray FilterRecordsByKind(const RecordArray& records, const AtomArray& kinds);
 RecordArray FilterRecordsNotOfKind(const RecordArray& records, const AtomArray& kinds);
 
-// Where a player's action-log lines go: the player interface registers the
-// function that hands a line to the player's interface record. Until then the
-// lines go nowhere.
-using PlayerActionLogSink = void (*)(DbObject* player, int32_t a, int32_t b, int32_t c, int32_t d);
+// Where a player's action-log lines go: the characters register the player's
+// relay to its interface record. Until then the lines go nowhere. A line is
+// about a record, with three words.
+using PlayerActionLogSink = void (*)(DbObject* player, DbObject* record, Atom word1, Atom word2,
+                                     Atom word3);
 void SetPlayerActionLogSink(PlayerActionLogSink sink);
 
-// Relays one action-log line. With a record: to it when its kind is "player",
-// else to nobody. With null: to every player of the current game record's
-// player list, in list order.
-void LogActionToPlayers(DbObject* record, int32_t a, int32_t b, int32_t c, int32_t d);
+// Relays one action-log line about `record`. With a player: to it when its
+// kind is "player", else to nobody. With null: to every player of the current
+// game record's player list, in list order.
+void LogActionToPlayers(DbObject* player, DbObject* record, Atom word1, Atom word2, Atom word3);

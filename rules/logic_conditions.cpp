@@ -9,11 +9,13 @@
 #include "database/db_logic.h"
 #include "database/db_world.h"
 #include "database/record_body.h"
+#include "database/record_names.h"
 #include "database/script_query.h"
 #include "foundation/log.h"
 #include "rules/game_clock.h"
 #include "rules/game_services.h"
 #include "rules/logic_lists.h"
+#include "rules/logic_quests.h"
 #include "rules/logic_triggers.h"
 
 namespace {
@@ -230,4 +232,10 @@ void InstallLogicRules() {
     hooks.triggerFire = &TriggerRules::Fire;
     hooks.triggerPartOfDay = &TriggerRules::OnPartOfDay;
     hooks.triggerUntrigger = &TriggerRules::Untrigger;
+    hooks.questCreated = &QuestRules::OnCreated;
+    // The action lines go to every player of the game, each through its own
+    // interface record.
+    GetGameServices().logRecordAction = [](DbObject* record, Atom word1, Atom word2, Atom word3) {
+        LogActionToPlayers(nullptr, record, word1, word2, word3);
+    };
 }

@@ -56,6 +56,7 @@ public:
     static bool Fire(DbCondition& condition, DbCharacter* character);
 };
 
-// Fills the conditions' and triggers' hooks (LogicRecordHooks). Called once
-// at start-up, before records are created or loaded.
+// Fills the conditions', triggers' and quests' hooks (LogicRecordHooks) and
+// the players' action lines (GameServices::logRecordAction). Called once at
+// start-up, before records are created or loaded.
 void InstallLogicRules();

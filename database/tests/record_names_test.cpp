@@ -175,27 +175,30 @@ TEST_F(RecordNamesTest, FiltersSkipNullRecords) {
 std::vector<DbObject*> g_logged;
 
 TEST_F(RecordNamesTest, ActionLogReachesPlayersOnly) {
-    SetPlayerActionLogSink([](DbObject* player, int32_t a, int32_t, int32_t, int32_t d) {
-        EXPECT_EQ(a, 1);
-        EXPECT_EQ(d, 4);
+    SetPlayerActionLogSink([](DbObject* player, DbObject* record, Atom word1, Atom, Atom word3) {
+        EXPECT_EQ(record, Live("ITM_Knife"));
+        EXPECT_EQ(word1, A("sys"));
+        EXPECT_EQ(word3, A("CHA_Guard"));
         g_logged.push_back(player);
     });
     g_logged.clear();
     DbPlayer hero;
     DbPlayer friendOfHero;
     hero.SetId(A("CHA_00_Edrith"));
-    LogActionToPlayers(Live("CHA_Guard"), 1, 2, 3, 4);
+    LogActionToPlayers(Live("CHA_Guard"), Live("ITM_Knife"), A("sys"), A("started"),
+                       A("CHA_Guard"));
     EXPECT_TRUE(g_logged.empty());
-    LogActionToPlayers(&hero, 1, 2, 3, 4);
+    LogActionToPlayers(&hero, Live("ITM_Knife"), A("sys"), A("started"), A("CHA_Guard"));
     EXPECT_EQ(g_logged, std::vector<DbObject*>{&hero});
 
     g_logged.clear();
-    LogActionToPlayers(nullptr, 1, 2, 3, 4);  // no game record: nobody
+    LogActionToPlayers(nullptr, Live("ITM_Knife"), A("sys"), A("started"),
+                       A("CHA_Guard"));  // no game record: nobody
     EXPECT_TRUE(g_logged.empty());
     DbGame game;
     *game.Players.AppendOne() = &hero;
     *game.Players.AppendOne() = &friendOfHero;
-    LogActionToPlayers(nullptr, 1, 2, 3, 4);
+    LogActionToPlayers(nullptr, Live("ITM_Knife"), A("sys"), A("started"), A("CHA_Guard"));
     EXPECT_EQ(g_logged, (std::vector<DbObject*>{&hero, &friendOfHero}));
 }
 

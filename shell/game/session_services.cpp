@@ -1,6 +1,7 @@
 #include "shell/game/session_services.h"
 
 #include "characters/character_services.h"
+#include "characters/player_record.h"
 #include "database/routine_scheduler.h"
 #include "interface/db_interface.h"
 #include "interface/interface_hooks.h"
@@ -26,6 +27,12 @@ void BroadcastVisual(uint32_t kind, const VisualInstance& instance) {
 
 int ClientCount() {
     return GameSession::Instance().Clients().Count();
+}
+
+// The player's interface record as the player interface's class; null for
+// any other record.
+DbInterface* AsInterface(DbObject* record) {
+    return dynamic_cast<DbInterface*>(record);
 }
 
 const ClientChannel* ClientLinkAt(int index) {
@@ -85,6 +92,18 @@ void InstallSessionServices() {
     access.count = &ClientCount;
     access.linkAt = &ClientLinkAt;
     SetClientTableAccess(access);
+
+    PlayerInterfaceLinks& player = GetPlayerInterfaceLinks();
+    player.logAction = [](DbObject* record, DbObject* about, Atom word1, Atom word2, Atom word3) {
+        if (DbInterface* interface = AsInterface(record))
+            interface->LogAction(about, word1, word2, word3);
+    };
+    player.notify = [](DbObject* record, Atom target, Atom event, Atom value) {
+        if (DbInterface* interface = AsInterface(record)) interface->Notify(target, event, value);
+    };
+    player.dialogOff = [](DbObject* record) {
+        if (DbInterface* interface = AsInterface(record)) interface->DialogOff();
+    };
 
     InterfaceHooks& interfaceHooks = GetInterfaceHooks();
     interfaceHooks.saveSlotNamed = &ConsoleSaveSlot;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "characters/character_links.h"
+#include "characters/player_record.h"
 #include "database/db_character.h"
 #include "database/db_logic.h"
 #include "database/record_services.h"
@@ -40,9 +41,6 @@ const std::vector<std::string> kStillEmpty = {
     "GameServices::cancelAllActions",
     // The logic records' events and triggers.
     "GameServices::tryFireEvent",
-    // The players' action log, which the player records relay to their
-    // interfaces.
-    "GameServices::logRecordAction",
     // What the character records ask of the combat brain's behaviour and
     // their world objects.
     "CharacterLinks::brainFrameStep",
@@ -60,7 +58,7 @@ TEST_F(Seams, EveryEntryOfABuiltSubsystemIsFilledOnceTheServerStarted) {
           SeamEntries(GetWorldHooks()), SeamEntries(GetGameServices()),
           SeamEntries(GetInterfaceHooks()), SeamEntries(GetSceneHooks()),
           SeamEntries(GetCharacterRecordHooks()), SeamEntries(GetCharacterLinks()),
-          SeamEntries(GetLogicRecordHooks())}) {
+          SeamEntries(GetLogicRecordHooks()), SeamEntries(GetPlayerInterfaceLinks())}) {
         for (const SeamEntryState& entry : table) {
             if (!entry.filled) empty.push_back(entry.name);
         }
