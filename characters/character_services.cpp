@@ -1,5 +1,7 @@
 #include "characters/character_services.h"
 
+#include "characters/action_protocol.h"
+#include "characters/brain_requests.h"
 #include "characters/character_abilities.h"
 #include "characters/character_attitude.h"
 #include "characters/character_belongings.h"
@@ -78,6 +80,8 @@ void InstallItemHooks() {
 
 void InstallCharacterServices() {
     InstallItemHooks();
+    InstallActionProtocol();
+    InstallBrainRequests();
     CharacterRecordHooks& hooks = GetCharacterRecordHooks();
     hooks.onCreated = &CharacterRecord::OnCreated;
     hooks.reset = &CharacterRecord::Reset;
