@@ -26,16 +26,20 @@ PipeAction* MakeNode(const PipeActionSettings& settings) {
     return GetBrainLinks().makeAction(settings);
 }
 
-// The expansion of the request at the given depth below the first one.
+// The expansion of the request at the given depth below the first one; the
+// cut at the depth limit is logged once per plan (`noted`).
 void ExpandInto(DbCharacter* owner, const ActionRequest& request, int32_t depth,
-                ActionRequestArray& plan) {
+                ActionRequestArray& plan, bool& noted) {
     if (request.IsEmpty()) return;
     DbAction* action = ActionOf(request);
     if (action && depth >= kMaxRequestExpansionDepth) {
-        CurrentLog->Printf(
-            "CombatBrain::ExpandRequest(%s) error: prerequisites and follow-ups nest deeper than "
-            "%d levels; the deeper ones are left out.",
-            action->Id().Text(), kMaxRequestExpansionDepth);
+        if (!noted)
+            CurrentLog->Printf(
+                "CombatBrain::ExpandRequest(%s) error: prerequisites and follow-ups nest deeper "
+                "than "
+                "%d levels; the deeper ones are left out.",
+                action->Id().Text(), kMaxRequestExpansionDepth);
+        noted = true;
         action = nullptr;
     }
     ActionRequest before = request;
@@ -44,9 +48,9 @@ void ExpandInto(DbCharacter* owner, const ActionRequest& request, int32_t depth,
         action->GetPrerequisite(owner, before);
         action->GetFollowUp(owner, after);
     }
-    if (action && !before.IsEmpty()) ExpandInto(owner, before, depth + 1, plan);
+    if (action && !before.IsEmpty()) ExpandInto(owner, before, depth + 1, plan, noted);
     *plan.AppendOne() = request;
-    if (action && !after.IsEmpty()) ExpandInto(owner, after, depth + 1, plan);
+    if (action && !after.IsEmpty()) ExpandInto(owner, after, depth + 1, plan, noted);
 }
 
 }  // namespace
@@ -223,7 +227,8 @@ bool CombatBrain::CancelIfBusy() {
 
 ActionRequestArray CombatBrain::ExpandRequest(ActionRequest request) {
     ActionRequestArray plan;
-    ExpandInto(owner, request, 0, plan);
+    bool noted = false;
+    ExpandInto(owner, request, 0, plan, noted);
     return plan;
 }
 

@@ -389,24 +389,32 @@ TEST_F(BrainRequests, ASelfReferencingPrerequisiteEndsAtTheDepthLimit) {
     const std::string path = folder.File("server.log");
     TestAction loop("ACT_Loop");
     loop.before = [&](ActionRequest& r) { ++r.param; };
+    TestAction both("ACT_Both");
+    both.before = both.after = [&](ActionRequest& r) { ++r.param; };
     ActionRequestArray plan;
+    ActionRequestArray tree;
     {
         WFile log(path.c_str(), WFileBase::kModeWrite);
         CurrentLog->AttachFile(&log);
         const bool wasEnabled = CurrentLog->IsEnabled();
         CurrentLog->SetEnabled(true);
         plan = brain_->ExpandRequest(RequestOf(&loop, 0));
+        tree = brain_->ExpandRequest(RequestOf(&both, 0));
         CurrentLog->SetEnabled(wasEnabled);
         CurrentLog->AttachFile(nullptr);
     }
+    // Both sides naming the action itself: every level below 8 doubles.
+    EXPECT_EQ(tree.Count(), (1 << (kMaxRequestExpansionDepth + 1)) - 1);
     // Levels 8 down to 0, the deepest first.
     EXPECT_EQ(Params(plan), (std::vector<int32_t>{8, 7, 6, 5, 4, 3, 2, 1, 0}));
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     const std::string logged = text.str();
+    // One line for each plan.
     EXPECT_NE(logged.find("ACT_Loop"), std::string::npos) << logged;
-    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+    EXPECT_NE(logged.find("ACT_Both"), std::string::npos) << logged;
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 2) << logged;
 }
 
 TEST_F(BrainRequests, TheCurrentRequestIsPerformedOncePerTickUntilItIsDone) {
