@@ -59,6 +59,17 @@ TEST_F(BrainRequests, SubmitRequestFollowsThePriorityRule) {
     EXPECT_EQ(fake_.enqueueFlags, std::vector<int32_t>(fake_.enqueueFlags.size(), 0));
 }
 
+TEST_F(BrainRequests, LockActionSixteenBlocksStrikesOnly) {
+    hero_->LockAction = 16;
+    for (int32_t priority : {2, 3, 4, 6, 7, 8, 9, 10}) {
+        SCOPED_TRACE(priority);
+        fake_.queued.clear();
+        brain_->runningPriority = 0;
+        PipeAction* node = FakeActionQueue::Node(fake_.Add(false));
+        EXPECT_EQ(brain_->SubmitRequest(node, priority) != nullptr, priority != kPriorityStrike);
+    }
+}
+
 TEST_F(BrainRequests, ANodeTheQueueRefusesIsLeftToTheQueue) {
     fake_.refuseEnqueue = true;
     brain_->runningPriority = 4;
