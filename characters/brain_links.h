@@ -73,6 +73,9 @@ struct BrainLinks {
     // while completed-when-stopped) and the next node of its chain.
     SeamEntry<bool(PipeAction* action)> isCompleted{"BrainLinks::isCompleted"};
     SeamEntry<PipeAction*(PipeAction* action)> nextSibling{"BrainLinks::nextSibling"};
+    // The turn still to make toward the world object's turn target; its
+    // second component is the signed yaw in degrees.
+    SeamEntry<Vec3(DbCharacter& character)> turnVector{"BrainLinks::turnVector"};
 
     // ---- places
     // Selects the place (kind, name, extra word) on a placed world object:

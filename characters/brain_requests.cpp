@@ -189,6 +189,15 @@ PipeAction* CombatBrain::RequestDefend(Atom action, float speed) {
     return queued;
 }
 
+void CombatBrain::TurnStep(float threshold) {
+    const float yaw = GetBrainLinks().turnVector(*owner).y;
+    if (yaw < -threshold) {
+        RequestMove(AtomOf<"TL">());
+    } else if (yaw > threshold) {
+        RequestMove(AtomOf<"TR">());
+    }
+}
+
 bool CombatBrain::CancelActions(bool forced) {
     travelling = 0;
     lastClip = 0.0f;

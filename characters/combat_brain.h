@@ -224,6 +224,9 @@ public:
     PipeAction* RequestRecovery(Atom reaction);
     PipeAction* RequestDodge(Atom action, float speed);
     PipeAction* RequestDefend(Atom action, float speed);
+    // A turning step ("TL" or "TR") when the turn still to make toward the
+    // world object's turn target is beyond the threshold either way.
+    void TurnStep(float threshold);
 
     // Drops the waiting requests and, when forced or when what runs is a
     // move or a scripted action, the current request and every queued

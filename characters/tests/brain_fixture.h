@@ -75,6 +75,7 @@ public:
         };
         links.isCompleted = [](PipeAction* node) { return Fake(node)->completed; };
         links.nextSibling = [](PipeAction* node) { return Node(Fake(node)->next); };
+        links.turnVector = [](DbCharacter&) { return active_->turn; };
         links.rollStrikeClip = [](DbCharacter&, Atom) { return active_->strikeClip; };
         links.rollDodgeClip = [](DbCharacter&) { return active_->dodgeClip; };
         links.rollDefendClip = [](DbCharacter&) { return active_->defendClip; };
@@ -93,6 +94,7 @@ public:
     float strikeClip = 0.3f;
     float dodgeClip = 0.2f;
     float defendClip = 0.4f;
+    Vec3 turn;
     std::deque<FakeNode> nodes;  // stable addresses
     std::vector<FakeNode*> queued;
     std::vector<int32_t> enqueueFlags;

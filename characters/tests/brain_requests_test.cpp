@@ -135,6 +135,25 @@ TEST_F(BrainRequests, BuildersSetTheirNodes) {
     EXPECT_EQ(brain_->runningPriority, kPriorityCast);
 }
 
+TEST_F(BrainRequests, ATurnStepTurnsOnlyBeyondTheThreshold) {
+    const struct {
+        float yaw;
+        const char* move;  // null: no step
+    } cases[] = {{-30.0f, "MOVE:TL"}, {-10.0f, nullptr}, {10.0f, nullptr}, {25.0f, "MOVE:TR"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.yaw);
+        fake_.queued.clear();
+        fake_.turn = Vec3(0.0f, c.yaw, 0.0f);
+        brain_->TurnStep(10.0f);
+        if (c.move) {
+            ASSERT_EQ(fake_.queued.size(), 1u);
+            EXPECT_STREQ(Queued(fake_).action.Text(), c.move);
+        } else {
+            EXPECT_TRUE(fake_.queued.empty());
+        }
+    }
+}
+
 TEST_F(BrainRequests, RecoverySpeedIsRecoveryHundredthsRaisedToOne) {
     const struct {
         float recovery;

@@ -60,6 +60,7 @@ const std::vector<std::string> kStillEmpty = {
     "BrainLinks::detach",
     "BrainLinks::isCompleted",
     "BrainLinks::nextSibling",
+    "BrainLinks::turnVector",
     "BrainLinks::selectPlace",
     "BrainLinks::makeActionRequest",
     "BrainLinks::rollStrikeClip",
