@@ -3,6 +3,7 @@
 // follow-ups.
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -152,6 +153,22 @@ TEST_F(BrainRequests, ATurnStepTurnsOnlyBeyondTheThreshold) {
             EXPECT_TRUE(fake_.queued.empty());
         }
     }
+}
+
+TEST(RequestSpeed, SquareRootAboveOneThenTheFloor) {
+    const struct {
+        float raw;
+        float floor;
+        float speed;
+    } cases[] = {{0.5f, 0.0f, 0.5f},  {1.0f, 0.0f, 1.0f},         {4.0f, 0.0f, 2.0f},
+                 {0.5f, 0.8f, 0.8f},  {0.64f, 0.8f, 0.8f},        {1.21f, 0.8f, 1.1f},
+                 {-3.0f, 0.7f, 0.7f}, {std::nanf(""), 0.7f, 0.7f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.raw);
+        EXPECT_FLOAT_EQ(RequestSpeed(c.raw, c.floor), c.speed);
+    }
+    EXPECT_FLOAT_EQ(RequestSpeed(9.0f), 3.0f);
+    EXPECT_FLOAT_EQ(RequestSpeed(-2.0f), -2.0f);  // no floor
 }
 
 TEST_F(BrainRequests, RecoverySpeedIsRecoveryHundredthsRaisedToOne) {
