@@ -1,5 +1,7 @@
 #include "characters/character_services.h"
 
+#include "characters/action_protocol.h"
+#include "characters/brain_requests.h"
 #include "characters/character_abilities.h"
 #include "characters/character_attitude.h"
 #include "characters/character_belongings.h"
@@ -82,6 +84,8 @@ void InstallCharacterServices() {
     InstallItemHooks();
     // The action lines relayed to players go to their interface records.
     SetPlayerActionLogSink(&PlayerRecord::LogAction);
+    InstallActionProtocol();
+    InstallBrainRequests();
     CharacterRecordHooks& hooks = GetCharacterRecordHooks();
     hooks.onCreated = &CharacterRecord::OnCreated;
     hooks.reset = &CharacterRecord::Reset;

@@ -58,6 +58,24 @@ struct ActionRequest {
     ActionRequest() = default;
 
     bool IsEmpty() const { return action == nullptr; }
+
+    // The action protocol's request operations (characters/action_protocol.cpp).
+    // One step of the request: the action's Perform, when it has an action.
+    void Perform(DbCharacter* owner);
+    // Updates point1 and the yaw of point2 from the target place; false when
+    // the target cannot be reached at all.
+    bool ResolveTargetPlace(DbCharacter* owner);
+    // Whether the owner stands within reach of the approach point (fixed at
+    // the first test of the request).
+    bool IsApproachPointInReach(DbCharacter* owner);
+    // Keeps the node as the request's visual, with one reference. A visual
+    // held before is not released: callers set one only on a request that
+    // holds none.
+    void SetVisual(PipeAction* node);
+    // The request leaves the brain: its visual is taken out of the queue and
+    // dropped; with an action, the action's Finish runs, then the waiting
+    // routine gets routineRunning, and the request loses its action.
+    void Release(DbCharacter* owner);
 };
 using ActionRequestArray = SharedArray<ActionRequest, 8>;
 
@@ -187,6 +205,52 @@ public:
     // character's world object and the brain's outer radius R: R + 0.1 s,
     // R + 0.2 s, R + 0.4 s, R + 0.8 s; the largest range becomes s.
     void UpdateSenseRanges(float sense);
+
+    // ---- requests to the action queue (characters/brain_requests.cpp)
+    // Hands the node to the owner's action queue when the priority rule lets
+    // it: the node when it was queued, null when refused. The node is the
+    // submission's either way: a node refused before the queue saw it is
+    // destroyed here, one the queue refused was released by the queue.
+    PipeAction* SubmitRequest(PipeAction* node, int32_t priority);
+    // The request builders: each builds a node with the queue's defaults and
+    // its own settings and submits it; the queued node, or null.
+    PipeAction* RequestMove(Atom move);
+    PipeAction* MoveInDirection(Atom move) { return RequestMove(move); }
+    PipeAction* RequestCast(Atom action);
+    PipeAction* RequestStrike(HitOutcome hit);
+    // A node built by the caller (its own settings), priority 10; it is the
+    // brain's from the call on, as with SubmitRequest.
+    PipeAction* RequestAction(PipeAction* node);
+    PipeAction* RequestRecovery(Atom reaction);
+    PipeAction* RequestDodge(Atom action, float speed);
+    PipeAction* RequestDefend(Atom action, float speed);
+    // A turning step ("TL" or "TR") when the turn still to make toward the
+    // world object's turn target is beyond the threshold either way.
+    void TurnStep(float threshold);
+
+    // Drops the waiting requests and, when forced or when what runs is a
+    // move or a scripted action, the current request and every queued
+    // action: the queue's stop answer; false when the running request stays.
+    bool CancelActions(bool forced);
+    // A forced cancel, only while a path move is under way.
+    bool CancelIfBusy();
+
+    // The request with its prerequisite and follow-up requests, in the order
+    // they run: [prerequisites..., request, follow-ups...]; empty for an
+    // empty request.
+    ActionRequestArray ExpandRequest(ActionRequest request);
+    // Takes the request as the current one when there is none.
+    bool SetCurrentRequest(ActionRequest request);
+    // One perform step of the current request (once per tick), releasing it
+    // when it reports 100 percent.
+    void PerformCurrentRequest();
+
+    // Whether a strike runs.
+    bool IsStriking() const { return runningPriority == kPriorityStrike; }
+    // The selected hand table and move entry; null when out of range or (for
+    // the entry) missing.
+    SchoolHand* SelectedHand();
+    SchoolMove* SelectedMove();
 
     DbCharacter* owner = nullptr;
     int32_t hostileCount = 0;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/brain_links.h"
 #include "characters/character_links.h"
 #include "characters/player_record.h"
 #include "database/db_character.h"
@@ -23,11 +24,8 @@ namespace {
 const std::vector<std::string> kStillEmpty = {
     // The localized text table is read, but not offered to the records yet.
     "RecordServices::lookupText",
-    // Characters and combat: the action protocol, the character queries, the
-    // characters' frame, actions, statistics and items.
-    "RecordServices::makeEmptyRequest",
-    "RecordServices::isInReach",
-    "RecordServices::makeApproachRequest",
+    // Characters and combat: the character queries, the characters' frame,
+    // actions, statistics and items.
     "CharacterQueryServices::updateWaypointRole",
     "CharacterQueryServices::isHeadingFree",
     "CharacterQueryServices::resetCombatBrain",
@@ -38,7 +36,6 @@ const std::vector<std::string> kStillEmpty = {
     // objects.
     "WorldHooks::travel",
     "WorldHooks::applyMagic",
-    "GameServices::cancelAllActions",
     // The logic records' events and triggers.
     "GameServices::tryFireEvent",
     // What the character records ask of the combat brain's behaviour and
@@ -47,6 +44,26 @@ const std::vector<std::string> kStillEmpty = {
     "CharacterLinks::brainTick",
     "CharacterLinks::scytheGemPass",
     "CharacterLinks::createProxy",
+    // What the combat brain asks of the characters' world objects and action
+    // queues, of the request makers and of the combat rolls.
+    "BrainLinks::hasActionQueue",
+    "BrainLinks::makeAction",
+    "BrainLinks::destroyAction",
+    "BrainLinks::addReference",
+    "BrainLinks::dropReference",
+    "BrainLinks::enqueue",
+    "BrainLinks::queuedCount",
+    "BrainLinks::stopAll",
+    "BrainLinks::isQueued",
+    "BrainLinks::detach",
+    "BrainLinks::isCompleted",
+    "BrainLinks::nextSibling",
+    "BrainLinks::turnVector",
+    "BrainLinks::selectPlace",
+    "BrainLinks::makeActionRequest",
+    "BrainLinks::rollStrikeClip",
+    "BrainLinks::rollDodgeClip",
+    "BrainLinks::rollDefendClip",
 };
 
 class Seams : public GameTest {};
@@ -58,7 +75,8 @@ TEST_F(Seams, EveryEntryOfABuiltSubsystemIsFilledOnceTheServerStarted) {
           SeamEntries(GetWorldHooks()), SeamEntries(GetGameServices()),
           SeamEntries(GetInterfaceHooks()), SeamEntries(GetSceneHooks()),
           SeamEntries(GetCharacterRecordHooks()), SeamEntries(GetCharacterLinks()),
-          SeamEntries(GetLogicRecordHooks()), SeamEntries(GetPlayerInterfaceLinks())}) {
+          SeamEntries(GetBrainLinks()), SeamEntries(GetLogicRecordHooks()),
+          SeamEntries(GetPlayerInterfaceLinks())}) {
         for (const SeamEntryState& entry : table) {
             if (!entry.filled) empty.push_back(entry.name);
         }
