@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "characters/character_links.h"
+#include "characters/strike_resolution.h"
 #include "database/db_character.h"
 #include "database/db_logic.h"
 #include "database/record_services.h"
@@ -33,10 +34,8 @@ const std::vector<std::string> kStillEmpty = {
     "CharacterQueryServices::queueAbility",
     "CharacterQueryServices::proxyHeading",
     "CharacterQueryServices::resolvePath",
-    // The records' travel operation, and the characters' side of magic
-    // objects.
+    // The records' travel operation.
     "WorldHooks::travel",
-    "WorldHooks::applyMagic",
     "GameServices::cancelAllActions",
     // The logic records' events and triggers.
     "GameServices::tryFireEvent",
@@ -49,6 +48,21 @@ const std::vector<std::string> kStillEmpty = {
     "CharacterLinks::brainTick",
     "CharacterLinks::scytheGemPass",
     "CharacterLinks::createProxy",
+    // What the strikes ask of the combat brain's fighting schools and request
+    // builders and of the action queue's visuals.
+    "StrikeLinks::currentMove",
+    "StrikeLinks::currentHand",
+    "StrikeLinks::requestStrike",
+    "StrikeLinks::requestDodge",
+    "StrikeLinks::requestDefend",
+    "StrikeLinks::requestRecovery",
+    "StrikeLinks::endDefence",
+    "StrikeLinks::runFollowUpSpells",
+    "StrikeLinks::applyPlayerCommands",
+    "StrikeLinks::retainVisual",
+    "StrikeLinks::visualMarks",
+    "StrikeLinks::clearVisualMarks",
+    "StrikeLinks::finishVisual",
 };
 
 class Seams : public GameTest {};
@@ -60,7 +74,7 @@ TEST_F(Seams, EveryEntryOfABuiltSubsystemIsFilledOnceTheServerStarted) {
           SeamEntries(GetWorldHooks()), SeamEntries(GetGameServices()),
           SeamEntries(GetInterfaceHooks()), SeamEntries(GetSceneHooks()),
           SeamEntries(GetCharacterRecordHooks()), SeamEntries(GetCharacterLinks()),
-          SeamEntries(GetLogicRecordHooks())}) {
+          SeamEntries(GetLogicRecordHooks()), SeamEntries(GetStrikeLinks())}) {
         for (const SeamEntryState& entry : table) {
             if (!entry.filled) empty.push_back(entry.name);
         }
