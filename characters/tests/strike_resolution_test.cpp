@@ -309,6 +309,15 @@ TEST_F(Strikes, TheStartRollsTheBlowUpFront) {
     EXPECT_FLOAT_EQ(hit.TopSpeed, 0.5f);
     EXPECT_FLOAT_EQ(hit.Attack, 0.5f);
     EXPECT_FLOAT_EQ(hit.HitFraction, 0.0f);
+
+    // Without a slowest strike speed nothing is weakened, even a strike of a
+    // negative speed: the roll stays a number.
+    SpeedMinAbsoluteStrike = 0.0f;
+    guard_->SpeedStrike = -1.0f;
+    ActionRequest odd = Request(wolf_);
+    FixedDraws third{FixedDraws::Of(0.9)};
+    StrikeResolution::Perform(*strike_, *guard_, odd, third);
+    EXPECT_FLOAT_EQ(hit.HitFraction, 1.1f);
 }
 
 struct DodgeRow {
