@@ -13,15 +13,19 @@
 #include "characters/equipment.h"
 #include "characters/item_record.h"
 #include "characters/player_record.h"
+#include "characters/strike_resolution.h"
+#include "database/db_action.h"
 #include "database/db_character.h"
 #include "database/db_item.h"
 #include "database/db_world.h"
 #include "database/record_names.h"
+#include "database/record_services.h"
 #include "database/script_query.h"
 #include "rules/character_stats.h"
 #include "rules/game_services.h"
 #include "rules/location_rules.h"
 #include "rules/record_effects.h"
+#include "world/world_hooks.h"
 
 namespace {
 
@@ -95,6 +99,10 @@ void InstallCharacterServices() {
 
     GameServices& game = GetGameServices();
     game.runningPriority = &GetRunningPriority;
+    game.combatMotion = [](DbObject* record) {
+        DbCharacter* character = AsCharacter(record);
+        return character ? StrikeResolution::MotionOf(GetCombatBrain(*character)) : CombatMotion();
+    };
     game.updateMagic = [](DbObject* record) {
         if (DbCharacter* character = AsCharacter(record)) {
             CharacterMagic::UpdateMagicEffects(*character);
@@ -126,6 +134,15 @@ void InstallCharacterServices() {
         if (DbCharacter* character = AsCharacter(record)) {
             CharacterBelongings::RemoveItemsByName(*character, names);
         }
+    };
+
+    GetWorldHooks().applyMagic = [](DbObject* record, const MagicEffect* effect) {
+        DbCharacter* character = AsCharacter(record);
+        if (character && effect) CharacterMagic::ApplyMagic(*character, *effect);
+    };
+    GetRecordServices().performStrike = [](DbStrike* strike, DbCharacter* owner,
+                                           ActionRequest& request) {
+        if (strike && owner) StrikeResolution::Perform(*strike, *owner, request);
     };
 
     CharacterQueryServices& queries = GetCharacterQueryServices();

@@ -2,8 +2,6 @@
 
 #include "database/db_character.h"
 
-HitOutcome::HitOutcome() : Outcome(AtomOf<"Hit">()), WeaponType(AtomOf<"hand">()) {}
-
 SchoolHand::SchoolHand() : movement(AtomOf<"MOVE">()) {}
 
 MoveBehaviour* GetFullBehaviour() {

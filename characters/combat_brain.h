@@ -18,6 +18,7 @@
 #include "foundation/atom.h"
 #include "foundation/shared_array.h"
 #include "foundation/vec3.h"
+#include "rules/combat_rolls.h"
 
 class CombatBrain;
 class DbObject;
@@ -78,27 +79,6 @@ struct ActionRequest {
     void Release(DbCharacter* owner);
 };
 using ActionRequestArray = SharedArray<ActionRequest, 8>;
-
-// The record of one strike exchange. The brain keeps one for the strike in
-// progress: no target, the factors 1, nothing rolled yet, outcome "Hit" with
-// bare hands.
-struct HitOutcome {
-    DbObject* Target = nullptr;
-    uint8_t Surprise = 0;
-    uint8_t Neutral = 0;
-    float Piercing = 1.0f;
-    float Bashing = 1.0f;
-    float Attack = 1.0f;
-    float Speed = 1.0f;
-    float TopSpeed = 1.0f;
-    float StaminaBurn = 1.0f;
-    float HitFraction = 0.0f;
-    uint8_t Blocked = 0;
-    Atom Outcome;
-    Atom WeaponType;
-
-    HitOutcome();
-};
 
 // One strike of a fighting-school hand table.
 struct SchoolMove {

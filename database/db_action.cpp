@@ -129,3 +129,6 @@ void DbSpell::OnCreated() {
 Atom DbStrike::GetKind() const {
     return AtomOf<"strike">();
 }
+void DbStrike::Perform(DbCharacter* owner, ActionRequest& request) {
+    GetRecordServices().performStrike(this, owner, request);
+}

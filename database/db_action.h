@@ -157,6 +157,8 @@ class DbStrike : public DbAbility {
 public:
     DbStrike() = default;
     Atom GetKind() const override;  // "strike"
+    // The blow of the request (RecordServices::performStrike).
+    void Perform(DbCharacter* owner, ActionRequest& request) override;
     DB_SCHEMA_DECLARE();
 
     // 0, definition: the weapon types the strike is made with.

@@ -17,6 +17,7 @@ class DbAction;
 class DbCharacter;
 class DbItem;
 class DbObject;
+class DbStrike;
 class RoutineCallList;
 class ScriptRoutineThread;
 struct ActionRequest;
@@ -120,6 +121,11 @@ struct RecordServices {
     // The game rules' magic effects: a spell's or a location's after-create
     // step rebuilds the record's effect list from its fields.
     SeamEntry<void(DbObject* record)> rebuildMagicEffects{"RecordServices::rebuildMagicEffects"};
+
+    // The characters' strikes: one step of a strike request of the owner (the
+    // blow from its start to the marks its animation delivers).
+    SeamEntry<void(DbStrike* strike, DbCharacter* owner, ActionRequest& request)> performStrike{
+        "RecordServices::performStrike"};
 };
 
 // The one set of services, filled at start-up; every entry null until then.

@@ -13,6 +13,7 @@
 
 class DbObject;
 class MagicEffect;
+struct CombatMotion;
 
 struct GameServices {
     // ---- characters
@@ -32,6 +33,9 @@ struct GameServices {
     // The running priority of the character's combat brain (0: idle), which
     // the statistics read for stamina refill and stealth.
     SeamEntry<int32_t(DbObject* character)> runningPriority{"GameServices::runningPriority"};
+    // The combat brain's running priority, movement mode, hand table and path
+    // move, which the combat rolls read (rules/combat_rolls.h).
+    SeamEntry<CombatMotion(DbObject* character)> combatMotion{"GameServices::combatMotion"};
 
     // ---- logic records
     // A location event without a world object of its own is offered to a

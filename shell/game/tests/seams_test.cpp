@@ -8,6 +8,7 @@
 #include "characters/brain_links.h"
 #include "characters/character_links.h"
 #include "characters/player_record.h"
+#include "characters/strike_resolution.h"
 #include "database/db_character.h"
 #include "database/db_logic.h"
 #include "database/record_services.h"
@@ -32,10 +33,8 @@ const std::vector<std::string> kStillEmpty = {
     "CharacterQueryServices::queueAbility",
     "CharacterQueryServices::proxyHeading",
     "CharacterQueryServices::resolvePath",
-    // The records' travel operation, and the characters' side of magic
-    // objects.
+    // The records' travel operation.
     "WorldHooks::travel",
-    "WorldHooks::applyMagic",
     // The logic records' events and triggers.
     "GameServices::tryFireEvent",
     // What the character records ask of the combat brain's behaviour and
@@ -64,6 +63,21 @@ const std::vector<std::string> kStillEmpty = {
     "BrainLinks::rollStrikeClip",
     "BrainLinks::rollDodgeClip",
     "BrainLinks::rollDefendClip",
+    // What the strikes ask of the combat brain's fighting schools and request
+    // builders and of the action queue's visuals.
+    "StrikeLinks::currentMove",
+    "StrikeLinks::currentHand",
+    "StrikeLinks::requestStrike",
+    "StrikeLinks::requestDodge",
+    "StrikeLinks::requestDefend",
+    "StrikeLinks::requestRecovery",
+    "StrikeLinks::endDefence",
+    "StrikeLinks::runFollowUpSpells",
+    "StrikeLinks::applyPlayerCommands",
+    "StrikeLinks::retainVisual",
+    "StrikeLinks::visualMarks",
+    "StrikeLinks::clearVisualMarks",
+    "StrikeLinks::finishVisual",
 };
 
 class Seams : public GameTest {};
@@ -76,7 +90,7 @@ TEST_F(Seams, EveryEntryOfABuiltSubsystemIsFilledOnceTheServerStarted) {
           SeamEntries(GetInterfaceHooks()), SeamEntries(GetSceneHooks()),
           SeamEntries(GetCharacterRecordHooks()), SeamEntries(GetCharacterLinks()),
           SeamEntries(GetBrainLinks()), SeamEntries(GetLogicRecordHooks()),
-          SeamEntries(GetPlayerInterfaceLinks())}) {
+          SeamEntries(GetPlayerInterfaceLinks()), SeamEntries(GetStrikeLinks())}) {
         for (const SeamEntryState& entry : table) {
             if (!entry.filled) empty.push_back(entry.name);
         }
