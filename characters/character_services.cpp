@@ -2,6 +2,7 @@
 
 #include "characters/character_abilities.h"
 #include "characters/character_attitude.h"
+#include "characters/character_attributes.h"
 #include "characters/character_belongings.h"
 #include "characters/character_death.h"
 #include "characters/character_links.h"
@@ -118,6 +119,35 @@ void InstallCharacterServices() {
         if (DbCharacter* character = AsCharacter(record)) {
             CharacterBelongings::RemoveItemsByName(*character, names);
         }
+    };
+    game.addCash = [](DbObject* record, int32_t amount) {
+        if (DbCharacter* character = AsCharacter(record)) {
+            CharacterBelongings::AddCash(*character, amount);
+        }
+    };
+    game.removeCash = [](DbObject* record, int32_t amount) {
+        if (DbCharacter* character = AsCharacter(record)) {
+            CharacterBelongings::RemoveCash(*character, amount);
+        }
+    };
+    game.addAlignment = [](DbObject* record, float delta) {
+        if (DbCharacter* character = AsCharacter(record)) {
+            CharacterAttributes::AddAlignment(*character, delta);
+        }
+    };
+    game.learnAbility = [](DbObject* record, Atom ability) {
+        if (DbCharacter* character = AsCharacter(record)) {
+            CharacterAbilities::LearnAbility(*character, ability);
+        }
+    };
+    game.receiveItems = [](DbObject* record, const RecordArray& items) {
+        if (DbCharacter* character = AsCharacter(record)) {
+            CharacterBelongings::ReceiveItems(*character, items);
+        }
+    };
+    game.hasItemsByName = [](DbObject* record, const AtomArray& names) {
+        const DbCharacter* character = AsCharacter(record);
+        return character && CharacterBelongings::HasItemsByName(*character, names);
     };
 
     CharacterQueryServices& queries = GetCharacterQueryServices();

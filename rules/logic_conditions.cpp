@@ -13,7 +13,9 @@
 #include "foundation/log.h"
 #include "rules/game_clock.h"
 #include "rules/game_services.h"
+#include "rules/logic_events.h"
 #include "rules/logic_lists.h"
+#include "rules/logic_rewards.h"
 #include "rules/logic_triggers.h"
 
 namespace {
@@ -230,4 +232,17 @@ void InstallLogicRules() {
     hooks.triggerFire = &TriggerRules::Fire;
     hooks.triggerPartOfDay = &TriggerRules::OnPartOfDay;
     hooks.triggerUntrigger = &TriggerRules::Untrigger;
+    hooks.eventCreated = &EventRules::OnCreated;
+    hooks.eventEvaluate = &EventRules::Evaluate;
+    hooks.eventTestFor = &EventRules::TestFor;
+    hooks.eventFire = &EventRules::Fire;
+    hooks.costTestFor = &CostRules::TestFor;
+    hooks.rewardTestFor = &RewardRules::TestFor;
+    GetGameServices().tryFireEvent = [](DbObject* event, DbObject* player) {
+        if (!ObjectPtr(event).IsKind(AtomOf<"event">())) return;
+        if (!ObjectPtr(player).IsFamily(AtomOf<"character">())) return;
+        auto* e = static_cast<DbEvent*>(event);
+        auto* character = static_cast<DbCharacter*>(player);
+        if (e->TestFor(character)) e->FireFor(character);
+    };
 }

@@ -56,6 +56,8 @@ public:
     static bool Fire(DbCondition& condition, DbCharacter* character);
 };
 
-// Fills the conditions' and triggers' hooks (LogicRecordHooks). Called once
-// at start-up, before records are created or loaded.
+// Fills the logic records' hooks (LogicRecordHooks: conditions, triggers,
+// events, costs, rewards) and the game frame's offer of a location event to a
+// player (GameServices::tryFireEvent). Called once at start-up, before
+// records are created or loaded.
 void InstallLogicRules();

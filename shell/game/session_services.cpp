@@ -1,11 +1,14 @@
 #include "shell/game/session_services.h"
 
 #include "characters/character_services.h"
+#include "database/db_character.h"
+#include "database/db_world.h"
 #include "database/routine_scheduler.h"
 #include "interface/db_interface.h"
 #include "interface/interface_hooks.h"
 #include "interface/ui_document.h"
 #include "rules/game_episode.h"
+#include "rules/game_services.h"
 #include "rules/location_rules.h"
 #include "rules/logic_conditions.h"
 #include "shell/game/client_link.h"
@@ -36,6 +39,24 @@ const ClientChannel* ClientLinkAt(int index) {
     return clients[index].interface->GetClientLink();
 }
 
+// One action line about a record for the interface of the player, or of every
+// player of the game when none is given (a private copy of the list: a line
+// may change it).
+void RelayRecordAction(DbObject* player, DbObject* record, Atom word1, Atom word2, Atom word3) {
+    RecordArray players;
+    if (player) {
+        *players.AppendOne() = player;
+    } else if (DbGame* game = CurrentGame()) {
+        players = game->Players;
+        players.MakeUnique();
+    }
+    for (DbObject* each : players) {
+        if (!each || !each->GetKind().IsText("player")) continue;
+        auto* face = dynamic_cast<DbInterface*>(static_cast<DbPlayer*>(each)->Interface);
+        if (face) face->LogAction(record, word1, word2, word3);
+    }
+}
+
 }  // namespace
 
 void InstallSessionServices() {
@@ -45,6 +66,10 @@ void InstallSessionServices() {
     InstallLocationRules();
     InstallLogicRules();
     InstallCharacterServices();
+    GetGameServices().logRecordAction = [](DbObject* record, Atom word1, Atom word2, Atom word3) {
+        RelayRecordAction(nullptr, record, word1, word2, word3);
+    };
+    GetGameServices().logRecordActionTo = &RelayRecordAction;
 
     WorldHooks& hooks = GetWorldHooks();
     hooks.saveGame = [] { GameSession::Instance().SaveSlot(); };

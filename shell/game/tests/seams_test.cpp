@@ -12,6 +12,7 @@
 #include "database/script_query.h"
 #include "interface/interface_hooks.h"
 #include "rules/game_services.h"
+#include "rules/logic_events.h"
 #include "shell/game/tests/demo_game.h"
 #include "shell/scene_hooks.h"
 #include "world/world_hooks.h"
@@ -38,17 +39,24 @@ const std::vector<std::string> kStillEmpty = {
     "WorldHooks::travel",
     "WorldHooks::applyMagic",
     "GameServices::cancelAllActions",
-    // The logic records' events and triggers.
-    "GameServices::tryFireEvent",
-    // The players' action log, which the player records relay to their
-    // interfaces.
-    "GameServices::logRecordAction",
     // What the character records ask of the combat brain's behaviour and
     // their world objects.
     "CharacterLinks::brainFrameStep",
     "CharacterLinks::brainTick",
     "CharacterLinks::scytheGemPass",
     "CharacterLinks::createProxy",
+    // What events and rewards ask of the quests and the player records.
+    "StoryHooks::questCanStart",
+    "StoryHooks::questCanEnd",
+    "StoryHooks::questCanStartFor",
+    "StoryHooks::questCanEndFor",
+    "StoryHooks::questStart",
+    "StoryHooks::questClose",
+    "StoryHooks::questStartFor",
+    "StoryHooks::questEndFor",
+    "StoryHooks::addJournalEntry",
+    "StoryHooks::itemBonusChanged",
+    "StoryHooks::itemIdentified",
 };
 
 class Seams : public GameTest {};
@@ -60,7 +68,7 @@ TEST_F(Seams, EveryEntryOfABuiltSubsystemIsFilledOnceTheServerStarted) {
           SeamEntries(GetWorldHooks()), SeamEntries(GetGameServices()),
           SeamEntries(GetInterfaceHooks()), SeamEntries(GetSceneHooks()),
           SeamEntries(GetCharacterRecordHooks()), SeamEntries(GetCharacterLinks()),
-          SeamEntries(GetLogicRecordHooks())}) {
+          SeamEntries(GetLogicRecordHooks()), SeamEntries(GetStoryHooks())}) {
         for (const SeamEntryState& entry : table) {
             if (!entry.filled) empty.push_back(entry.name);
         }
