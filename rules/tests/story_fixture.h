@@ -84,6 +84,12 @@ protected:
         }
 
         GameServices& services = GetGameServices();
+        // Every line of these records is a "sys" line.
+        services.logRecordAction = [](DbObject* record, Atom word1, Atom verb, Atom who) {
+            EXPECT_TRUE(word1.IsText("sys")) << record->Id().Text();
+            Lines().push_back(std::string(record->Id().Text()) + " " + verb.Text() + " " +
+                              (who.IsValid() ? who.Text() : "-"));
+        };
         services.addCash = [](DbObject* c, int32_t n) {
             static_cast<DbCharacter*>(c)->InventoryCash += n;
         };
