@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "foundation/log.h"
+#include "foundation/wfile.h"
+#include "testing/temp_folder.h"
 
 #include "rules/tests/story_fixture.h"
 
@@ -236,6 +242,32 @@ TEST_F(EventTest, TheFrameOffersAnEventToAPlayerAndAutoEventsFireByThemselves) {
     b_->OnFrame();
     b_->OnFrame();
     EXPECT_EQ(Lines(), (Trace{"EVT_B triggered -", "EVT_B triggered -"}));
+}
+
+TEST_F(EventTest, ALoopIsOneLineInTheModuleLogNoMatterHowOftenItIsMet) {
+    auto* loop = Record<DbEvent>("EVT_LOOP");
+    ASSERT_TRUE(loop);
+    SubEvents(loop, "relaxed", {loop});
+    const test_support::TempFolder temp("event_loop");
+    const std::string path = temp.File("server.log");
+    {
+        WFile log(path.c_str(), 1);
+        CurrentLog->AttachFile(&log);
+        const bool wasEnabled = CurrentLog->IsEnabled();
+        CurrentLog->SetEnabled(true);
+        EXPECT_TRUE(loop->Fire());
+        EXPECT_TRUE(loop->FireFor(player_));
+        CurrentLog->SetEnabled(wasEnabled);
+        CurrentLog->AttachFile(nullptr);
+    }
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string line = "DbEvent(EVT_LOOP) warning: the event is its own sub-event";
+    const size_t first = text.find(line);
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(text.find(line, first + 1), std::string::npos);
+    // Nothing of it reaches the players.
+    EXPECT_EQ(Lines(), (Trace{"EVT_LOOP triggered -", "EVT_LOOP triggered CHA_PLAYER"}));
 }
 
 }  // namespace

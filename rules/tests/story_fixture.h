@@ -64,6 +64,7 @@ protected:
             {"EVT_B", "event"},
             {"EVT_C", "event"},
             {"EVT_D", "event"},
+            {"EVT_LOOP", "event"},
             {"CST_A", "cost"},
             {"RWD_A", "reward"},
             {"QST_OLD", "quest"},
