@@ -206,4 +206,22 @@ TEST_F(CostRewardTest, AligningMovesTheItemsSpheresTowardTheCharacters) {
     EXPECT_FALSE(RewardRules::TestFor(*reward_, player_));
 }
 
+TEST_F(CostRewardTest, ImprovingWorksOnTheItemHeldByTheNamedProperty) {
+    reward_->GainAttribute = Words({"improve", "Weapon", "Craft"});
+    EXPECT_FALSE(RewardRules::TestFor(*reward_, player_));  // no weapon
+    player_->Weapon = Carry("ITM_0");
+    EXPECT_TRUE(RewardRules::TestFor(*reward_, player_));
+    RewardRules::Grant(*reward_, player_, Atom(), nullptr);
+    EXPECT_EQ(Lines().back(), "ITM_0 Craft CHA_PLAYER");
+
+    // "none" names no bonus: the item is found, nothing changes.
+    reward_->GainAttribute = Words({"improve", "Weapon", "none"});
+    Lines().clear();
+    RewardRules::Grant(*reward_, player_, Atom(), nullptr);
+    EXPECT_EQ(Lines(), (Trace{"RWD_A executed CHA_PLAYER"}));
+    // Two words are too few for "improve".
+    reward_->GainAttribute = Words({"improve", "Weapon"});
+    EXPECT_FALSE(RewardRules::TestFor(*reward_, player_));
+}
+
 }  // namespace
