@@ -49,13 +49,13 @@ void AddToFrameList(DbObject* record) {
     *game->ObjectsOnTick.AppendOne() = record;
 }
 
-// The events being tested, fired or costed, each in its own list: an event
-// met again in the same list reached itself through its sub-events or its
-// condition.
+// The events being tested, fired or costed, each pass with its own set: an
+// event met again in the same pass reached itself through its sub-events or
+// its condition.
 enum class Pass { kTest, kFire, kCost };
-std::vector<const DbEvent*>& InProgress(Pass pass) {
-    static std::vector<const DbEvent*> lists[3];
-    return lists[static_cast<int>(pass)];
+std::unordered_set<const DbEvent*>& InProgress(Pass pass) {
+    static std::unordered_set<const DbEvent*> sets[3];
+    return sets[static_cast<int>(pass)];
 }
 
 void NoteLoop(const DbEvent& event) {
@@ -71,23 +71,20 @@ void NoteLoop(const DbEvent& event) {
 // already marked (the pass reached itself), which is noted once.
 class PassMark {
 public:
-    PassMark(const DbEvent& event, Pass pass) : list_(InProgress(pass)) {
-        if (std::find(list_.begin(), list_.end(), &event) != list_.end()) {
-            NoteLoop(event);
-            return;
-        }
-        list_.push_back(&event);
-        entered_ = true;
+    PassMark(const DbEvent& event, Pass pass) : set_(InProgress(pass)), event_(&event) {
+        entered_ = set_.insert(event_).second;
+        if (!entered_) NoteLoop(event);
     }
     ~PassMark() {
-        if (entered_) list_.pop_back();
+        if (entered_) set_.erase(event_);
     }
     PassMark(const PassMark&) = delete;
     PassMark& operator=(const PassMark&) = delete;
     bool Entered() const { return entered_; }
 
 private:
-    std::vector<const DbEvent*>& list_;
+    std::unordered_set<const DbEvent*>& set_;
+    const DbEvent* event_;
     bool entered_ = false;
 };
 
@@ -124,15 +121,15 @@ void FireSubEvents(const DbEvent& e, Open open, FireOne fire) {
         return;
     }
     if (IsRandom(e)) {
-        std::vector<DbLogic*> open_;
+        std::vector<DbLogic*> candidates;
         for (DbObject* record : subEvents) {
             DbLogic* sub = AsLogic(record);
-            if (sub && open(*sub)) open_.push_back(sub);
+            if (sub && open(*sub)) candidates.push_back(sub);
         }
-        if (open_.empty()) return;
-        const int64_t n = static_cast<int64_t>(open_.size());
+        if (candidates.empty()) return;
+        const int64_t n = static_cast<int64_t>(candidates.size());
         const int64_t index = (static_cast<int64_t>(Random()) * (n - 1) + 16383) / kRandomMax;
-        fire(*open_[static_cast<size_t>(std::clamp<int64_t>(index, 0, n - 1))]);
+        fire(*candidates[static_cast<size_t>(std::clamp<int64_t>(index, 0, n - 1))]);
         return;
     }
     for (DbObject* record : subEvents) {
