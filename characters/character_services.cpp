@@ -4,6 +4,7 @@
 #include "characters/brain_requests.h"
 #include "characters/character_abilities.h"
 #include "characters/character_attitude.h"
+#include "characters/character_attributes.h"
 #include "characters/character_belongings.h"
 #include "characters/character_death.h"
 #include "characters/character_links.h"
@@ -24,6 +25,7 @@
 #include "rules/character_stats.h"
 #include "rules/game_services.h"
 #include "rules/location_rules.h"
+#include "rules/logic_events.h"
 #include "rules/record_effects.h"
 #include "world/world_hooks.h"
 
@@ -88,6 +90,14 @@ void InstallCharacterServices() {
     InstallItemHooks();
     // The action lines relayed to players go to their interface records.
     SetPlayerActionLogSink(&PlayerRecord::LogAction);
+    // A reward's item notices reach the player through its own record.
+    StoryHooks& story = GetStoryHooks();
+    story.itemBonusChanged = [](DbCharacter* character, DbObject* item, Atom property) {
+        if (character) PlayerRecord::OnItemBonusChanged(*character, item, property);
+    };
+    story.itemIdentified = [](DbCharacter* character, DbObject* item) {
+        if (character) PlayerRecord::OnItemIdentified(*character, item);
+    };
     InstallActionProtocol();
     InstallBrainRequests();
     CharacterRecordHooks& hooks = GetCharacterRecordHooks();
@@ -134,6 +144,35 @@ void InstallCharacterServices() {
         if (DbCharacter* character = AsCharacter(record)) {
             CharacterBelongings::RemoveItemsByName(*character, names);
         }
+    };
+    game.addCash = [](DbObject* record, int32_t amount) {
+        if (DbCharacter* character = AsCharacter(record)) {
+            CharacterBelongings::AddCash(*character, amount);
+        }
+    };
+    game.removeCash = [](DbObject* record, int32_t amount) {
+        if (DbCharacter* character = AsCharacter(record)) {
+            CharacterBelongings::RemoveCash(*character, amount);
+        }
+    };
+    game.addAlignment = [](DbObject* record, float delta) {
+        if (DbCharacter* character = AsCharacter(record)) {
+            CharacterAttributes::AddAlignment(*character, delta);
+        }
+    };
+    game.learnAbility = [](DbObject* record, Atom ability) {
+        if (DbCharacter* character = AsCharacter(record)) {
+            CharacterAbilities::LearnAbility(*character, ability);
+        }
+    };
+    game.receiveItems = [](DbObject* record, const RecordArray& items) {
+        if (DbCharacter* character = AsCharacter(record)) {
+            CharacterBelongings::ReceiveItems(*character, items);
+        }
+    };
+    game.hasItemsByName = [](DbObject* record, const AtomArray& names) {
+        const DbCharacter* character = AsCharacter(record);
+        return character && CharacterBelongings::HasItemsByName(*character, names);
     };
 
     GetWorldHooks().applyMagic = [](DbObject* record, const MagicEffect* effect) {

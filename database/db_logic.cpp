@@ -272,6 +272,52 @@ void DbQuest::OnCreated() {
 }
 
 // ---------------------------------------------------------------------------
+// Events, costs and rewards: the rules' bodies.
+
+void DbEvent::OnCreated() {
+    DbLogic::OnCreated();
+    GetLogicRecordHooks().eventCreated(*this);
+}
+void DbEvent::OnFrame() {
+    Fire();
+}
+void DbEvent::Evaluate() {
+    DbLogic::Evaluate();
+    GetLogicRecordHooks().eventEvaluate(*this);
+}
+bool DbEvent::TestFor(DbCharacter* character) {
+    const LogicRecordHooks& hooks = GetLogicRecordHooks();
+    return hooks.eventTestFor ? hooks.eventTestFor(*this, character) : DbLogic::TestFor(character);
+}
+bool DbEvent::Fire() {
+    const LogicRecordHooks& hooks = GetLogicRecordHooks();
+    return hooks.eventFire ? hooks.eventFire(*this, nullptr) : DbLogic::Fire();
+}
+bool DbEvent::FireFor(DbCharacter* character) {
+    const LogicRecordHooks& hooks = GetLogicRecordHooks();
+    return hooks.eventFire ? hooks.eventFire(*this, character) : DbLogic::Fire();
+}
+
+void DbCost::Evaluate() {
+    DbLogic::Evaluate();
+    IsTrue = 1;
+}
+bool DbCost::TestFor(DbCharacter* character) {
+    const LogicRecordHooks& hooks = GetLogicRecordHooks();
+    return hooks.costTestFor ? hooks.costTestFor(*this, character) : DbLogic::TestFor(character);
+}
+
+void DbReward::Evaluate() {
+    DbLogic::Evaluate();
+    IsTrue = 1;
+}
+bool DbReward::TestFor(DbCharacter* character) {
+    const LogicRecordHooks& hooks = GetLogicRecordHooks();
+    return hooks.rewardTestFor ? hooks.rewardTestFor(*this, character)
+                               : DbLogic::TestFor(character);
+}
+
+// ---------------------------------------------------------------------------
 // The kinds.
 
 Atom DbCondition::GetKind() const {

@@ -20,6 +20,9 @@
 class DbCharacter;
 class DbCondition;
 class DbQuest;
+class DbCost;
+class DbEvent;
+class DbReward;
 class DbTrigger;
 
 // The game rules behind the conditions' and triggers' own operations, built
@@ -42,6 +45,17 @@ struct LogicRecordHooks {
     SeamEntry<void(DbTrigger& trigger)> triggerPartOfDay{"LogicRecordHooks::triggerPartOfDay"};
     SeamEntry<void(DbTrigger& trigger)> triggerUntrigger{"LogicRecordHooks::triggerUntrigger"};
     SeamEntry<void(DbQuest& quest)> questCreated{"LogicRecordHooks::questCreated"};
+    SeamEntry<void(DbEvent& event)> eventCreated{"LogicRecordHooks::eventCreated"};
+    SeamEntry<void(DbEvent& event)> eventEvaluate{"LogicRecordHooks::eventEvaluate"};
+    SeamEntry<bool(DbEvent& event, DbCharacter* character)> eventTestFor{
+        "LogicRecordHooks::eventTestFor"};
+    // Fires the event for the game (null) or for one character.
+    SeamEntry<bool(DbEvent& event, DbCharacter* character)> eventFire{
+        "LogicRecordHooks::eventFire"};
+    SeamEntry<bool(DbCost& cost, DbCharacter* character)> costTestFor{
+        "LogicRecordHooks::costTestFor"};
+    SeamEntry<bool(DbReward& reward, DbCharacter* character)> rewardTestFor{
+        "LogicRecordHooks::rewardTestFor"};
 };
 LogicRecordHooks& GetLogicRecordHooks();
 
@@ -161,6 +175,15 @@ class DbEvent : public DbLogic {
 public:
     DbEvent() = default;
     Atom GetKind() const override;  // "event"
+    // Each runs the rules' body (LogicRecordHooks); without it the logic
+    // base's behaviour stays. A frame fires the event for the game (auto
+    // events are on the game's per-frame list).
+    void OnCreated() override;
+    void OnFrame() override;
+    void Evaluate() override;
+    bool TestFor(DbCharacter* character) override;
+    bool Fire() override;
+    bool FireFor(DbCharacter* character) override;
     DB_SCHEMA_DECLARE();
 
     // 1-20 definition, 21 state.
@@ -192,6 +215,10 @@ public:
     DbCost() = default;
     Atom GetKind() const override;    // "cost"
     Atom GetFamily() const override;  // "function"
+    // A cost is always true once evaluated; whether a character can pay it is
+    // TestFor (the rules' body, LogicRecordHooks).
+    void Evaluate() override;
+    bool TestFor(DbCharacter* character) override;
     DB_SCHEMA_DECLARE();
 
     // 1-7, all definition.
@@ -208,6 +235,10 @@ class DbReward : public DbLogic {
 public:
     DbReward() = default;
     Atom GetKind() const override;  // "reward"
+    // A reward is always true once evaluated; whether it can go to a
+    // character is TestFor (the rules' body, LogicRecordHooks).
+    void Evaluate() override;
+    bool TestFor(DbCharacter* character) override;
     DB_SCHEMA_DECLARE();
 
     // 1-18, all definition.

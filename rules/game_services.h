@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "database/typed_value.h"
 #include "foundation/atom.h"
 #include "foundation/seam.h"
 #include "foundation/shared_array.h"
@@ -45,6 +46,24 @@ struct GameServices {
     // (LogRecordAction).
     SeamEntry<void(DbObject* record, Atom word1, Atom word2, Atom word3)> logRecordAction{
         "GameServices::logRecordAction"};
+
+    // One action line about a record for one player's interface alone (a
+    // reward's line to the player it went to).
+    SeamEntry<void(DbObject* player, DbObject* record, Atom word1, Atom word2, Atom word3)>
+        logRecordActionTo{"GameServices::logRecordActionTo"};
+
+    // ---- costs and rewards: what they take from and give to a character
+    // Cash up or down (never below 0 by removeCash).
+    SeamEntry<void(DbObject* character, int32_t amount)> addCash{"GameServices::addCash"};
+    SeamEntry<void(DbObject* character, int32_t amount)> removeCash{"GameServices::removeCash"};
+    SeamEntry<void(DbObject* character, float delta)> addAlignment{"GameServices::addAlignment"};
+    SeamEntry<void(DbObject* character, Atom ability)> learnAbility{"GameServices::learnAbility"};
+    // The items move to the character.
+    SeamEntry<void(DbObject* character, const RecordArray& items)> receiveItems{
+        "GameServices::receiveItems"};
+    // Whether every name matches a different carried item by definition.
+    SeamEntry<bool(DbObject* character, const AtomArray& names)> hasItemsByName{
+        "GameServices::hasItemsByName"};
 
     // ---- magic effects
     // The character loses that much health (resistances already applied).

@@ -14,8 +14,10 @@
 #include "foundation/log.h"
 #include "rules/game_clock.h"
 #include "rules/game_services.h"
+#include "rules/logic_events.h"
 #include "rules/logic_lists.h"
 #include "rules/logic_quests.h"
+#include "rules/logic_rewards.h"
 #include "rules/logic_triggers.h"
 
 namespace {
@@ -237,5 +239,44 @@ void InstallLogicRules() {
     // interface record.
     GetGameServices().logRecordAction = [](DbObject* record, Atom word1, Atom word2, Atom word3) {
         LogActionToPlayers(nullptr, record, word1, word2, word3);
+    };
+    // A reward's line to the one player it was granted to.
+    GetGameServices().logRecordActionTo = &LogActionToPlayers;
+    // Events start and end quests and write journal lines through the quest
+    // rules; ForEachQuest hands over only records of kind "quest".
+    StoryHooks& story = GetStoryHooks();
+    story.questCanStart = [](DbObject* quest) {
+        return QuestRules::CanStart(*static_cast<DbQuest*>(quest));
+    };
+    story.questCanEnd = [](DbObject* quest) {
+        return QuestRules::CanEnd(*static_cast<DbQuest*>(quest));
+    };
+    story.questCanStartFor = [](DbObject* quest, DbCharacter* character) {
+        return QuestRules::CanStartFor(*static_cast<DbQuest*>(quest), character);
+    };
+    story.questCanEndFor = [](DbObject* quest, DbCharacter* character) {
+        return QuestRules::CanEndFor(*static_cast<DbQuest*>(quest), character);
+    };
+    story.questStart = [](DbObject* quest) { QuestRules::Start(*static_cast<DbQuest*>(quest)); };
+    story.questClose = [](DbObject* quest) { QuestRules::Close(*static_cast<DbQuest*>(quest)); };
+    story.questStartFor = [](DbObject* quest, DbCharacter* character) {
+        QuestRules::StartFor(*static_cast<DbQuest*>(quest), character);
+    };
+    story.questEndFor = [](DbObject* quest, DbCharacter* character) {
+        QuestRules::EndFor(*static_cast<DbQuest*>(quest), character);
+    };
+    story.addJournalEntry = &AddJournalEntry;
+    hooks.eventCreated = &EventRules::OnCreated;
+    hooks.eventEvaluate = &EventRules::Evaluate;
+    hooks.eventTestFor = &EventRules::TestFor;
+    hooks.eventFire = &EventRules::Fire;
+    hooks.costTestFor = &CostRules::TestFor;
+    hooks.rewardTestFor = &RewardRules::TestFor;
+    GetGameServices().tryFireEvent = [](DbObject* event, DbObject* player) {
+        if (!ObjectPtr(event).IsKind(AtomOf<"event">())) return;
+        if (!ObjectPtr(player).IsFamily(AtomOf<"character">())) return;
+        auto* e = static_cast<DbEvent*>(event);
+        auto* character = static_cast<DbCharacter*>(player);
+        if (e->TestFor(character)) e->FireFor(character);
     };
 }

@@ -56,7 +56,9 @@ public:
     static bool Fire(DbCondition& condition, DbCharacter* character);
 };
 
-// Fills the conditions', triggers' and quests' hooks (LogicRecordHooks) and
-// the players' action lines (GameServices::logRecordAction). Called once at
-// start-up, before records are created or loaded.
+// Fills the logic records' hooks (LogicRecordHooks: conditions, triggers,
+// events, costs, rewards, quests), the players' action lines
+// (GameServices::logRecordAction and logRecordActionTo) and the game frame's
+// offer of a location event to a player (GameServices::tryFireEvent). Called once at start-up,
+// before records are created or loaded.
 void InstallLogicRules();

@@ -15,6 +15,7 @@
 #include "database/script_query.h"
 #include "interface/interface_hooks.h"
 #include "rules/game_services.h"
+#include "rules/logic_events.h"
 #include "shell/game/tests/demo_game.h"
 #include "shell/scene_hooks.h"
 #include "world/world_hooks.h"
@@ -35,8 +36,6 @@ const std::vector<std::string> kStillEmpty = {
     "CharacterQueryServices::resolvePath",
     // The records' travel operation.
     "WorldHooks::travel",
-    // The logic records' events and triggers.
-    "GameServices::tryFireEvent",
     // What the character records ask of the combat brain's behaviour and
     // their world objects.
     "CharacterLinks::brainFrameStep",
@@ -85,13 +84,12 @@ class Seams : public GameTest {};
 TEST_F(Seams, EveryEntryOfABuiltSubsystemIsFilledOnceTheServerStarted) {
     std::vector<std::string> empty;
     for (const std::vector<SeamEntryState>& table :
-         {SeamEntries(GetRecordServices()), SeamEntries(GetCharacterQueryServices()),
-          SeamEntries(GetWorldHooks()), SeamEntries(GetGameServices()),
-          SeamEntries(GetInterfaceHooks()), SeamEntries(GetSceneHooks()),
-          SeamEntries(GetCharacterRecordHooks()), SeamEntries(GetCharacterLinks()),
-          SeamEntries(GetBrainLinks()), SeamEntries(GetLogicRecordHooks()),
-          SeamEntries(GetPlayerInterfaceLinks()), SeamEntries(GetStrikeLinks())}) {
-        for (const SeamEntryState& entry : table) {
+         {
+        SeamEntries(GetRecordServices()), SeamEntries(GetCharacterQueryServices()),
+            SeamEntries(GetWorldHooks()), SeamEntries(GetGameServices()),
+            SeamEntries(GetInterfaceHooks()), SeamEntries(GetSceneHooks()),
+            SeamEntries(GetCharacterRecordHooks()), SeamEntries(GetCharacterLinks()),
+            for (const SeamEntryState& entry : table) {
             if (!entry.filled) empty.push_back(entry.name);
         }
     }
