@@ -84,12 +84,14 @@ class Seams : public GameTest {};
 TEST_F(Seams, EveryEntryOfABuiltSubsystemIsFilledOnceTheServerStarted) {
     std::vector<std::string> empty;
     for (const std::vector<SeamEntryState>& table :
-         {
-        SeamEntries(GetRecordServices()), SeamEntries(GetCharacterQueryServices()),
-            SeamEntries(GetWorldHooks()), SeamEntries(GetGameServices()),
-            SeamEntries(GetInterfaceHooks()), SeamEntries(GetSceneHooks()),
-            SeamEntries(GetCharacterRecordHooks()), SeamEntries(GetCharacterLinks()),
-            for (const SeamEntryState& entry : table) {
+         {SeamEntries(GetRecordServices()), SeamEntries(GetCharacterQueryServices()),
+          SeamEntries(GetWorldHooks()), SeamEntries(GetGameServices()),
+          SeamEntries(GetInterfaceHooks()), SeamEntries(GetSceneHooks()),
+          SeamEntries(GetCharacterRecordHooks()), SeamEntries(GetCharacterLinks()),
+          SeamEntries(GetBrainLinks()), SeamEntries(GetLogicRecordHooks()),
+          SeamEntries(GetPlayerInterfaceLinks()), SeamEntries(GetStrikeLinks()),
+          SeamEntries(GetStoryHooks())}) {
+        for (const SeamEntryState& entry : table) {
             if (!entry.filled) empty.push_back(entry.name);
         }
     }
