@@ -1,7 +1,8 @@
 #pragma once
 // What the character record's own operations ask of parts of the game that are
 // not built yet: the combat brain's behaviour, item moves, the location's
-// reach and the character's world object. Each part fills its entries when it
+// reach and the character's world object; and of the player's interface, which
+// sits above the characters. Each part fills its entries when it
 // is built (or its callers call it directly once it sits in or below the
 // characters); tests fake them. An empty entry gives its quiet result (nothing
 // done, false, null), and the first use of each is logged (foundation/seam.h).
@@ -32,6 +33,13 @@ struct CharacterLinks {
     // ---- the world object
     // A new world object for the character (null when none can be made).
     SeamEntry<RecordProxy*(DbCharacter& character)> createProxy{"CharacterLinks::createProxy"};
+
+    // ---- the player's interface (a record of the kind "interface")
+    // Whether the interface has a dialog open.
+    SeamEntry<bool(DbObject* interface)> isInDialog{"CharacterLinks::isInDialog"};
+    // The interface opens the dialog with the partner.
+    SeamEntry<void(DbObject* interface, DbObject* dialog, DbObject* partner)> dialogOn{
+        "CharacterLinks::dialogOn"};
 };
 
 // The one set of links; every entry empty until its owner fills it.
