@@ -53,6 +53,10 @@ const std::vector<std::string> kStillEmpty = {
     "CharacterLinks::brainTick",
     "CharacterLinks::scytheGemPass",
     "CharacterLinks::createProxy",
+    "CharacterLinks::actionBlock",
+    "CharacterLinks::actionReach",
+    "CharacterLinks::hasAction",
+    "CharacterLinks::playGuardPose",
 };
 
 class Seams : public GameTest {};
