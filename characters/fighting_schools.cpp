@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <unordered_map>
 
 #include "characters/character_abilities.h"
 #include "characters/character_links.h"
@@ -19,27 +20,33 @@ namespace {
 // The yaw limits of a move never come closer to straight ahead than this.
 constexpr float kNarrowestYaw = 2.5f;
 
-// What the moves of one rebuild are tested against.
+// What the moves of one rebuild are tested against, and where each hand
+// table's moves are by name.
 struct SchoolContext {
     DbCharacter& owner;
     Atom weaponType;
     bool shield;
+    std::unordered_map<int32_t, int32_t> moveIndex[FightingSchools::kSlotCount]
+                                                  [FightingSchools::kHandCount];
 };
 
-int32_t Entry(const TextDocument& block, const char* name) {
-    return block.FindEntry(AtomTable::Intern(name));
+// The lists of one school's block.
+struct SchoolLists {
+    bool found = false;
+    AtomArray guards;
+    AtomArray strikes;
+};
+
+AtomArray AtomList(const TextDocument& block, Atom key) {
+    return block.GetAtomList(block.FindEntry(key));
 }
 
-AtomArray AtomList(const TextDocument& block, const char* name) {
-    return block.GetAtomList(Entry(block, name));
+float Number(const TextDocument& block, Atom key, float current) {
+    return block.GetFloat(block.FindEntry(key), current);
 }
 
-float Number(const TextDocument& block, const char* name, float current) {
-    return block.GetFloat(Entry(block, name), current);
-}
-
-void Pair(const TextDocument& block, const char* name, float (&pair)[2]) {
-    const std::array<float, 2> values = block.GetVector2(Entry(block, name), pair[0], pair[1]);
+void Pair(const TextDocument& block, Atom key, float (&pair)[2]) {
+    const std::array<float, 2> values = block.GetVector2(block.FindEntry(key), pair[0], pair[1]);
     pair[0] = values[0];
     pair[1] = values[1];
 }
@@ -48,7 +55,7 @@ void Pair(const TextDocument& block, const char* name, float (&pair)[2]) {
 // for "no_shield", only while one is worn for "shield", and only for a weapon
 // type the move lists.
 bool ServesWeapon(const TextDocument& block, const SchoolContext& context) {
-    const AtomArray weapons = AtomList(block, "Weapons");
+    const AtomArray weapons = AtomList(block, AtomOf<"Weapons">());
     if (weapons.IndexOf(AtomOf<"no_shield">()) >= 0 && context.shield) return false;
     if (weapons.IndexOf(AtomOf<"shield">()) >= 0 && !context.shield) return false;
     return weapons.IndexOf(context.weaponType) >= 0;
@@ -62,7 +69,7 @@ bool FindMoveBlock(const SchoolContext& context, Atom action, TextDocument& bloc
 
 // The slot a move's block names; -1 outside 0-3.
 int32_t SlotOf(const TextDocument& block) {
-    const int32_t slot = block.GetInt(Entry(block, "Slot"), 0);
+    const int32_t slot = block.GetInt(block.FindEntry(AtomOf<"Slot">()), 0);
     return slot >= 0 && slot < FightingSchools::kSlotCount ? slot : -1;
 }
 
@@ -86,11 +93,11 @@ void AddGuards(CombatBrain& brain, const SchoolContext& context, Atom school, bo
             if (table.guard.IsValid() && !preferred) continue;
             table.guard = name;
             table.ability = school;
-            table.movement = block.GetAtom(Entry(block, "Movement"), table.movement);
+            table.movement = block.GetAtom(block.FindEntry(AtomOf<"Movement">()), table.movement);
             table.defendActions = AtomArray();
             table.dodgeActions = AtomArray();
-            table.dodges = AtomList(block, "Dodges");
-            table.defends = AtomList(block, "Defends");
+            table.dodges = AtomList(block, AtomOf<"Dodges">());
+            table.defends = AtomList(block, AtomOf<"Defends">());
         }
     }
 }
@@ -98,19 +105,19 @@ void AddGuards(CombatBrain& brain, const SchoolContext& context, Atom school, bo
 void FillMove(SchoolMove& move, Atom name, Atom school, const TextDocument& block) {
     move.name = name;
     move.ability = school;
-    move.MaxSpeed = Number(block, "MaxSpeed", move.MaxSpeed);
-    move.MinProficiency = Number(block, "MinProficiency", move.MinProficiency);
-    move.StaminaBurn = Number(block, "StaminaBurn", move.StaminaBurn);
-    Pair(block, "Bashing", move.Bashing);
-    Pair(block, "Piercing", move.Piercing);
-    Pair(block, "Probability", move.Probability);
-    move.Defends = AtomList(block, "Defends");
-    move.Dodges = AtomList(block, "Dodges");
-    move.Recoveries = AtomList(block, "Recoveries");
-    move.ShortRange = block.GetInt(Entry(block, "ShortRange"), 0) != 0 ? 1 : 0;
+    move.MaxSpeed = Number(block, AtomOf<"MaxSpeed">(), move.MaxSpeed);
+    move.MinProficiency = Number(block, AtomOf<"MinProficiency">(), move.MinProficiency);
+    move.StaminaBurn = Number(block, AtomOf<"StaminaBurn">(), move.StaminaBurn);
+    Pair(block, AtomOf<"Bashing">(), move.Bashing);
+    Pair(block, AtomOf<"Piercing">(), move.Piercing);
+    Pair(block, AtomOf<"Probability">(), move.Probability);
+    move.Defends = AtomList(block, AtomOf<"Defends">());
+    move.Dodges = AtomList(block, AtomOf<"Dodges">());
+    move.Recoveries = AtomList(block, AtomOf<"Recoveries">());
+    move.ShortRange = block.GetInt(block.FindEntry(AtomOf<"ShortRange">()), 0) != 0 ? 1 : 0;
 }
 
-void AddStrikes(CombatBrain& brain, const SchoolContext& context, Atom school, bool preferred,
+void AddStrikes(CombatBrain& brain, SchoolContext& context, Atom school, bool preferred,
                 const AtomArray& strikes) {
     TextDocument block;
     for (const Atom strike : strikes) {
@@ -122,12 +129,12 @@ void AddStrikes(CombatBrain& brain, const SchoolContext& context, Atom school, b
             SchoolHand& table = brain.schools[slot].hands[hand];
             // A strike needs a guard in its slot and hand.
             if (!table.guard.IsValid()) continue;
-            int32_t index = 0;
-            while (index < table.moves.Count() && table.moves[index].name != name)
-                ++index;
-            if (index < table.moves.Count() && !preferred) continue;
+            const auto [at, added] =
+                context.moveIndex[slot][hand].try_emplace(name.Value(), table.moves.Count());
+            const int32_t index = at->second;
+            if (!added && !preferred) continue;
             table.moves.MakeUnique();
-            if (index == table.moves.Count()) *table.moves.AppendOne() = SchoolMove();
+            if (added) *table.moves.AppendOne() = SchoolMove();
             FillMove(table.moves[index], name, school, block);
         }
     }
@@ -183,16 +190,28 @@ void FightingSchools::RebuildSchools(CombatBrain& brain) {
     if (!found) return;
     // A cursor of its own over the shared document.
     TextDocument document = *found;
-    const SchoolContext context{owner, weaponType, Equipment::HasShield(owner)};
+    SchoolContext context{owner, weaponType, Equipment::HasShield(owner), {}};
     const AtomArray schools = owner.Strikes;
+    // The first block of each known school, found in one pass.
+    std::unordered_map<int32_t, SchoolLists> blocks;
+    for (const Atom school : schools)
+        blocks.try_emplace(school.Value());
+    document.Rewind();
+    Atom kind;
+    Atom name;
+    while (document.NextBlockHeader(kind, name)) {
+        if (kind != AtomOf<"school">()) continue;
+        const auto known = blocks.find(name.Value());
+        if (known == blocks.end() || known->second.found) continue;
+        known->second = {true, AtomList(document, AtomOf<"Guards">()),
+                         AtomList(document, AtomOf<"Strikes">())};
+    }
     for (const Atom school : schools) {
+        const SchoolLists& lists = blocks[school.Value()];
+        if (!lists.found) continue;
         const bool preferred = IsPreferred(school, weaponType);
-        document.Rewind();
-        if (!document.FindBlock(AtomOf<"school">(), school)) continue;
-        const AtomArray guards = AtomList(document, "Guards");
-        const AtomArray strikes = AtomList(document, "Strikes");
-        AddGuards(brain, context, school, preferred, guards);
-        AddStrikes(brain, context, school, preferred, strikes);
+        AddGuards(brain, context, school, preferred, lists.guards);
+        AddStrikes(brain, context, school, preferred, lists.strikes);
     }
     for (SchoolSlot& slot : brain.schools) {
         for (int32_t hand = 0; hand < kHandCount; ++hand)
