@@ -1,5 +1,6 @@
 #include "shell/game/session_services.h"
 
+#include "characters/character_links.h"
 #include "characters/character_services.h"
 #include "characters/player_record.h"
 #include "database/routine_scheduler.h"
@@ -41,6 +42,12 @@ const ClientChannel* ClientLinkAt(int index) {
         return nullptr;
     }
     return clients[index].interface->GetClientLink();
+}
+
+// The interface record behind a record of the kind "interface"; null otherwise.
+DbInterface* AsInterface(DbObject* record) {
+    return ObjectPtr(record).IsKind(AtomOf<"interface">()) ? static_cast<DbInterface*>(record)
+                                                           : nullptr;
 }
 
 }  // namespace
@@ -113,5 +120,14 @@ void InstallSessionServices() {
     interfaceHooks.requestLoadSlot = [] { GameSession::Instance().RequestLoadSlot(); };
     interfaceHooks.setPendingClockTicks = [](int32_t turns) {
         GameSession::Instance().SetPendingClockTicks(turns);
+    };
+
+    CharacterLinks& links = GetCharacterLinks();
+    links.isInDialog = [](DbObject* record) {
+        DbInterface* interface = AsInterface(record);
+        return interface && interface->IsInDialog();
+    };
+    links.dialogOn = [](DbObject* record, DbObject* dialog, DbObject* partner) {
+        if (DbInterface* interface = AsInterface(record)) interface->DialogOn(dialog, partner);
     };
 }

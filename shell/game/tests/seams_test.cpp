@@ -7,15 +7,19 @@
 
 #include "characters/brain_links.h"
 #include "characters/character_links.h"
+#include "characters/dialogs.h"
 #include "characters/player_record.h"
 #include "characters/strike_resolution.h"
 #include "database/db_character.h"
 #include "database/db_logic.h"
+#include "database/db_world.h"
 #include "database/record_services.h"
 #include "database/script_query.h"
+#include "interface/db_interface.h"
 #include "interface/interface_hooks.h"
 #include "rules/game_services.h"
 #include "rules/logic_events.h"
+#include "shell/game/game_session.h"
 #include "shell/game/tests/demo_game.h"
 #include "shell/scene_hooks.h"
 #include "world/world_hooks.h"
@@ -42,6 +46,10 @@ const std::vector<std::string> kStillEmpty = {
     "CharacterLinks::brainTick",
     "CharacterLinks::scytheGemPass",
     "CharacterLinks::createProxy",
+    "CharacterLinks::actionBlock",
+    "CharacterLinks::actionReach",
+    "CharacterLinks::hasAction",
+    "CharacterLinks::playGuardPose",
     // What the combat brain asks of the characters' world objects and action
     // queues, of the request makers and of the combat rolls.
     "BrainLinks::hasActionQueue",
@@ -96,6 +104,41 @@ TEST_F(Seams, EveryEntryOfABuiltSubsystemIsFilledOnceTheServerStarted) {
         }
     }
     EXPECT_EQ(empty, kStillEmpty);
+}
+
+// A character's contact dialog reaches the player's interface through the links
+// the server filled: the dialog opens there (the client hears "dialog_on"), and
+// while it is open the next contact offers no dialog.
+TEST_F(Seams, AContactDialogOpensOnThePlayersInterface) {
+    StartRunning();
+    DbPlayer* hero = Player();
+    ASSERT_NE(hero, nullptr);
+    DbInterface* interface = GameSession::Instance().Clients()[0].interface;
+    ASSERT_NE(interface, nullptr);
+    ASSERT_EQ(hero->Interface, interface);
+    ASSERT_FALSE(interface->IsInDialog());
+
+    DbDialog greeting;
+    greeting.SetId(AtomTable::Intern("DLG_Greeting"));
+    DbDialog other;
+    other.SetId(AtomTable::Intern("DLG_Other"));
+    DbCharacter elder;
+    elder.SetId(AtomTable::Intern("CHA_Elder"));
+    *elder.OnPlayerContactEvents.AppendOne() = &greeting;
+    CharacterDialogs::OnPlayerContact(elder, hero, 0);
+    EXPECT_TRUE(interface->IsInDialog());
+    int heard = 0;
+    for (const auto& message : TextMessages(Poll()))
+        heard += message.messageClass == "dialog_on" ? 1 : 0;
+    EXPECT_EQ(heard, 1);
+
+    elder.OnPlayerContactEvents = RecordArray();
+    *elder.OnPlayerContactEvents.AppendOne() = &other;
+    CharacterDialogs::OnPlayerContact(elder, hero, 0);
+    for (const auto& message : TextMessages(Poll()))
+        EXPECT_NE(message.messageClass, "dialog_on");
+    interface->DialogOff();
+    EXPECT_FALSE(interface->IsInDialog());
 }
 
 }  // namespace
