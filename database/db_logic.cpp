@@ -1,5 +1,6 @@
 #include "database/db_logic.h"
 
+#include "database/db_world.h"
 #include "database/record_services.h"
 
 namespace {
@@ -275,6 +276,14 @@ Atom DbCondition::GetKind() const {
 Atom DbTrigger::GetKind() const {
     return AtomOf<"trigger">();
 }
+void DbEvent::OnCreated() {
+    DbLogic::OnCreated();
+    ReleaseProxy();
+    if (GetWorldRecordHooks().createEventProxy) {
+        SetProxy(GetWorldRecordHooks().createEventProxy(this));
+    }
+}
+
 Atom DbEvent::GetKind() const {
     return AtomOf<"event">();
 }

@@ -159,6 +159,9 @@ class DbEvent : public DbLogic {
 public:
     DbEvent() = default;
     Atom GetKind() const override;  // "event"
+    // After creation and loading: marks the record dirty and builds the
+    // event's world object anew (none without an "Object" definition).
+    void OnCreated() override;
     DB_SCHEMA_DECLARE();
 
     // 1-20 definition, 21 state.

@@ -33,10 +33,6 @@ const std::vector<std::string> kStillEmpty = {
     "CharacterQueryServices::queueAbility",
     "CharacterQueryServices::proxyHeading",
     "CharacterQueryServices::resolvePath",
-    // The records' travel operation, and the characters' side of magic
-    // objects.
-    "WorldHooks::travel",
-    "WorldHooks::applyMagic",
     "GameServices::cancelAllActions",
     // The logic records' events and triggers.
     "GameServices::tryFireEvent",
