@@ -237,9 +237,8 @@ void ScriptHost::OnCollision(Atom state, PathFootprint& own, PathFootprint& othe
     if (self && partner && Footprints.contact) Footprints.contact(self, state, own.kind, partner);
     const Atom callback = GetVarAtom(AtomOf<"cbCollision">());
     if (!callback.IsValid()) return;
-    const Atom path = partner && Footprints.pathOf
-                          ? AtomTable::InternString(Footprints.pathOf(partner))
-                          : Atom();
+    const Atom path =
+        partner && Footprints.pathOf ? AtomTable::InternString(Footprints.pathOf(partner)) : Atom();
     SetVarAtom(AtomOf<"$">(), path);
     FireEvent(state, callback, 0.0f, -1);
 }

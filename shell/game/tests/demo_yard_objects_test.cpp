@@ -128,19 +128,15 @@ TEST_F(DemoYardObjects, TheDoorSwingsOpenOverTheFramesAndItsTraceListsItsEvents)
         if (bar != std::string::npos) events.push_back(line.substr(bar + 2));
     }
     const std::vector<std::string> expected = {
-        "   VISUAL Create",
-        ">> DOOR unlatch",
+        "   VISUAL Create", ">> DOOR unlatch",
         "XX VISUAL Show",  // the door has no handler for it
-        "   DOOR unlatch",
-        ">> DOOR open",
-        "   DOOR open",
+        "   DOOR unlatch",  ">> DOOR open",    "   DOOR open",
     };
     ASSERT_GE(events.size(), expected.size());
     // The first show of this run: the lines written by this test's frames.
     std::vector<std::string> starts;
     for (size_t i = 0; i < expected.size(); ++i) {
-        starts.push_back(events[events.size() - expected.size() + i].substr(
-            0, expected[i].size()));
+        starts.push_back(events[events.size() - expected.size() + i].substr(0, expected[i].size()));
     }
     EXPECT_EQ(starts, expected);
 }
