@@ -26,6 +26,7 @@
 #include "rules/game_services.h"
 #include "rules/location_rules.h"
 #include "rules/logic_events.h"
+#include "rules/magic_effect.h"
 #include "rules/record_effects.h"
 #include "world/world_hooks.h"
 
@@ -106,6 +107,13 @@ void InstallCharacterServices() {
     hooks.invalidate = &CharacterRecord::Invalidate;
     hooks.onPartOfDay = &CharacterRecord::OnPartOfDay;
     hooks.onFrame = &CharacterRecord::OnFrame;
+
+    // Spells that reach a character (a spell aimed at it, a magic object's
+    // hit) add or renew a copy of their effect on it.
+    GetWorldHooks().applyMagic = [](DbObject* record, const MagicEffect* effect) {
+        DbCharacter* character = AsCharacter(record);
+        if (character && effect) CharacterMagic::ApplyMagic(*character, *effect);
+    };
 
     GameServices& game = GetGameServices();
     game.runningPriority = &GetRunningPriority;

@@ -1,5 +1,6 @@
 #include "database/db_logic.h"
 
+#include "database/db_world.h"
 #include "database/record_services.h"
 
 namespace {
@@ -276,6 +277,12 @@ void DbQuest::OnCreated() {
 
 void DbEvent::OnCreated() {
     DbLogic::OnCreated();
+    // The event's world object is built anew (none without an "Object"
+    // definition) before the rules link the event to what it depends on.
+    ReleaseProxy();
+    if (GetWorldRecordHooks().createEventProxy) {
+        SetProxy(GetWorldRecordHooks().createEventProxy(this));
+    }
     GetLogicRecordHooks().eventCreated(*this);
 }
 void DbEvent::OnFrame() {
@@ -326,6 +333,8 @@ Atom DbCondition::GetKind() const {
 Atom DbTrigger::GetKind() const {
     return AtomOf<"trigger">();
 }
+}
+
 Atom DbEvent::GetKind() const {
     return AtomOf<"event">();
 }

@@ -177,7 +177,9 @@ public:
     Atom GetKind() const override;  // "event"
     // Each runs the rules' body (LogicRecordHooks); without it the logic
     // base's behaviour stays. A frame fires the event for the game (auto
-    // events are on the game's per-frame list).
+    // events are on the game's per-frame list). After creation and loading
+    // the event's world object is built anew first (none without an "Object"
+    // definition).
     void OnCreated() override;
     void OnFrame() override;
     void Evaluate() override;

@@ -10,6 +10,7 @@
 #include "database/db_schema.h"
 
 class DbCharacter;
+class DbEvent;
 class DbExit;
 class DbGame;
 class DbLocation;
@@ -38,6 +39,8 @@ struct WorldRecordHooks {
     RecordProxy* (*createLocationProxy)(DbLocation* record) = nullptr;
     RecordProxy* (*createExitProxy)(DbExit* record) = nullptr;
     RecordProxy* (*createPropProxy)(DbProp* record) = nullptr;
+    // Null for an event without an "Object" definition.
+    RecordProxy* (*createEventProxy)(DbEvent* record) = nullptr;
 };
 WorldRecordHooks& GetWorldRecordHooks();
 

@@ -15,7 +15,6 @@
 #include "rules/logic_conditions.h"
 #include "rules/logic_lists.h"
 #include "rules/logic_rewards.h"
-#include "world/object_proxies.h"
 
 namespace {
 
@@ -198,8 +197,6 @@ void EventRules::OnCreated(DbEvent& e) {
         for (DbObject* record : *list)
             AddDependent(record, &e);
     }
-    e.ReleaseProxy();
-    if (EventProxy* proxy = EventProxy::Create(&e)) e.SetProxy(proxy);
 }
 
 void EventRules::Evaluate(DbEvent& e) {

@@ -67,8 +67,8 @@ class EventRules {
 public:
     // After create, load and world link (the logic base's step first): an
     // auto event joins the game's per-frame list; the event becomes a
-    // dependent of its condition, sub-events and quests; its world object is
-    // made again (none without an "Object" section).
+    // dependent of its condition, sub-events and quests (the record has built
+    // its world object before).
     static void OnCreated(DbEvent& event);
     // IsTrue: not spent (IsOnce), the condition true, the sub-events by the
     // operator, the quests able to start and end.

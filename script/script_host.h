@@ -19,6 +19,7 @@
 #include "foundation/vec3.h"
 #include "script/motion_channel.h"
 #include "script/pending_event.h"
+#include "script/script_footprint.h"
 #include "script/script_table.h"
 #include "script/script_value.h"
 #include "script/script_variables.h"
@@ -252,6 +253,48 @@ public:
     // "speedMove", "speedTurn", "size", "scale", "dim", "FOCUS"; (0, 0, 0) for
     // any other name.
     Vec3 GetVectorValue(Atom name);
+
+    // ---- footprints: the object's presence in its location
+    // Entering (true): the footprint takes the world object's shape for its
+    // shape-value name and joins the present and moved footprints of the host's
+    // location. Leaving (false): its contacts end ("OFF" to each side that
+    // reacts to the other) and it leaves the location that holds it. A
+    // footprint that blocks path cells marks (enter) or clears (leave) the cells
+    // under it. Nothing without a world object or for flags 0; entering needs
+    // the host's location, leaving the one that holds the footprint.
+    void UpdatePathOccupancy(bool enter, PathFootprint& footprint);
+    // The footprint follows its world object: cells under the old shape are
+    // cleared, the new shape taken and its cells marked (when it blocks cells),
+    // and it joins the moved footprints of the location that holds it. World
+    // objects call it when TakeMovedFlag reports a move.
+    void MovePathOccupancy(PathFootprint& footprint);
+    // A contact of `own` with `other` began or ended (`state` "ON" or "OFF"):
+    // the world object hears of it (OnContact) when both footprints belong to
+    // world objects; then, when "cbCollision" holds a name, "$" becomes the
+    // object path of the other world object (-1 without one) and the event
+    // (state, that name) fires from the first table.
+    void OnCollision(Atom state, PathFootprint& own, PathFootprint& other);
+
+    // What the footprint calls need of the world objects and their locations;
+    // the world layer fills them at start-up. An entry left null skips its step.
+    struct FootprintServices {
+        // The shape the host's world object presents for the shape-value name.
+        FootprintShape (*shapeOf)(ScriptHost& host, Atom shapeName) = nullptr;
+        // The footprint joins the location's present and moved footprints.
+        void (*enter)(RecordProxy* location, PathFootprint& footprint) = nullptr;
+        // The footprint leaves the location that holds it: its contacts end.
+        void (*leave)(PathFootprint& footprint) = nullptr;
+        // The footprint joins the moved footprints of the location that holds it.
+        void (*moved)(PathFootprint& footprint) = nullptr;
+        // Marks (or clears) the path-grid cells under the footprint's shape.
+        void (*markCells)(PathFootprint& footprint, bool mark) = nullptr;
+        // The world object `self` hears of a contact with `other`
+        // (OnContact with the state and the own footprint's kind).
+        void (*contact)(RecordProxy* self, Atom state, int32_t kind, RecordProxy* other) = nullptr;
+        // The object path text of a world object.
+        SharedString (*pathOf)(RecordProxy* proxy) = nullptr;
+    };
+    static FootprintServices Footprints;
 
     // The shape figures of a model definition that the shape values read.
     struct DefinitionShape {

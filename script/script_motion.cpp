@@ -1,6 +1,7 @@
 // Motion channels: the "PLAY" command that starts them and the host's update,
 // whose engine pass moves, turns and scales the model part by them and whose
-// logic pass counts the delayed events down and reports world collisions.
+// logic pass counts the delayed events down and reports world collisions, and
+// the report of contacts between objects.
 
 #include "script/motion_channel.h"
 #include "script/script_host.h"
@@ -228,4 +229,16 @@ void ScriptHost::AdvanceChannels(float dt) {
     if (turned) model->SetRotation(rotation);
     model->Update();
     StoreModelPlacement(*model);
+}
+
+void ScriptHost::OnCollision(Atom state, PathFootprint& own, PathFootprint& other) {
+    RecordProxy* self = GetProxy();
+    RecordProxy* partner = other.owner ? other.owner->GetProxy() : nullptr;
+    if (self && partner && Footprints.contact) Footprints.contact(self, state, own.kind, partner);
+    const Atom callback = GetVarAtom(AtomOf<"cbCollision">());
+    if (!callback.IsValid()) return;
+    const Atom path =
+        partner && Footprints.pathOf ? AtomTable::InternString(Footprints.pathOf(partner)) : Atom();
+    SetVarAtom(AtomOf<"$">(), path);
+    FireEvent(state, callback, 0.0f, -1);
 }

@@ -15,6 +15,7 @@ void (*ScriptHost::SetOwnerPlacement)(ScriptHost& host, const Vec3& position,
 bool (*ScriptHost::ReadDefinitionShape)(const ModelDefinition* definition,
                                         DefinitionShape& shape) = nullptr;
 Vec3 (*ScriptHost::PlayerFocusPosition)(ScriptHost& host) = nullptr;
+ScriptHost::FootprintServices ScriptHost::Footprints;
 
 void ScriptHost::ApplyModelPlacement() {
     TLTOModel* model = PlacedModel();
@@ -120,4 +121,41 @@ Vec3 ScriptHost::GetVectorValue(Atom name) {
     if (name == AtomOf<"scale">()) return model->GetScale();
     if (name == AtomOf<"dim">()) return model->GetDims();
     return Vec3();
+}
+
+namespace {
+
+// Marks or clears the footprint's cells and remembers whether they are marked.
+void MarkFootprintCells(PathFootprint& footprint, bool mark) {
+    if (!ScriptHost::Footprints.markCells) return;
+    ScriptHost::Footprints.markCells(footprint, mark);
+    footprint.cellsMarked = mark ? 1 : 0;
+}
+
+}  // namespace
+
+void ScriptHost::UpdatePathOccupancy(bool enter, PathFootprint& footprint) {
+    if (!GetProxy() || footprint.flags == 0) return;
+    if (enter) {
+        if (!location_) return;
+        if (Footprints.shapeOf) footprint.shape = Footprints.shapeOf(*this, footprint.shapeName);
+        if (Footprints.enter) Footprints.enter(location_, footprint);
+        if (footprint.MarksCells()) MarkFootprintCells(footprint, true);
+        return;
+    }
+    // The cells are cleared while the footprint is still in its location; its
+    // contacts then end there, whether or not this host is still active: an
+    // object that hid must not stay listed.
+    if (footprint.cellsMarked) MarkFootprintCells(footprint, false);
+    if (Footprints.leave) Footprints.leave(footprint);
+}
+
+void ScriptHost::MovePathOccupancy(PathFootprint& footprint) {
+    if (!GetProxy() || footprint.flags == 0) return;
+    // The cells marked before go even when the footprint was switched off
+    // since: a switched-off object blocks nothing.
+    if (footprint.cellsMarked) MarkFootprintCells(footprint, false);
+    if (Footprints.shapeOf) footprint.shape = Footprints.shapeOf(*this, footprint.shapeName);
+    if (footprint.MarksCells()) MarkFootprintCells(footprint, true);
+    if (Footprints.moved) Footprints.moved(footprint);
 }

@@ -8,6 +8,7 @@
 #include "foundation/random_int.h"
 #include "foundation/text_document.h"
 #include "world/magic_proxy.h"
+#include "world/model_part.h"
 #include "world/proxy_properties.h"
 #include "world/world_hooks.h"
 
@@ -351,7 +352,9 @@ void LocationProxy::BuildDecor() {
         // A Show handler that hid the location has released the decor.
         if (IsHidden() || k >= decorHosts_.Count()) break;
         const SharedString name = ObjectHandle::Format(spot.name, spot.index);
-        TLTOModel* model = new TLTOModel();
+        // The game's model part: the decor has its engine model, instance and
+        // effects while the location is shown.
+        ModelPart* model = new ModelPart();
         ScriptHost* host = new ScriptHost(model, Intern("Decor"), spot.name, "Props", name);
         host->Show(true);
         model->SetRotation(spot.orientation);

@@ -361,5 +361,9 @@ void InstallWorldServices() {
     GetWorldRecordHooks().createPropProxy = [](DbProp* record) -> RecordProxy* {
         return PropProxy::Create(record);
     };
+    GetWorldRecordHooks().createEventProxy = [](DbEvent* record) -> RecordProxy* {
+        return EventProxy::Create(record);
+    };
     InstallMagicServices();
+    InstallFootprintServices();
 }

@@ -310,7 +310,7 @@ void MagicProxy::Update(int32_t phase) {
     MagicProxyBase::Update(phase);
     host_.Update(phase);
     if (phase == 0 && wasShown && !IsHidden() && host_.TakeMovedFlag())
-        MoveFootprint(*this, footprint_);
+        host_.MovePathOccupancy(footprint_);
 }
 
 void MagicProxy::SetShown(bool shown) {
@@ -319,12 +319,8 @@ void MagicProxy::SetShown(bool shown) {
     if (!shown) FireVisualEvent(AtomOf<"Hide">());
     host_.Show(shown);
     host_.ApplyModelPlacement();
-    if (shown) {
-        EnterFootprint(*this, footprint_, static_cast<WorldProxy*>(host_.Location()));
-        FireVisualEvent(AtomOf<"Show">());
-    } else {
-        LeaveFootprint(footprint_);
-    }
+    host_.UpdatePathOccupancy(shown, footprint_);
+    if (shown) FireVisualEvent(AtomOf<"Show">());
 }
 
 Atom MagicProxy::SelectHitSwitch(const MagicRequest& request, DbObject* record) {

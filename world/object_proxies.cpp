@@ -57,6 +57,25 @@ ObjectProxy<K>::ObjectProxy(DbObject* record)
             OwnerName(record)) {}
 
 template <class K>
+ObjectProxy<K>::~ObjectProxy() {
+    // Without an owner the dying object's scripts hear nothing; its partners
+    // hear "OFF", and the cells it marked are cleared.
+    footprint_.owner = nullptr;
+    host_.UpdatePathOccupancy(false, footprint_);
+}
+
+template <class K>
+FootprintValues ObjectProxy<K>::Footprint() const {
+    FootprintValues values;
+    values.active = footprint_.active != 0;
+    values.mask = footprint_.mask;
+    values.kind = footprint_.kind;
+    values.flags = footprint_.flags;
+    values.radiusName = footprint_.shapeName;
+    return values;
+}
+
+template <class K>
 void ObjectProxy<K>::Finish(bool collider, const FootprintValues& footprint) {
     model_.SetOwner(this, this->record_);
     BindCommonProperties(host_, this);
@@ -65,7 +84,13 @@ void ObjectProxy<K>::Finish(bool collider, const FootprintValues& footprint) {
         host_.BindVariable(AtomOf<"fCollider">(), TypedValue::BindInteger(&collider_), false);
     }
     host_.CreateVarsFromRecord(AtomArray());
-    footprint_ = footprint;
+    footprint_.active = footprint.active ? 1 : 0;
+    footprint_.mask = footprint.mask;
+    footprint_.kind = footprint.kind;
+    footprint_.flags = footprint.flags;
+    footprint_.contacts = FootprintList();
+    footprint_.owner = &host_;
+    footprint_.shapeName = footprint.radiusName;
 }
 
 template <class K>
@@ -125,19 +150,31 @@ template <class K>
 void ObjectProxy<K>::UpdateFootprint(int32_t phase, bool followCollider) {
     if (phase != 0 || IsHidden() || footprint_.flags == 0) return;
     const bool moved = model_.TakePlacementDirty();
-    if (!followCollider) return;
-    const bool active = collider_ != 0;
-    if (moved || footprint_.active != active) footprint_.active = active;
+    if (!followCollider) {
+        if (moved) host_.MovePathOccupancy(footprint_);
+        return;
+    }
+    const uint8_t active = collider_ != 0 ? 1 : 0;
+    if (moved || footprint_.active != active) {
+        footprint_.active = active;
+        host_.MovePathOccupancy(footprint_);
+    }
 }
 
 template <class K>
-void ObjectProxy<K>::Show(bool shown) {
+void ObjectProxy<K>::Show(bool shown, bool withFootprint) {
     if (shown == !IsHidden()) return;
     WorldProxy::CommandScope scope;
-    if (!shown) this->FireVisualEvent(AtomOf<"Hide">());
+    if (!shown) {
+        if (withFootprint) host_.UpdatePathOccupancy(false, footprint_);
+        this->FireVisualEvent(AtomOf<"Hide">());
+    }
     host_.Show(shown);
     ApplyPlacement();
-    if (shown) this->FireVisualEvent(AtomOf<"Show">());
+    if (shown) {
+        if (withFootprint) host_.UpdatePathOccupancy(true, footprint_);
+        this->FireVisualEvent(AtomOf<"Show">());
+    }
 }
 
 template class ObjectProxy<DbEvent>;

@@ -27,6 +27,7 @@
 #include "foundation/atom.h"
 #include "script/script_host.h"
 #include "world/model_part.h"
+#include "world/path_footprint.h"
 #include "world/record_proxy.h"
 
 struct ModelDefinition;
@@ -65,7 +66,10 @@ namespace world {
 template <class K>
 class ObjectProxy : public RecordProxy<K> {
 public:
-    ~ObjectProxy() override = default;
+    // The footprint leaves its location first: its partners hear the
+    // contacts end (the dying object's scripts hear nothing) and its cells
+    // are cleared.
+    ~ObjectProxy() override;
 
     void SetVarReference(Atom name, DbObject* record) override {
         host_.SetVarReference(name, record);
@@ -90,12 +94,23 @@ public:
     bool IsEventPending(Atom event, Atom param) override {
         return host_.IsEventPending(event, param);
     }
+    // The shape, icon and vector values and the socket address are the
+    // host's; the footprint's shape is read through them.
+    float GetShapeValue(Atom name) override { return host_.GetShapeValue(name); }
+    Atom GetIcon(Atom name) override { return host_.GetIcon(name); }
+    Vec3 GetVectorValue(Atom name) override { return host_.GetVectorValue(name); }
+    SharedString GetSocketAddress(Atom group, Atom name, int32_t number) override {
+        return host_.GetSocketTransform(group, name, number);
+    }
     // The model part takes the stored orientation, then the stored position.
     void ApplyPlacement() override;
 
     ScriptHost& Host() { return host_; }
     ModelPart& Model() { return model_; }
-    const FootprintValues& Footprint() const { return footprint_; }
+    // The footprint's values now; the footprint itself, which the location
+    // holds while the object is shown (flags not 0).
+    FootprintValues Footprint() const;
+    PathFootprint& Presence() { return footprint_; }
 
 protected:
     explicit ObjectProxy(DbObject* record);
@@ -110,16 +125,17 @@ protected:
     bool UpdateVisualAndHost(int32_t phase);
     // The collider switch and the placement decide the footprint after an
     // update of phase 0: a moved object or a changed switch sets the
-    // footprint's active state from "fCollider".
+    // footprint's active state from "fCollider" and moves it in the location.
     void UpdateFootprint(int32_t phase, bool followCollider);
-    // Hiding fires "VISUAL" "Hide" first; the host shows or hides and the
-    // placement is applied; showing fires "VISUAL" "Show" after. Nothing when
-    // the object is in that state already.
-    void Show(bool shown);
+    // Hiding takes the footprint out of the location and fires "VISUAL"
+    // "Hide"; the host shows or hides and the placement is applied; showing
+    // registers the footprint and fires "VISUAL" "Show" after. Nothing when the
+    // object is in that state already. `withFootprint` is false for items.
+    void Show(bool shown, bool withFootprint);
 
     ModelPart model_;
     ScriptHost host_;
-    FootprintValues footprint_;
+    PathFootprint footprint_;
     int32_t collider_ = 1;
 };
 
@@ -131,7 +147,7 @@ public:
     // Null when no "Object" document of the record's id exists.
     static EventProxy* Create(DbObject* record);
     void Update(int32_t phase) override;
-    void SetShown(bool shown) override { Show(shown); }
+    void SetShown(bool shown) override { Show(shown, true); }
 
 private:
     explicit EventProxy(DbObject* record) : ObjectProxy(record) {}
@@ -141,7 +157,7 @@ class ExitProxy : public world::ObjectProxy<DbExit> {
 public:
     static ExitProxy* Create(DbObject* record);
     void Update(int32_t phase) override;
-    void SetShown(bool shown) override { Show(shown); }
+    void SetShown(bool shown) override { Show(shown, true); }
 
 private:
     explicit ExitProxy(DbObject* record) : ObjectProxy(record) {}
@@ -151,7 +167,7 @@ class ItemProxy : public world::ObjectProxy<DbItem> {
 public:
     static ItemProxy* Create(DbObject* record);
     void Update(int32_t phase) override;
-    void SetShown(bool shown) override { Show(shown); }
+    void SetShown(bool shown) override { Show(shown, false); }
 
 private:
     explicit ItemProxy(DbObject* record) : ObjectProxy(record) {}
@@ -162,7 +178,7 @@ class PropProxy : public world::ObjectProxy<DbProp> {
 public:
     static PropProxy* Create(DbObject* record);
     void Update(int32_t phase) override;
-    void SetShown(bool shown) override { Show(shown); }
+    void SetShown(bool shown) override { Show(shown, true); }
 
 private:
     explicit PropProxy(DbObject* record) : ObjectProxy(record) {}

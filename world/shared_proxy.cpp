@@ -47,32 +47,6 @@ SharedArray<WorldProxy*, 8> PathFootprint::ListContactModels() const {
     return models;
 }
 
-namespace {
-
-bool MarksCells(const PathFootprint& footprint) {
-    return (footprint.flags & PathFootprint::kMarksCells) != 0 && footprint.active;
-}
-
-}  // namespace
-
-void EnterFootprint(WorldProxy& owner, PathFootprint& footprint, WorldProxy* location) {
-    if (footprint.flags == 0 || !LocationProxy::FromProxy(location)) return;
-    footprint.shape = owner.GetFootprintShape(footprint.shapeName);
-    LocationProxy::AddPresent(location, &footprint);
-    LocationProxy::AddMoved(location, &footprint);
-    if (MarksCells(footprint)) LocationProxy::MarkPathOccupancy(location, &footprint, true);
-}
-
-void MoveFootprint(WorldProxy& owner, PathFootprint& footprint) {
-    LocationProxy* location = LocationProxy::FindBySerial(footprint.presentIn);
-    if (!location) return;
-    const bool marked = MarksCells(footprint);
-    if (marked) LocationProxy::MarkPathOccupancy(location, &footprint, false);
-    footprint.shape = owner.GetFootprintShape(footprint.shapeName);
-    if (marked) LocationProxy::MarkPathOccupancy(location, &footprint, true);
-    LocationProxy::AddMoved(location, &footprint);
-}
-
 void LeaveFootprint(PathFootprint& footprint) {
     LocationProxy* location = LocationProxy::FindBySerial(footprint.presentIn);
     if (!location) {
@@ -80,7 +54,52 @@ void LeaveFootprint(PathFootprint& footprint) {
         return;
     }
     LocationProxy::RemoveContacts(location, &footprint);
-    if (MarksCells(footprint)) LocationProxy::MarkPathOccupancy(location, &footprint, false);
+}
+
+namespace {
+
+FootprintShape OwnerShape(ScriptHost& host, Atom shapeName) {
+    auto* owner = static_cast<WorldProxy*>(host.GetProxy());
+    return owner ? owner->GetFootprintShape(shapeName) : FootprintShape();
+}
+
+void EnterLocation(RecordProxy* location, PathFootprint& footprint) {
+    auto* place = static_cast<WorldProxy*>(location);
+    LocationProxy::AddPresent(place, &footprint);
+    LocationProxy::AddMoved(place, &footprint);
+}
+
+void FootprintMoved(PathFootprint& footprint) {
+    LocationProxy::AddMoved(LocationProxy::FindBySerial(footprint.presentIn), &footprint);
+}
+
+// Only a footprint standing in a location has cells of its own: one that never
+// entered must not clear the cells of others under a stale shape.
+void MarkCells(PathFootprint& footprint, bool mark) {
+    if (LocationProxy* location = LocationProxy::FindBySerial(footprint.presentIn))
+        LocationProxy::MarkPathOccupancy(location, &footprint, mark);
+}
+
+void TellContact(RecordProxy* self, Atom state, int32_t kind, RecordProxy* other) {
+    if (PlacedProxy* placed = FindVisualComponent(static_cast<WorldProxy*>(self)))
+        placed->OnContact(state, kind, static_cast<WorldProxy*>(other));
+}
+
+SharedString PathOf(RecordProxy* proxy) {
+    return static_cast<WorldProxy*>(proxy)->GetNodeAddress(Atom(), Atom(), 0);
+}
+
+}  // namespace
+
+void InstallFootprintServices() {
+    ScriptHost::FootprintServices& services = ScriptHost::Footprints;
+    services.shapeOf = &OwnerShape;
+    services.enter = &EnterLocation;
+    services.leave = &LeaveFootprint;
+    services.moved = &FootprintMoved;
+    services.markCells = &MarkCells;
+    services.contact = &TellContact;
+    services.pathOf = &PathOf;
 }
 
 WorldProxy* LocationProxy::SpawnMagic(const MagicRequest& request) {

@@ -12,10 +12,12 @@ void InstallMagicServices();
 class WorldProxy;
 struct PathFootprint;
 
-// A footprint's life in a location: entering (its shape taken from the owner
-// object, present and moved, cells marked when it blocks them), moving and
-// leaving (its contacts ended, its cells cleared). A footprint with flags 0 is
-// never registered; nothing without a location.
-void EnterFootprint(WorldProxy& owner, PathFootprint& footprint, WorldProxy* location);
-void MoveFootprint(WorldProxy& owner, PathFootprint& footprint);
+// The location side of the script host's footprint calls
+// (ScriptHost::Footprints): entering, moving, leaving, marking cells and the
+// contact report to the world object. Called by InstallWorldServices.
+void InstallFootprintServices();
+
+// The footprint leaves the location that holds it (its contacts end on both
+// sides); a footprint in no location only drops its contact list. For the
+// destructors of the objects that own footprints.
 void LeaveFootprint(PathFootprint& footprint);

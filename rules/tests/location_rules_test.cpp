@@ -11,6 +11,7 @@
 #include "database/record_body.h"
 #include "rules/game_episode.h"
 #include "testing/game/records.h"
+#include "world/world_hooks.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ protected:
         GetGameRecordHooks() = savedGameHooks_;
         GetPlaceRecordHooks() = savedPlaceHooks_;
         GetWorldRecordHooks() = savedWorldHooks_;
+        GetWorldHooks().travel = nullptr;
     }
 
     GameRecordHooks savedGameHooks_;
@@ -280,6 +282,12 @@ TEST_F(LocationRulesTest, PropMovesBetweenLocationsAndTakesTheirVisibility) {
     door_->MoveTo(nullptr);
     EXPECT_EQ(door_->Location, nullptr);
     EXPECT_EQ(cellar->Props.Count(), 0);
+    // The world objects move records through the same operation (a spot's new
+    // prop travels into its location).
+    GetWorldHooks().travel(door_, yard_);
+    EXPECT_EQ(door_->Location, yard_);
+    EXPECT_EQ(yard_->Props.IndexOf(door_), 0);
+    GetWorldHooks().travel(nullptr, yard_);
 }
 
 TEST_F(LocationRulesTest, MovingAPropLeavesOtherHoldersOfTheListAlone) {

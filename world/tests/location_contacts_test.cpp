@@ -16,6 +16,7 @@
 #include "testing/atoms.h"
 #include "world/location_proxy.h"
 #include "world/path_footprint.h"
+#include "world/shared_proxy.h"
 #include "world/world_hooks.h"
 
 namespace {
@@ -68,6 +69,7 @@ class LocationContactsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         GetWorldHooks() = WorldHooks();
+        InstallFootprintServices();
         notices.clear();
         ScriptingOff = 0;
         place_.reset(LocationProxy::Create(nullptr));
@@ -76,6 +78,7 @@ protected:
         place_.reset();
         ScriptTableCache::Clear();
         GetWorldHooks() = WorldHooks();
+        ScriptHost::Footprints = ScriptHost::FootprintServices();
     }
 
     WorldProxy* Place() { return place_.get(); }

@@ -11,6 +11,8 @@
 #include "foundation/engine_file_stream.h"
 #include "platform/engine/resource_files.h"
 #include "scene/pathfile/path_file.h"
+#include "script/script_host.h"
+#include "script/script_model_part.h"
 #include "testing/game/records.h"
 #include "testing/temp_folder.h"
 #include "world/location_proxy.h"
@@ -240,6 +242,74 @@ TEST_F(LocationPathTest, FootprintsThatBlockMarkTheCellsUnderThem) {
     LocationProxy::MarkPathOccupancy(Yard(), &footprint, false);
     EXPECT_FALSE(GlobalPathGrid().Cell(4)->IsBlocked());
     LocationProxy::MarkPathOccupancy(Yard(), nullptr, true);
+}
+
+// An object whose outer shape value is 30, with its script host: the host
+// registers, moves and takes away the object's footprint.
+struct Blocker : PlacedProxy {
+    Blocker() { model.SetOwner(this, nullptr); }
+    float GetShapeValue(Atom name) override { return name.IsText("outer") ? 30.0f : 0.0f; }
+
+    ScriptModelPart model;
+    ScriptHost host{&model, A("Object"), A("blocker"), "Props", SharedString("blocker")};
+};
+
+TEST_F(LocationPathTest, TheHostMarksItsObjectsCellsWhileItStandsAndIsSwitchedOn) {
+    WriteGrid("yard", ::Yard());
+    ASSERT_TRUE(LocationProxy::LoadPathGrid(Yard()));
+    // The host stands in the yard once it is active.
+    RecordProxy* (*const findLocation)(ScriptHost&) = ScriptHost::FindHostLocation;
+    ScriptHost::FindHostLocation = [](ScriptHost&) -> RecordProxy* { return Yard(); };
+    Blocker blocker;
+    blocker.position = CentreOf(1, 1);
+    blocker.host.Activate(true);
+    ScriptHost::FindHostLocation = findLocation;
+    ASSERT_EQ(blocker.host.Location(), Yard());
+
+    PathFootprint footprint(PathFootprint::kMarksCells, 2, 0);
+    footprint.owner = &blocker.host;
+    footprint.shapeName = A("outer");
+    auto blocked = [] {
+        std::vector<int> cells;
+        for (int k = 0; k < 9; ++k) {
+            if (GlobalPathGrid().Cell(k)->IsBlocked()) cells.push_back(k);
+        }
+        return cells;
+    };
+    blocker.host.UpdatePathOccupancy(true, footprint);
+    EXPECT_EQ(Yard()->PresentCount(), 1);
+    EXPECT_EQ(blocked(), std::vector<int>{4});
+
+    // Moved into the next cell: the old cell is free again.
+    blocker.position = CentreOf(1, 2);
+    blocker.host.MovePathOccupancy(footprint);
+    EXPECT_EQ(blocked(), std::vector<int>{5});
+    // Switched off and moved: it blocks nothing, although its cells were
+    // marked while it was on.
+    footprint.active = 0;
+    blocker.host.MovePathOccupancy(footprint);
+    EXPECT_EQ(blocked(), std::vector<int>{});
+    footprint.active = 1;
+    blocker.host.MovePathOccupancy(footprint);
+    EXPECT_EQ(blocked(), std::vector<int>{5});
+
+    // Leaving clears its cells and takes it out of the yard; leaving again
+    // clears nobody else's cells.
+    blocker.host.UpdatePathOccupancy(false, footprint);
+    EXPECT_EQ(Yard()->PresentCount(), 0);
+    EXPECT_EQ(blocked(), std::vector<int>{});
+    PathFootprint other(PathFootprint::kMarksCells, 2, 0);
+    other.shape.centre = CentreOf(1, 2);
+    other.shape.radius = 30.0f;
+    LocationProxy::MarkPathOccupancy(Yard(), &other, true);
+    blocker.host.UpdatePathOccupancy(false, footprint);
+    EXPECT_EQ(blocked(), std::vector<int>{5});
+
+    // A footprint with flags 0 is never registered.
+    PathFootprint none;
+    blocker.host.UpdatePathOccupancy(true, none);
+    EXPECT_EQ(Yard()->PresentCount(), 0);
+    blocker.host.Activate(false);
 }
 
 // ---- the queries on a loaded grid

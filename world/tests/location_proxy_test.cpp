@@ -641,6 +641,32 @@ TEST_F(LocationTest, DecorHostsHearTheShowWithTheLocationInDollar) {
     yard->DecorHostAt(0)->SetVarAtom(A("shownBy"), Atom());
     EXPECT_TRUE(yard->RunCommand(A("PLAY"), A("Decor"), arguments, -1));
     EXPECT_EQ(yard->DecorHostAt(0)->GetVarAtom(A("shownBy")), A("LOC_YARD"));
+
+    // The other forms of the command are taken and fire nothing; "PLAY" with
+    // another sub-word is the host's (a motion channel).
+    struct Row {
+        const char* subWord;
+        int32_t argumentCount;
+        bool emptyList;
+    };
+    const Row rows[] = {{"Decor", 1, false}, {"Decor", 2, true}, {"Magic", 2, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.subWord) + " " + std::to_string(row.argumentCount));
+        if (row.emptyList) yard->Host().DefaultList() = ScriptValueList();
+        yard->DecorHostAt(0)->SetVarAtom(A("shownBy"), Atom());
+        TypedValueArray some(row.argumentCount);
+        for (int32_t i = 0; i < row.argumentCount; ++i)
+            some[i] = TypedValue::BindAtom(&words[i]);
+        EXPECT_TRUE(yard->RunCommand(A("PLAY"), A(row.subWord), some, -1));
+        EXPECT_EQ(yard->DecorHostAt(0)->GetVarAtom(A("shownBy")), Atom());
+    }
+    Atom to = A("TO");
+    float height = 5.0f;
+    TypedValueArray channel(2);
+    channel[0] = TypedValue::BindAtom(&to);
+    channel[1] = TypedValue::BindFloat(&height);
+    EXPECT_TRUE(yard->RunCommand(A("PLAY"), A("PositionY"), channel, -1));
+    EXPECT_FLOAT_EQ(yard->Model().GetPosition().y, 5.0f);
     yard->SetShown(false);
     EXPECT_EQ(yard->DecorCount(), 0);
 }

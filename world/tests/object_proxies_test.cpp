@@ -93,6 +93,13 @@ protected:
                       "BEGIN model coin\n  FLOAT RadInner = 1.0\n  FLOAT RadOuter = 1.0\nEND\n");
         folder_.Write("src/server/Object/EVT_TRAP.hxm",
                       "BEGIN model trap\n  FLOAT RadOuter = 30\nEND\n");
+        folder_.Write("src/server/Object/EVT_SNARE.hxm",
+                      "BEGIN model snare\n  FLOAT RadOuter = 25\nEND\n"
+                      "BEGIN skin hidden\n  ATOM Name = hidden\n  ATOMS Scripts = SCR_SNARE\nEND\n"
+                      "BEGIN vars contact\n  ATOM cbCollision = sprung\nEND\n");
+        folder_.Write("src/server/Script/SCR_SNARE.hxm",
+                      "BEGIN ON sprung\n  VAR Sprung = 1\nEND\n"
+                      "BEGIN OFF sprung\n  VAR Sprung = 0\nEND\n");
         folder_.Write("src/server/Object/EVT_SPARK.hxm",
                       "BEGIN model spark\n  FLOAT RadOuter = 1.0\nEND\n");
         StorageInit(A("server"));
@@ -109,6 +116,7 @@ protected:
             {"EXT_GATE", "exit"},
             {"EVT_TRAP", "event"},
             {"EVT_SPARK", "event"},
+            {"EVT_SNARE", "event"},
             {"EVT_NONE", "event"},
             {"LOC_YARD", "location"},
         }));
@@ -142,6 +150,80 @@ TEST_F(ObjectProxyTest, PropsAndExitsGetTheirWorldObjectsWhenCreated) {
     EXPECT_EQ(doorProxy->QueryComponent(A("THBVisual")), FindVisualComponent(doorProxy));
     EXPECT_TRUE(IsProp(door));
     EXPECT_FALSE(IsProp(gate));
+}
+
+TEST_F(ObjectProxyTest, EventsGetTheirWorldObjectsWhenCreatedOnlyWithADocument) {
+    DbObject* trap = Record("EVT_TRAP");
+    ASSERT_NE(trap, nullptr);
+    auto* proxy = static_cast<WorldProxy*>(trap->GetProxy());
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_TRUE(proxy->KindName().IsText("event"));
+    EXPECT_EQ(proxy->GetRecord(), trap);
+    ASSERT_NE(Record("EVT_NONE"), nullptr);
+    EXPECT_EQ(Record("EVT_NONE")->GetProxy(), nullptr);
+}
+
+// The objects' own footprints stand in the shown location: the snare (an event
+// whose outer radius gives it a footprint of mask 1) hears a walker of kind 1
+// step on it and off again; props and exits are present and hear nothing; a
+// destroyed object leaves the location.
+TEST_F(ObjectProxyTest, ShownObjectsFootprintsTakePartInContacts) {
+    LocationProxy* yard =
+        LocationProxy::FromProxy(static_cast<WorldProxy*>(Record("LOC_YARD")->GetProxy()));
+    ASSERT_NE(yard, nullptr);
+    yard->SetShown(true);
+    ASSERT_EQ(LocationProxy::GetActive(), yard);
+
+    auto* snare = static_cast<EventProxy*>(Record("EVT_SNARE")->GetProxy());
+    ASSERT_NE(snare, nullptr);
+    snare->position = Vec3{100.0f, 0.0f, 100.0f};
+    snare->SetShown(true);
+    ASSERT_FALSE(snare->IsHidden());
+    EXPECT_EQ(snare->Presence().shape.radius, 25.0f);
+    PropProxy* rug = PropProxy::Create(Record("PRP_RUG"));
+    ExitProxy* gate = ExitProxy::Create(Record("EXT_GATE"));
+    PropProxy* coin = PropProxy::Create(Record("PRP_COIN"));
+    for (WorldProxy* object : {static_cast<WorldProxy*>(rug), static_cast<WorldProxy*>(gate),
+                               static_cast<WorldProxy*>(coin)}) {
+        FindVisualComponent(object)->position = Vec3{100.0f, 0.0f, 100.0f};
+        object->SetShown(true);
+    }
+    EXPECT_EQ(yard->PresentCount(), 3) << "snare, rug and gate; the coin has no footprint";
+
+    // A walker of kind 1 (as a character's body) steps onto the snare.
+    PathFootprint walker(0, 1, 0);
+    walker.shape.centre = Vec3{110.0f, 0.0f, 100.0f};
+    walker.shape.radius = 10.0f;
+    LocationProxy::AddPresent(yard, &walker);
+    LocationProxy::AddMoved(yard, &walker);
+    yard->Update(0);
+    EXPECT_EQ(snare->FindVariable(A("Sprung")).ToInt(), 1);
+    EXPECT_EQ(snare->FindVariable(A("$")).ToAtom(), Atom()) << "the walker has no world object";
+    EXPECT_EQ(walker.contacts.Count(), 1) << "only the snare reacts to it";
+    // It stays: no new notice; it steps off: "OFF".
+    snare->SetVarInteger(A("Sprung"), 5);
+    LocationProxy::AddMoved(yard, &walker);
+    yard->Update(0);
+    EXPECT_EQ(snare->FindVariable(A("Sprung")).ToInt(), 5);
+    walker.shape.centre = Vec3{400.0f, 0.0f, 400.0f};
+    LocationProxy::AddMoved(yard, &walker);
+    yard->Update(0);
+    EXPECT_EQ(snare->FindVariable(A("Sprung")).ToInt(), 0);
+
+    // Back on it, then the snare goes: the walker's contact ends with it.
+    walker.shape.centre = Vec3{100.0f, 0.0f, 100.0f};
+    LocationProxy::AddMoved(yard, &walker);
+    yard->Update(0);
+    ASSERT_EQ(walker.contacts.Count(), 1);
+    rug->Release();
+    gate->Release();
+    coin->Release();
+    EXPECT_EQ(yard->PresentCount(), 2);
+    snare->SetShown(false);
+    EXPECT_EQ(walker.contacts.Count(), 0);
+    EXPECT_EQ(yard->PresentCount(), 1);
+    LocationProxy::RemoveContacts(yard, &walker);
+    yard->SetShown(false);
 }
 
 TEST_F(ObjectProxyTest, FootprintsComeFromTheDefinitionsRadii) {

@@ -60,12 +60,16 @@ TEST_F(DemoBucket, TheScriptDrawsTheBucketUpAndTheClientHearsOfIt) {
     EXPECT_EQ(command.atoms, (std::vector<std::string>{"Message", "Print"}));
     EXPECT_EQ(command.strings, (std::vector<std::string>{"bucket rises "}));
 
-    const auto visuals = BlobsOfKind(start, platform::client::kKindVisualCreated);
-    ASSERT_EQ(visuals.size(), 1u);
-    platform::client::Visual splash;
-    ASSERT_TRUE(platform::client::DecodeVisual(visuals[0], &splash));
+    // The bucket's one splash; the yard's torch sends its flame beside it.
+    std::vector<platform::client::Visual> splashes;
+    for (const auto& blob : BlobsOfKind(start, platform::client::kKindVisualCreated)) {
+        platform::client::Visual visual;
+        ASSERT_TRUE(platform::client::DecodeVisual(blob, &visual));
+        if (visual.name == "fx_splash") splashes.push_back(visual);
+    }
+    ASSERT_EQ(splashes.size(), 1u);
+    const platform::client::Visual& splash = splashes[0];
     EXPECT_GE(splash.id, 0) << "a server effect has a pooled id";
-    EXPECT_EQ(splash.name, "fx_splash");
     EXPECT_EQ(splash.duration, 1.5f);
 
     Frames(25);

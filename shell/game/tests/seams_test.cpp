@@ -38,8 +38,6 @@ const std::vector<std::string> kStillEmpty = {
     "CharacterQueryServices::queueAbility",
     "CharacterQueryServices::proxyHeading",
     "CharacterQueryServices::resolvePath",
-    // The records' travel operation.
-    "WorldHooks::travel",
     // What the character records ask of the combat brain's behaviour and
     // their world objects.
     "CharacterLinks::brainFrameStep",
