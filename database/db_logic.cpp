@@ -333,7 +333,6 @@ Atom DbCondition::GetKind() const {
 Atom DbTrigger::GetKind() const {
     return AtomOf<"trigger">();
 }
-}
 
 Atom DbEvent::GetKind() const {
     return AtomOf<"event">();

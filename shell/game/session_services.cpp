@@ -30,12 +30,6 @@ int ClientCount() {
     return GameSession::Instance().Clients().Count();
 }
 
-// The player's interface record as the player interface's class; null for
-// any other record.
-DbInterface* AsInterface(DbObject* record) {
-    return dynamic_cast<DbInterface*>(record);
-}
-
 const ClientChannel* ClientLinkAt(int index) {
     const ClientEntryArray& clients = GameSession::Instance().Clients();
     if (index < 0 || index >= clients.Count() || clients[index].interface == nullptr) {
