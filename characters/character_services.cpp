@@ -7,6 +7,7 @@
 #include "characters/character_links.h"
 #include "characters/character_magic.h"
 #include "characters/character_record.h"
+#include "characters/character_world.h"
 #include "characters/combat_brain.h"
 #include "characters/equipment.h"
 #include "characters/item_record.h"
@@ -78,6 +79,7 @@ void InstallItemHooks() {
 
 void InstallCharacterServices() {
     InstallItemHooks();
+    InstallCharacterWorldLinks();
     CharacterRecordHooks& hooks = GetCharacterRecordHooks();
     hooks.onCreated = &CharacterRecord::OnCreated;
     hooks.reset = &CharacterRecord::Reset;
