@@ -89,8 +89,12 @@ bool SubmitRequest(DbCharacter& character, PipeAction* node, int32_t priority, i
         }
     }
     if (refused) {
-        // Nobody else holds the node: it goes here.
-        if (node) node->Release();
+        // As the queue does with a node it refuses: the node goes unless
+        // someone else holds a reference to it.
+        if (node) {
+            node->AddRef();
+            node->Release();
+        }
         return false;
     }
     // The queue releases a node it refuses; it is not touched after that.

@@ -373,6 +373,7 @@ void CharacterProxy::RunPlayAction(const TypedValueArray& arguments) {
     CharacterProxyHooks& hooks = GetCharacterProxyHooks();
     if (!record_ || !hooks.submitRequest.IsFilled()) {
         // Nobody takes it: the node holds no reference and goes at once.
+        node->AddRef();
         node->Release();
         return;
     }

@@ -14,6 +14,7 @@
 #include "rules/game_services.h"
 #include "shell/game/tests/demo_game.h"
 #include "shell/scene_hooks.h"
+#include "world/character_hooks.h"
 #include "world/world_hooks.h"
 
 namespace {
@@ -48,7 +49,10 @@ const std::vector<std::string> kStillEmpty = {
     "CharacterLinks::brainFrameStep",
     "CharacterLinks::brainTick",
     "CharacterLinks::scytheGemPass",
-    "CharacterLinks::createProxy",
+    // What a character's world object asks of the combat brain's behaviour
+    // and of the character's action requests.
+    "CharacterProxyHooks::faceEnemy",
+    "CharacterProxyHooks::clearActionQueue",
 };
 
 class Seams : public GameTest {};
@@ -60,7 +64,7 @@ TEST_F(Seams, EveryEntryOfABuiltSubsystemIsFilledOnceTheServerStarted) {
           SeamEntries(GetWorldHooks()), SeamEntries(GetGameServices()),
           SeamEntries(GetInterfaceHooks()), SeamEntries(GetSceneHooks()),
           SeamEntries(GetCharacterRecordHooks()), SeamEntries(GetCharacterLinks()),
-          SeamEntries(GetLogicRecordHooks())}) {
+          SeamEntries(GetLogicRecordHooks()), SeamEntries(GetCharacterProxyHooks())}) {
         for (const SeamEntryState& entry : table) {
             if (!entry.filled) empty.push_back(entry.name);
         }
