@@ -184,14 +184,15 @@ TEST_F(Robustness, DebugReportListsTheActiveLocations) {
     const std::string dash = "----------------------------------------------------------\n";
     const std::string line = "==========================================================\n";
     std::string expected = "LOCATION: [LOC_Mossgate]\n";
-    for (const char* group : {"Characters:\n[CHA_00_Edrith] : 0\n", "Props:\n[PRP_Bucket] : 0\n",
-                              "Items:\n", "Exits:\n", "Events:\n", "Effects:\n"}) {
+    for (const char* group :
+         {"Characters:\n[CHA_00_Edrith] : 0\n[CHA_01_Hobb] : 0\n", "Props:\n[PRP_Bucket] : 0\n",
+          "Items:\n", "Exits:\n", "Events:\n", "Effects:\n"}) {
         expected += dash + group;
     }
-    // The hero and the yard's one prop, the well's bucket, have a detail
-    // entry each.
+    // The hero, Hobb and the yard's one prop, the well's bucket, have a
+    // detail entry each.
     expected += line + "Detailed report\n" + line + "CHA_00_Edrith\n" + dash + line +
-                "PRP_Bucket\n" + dash + line;
+                "CHA_01_Hobb\n" + dash + line + "PRP_Bucket\n" + dash + line;
     ASSERT_TRUE(GameSession::Instance().WriteDebugReportTo("Debug/report.hxm"));
     EXPECT_EQ(ReadFile("Debug/report.hxm"), expected);
 
