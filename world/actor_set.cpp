@@ -371,7 +371,6 @@ bool t3dActor::StartBase(const PlayRequest& request) {
     if (!Select(request)) return false;
     const ActorAction& action = *selected_;
     if (action.animations.Count() == 0) return false;
-    // Bone limits of the base action wait for the tracking nodes.
     AnimChannelDescription description;
     description.animation = action.animations[0].si;
     description.speed = action.speed;

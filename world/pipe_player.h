@@ -55,9 +55,11 @@ public:
     int32_t References() const { return references_; }
 
     // Links the next step of the sequence (one reference taken; a step
-    // linked before is released). Null unlinks.
+    // linked before is released). Null unlinks. A link that would lead back
+    // into the node's own tree is refused and nothing changes.
     void SetNext(PipeAction* node);
-    // Appends a child that runs beside this node (one reference taken).
+    // Appends a child that runs beside this node (one reference taken); a
+    // child that would close a loop is refused likewise.
     void AddChild(PipeAction* node);
     PipeAction* Next() const { return next_; }
     PipeAction* FirstChild() const { return firstChild_; }

@@ -132,3 +132,12 @@ void TLTOCharacter::SetNodeRotation(int32_t index, const Vec3& angles) {
     (void)index;
     (void)angles;
 }
+
+bool CharacterActorModel::StartChannel(int32_t channel, const AnimChannelDescription* description) {
+    return description != nullptr && model_.StartChannel(channel, *description);
+}
+
+bool CharacterActorModel::UpdateChannel(int32_t channel,
+                                        const AnimChannelDescription* description) {
+    return description != nullptr && model_.UpdateChannel(channel, *description);
+}

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "foundation/atom.h"
+#include "world/actor_set.h"
 #include "world/anim_channel.h"
 #include "world/model_part.h"
 
@@ -87,4 +88,38 @@ private:
     AtomArray spineNames_;
     AtomArray spineNodes_;
     uint8_t baseRestart_ = 0;
+};
+
+// The skeletal model as the character's actor and its track links see it.
+// Animations play only while the model has its engine object and instance.
+class CharacterActorModel : public ActorModel {
+public:
+    explicit CharacterActorModel(TLTOCharacter& model) : model_(model) {}
+    CharacterActorModel(const CharacterActorModel&) = delete;
+    CharacterActorModel& operator=(const CharacterActorModel&) = delete;
+
+    bool HasAnimation(Atom name) const override { return model_.HasAnimation(name); }
+    int32_t FindChannel(Atom name) const override { return model_.FindChannel(name); }
+    bool StartChannel(int32_t channel, const AnimChannelDescription* description) override;
+    bool UpdateChannel(int32_t channel, const AnimChannelDescription* description) override;
+    bool StopChannel(int32_t channel) override { return model_.StopChannel(channel); }
+    bool GetChannelState(int32_t channel, float& position) override {
+        return model_.GetChannelState(channel, position);
+    }
+    float GetChannelPosition(int32_t channel) override {
+        return model_.GetChannelPosition(channel);
+    }
+    void SetChannelPosition(int32_t channel, float percent) override {
+        model_.SetChannelPosition(channel, percent);
+    }
+    void RunOwnerCommands(const AtomArray& list) override { model_.RunOwnerCommands(list); }
+    bool HasObject() const override {
+        return model_.HasEngineObject() && model_.Instance() != nullptr;
+    }
+    void SetBaseLayer(const AnimChannelDescription& description) override {
+        model_.SetBaseLayer(description);
+    }
+
+private:
+    TLTOCharacter& model_;
 };

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,16 +44,6 @@ void ExpectVec3(const Vec3& v, float x, float y, float z) {
     EXPECT_FLOAT_EQ(v.x, x);
     EXPECT_FLOAT_EQ(v.y, y);
     EXPECT_FLOAT_EQ(v.z, z);
-}
-
-TextDocument Document(const std::string& text) {
-    SharedStringArray lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        *lines.AppendOne() = SharedString(line.c_str());
-    TextDocument document;
-    document.Parse(lines, kCombineDuplicate);
-    return document;
 }
 
 // Each test runs in a fresh folder whose one database source holds the actor
@@ -286,7 +275,7 @@ TEST_F(ActorSetTest, LoadingAgainKeepsActionsAndRebuildsGroups) {
     PlayRequest request;
     request.action = A("WALK");
     ASSERT_TRUE(actor.Select(request));
-    TextDocument more = Document(
+    TextDocument more = ActorDocument(
         "BEGIN actor x\n  ATOM Groups = Tail\nEND\n"
         "BEGIN animation WALK\n  ATOM Group = Tail\nEND\n");
     actor.LoadDocument(more);
@@ -301,7 +290,7 @@ TEST_F(ActorSetTest, LoadingAgainKeepsActionsAndRebuildsGroups) {
 }
 
 TEST_F(ActorSetTest, SpineBlocksAppendBoneLimitsWithTheirOwnDefaults) {
-    TextDocument document = Document(
+    TextDocument document = ActorDocument(
         "BEGIN spine AIM\n  ATOM Name = root\n  FLOATS LimitMin = 1 2 3\n"
         "  FLOATS LimitMax = 4 5 6\n  FLOAT Speed = 7\n  FLOAT Weight = 0.5\nEND\n"
         "BEGIN spine AIM\nEND\n");
@@ -327,9 +316,9 @@ TEST_F(ActorSetTest, GroupsBeyondTheTrackersAreCapped) {
     std::string groups;
     for (int i = 1; i <= 300; ++i)
         groups += " G" + std::to_string(i);
-    TextDocument document = Document("BEGIN actor big\n  ATOM Groups =" + groups +
-                                     "\nEND\nBEGIN animation ALLOFIT\nEND\n"
-                                     "BEGIN animation LAST\n  ATOM Group = G249 G250\nEND\n");
+    TextDocument document = ActorDocument("BEGIN actor big\n  ATOM Groups =" + groups +
+                                          "\nEND\nBEGIN animation ALLOFIT\nEND\n"
+                                          "BEGIN animation LAST\n  ATOM Group = G249 G250\nEND\n");
     t3dActor actor(&model_);
     std::vector<std::string> lines;
     {

@@ -5,10 +5,24 @@
 
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "foundation/text_document.h"
 #include "world/actor_set.h"
+#include "world/anim_channel.h"
+
+// A document parsed from .hxm text, every block kept.
+inline TextDocument ActorDocument(const std::string& text) {
+    SharedStringArray lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        *lines.AppendOne() = SharedString(line.c_str());
+    TextDocument document;
+    document.Parse(lines, kCombineDuplicate);
+    return document;
+}
 
 class ActorTestModel : public ActorModel {
 public:
@@ -19,6 +33,8 @@ public:
         int starts = 0;
         int stops = 0;
         int speedChanges = 0;
+        // The description of the last start.
+        AnimChannelDescription started;
     };
 
     std::set<std::string> animations;
@@ -29,9 +45,13 @@ public:
     std::vector<std::vector<std::string>> commands;
     // Runs after a list is recorded, as a script would.
     std::function<void(const AtomArray&)> onCommand;
+    bool hasObject = true;
+    std::vector<AnimChannelDescription> baseLayers;
 
     int AddChannel(const char* name) {
-        channels.push_back(ChannelState{name});
+        ChannelState state;
+        state.name = name;
+        channels.push_back(state);
         return static_cast<int>(channels.size()) - 1;
     }
 
@@ -41,9 +61,10 @@ public:
             if (channels[i].name == name.Text()) return static_cast<int32_t>(i);
         return -1;
     }
-    bool StartChannel(int32_t channel, const AnimChannelDescription*) override {
+    bool StartChannel(int32_t channel, const AnimChannelDescription* description) override {
         ChannelState& state = channels.at(static_cast<size_t>(channel));
         ++state.starts;
+        if (description) state.started = *description;
         state.running = !startFails;
         state.position = startFails ? 0.0f : startPosition;
         return state.running;
@@ -75,5 +96,9 @@ public:
             texts.emplace_back(atom.Text());
         commands.push_back(texts);
         if (onCommand) onCommand(list);
+    }
+    bool HasObject() const override { return hasObject; }
+    void SetBaseLayer(const AnimChannelDescription& description) override {
+        baseLayers.push_back(description);
     }
 };

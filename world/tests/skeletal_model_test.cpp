@@ -19,6 +19,9 @@
 
 #include "script/script_switches.h"
 #include "testing/atoms.h"
+#include "world/actor_set.h"
+#include "world/pipe_player.h"
+#include "world/tests/actor_test_model.h"
 #include "world/tests/model_part_fixture.h"
 
 namespace {
@@ -439,6 +442,44 @@ TEST_F(SkeletalModelTest, ChannelsOfAnEngineObjectTheManagersTookAreOnlyForgotte
     model.ReleaseEngineObject();
     EXPECT_EQ(model.Channels(), nullptr);
     EXPECT_TRUE(Server().RemovedHandleUses().empty());
+}
+
+// The actor and its queue on the stand-in: the base layer from "DEFAULT", a
+// queued action on the channel of its group until the clock ends it.
+TEST_F(SkeletalModelTest, TheActorPlaysQueuedActionsOnTheChannelsOfItsGroups) {
+    TLTOCharacter model;
+    CharacterActorModel view(model);
+    t3dActor actor(&view);
+    EXPECT_FALSE(view.HasObject());
+    Show(model, "Walker");
+    EXPECT_TRUE(view.HasObject());
+    TextDocument document = ActorDocument(
+        "BEGIN actor walker\n  ATOM Groups = upper lower\nEND\n"
+        "BEGIN animation DEFAULT\n  ATOM Group = ALL\n  ATOM SI = idle\nEND\n"
+        "BEGIN animation STRIKE\n  ATOM Group = upper\n  ATOM SI = strike\nEND\n");
+    actor.LoadDocument(document);
+    EXPECT_TRUE(model.Channels()->BaseDescription().animation.IsText("idle"));
+
+    tPipePlayer player(&actor);
+    player.ResetTracks();
+    auto* strike = new PipeAction;
+    strike->action = A("STRIKE");
+    strike->AddRef();
+    ASSERT_TRUE(player.Enqueue(strike, 0));
+    EXPECT_TRUE(player.TrackAt(kUpper).link.IsActive());
+    EXPECT_EQ(Channel(model, kUpper).running, 1);
+    int frames = 0;
+    for (; frames < 100 && player.Count() > 0; ++frames) {
+        model.Update();
+        player.Tick(AnimTimeValue());
+    }
+    EXPECT_GT(frames, 5);
+    EXPECT_EQ(player.Count(), 0);
+    EXPECT_TRUE(strike->done);
+    EXPECT_TRUE(strike->succeeded);
+    EXPECT_GT(strike->position, 50.0f);
+    EXPECT_EQ(player.TrackAt(kUpper).owner, nullptr);
+    strike->Release();
 }
 
 }  // namespace
