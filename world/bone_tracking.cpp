@@ -218,9 +218,12 @@ void ActorTracking::Track(TrackedBody& body, float dt) {
     const bool spine = spineTracking_ || spineResetPending_;
     if (spine && !ShareSpine()) settled = false;
     if (turning_) {
+        // Every step counts: were steps of up to a degree held back, a slow
+        // turn (or any turn at a high frame rate) would start again from the
+        // body's unchanged angles every frame and never get anywhere.
         const Vec3 now = body.GetBodyRotation();
-        if (std::fabs(now.x - root_.angle.x) > 1.0f || std::fabs(now.y - root_.angle.y) > 1.0f ||
-            std::fabs(now.z - root_.angle.z) > 1.0f)
+        if (AngleDelta(now.x, root_.angle.x) != 0.0f || AngleDelta(now.y, root_.angle.y) != 0.0f ||
+            AngleDelta(now.z, root_.angle.z) != 0.0f)
             body.SetBodyRotation(root_.angle);
     }
     if (spine) MoveNodes(body, dt);

@@ -60,68 +60,11 @@ bool HasWord(const TypedValueArray& arguments, Atom word) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// The actor's road to the model
-
-bool CharacterProxy::ActorBridge::HasAnimation(Atom name) const {
-    return owner_.model_.HasAnimation(name);
-}
-int32_t CharacterProxy::ActorBridge::FindChannel(Atom name) const {
-    return owner_.model_.FindChannel(name);
-}
-bool CharacterProxy::ActorBridge::StartChannel(int32_t channel,
-                                               const AnimChannelDescription* description) {
-    return description && owner_.model_.StartChannel(channel, *description);
-}
-bool CharacterProxy::ActorBridge::UpdateChannel(int32_t channel,
-                                                const AnimChannelDescription* description) {
-    return description && owner_.model_.UpdateChannel(channel, *description);
-}
-bool CharacterProxy::ActorBridge::StopChannel(int32_t channel) {
-    return owner_.model_.StopChannel(channel);
-}
-bool CharacterProxy::ActorBridge::GetChannelState(int32_t channel, float& position) {
-    return owner_.model_.GetChannelState(channel, position);
-}
-float CharacterProxy::ActorBridge::GetChannelPosition(int32_t channel) {
-    return owner_.model_.GetChannelPosition(channel);
-}
-void CharacterProxy::ActorBridge::SetChannelPosition(int32_t channel, float percent) {
-    owner_.model_.SetChannelPosition(channel, percent);
-}
-void CharacterProxy::ActorBridge::RunOwnerCommands(const AtomArray& list) {
-    owner_.RunCommandList(list);
-}
-void CharacterProxy::ActorBridge::SetBaseLayer(const AnimChannelDescription& description) {
-    owner_.model_.SetBaseLayer(description);
-}
-bool CharacterProxy::ActorBridge::HasObject() const {
-    return owner_.model_.HasObject() && owner_.model_.Instance() != nullptr;
-}
-bool CharacterProxy::ActorBridge::CanTrack() const {
-    return owner_.model_.HasObject() && owner_.model_.Instance() != nullptr;
-}
-Vec3 CharacterProxy::ActorBridge::GetBodyRotation() const {
-    return owner_.model_.GetRotation();
-}
-void CharacterProxy::ActorBridge::SetBodyRotation(const Vec3& angles) {
-    owner_.model_.SetRotation(angles);
-}
-int32_t CharacterProxy::ActorBridge::GetNodeCount() const {
-    return owner_.model_.GetNodeCount();
-}
-Atom CharacterProxy::ActorBridge::GetNodeName(int32_t index) const {
-    return owner_.model_.GetNodeName(index);
-}
-void CharacterProxy::ActorBridge::SetNodeRotation(int32_t index, const Vec3& angles) {
-    owner_.model_.SetNodeRotation(index, angles);
-}
-
-// ---------------------------------------------------------------------------
 // Construction
 
 CharacterProxy::CharacterProxy(DbObject* record)
     : RecordProxy<DbCharacter>(record),
-      bridge_(*this),
+      bridge_(model_),
       actor_(&bridge_),
       queue_(&actor_),
       host_(&model_, AtomOf<"Character">(), record ? record->Id() : Atom(), "Cha",

@@ -160,31 +160,23 @@ public:
     bool CellDirty() const { return cellDirty_ != 0; }
 
 private:
-    // The actor's road to the skeletal model and the owner's command list.
-    class ActorBridge : public ActorModel, public TrackedBody {
+    // The actor's road to the skeletal model (channels, base layer, the
+    // owner's command list) and the body its tracking turns and bends.
+    class ActorBridge : public CharacterActorModel, public TrackedBody {
     public:
-        explicit ActorBridge(CharacterProxy& owner) : owner_(owner) {}
-        bool HasAnimation(Atom name) const override;
-        int32_t FindChannel(Atom name) const override;
-        bool StartChannel(int32_t channel, const AnimChannelDescription* description) override;
-        bool UpdateChannel(int32_t channel, const AnimChannelDescription* description) override;
-        bool StopChannel(int32_t channel) override;
-        bool GetChannelState(int32_t channel, float& position) override;
-        float GetChannelPosition(int32_t channel) override;
-        void SetChannelPosition(int32_t channel, float percent) override;
-        void RunOwnerCommands(const AtomArray& list) override;
-        bool HasObject() const override;
-        void SetBaseLayer(const AnimChannelDescription& description) override;
+        explicit ActorBridge(TLTOCharacter& model) : CharacterActorModel(model), body_(model) {}
         TrackedBody* Body() override { return this; }
-        bool CanTrack() const override;
-        Vec3 GetBodyRotation() const override;
-        void SetBodyRotation(const Vec3& angles) override;
-        int32_t GetNodeCount() const override;
-        Atom GetNodeName(int32_t index) const override;
-        void SetNodeRotation(int32_t index, const Vec3& angles) override;
+        bool CanTrack() const override { return HasObject(); }
+        Vec3 GetBodyRotation() const override { return body_.GetRotation(); }
+        void SetBodyRotation(const Vec3& angles) override { body_.SetRotation(angles); }
+        int32_t GetNodeCount() const override { return body_.GetNodeCount(); }
+        Atom GetNodeName(int32_t index) const override { return body_.GetNodeName(index); }
+        void SetNodeRotation(int32_t index, const Vec3& angles) override {
+            body_.SetNodeRotation(index, angles);
+        }
 
     private:
-        CharacterProxy& owner_;
+        TLTOCharacter& body_;
     };
 
     explicit CharacterProxy(DbObject* record);

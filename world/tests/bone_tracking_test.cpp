@@ -90,6 +90,14 @@ TEST_F(BoneTracking, ATurnAcrossZeroTakesTheShortWay) {
     EXPECT_FLOAT_EQ(body.rotation.y, 10.0f);
 }
 
+TEST_F(BoneTracking, ASlowTurnMovesByStepsOfLessThanADegree) {
+    tracking.SetRootSpeed(Vec3(0.0f, 5.0f, 0.0f));
+    tracking.SetTrackTarget(A("turn"), Vec3(0.0f, 30.0f, 0.0f));
+    for (int i = 0; i < 4; ++i)
+        tracking.Track(body, 0.1f);
+    EXPECT_FLOAT_EQ(body.rotation.y, 2.0f);
+}
+
 TEST_F(BoneTracking, WithoutTurnSpeedOrTargetTheBodyStays) {
     // At rest the body turns at the base action's speed, none here.
     tracking.ResetTracking();
