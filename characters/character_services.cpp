@@ -10,6 +10,7 @@
 #include "characters/character_links.h"
 #include "characters/character_magic.h"
 #include "characters/character_record.h"
+#include "characters/character_world.h"
 #include "characters/combat_brain.h"
 #include "characters/equipment.h"
 #include "characters/item_record.h"
@@ -101,6 +102,7 @@ void InstallCharacterServices() {
     };
     InstallActionProtocol();
     InstallBrainRequests();
+    InstallCharacterWorldLinks();
     CharacterRecordHooks& hooks = GetCharacterRecordHooks();
     hooks.onCreated = &CharacterRecord::OnCreated;
     hooks.reset = &CharacterRecord::Reset;

@@ -14,6 +14,7 @@
 #include "foundation/shared_array.h"
 #include "foundation/shared_string.h"
 #include "foundation/vec3.h"
+#include "world/bone_tracking.h"
 
 class BranchLink;
 class TextDocument;
@@ -47,6 +48,8 @@ public:
     // The description becomes the model's base layer, which every channel
     // without a play of its own plays.
     virtual void SetBaseLayer(const AnimChannelDescription& description) { (void)description; }
+    // The body that bone tracking turns and bends; null (no tracking) here.
+    virtual TrackedBody* Body() { return nullptr; }
 };
 
 // One animation group; only the name takes part in behaviour.
@@ -174,6 +177,23 @@ public:
     // Parses the selected action's props into the document, every block kept.
     void SelectedProps(TextDocument& target) const;
 
+    // ---- bone tracking (world/bone_tracking.h), on the model's body; without
+    // a body the nodes stay empty and nothing turns.
+    void BuildNodes();
+    // The limits of the selected action.
+    void ApplyBoneLimits();
+    // The selected action's bone limits become the nodes' rest limits and its
+    // turning (with kTurnBody) the body's rest speed: what a base action
+    // started by StartBase gives the tracking.
+    void ApplyRestLimits();
+    void ResetTracking() { tracking_.ResetTracking(); }
+    void SetTrackTarget(Atom name, const Vec3& angles) { tracking_.SetTrackTarget(name, angles); }
+    void ClearTrackTarget(Atom name) { tracking_.ClearTrackTarget(name); }
+    Vec3 TurnOffset() const { return tracking_.TurnOffset(); }
+    Vec3 SpineLeftover() const { return tracking_.SpineLeftover(); }
+    void Track(float dt);
+    ActorTracking& Tracking() { return tracking_; }
+
     ActorModel* Model() const { return model_; }
     const SharedArray<AnimGroup, 1>& Groups() const { return groups_; }
     const SharedArray<ActorAction, 1>& Actions() const { return actions_; }
@@ -188,6 +208,7 @@ private:
     ActorAction base_;
     ActorAction* selected_ = nullptr;
     PlayRequest selection_;
+    ActorTracking tracking_;
 };
 
 // The time and atom list of every "time: words" item of a "Messages" text, in

@@ -24,6 +24,67 @@ Vec3 LocationLevel::GetIllumination(const Vec3&) {
     return Vec3(1.0f, 1.0f, 1.0f);
 }
 
+void CharacterLevel::RefreshPathCell(int32_t, int32_t) {}
+float CharacterLevel::BlockedDistanceAhead(float) {
+    return -1.0f;
+}
+bool CharacterLevel::Enqueue(PipeAction*, int32_t) {
+    return false;
+}
+bool CharacterLevel::Terminate(PipeAction*, Atom, float) {
+    return false;
+}
+bool CharacterLevel::CancelAll(bool) {
+    return false;
+}
+bool CharacterLevel::Cancel(PipeAction*, bool) {
+    return false;
+}
+bool CharacterLevel::ChangeSpeed(PipeAction*) {
+    return false;
+}
+PipeAction* CharacterLevel::CurrentOf(PipeAction*) {
+    return nullptr;
+}
+PipeAction* CharacterLevel::Foreground() {
+    return nullptr;
+}
+PipeAction* CharacterLevel::RootAt(int32_t) {
+    return nullptr;
+}
+int32_t CharacterLevel::Count() {
+    return 0;
+}
+bool CharacterLevel::TerminateAll(Atom, float) {
+    return false;
+}
+bool CharacterLevel::Clear(bool) {
+    return false;
+}
+void CharacterLevel::SetOwnerWord(int32_t) {}
+bool CharacterLevel::ActionGeometry(PipeAction*, ActionGeometryRecord&) {
+    return false;
+}
+bool CharacterLevel::ActionProps(PipeAction*, TextDocument&) {
+    return false;
+}
+int32_t CharacterLevel::CountActionsWithPrefix(Atom) {
+    return 0;
+}
+void CharacterLevel::SpineLookAt(const Vec3&) {}
+void CharacterLevel::SpineTo(const Vec3&) {}
+void CharacterLevel::SpineRelease() {}
+Vec3 CharacterLevel::SpineLeftover() {
+    return Vec3();
+}
+void CharacterLevel::TurnToward(const Vec3&) {}
+void CharacterLevel::TurnTo(const Vec3&) {}
+void CharacterLevel::TurnRelease() {}
+Vec3 CharacterLevel::TurnOffset() {
+    return Vec3();
+}
+void CharacterLevel::PlayPose(Atom, float) {}
+
 PlacedProxy* FindListingLocation(DbObject* record, bool exits) {
     if (!record) return nullptr;
     const RecordArray locations = DbObjectsOfFamily(AtomOf<"location">(), false);

@@ -35,6 +35,9 @@
 #include "world/placed_proxy.h"
 
 struct MagicRequest;
+class PipeAction;
+class TextDocument;
+struct ActionGeometryRecord;
 
 namespace world {
 
@@ -105,11 +108,52 @@ public:
     virtual Vec3 GetIllumination(const Vec3& point);
 };
 
+// The operations of a character's body (its path cell, action queue, turning
+// and spine), with the answers of a body that takes none of them: nothing
+// changes, and the answers are false, 0, null, -1.0 or the zero vector. The
+// character's world object answers them all (world/character_proxy.h).
+class CharacterLevel : public PlacedProxy {
+public:
+    // Code 16 looks the path cell under the object up again; the word is
+    // not used.
+    virtual void RefreshPathCell(int32_t word, int32_t code);
+    // The distance to the nearest blocked path cell ahead along the yaw;
+    // -1.0 here.
+    virtual float BlockedDistanceAhead(float yaw);
+    // ---- the action queue
+    virtual bool Enqueue(PipeAction* node, int32_t flags);
+    virtual bool Terminate(PipeAction* node, Atom name, float value);
+    virtual bool CancelAll(bool force);
+    virtual bool Cancel(PipeAction* node, bool force);
+    virtual bool ChangeSpeed(PipeAction* node);
+    virtual PipeAction* CurrentOf(PipeAction* root);
+    virtual PipeAction* Foreground();
+    virtual PipeAction* RootAt(int32_t index);
+    virtual int32_t Count();
+    virtual bool TerminateAll(Atom name, float value);
+    virtual bool Clear(bool force);
+    virtual void SetOwnerWord(int32_t word);
+    virtual bool ActionGeometry(PipeAction* node, ActionGeometryRecord& out);
+    virtual bool ActionProps(PipeAction* node, TextDocument& target);
+    virtual int32_t CountActionsWithPrefix(Atom name);
+    // ---- turning and the spine
+    virtual void SpineLookAt(const Vec3& point);
+    virtual void SpineTo(const Vec3& angles);
+    virtual void SpineRelease();
+    virtual Vec3 SpineLeftover();
+    virtual void TurnToward(const Vec3& point);
+    virtual void TurnTo(const Vec3& angles);
+    virtual void TurnRelease();
+    virtual Vec3 TurnOffset();
+    virtual void PlayPose(Atom pose, float speed);
+};
+
 // The level a record kind's binding derives from: locations add the
-// operations of a place, the other kinds none.
+// operations of a place, characters those of a body, the other kinds none.
 template <class K>
-using RecordLevelBase =
-    std::conditional_t<std::is_same_v<K, DbLocation>, LocationLevel, PlacedProxy>;
+using RecordLevelBase = std::conditional_t<
+    std::is_same_v<K, DbLocation>, LocationLevel,
+    std::conditional_t<std::is_same_v<K, DbCharacter>, CharacterLevel, PlacedProxy>>;
 
 template <class K>
 class RecordProxy : public RecordLevelBase<K> {

@@ -22,6 +22,7 @@
 #include "shell/game/game_session.h"
 #include "shell/game/tests/demo_game.h"
 #include "shell/scene_hooks.h"
+#include "world/character_hooks.h"
 #include "world/world_hooks.h"
 
 namespace {
@@ -43,7 +44,6 @@ const std::vector<std::string> kStillEmpty = {
     "CharacterLinks::brainFrameStep",
     "CharacterLinks::brainTick",
     "CharacterLinks::scytheGemPass",
-    "CharacterLinks::createProxy",
     "CharacterLinks::actionBlock",
     "CharacterLinks::actionReach",
     "CharacterLinks::hasAction",
@@ -83,6 +83,10 @@ const std::vector<std::string> kStillEmpty = {
     "StrikeLinks::visualMarks",
     "StrikeLinks::clearVisualMarks",
     "StrikeLinks::finishVisual",
+    // What a character's world object asks of the combat brain's behaviour
+    // and of the character's action requests.
+    "CharacterProxyHooks::faceEnemy",
+    "CharacterProxyHooks::clearActionQueue",
 };
 
 class Seams : public GameTest {};
@@ -96,7 +100,7 @@ TEST_F(Seams, EveryEntryOfABuiltSubsystemIsFilledOnceTheServerStarted) {
           SeamEntries(GetCharacterRecordHooks()), SeamEntries(GetCharacterLinks()),
           SeamEntries(GetBrainLinks()), SeamEntries(GetLogicRecordHooks()),
           SeamEntries(GetPlayerInterfaceLinks()), SeamEntries(GetStrikeLinks()),
-          SeamEntries(GetStoryHooks())}) {
+          SeamEntries(GetStoryHooks()), SeamEntries(GetCharacterProxyHooks())}) {
         for (const SeamEntryState& entry : table) {
             if (!entry.filled) empty.push_back(entry.name);
         }
