@@ -375,7 +375,7 @@ void CharacterProxy::UpdateFootprint(PathFootprint& footprint, bool moved) {
     const uint8_t active = collider_ != 0 ? 1 : 0;
     if (!moved && footprint.active == active) return;
     footprint.active = active;
-    MoveFootprint(*this, footprint);
+    host_.MovePathOccupancy(footprint);
 }
 
 void CharacterProxy::UpdateInventory(int32_t phase) {
@@ -387,14 +387,13 @@ void CharacterProxy::UpdateInventory(int32_t phase) {
 }
 
 void CharacterProxy::EnterFootprints() {
-    auto* location = static_cast<WorldProxy*>(GetLocation());
-    EnterFootprint(*this, body_, location);
-    EnterFootprint(*this, sense_, location);
+    host_.UpdatePathOccupancy(true, body_);
+    host_.UpdatePathOccupancy(true, sense_);
 }
 
 void CharacterProxy::LeaveFootprints() {
-    LeaveFootprint(body_);
-    LeaveFootprint(sense_);
+    host_.UpdatePathOccupancy(false, body_);
+    host_.UpdatePathOccupancy(false, sense_);
 }
 
 void CharacterProxy::SetShown(bool shown) {

@@ -113,6 +113,7 @@ TEST_F(ActionProtocol, ReachOfARequest) {
     Place<DbCharacter>(hero_, Vec3(0, 0, 0));
     Place<DbCharacter>(guard_, Vec3(100, 0, 0));
     DbObject* unplaced = Record("CHA_WOLF");
+    unplaced->ReleaseProxy();  // a character whose world object is gone
     DbObject* unseen = Instance("CHA_GUARD");
     unseen->SetProxy(new WorldProxy());  // a world object without a place
     const struct {
@@ -160,6 +161,7 @@ TEST_F(ActionProtocol, TheApproachPointIsFixedAtTheFirstTest) {
 }
 
 TEST_F(ActionProtocol, WithoutAWorldObjectTheOwnerIsOnlyInReachOfAnywhere) {
+    hero_->ReleaseProxy();
     ActionRequest request = On(guard_, 10.0f);
     EXPECT_TRUE(request.ResolveTargetPlace(hero_));
     EXPECT_FALSE(request.IsApproachPointInReach(hero_));

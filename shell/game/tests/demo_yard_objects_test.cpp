@@ -148,6 +148,11 @@ TEST_F(DemoYardObjects, TheSnareHearsTheHeroStepOnItAndTellsTheClient) {
     ASSERT_FALSE(snare->IsHidden());
     EXPECT_EQ(snare->Presence().shape.radius, 25.0f) << "the snare's RadOuter";
 
+    // Hobb's walk toward the well crosses the snare: it snaps for him once.
+    const std::vector<Received> walked = Frames(120);
+    EXPECT_EQ(PrintedStrings(walked),
+              (std::vector<std::vector<std::string>>{{"a snare snaps shut "}}));
+
     // The hero's body (kind 1), standing where the snare lies, as the hero's
     // world object registers it in the yard.
     PathFootprint hero(0, 1, 0);
