@@ -15,6 +15,7 @@
 #include "database/db_world.h"
 #include "database/storage.h"
 #include "foundation/text_document.h"
+#include "script/script_vectors.h"
 #include "shell/channel/client_channel.h"
 #include "testing/bytes.h"
 #include "testing/game/fake_engine.h"
@@ -442,6 +443,28 @@ TEST_F(LocationEditingTest, AnIdThatIsNoPlainNameIsNotExported) {
     EXPECT_FALSE(fs::exists("Users/tester/Escaped.hxm"));
     EXPECT_TRUE(fs::is_empty("Users/tester/Work/server/Location"));
     EXPECT_EQ(BlockHeads(*document), (std::vector<std::string>{"world other", "spot PROPS"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The vector functions of scripts ask the location their host stands in for
+// its light and its free points.
+TEST_F(LocationEditingTest, ScriptsAskTheLocationForLightAndFreePoints) {
+    LocationProxy* edit = Edit();
+    ASSERT_NE(edit, nullptr);
+    VectorServices& services = GetVectorServices();
+    ASSERT_TRUE(services.illumination.IsFilled());
+    ASSERT_TRUE(services.freePoint.IsFilled());
+    const Vec3 point(3.0f, 1.0f, 2.0f);
+    const Vec3 light = services.illumination(edit, point);
+    EXPECT_FLOAT_EQ(light.x, edit->GetIllumination(point).x);
+    EXPECT_FLOAT_EQ(light.z, edit->GetIllumination(point).z);
+    EXPECT_FLOAT_EQ(services.freePoint(edit, point).x, 3.0f);  // no grid: the point itself
+    // Something that is not a location lights fully.
+    DbObject* door = test_support::Record("PRP_Door");
+    EXPECT_FLOAT_EQ(services.illumination(ProxyOfRecord(door), point).y, 1.0f);
 }
 
 }  // namespace
