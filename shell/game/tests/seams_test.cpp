@@ -12,6 +12,7 @@
 #include "database/script_query.h"
 #include "interface/interface_hooks.h"
 #include "rules/game_services.h"
+#include "script/script_vectors.h"
 #include "shell/game/tests/demo_game.h"
 #include "shell/scene_hooks.h"
 #include "world/world_hooks.h"
@@ -60,7 +61,7 @@ TEST_F(Seams, EveryEntryOfABuiltSubsystemIsFilledOnceTheServerStarted) {
           SeamEntries(GetWorldHooks()), SeamEntries(GetGameServices()),
           SeamEntries(GetInterfaceHooks()), SeamEntries(GetSceneHooks()),
           SeamEntries(GetCharacterRecordHooks()), SeamEntries(GetCharacterLinks()),
-          SeamEntries(GetLogicRecordHooks())}) {
+          SeamEntries(GetLogicRecordHooks()), SeamEntries(GetVectorServices())}) {
         for (const SeamEntryState& entry : table) {
             if (!entry.filled) empty.push_back(entry.name);
         }
