@@ -62,6 +62,16 @@ bool HasSelection() {
            state.selectionName.Value() != Atom::kNone;
 }
 
+// A spot record naming the selection (group, name, index).
+SpotRecord SelectedSpot() {
+    const EditorState& state = State();
+    SpotRecord spot;
+    spot.group = state.selectionGroup;
+    spot.name = state.selectionName;
+    spot.index = state.selectionIndex;
+    return spot;
+}
+
 }  // namespace
 
 bool LocationEditor::Reset() {
@@ -137,10 +147,7 @@ void LocationEditor::MoveSelection(float dx, float dy, float dz) {
     if (!HasSelection()) return;
     const EditorState& state = State();
     const Vec3 d(state.step * dx, state.step * dy, state.step * dz);
-    SpotRecord spot;
-    spot.group = state.selectionGroup;
-    spot.name = state.selectionName;
-    spot.index = state.selectionIndex;
+    SpotRecord spot = SelectedSpot();
     if (!GetSpot(spot)) return;
     if (state.motionMode == 'R') {
         spot.orientation.x += d.z;
@@ -162,21 +169,13 @@ void LocationEditor::MoveSelection(float dx, float dy, float dz) {
 
 void LocationEditor::Commit() {
     if (!HasSelection()) return;
-    const EditorState& state = State();
-    SpotRecord spot;
-    spot.group = state.selectionGroup;
-    spot.name = state.selectionName;
-    spot.index = state.selectionIndex;
-    SnapObjectToSpot(spot);
+    SnapObjectToSpot(SelectedSpot());
 }
 
 void LocationEditor::PushUndo() {
     if (!HasSelection()) return;
     EditorState& state = State();
-    SpotRecord spot;
-    spot.group = state.selectionGroup;
-    spot.name = state.selectionName;
-    spot.index = state.selectionIndex;
+    SpotRecord spot = SelectedSpot();
     if (GetSpot(spot)) *state.undo.AppendOne() = spot;
 }
 
