@@ -22,6 +22,7 @@ struct EditorState {
     // most never open it).
     AtomArray classList;
     bool classListCurrent = false;
+    SpotTable undo;
     uint8_t motionMode = 0;
     uint8_t heldKey = 0;
     float step = 1.0f;
@@ -61,6 +62,16 @@ bool HasSelection() {
            state.selectionName.Value() != Atom::kNone;
 }
 
+// A spot record naming the selection (group, name, index).
+SpotRecord SelectedSpot() {
+    const EditorState& state = State();
+    SpotRecord spot;
+    spot.group = state.selectionGroup;
+    spot.name = state.selectionName;
+    spot.index = state.selectionIndex;
+    return spot;
+}
+
 }  // namespace
 
 bool LocationEditor::Reset() {
@@ -79,8 +90,9 @@ void LocationEditor::SetActive(bool on, DbInterface* console) {
     EditorState& state = State();
     state.active = on;
     if (on) ClassList();
+    if (on) ListContents();
     EditorActive = on ? 1 : 0;
-    if (!on) BroadcastEditorReset();
+    if (!on) ClearClients();
     state.selectionGroup = Atom();
     state.selectionName = Atom();
     state.selectionIndex = 0;
@@ -131,28 +143,69 @@ void LocationEditor::MoveHeld() {
     }
 }
 
-void LocationEditor::MoveSelection(float, float, float) {
+void LocationEditor::MoveSelection(float dx, float dy, float dz) {
     if (!HasSelection()) return;
-    // The selected spot is read from and written back to the current
-    // location's spot table by the location-editing services of the world
-    // objects; without them the spot is not found and nothing moves.
+    const EditorState& state = State();
+    const Vec3 d(state.step * dx, state.step * dy, state.step * dz);
+    SpotRecord spot = SelectedSpot();
+    if (!GetSpot(spot)) return;
+    if (state.motionMode == 'R') {
+        spot.orientation.x += d.z;
+        spot.orientation.y += d.x;
+        spot.orientation.z += d.y;
+    } else if (state.motionMode == 'S') {
+        float* scale[3] = {&spot.scale.x, &spot.scale.y, &spot.scale.z};
+        const float delta[3] = {d.x, d.y, d.z};
+        for (int axis = 0; axis < 3; ++axis) {
+            float& component = *scale[axis];
+            component += delta[axis] * (component >= 1.0f ? 0.1f : 0.01f);
+            if (component <= 0.0f) component = 0.0f;
+        }
+    } else {
+        spot.position += d;
+    }
+    if (SetSpot(spot)) SelectSpot(spot.group, spot.name, spot.index);
 }
 
 void LocationEditor::Commit() {
     if (!HasSelection()) return;
-    // Snapping the spot's object onto its placement is a location-editing
-    // service of the world objects; nothing to snap without it.
+    SnapObjectToSpot(SelectedSpot());
 }
 
 void LocationEditor::PushUndo() {
     if (!HasSelection()) return;
-    // Only a spot found in the current location is saved; spots are found
-    // through the location-editing services, so nothing is saved without them.
+    EditorState& state = State();
+    SpotRecord spot = SelectedSpot();
+    if (GetSpot(spot)) *state.undo.AppendOne() = spot;
 }
 
 void LocationEditor::Undo() {
-    // The undo stack only ever holds spots saved by PushUndo; it is empty
-    // while no spot can be found.
+    EditorState& state = State();
+    const int32_t count = state.undo.Count();
+    if (count == 0) return;
+    const SpotRecord spot = state.undo[count - 1];
+    state.undo.RemoveRange(count - 1, 1);
+    state.selectionGroup = spot.group;
+    state.selectionName = spot.name;
+    state.selectionIndex = spot.index;
+    SetSpot(spot);
+    SelectSpot(spot.group, spot.name, spot.index);
+    if (HasSelection()) SnapObjectToSpot(spot);
+}
+
+void LocationEditor::Select(Atom group, Atom name, int32_t index) {
+    EditorState& state = State();
+    state.selectionGroup = group;
+    state.selectionName = name;
+    state.selectionIndex = index;
+}
+
+int32_t LocationEditor::UndoCount() {
+    return State().undo.Count();
+}
+
+void LocationEditor::ClearUndo() {
+    State().undo.Release();
 }
 
 uint8_t LocationEditor::HeldKey() {

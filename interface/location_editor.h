@@ -5,25 +5,30 @@
 // one player). While it is active the game shell runs the editor's per-frame
 // motion instead of game ticks.
 //
-// The spot tables themselves, and placing objects on spots, belong to the
-// location-editing services of the world objects; until those exist no spot
-// can be selected or found, so motion, commit and undo stay quiet.
+// The spot tables themselves, and placing objects on spots, are the
+// location-editing services of the world objects (LocationEditing, whose
+// operations the editor offers as its own): motion reads the selected spot
+// from the current location, changes it and writes it back; a commit puts the
+// spot's object on it; the undo stack keeps copies of spots before a change.
+// Motion, commit and undo do nothing while no spot is selected or the
+// selected spot is not in the current location.
 
 #include <cstdint>
 
 #include "foundation/atom.h"
+#include "world/location_editing.h"
 
 class DbInterface;
 
-class LocationEditor {
+class LocationEditor : public LocationEditing {
 public:
     // The console reset: filter -1, category "PROPS" (a group, code 1), page
     // view -1, and the class list is to be listed again: it becomes the ids
     // of every definition when it is next used (the editor is opened or its
     // count is asked for). Always true.
     static bool Reset();
-    // On: active (the class list listed when due), and the game shell's
-    // EditorActive is set. Off: inactive,
+    // On: active (the class list listed when due), the current location's
+    // content list sent, and the game shell's EditorActive is set. Off: inactive,
     // EditorActive cleared, and every client gets the editor reset (data kind
     // 1001). Both: no selection, and the console of `console` (when given) is
     // marked dirty.
@@ -39,14 +44,26 @@ public:
     // units per frame along its axis ('l' +x, 'r' -x, 'u' +y, 'd' -y, 'f' +z,
     // 'b' -z), times the step.
     static void MoveHeld();
-    // Moves (or turns, or scales, by the motion mode) the selected spot.
+    // Moves (or turns, or scales, by the motion mode) the selected spot by the
+    // step times (dx, dy, dz), writes it back and sends the selection.
+    // 'R' turns (x += d.z, y += d.x, z += d.y, d the stepped motion); 'S' grows each scale
+    // component by d x 0.1 from 1.0 up, else by d x 0.01, and keeps it above 0 (0 at or below); any
+    // other mode moves.
     static void MoveSelection(float dx, float dy, float dz);
     // Puts the selected spot's object on the spot's stored placement.
     static void Commit();
-    // Saves the selected spot on the undo stack.
+    // Saves a copy of the selected spot on the undo stack, when it is found.
     static void PushUndo();
-    // Restores the newest saved spot.
+    // Takes the newest saved spot off the stack, selects it, writes it back
+    // over the spot it names, sends the selection and puts the spot's object
+    // back on it. Nothing with an empty stack.
     static void Undo();
+    // Selects the spot that keys move; (-1, -1, 0) for none.
+    static void Select(Atom group, Atom name, int32_t index);
+    // Spots saved for undo, newest last.
+    static int32_t UndoCount();
+    // Empties the undo stack (another location is chosen).
+    static void ClearUndo();
 
     // State read by the console and by tests.
     static uint8_t HeldKey();

@@ -4,6 +4,7 @@
 #include "database/record_services.h"
 #include "script/script_expression.h"
 #include "script/script_host.h"
+#include "script/script_vectors.h"
 
 // ---------------------------------------------------------------------------
 // Objects by name
@@ -77,8 +78,7 @@ void ScriptHost::RunListCommand(Atom subWord, const TypedValueArray& arguments) 
             }
         }
     } else if (subWord == AtomOf<"Vector">()) {
-        // The vector functions take these; until they are present the list
-        // stays as it is.
+        RunVectorFunction(arguments, *this);
     } else if (subWord == AtomOf<"Delete">()) {
         ScriptValueList positions = BuildValueList(arguments, 0);
         ScriptValueList kept = CopyScriptValueList(defaultList_);

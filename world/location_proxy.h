@@ -93,6 +93,11 @@ public:
     void ReloadDefinition();
     // Writes the environment members into the environment document.
     void PublishEnvironment();
+    // Writes the spot table back into the definition document (its other
+    // blocks first, in their order, then one "spot" block per spot) and
+    // exports the document into the user's work folder when the record's id
+    // is a plain file name (world/location_editing.cpp).
+    void WriteSpots();
     // (illumination + (1 - illumination) x daylight) x ambient in every
     // component; daylight 0.8 for the parts of day 0 and 2, 0.2 for 3, else 1.
     Vec3 GetIllumination(const Vec3& point) override;

@@ -15,6 +15,7 @@
 
 #include "database/db_world.h"
 #include "foundation/log.h"
+#include "script/script_vectors.h"
 #include "world/location_proxy.h"
 #include "world/object_path.h"
 #include "world/object_proxies.h"
@@ -341,6 +342,17 @@ void SetOwnerPlacement(ScriptHost& host, const Vec3& position, const Vec3& orien
     }
 }
 
+// What the script's vector functions ask of the location a host stands in.
+Vec3 LocationIllumination(RecordProxy* location, const Vec3& point) {
+    LocationProxy* place = LocationProxy::FromProxy(static_cast<WorldProxy*>(location));
+    return place ? place->GetIllumination(point) : Vec3(1.0f, 1.0f, 1.0f);
+}
+
+Vec3 LocationFreePoint(RecordProxy* location, const Vec3& point) {
+    LocationProxy* place = LocationProxy::FromProxy(static_cast<WorldProxy*>(location));
+    return place ? place->GetFreePoint(point) : point;
+}
+
 RecordProxy* CreateLocationProxy(DbLocation* record) {
     return LocationProxy::Create(record);
 }
@@ -366,4 +378,6 @@ void InstallWorldServices() {
     };
     InstallMagicServices();
     InstallFootprintServices();
+    GetVectorServices().illumination = &LocationIllumination;
+    GetVectorServices().freePoint = &LocationFreePoint;
 }

@@ -19,6 +19,7 @@
 #include "interface/interface_hooks.h"
 #include "rules/game_services.h"
 #include "rules/logic_events.h"
+#include "script/script_vectors.h"
 #include "shell/game/game_session.h"
 #include "shell/game/tests/demo_game.h"
 #include "shell/scene_hooks.h"
@@ -100,7 +101,8 @@ TEST_F(Seams, EveryEntryOfABuiltSubsystemIsFilledOnceTheServerStarted) {
           SeamEntries(GetCharacterRecordHooks()), SeamEntries(GetCharacterLinks()),
           SeamEntries(GetBrainLinks()), SeamEntries(GetLogicRecordHooks()),
           SeamEntries(GetPlayerInterfaceLinks()), SeamEntries(GetStrikeLinks()),
-          SeamEntries(GetStoryHooks()), SeamEntries(GetCharacterProxyHooks())}) {
+          SeamEntries(GetStoryHooks()), SeamEntries(GetCharacterProxyHooks()),
+          SeamEntries(GetVectorServices())}) {
         for (const SeamEntryState& entry : table) {
             if (!entry.filled) empty.push_back(entry.name);
         }

@@ -1,0 +1,141 @@
+// The location editor's keys acting on the spots of the current location:
+// motion, turning and scaling of the selected spot, undo, and the content
+// list sent when the editor opens.
+
+#include "interface/location_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "database/db_world.h"
+#include "database/storage.h"
+#include "shell/channel/client_channel.h"
+#include "testing/game/fake_engine.h"
+#include "testing/game/records.h"
+#include "testing/temp_folder.h"
+#include "world/location_proxy.h"
+#include "world/world_hooks.h"
+
+namespace {
+
+using test_support::A;
+
+const ClientChannel* theLink = nullptr;
+
+class LocationEditorKeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_.Write("user.txt", "tester\n");
+        folder_.Write("Users/tester/global.hxm",
+                      "BEGIN database base\n  STRING Source = src\n  ATOM Flags = INSTALL\nEND\n");
+        folder_.Write("src/server/Location/LOC_EDIT.hxm",
+                      "BEGIN world edit\n  FLOATS Origin = 10 0 0\nEND\n"
+                      "BEGIN spot EXITS\n  ATOM Name = gate\n  FLOATS Pos = 0 0 5\nEND\n");
+        StorageInit(A("server"));
+        savedRecordHooks_ = GetWorldRecordHooks();
+        GetWorldHooks() = WorldHooks();
+        InstallWorldServices();
+        DbInit();
+        DbRegistry::ClearClassList();
+        ASSERT_TRUE(test_support::DefineTemplates({{"LOC_EDIT", "location"}}));
+        game_ = std::make_unique<DbGame>();
+        *game_->ActiveLocations.AppendOne() = test_support::Record("LOC_EDIT");
+        location_ = LocationProxy::FromProxy(FindLocationProxy(ObjectHandle(A("LOC_EDIT"), 0)));
+        ASSERT_NE(location_, nullptr);
+
+        savedTable_ = GetClientTableAccess();
+        theLink = &link_;
+        SetClientTableAccess({[] { return 1; }, [](int) { return theLink; }});
+        LocationEditor::Reset();
+        LocationEditor::ClearUndo();
+        LocationEditor::OnKey(' ');
+        LocationEditor::OnKey('+');
+        LocationEditor::OnKey('M');
+    }
+
+    void TearDown() override {
+        LocationEditor::Select(Atom(), Atom(), 0);
+        LocationEditor::ClearUndo();
+        LocationEditor::SetLocation(nullptr);
+        SetClientTableAccess(savedTable_);
+        game_.reset();
+        DbRegistry::Reset();
+        DbRegistry::ClearClassList();
+        GetWorldRecordHooks() = savedRecordHooks_;
+        GetWorldHooks() = WorldHooks();
+        StorageRelease();
+    }
+
+    const SpotRecord& Gate() const { return location_->Spots()[0]; }
+
+    test_support::TempWorkingFolder folder_{"location_editor"};
+    test_support::FakeEngine engine_;
+    ClientChannel link_{9};
+    ClientTableAccess savedTable_;
+    WorldRecordHooks savedRecordHooks_;
+    std::unique_ptr<DbGame> game_;
+    LocationProxy* location_ = nullptr;
+};
+
+TEST_F(LocationEditorKeys, HeldKeysMoveTurnAndScaleTheSelectedSpot) {
+    LocationEditor::Select(A("EXITS"), A("gate"), 0);
+    LocationEditor::OnKey('l');  // saved for undo, then held
+    LocationEditor::OnKey('l');  // the same key: ignored, no second undo record
+    EXPECT_EQ(LocationEditor::UndoCount(), 1);
+    LocationEditor::MoveHeld();
+    EXPECT_FLOAT_EQ(Gate().position.x, 10.0f);
+    LocationEditor::OnKey('-');
+    LocationEditor::MoveHeld();
+    EXPECT_FLOAT_EQ(Gate().position.x, 11.0f);
+    EXPECT_FLOAT_EQ(Gate().position.z, 5.0f);
+
+    LocationEditor::OnKey('+');
+    LocationEditor::OnKey('R');
+    LocationEditor::MoveHeld();  // 'l' turns about the vertical axis
+    EXPECT_FLOAT_EQ(Gate().orientation.y, 10.0f);
+
+    LocationEditor::OnKey('S');
+    LocationEditor::MoveHeld();  // a scale of 1.0 grows by 1.0 per frame
+    EXPECT_FLOAT_EQ(Gate().scale.x, 2.0f);
+    LocationEditor::OnKey('r');
+    EXPECT_EQ(LocationEditor::UndoCount(), 2);
+    for (int frame = 0; frame < 3; ++frame)
+        LocationEditor::MoveHeld();
+    EXPECT_FLOAT_EQ(Gate().scale.x, 0.0f);  // never below 0
+
+    // Undo gives back the spot as it was before each motion key, newest first.
+    LocationEditor::Undo();
+    EXPECT_FLOAT_EQ(Gate().scale.x, 2.0f);
+    EXPECT_FLOAT_EQ(Gate().position.x, 11.0f);
+    LocationEditor::Undo();
+    EXPECT_FLOAT_EQ(Gate().scale.x, 1.0f);
+    EXPECT_FLOAT_EQ(Gate().position.x, 0.0f);
+    EXPECT_FLOAT_EQ(Gate().orientation.y, 0.0f);
+    EXPECT_EQ(LocationEditor::UndoCount(), 0);
+    LocationEditor::Undo();  // an empty stack: nothing
+    EXPECT_EQ(LocationEditor::SelectionName(), A("gate"));
+}
+
+TEST_F(LocationEditorKeys, ASpotThatIsNotFoundIsNeitherMovedNorSaved) {
+    LocationEditor::Select(A("EXITS"), A("gate"), 1);
+    LocationEditor::OnKey('f');
+    LocationEditor::MoveHeld();
+    EXPECT_EQ(LocationEditor::UndoCount(), 0);
+    EXPECT_FLOAT_EQ(Gate().position.z, 5.0f);
+}
+
+TEST_F(LocationEditorKeys, OpeningTheEditorSendsTheContentList) {
+    engine_.ClearSent();
+    LocationEditor::SetActive(true, nullptr);
+    LocationEditor::SetActive(false, nullptr);
+    const std::vector<test_support::DataChunk> blobs = engine_.Blobs();
+    ASSERT_EQ(blobs.size(), 2u);
+    EXPECT_EQ(blobs[0].kind, 1000u);
+    EXPECT_EQ(blobs[0].bytes.size(), 4u + 44u);
+    EXPECT_EQ(blobs[1].kind, 1001u);
+}
+
+}  // namespace
