@@ -155,29 +155,29 @@ void InstallCharacterServices() {
             CharacterBelongings::RemoveItemsByName(*character, names);
         }
     };
+    // The rules' gains and losses (costs paid, rewards granted) reach a
+    // player's version of each operation, which notifies its world object.
     game.addCash = [](DbObject* record, int32_t amount) {
-        if (DbCharacter* character = AsCharacter(record)) {
-            CharacterBelongings::AddCash(*character, amount);
-        }
+        if (DbCharacter* character = AsCharacter(record)) PlayerRecord::AddCash(*character, amount);
     };
     game.removeCash = [](DbObject* record, int32_t amount) {
         if (DbCharacter* character = AsCharacter(record)) {
-            CharacterBelongings::RemoveCash(*character, amount);
+            PlayerRecord::RemoveCash(*character, amount);
         }
     };
     game.addAlignment = [](DbObject* record, float delta) {
         if (DbCharacter* character = AsCharacter(record)) {
-            CharacterAttributes::AddAlignment(*character, delta);
+            PlayerRecord::AddAlignment(*character, delta);
         }
     };
     game.learnAbility = [](DbObject* record, Atom ability) {
         if (DbCharacter* character = AsCharacter(record)) {
-            CharacterAbilities::LearnAbility(*character, ability);
+            PlayerRecord::LearnAbility(*character, ability);
         }
     };
     game.receiveItems = [](DbObject* record, const RecordArray& items) {
         if (DbCharacter* character = AsCharacter(record)) {
-            CharacterBelongings::ReceiveItems(*character, items);
+            PlayerRecord::ReceiveItems(*character, items);
         }
     };
     game.hasItemsByName = [](DbObject* record, const AtomArray& names) {

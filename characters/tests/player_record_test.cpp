@@ -11,6 +11,7 @@
 #include "database/record_body.h"
 #include "database/record_names.h"
 #include "database/record_services.h"
+#include "rules/game_services.h"
 #include "world/world_proxy.h"
 
 namespace {
@@ -179,6 +180,43 @@ TEST_F(PlayerTest, TheCharacterOperationRunsBeforeTheNotice) {
     gTold.clear();
     GetCharacterQueryServices().improveStat(hero_, A("Strength"), 1.0f);
     EXPECT_EQ(gTold, (std::vector<std::string>{"LIST Set Strength 1", "+ Stat"}));
+}
+
+TEST_F(PlayerTest, TheRulesGainsAndLossesNotifyThePlayer) {
+    // Costs paid and rewards granted reach the characters through the game
+    // services: the player hears of each, any other character of none.
+    auto* sword = Record("ITM_Sword");
+    ASSERT_NE(sword, nullptr);
+    const RecordArray items = Records({sword});
+    GameServices& game = GetGameServices();
+    const NoticeRow rows[] = {
+        {"cash granted",
+         [&game](DbCharacter& c) { game.addCash(&c, 25); },
+         {"LIST Set 25", "+ Cash"}},
+        {"cash paid",
+         [&game](DbCharacter& c) { game.removeCash(&c, 10); },
+         {"LIST Set 10", "- Cash"}},
+        {"alignment",
+         [&game](DbCharacter& c) { game.addAlignment(&c, 0.5f); },
+         {"LIST Set 0.5", "+ Alignment"}},
+        {"an ability learnt",
+         [&game](DbCharacter& c) { game.learnAbility(&c, A("SKL_Map")); },
+         {"LIST Set SKL_Map", "* Ability"}},
+        {"items received",
+         [&game, &items](DbCharacter& c) { game.receiveItems(&c, items); },
+         {"LIST Set ITM_Sword", "+ Items"}},
+    };
+    for (const NoticeRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        gTold.clear();
+        row.operation(*hero_);
+        EXPECT_EQ(gTold, row.told);
+        gTold.clear();
+        row.operation(*guard_);
+        EXPECT_TRUE(gTold.empty());
+    }
+    EXPECT_EQ(hero_->InventoryCash, 45);
+    EXPECT_GE(hero_->AbilityNames.IndexOf(A("SKL_Map")), 0);
 }
 
 TEST_F(PlayerTest, InterfaceEventsAndActionLinesReachTheInterfaceRecord) {
