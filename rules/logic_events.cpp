@@ -10,7 +10,7 @@
 #include "database/db_world.h"
 #include "database/record_body.h"
 #include "foundation/log.h"
-#include "foundation/random.h"
+#include "foundation/random_int.h"
 #include "rules/game_clock.h"
 #include "rules/logic_conditions.h"
 #include "rules/logic_lists.h"
@@ -126,9 +126,8 @@ void FireSubEvents(const DbEvent& e, Open open, FireOne fire) {
             if (sub && open(*sub)) candidates.push_back(sub);
         }
         if (candidates.empty()) return;
-        const int64_t n = static_cast<int64_t>(candidates.size());
-        const int64_t index = (static_cast<int64_t>(Random()) * (n - 1) + 16383) / kRandomMax;
-        fire(*candidates[static_cast<size_t>(std::clamp<int64_t>(index, 0, n - 1))]);
+        const int32_t last = static_cast<int32_t>(candidates.size()) - 1;
+        fire(*candidates[static_cast<size_t>(RandomInt(0, last))]);
         return;
     }
     for (DbObject* record : subEvents) {
