@@ -34,18 +34,11 @@ DbCost* AsCost(DbObject* record) {
 }
 
 void AddDependent(DbObject* record, DbObject* dependent) {
-    if (!record) return;
-    RecordArray& dependents = record->Dependents();
-    if (dependents.IndexOf(dependent) >= 0) return;
-    dependents.MakeUnique();
-    *dependents.AppendOne() = dependent;
+    if (record) AddRecordOnce(record->Dependents(), dependent);
 }
 
 void AddToFrameList(DbObject* record) {
-    DbGame* game = CurrentGame();
-    if (!game || game->ObjectsOnTick.IndexOf(record) >= 0) return;
-    game->ObjectsOnTick.MakeUnique();
-    *game->ObjectsOnTick.AppendOne() = record;
+    if (DbGame* game = CurrentGame()) AddRecordOnce(game->ObjectsOnTick, record);
 }
 
 // The events being tested, fired or costed, each pass with its own set: an
