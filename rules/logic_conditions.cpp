@@ -25,11 +25,7 @@ namespace {
 constexpr int32_t kAllPartsOfDay = 15;
 
 void AddDependent(DbObject* record, DbObject* dependent) {
-    if (!record) return;
-    RecordArray& dependents = record->Dependents();
-    if (dependents.IndexOf(dependent) >= 0) return;
-    dependents.MakeUnique();
-    *dependents.AppendOne() = dependent;
+    if (record) AddRecordOnce(record->Dependents(), dependent);
 }
 
 bool IsQuest(DbObject* record) {

@@ -10,7 +10,7 @@
 #include "database/db_world.h"
 #include "database/record_body.h"
 #include "foundation/log.h"
-#include "foundation/random.h"
+#include "foundation/random_int.h"
 #include "rules/game_clock.h"
 #include "rules/logic_conditions.h"
 #include "rules/logic_lists.h"
@@ -34,18 +34,11 @@ DbCost* AsCost(DbObject* record) {
 }
 
 void AddDependent(DbObject* record, DbObject* dependent) {
-    if (!record) return;
-    RecordArray& dependents = record->Dependents();
-    if (dependents.IndexOf(dependent) >= 0) return;
-    dependents.MakeUnique();
-    *dependents.AppendOne() = dependent;
+    if (record) AddRecordOnce(record->Dependents(), dependent);
 }
 
 void AddToFrameList(DbObject* record) {
-    DbGame* game = CurrentGame();
-    if (!game || game->ObjectsOnTick.IndexOf(record) >= 0) return;
-    game->ObjectsOnTick.MakeUnique();
-    *game->ObjectsOnTick.AppendOne() = record;
+    if (DbGame* game = CurrentGame()) AddRecordOnce(game->ObjectsOnTick, record);
 }
 
 // The events being tested, fired or costed, each pass with its own set: an
@@ -126,9 +119,8 @@ void FireSubEvents(const DbEvent& e, Open open, FireOne fire) {
             if (sub && open(*sub)) candidates.push_back(sub);
         }
         if (candidates.empty()) return;
-        const int64_t n = static_cast<int64_t>(candidates.size());
-        const int64_t index = (static_cast<int64_t>(Random()) * (n - 1) + 16383) / kRandomMax;
-        fire(*candidates[static_cast<size_t>(std::clamp<int64_t>(index, 0, n - 1))]);
+        const int32_t last = static_cast<int32_t>(candidates.size()) - 1;
+        fire(*candidates[static_cast<size_t>(RandomInt(0, last))]);
         return;
     }
     for (DbObject* record : subEvents) {

@@ -49,6 +49,12 @@ bool NoRecordHolds(RecordArray records, DbCharacter* character) {
     return !AnyAnswers(records, true, [character](DbLogic& r) { return r.TestFor(character); });
 }
 
+void AddRecordOnce(RecordArray& list, DbObject* record) {
+    if (!record || list.IndexOf(record) >= 0) return;
+    list.MakeUnique();
+    *list.AppendOne() = record;
+}
+
 int32_t IndexOfRecordById(const RecordArray& records, Atom id) {
     for (int32_t i = 0; i < records.Count(); ++i) {
         if (records[i] && records[i]->Id() == id) return i;

@@ -33,3 +33,7 @@ bool NoRecordHolds(RecordArray records, DbCharacter* character);
 
 // The index of the first record of the list whose id is the atom; -1 when none.
 int32_t IndexOfRecordById(const RecordArray& records, Atom id);
+
+// Appends the record unless it is null or the list holds it already; the list
+// gets a block of its own first, so copies that share it do not change.
+void AddRecordOnce(RecordArray& list, DbObject* record);

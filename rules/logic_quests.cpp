@@ -11,6 +11,7 @@
 #include "foundation/log.h"
 #include "rules/game_clock.h"
 #include "rules/logic_conditions.h"
+#include "rules/logic_lists.h"
 
 namespace {
 
@@ -25,13 +26,6 @@ bool IsPlayer(DbObject* record) {
 // The parent when ParentQuest holds a quest; null for a top quest.
 DbQuest* ParentOf(const DbQuest& quest) {
     return IsQuest(quest.ParentQuest) ? static_cast<DbQuest*>(quest.ParentQuest) : nullptr;
-}
-
-// Appends the record unless the list holds it already.
-void AddOnce(RecordArray& list, DbObject* record) {
-    if (!record || list.IndexOf(record) >= 0) return;
-    list.MakeUnique();
-    *list.AppendOne() = record;
 }
 
 // The quests whose walk up the parent chain is under way, innermost last. A
@@ -128,7 +122,7 @@ void QuestRules::Start(DbQuest& q) {
     Changed(q);
     const RecordArray players = GamePlayers();
     for (DbObject* player : players)
-        AddOnce(q.Players, player);
+        AddRecordOnce(q.Players, player);
     for (DbObject* player : players) {
         if (DbPlayer* p = AsPlayer(player)) AddActiveQuest(*p, &q);
     }
@@ -145,7 +139,7 @@ void QuestRules::StartFor(DbQuest& q, DbCharacter* character) {
     LogRecordAction(&q, AtomOf<"sys">(), AtomOf<"started">(), character->Id());
     q.IsActive = 1;
     Changed(q);
-    AddOnce(q.Players, character);
+    AddRecordOnce(q.Players, character);
     if (DbPlayer* player = AsPlayer(character)) AddActiveQuest(*player, &q);
 }
 
@@ -156,7 +150,7 @@ void QuestRules::Close(DbQuest& q) {
     Changed(q);
     const RecordArray players = GamePlayers();
     for (DbObject* player : players)
-        AddOnce(q.Players, player);
+        AddRecordOnce(q.Players, player);
     for (DbObject* player : players) {
         if (DbPlayer* p = AsPlayer(player)) MarkQuestDone(*p, &q);
     }
@@ -169,12 +163,12 @@ void QuestRules::EndFor(DbQuest& q, DbCharacter* character) {
 
 void QuestRules::OnCreated(DbQuest& q) {
     if (DbQuest* parent = ParentOf(q)) {
-        if (parent != &q) AddOnce(parent->Dependents(), &q);
+        if (parent != &q) AddRecordOnce(parent->Dependents(), &q);
     }
 }
 
 void AddActiveQuest(DbPlayer& player, DbObject* quest) {
-    AddOnce(player.QuestsActive, quest);
+    AddRecordOnce(player.QuestsActive, quest);
 }
 
 void MarkQuestDone(DbPlayer& player, DbObject* quest) {
@@ -184,7 +178,7 @@ void MarkQuestDone(DbPlayer& player, DbObject* quest) {
         player.QuestsActive.MakeUnique();
         player.QuestsActive.RemoveRange(at, 1);
     }
-    AddOnce(player.QuestsDone, quest);
+    AddRecordOnce(player.QuestsDone, quest);
 }
 
 void AddJournalEntry(DbObject* record, Atom key) {

@@ -13,6 +13,7 @@
 #include "database/typed_value.h"
 #include "foundation/float_to_int.h"
 #include "foundation/random.h"
+#include "foundation/random_int.h"
 #include "rules/character_stats.h"
 #include "rules/game_clock.h"
 #include "rules/game_episode.h"
@@ -262,9 +263,8 @@ bool RewardRules::IdentifyItem(DbReward& reward, DbCharacter& character, float, 
     const std::vector<DbItem*> candidates = IdentifyCandidates(reward, character);
     if (!apply) return !candidates.empty();
     if (candidates.empty()) return true;
-    const int64_t n = static_cast<int64_t>(candidates.size());
-    const int64_t index = (static_cast<int64_t>(Random()) * (n - 1) + 16383) / kRandomMax;
-    DbItem* item = candidates[static_cast<size_t>(std::clamp<int64_t>(index, 0, n - 1))];
+    const int32_t last = static_cast<int32_t>(candidates.size()) - 1;
+    DbItem* item = candidates[static_cast<size_t>(RandomInt(0, last))];
     // Each identification makes the item better known, in this order, so that
     // it reaches 7 (fully known) and stops being a candidate.
     if ((item->KnownDescFlags & 2) == 0) {

@@ -516,7 +516,6 @@ void CharacterProxy::UpdateCraftEffects() {
     const CraftFxList current = hooks.craftEffectKeys(*record_);
     const CraftFxList old = craftEffects_;
     std::vector<uint8_t> seen(static_cast<size_t>(old.Count()), 0);
-    CraftFxList keys;
     for (int32_t i = 0; i < current.Count(); ++i) {
         const CraftFxEntry& key = current[i];
         bool found = false;
@@ -530,14 +529,13 @@ void CharacterProxy::UpdateCraftEffects() {
             hooks.publishCraftEffect(*record_, i);
             record_->FireEvent(AtomOf<"Craft:FX:ON">(), key.branch);
         }
-        *keys.AppendOne() = key;
     }
     for (int32_t j = 0; j < old.Count(); ++j) {
         if (seen[static_cast<size_t>(j)]) continue;
         hooks.resetCraftVariables(*record_, old[j]);
         record_->FireEvent(AtomOf<"Craft:FX:OFF">(), old[j].branch);
     }
-    craftEffects_ = keys;
+    craftEffects_ = current;
 }
 
 // ---------------------------------------------------------------------------
