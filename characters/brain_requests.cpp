@@ -5,6 +5,8 @@
 
 #include "characters/action_protocol.h"
 #include "characters/brain_links.h"
+#include "characters/fighting_schools.h"
+#include "characters/strike_resolution.h"
 #include "database/db_action.h"
 #include "foundation/log.h"
 #include "rules/game_services.h"
@@ -75,7 +77,7 @@ SchoolMove* CombatBrain::SelectedMove() {
     return &hand->moves[schoolMove];
 }
 
-PipeAction* CombatBrain::SubmitRequest(PipeAction* node, int32_t priority) {
+PipeAction* CombatBrain::SubmitRequest(PipeAction* node, int32_t priority, int32_t flags) {
     if (!node) return nullptr;
     BrainLinks& links = GetBrainLinks();
     const uint32_t lockBit = 1u << (static_cast<uint32_t>(priority) & 31u);
@@ -93,7 +95,7 @@ PipeAction* CombatBrain::SubmitRequest(PipeAction* node, int32_t priority) {
         return nullptr;
     }
     // A node the queue refuses is released by the queue.
-    if (!links.enqueue(*owner, node, 0)) return nullptr;
+    if (!links.enqueue(*owner, node, flags)) return nullptr;
     runningPriority = priority;
     if (priority != kPriorityMove) motion.lastDirection = 8;
     return node;
@@ -266,5 +268,26 @@ void InstallBrainRequests() {
     GetGameServices().cancelAllActions = [](DbObject* record) {
         if (ObjectPtr(record).IsFamily(AtomOf<"character">()))
             GetCombatBrain(*static_cast<DbCharacter*>(record)).CancelActions(true);
+    };
+    // What a strike asks of the brain: its fighting-school selection and its
+    // request builders.
+    StrikeLinks& strikes = GetStrikeLinks();
+    strikes.currentMove = [](CombatBrain& brain) -> const SchoolMove* {
+        return FightingSchools::CurrentMove(brain);
+    };
+    strikes.currentHand = [](CombatBrain& brain) -> const SchoolHand* {
+        return &FightingSchools::CurrentHand(brain);
+    };
+    strikes.requestStrike = [](CombatBrain& brain, const HitOutcome& hit) {
+        return brain.RequestStrike(hit);
+    };
+    strikes.requestDodge = [](CombatBrain& brain, Atom action, float speed) {
+        return brain.RequestDodge(action, speed);
+    };
+    strikes.requestDefend = [](CombatBrain& brain, Atom action, float speed) {
+        return brain.RequestDefend(action, speed);
+    };
+    strikes.requestRecovery = [](CombatBrain& brain, Atom reaction) {
+        return brain.RequestRecovery(reaction);
     };
 }

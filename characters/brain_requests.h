@@ -27,5 +27,6 @@ float RequestSpeed(float raw);
 float RequestSpeed(float raw, float floor);
 
 // The brain's behaviour for the services and links below the characters:
-// GameServices::cancelAllActions (a forced cancel).
+// GameServices::cancelAllActions (a forced cancel), and the strike's links to
+// the fighting-school selection and the request builders.
 void InstallBrainRequests();

@@ -2,10 +2,15 @@
 
 #include <new>
 
+#include "characters/action_protocol.h"
+#include "characters/brain_links.h"
 #include "characters/character_links.h"
 #include "characters/character_magic.h"
 #include "characters/combat_brain.h"
+#include "characters/strike_resolution.h"
 #include "database/db_character.h"
+#include "foundation/text_document.h"
+#include "rules/combat_rolls.h"
 #include "rules/magic_table.h"
 #include "script/script_host.h"
 #include "world/character_proxy.h"
@@ -75,57 +80,129 @@ world::CharacterLevel* BodyOf(DbCharacter& character) {
     return dynamic_cast<world::CharacterLevel*>(character.GetProxy());
 }
 
+// A script's PLAY Action goes through the brain's one rule of submission.
 bool SubmitRequest(DbCharacter& character, PipeAction* node, int32_t priority, int32_t flags) {
-    CombatBrain& brain = GetCombatBrain(character);
-    world::CharacterLevel* body = BodyOf(character);
-    const bool locked = (static_cast<uint32_t>(character.LockAction) &
-                         (1u << (static_cast<uint32_t>(priority) & 31u))) != 0;
-    bool refused = locked || !body;
-    if (!refused) {
-        if (body->Count() > 0) {
-            refused = brain.runningPriority != 0 && priority <= brain.runningPriority;
-        } else {
-            brain.runningPriority = 0;
-        }
-    }
-    if (refused) {
-        // As the queue does with a node it refuses: the node goes unless
-        // someone else holds a reference to it.
-        if (node) {
-            node->AddRef();
-            node->Release();
-        }
-        return false;
-    }
-    // The queue releases a node it refuses; it is not touched after that.
-    if (!body->Enqueue(node, flags)) return false;
-    brain.runningPriority = priority;
-    if (priority != kPriorityMove) brain.motion.lastDirection = 8;
-    return true;
+    return GetCombatBrain(character).SubmitRequest(node, priority, flags) != nullptr;
 }
 
 bool CancelActions(DbCharacter& character, bool forced) {
-    CombatBrain& brain = GetCombatBrain(character);
-    brain.travelling = 0;
-    brain.lastClip = 0.0f;
-    // The queued requests are released by the action protocol, which is not
-    // built yet; they stay until then.
-    if (!forced) {
-        switch (brain.runningPriority) {
-            case kPriorityStrike:
-            case kPriorityCast:
-            case kPriorityDefend:
-            case kPriorityDodge:
-            case kPriorityRecovery:
-            case kPriorityAction:
-                return false;
-            default:
-                break;
-        }
-    }
-    brain.runningPriority = 0;
+    return GetCombatBrain(character).CancelActions(forced);
+}
+
+// Drops the reference a node may hold; a node that holds none goes.
+void ReleaseUnheld(PipeAction* node) {
+    if (!node) return;
+    node->AddRef();
+    node->Release();
+}
+
+PipeAction* MakeAction(const PipeActionSettings& settings) {
+    auto* node = new (std::nothrow) PipeAction();
+    if (!node) return nullptr;
+    node->action = settings.action;
+    node->branch = settings.branch;
+    node->speed = settings.speed;
+    node->clipStartChoice = settings.clipStart;
+    node->clipEndChoice = settings.clipEnd;
+    node->interruptible = settings.interruptible != 0;
+    node->background = settings.nonBlocking != 0;
+    node->force = settings.displace != 0;
+    return node;
+}
+
+bool EnqueueAction(DbCharacter& character, PipeAction* node, int32_t flags) {
+    if (!node) return false;
     world::CharacterLevel* body = BodyOf(character);
-    return body ? body->CancelAll(forced) : false;
+    if (!body) {
+        // Refused as the queue refuses: released.
+        ReleaseUnheld(node);
+        return false;
+    }
+    return body->Enqueue(node, flags);
+}
+
+// The brain's road to the character's world object and its action queue, and
+// to the character's clip rolls.
+void InstallBrainLinks() {
+    BrainLinks& links = GetBrainLinks();
+    links.hasActionQueue = [](DbCharacter& character) { return BodyOf(character) != nullptr; };
+    links.makeAction = &MakeAction;
+    links.destroyAction = &ReleaseUnheld;
+    links.addReference = [](PipeAction* node) {
+        if (node) node->AddRef();
+    };
+    links.dropReference = [](PipeAction* node) {
+        if (node) node->Release();
+    };
+    links.enqueue = &EnqueueAction;
+    links.queuedCount = [](DbCharacter& character) {
+        world::CharacterLevel* body = BodyOf(character);
+        return body ? body->Count() : 0;
+    };
+    links.stopAll = [](DbCharacter& character, bool forced) {
+        world::CharacterLevel* body = BodyOf(character);
+        return body && body->CancelAll(forced);
+    };
+    // Queued or playing: its sequence has a step still to play.
+    links.isQueued = [](DbCharacter& character, PipeAction* node) {
+        world::CharacterLevel* body = BodyOf(character);
+        return body && node && body->CurrentOf(node) != nullptr;
+    };
+    links.detach = [](DbCharacter& character, PipeAction* node, int32_t) {
+        if (world::CharacterLevel* body = BodyOf(character); body && node) body->Cancel(node, true);
+    };
+    links.isCompleted = [](PipeAction* node) { return node && node->done && node->succeeded; };
+    links.nextSibling = [](PipeAction* node) { return node ? node->Next() : nullptr; };
+    links.turnVector = [](DbCharacter& character) {
+        world::CharacterLevel* body = BodyOf(character);
+        return body ? body->TurnOffset() : Vec3();
+    };
+    links.rollStrikeClip = [](DbCharacter& character, Atom ability) {
+        return RollStrikeClip(character, ability);
+    };
+    links.rollDodgeClip = [](DbCharacter& character) { return RollDodgeClip(character); };
+    links.rollDefendClip = [](DbCharacter& character) { return RollDefendClip(character); };
+
+    // A strike request's visual: the node it holds a reference to, the marks
+    // its animations' "act" messages collected on it, and the rule for a
+    // finished visual (the chain's completion, without the request's flagD).
+    StrikeLinks& strikes = GetStrikeLinks();
+    strikes.retainVisual = [](PipeAction* visual) {
+        if (visual) visual->AddRef();
+    };
+    strikes.visualMarks = [](PipeAction* visual) { return visual ? visual->acts : AtomArray(); };
+    strikes.clearVisualMarks = [](PipeAction* visual) {
+        if (visual) visual->acts = AtomArray();
+    };
+    strikes.finishVisual = [](DbCharacter& owner, ActionRequest& request) {
+        return FinishWithVisual(&owner, request, false);
+    };
+}
+
+// The actor's answers for the fighting schools.
+bool ActionBlock(DbCharacter& character, Atom action, TextDocument& block) {
+    auto* body = dynamic_cast<CharacterProxy*>(character.GetProxy());
+    const ActorAction* found = body ? body->Actor().FindAction(action, false) : nullptr;
+    if (!found) return false;
+    block = TextDocument();
+    block.Parse(found->props, kCombineDuplicate);
+    block.Rewind();
+    return block.FindBlock(AtomOf<"props">(), action);
+}
+
+bool ActionReachOf(DbCharacter& character, Atom action, ActionReach& reach) {
+    world::CharacterLevel* body = BodyOf(character);
+    if (!body) return false;
+    // A probe that is never queued: it only names the action.
+    PipeAction probe;
+    probe.action = action;
+    ActionGeometryRecord geometry;
+    if (!body->ActionGeometry(&probe, geometry)) return false;
+    reach.rangeMin = geometry.rangeMin.z;
+    reach.rangeMax = geometry.rangeMax.z;
+    reach.yawMin = geometry.angleMin.y;
+    reach.yawMax = geometry.angleMax.y;
+    return true;
 }
 
 }  // namespace
@@ -165,6 +242,17 @@ void InstallCharacterWorldLinks() {
     };
     hooks.submitRequest = &SubmitRequest;
     hooks.cancelActions = &CancelActions;
+    CharacterLinks& links = GetCharacterLinks();
+    links.actionBlock = &ActionBlock;
+    links.actionReach = &ActionReachOf;
+    links.hasAction = [](DbCharacter& character, Atom action) {
+        auto* body = dynamic_cast<CharacterProxy*>(character.GetProxy());
+        return body && body->Actor().FindAction(action, false) != nullptr;
+    };
+    links.playGuardPose = [](DbCharacter& character, Atom guard, float speed) {
+        if (world::CharacterLevel* body = BodyOf(character)) body->PlayPose(guard, speed);
+    };
+    InstallBrainLinks();
     hooks.craftEffectKeys = &CraftEffectKeys;
     hooks.publishCraftEffect = &PublishCraftEffect;
     hooks.resetCraftVariables = &ResetCraftVariables;

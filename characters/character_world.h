@@ -5,13 +5,12 @@
 // hands the actions scripts play to the brain and reads the record's active
 // magic effects for the crafting visual. InstallCharacterServices calls it.
 //
-// Until the brain's behaviour is built, a submitted action follows the
-// brain's rule of submission only: refused while the character's LockAction
-// has the priority's bit, and while the queue plays something of an equal or
-// higher running priority; otherwise the action queue takes it (or refuses
-// it and releases it). A cancel clears the brain's travelling and last clip
-// and, when forced or while only a move or a scripted action runs, stops the
-// queue's actions.
+// A script's PLAY Action and CANCEL go through the combat brain
+// (CombatBrain::SubmitRequest and CancelActions), so the rule of submission
+// lives once. The same install fills the brain's links to the world object
+// (its action queue, turn vector, clip rolls), the strike's links to a
+// request's visual, and the actor's answers the fighting schools ask for
+// (action blocks, reaches, the guard pose).
 
 class CombatBrain;
 class DbCharacter;

@@ -190,8 +190,10 @@ public:
     // Hands the node to the owner's action queue when the priority rule lets
     // it: the node when it was queued, null when refused. The node is the
     // submission's either way: a node refused before the queue saw it is
-    // destroyed here, one the queue refused was released by the queue.
-    PipeAction* SubmitRequest(PipeAction* node, int32_t priority);
+    // destroyed here, one the queue refused was released by the queue. The
+    // brain's own builders pass the queue flags 0; a script's PLAY Action
+    // passes its own.
+    PipeAction* SubmitRequest(PipeAction* node, int32_t priority, int32_t flags = 0);
     // The request builders: each builds a node with the queue's defaults and
     // its own settings and submits it; the queued node, or null.
     PipeAction* RequestMove(Atom move);

@@ -371,6 +371,8 @@ bool t3dActor::StartBase(const PlayRequest& request) {
     if (!Select(request)) return false;
     const ActorAction& action = *selected_;
     if (action.animations.Count() == 0) return false;
+    // The base action's bone limits and turning become the tracking's rest.
+    ApplyRestLimits();
     AnimChannelDescription description;
     description.animation = action.animations[0].si;
     description.speed = action.speed;

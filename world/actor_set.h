@@ -153,8 +153,9 @@ public:
     // and the termination window, and starts the channel. Nothing without
     // engine object or selection.
     void PlayAnimation(int32_t index, BranchLink& link);
-    // Selects the request's action and makes its first animation the model's
-    // base layer, looping at the action's own Speed; false when the action
+    // Selects the request's action, gives its bone limits and turning to the
+    // tracking as rest (ApplyRestLimits) and makes its first animation the
+    // model's base layer, looping at the action's own Speed; false when the action
     // is not found or has no animation (the selection stays changed then).
     bool StartBase(const PlayRequest& request);
     // Gives the link's running channel the selection's speed.

@@ -334,7 +334,7 @@ void CharacterProxy::PlayPose(Atom pose, float speed) {
     PlayRequest request;
     request.action = pose;
     request.speed = speed;
-    if (actor_.StartBase(request)) actor_.ApplyRestLimits();
+    actor_.StartBase(request);
 }
 
 // ---------------------------------------------------------------------------

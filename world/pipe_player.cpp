@@ -244,6 +244,8 @@ bool tPipePlayer::StartNode(PipeAction* node) {
     request.clipEndChoice = node->clipEndChoice;
     bool ok = actor_ && actor_->Select(request);
     if (ok) {
+        // The bones follow the limits of the action that starts.
+        actor_->ApplyBoneLimits();
         const IntArray all = node->binding_->allTracks;
         for (int32_t i = 0; i < all.Count(); ++i) {
             const int32_t g = all[i];

@@ -1,7 +1,13 @@
 #include "characters/character_world.h"
 
+#include <sstream>
+#include <string>
+
+#include "characters/brain_links.h"
 #include "characters/combat_brain.h"
+#include "characters/strike_resolution.h"
 #include "characters/tests/character_fixture.h"
+#include "foundation/text_document.h"
 #include "world/character_proxy.h"
 
 namespace {
@@ -95,6 +101,116 @@ TEST_F(CharacterWorldTest, WithoutMagicListsNoCraftVisualShows) {
     EXPECT_EQ(GetCharacterProxyHooks().craftEffectKeys(*guard_).Count(), 0);
     proxy_->UpdateCraftEffects();
     EXPECT_EQ(proxy_->CraftEffects().Count(), 0);
+}
+
+// The guard's actor: a guard with its definition block, and a strike.
+const char* const kGuardActor = R"(BEGIN actor guard
+  ATOM    Groups = upper
+END
+BEGIN animation DEFAULT
+  ATOM    SI = idle
+END
+BEGIN animation OH:Guard
+  ATOM    SI = guard
+END
+BEGIN props OH:Guard
+  ATOM    Weapons = sword
+  INTEGER Slot = 2
+END
+BEGIN action OH:Cut
+  FLOATS  RangeMin = 40 40 60
+  FLOATS  RangeMax = 90 90 120
+  FLOAT   AngleMin = -30
+END
+BEGIN animation OH:Cut
+  ATOM    SI = cut
+END
+)";
+
+TEST_F(CharacterWorldTest, TheActorAnswersTheFightingSchoolsQueries) {
+    SharedStringArray lines;
+    std::istringstream in(kGuardActor);
+    for (std::string line; std::getline(in, line);)
+        *lines.AppendOne() = SharedString(line.c_str());
+    TextDocument document;
+    document.Parse(lines, kCombineDuplicate);
+    proxy_->Actor().LoadDocument(document);
+    CharacterLinks& links = GetCharacterLinks();
+
+    EXPECT_TRUE(links.hasAction(*guard_, A("OH:Guard")));
+    EXPECT_FALSE(links.hasAction(*guard_, A("OH:Nothing")));
+
+    TextDocument block;
+    ASSERT_TRUE(links.actionBlock(*guard_, A("OH:Guard"), block));
+    const AtomArray weapons = block.GetAtomList(block.FindEntry(A("Weapons")));
+    ASSERT_EQ(weapons.Count(), 1);
+    EXPECT_EQ(weapons[0], A("sword"));
+    EXPECT_EQ(block.GetInt(block.FindEntry(A("Slot")), 0), 2);
+    EXPECT_FALSE(links.actionBlock(*guard_, A("OH:Nothing"), block));
+
+    ActionReach reach;
+    ASSERT_TRUE(links.actionReach(*guard_, A("OH:Cut"), reach));
+    EXPECT_FLOAT_EQ(reach.rangeMin, 60.0f);
+    EXPECT_FLOAT_EQ(reach.rangeMax, 120.0f + proxy_->GetShapeValue(A("range")));
+    EXPECT_FLOAT_EQ(reach.yawMin, -30.0f);
+    EXPECT_FLOAT_EQ(reach.yawMax, 30.0f);
+    EXPECT_FALSE(links.actionReach(*guard_, A("OH:Nothing"), reach));
+}
+
+TEST_F(CharacterWorldTest, TheBrainsNodesCarryItsSettingsOntoTheQueue) {
+    BrainLinks& links = GetBrainLinks();
+    PipeActionSettings settings;
+    settings.action = A("OH:Cut");
+    settings.branch = A("B");
+    settings.speed = 1.5f;
+    settings.clipStart = 0.25f;
+    settings.clipEnd = 0.75f;
+    settings.interruptible = 0;
+    settings.nonBlocking = 0;
+    settings.displace = 1;
+    PipeAction* node = links.makeAction(settings);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->action, A("OH:Cut"));
+    EXPECT_EQ(node->branch, A("B"));
+    EXPECT_FLOAT_EQ(node->speed, 1.5f);
+    EXPECT_FLOAT_EQ(node->clipStartChoice, 0.25f);
+    EXPECT_FLOAT_EQ(node->clipEndChoice, 0.75f);
+    EXPECT_FALSE(node->interruptible);
+    EXPECT_FALSE(node->background);
+    EXPECT_TRUE(node->force);
+    EXPECT_EQ(node->References(), 0);
+
+    // Queued (WAIT: the hidden guard cannot start it), it is queued until
+    // cancelled; a request's visual sees its marks.
+    links.addReference(node);
+    ASSERT_TRUE(links.enqueue(*guard_, node, tPipePlayer::kQueueAnyway));
+    EXPECT_EQ(links.queuedCount(*guard_), 1);
+    EXPECT_TRUE(links.isQueued(*guard_, node));
+    *node->acts.AppendOne() = A("strike");
+    StrikeLinks& strikes = GetStrikeLinks();
+    const AtomArray marks = strikes.visualMarks(node);
+    ASSERT_EQ(marks.Count(), 1);
+    EXPECT_EQ(marks[0], A("strike"));
+    strikes.clearVisualMarks(node);
+    EXPECT_EQ(node->acts.Count(), 0);
+    EXPECT_TRUE(links.stopAll(*guard_, true));
+    proxy_->Queue().Tick(AnimTimeValue());
+    EXPECT_EQ(links.queuedCount(*guard_), 0);
+    EXPECT_FALSE(links.isQueued(*guard_, node));
+    EXPECT_FALSE(links.isCompleted(node)) << "stopped before it played";
+    links.dropReference(node);
+
+    // A character without a world object has no queue: a node handed to it
+    // is released.
+    DbCharacter* wolf = Record<DbCharacter>("CHA_WOLF");
+    ASSERT_NE(wolf, nullptr);
+    wolf->SetProxy(nullptr);
+    EXPECT_FALSE(links.hasActionQueue(*wolf));
+    PipeAction* held = links.makeAction(settings);
+    held->AddRef();
+    EXPECT_FALSE(links.enqueue(*wolf, held, 0));
+    EXPECT_EQ(held->References(), 1) << "only the test's own reference is left";
+    held->Release();
 }
 
 }  // namespace

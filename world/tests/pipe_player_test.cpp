@@ -725,4 +725,74 @@ TEST_F(PipePlayerTest, PropsAndGeometryOfANodesAction) {
     clip->Release();
 }
 
+// ---- bone limits
+
+// The actor double with a body of two nodes, "pelvis" and "spine".
+class TrackedTestModel : public ActorTestModel, public TrackedBody {
+public:
+    TrackedBody* Body() override { return this; }
+    bool CanTrack() const override { return true; }
+    Vec3 GetBodyRotation() const override { return Vec3(); }
+    void SetBodyRotation(const Vec3&) override {}
+    int32_t GetNodeCount() const override { return 2; }
+    Atom GetNodeName(int32_t index) const override { return A(index == 0 ? "pelvis" : "spine"); }
+    void SetNodeRotation(int32_t, const Vec3&) override {}
+};
+
+// The base action bends the spine by 10 at rest; LOOK by 40 at half weight.
+const char* const kLimitsActor = R"(BEGIN actor hero
+  ATOM    Groups = Legs
+END
+BEGIN animation DEFAULT
+  ATOM    SI = idle
+END
+BEGIN spine DEFAULT
+  ATOM    Name = spine
+  FLOATS  LimitMin = -10 -10 -10
+  FLOATS  LimitMax = 10 10 10
+END
+BEGIN animation LOOK
+  ATOM    Group = Legs
+  ATOM    SI = look
+END
+BEGIN spine LOOK
+  ATOM    Name = spine
+  FLOATS  LimitMin = -40 -40 -40
+  FLOATS  LimitMax = 40 40 40
+  FLOAT   Weight = 0.5
+END
+)";
+
+TEST(PipePlayerLimits, TheBaseActionGivesRestLimitsAndAStartedActionItsOwn) {
+    TrackedTestModel model;
+    for (const char* name : {"ALL", "Legs"})
+        model.AddChannel(name);
+    t3dActor actor(&model);
+    actor.BuildNodes();
+    TextDocument document = ActorDocument(kLimitsActor);
+    actor.LoadDocument(document);
+    tPipePlayer player(&actor);
+    player.ResetTracks();
+    const ActorNode& spine = actor.Tracking().Nodes()[1];
+    ASSERT_EQ(spine.name, A("spine"));
+    EXPECT_FLOAT_EQ(spine.restLimitMax.y, 10.0f) << "the base layer's rest limits";
+
+    auto* look = new PipeAction();
+    look->action = A("LOOK");
+    look->AddRef();
+    ASSERT_TRUE(player.Enqueue(look, 0));
+    EXPECT_FLOAT_EQ(spine.limitMax.y, 40.0f) << "the started action's limits";
+    EXPECT_FLOAT_EQ(spine.weight, 0.5f);
+    EXPECT_FLOAT_EQ(spine.restLimitMax.y, 10.0f);
+
+    // Once the queue is empty the tracking goes back to rest.
+    model.channels[1].running = false;
+    player.Tick(AnimTimeValue());
+    EXPECT_EQ(player.Count(), 0);
+    actor.ResetTracking();
+    EXPECT_FLOAT_EQ(spine.limitMax.y, 10.0f);
+    EXPECT_FLOAT_EQ(spine.weight, 1.0f);
+    look->Release();
+}
+
 }  // namespace

@@ -45,45 +45,13 @@ const std::vector<std::string> kStillEmpty = {
     "CharacterLinks::brainFrameStep",
     "CharacterLinks::brainTick",
     "CharacterLinks::scytheGemPass",
-    "CharacterLinks::actionBlock",
-    "CharacterLinks::actionReach",
-    "CharacterLinks::hasAction",
-    "CharacterLinks::playGuardPose",
-    // What the combat brain asks of the characters' world objects and action
-    // queues, of the request makers and of the combat rolls.
-    "BrainLinks::hasActionQueue",
-    "BrainLinks::makeAction",
-    "BrainLinks::destroyAction",
-    "BrainLinks::addReference",
-    "BrainLinks::dropReference",
-    "BrainLinks::enqueue",
-    "BrainLinks::queuedCount",
-    "BrainLinks::stopAll",
-    "BrainLinks::isQueued",
-    "BrainLinks::detach",
-    "BrainLinks::isCompleted",
-    "BrainLinks::nextSibling",
-    "BrainLinks::turnVector",
+    // What the combat brain asks of places and of the request makers.
     "BrainLinks::selectPlace",
     "BrainLinks::makeActionRequest",
-    "BrainLinks::rollStrikeClip",
-    "BrainLinks::rollDodgeClip",
-    "BrainLinks::rollDefendClip",
-    // What the strikes ask of the combat brain's fighting schools and request
-    // builders and of the action queue's visuals.
-    "StrikeLinks::currentMove",
-    "StrikeLinks::currentHand",
-    "StrikeLinks::requestStrike",
-    "StrikeLinks::requestDodge",
-    "StrikeLinks::requestDefend",
-    "StrikeLinks::requestRecovery",
+    // What the strikes ask of the combat brain's per-tick behaviour.
     "StrikeLinks::endDefence",
     "StrikeLinks::runFollowUpSpells",
     "StrikeLinks::applyPlayerCommands",
-    "StrikeLinks::retainVisual",
-    "StrikeLinks::visualMarks",
-    "StrikeLinks::clearVisualMarks",
-    "StrikeLinks::finishVisual",
     // What a character's world object asks of the combat brain's behaviour
     // and of the character's action requests.
     "CharacterProxyHooks::faceEnemy",
