@@ -9,6 +9,7 @@
 #include "database/db_character.h"
 #include "database/db_item.h"
 #include "database/db_ops.h"
+#include "database/object_handle.h"
 #include "foundation/angles.h"
 #include "foundation/random.h"
 #include "world/placed_proxy.h"
@@ -354,7 +355,7 @@ bool CombatBrain::IsTargetedBy(DbObject* character) const {
 bool CombatBrain::StartSchoolStrike(DbObject* target) {
     const SchoolMove* move = FightingSchools::CurrentMove(*this);
     if (!move) return false;
-    DbObject* strikeRecord = DbFindObject(move->ability, 0);
+    DbObject* strikeRecord = DbFindOrCreate(ObjectHandle(move->ability, 0));
     if (!strikeRecord || strikeRecord->GetKind() != AtomOf<"strike">()) return false;
     ActionRequest request;
     request.action = strikeRecord;
