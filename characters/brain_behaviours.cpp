@@ -270,7 +270,8 @@ bool FullBehaviour::Manoeuvre() {
     if (tooFar) {
         if (facing) {
             if (brain.IsDirectionFree(kStepForward)) {
-                motion.TryDirection(kStepForward, Atom());
+                // Free already: no second look along the way.
+                motion.StartMove(kStepForward, Atom());
             } else {
                 character_->FireEvent(AtomOf<"ON">(), AtomOf<"EnemyUnreachable">());
             }

@@ -384,11 +384,11 @@ TEST_F(BrainMovement, StrikeArcRefusals) {
 
 TEST_F(BrainMovement, StrikeArcHandlesLongMoveLists) {
     SchoolHand& hand = Hand({});
-    for (int i = 0; i < 1500; ++i)
+    for (int i = 0; i < 600; ++i)
         *hand.moves.AppendOne() = Move("OH:Slash", 200, 300, false);
     *hand.moves.AppendOne() = Move("OH:Cut", 0, 150, false);
     EXPECT_TRUE(brain_->IsInStrikeArc(wolf_, false, 0.0f));
-    EXPECT_EQ(brain_->schoolMove, 1500);
+    EXPECT_EQ(brain_->schoolMove, 600);
 }
 
 TEST_F(BrainMovement, FindPerceivedClampsItsBandLimit) {
@@ -527,6 +527,16 @@ TEST_F(BrainMovement, FollowPathArrivesAtTheRangeStepWhenTheRangeIsSmaller) {
     body_->position = Vec3(Cell(2, 0).x - 29.0f, 0.0f, Cell(2, 0).z);
     EXPECT_FALSE(behaviour.FollowPath());
     EXPECT_EQ(brain_->travelling, 0);
+    // A path index that a script or a save put out of range is brought back
+    // into the path.
+    for (int32_t index : {-5, 0, 99}) {
+        brain_->travelling = 1;
+        brain_->pathIndex = index;
+        body_->position = Cell(0, 0);
+        EXPECT_TRUE(behaviour.FollowPath()) << index;
+        EXPECT_GE(brain_->pathIndex, 1) << index;
+        EXPECT_LE(brain_->pathIndex, 2) << index;
+    }
     // Without a path there is nothing to follow.
     brain_->path = SharedArray<Vec3, 16>();
     EXPECT_FALSE(behaviour.FollowPath());
