@@ -4,11 +4,6 @@
 
 SchoolHand::SchoolHand() : movement(AtomOf<"MOVE">()) {}
 
-MoveBehaviour* GetFullBehaviour() {
-    static MoveBehaviour full;
-    return &full;
-}
-
 MoveController::MoveController(CombatBrain* owner) : brain(owner), behaviour(GetFullBehaviour()) {}
 
 CombatBrain::CombatBrain(DbCharacter* character)

@@ -136,10 +136,31 @@ struct ContactRecord {
 };
 using ContactArray = SharedArray<ContactRecord, 8>;
 
-// A movement behaviour stepped by the brain; the behaviours derive from it.
+// A movement behaviour stepped by the brain; the behaviours derive from it
+// (characters/brain_behaviours.h). One shared object serves every character:
+// the brain binds its owner before it calls the operations, which then work
+// on that character only. The operations answer their neutral values here.
 class MoveBehaviour {
 public:
     virtual ~MoveBehaviour() = default;
+
+    // The character the operations work on until the next Bind.
+    void Bind(DbCharacter* character) { character_ = character; }
+    DbCharacter* Character() const { return character_; }
+
+    // The operations in table order (operation 0 to 5): a sidestep or step
+    // was requested; the character is still under way on its path; the
+    // enemy is kept or dropped; a target was chosen; a strike was started;
+    // the character stands where it can strike.
+    virtual bool Bump() { return false; }
+    virtual bool FollowPath() { return false; }
+    virtual void CheckEnemy() {}
+    virtual bool SeekEnemy() { return false; }
+    virtual bool TryStrike() { return false; }
+    virtual bool Manoeuvre() { return false; }
+
+protected:
+    DbCharacter* character_ = nullptr;
 };
 // The behaviour every controller starts with, shared by all of them.
 MoveBehaviour* GetFullBehaviour();
@@ -163,6 +184,15 @@ struct MoveController {
     int32_t lastDirection = 8;
 
     explicit MoveController(CombatBrain* owner);
+
+    // ---- movement steps (characters/brain_geometry.cpp). Directions: 0
+    // forward, 2 right, 4 back, 6 left of the facing; a gait atom "Run",
+    // "KeyRun", "Key" or anything else (-1) for walking.
+    // Requests the step; false when the direction has no move name or the
+    // brain refused the move (mode and lastDirection then tell why).
+    bool StartMove(int32_t direction, Atom gait);
+    // False when the direction is not free to step into, else StartMove.
+    bool TryDirection(int32_t direction, Atom gait);
 };
 
 // The running priorities of the requests the brain hands to the action queue.
@@ -226,6 +256,53 @@ public:
     // One perform step of the current request (once per tick), releasing it
     // when it reports 100 percent.
     void PerformCurrentRequest();
+
+    // ---- geometry, strike choice and path moves (characters/brain_geometry.cpp).
+    // Each answers its neutral value when the owner has no world object: no
+    // move, no free heading, the origin, no blocked ray.
+    // The move name of a step (see MoveController); -1 for another direction.
+    Atom MoveName(int32_t direction, Atom gait);
+    bool IsDirectionFree(int32_t direction);
+    bool IsHeadingFree(float heading);
+    // The facing from which a step in the direction goes along the heading.
+    static float HeadingOfDirection(int32_t direction, float heading);
+    // The step direction that goes along heading b when facing a.
+    static int32_t DirectionOfAngle(float a, float b);
+    float HeadingTo(const Vec3& point);
+    Vec3 Position();
+    Vec3 EyePoint();
+    Vec3 ChestPoint();
+    Vec3 PointAtHeight(float height);
+    bool IsRayBlocked(const Vec3& from, const Vec3& to);
+    Vec3 OffsetFrom(const Vec3& point);
+    // Always true for a negative distance.
+    bool IsWithinDistance(const Vec3& point, float distance);
+    // -1 (or below) the outer radius, 0-3 the perception bands, 4 and above
+    // the largest perception range.
+    float GetReach(int32_t index);
+    float StrikeReach();
+    float WeaponReach();
+    float DistanceToEnemy();
+    // Chooses a strike move of the selected hand table against the target
+    // (schoolMove; -1 when none fits) and answers whether one was chosen and
+    // the target is in sight.
+    bool IsInStrikeArc(DbObject* target, bool avoidCounter, float tolerance);
+    // The noticed contact of the record in bands 0 to limit (clamped to 0-4
+    // and written back; the band found is written back too); null when none.
+    ContactRecord* FindPerceived(DbObject* record, int32_t& limit);
+    // Whether the character's Enemy is this brain's owner.
+    bool IsTargetedBy(DbObject* character) const;
+    // Makes the strike of the selected move against the target the current
+    // request and runs its first step; false when it could not be started.
+    bool StartSchoolStrike(DbObject* target);
+    // In combat with an enemy and no path move, turns toward the enemy.
+    void FaceEnemy();
+    // Starts a path move to the point, or teleports there when the world
+    // object's "bTeleportation" allows it.
+    void MoveTo(const Vec3& point, float range, Atom gait);
+    void TeleportTo(const Vec3& point, Atom gait);
+    // The character was placed in the world (true) or removed from it.
+    void Reset(bool placed);
 
     // Whether a strike runs.
     bool IsStriking() const { return runningPriority == kPriorityStrike; }
