@@ -417,3 +417,59 @@ TEST_F(BrainTickTest, SwitchTargetWaitsForAHostileContact) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame step: whether the body moved since the last step, and the light
+// at the character's place (halved at night).
+class LitYard : public world::RecordProxy<DbLocation> {
+public:
+    explicit LitYard(DbLocation* record) : world::RecordProxy<DbLocation>(record) {}
+    Vec3 GetIllumination(const Vec3&) override { return Vec3(0.2f, 0.4f, 0.6f); }
+};
+
+TEST_F(BrainTickTest, FrameStepNotesMovesAndLight) {
+    guardBody_->position = Vec3(5, 0, 0);
+    brain_->FrameStep();
+    EXPECT_EQ(brain_->moved, 1);
+    EXPECT_FLOAT_EQ(guard_->Illumination, 1.0f);  // the yard has no world object
+    brain_->FrameStep();
+    EXPECT_EQ(brain_->moved, 0);
+
+    location_->SetProxy(new LitYard(location_));
+    brain_->FrameStep();
+    EXPECT_FLOAT_EQ(guard_->Illumination, 0.4f);
+    DbGame* game = Record<DbGame>("GAME");
+    ASSERT_NE(game, nullptr);
+    game->Time = 3;
+    brain_->FrameStep();
+    EXPECT_FLOAT_EQ(guard_->Illumination, 0.2f);
+    location_->ReleaseProxy();
+}
+
+// A request of the character's own queue that the request test refuses is
+// dropped, and the next one is taken in the same tick: expanded into the
+// brain's queue, made current and performed.
+TEST_F(BrainTickTest, RefusedQueuedRequestIsDroppedAndTheNextOneRuns) {
+    static std::vector<ActionRequest>* waiting = nullptr;
+    std::vector<ActionRequest> requests;
+    waiting = &requests;
+    GetCharacterLinks().takeQueuedRequest = [](DbCharacter&, ActionRequest& request) {
+        if (waiting->empty()) return false;
+        request = waiting->front();
+        waiting->erase(waiting->begin());
+        return true;
+    };
+    TestAction refused("ACT_Fetch");
+    TestAction taken("ACT_Wait");
+    ActionRequest unreachable = RequestOf(&refused);
+    unreachable.secondTarget = Record("ITM_Potion");
+    requests = {unreachable, RequestOf(&taken)};
+    brain_->Tick();
+    EXPECT_TRUE(requests.empty());
+    EXPECT_EQ(refused.performs, 0);
+    EXPECT_EQ(taken.performs, 1);
+    EXPECT_EQ(brain_->current.action, &taken);
+}
+
+}  // namespace
