@@ -2,6 +2,7 @@
 
 #include "characters/action_protocol.h"
 #include "characters/brain_requests.h"
+#include "characters/brain_tick.h"
 #include "characters/character_abilities.h"
 #include "characters/character_attitude.h"
 #include "characters/character_attributes.h"
@@ -102,6 +103,7 @@ void InstallCharacterServices() {
     };
     InstallActionProtocol();
     InstallBrainRequests();
+    InstallBrainTick();
     InstallCharacterWorldLinks();
     CharacterRecordHooks& hooks = GetCharacterRecordHooks();
     hooks.onCreated = &CharacterRecord::OnCreated;

@@ -193,6 +193,21 @@ struct MoveController {
     bool StartMove(int32_t direction, Atom gait);
     // False when the direction is not free to step into, else StartMove.
     bool TryDirection(int32_t direction, Atom gait);
+
+    // ---- the per-tick step's side (characters/brain_tick.cpp)
+    // The stance word's code goes into stanceCode; mode takes it only when
+    // it is 0 to 3 (the strafe stances leave mode as it was).
+    void SetStance(Atom stance);
+    // The shared behaviour works on the brain's owner from now on.
+    void BindBehaviour();
+    // The behaviour's operations 0 to 5; bit k of the owner's LockAI stops
+    // operation k (the forwarder then answers false, or does nothing).
+    bool Bump();
+    bool FollowPath();
+    void CheckEnemy();
+    bool SeekEnemy();
+    bool TryStrike();
+    bool Manoeuvre();
 };
 
 // The running priorities of the requests the brain hands to the action queue.
@@ -303,6 +318,16 @@ public:
     void TeleportTo(const Vec3& point, Atom gait);
     // The character was placed in the world (true) or removed from it.
     void Reset(bool placed);
+
+    // ---- the per-tick step (characters/brain_tick.cpp)
+    // Motion bookkeeping before the tick: moved, the owner's Illumination,
+    // one perform step of the current request.
+    void FrameStep();
+    // The character's mind for one tick: perception, the combat state,
+    // requests, behaviours, player commands, guard pose and idle events.
+    void Tick();
+    // The player's pending combat commands (commandFlags).
+    void ApplyPlayerCommands();
 
     // Whether a strike runs.
     bool IsStriking() const { return runningPriority == kPriorityStrike; }

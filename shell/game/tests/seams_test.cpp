@@ -42,8 +42,7 @@ const std::vector<std::string> kStillEmpty = {
     "CharacterQueryServices::resolvePath",
     // What the character records ask of the combat brain's behaviour and
     // their world objects.
-    "CharacterLinks::brainFrameStep",
-    "CharacterLinks::brainTick",
+    "CharacterLinks::takeQueuedRequest",
     "CharacterLinks::scytheGemPass",
     // What the combat brain asks of places and of the request makers.
     "BrainLinks::selectPlace",

@@ -1,0 +1,389 @@
+#include "characters/brain_tick.h"
+
+#include <cmath>
+
+#include "characters/brain_links.h"
+#include "characters/character_attitude.h"
+#include "characters/character_belongings.h"
+#include "characters/character_links.h"
+#include "characters/character_record.h"
+#include "characters/combat_brain.h"
+#include "characters/dialogs.h"
+#include "characters/fighting_schools.h"
+#include "characters/player_record.h"
+#include "database/db_character.h"
+#include "database/db_world.h"
+#include "rules/character_stats.h"
+#include "world/placed_proxy.h"
+#include "world/record_proxy.h"
+
+namespace {
+
+// The owner's world object as a body and as a placed object; null without one.
+world::CharacterLevel* BodyOf(DbCharacter* character) {
+    return character ? dynamic_cast<world::CharacterLevel*>(character->GetProxy()) : nullptr;
+}
+
+bool IsHidden(DbCharacter* character) {
+    return !character->GetProxy() || character->IsProxyHidden();
+}
+
+// The record as a character; null for anything else.
+DbCharacter* AsCharacter(DbObject* record) {
+    return IsCharacter(record) ? static_cast<DbCharacter*>(record) : nullptr;
+}
+
+// The owner's request test: a request whose target or second target the
+// owner can no longer take is refused.
+bool IsRequestValid(DbCharacter& owner, const ActionRequest& request) {
+    if (request.target && !CharacterBelongings::CanTake(owner, request.target)) return false;
+    if (request.secondTarget && !CharacterBelongings::CanTake(owner, request.secondTarget))
+        return false;
+    return true;
+}
+
+// Fires ("ON", v) when the world object's variable names a parameter word.
+// True when one was fired.
+bool FireHook(DbCharacter& owner, Atom variable) {
+    Atom word;
+    if (!owner.GetVarAtom(variable, word) || !word.IsValid()) return false;
+    owner.FireEvent(AtomOf<"ON">(), word);
+    return true;
+}
+
+// The line-of-sight test of a contact: up to `rays` rays (at most three), the
+// first free one ends it: the owner's eye, then its chest, to the middle of
+// the other's body, then its chest to the other's eyes. False when every
+// tested ray is blocked.
+bool InSight(CombatBrain& brain, CombatBrain& other, int32_t rays) {
+    const Vec3 middle = other.PointAtHeight(0.5f * other.height);
+    const int32_t count = rays < kMaxPerceptionRays ? rays : kMaxPerceptionRays;
+    for (int32_t i = 0; i < count; ++i) {
+        const Vec3 from = i == 0 ? brain.EyePoint() : brain.ChestPoint();
+        const Vec3 to = i == 2 ? other.PointAtHeight(other.eyeHeight) : middle;
+        if (!brain.IsRayBlocked(from, to)) return true;
+    }
+    return false;
+}
+
+int32_t BandOf(const CombatBrain& brain, float gap) {
+    for (int32_t i = 0; i < 4; ++i) {
+        if (gap < brain.senseRanges[i]) return i;
+    }
+    return 4;
+}
+
+// The perception switches of the brain's mode.
+struct Senses {
+    bool hear = false;
+    bool see = false;
+    bool fov = false;
+    bool any = false;
+    bool rays = false;
+};
+
+Senses SensesOf(const CombatBrain& brain) {
+    Senses senses;
+    const Atom mode = brain.perception;
+    senses.hear = mode == AtomOf<"hear">() || mode == AtomOf<"hear_see">();
+    senses.see = mode == AtomOf<"see">() || mode == AtomOf<"hear_see">();
+    senses.fov = mode == AtomOf<"fov">() || senses.see;
+    senses.any = senses.hear || senses.see || senses.fov;
+    senses.rays = brain.rayChecks != 0;
+    return senses;
+}
+
+// Lists the contacts in the bands and counts the hostile ones.
+void Perceive(CombatBrain& brain, PlacedProxy& self) {
+    DbCharacter& owner = *brain.owner;
+    brain.hostileCount = 0;
+    for (ContactArray& band : brain.bands)
+        band = ContactArray();
+    const WorldProxyList contacts = self.GetContactProxies(0);
+    const Senses senses = SensesOf(brain);
+    const Vec3 own = self.position;
+    for (WorldProxy* contact : contacts) {
+        if (!contact || contact->KindName() != AtomOf<"character">()) continue;
+        PlacedProxy* placed = FindVisualComponent(contact);
+        if (!placed) continue;
+        const Vec3 at = placed->position;
+        const Vec3 offset(at.x - own.x, at.y - own.y, at.z - own.z);
+        const float distance = offset.Length();
+        // At zero distance the direction keeps the zero offset.
+        Vec3 direction = offset;
+        if (distance != 0.0f) direction *= 1.0f / distance;
+        DbCharacter* other = AsCharacter(contact->GetRecord());
+        if (!other || other->IsDead != 0 || other->Location != owner.Location) continue;
+        CombatBrain& otherBrain = GetCombatBrain(*other);
+        const float gap = distance - otherBrain.outer;
+        if (!(gap < brain.senseRange)) continue;
+        const int32_t band = BandOf(brain, gap);
+
+        uint8_t unnoticed = 0;
+        const bool known = other == owner.Focus || other == owner.Enemy;
+        if (!known) {
+            if (senses.rays && !InSight(brain, otherBrain, brain.rayChecks)) continue;
+            unnoticed = senses.any ? 1 : 0;
+            if (senses.fov && std::fabs(self.TurnAngleTo(at)) <= brain.fovLimit) {
+                unnoticed = 0;
+                if (senses.see && !CanSee(owner, *other, band)) unnoticed = 1;
+            }
+            if (senses.hear && CanHear(owner, *other, band)) unnoticed = 0;
+        }
+        ContactRecord* record = brain.bands[band].AppendOne();
+        record->contactRecord = other;
+        record->contactObject = contact;
+        record->gap = gap;
+        record->direction = direction;
+        record->hostility = GetHostility(owner, *other);
+        record->unnoticed = unnoticed;
+        if (record->hostility > 0.0f) ++brain.hostileCount;
+    }
+}
+
+bool IsIdle(const CombatBrain& brain) {
+    return brain.runningPriority <= 1;
+}
+
+// The guard pose of the selected hand table at speed 1.0.
+void PlayGuardPose(CombatBrain& brain) {
+    GetCharacterLinks().playGuardPose(*brain.owner, FightingSchools::CurrentHand(brain).guard,
+                                      1.0f);
+}
+
+}  // namespace
+
+void MoveController::SetStance(Atom word) {
+    int32_t code = 2;
+    if (word == AtomOf<"attack">()) {
+        code = 1;
+    } else if (word == AtomOf<"defend">()) {
+        code = 0;
+    } else if (word == AtomOf<"retreat">()) {
+        code = 3;
+    } else if (word == AtomOf<"strafeL">()) {
+        code = 4;
+    } else if (word == AtomOf<"strafeR">()) {
+        code = 5;
+    }
+    stanceCode = code;
+    if (code <= 3) mode = code;
+}
+
+void MoveController::BindBehaviour() {
+    if (behaviour) behaviour->Bind(brain->owner);
+}
+
+namespace {
+
+// Whether the owner's LockAI stops the operation; also false without a
+// behaviour.
+bool Allowed(const MoveController& motion, uint32_t bit) {
+    return motion.behaviour && (static_cast<uint32_t>(motion.brain->owner->LockAI) & bit) == 0;
+}
+
+}  // namespace
+
+bool MoveController::Bump() {
+    return Allowed(*this, kLockAIBump) && behaviour->Bump();
+}
+
+bool MoveController::FollowPath() {
+    return Allowed(*this, kLockAIFollowPath) && behaviour->FollowPath();
+}
+
+void MoveController::CheckEnemy() {
+    if (Allowed(*this, kLockAICheckEnemy)) behaviour->CheckEnemy();
+}
+
+bool MoveController::SeekEnemy() {
+    return Allowed(*this, kLockAISeekEnemy) && behaviour->SeekEnemy();
+}
+
+bool MoveController::TryStrike() {
+    return Allowed(*this, kLockAITryStrike) && behaviour->TryStrike();
+}
+
+bool MoveController::Manoeuvre() {
+    return Allowed(*this, kLockAIManoeuvre) && behaviour->Manoeuvre();
+}
+
+void CombatBrain::FrameStep() {
+    moved = 0;
+    performed = 0;
+    world::CharacterLevel* body = BodyOf(owner);
+    if (body) {
+        const Vec3 position = body->position;
+        if (position.x != lastPosition.x || position.y != lastPosition.y ||
+            position.z != lastPosition.z) {
+            lastPosition = position;
+            moved = 1;
+        }
+    }
+    float light = 1.0f;
+    if (body) {
+        if (auto* location = dynamic_cast<world::LocationLevel*>(body->GetLocation())) {
+            const Vec3 value = location->GetIllumination(body->position);
+            light = (value.x + value.y + value.z) / 3.0f;
+        }
+    }
+    if (DbGame* game = CurrentGame(); game && game->Time == 3) light *= 0.5f;
+    owner->Illumination = light;
+    PerformCurrentRequest();
+}
+
+void CombatBrain::Tick() {
+    DbCharacter& self = *owner;
+    const bool isMonster = self.GetKind() == AtomOf<"monster">();
+    const bool isPlayer = self.GetKind() == AtomOf<"player">();
+    // Step 2: the current request's step, then the queue's state.
+    PerformCurrentRequest();
+    world::CharacterLevel* body = BodyOf(owner);
+    if (!body || IsHidden(owner) || !IsIdle(*this)) return;
+
+    advancing = 0;
+    const int32_t keptStrikes = strikeCount;
+    strikeCount = 0;
+    FightingSchools::RebuildSchools(*this);
+
+    Perceive(*this, *body);
+
+    const int32_t wasInCombat = inCombat;
+    inCombat = (hostileCount > 0 || self.Enemy) ? 1 : 0;
+    if (!wasInCombat && inCombat) {
+        self.FireEvent(AtomOf<"ON">(), AtomOf<"Combat">());
+    } else if (wasInCombat && !inCombat) {
+        self.FireEvent(AtomOf<"OFF">(), AtomOf<"Combat">());
+        if (world::CharacterLevel* now = BodyOf(owner)) now->PlayPose(Atom(), -1.0f);
+    }
+    if (IsHidden(owner)) return;
+
+    motion.SetStance(stance);
+    if (inCombat) {
+        FightingSchools::RebuildSchools(*this);
+        FightingSchools::UpdateGuard(*this);
+    }
+
+    if (IsIdle(*this) && current.IsEmpty()) {
+        if (FireHook(self, AtomOf<"cbInterrupt">())) {
+            PerformCurrentRequest();
+            if (!IsIdle(*this)) return;
+        }
+        // Each pass takes one request out of a queue, so the loop ends.
+        while (current.IsEmpty()) {
+            if (queue.Count() > 0) {
+                const ActionRequest next = queue[0];
+                queue.RemoveRange(0, 1);
+                if (IsRequestValid(self, next)) SetCurrentRequest(next);
+                continue;
+            }
+            ActionRequest waiting;
+            if (!GetCharacterLinks().takeQueuedRequest(self, waiting)) break;
+            if (IsRequestValid(self, waiting)) queue = ExpandRequest(waiting);
+        }
+        if (!current.IsEmpty()) {
+            PerformCurrentRequest();
+            if (!IsIdle(*this)) return;
+        }
+    }
+    if (IsHidden(owner)) return;
+
+    motion.BindBehaviour();
+    if (motion.Bump()) PerformCurrentRequest();
+    if (IsHidden(owner) || !IsIdle(*this)) return;
+
+    if (inCombat) {
+        if (self.Enemy) motion.CheckEnemy();
+        if (!self.Enemy) motion.SeekEnemy();
+    }
+    if (travelling && motion.FollowPath()) PerformCurrentRequest();
+    ApplyPlayerCommands();
+    if (inCombat) PlayGuardPose(*this);
+    if (IsHidden(owner) || !IsIdle(*this)) return;
+
+    if (inCombat && self.Enemy) {
+        if (motion.Manoeuvre()) {
+            strikeCount = keptStrikes;
+            motion.TryStrike();
+        }
+        PerformCurrentRequest();
+    }
+    if (!inCombat) {
+        if (!isPlayer && !isMonster) {
+            for (int32_t band = 0; band < 5; ++band) {
+                // A copy: the contact handling may run scripts that change
+                // what the brain keeps.
+                const ContactArray contacts = bands[band];
+                for (const ContactRecord& contact : contacts) {
+                    if (contact.unnoticed != 0 || !IsPlayerRecord(contact.contactRecord)) continue;
+                    CharacterDialogs::OnPlayerContact(
+                        self, static_cast<DbCharacter*>(contact.contactRecord), band);
+                }
+            }
+        }
+        PerformCurrentRequest();
+    }
+    if (IsHidden(owner) || !IsIdle(*this)) return;
+
+    strikeCount = 0;
+    if (commandFlags & kCommandPoseReset) {
+        commandFlags &= ~kCommandPoseReset;
+        self.RunProxyCommand(AtomOf<"SYSTEM">(), AtomOf<"PoseReset">(), TypedValueArray());
+        FightingSchools::RebuildSchools(*this);
+        FightingSchools::UpdateGuard(*this);
+        if (inCombat) PlayGuardPose(*this);
+    }
+    FireHook(self, inCombat ? AtomOf<"cbIdleCombat">() : AtomOf<"cbIdle">());
+}
+
+void CombatBrain::ApplyPlayerCommands() {
+    DbCharacter& self = *owner;
+    const uint32_t flags = commandFlags;
+    const bool poseReset = (flags & kCommandPoseReset) != 0;
+    if (flags & kCommandSlot) {
+        schoolSlot = requestedSlot;
+        FightingSchools::UpdateGuard(*this);
+    }
+    if (flags & kCommandHand) {
+        schoolHand = requestedHand;
+        FightingSchools::UpdateGuard(*this);
+        if (IsPlayerRecord(&self)) PlayerRecord::RefreshTome(static_cast<DbPlayer&>(self));
+    }
+    bool pending = false;
+    if (flags & kCommandSwitchTarget) {
+        pending = true;
+        DbObject* chosen = nullptr;
+        for (int32_t band = 0; band < 5 && !chosen; ++band) {
+            const ContactArray contacts = bands[band];
+            if (!self.Enemy) {
+                const ContactRecord* nearest = nullptr;
+                for (const ContactRecord& contact : contacts) {
+                    if (contact.hostility > 0.0f && (!nearest || contact.gap < nearest->gap))
+                        nearest = &contact;
+                }
+                if (nearest) chosen = nearest->contactRecord;
+            } else {
+                for (const ContactRecord& contact : contacts) {
+                    if (contact.hostility > 0.0f && contact.contactRecord != self.Enemy &&
+                        IsInStrikeArc(contact.contactRecord, false, 180.0f)) {
+                        chosen = contact.contactRecord;
+                        break;
+                    }
+                }
+            }
+        }
+        if (chosen) {
+            CharacterRecord::SetFocus(self, chosen);
+            pending = false;
+        }
+    }
+    commandFlags = 0;
+    if (pending) commandFlags |= kCommandSwitchTarget;
+    if (poseReset) commandFlags |= kCommandPoseReset;
+}
+
+void InstallBrainTick() {
+    CharacterLinks& links = GetCharacterLinks();
+    links.brainFrameStep = [](DbCharacter& character) { GetCombatBrain(character).FrameStep(); };
+    links.brainTick = [](DbCharacter& character) { GetCombatBrain(character).Tick(); };
+}
