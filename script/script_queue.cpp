@@ -115,7 +115,9 @@ void RunQueueCommand(DbObject* target, const ScriptValueList& arguments, DbObjec
         if (HasOption(values, AtomOf<"GO">())) request.flags |= 1;
         if (HasOption(values, AtomOf<"TURN">())) request.flags |= 2;
     }
-    if (!request.action) return;
+    // A request without an action, or for a character whose queue is locked,
+    // is dropped.
+    if (!request.action || character->LockQueue != 0) return;
 
     if (DbObject* focus = OptionRecord(values, AtomOf<"FOCUS">(), own, target))
         request.focus = focus;
