@@ -4,6 +4,7 @@
 
 #include "characters/action_protocol.h"
 #include "characters/brain_links.h"
+#include "characters/character_belongings.h"
 #include "characters/character_links.h"
 #include "characters/character_magic.h"
 #include "characters/combat_brain.h"
@@ -13,6 +14,7 @@
 #include "rules/combat_rolls.h"
 #include "rules/magic_table.h"
 #include "script/script_host.h"
+#include "script/script_object.h"
 #include "world/character_proxy.h"
 
 namespace {
@@ -256,4 +258,30 @@ void InstallCharacterWorldLinks() {
     hooks.craftEffectKeys = &CraftEffectKeys;
     hooks.publishCraftEffect = &PublishCraftEffect;
     hooks.resetCraftVariables = &ResetCraftVariables;
+
+    // What the scripts' object commands ask of a character: the brain's
+    // contact rings, its cancels and the worn items. The brain's requests are
+    // its only queue, so a cancel of everything empties it too.
+    ObjectCommandServices& objects = GetObjectCommandServices();
+    objects.contactRing = [](DbCharacter* character, int32_t ring) {
+        ScriptContactList entries;
+        if (!character || ring < 0 || ring > 4) return entries;
+        for (const ContactRecord& contact : GetCombatBrain(*character).bands[ring]) {
+            ScriptContact& entry = *entries.AppendOne();
+            entry.record = contact.contactRecord;
+            entry.proxy = contact.contactObject;
+            entry.attitude = contact.hostility;
+            entry.hidden = contact.unnoticed;
+        }
+        return entries;
+    };
+    objects.cancelAllActions = [](DbCharacter* character) {
+        if (character) GetCombatBrain(*character).CancelActions(true);
+    };
+    objects.cancelActions = [](DbCharacter* character) {
+        if (character) GetCombatBrain(*character).CancelActions(false);
+    };
+    objects.equippedItems = [](DbCharacter* character) {
+        return character ? CharacterBelongings::GetEquippedItems(*character) : RecordArray();
+    };
 }

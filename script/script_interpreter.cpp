@@ -9,6 +9,7 @@
 #include "script/script_client_command.h"
 #include "script/script_host.h"
 #include "script/script_model_part.h"
+#include "script/script_object.h"
 
 namespace {
 
@@ -83,8 +84,7 @@ bool ScriptHost::RunCommand(Atom word, Atom subWord, TypedValueArray arguments,
         RunBranchCommand(subWord, arguments, *this, tableIndex);
         return true;
     } else if (word == AtomOf<"OBJECT">()) {
-        // The OBJECT family is not built yet.
-        return false;
+        if (RunObjectCommand(subWord, arguments, *this)) return true;
     } else if (word == AtomOf<"CLIENT">()) {
         RunClientCommand(subWord, arguments, this);
         return true;

@@ -1,9 +1,12 @@
 #include "world/shared_proxy.h"
 
+#include <cstring>
+
 #include "database/db_ops.h"
 #include "database/db_root.h"
 #include "script/script_craft.h"
 #include "script/script_host.h"
+#include "script/script_object.h"
 #include "world/location_proxy.h"
 #include "world/magic_proxy.h"
 #include "world/object_path.h"
@@ -100,6 +103,37 @@ void InstallFootprintServices() {
     services.markCells = &MarkCells;
     services.contact = &TellContact;
     services.pathOf = &PathOf;
+
+    ObjectCommandServices& objects = GetObjectCommandServices();
+    // The world objects touching a world object's footprint, from its visual
+    // component (a character's; none for other kinds).
+    objects.contactProxies = [](RecordProxy* subject) {
+        ScriptContactList contacts;
+        PlacedProxy* placed = FindVisualComponent(static_cast<WorldProxy*>(subject));
+        if (!placed) return contacts;
+        for (WorldProxy* object : placed->GetContactProxies(-1)) {
+            ScriptContact& contact = *contacts.AppendOne();
+            contact.proxy = object;
+            contact.record = object ? object->GetRecord() : nullptr;
+        }
+        return contacts;
+    };
+    // The creation parameter travels as the instance's two creation words:
+    // its kind and, for a number, its value (a float's bits).
+    objects.createInstance = [](Atom id, const TypedValue& parameter) {
+        int32_t word = 0;
+        if (const float* real = parameter.AsFloat()) {
+            std::memcpy(&word, real, sizeof word);
+        } else if (const int32_t* integer = parameter.AsInteger()) {
+            word = *integer;
+        }
+        return DbCreateInstance(id, parameter.kind, word);
+    };
+    // The item generator reads only a FLOAT quality, which the scripts'
+    // parameter never is.
+    objects.generateItem = [](Atom name, const TypedValue&) {
+        return GetWorldHooks().generateItem(name);
+    };
 }
 
 WorldProxy* LocationProxy::SpawnMagic(const MagicRequest& request) {

@@ -448,6 +448,8 @@ TEST_F(ScriptInterpreterTest, TheDispatchSendsEachWordToItsFamily) {
     EXPECT_EQ(other_.host.DefaultList().Count(), 2);
     for (const char* word : {"OBJECT", "UNKNOWN", "var"})
         EXPECT_FALSE(host.RunCommand(A(word), A("x"), views({}), -1)) << word;
+    // OBJECT takes its own sub-words only.
+    EXPECT_TRUE(host.RunCommand(A("OBJECT"), A("Invoke"), views({}), -1));
     // CLIENT is taken whatever its sub-word.
     EXPECT_TRUE(host.RunCommand(A("CLIENT"), A("x"), views({}), -1));
     EXPECT_TRUE(host.RunCommand(A("VISUAL"), A("Summon"), views({A("OTHER"), A("NOBODY")}), -1));

@@ -19,6 +19,7 @@
 #include "interface/interface_hooks.h"
 #include "rules/game_services.h"
 #include "rules/logic_events.h"
+#include "script/script_object.h"
 #include "script/script_vectors.h"
 #include "shell/game/game_session.h"
 #include "shell/game/tests/demo_game.h"
@@ -55,6 +56,11 @@ const std::vector<std::string> kStillEmpty = {
     // and of the character's action requests.
     "CharacterProxyHooks::faceEnemy",
     "CharacterProxyHooks::clearActionQueue",
+    // What the scripts' queued actions ask of the characters' action requests.
+    "ObjectCommandServices::makeActionRequest",
+    "ObjectCommandServices::queueAction",
+    "ObjectCommandServices::clearActionQueue",
+    "ObjectCommandServices::getReach",
 };
 
 class Seams : public GameTest {};
@@ -69,7 +75,7 @@ TEST_F(Seams, EveryEntryOfABuiltSubsystemIsFilledOnceTheServerStarted) {
           SeamEntries(GetBrainLinks()), SeamEntries(GetLogicRecordHooks()),
           SeamEntries(GetPlayerInterfaceLinks()), SeamEntries(GetStrikeLinks()),
           SeamEntries(GetStoryHooks()), SeamEntries(GetCharacterProxyHooks()),
-          SeamEntries(GetVectorServices())}) {
+          SeamEntries(GetVectorServices()), SeamEntries(GetObjectCommandServices())}) {
         for (const SeamEntryState& entry : table) {
             if (!entry.filled) empty.push_back(entry.name);
         }
