@@ -297,15 +297,20 @@ TEST_F(BrainTickTest, CombatStateIsAnnouncedOnceEachWay) {
     EXPECT_EQ(brain_->hostileCount, 1);
     EXPECT_EQ(brain_->inCombat, 1);
     brain_->Tick();
-    EXPECT_EQ(Heard("guard:"), (std::vector<std::string>{"guard:ON,Combat"}));
+    // Each tick in combat keeps the guard pose of the selected hand table (none
+    // here) at speed 1.0.
+    const std::vector<std::string> inCombat{"guard:ON,Combat", "guard:pose,-1,1",
+                                            "guard:pose,-1,1"};
+    EXPECT_EQ(Heard("guard:"), inCombat);
 
     Sense({});
     brain_->Tick();
     EXPECT_EQ(brain_->inCombat, 0);
-    EXPECT_EQ(Heard("guard:"), (std::vector<std::string>{"guard:ON,Combat", "guard:OFF,Combat",
-                                                         "guard:pose,-1,-1"}));
+    std::vector<std::string> left = inCombat;
+    left.insert(left.end(), {"guard:OFF,Combat", "guard:pose,-1,-1"});
+    EXPECT_EQ(Heard("guard:"), left);
     brain_->Tick();
-    EXPECT_EQ(Heard("guard:").size(), 3u);
+    EXPECT_EQ(Heard("guard:").size(), left.size());
 }
 
 // LockAI bit k stops behaviour operation k; requests from the queues still
@@ -392,7 +397,8 @@ TEST_F(BrainTickTest, IdleHooksAndPoseReset) {
     MakeHostile();
     Sense({wolfBody_});
     brain_->Tick();
-    EXPECT_EQ(Heard("guard:"), (std::vector<std::string>{"guard:ON,Combat", "guard:ON,Growl"}));
+    EXPECT_EQ(Heard("guard:"),
+              (std::vector<std::string>{"guard:ON,Combat", "guard:pose,-1,1", "guard:ON,Growl"}));
 }
 
 // A player asking to switch target with no hostile contact listed keeps the
