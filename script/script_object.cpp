@@ -4,6 +4,8 @@
 
 #include "script/script_object.h"
 
+#include <unordered_set>
+
 #include "database/db_character.h"
 #include "database/db_ops.h"
 #include "database/record_body.h"
@@ -101,10 +103,14 @@ void UploadToProperty(const TypedValue& view, const ScriptValueList& list, DbObj
             break;
         }
         case kTypeReferences: {
+            // Duplicates are dropped through a set, so a long list costs
+            // linear time.
             RecordArray records;
+            std::unordered_set<DbObject*> seen;
+            seen.reserve(static_cast<size_t>(count));
             for (int32_t i = 0; i < count; ++i) {
                 DbObject* record = ScriptValueToRecord(items[i], own);
-                if (record && records.IndexOf(record) < 0) *records.AppendOne() = record;
+                if (record && seen.insert(record).second) *records.AppendOne() = record;
             }
             *view.AsReferences() = records;
             break;
