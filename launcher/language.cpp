@@ -1,0 +1,89 @@
+#include "launcher/language.h"
+
+namespace launcher {
+
+namespace {
+
+std::vector<std::string> LinesOrNone(const ProgramFolder& folder, const char* relative) {
+    std::optional<std::vector<std::string>> lines = ReadLines(folder.Path(relative));
+    return lines ? std::move(*lines) : std::vector<std::string>();
+}
+
+}  // namespace
+
+Captions Captions::Load(const ProgramFolder& folder) {
+    return Captions(LinesOrNone(folder, "settings\\Buttons.lng"));
+}
+
+std::string Captions::Line(int number) const {
+    if (number >= 1 && number <= static_cast<int>(lines_.size()))
+        return lines_[static_cast<size_t>(number - 1)];
+    return BuiltIn(number);
+}
+
+std::string Captions::BuiltIn(int number) {
+    static const char* const kBuiltIn[caption::kLines] = {"",
+                                                          "",
+                                                          "",
+                                                          "",
+                                                          "Player name:",
+                                                          "Add",
+                                                          "Cancel",
+                                                          "OK",
+                                                          "Resolution:",
+                                                          "Game Level",
+                                                          "Hard",
+                                                          "Normal",
+                                                          "Easy",
+                                                          "FX Quality",
+                                                          "Highest",
+                                                          "High",
+                                                          "Medium",
+                                                          "Low",
+                                                          "Light Map",
+                                                          "Detail Textures",
+                                                          "32 Bit Textures",
+                                                          "Model Shadow",
+                                                          "32 Bit depth",
+                                                          "New Key",
+                                                          "Ingame music",
+                                                          "Mouse sensitivity",
+                                                          "Slow",
+                                                          "Fast",
+                                                          "",
+                                                          "Yes",
+                                                          "No",
+                                                          "",
+                                                          "",
+                                                          "Invert Mouse",
+                                                          "Graphic Character Sheet"};
+    if (number < 1 || number > caption::kLines) return std::string();
+    return kBuiltIn[number - 1];
+}
+
+ActionNames LoadActionNames(const ProgramFolder& folder) {
+    ActionNames names;
+    std::vector<std::string> lines = LinesOrNone(folder, "settings\\actions.lng");
+    if (lines.empty()) return names;
+    names.characterSet = ParseInteger(lines[0]).value_or(0);
+    names.actions.assign(lines.begin() + 1, lines.end());
+    return names;
+}
+
+std::array<std::string, kHints> LoadHints(const ProgramFolder& folder) {
+    std::array<std::string, kHints> hints;
+    const std::vector<std::string> lines = LinesOrNone(folder, "settings\\Hints.lng");
+    for (size_t i = 0; i < hints.size() && i < lines.size(); ++i)
+        hints[i] = lines[i];
+    return hints;
+}
+
+MessageButtons ButtonsOf(const std::string& buttonSet) {
+    const std::optional<int> value = ParseInteger(buttonSet);
+    MessageButtons buttons;
+    buttons.yesNo = value && *value != 0;
+    buttons.ok = !buttons.yesNo;
+    return buttons;
+}
+
+}  // namespace launcher

@@ -1,0 +1,205 @@
+#include "launcher/login.h"
+
+#include <sys/stat.h>
+
+namespace launcher {
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+bool IsFolderOnDisk(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Reads the template files of a plan; records the first one missing.
+class Templates {
+public:
+    explicit Templates(const ProgramFolder& folder) : folder_(folder) {}
+
+    std::string Bytes(const std::string& relative) {
+        std::optional<std::string> bytes = ReadFile(folder_.Path(relative));
+        if (!bytes) {
+            if (missing_.empty()) missing_ = relative;
+            return std::string();
+        }
+        return *bytes;
+    }
+    std::vector<std::string> Lines(const std::string& relative) {
+        return SplitLines(Bytes(relative));
+    }
+    const std::string& Missing() const { return missing_; }
+
+private:
+    const ProgramFolder& folder_;
+    std::string missing_;
+};
+
+void Append(std::vector<std::string>& lines, const std::vector<std::string>& more) {
+    lines.insert(lines.end(), more.begin(), more.end());
+}
+
+}  // namespace
+
+const char* DifficultyWord(int difficulty) {
+    switch (difficulty) {
+        case 0:
+            return "hard";
+        case 1:
+            return "normal";
+        default:
+            return "easy";
+    }
+}
+
+const char* EffectsWord(int effects) {
+    switch (effects) {
+        case 0:
+            return "highest";
+        case 1:
+            return "high";
+        case 2:
+            return "medium";
+        default:
+            return "low";
+    }
+}
+
+const char* ScreenWidth(int resolution) {
+    switch (resolution) {
+        case 1:
+            return "1024";
+        case 2:
+            return "1280";
+        default:
+            return "800";
+    }
+}
+
+const char* ScreenHeight(int resolution) {
+    switch (resolution) {
+        case 1:
+            return "768";
+        case 2:
+            return "1024";
+        default:
+            return "600";
+    }
+}
+
+const char* MouseFactor(int mouseSpeed) {
+    static const char* const kFactors[] = {"0.005000", "0.006500", "0.007000", "0.008500",
+                                           "0.010000", "0.020000", "0.030000", "0.040000"};
+    if (mouseSpeed >= 1 && mouseSpeed <= 8) return kFactors[mouseSpeed - 1];
+    return "0.050000";
+}
+
+const char* BitDepth(int depth32) {
+    return depth32 == 0 ? "16" : "32";
+}
+
+Settings ProfileSettings(const ProgramFolder& folder, const std::string& profile) {
+    for (const std::string& owner : {profile, std::string(kTemplateProfile)}) {
+        const std::optional<std::vector<std::string>> lines =
+            ReadLines(folder.Path("Users\\" + owner + "\\Settings.cfg"));
+        if (lines) return SettingsFromLines(ParseSettingsLines(*lines));
+    }
+    return Settings();
+}
+
+std::vector<std::string> ProfileKeyCodes(const ProgramFolder& folder, const std::string& profile) {
+    for (const std::string& owner : {profile, std::string(kTemplateProfile)}) {
+        const std::optional<std::vector<std::string>> lines =
+            ReadLines(folder.Path("Users\\" + owner + "\\keyboard.cfg"));
+        if (lines) return ParseKeyboardLines(*lines);
+    }
+    return {};
+}
+
+LoginPlan PlanLogin(const ProgramFolder& folder, const std::string& profile) {
+    LoginPlan plan;
+    const std::string profileFolder = "Users\\" + profile;
+    if (profile.empty() || !IsFolderOnDisk(folder.Path(profileFolder))) {
+        plan.problem = "The profile folder \"" + profileFolder + "\" is missing.";
+        return plan;
+    }
+    const Settings settings = ProfileSettings(folder, profile);
+    const std::vector<std::string> codes = ProfileKeyCodes(folder, profile);
+    const std::string fx = EffectsWord(settings.effects);
+    const std::string width = ScreenWidth(settings.resolution);
+
+    Templates templates(folder);
+    const std::string server = templates.Bytes(std::string("Settings\\_server_hxm_") +
+                                               DifficultyWord(settings.difficulty) + ".txt");
+
+    std::vector<std::string> client = templates.Lines(
+        "Settings\\_client_hxm_fx_" + fx + (settings.music == 1 ? "_music" : "") + ".txt");
+    client.push_back(std::string("  ATOM            MouseInvert                       = ") +
+                     (settings.invertMouse == 1 ? "ON" : "OFF"));
+    client.push_back(std::string("  ATOM            GraphicSheet                      = ") +
+                     (settings.graphicSheet == 1 ? "ON" : "OFF"));
+    Append(client, templates.Lines("Settings\\_client_hxm_res_" + width + ".txt"));
+
+    std::vector<std::string> global = templates.Lines("Settings\\_global_hxm_fx_" + fx + ".txt");
+    Append(global, templates.Lines("Settings\\_global_hxm_res_" + width + ".txt"));
+
+    std::vector<std::string> autoexec = templates.Lines("settings\\autoexec_duskwold.cfg");
+    const std::string factor = MouseFactor(settings.mouseSpeed);
+    autoexec.push_back("scale " + Quoted("##mouse") + " " + Quoted("##x-axis") + " " + factor);
+    autoexec.push_back("scale " + Quoted("##mouse") + " " + Quoted("##y-axis") + " " + factor);
+    auto setting = [&](const char* name, const std::string& value) {
+        autoexec.push_back(Quoted(name) + " " + Quoted(value));
+    };
+    setting("LightMap", std::to_string(settings.lightMap));
+    setting("DetailTextures", std::to_string(settings.detailTextures));
+    setting("32BitTextures", std::to_string(settings.textures32));
+    setting("ModelShadow_Proj_Enable", std::to_string(settings.modelShadow));
+    setting("bitdepth", BitDepth(settings.depth32));
+    setting("screenwidth", width);
+    setting("screenheight", ScreenHeight(settings.resolution));
+    const std::vector<std::string> actions = templates.Lines("settings\\actions.set");
+    for (size_t i = 0; i < actions.size(); ++i) {
+        // An action without a valid scan code is left unbound.
+        const std::optional<int> code = i < codes.size() ? ScanCodeOf(codes[i]) : std::nullopt;
+        if (!code) continue;
+        autoexec.push_back("rangebind " + Quoted("##keyboard") + " " +
+                           Quoted("##" + std::to_string(*code)) + " 0.000000 0.000000 " +
+                           Quoted(actions[i]));
+    }
+
+    if (!templates.Missing().empty()) {
+        plan.problem = "The file \"" + templates.Missing() + "\" is missing.";
+        return plan;
+    }
+    plan.files.push_back({folder.Path("user.txt"), profile + "\r\n"});
+    plan.files.push_back({folder.Path(profileFolder + "\\server.hxm"), server});
+    plan.files.push_back({folder.Path(profileFolder + "\\client.hxm"), JoinLines(client)});
+    plan.files.push_back({folder.Path(profileFolder + "\\global.hxm"), JoinLines(global)});
+    plan.files.push_back({folder.Path("autoexec.cfg"), JoinLines(autoexec)});
+    return plan;
+}
+
+std::string WriteLogin(const LoginPlan& plan) {
+    for (const OutputFile& file : plan.files) {
+        if (!WriteFile(file.path, file.bytes))
+            return "The file \"" + file.path + "\" could not be written.";
+    }
+    return std::string();
+}
+
+bool Login(const ProgramFolder& folder, const std::string& profile, ProcessRunner& runner,
+           const LauncherPrograms& programs, MessageBox& messages) {
+    const LoginPlan plan = PlanLogin(folder, profile);
+    std::string problem = plan.problem;
+    if (problem.empty()) problem = WriteLogin(plan);
+    if (problem.empty() && !StartEngine(runner, programs, folder))
+        problem = "The engine \"" + programs.engine + "\" could not be started.";
+    if (problem.empty()) return true;
+    messages.Show(problem, "0");
+    return false;
+}
+
+}  // namespace launcher

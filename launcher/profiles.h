@@ -1,0 +1,93 @@
+#pragma once
+// The player profiles: one folder per profile under "Users", the template profile
+// "Users\_default", "user.txt", and the profile form's logic (list, selection, add,
+// duplicate, delete) with its messages.
+
+#include "launcher/files.h"
+#include "launcher/language.h"
+
+#include <string>
+#include <vector>
+
+namespace launcher {
+
+inline constexpr const char* kTemplateProfile = "_default";
+inline constexpr const char* kFirstProfile = "Edrith";
+inline constexpr size_t kMaxProfileName = 64;
+
+// 0 when the name may become a profile's folder, else the caption line of the message
+// that refuses it (caption::kNameNotAllowed). Uniqueness is checked apart.
+int CheckProfileName(const std::string& name);
+
+class ProfileStore {
+public:
+    explicit ProfileStore(ProgramFolder folder) : folder_(std::move(folder)) {}
+
+    const ProgramFolder& Folder() const { return folder_; }
+    // The profile folders under "Users", sorted by name ignoring case; the template,
+    // ".", "..", files and symbolic links are never listed.
+    std::vector<std::string> List() const;
+    // True when something named so (ignoring case) is in "Users" already.
+    bool Taken(const std::string& name) const;
+    // A new profile from the template's plain files, with an empty "Save". An empty text
+    // on success, else what went wrong.
+    std::string Create(const std::string& name) const;
+    // A new profile with the plain files of another and those of its "Save".
+    std::string Duplicate(const std::string& source, const std::string& name) const;
+    // Removes the profile's folder with everything in it, links not followed.
+    std::string Remove(const std::string& name) const;
+    // The trimmed first line of "user.txt"; "" when there is none.
+    std::string LastUser() const;
+
+private:
+    std::string UsersPath() const { return folder_.Path("Users"); }
+    ProgramFolder folder_;
+};
+
+// The profile form without its window: the list, the selection and the add frame.
+class ProfileForm {
+public:
+    ProfileForm(ProfileStore& store, MessageBox& messages, Captions captions);
+
+    // The form's load: lists the profiles, makes "Edrith" from the template when there
+    // are none, and selects the one "user.txt" names, else the first.
+    void Load();
+    void Refresh();
+
+    const std::vector<std::string>& Profiles() const { return profiles_; }
+    int Selection() const { return selection_; }
+    void Select(int index);
+    // The selected profile's name; "" when none is selected.
+    std::string Selected() const;
+
+    // The add frame.
+    bool AddFrameShown() const { return frameShown_; }
+    bool AddMode() const { return addMode_; }
+    void AddNew();
+    void DuplicateSelected();
+    // The add button (or Enter in the name box): true when the profile was made.
+    bool ConfirmAdd(const std::string& name);
+    void CancelAdd();
+    // The delete button: asks, removes, and selects the entry before.
+    void DeleteSelected();
+    // The settings and Login buttons: true when a profile is selected, else shows
+    // the no-selection message.
+    bool RequireSelection();
+    // The exit button and Escape: true when the launcher should end.
+    bool Exit();
+    bool Escape();
+
+private:
+    void Show(int line);
+    void SelectName(const std::string& name, bool ignoringCase);
+
+    ProfileStore& store_;
+    MessageBox& messages_;
+    Captions captions_;
+    std::vector<std::string> profiles_;
+    int selection_ = -1;
+    bool frameShown_ = false;
+    bool addMode_ = false;
+};
+
+}  // namespace launcher

@@ -1,0 +1,54 @@
+#include "launcher/login.h"
+#include "launcher/process.h"
+#include "launcher/profiles.h"
+#include "launcher/tests/launcher_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using launcher_test::ReadBytes;
+using launcher_test::RecordingMessageBox;
+
+// In a copy of the demo game folder: the start with the real movie player, a new
+// profile, and the Login, which starts the real engine host there; the host loads the
+// module and runs the game with the files written for that profile.
+TEST(EndToEnd, LoginStartsTheEngineHostForTheChosenProfile) {
+    test_support::TempFolder temp("launcher_demo");
+    fs::copy(DEMO_GAME_DIR, temp.Path(), fs::copy_options::recursive);
+    const launcher::ProgramFolder folder(temp.Path().string());
+    const launcher::LauncherPrograms programs{MOVIE_PLAYER_PROGRAM, LITHTECH_PROGRAM};
+
+    launcher::PosixProcessRunner runner;
+    RecordingMessageBox messages;
+    launcher::ProfileStore store(folder);
+    launcher::ProfileForm form(store, messages, launcher::Captions::Load(folder));
+    launcher::RunStart(runner, programs, folder, [&] { form.Load(); });
+    EXPECT_EQ(form.Selected(), "demo");
+    form.AddNew();
+    ASSERT_TRUE(form.ConfirmAdd("Wren"));
+    ASSERT_EQ(form.Selected(), "Wren");
+
+    ASSERT_TRUE(launcher::Login(folder, form.Selected(), runner, programs, messages));
+    EXPECT_TRUE(messages.shown.empty());
+    const pid_t host = runner.LastProcessId();
+    ASSERT_GT(host, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(host, &status, 0), host);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    EXPECT_EQ(ReadBytes(temp.File("user.txt")), "Wren\r\n");
+    EXPECT_NE(ReadBytes(temp.File("Users/Wren/global.hxm")).find("BEGIN  database  demo\r\n"),
+              std::string::npos);
+    EXPECT_NE(ReadBytes(temp.File("Users/Wren/server.hxm")).find("Episode = EPI_TRAINING"),
+              std::string::npos);
+    EXPECT_NE(
+        ReadBytes(temp.File("autoexec.cfg")).find("\"##17\" 0.000000 0.000000 \"Forward\"\r\n"),
+        std::string::npos);
+}
+
+}  // namespace

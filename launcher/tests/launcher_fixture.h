@@ -1,0 +1,87 @@
+#pragma once
+// What the launcher's tests share: a copy of the test game folder in a temporary
+// folder, a message box that records and answers, and a process runner that records.
+
+#include "launcher/files.h"
+#include "launcher/language.h"
+#include "launcher/process.h"
+#include "testing/temp_folder.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace launcher_test {
+
+inline std::string ReadBytes(const std::string& path) {
+    return launcher::ReadFile(path).value_or("<missing " + path + ">");
+}
+
+// A fresh copy of testdata/game.
+class GameFolder {
+public:
+    GameFolder() {
+        std::filesystem::copy(std::string(TESTDATA_DIR) + "/game", temp_.Path(),
+                              std::filesystem::copy_options::recursive);
+    }
+    launcher::ProgramFolder Folder() const {
+        return launcher::ProgramFolder(temp_.Path().string());
+    }
+    std::string File(const std::string& relative) const { return temp_.File(relative); }
+    std::string Write(const std::string& relative, const std::string& text) const {
+        return temp_.Write(relative, text);
+    }
+    bool Exists(const std::string& relative) const {
+        std::error_code error;
+        return std::filesystem::symlink_status(temp_.Path() / relative, error).type() !=
+               std::filesystem::file_type::not_found;
+    }
+    // Makes a profile folder with the files of testdata/<fixture>.
+    void AddProfile(const std::string& name, const std::string& fixture) const {
+        std::filesystem::create_directories(temp_.Path() / "Users" / name / "Save");
+        std::filesystem::copy(std::string(TESTDATA_DIR) + "/" + fixture,
+                              temp_.Path() / "Users" / name,
+                              std::filesystem::copy_options::recursive);
+    }
+
+private:
+    test_support::TempFolder temp_{"launcher"};
+};
+
+class RecordingMessageBox : public launcher::MessageBox {
+public:
+    struct Shown {
+        std::string text;
+        std::string buttons;
+    };
+    int Show(const std::string& text, const std::string& buttonSet) override {
+        shown.push_back({text, buttonSet});
+        return answer;
+    }
+    std::vector<Shown> shown;
+    int answer = launcher::kAnswerNoOrOk;
+};
+
+class RecordingRunner : public launcher::ProcessRunner {
+public:
+    struct Run {
+        bool waited;
+        std::string program;
+        std::vector<std::string> arguments;
+        std::string folder;
+    };
+    bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::string& folder) override {
+        runs.push_back({true, program, arguments, folder});
+        return succeed;
+    }
+    bool Start(const std::string& program, const std::vector<std::string>& arguments,
+               const std::string& folder) override {
+        runs.push_back({false, program, arguments, folder});
+        return succeed;
+    }
+    std::vector<Run> runs;
+    bool succeed = true;
+};
+
+}  // namespace launcher_test
