@@ -11,6 +11,7 @@
 #include "foundation/log.h"
 #include "rules/game_services.h"
 #include "rules/rules_constants.h"
+#include "world/character_hooks.h"
 
 namespace {
 
@@ -289,5 +290,10 @@ void InstallBrainRequests() {
     };
     strikes.requestRecovery = [](CombatBrain& brain, Atom reaction) {
         return brain.RequestRecovery(reaction);
+    };
+    strikes.applyPlayerCommands = [](CombatBrain& brain) { brain.ApplyPlayerCommands(); };
+    // The world object's engine update turns the character toward its enemy.
+    GetCharacterProxyHooks().faceEnemy = [](DbCharacter& character) {
+        GetCombatBrain(character).FaceEnemy();
     };
 }

@@ -51,10 +51,8 @@ const std::vector<std::string> kStillEmpty = {
     // What the strikes ask of the combat brain's per-tick behaviour.
     "StrikeLinks::endDefence",
     "StrikeLinks::runFollowUpSpells",
-    "StrikeLinks::applyPlayerCommands",
     // What a character's world object asks of the combat brain's behaviour
     // and of the character's action requests.
-    "CharacterProxyHooks::faceEnemy",
     "CharacterProxyHooks::clearActionQueue",
     // What the scripts' queued actions ask of the characters' action requests.
     "ObjectCommandServices::makeActionRequest",
