@@ -20,6 +20,7 @@
 #include "testing/temp_folder.h"
 #include "world/location_proxy.h"
 #include "world/path_grid.h"
+#include "world/tests/proxy_world.h"
 #include "world/world_hooks.h"
 
 namespace {
@@ -116,12 +117,7 @@ protected:
                       "BEGIN actor tiny\n  ATOM Groups = upper\nEND\n");
         folder_.Write("src/server/Object/PRP_STOOL.hxm",
                       "BEGIN model stool\n  FLOAT RadInner = 0\n  FLOAT RadOuter = 0\nEND\n");
-        StorageInit(A("server"));
-        savedRecordHooks_ = GetWorldRecordHooks();
-        GetWorldHooks() = WorldHooks();
-        InstallWorldServices();
-        DbInit();
-        DbRegistry::ClearClassList();
+        world_.Open();
         ASSERT_TRUE(test_support::DefineTemplates({
             {"CHA_GUARD", "character"},
             {"CHA_HERO", "player"},
@@ -155,13 +151,9 @@ protected:
         };
     }
     void TearDown() override {
-        DbRegistry::Reset();
-        DbRegistry::ClearClassList();
+        world_.Close();
         GetCharacterProxyHooks() = CharacterProxyHooks();
         brainLog = nullptr;
-        GetWorldRecordHooks() = savedRecordHooks_;
-        GetWorldHooks() = WorldHooks();
-        StorageRelease();
         DestroySystems();
     }
 
@@ -180,7 +172,7 @@ protected:
     }
 
     test_support::TempWorkingFolder folder_{"duskwold_characters"};
-    WorldRecordHooks savedRecordHooks_;
+    world_test::ProxyWorld world_;
     BrainLog log_;
 };
 

@@ -19,6 +19,7 @@
 #include "testing/temp_folder.h"
 #include "world/location_proxy.h"
 #include "world/model_definition.h"
+#include "world/tests/proxy_world.h"
 #include "world/world_hooks.h"
 
 namespace {
@@ -102,12 +103,7 @@ protected:
                       "BEGIN OFF sprung\n  VAR Sprung = 0\nEND\n");
         folder_.Write("src/server/Object/EVT_SPARK.hxm",
                       "BEGIN model spark\n  FLOAT RadOuter = 1.0\nEND\n");
-        StorageInit(A("server"));
-        savedRecordHooks_ = GetWorldRecordHooks();
-        GetWorldHooks() = WorldHooks();
-        InstallWorldServices();
-        DbInit();
-        DbRegistry::ClearClassList();
+        world_.Open();
         ASSERT_TRUE(test_support::DefineTemplates({
             {"PRP_DOOR", "prop"},
             {"PRP_RUG", "prop"},
@@ -122,16 +118,12 @@ protected:
         }));
     }
     void TearDown() override {
-        DbRegistry::Reset();
-        DbRegistry::ClearClassList();
-        GetWorldRecordHooks() = savedRecordHooks_;
-        GetWorldHooks() = WorldHooks();
-        StorageRelease();
+        world_.Close();
         DestroySystems();
     }
 
     test_support::TempWorkingFolder folder_{"duskwold_objects"};
-    WorldRecordHooks savedRecordHooks_;
+    world_test::ProxyWorld world_;
 };
 
 TEST_F(ObjectProxyTest, PropsAndExitsGetTheirWorldObjectsWhenCreated) {
