@@ -391,7 +391,7 @@ void DbProp::OnCreated() {
         if (RecordArray* props = GetProperty(Location, AtomOf<"Props">()).AsReferences()) {
             if (props->IndexOf(this) < 0) {
                 props->MakeUnique();
-                props->AddUnique(this);
+                *props->AppendOne() = this;
             }
         }
     }

@@ -185,9 +185,7 @@ void LocationEditor::Undo() {
     if (count == 0) return;
     const SpotRecord spot = state.undo[count - 1];
     state.undo.RemoveRange(count - 1, 1);
-    state.selectionGroup = spot.group;
-    state.selectionName = spot.name;
-    state.selectionIndex = spot.index;
+    Select(spot.group, spot.name, spot.index);
     SetSpot(spot);
     SelectSpot(spot.group, spot.name, spot.index);
     if (HasSelection()) SnapObjectToSpot(spot);

@@ -47,6 +47,8 @@ std::string Trim(const std::string& text);
 std::optional<int> ParseInteger(const std::string& text);
 // A number as the original writes it: a blank before a non-negative one (" 5", "-3").
 std::string FormatNumber(int value);
+// An ASCII capital as its small letter; any other character as it is.
+char LowerAscii(char c);
 // Equal ignoring ASCII case.
 bool SameIgnoringCase(const std::string& a, const std::string& b);
 
