@@ -36,12 +36,12 @@ Atom TableName(const char* const* names, int32_t count, int32_t index) {
     return index >= 0 && index < count ? Intern(names[index]) : Atom();
 }
 
-bool IsKind(DbObject* record, const char* kind) {
-    return ObjectPtr(record).Kind().IsText(kind);
+bool IsKind(DbObject* record, Atom kind) {
+    return ObjectPtr(record).IsKind(kind);
 }
 
-bool IsFamily(DbObject* record, const char* family) {
-    return ObjectPtr(record).Family().IsText(family);
+bool IsFamily(DbObject* record, Atom family) {
+    return ObjectPtr(record).IsFamily(family);
 }
 
 // The list of a REFERENCES field of a record; null when it has none.
@@ -52,7 +52,7 @@ RecordArray* ListOf(DbObject* record, Atom field) {
 // Walks the list from its last entry to the first, so that an entry may take
 // itself off the list; the entries of the kind (or family) are notified.
 template <typename Notify>
-void WalkBackwards(RecordArray& list, const char* kind, bool family, Notify notify) {
+void WalkBackwards(RecordArray& list, Atom kind, bool family, Notify notify) {
     for (int i = list.Count() - 1; i >= 0; --i) {
         if (i >= list.Count()) continue;
         DbObject* record = list[i];
@@ -143,9 +143,9 @@ void NewDay(DbGame& game) {
     game.NameDay = TableName(kWeekdayNames, kDaysPerWeek, game.Weekday);
     game.DaysSpent = Grown(game.DaysSpent);
     auto newDay = [](DbObject* record) { record->OnNewDay(); };
-    WalkBackwards(game.ObjectsOnDay, "trigger", false, newDay);
-    WalkBackwards(game.ObjectsOnDay, "event", false, newDay);
-    WalkBackwards(game.ObjectsOnDay, "character", true, newDay);
+    WalkBackwards(game.ObjectsOnDay, AtomOf<"trigger">(), false, newDay);
+    WalkBackwards(game.ObjectsOnDay, AtomOf<"event">(), false, newDay);
+    WalkBackwards(game.ObjectsOnDay, AtomOf<"character">(), true, newDay);
     game.OnNewDay();
 }
 
@@ -160,9 +160,9 @@ void NewPartOfDay(DbGame& game) {
     game.TimeSpent = Grown(game.TimeSpent);
     if (game.Weather) game.Weather->OnPartOfDay();
     auto partOfDay = [](DbObject* record) { record->OnPartOfDay(); };
-    WalkBackwards(game.ObjectsOnTime, "trigger", false, partOfDay);
-    WalkBackwards(game.ObjectsOnTime, "event", false, partOfDay);
-    WalkBackwards(game.ObjectsOnTime, "character", true, partOfDay);
+    WalkBackwards(game.ObjectsOnTime, AtomOf<"trigger">(), false, partOfDay);
+    WalkBackwards(game.ObjectsOnTime, AtomOf<"event">(), false, partOfDay);
+    WalkBackwards(game.ObjectsOnTime, AtomOf<"character">(), true, partOfDay);
     game.OnPartOfDay();
 }
 
@@ -239,10 +239,10 @@ void GameClock::OnFrame(DbGame& game) {
     RecordArray characters;
     const RecordArray active = game.ActiveLocations;
     for (DbObject* location : active) {
-        if (!IsFamily(location, "location")) continue;
+        if (!IsFamily(location, AtomOf<"location">())) continue;
         if (RecordArray* list = ListOf(location, AtomOf<"Characters">())) {
             for (DbObject* character : *list) {
-                if (IsFamily(character, "character")) *characters.AppendOne() = character;
+                if (IsFamily(character, AtomOf<"character">())) *characters.AppendOne() = character;
             }
         }
         RecordArray* events = ListOf(location, AtomOf<"Events">());
@@ -252,10 +252,10 @@ void GameClock::OnFrame(DbGame& game) {
         const uint32_t tick = static_cast<uint32_t>(game.Tick);
         DbObject* event =
             (*events)[static_cast<int>(tick % static_cast<uint32_t>(events->Count()))];
-        if (!IsKind(event, "event") || event->GetProxy()) continue;
+        if (!IsKind(event, AtomOf<"event">()) || event->GetProxy()) continue;
         const RecordArray players = game.Players;
         for (DbObject* player : players) {
-            if (IsKind(player, "player") && services.tryFireEvent) {
+            if (IsKind(player, AtomOf<"player">()) && services.tryFireEvent) {
                 services.tryFireEvent(event, player);
             }
         }
@@ -282,13 +282,14 @@ void GameClock::UpdateActiveLocations(DbGame& game) {
     const RecordArray players = game.Players;
     for (DbObject* player : players) {
         DbObject* location = GetReferenceProperty(player, locationField);
-        if (!IsFamily(location, "location")) continue;
+        if (!IsFamily(location, AtomOf<"location">())) continue;
         DbObject* parent = GetReferenceProperty(location, locationField);
         game.ActiveLocations.AddUnique(parent ? parent : location);
     }
     GameServices& services = GetGameServices();
     for (DbObject* location : old) {
-        if (!IsFamily(location, "location") || game.ActiveLocations.IndexOf(location) >= 0) {
+        if (!IsFamily(location, AtomOf<"location">()) ||
+            game.ActiveLocations.IndexOf(location) >= 0) {
             continue;
         }
         if (RecordArray* list = ListOf(location, AtomOf<"Characters">())) {
@@ -304,7 +305,7 @@ bool GameClock::HasTimeFor(DbGame& game, DbObject* character, int32_t turns) {
     if (turns == 0) return true;
     if (game.LockTime != 0) return false;
     int64_t bonus = 0;
-    if (IsKind(character, "player")) {
+    if (IsKind(character, AtomOf<"player">())) {
         bonus = GetIntProperty(character, Intern("TimeBonus"));
         if (bonus < 0) bonus = 0;
     }
@@ -323,11 +324,12 @@ bool GameClock::IsOutsideLockSpace(DbGame& game, DbObject* location) {
 }
 
 DbObject* GameClock::FindShopAt(DbGame& game, DbObject* location) {
-    if (!IsKind(game.CurrentEpisode, "episode")) return nullptr;
+    if (!IsKind(game.CurrentEpisode, AtomOf<"episode">())) return nullptr;
     RecordArray* shops = ListOf(game.CurrentEpisode, AtomOf<"Shops">());
     if (!shops) return nullptr;
     for (DbObject* shop : *shops) {
-        if (IsKind(shop, "shop") && GetReferenceProperty(shop, Intern("Location")) == location) {
+        if (IsKind(shop, AtomOf<"shop">()) &&
+            GetReferenceProperty(shop, Intern("Location")) == location) {
             return shop;
         }
     }

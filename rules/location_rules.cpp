@@ -6,6 +6,7 @@
 #include "database/db_world.h"
 #include "database/record_body.h"
 #include "rules/game_clock.h"
+#include "rules/logic_lists.h"
 #include "world/world_hooks.h"
 
 namespace {
@@ -79,12 +80,7 @@ void LocationRules::MoveTo(DbProp& prop, DbObject* location) {
     if (IsFamily(prop.Location, AtomOf<"location">())) prop.Location->UnlinkRecord(&prop);
     prop.Location = location;
     if (!IsFamily(location, AtomOf<"location">())) return;
-    if (RecordArray* props = ListOf(location, AtomOf<"Props">())) {
-        if (props->IndexOf(&prop) < 0) {
-            props->MakeUnique();
-            props->AddUnique(&prop);
-        }
-    }
+    if (RecordArray* props = ListOf(location, AtomOf<"Props">())) AddRecordOnce(*props, &prop);
     prop.ShowProxy(!location->IsProxyHidden());
 }
 
