@@ -12,6 +12,7 @@
 #include "database/record_body.h"
 #include "database/script_query.h"
 #include "rules/character_stats.h"
+#include "rules/logic_lists.h"
 
 namespace {
 
@@ -25,12 +26,6 @@ void ExtendColumn(Array& column, int n, Value value) {
     column.Resize(n);
     for (int i = count; i < n; ++i)
         column[i] = value;
-}
-
-void AddUnique(RecordArray& list, DbObject* record) {
-    if (list.IndexOf(record) >= 0) return;
-    list.MakeUnique();
-    *list.AppendOne() = record;
 }
 
 bool IsShown(DbCharacter& character) {
@@ -68,10 +63,10 @@ void CharacterRecord::OnCreated(DbCharacter& character) {
             // dependent, a loop for every invalidation.
             DbObject* condition = DbFindOrCreate(ObjectHandle(name, 0));
             if (condition && condition != &character) {
-                AddUnique(condition->Dependents(), &character);
+                AddRecordOnce(condition->Dependents(), &character);
             }
         }
-        if (DbGame* game = CurrentGame()) AddUnique(game->ObjectsOnTime, &character);
+        if (DbGame* game = CurrentGame()) AddRecordOnce(game->ObjectsOnTime, &character);
     }
 
     ResetStatistics(character);

@@ -8,6 +8,7 @@
 #include "characters/character_record.h"
 #include "characters/character_services.h"
 #include "characters/combat_brain.h"
+#include "characters/tests/event_logging_proxy.h"
 #include "database/db_character.h"
 #include "database/db_logic.h"
 #include "database/db_ops.h"
@@ -25,33 +26,18 @@ using test_support::Record;
 // What the world objects and the services were told, one line each.
 std::vector<std::string> gLog;
 
-std::string Name(const DbObject* record) {
-    return record ? AtomTable::Text(record->Id()) : "null";
-}
+using characters_test::Name;
 
 // A world object that writes down the events fired at it and the variables set.
-class LoggingProxy : public RecordProxy {
+class LoggingProxy : public characters_test::EventLoggingProxy {
 public:
-    explicit LoggingProxy(DbObject* record) : record_(record) {}
-    void SetVarReference(Atom name, DbObject* record) override {
-        if (name.IsText("$")) dollar_ = record;
-    }
+    explicit LoggingProxy(DbObject* record) : EventLoggingProxy(gLog, record) {}
     void SetVarAtom(Atom name, Atom value) override {
         if (name.IsText("$")) return;
-        gLog.push_back(Name(record_) + " var " + AtomTable::Text(name) + "=" +
+        log_.push_back(Name(record_) + " var " + AtomTable::Text(name) + "=" +
                        AtomTable::Text(value));
     }
-    bool FireEvent(Atom event, Atom param, float) override {
-        gLog.push_back(Name(record_) + " " + AtomTable::Text(event) + " " + AtomTable::Text(param) +
-                       (dollar_ ? " $=" + Name(dollar_) : ""));
-        dollar_ = nullptr;
-        return true;
-    }
-    void LeaveSpot() override { gLog.push_back(Name(record_) + " leaves its spot"); }
-
-private:
-    DbObject* record_;
-    DbObject* dollar_ = nullptr;
+    void LeaveSpot() override { log_.push_back(Name(record_) + " leaves its spot"); }
 };
 
 // A logic record that writes down whom it was fired for.

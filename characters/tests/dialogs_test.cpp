@@ -8,6 +8,7 @@
 
 #include "characters/combat_brain.h"
 #include "characters/tests/character_fixture.h"
+#include "characters/tests/event_logging_proxy.h"
 #include "database/db_interface_base.h"
 #include "database/db_logic.h"
 #include "database/record_services.h"
@@ -19,27 +20,12 @@ namespace {
 std::vector<std::string> gLog;
 bool gInDialog = false;
 
-std::string Name(const DbObject* record) {
-    return record ? AtomTable::Text(record->Id()) : "null";
-}
+using characters_test::Name;
 
 // A world object that writes down the events fired at it, with "$".
-class LoggingProxy : public RecordProxy {
+class LoggingProxy : public characters_test::EventLoggingProxy {
 public:
-    explicit LoggingProxy(DbObject* record) : record_(record) {}
-    void SetVarReference(Atom name, DbObject* record) override {
-        if (name.IsText("$")) dollar_ = record;
-    }
-    bool FireEvent(Atom event, Atom param, float) override {
-        gLog.push_back(Name(record_) + " " + AtomTable::Text(event) + " " + AtomTable::Text(param) +
-                       (dollar_ ? " $=" + Name(dollar_) : ""));
-        dollar_ = nullptr;
-        return true;
-    }
-
-private:
-    DbObject* record_;
-    DbObject* dollar_ = nullptr;
+    explicit LoggingProxy(DbObject* record) : EventLoggingProxy(gLog, record) {}
 };
 
 // An event whose test answers as set and which writes down its tests and

@@ -48,6 +48,12 @@ public:
     }
 };
 
+struct NoticeRow {
+    const char* what;
+    std::function<void(DbCharacter&)> operation;
+    std::vector<std::string> told;
+};
+
 class PlayerTest : public CharacterTest {
 protected:
     void SetUp() override {
@@ -83,16 +89,25 @@ protected:
         CharacterTest::TearDown();
     }
 
+    // Runs each row's operation on the hero, which tells what the row says, then
+    // on another character, which tells nobody.
+    template <size_t N>
+    void ExpectOnlyTheHeroTells(const NoticeRow (&rows)[N]) {
+        for (const NoticeRow& row : rows) {
+            SCOPED_TRACE(row.what);
+            gTold.clear();
+            row.operation(*hero_);
+            EXPECT_EQ(gTold, row.told);
+            gTold.clear();
+            row.operation(*guard_);
+            EXPECT_TRUE(gTold.empty());
+        }
+    }
+
     PlayerInterfaceLinks savedLinks_;
     DbInterfaceBase interface_;
     DbPlayer* hero_ = nullptr;
     DbCharacter* guard_ = nullptr;
-};
-
-struct NoticeRow {
-    const char* what;
-    std::function<void(DbCharacter&)> operation;
-    std::vector<std::string> told;
 };
 
 TEST_F(PlayerTest, EachOperationTellsThePlayersWorldObjectWhatChanged) {
@@ -151,16 +166,7 @@ TEST_F(PlayerTest, EachOperationTellsThePlayersWorldObjectWhatChanged) {
          [sword](DbCharacter& c) { PlayerRecord::OnItemIdentified(c, sword); },
          {"LIST Set ITM_Sword", "+ ItemIdentity"}},
     };
-    for (const NoticeRow& row : rows) {
-        SCOPED_TRACE(row.what);
-        gTold.clear();
-        row.operation(*hero_);
-        EXPECT_EQ(gTold, row.told);
-        // Any other character runs the same operation and tells nobody.
-        gTold.clear();
-        row.operation(*guard_);
-        EXPECT_TRUE(gTold.empty());
-    }
+    ExpectOnlyTheHeroTells(rows);
 }
 
 TEST_F(PlayerTest, TheCharacterOperationRunsBeforeTheNotice) {
@@ -206,15 +212,7 @@ TEST_F(PlayerTest, TheRulesGainsAndLossesNotifyThePlayer) {
          [&game, &items](DbCharacter& c) { game.receiveItems(&c, items); },
          {"LIST Set ITM_Sword", "+ Items"}},
     };
-    for (const NoticeRow& row : rows) {
-        SCOPED_TRACE(row.what);
-        gTold.clear();
-        row.operation(*hero_);
-        EXPECT_EQ(gTold, row.told);
-        gTold.clear();
-        row.operation(*guard_);
-        EXPECT_TRUE(gTold.empty());
-    }
+    ExpectOnlyTheHeroTells(rows);
     EXPECT_EQ(hero_->InventoryCash, 45);
     EXPECT_GE(hero_->AbilityNames.IndexOf(A("SKL_Map")), 0);
 }
