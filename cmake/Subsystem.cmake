@@ -18,8 +18,9 @@ function(duskwold_library)
     target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# ENVIRONMENT, when given, is one NAME=VALUE set for every test of the program.
 function(duskwold_tests)
-    cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "NAME" "DEPS;ENVIRONMENT" ${ARGN})
     if(NOT DUSKWOLD_TESTS)
         return()
     endif()
@@ -32,9 +33,16 @@ function(duskwold_tests)
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${target} PRIVATE
         TESTDATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/testdata")
-    gtest_discover_tests(${target}
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        DISCOVERY_TIMEOUT 60)
+    if(ARG_ENVIRONMENT)
+        gtest_discover_tests(${target}
+            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+            DISCOVERY_TIMEOUT 60
+            PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+    else()
+        gtest_discover_tests(${target}
+            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+            DISCOVERY_TIMEOUT 60)
+    endif()
 endfunction()
 
 # Link options that take each static library given whole, ahead of the objects. The

@@ -1,5 +1,7 @@
 #include "launcher/language.h"
 
+#include <utility>
+
 namespace launcher {
 
 namespace {
@@ -68,6 +70,19 @@ ActionNames LoadActionNames(const ProgramFolder& folder) {
     names.characterSet = ParseInteger(lines[0]).value_or(0);
     names.actions.assign(lines.begin() + 1, lines.end());
     return names;
+}
+
+const char* CodePageOf(int characterSet) {
+    // The font character sets and the code pages their texts are written in.
+    static constexpr std::pair<int, const char*> kSets[] = {
+        {0, "windows-1252"},   {77, "macintosh"},     {128, "Shift_JIS"},    {129, "windows-949"},
+        {134, "GB2312"},       {136, "Big5"},         {161, "windows-1253"}, {162, "windows-1254"},
+        {163, "windows-1258"}, {177, "windows-1255"}, {178, "windows-1256"}, {186, "windows-1257"},
+        {204, "windows-1251"}, {222, "TIS-620"},      {238, "windows-1250"}, {255, "IBM437"},
+    };
+    for (const auto& [set, codePage] : kSets)
+        if (set == characterSet) return codePage;
+    return "windows-1252";
 }
 
 std::array<std::string, kHints> LoadHints(const ProgramFolder& folder) {

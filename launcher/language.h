@@ -46,6 +46,11 @@ struct ActionNames {
 };
 ActionNames LoadActionNames(const ProgramFolder& folder);
 
+// The code page of a font character set number as line 1 of "settings\actions.lng"
+// gives it (0, the Western set, is "windows-1252"); the Western code page for a number
+// that names no set of its own.
+const char* CodePageOf(int characterSet);
+
 // "settings\Hints.lng": the 16 hints (empty where the file has no line).
 inline constexpr int kHints = 16;
 std::array<std::string, kHints> LoadHints(const ProgramFolder& folder);

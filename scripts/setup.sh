@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, when any is missing. With the argument
 # "bench", also the comparators the benchmarks measure against.
 set -euo pipefail
-packages=(cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev clang-format)
+packages=(cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev clang-format qtbase5-dev xvfb xauth)
 if [ "${1:-}" = bench ]; then
     packages+=(nlohmann-json3-dev rapidjson-dev)
 fi

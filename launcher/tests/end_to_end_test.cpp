@@ -15,7 +15,8 @@ using launcher_test::RecordingMessageBox;
 
 // In a copy of the demo game folder: the start with the real movie player, a new
 // profile, and the Login, which starts the real engine host there; the host loads the
-// module and runs the game with the files written for that profile.
+// module, runs the game with the files written for that profile, saves it into that
+// profile's folder and ends.
 TEST(EndToEnd, LoginStartsTheEngineHostForTheChosenProfile) {
     test_support::TempFolder temp("launcher_demo");
     fs::copy(DEMO_GAME_DIR, temp.Path(), fs::copy_options::recursive);
@@ -42,6 +43,10 @@ TEST(EndToEnd, LoginStartsTheEngineHostForTheChosenProfile) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
     EXPECT_EQ(ReadBytes(temp.File("user.txt")), "Wren\r\n");
+    // The game took the new profile's folder as its user folder: its save is there,
+    // and the profile it came from has none of it.
+    EXPECT_TRUE(fs::is_regular_file(temp.Path() / "Users/Wren/Save/save.hxs"));
+    EXPECT_FALSE(fs::exists(temp.Path() / "Users/demo/Save/save.hxs"));
     EXPECT_NE(ReadBytes(temp.File("Users/Wren/global.hxm")).find("BEGIN  database  demo\r\n"),
               std::string::npos);
     EXPECT_NE(ReadBytes(temp.File("Users/Wren/server.hxm")).find("Episode = EPI_TRAINING"),

@@ -1,0 +1,441 @@
+// The launcher's windows, driven as a player would: clicks, keys and the mouse
+// passing over pictures, on a copy of the demo game folder. The tests run on Qt's
+// "offscreen" platform unless one is chosen; the RealWindow tests run only under a
+// real X server (FRONTDOOR_REAL_WINDOW set, as the build's Xvfb test does).
+
+#include "launcher/forms/main_window.h"
+#include "launcher/forms/message_window.h"
+#include "launcher/forms/profile_window.h"
+#include "launcher/forms/settings_window.h"
+#include "launcher/tests/launcher_fixture.h"
+#include "testing/temp_folder.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSlider>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+namespace fs = std::filesystem;
+using launcher_forms::MessageWindow;
+using launcher_forms::ProfileWindow;
+using launcher_forms::SettingsWindow;
+using launcher_test::ReadBytes;
+using launcher_test::RecordingMessageBox;
+using launcher_test::RecordingRunner;
+
+// One application for every test of the program.
+class Application : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        application_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+    void TearDown() override { application_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "forms_test";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> application_;
+};
+[[maybe_unused]] ::testing::Environment* const kApplication =
+    ::testing::AddGlobalTestEnvironment(new Application);
+
+// A copy of the built demo game folder.
+class DemoFolder {
+public:
+    DemoFolder() { fs::copy(DEMO_GAME_DIR, temp_.Path(), fs::copy_options::recursive); }
+    launcher::ProgramFolder Folder() const { return launcher::ProgramFolder(Root()); }
+    std::string Root() const { return temp_.Path().string(); }
+    std::string File(const std::string& relative) const { return temp_.File(relative); }
+
+private:
+    test_support::TempFolder temp_{"frontdoor"};
+};
+
+void Click(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+}
+
+void Hover(QWidget* widget) {
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(widget, &enter);
+}
+
+// A key as the window system delivers it: the X key code in the native scan code.
+void PressKey(QWidget* widget, int qtKey, quint32 x11Keycode, bool release = true) {
+    QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, x11Keycode, 0, 0);
+    QApplication::sendEvent(widget, &press);
+    if (!release) return;
+    QKeyEvent up(QEvent::KeyRelease, qtKey, Qt::NoModifier, x11Keycode, 0, 0);
+    QApplication::sendEvent(widget, &up);
+}
+
+// Runs `inside` once the next modal window is up (from within its own event loop).
+void WhenModal(std::function<void(QWidget*)> inside) {
+    QTimer::singleShot(0, [inside] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        inside(modal);
+    });
+}
+
+TEST(Frontdoor, StartPlaysTheTwoMoviesThenShowsTheProfileFormWithTheLastUser) {
+    DemoFolder game;
+    RecordingRunner runner;
+    RecordingMessageBox messages;
+    int ended = 0;
+    launcher_forms::MainWindow main(
+        game.Folder(), runner, {"movies", "engine"}, [&] { ++ended; }, &messages);
+    main.show();
+    main.Start();
+    ASSERT_EQ(runner.runs.size(), 2u);
+    EXPECT_TRUE(runner.runs[0].waited);
+    EXPECT_EQ(runner.runs[0].arguments, std::vector<std::string>{"Tovel.ci2"});
+    EXPECT_EQ(runner.runs[1].arguments, std::vector<std::string>{"kavrel.ci2"});
+    ProfileWindow* profiles = main.Profiles();
+    ASSERT_NE(profiles, nullptr);
+    EXPECT_TRUE(profiles->isVisible());
+    ASSERT_NE(profiles->List()->currentItem(), nullptr);
+    EXPECT_EQ(profiles->List()->currentItem()->text(), QStringLiteral("demo"));
+
+    // Escape asks whether to leave; No stays, Yes ends the launcher.
+    QTest::keyClick(profiles->List(), Qt::Key_Escape);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].buttons, "1");
+    EXPECT_EQ(ended, 0);
+    messages.answer = launcher::kAnswerYes;
+    QTest::keyClick(profiles, Qt::Key_Escape);
+    EXPECT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(ended, 1);
+}
+
+TEST(Frontdoor, TheAddFrameAddsOnEnterAndKeepsRefusedNames) {
+    DemoFolder game;
+    RecordingRunner runner;
+    RecordingMessageBox messages;
+    ProfileWindow window(
+        game.Folder(), runner, {"movies", "engine"}, [] {}, &messages);
+    window.show();
+    EXPECT_FALSE(window.AddFrame()->isVisible());
+    Click(window.PictureButtonAt(ProfileWindow::kAddNew));
+    ASSERT_TRUE(window.AddFrame()->isVisible());
+    EXPECT_TRUE(window.NameBox()->hasFocus() || !QApplication::focusWindow());
+
+    const launcher::Captions captions = launcher::Captions::Load(game.Folder());
+    struct Refused {
+        const char* name;
+        int line;
+    };
+    for (const Refused& refused : {Refused{"*star", launcher::caption::kNameNotAllowed},
+                                   Refused{" lead", launcher::caption::kNameNotAllowed},
+                                   Refused{"DEMO", launcher::caption::kProfileExists}}) {
+        SCOPED_TRACE(refused.name);
+        messages.shown.clear();
+        window.NameBox()->setText(QString::fromLatin1(refused.name));
+        QTest::keyClick(window.NameBox(), Qt::Key_Return);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, captions.Line(refused.line));
+        EXPECT_TRUE(window.AddFrame()->isVisible());
+    }
+
+    messages.shown.clear();
+    window.NameBox()->setText(QStringLiteral("Wren"));
+    QTest::keyClick(window.NameBox(), Qt::Key_Return);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_FALSE(window.AddFrame()->isVisible());
+    ASSERT_NE(window.List()->currentItem(), nullptr);
+    EXPECT_EQ(window.List()->currentItem()->text(), QStringLiteral("Wren"));
+    EXPECT_TRUE(fs::is_directory(game.File("Users/Wren/Save")));
+
+    // Escape in the open frame closes it and asks nothing.
+    Click(window.PictureButtonAt(ProfileWindow::kAddNew));
+    ASSERT_TRUE(window.AddFrame()->isVisible());
+    QTest::keyClick(window.NameBox(), Qt::Key_Escape);
+    EXPECT_FALSE(window.AddFrame()->isVisible());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST(Frontdoor, PictureButtonsLightUnderTheMouseOneAtATime) {
+    DemoFolder game;
+    RecordingRunner runner;
+    RecordingMessageBox messages;
+    ProfileWindow window(
+        game.Folder(), runner, {"movies", "engine"}, [] {}, &messages);
+    window.show();
+    auto* login = window.PictureButtonAt(ProfileWindow::kLogin);
+    auto* exit = window.PictureButtonAt(ProfileWindow::kExit);
+    const QImage loginNormal = login->pixmap(Qt::ReturnByValue).toImage();
+    Hover(login);
+    EXPECT_TRUE(login->Lit());
+    EXPECT_NE(login->pixmap(Qt::ReturnByValue).toImage(), loginNormal);
+    Hover(exit);
+    EXPECT_FALSE(login->Lit());
+    EXPECT_TRUE(exit->Lit());
+    EXPECT_EQ(login->pixmap(Qt::ReturnByValue).toImage(), loginNormal);
+    QTest::mouseMove(&window, QPoint(10, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&window, &move);
+    EXPECT_FALSE(exit->Lit());
+}
+
+TEST(Frontdoor, TheMessageBoxShowsItsButtonSetAndAnswersSixOrZero) {
+    DemoFolder game;
+    const launcher::Captions captions = launcher::Captions::Load(game.Folder());
+    launcher_forms::WindowMessageBox box(game.Folder(), nullptr);
+    struct Case {
+        const char* buttons;
+        bool clickYes;
+        int answer;
+    };
+    for (const Case& test : {Case{"1", true, 6}, Case{"1", false, 0}, Case{"0", false, 0}}) {
+        SCOPED_TRACE(std::string(test.buttons) + (test.clickYes ? " yes" : " other"));
+        WhenModal([&](QWidget* modal) {
+            auto* window = dynamic_cast<MessageWindow*>(modal);
+            ASSERT_NE(window, nullptr);
+            const bool yesNo = std::string(test.buttons) == "1";
+            EXPECT_EQ(window->YesButton()->isVisible(), yesNo);
+            EXPECT_EQ(window->NoButton()->isVisible(), yesNo);
+            EXPECT_EQ(window->OkButton()->isVisible(), !yesNo);
+            EXPECT_EQ(window->YesButton()->text().toStdString(),
+                      captions.Line(launcher::caption::kYes));
+            EXPECT_EQ(window->NoButton()->text().toStdString(),
+                      captions.Line(launcher::caption::kNo));
+            EXPECT_EQ(window->MessageLabel()->text(), QStringLiteral("Leave?"));
+            // Escape does not close the box: only a button answers.
+            QTest::keyClick(window, Qt::Key_Escape);
+            EXPECT_TRUE(window->isVisible());
+            Click(test.clickYes ? window->YesButton()
+                                : (yesNo ? window->NoButton() : window->OkButton()));
+        });
+        EXPECT_EQ(box.Show("Leave?", test.buttons), test.answer);
+    }
+}
+
+// Texts are shown in the code page line 1 of "settings\actions.lng" names.
+TEST(Frontdoor, CaptionsAreDecodedFromTheLanguageFilesCharacterSet) {
+    DemoFolder game;
+    std::string buttons = ReadBytes(game.File("settings/Buttons.lng"));
+    std::vector<std::string> lines = launcher::SplitLines(buttons);
+    ASSERT_GE(lines.size(), 31u);
+    lines[29] = "J\xe1";  // "Já" in the Western code page
+    ASSERT_TRUE(launcher::WriteFile(game.File("settings/Buttons.lng"), launcher::JoinLines(lines)));
+    MessageWindow window(game.Folder(), "x", "1", nullptr);
+    EXPECT_EQ(window.YesButton()->text(), QString::fromUtf8("J\xc3\xa1"));
+}
+
+class SettingsFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settingsPath_ = game_.File("Users/demo/Settings.cfg");
+        keyboardPath_ = game_.File("Users/demo/keyboard.cfg");
+        // The key A (scan code 30) is left free for the binding tests.
+        std::vector<std::string> codes = launcher::SplitLines(ReadBytes(keyboardPath_));
+        for (std::string& code : codes)
+            if (launcher::Trim(code) == "30") code.clear();
+        ASSERT_TRUE(launcher::WriteFile(keyboardPath_, launcher::JoinLines(codes)));
+        settingsBefore_ = ReadBytes(settingsPath_);
+        keyboardBefore_ = ReadBytes(keyboardPath_);
+        window_ = std::make_unique<SettingsWindow>(game_.Folder(), "demo", messages_, nullptr);
+        window_->show();
+    }
+    bool Unchanged() const {
+        return ReadBytes(settingsPath_) == settingsBefore_ &&
+               ReadBytes(keyboardPath_) == keyboardBefore_;
+    }
+
+    DemoFolder game_;
+    RecordingMessageBox messages_;
+    std::unique_ptr<SettingsWindow> window_;
+    std::string settingsPath_, keyboardPath_, settingsBefore_, keyboardBefore_;
+};
+
+TEST_F(SettingsFormTest, RadiosSwitchesAndTheSliderFollowClicks) {
+    SettingsWindow& window = *window_;
+    Click(window.DifficultyRadio(2));
+    EXPECT_EQ(window.Form().Values().difficulty, 2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(window.DifficultyRadio(i)->Lit(), i == 2) << i;
+    Click(window.EffectsRadio(0));
+    EXPECT_EQ(window.Form().Values().effects, 0);
+    EXPECT_TRUE(window.EffectsRadio(0)->Lit());
+    EXPECT_FALSE(window.EffectsRadio(1)->Lit());
+
+    for (int i = 0; i < SettingsWindow::kSwitches; ++i) {
+        SCOPED_TRACE(i);
+        const int before = window.SwitchValue(i);
+        Click(window.Switch(i));
+        EXPECT_EQ(window.SwitchValue(i), 1 - before);
+        EXPECT_EQ(window.Switch(i)->Lit(), before == 0);
+        Click(window.Switch(i));
+        EXPECT_EQ(window.SwitchValue(i), before);
+    }
+
+    for (const auto& [dragged, position] : {std::pair{12, 9}, {0, 1}, {4, 4}}) {
+        window.MouseSlider()->setValue(dragged);
+        EXPECT_EQ(window.Form().Values().mouseSpeed, position) << dragged;
+    }
+    window.Resolution()->setCurrentIndex(2);
+    EXPECT_EQ(window.Form().Values().resolution, 2);
+}
+
+TEST_F(SettingsFormTest, HintsFollowTheCaptionUnderTheMouse) {
+    SettingsWindow& window = *window_;
+    const auto& hints = window.Form().Hints();
+    // The switches' captions, in the form's order, and their hints.
+    const int hintOf[SettingsWindow::kSwitches] = {7, 8, 11, 9, 10, 12, 14, 15};
+    for (int i = 0; i < SettingsWindow::kSwitches; ++i) {
+        Hover(window.SwitchCaption(i));
+        EXPECT_EQ(window.HintLabel()->text().toStdString(), hints[hintOf[i]]) << i;
+    }
+}
+
+TEST_F(SettingsFormTest, APressedKeyBindsTheRowFromItsScanCode) {
+    SettingsWindow& window = *window_;
+    QTableWidget* table = window.KeyTable();
+    ASSERT_GE(table->rowCount(), 45);
+    // The key A (input code 30) is bound nowhere yet.
+    const std::array<std::string, 256> names = launcher::ParseKeyNames(
+        launcher::ReadLines(game_.File("settings/keys.set")).value_or(std::vector<std::string>{}));
+    for (int row = 0; row < table->rowCount(); ++row)
+        ASSERT_NE(table->item(row, 2)->text(), QStringLiteral("30")) << row;
+
+    table->setCurrentCell(3, 0);
+    Click(window.NewKeyButton());
+    ASSERT_TRUE(window.Form().Capturing());
+    PressKey(table, Qt::Key_A, 38);  // X key code 38: input code 30, the A key
+    EXPECT_FALSE(window.Form().Capturing());
+    EXPECT_EQ(table->item(3, 1)->text().toStdString(), names[30]);
+    EXPECT_EQ(table->item(3, 2)->text(), QStringLiteral("30"));
+
+    // The same key again on another row is refused with the key-in-use message.
+    table->setCurrentCell(4, 0);
+    const QString rowFour = table->item(4, 2)->text();
+    Click(window.NewKeyButton());
+    PressKey(table, Qt::Key_A, 38);
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.shown[0].text,
+              window.Form().CaptionLines().Line(launcher::caption::kKeyInUse));
+    EXPECT_EQ(table->item(4, 2)->text(), rowFour);
+
+    // Two keys held: the higher scan code is bound (right control 97 + 8 is 157).
+    table->setCurrentCell(5, 0);
+    Click(window.NewKeyButton());
+    PressKey(table, Qt::Key_S, 39, false);  // S, input code 31, held
+    window.Form().BeginCapture(5);
+    PressKey(table, Qt::Key_Control, 105);  // right control, input code 97
+    EXPECT_EQ(table->item(5, 2)->text(), QStringLiteral("157"));
+
+    Click(window.OkButton());
+    EXPECT_FALSE(window.isVisible());
+    const std::vector<std::string> written =
+        launcher::SplitLines(ReadBytes(game_.File("Users/demo/keyboard.cfg")));
+    ASSERT_GE(written.size(), 45u);
+    EXPECT_EQ(written[3], "30");
+    EXPECT_EQ(written[5], "157");
+    EXPECT_EQ(launcher::SplitLines(ReadBytes(settingsPath_)).size(), 12u);
+}
+
+TEST_F(SettingsFormTest, CancelAndEscapeWriteNothing) {
+    Click(window_->Switch(0));
+    Click(window_->CancelButton());
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_TRUE(Unchanged());
+
+    window_ = std::make_unique<SettingsWindow>(game_.Folder(), "demo", messages_, nullptr);
+    window_->show();
+    Click(window_->Switch(0));
+    QTest::keyClick(window_->KeyTable(), Qt::Key_Escape);
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_TRUE(Unchanged());
+
+    // Escape while a key is awaited binds Escape (scan code 1) and writes nothing yet.
+    window_ = std::make_unique<SettingsWindow>(game_.Folder(), "demo", messages_, nullptr);
+    window_->show();
+    window_->KeyTable()->setCurrentCell(7, 0);
+    Click(window_->NewKeyButton());
+    PressKey(window_->KeyTable(), Qt::Key_Escape, 9);
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_EQ(window_->KeyTable()->item(7, 2)->text(), QStringLiteral("1"));
+    EXPECT_TRUE(Unchanged());
+}
+
+// Pictures of the three forms, for a person to look at: build/.../launcher/forms/
+// frontdoor_*.png.
+TEST(Frontdoor, ScreenshotsOfTheFormsAreWritten) {
+    DemoFolder game;
+    RecordingRunner runner;
+    RecordingMessageBox messages;
+    ProfileWindow profiles(
+        game.Folder(), runner, {"movies", "engine"}, [] {}, &messages);
+    profiles.show();
+    Hover(profiles.PictureButtonAt(ProfileWindow::kLogin));
+    SettingsWindow settings(game.Folder(), "demo", messages, nullptr);
+    settings.show();
+    MessageWindow message(game.Folder(), launcher::Captions::Load(game.Folder()).Line(32), "1",
+                          nullptr);
+    message.show();
+    const std::pair<QWidget*, const char*> shots[] = {
+        {&profiles, "frontdoor_profiles.png"},
+        {&settings, "frontdoor_settings.png"},
+        {&message, "frontdoor_message.png"},
+    };
+    for (const auto& [form, file] : shots) {
+        const QPixmap picture = form->grab();
+        EXPECT_EQ(picture.size(), form->size()) << file;
+        EXPECT_TRUE(picture.save(QString::fromLatin1(file), "PNG")) << file;
+    }
+}
+
+// Under a real X server: the launcher as the program runs it, with the real movie
+// player, shows the profile form; its Login starts the real engine host, which runs
+// the game for the default profile and ends.
+TEST(RealWindow, LoginFromTheShownProfileFormStartsTheEngineHost) {
+    if (qEnvironmentVariableIsEmpty("FRONTDOOR_REAL_WINDOW") ||
+        QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "needs a real X server (the Xvfb test runs it)";
+    DemoFolder game;
+    launcher::PosixProcessRunner runner;
+    int ended = 0;
+    launcher_forms::MainWindow main(game.Folder(), runner, {MOVIE_PLAYER_PROGRAM, LITHTECH_PROGRAM},
+                                    [&] { ++ended; });
+    main.show();
+    main.Start();
+    ProfileWindow* profiles = main.Profiles();
+    ASSERT_NE(profiles, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(profiles));
+    ASSERT_NE(profiles->List()->currentItem(), nullptr);
+    EXPECT_EQ(profiles->List()->currentItem()->text(), QStringLiteral("demo"));
+
+    Click(profiles->PictureButtonAt(ProfileWindow::kLogin));
+    EXPECT_EQ(ended, 1);
+    const pid_t host = runner.LastProcessId();
+    ASSERT_GT(host, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(host, &status, 0), host);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes(game.File("user.txt")), "demo\r\n");
+    EXPECT_NE(ReadBytes(game.File("Users/demo/server.hxm")).find("Episode = EPI_TRAINING"),
+              std::string::npos);
+}
+
+}  // namespace
