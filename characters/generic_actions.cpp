@@ -2,12 +2,14 @@
 
 #include "characters/action_protocol.h"
 #include "characters/brain_links.h"
+#include "characters/capture.h"
 #include "characters/character_attributes.h"
 #include "characters/character_belongings.h"
 #include "characters/character_links.h"
 #include "characters/combat_brain.h"
 #include "characters/dialogs.h"
 #include "characters/equipment.h"
+#include "characters/interaction_requests.h"
 #include "characters/item_record.h"
 #include "characters/player_record.h"
 #include "database/db_action.h"
@@ -96,6 +98,15 @@ DbMonster* AsMonster(DbObject* record) {
                                                          : nullptr;
 }
 
+// The steps of travel and of the burglary roll whose owners are not built
+// yet: each leaves its step out.
+void UseExitOf(DbCharacter&, DbObject*) {}
+void TravelInto(DbCharacter&, DbObject*) {}
+void PutAway(DbCharacter&) {}
+int32_t BurglaryTurns(DbProp&, DbCharacter&, Atom) {
+    return -1;
+}
+
 // Hands the node to the brain as a generic action (priority 10); the request
 // keeps it as its visual, or fails when the brain refused it.
 void Submit(DbCharacter& owner, ActionRequest& request, const PipeActionSettings& settings) {
@@ -116,7 +127,7 @@ void PerformBranch(DbActionGeneric& action, DbCharacter& owner, ActionRequest& r
         if (request.param == 0) Succeed(request);
         return;
     }
-    WorldProxy* proxy = owner.GetProxy();
+    WorldProxy* proxy = ProxyOfRecord(&owner);
     if (proxy && proxy->IsEventPending(request.key1, request.key2)) return;
     Succeed(request);
 }
@@ -240,11 +251,11 @@ void BreakLock(DbCharacter& owner, ActionRequest& request, bool shatter) {
     if (shatter)
         PlayerRecord::ImproveAbility(
             owner, AtomOf<"SKL_Shatter">(),
-            ShatterDifficulty(*prop) * TheRulesConstants.GainFactorShatter);
+            PropDifficulty::GetShatterDifficulty(*prop) * TheRulesConstants.GainFactorShatter);
     else
         PlayerRecord::ImproveAbility(
             owner, AtomOf<"SKL_Disable">(),
-            DisableDifficulty(*prop) * TheRulesConstants.GainFactorDisable);
+            PropDifficulty::GetDisableDifficulty(*prop) * TheRulesConstants.GainFactorDisable);
 }
 
 void HarvestRelease(DbCharacter& owner, ActionRequest& request) {
@@ -252,7 +263,8 @@ void HarvestRelease(DbCharacter& owner, ActionRequest& request) {
     if (!monster) return;
     monster->Trapped = 0;
     TravelInto(*monster, owner.Location);
-    QueueRequest(*monster, MakeRequest(*monster, AtomOf<"HarvestReleased">(), &owner));
+    CharacterActionQueue::QueueAction(*monster, InteractionRequests::MakeActionRequest(
+                                                    *monster, AtomOf<"HarvestReleased">(), &owner));
     DbObject* location = owner.Location;
     if (ObjectPtr(location).IsFamily(AtomOf<"location">()) &&
         static_cast<DbLocation*>(location)->IsArena == 0)
@@ -263,14 +275,15 @@ void HarvestCapture(DbCharacter& owner, ActionRequest& request) {
     DbMonster* monster = AsMonster(request.target);
     DbObject* gem = request.secondTarget;
     if (!monster || !ObjectPtr(gem).IsKind(AtomOf<"gem">())) return;
-    if (!CaptureInto(*monster, owner, gem)) {
+    if (!MonsterCapture::Capture(*monster, owner, gem)) {
         monster->FireEventWith(AtomOf<"ON">(), AtomOf<"HarvestAttempt">(), &owner);
         return;
     }
-    CancelAll(*monster);
-    ActionRequest captured = MakeRequest(*monster, AtomOf<"HarvestCaptured">(), &owner);
+    CharacterActionQueue::CancelAllActions(*monster);
+    ActionRequest captured =
+        InteractionRequests::MakeActionRequest(*monster, AtomOf<"HarvestCaptured">(), &owner);
     captured.secondTarget = gem;
-    QueueRequest(*monster, captured);
+    CharacterActionQueue::QueueAction(*monster, captured);
     monster->Trapped = -1;
 }
 
@@ -333,8 +346,7 @@ bool IsExit(ObjectPtr record) {
     return record.IsFamily(AtomOf<"exit">());
 }
 
-void GenericActions::Perform(DbActionGeneric& action, DbCharacter* owner,
-                             ActionRequest& request) {
+void GenericActions::Perform(DbActionGeneric& action, DbCharacter* owner, ActionRequest& request) {
     if (request.visual) {
         FinishWithVisual(owner, request, request.flagD != 0);
         return;
@@ -352,8 +364,7 @@ void GenericActions::Perform(DbActionGeneric& action, DbCharacter* owner,
         PerformVerb(action, *owner, request);
 }
 
-void GenericActions::Finish(DbActionGeneric& action, DbCharacter* owner,
-                            ActionRequest& request) {
+void GenericActions::Finish(DbActionGeneric& action, DbCharacter* owner, ActionRequest& request) {
     if (!owner || (request.routineRunning != 1 && request.flagD == 0)) return;
     Effect(VerbOf(action.Id()), action, *owner, request);
 }
