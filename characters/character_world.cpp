@@ -110,6 +110,7 @@ PipeAction* MakeAction(const PipeActionSettings& settings) {
     node->interruptible = settings.interruptible != 0;
     node->background = settings.nonBlocking != 0;
     node->force = settings.displace != 0;
+    node->resultOnStop = settings.resultOnStop != 0;
     return node;
 }
 
