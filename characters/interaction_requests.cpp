@@ -8,6 +8,7 @@
 #include "characters/character_links.h"
 #include "characters/dialogs.h"
 #include "characters/fighting_schools.h"
+#include "characters/interactions.h"
 #include "database/db_action.h"
 #include "database/db_character.h"
 #include "database/db_item.h"
@@ -34,28 +35,6 @@ bool IsInCombat(DbCharacter& actor) {
 // request with a limit adds.
 float DefaultReach(DbCharacter& actor) {
     return GetCombatBrain(actor).GetReach(-1);
-}
-
-// ---- what an interaction asks of its conditions and events
-
-bool InteractionVisible(DbInteraction&, DbCharacter&) {
-    return true;
-}
-
-bool InteractionAvailable(DbInteraction&, DbCharacter&) {
-    return true;
-}
-
-bool AnyEventOutOfTime(DbInteraction&, DbCharacter&) {
-    return false;
-}
-
-int32_t MaxEventCost(DbInteraction&, DbCharacter&) {
-    return 0;
-}
-
-int32_t MaxEventBaseCost(DbInteraction&, DbCharacter&) {
-    return 0;
 }
 
 // The turns the verb takes the actor on the prop; -1 when it cannot use it.
@@ -312,10 +291,10 @@ ActionRequest InteractionRequests::MakeInteractionRequest(DbCharacter& actor, Db
     ActionRequest request;
     if (!interaction) return request;
     if (propFlag != interaction->PropInteraction.IsValid()) return request;
-    if (!InteractionVisible(*interaction, actor)) return request;
+    if (!InteractionRecord::IsVisible(*interaction, &actor)) return request;
     request.Init(interaction, target, nullptr);
     request.reach = GetInteractionRange(actor, Atom(), target) + DefaultReach(actor);
-    request.flagA = InteractionAvailable(*interaction, actor) ? 1 : 0;
+    request.flagA = InteractionRecord::IsAvailable(*interaction, &actor) ? 1 : 0;
     return request;
 }
 
@@ -359,7 +338,7 @@ ActionRequestArray InteractionRequests::GetInteractionsFor(DbCharacter& actor, D
     for (const ActionRequest& request : list) {
         if (!request.action) continue;
         DbInteraction* interaction = AsInteraction(request.action);
-        if (interaction && !InteractionVisible(*interaction, actor)) continue;
+        if (interaction && !InteractionRecord::IsVisible(*interaction, &actor)) continue;
         ActionRequest& entry = *kept.AppendOne();
         entry = request;
         AssessRequestCost(actor, entry);
@@ -371,11 +350,11 @@ void InteractionRequests::AssessRequestCost(DbCharacter& actor, ActionRequest& r
     int32_t cost = 0;
     int32_t base = 0;
     if (DbInteraction* interaction = AsInteraction(request.action)) {
-        if (AnyEventOutOfTime(*interaction, actor)) {
+        if (InteractionRecord::IsAnyEventOutOfTime(*interaction, &actor)) {
             cost = -1;
         } else {
-            cost = MaxEventCost(*interaction, actor);
-            base = MaxEventBaseCost(*interaction, actor);
+            cost = InteractionRecord::MaxEventCost(*interaction, &actor);
+            base = InteractionRecord::MaxEventBaseCost(*interaction, &actor);
         }
     } else if (request.action && ObjectPtr(request.target).IsFamily(AtomOf<"prop">())) {
         int32_t turns =

@@ -9,6 +9,7 @@
 #include "characters/tests/character_fixture.h"
 #include "database/db_action.h"
 #include "database/db_item.h"
+#include "database/db_logic.h"
 #include "database/db_world.h"
 #include "rules/location_rules.h"
 #include "script/script_object.h"
@@ -41,6 +42,16 @@ public:
     explicit CountedAction(const char* id) { SetId(test_support::A(id)); }
     void Finish(DbCharacter*, ActionRequest&) override { ++finished; }
     int finished = 0;
+};
+
+// A condition whose test answers as set.
+class FixedCondition : public DbCondition {
+public:
+    FixedCondition(const char* id, bool holds) : holds_(holds) { SetId(test_support::A(id)); }
+    bool TestFor(DbCharacter*) override { return holds_; }
+
+private:
+    bool holds_;
 };
 
 class InteractionRequestsTest : public CharacterTest {
@@ -277,9 +288,28 @@ TEST_F(InteractionRequestsTest, TheLocationOffersItsPlainInteractionsOutOfCombat
     ASSERT_EQ(Actions(list), std::vector<std::string>{"INT_Read"});
     EXPECT_EQ(list[0].target, nullptr);
     EXPECT_FLOAT_EQ(list[0].reach, 110.0f);
+    EXPECT_EQ(list[0].word1, 0);
     SetInCombat(true);
     EXPECT_EQ(InteractionRequests::GetInteractionsFor(*hero_, nullptr).Count(), 0);
     SetInCombat(false);
+}
+
+// A hidden interaction is left out; one whose condition fails is shown but
+// not usable.
+TEST_F(InteractionRequestsTest, InteractionsAreShownByVisibilityAndMarkedByAvailability) {
+    FixedCondition fails("CND_Fails", false);
+    DbInteraction hidden;
+    hidden.SetId(A("INT_Hidden"));
+    hidden.ConditionVisibility = &fails;
+    DbInteraction barred;
+    barred.SetId(A("INT_Barred"));
+    barred.Condition = &fails;
+    yard_->Interactions = Records({&hidden, &read_, &barred});
+    const ActionRequestArray list = InteractionRequests::GetInteractionsFor(*hero_, nullptr);
+    ASSERT_EQ(Actions(list), (std::vector<std::string>{"INT_Read", "INT_Barred"}));
+    EXPECT_EQ(list[0].flagA, 1);
+    EXPECT_EQ(list[1].flagA, 0);
+    yard_->Interactions = RecordArray();
 }
 
 TEST_F(InteractionRequestsTest, StrikeActionsFillEmptySlotsWithDummy) {
@@ -422,7 +452,9 @@ TEST_F(InteractionRequestsTest, TheScriptQueueCommandQueuesOnTheCharacter) {
     EXPECT_EQ(queue[0].flagA, 0);  // forced
     // "RANGE 0" asks for the brain's default reach; an index below it
     // reads no perception band but the default reach too.
-    RunQueueCommand(hero_, values({"Search", "RANGE", "0"}), nullptr);
+    ScriptValueList ranged = values({"Search", "RANGE"});
+    *ranged.AppendOne() = ScriptValue::Integer(0);
+    RunQueueCommand(hero_, ranged, nullptr);
     ASSERT_EQ(CharacterActionQueue::Count(*hero_), 3);
     EXPECT_FLOAT_EQ(queue[2].reach, 10.0f);
     EXPECT_FLOAT_EQ(GetCombatBrain(*hero_).GetReach(-2), 10.0f);
