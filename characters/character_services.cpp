@@ -16,6 +16,7 @@
 #include "characters/equipment.h"
 #include "characters/item_record.h"
 #include "characters/player_record.h"
+#include "characters/spells.h"
 #include "characters/strike_resolution.h"
 #include "database/db_action.h"
 #include "database/db_character.h"
@@ -195,6 +196,7 @@ void InstallCharacterServices() {
                                            ActionRequest& request) {
         if (strike && owner) StrikeResolution::Perform(*strike, *owner, request);
     };
+    InstallSpells();
 
     CharacterQueryServices& queries = GetCharacterQueryServices();
     queries.setFocus = [](DbCharacter* character, DbObject* target) {

@@ -17,6 +17,7 @@ class DbAction;
 class DbCharacter;
 class DbItem;
 class DbObject;
+class DbSpell;
 class DbStrike;
 class RoutineCallList;
 class ScriptRoutineThread;
@@ -126,6 +127,10 @@ struct RecordServices {
     // blow from its start to the marks its animation delivers).
     SeamEntry<void(DbStrike* strike, DbCharacter* owner, ActionRequest& request)> performStrike{
         "RecordServices::performStrike"};
+    // The characters' spells: one step of a cast request of the owner (the
+    // cast from its start event to the completion once its animation ran).
+    SeamEntry<void(DbSpell* spell, DbCharacter* owner, ActionRequest& request)> performSpell{
+        "RecordServices::performSpell"};
 };
 
 // The one set of services, filled at start-up; every entry null until then.

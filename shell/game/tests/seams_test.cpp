@@ -50,7 +50,6 @@ const std::vector<std::string> kStillEmpty = {
     "BrainLinks::makeActionRequest",
     // What the strikes ask of the combat brain's per-tick behaviour.
     "StrikeLinks::endDefence",
-    "StrikeLinks::runFollowUpSpells",
     // What a character's world object asks of the combat brain's behaviour
     // and of the character's action requests.
     "CharacterProxyHooks::clearActionQueue",
