@@ -14,7 +14,10 @@
 #include "foundation/seam.h"
 
 class DbAction;
+class DbActionGeneric;
+class DbActionMove;
 class DbCharacter;
+class DbInteraction;
 class DbItem;
 class DbObject;
 class DbSpell;
@@ -131,6 +134,23 @@ struct RecordServices {
     // cast from its start event to the completion once its animation ran).
     SeamEntry<void(DbSpell* spell, DbCharacter* owner, ActionRequest& request)> performSpell{
         "RecordServices::performSpell"};
+
+    // The characters' generic verbs, movement and interactions: the action
+    // operations their kinds override.
+    SeamEntry<void(DbActionGeneric* action, DbCharacter* owner, ActionRequest& request)>
+        performGeneric{"RecordServices::performGeneric"};
+    SeamEntry<void(DbActionGeneric* action, DbCharacter* owner, ActionRequest& request)>
+        finishGeneric{"RecordServices::finishGeneric"};
+    SeamEntry<void(DbActionGeneric* action, DbCharacter* owner, ActionRequest& request)>
+        genericPrerequisite{"RecordServices::genericPrerequisite"};
+    SeamEntry<void(DbActionMove* action, DbCharacter* owner, ActionRequest& request)> performMove{
+        "RecordServices::performMove"};
+    SeamEntry<void(DbActionMove* action, DbCharacter* owner, ActionRequest& request)> finishMove{
+        "RecordServices::finishMove"};
+    SeamEntry<void(DbInteraction* action, DbCharacter* owner, ActionRequest& request)>
+        performInteraction{"RecordServices::performInteraction"};
+    SeamEntry<void(DbInteraction* action, DbCharacter* owner, ActionRequest& request)>
+        interactionPrerequisite{"RecordServices::interactionPrerequisite"};
 };
 
 // The one set of services, filled at start-up; every entry null until then.
