@@ -18,6 +18,7 @@
 #include "database/script_query.h"
 #include "rules/game_clock.h"
 #include "rules/rules_constants.h"
+#include "rules/skill_formulas.h"
 #include "script/script_object.h"
 #include "world/character_hooks.h"
 
@@ -35,11 +36,6 @@ bool IsInCombat(DbCharacter& actor) {
 // request with a limit adds.
 float DefaultReach(DbCharacter& actor) {
     return GetCombatBrain(actor).GetReach(-1);
-}
-
-// The turns the verb takes the actor on the prop; -1 when it cannot use it.
-int32_t BurglaryTurns(DbProp&, DbCharacter&, Atom) {
-    return -1;
 }
 
 DbInteraction* AsInteraction(DbObject* record) {
@@ -114,10 +110,10 @@ void AppendPropRequests(DbCharacter& actor, ActionRequestArray& list, DbProp& pr
     const bool inCombat = IsInCombat(actor);
     if (prop.IsLocked != 0) {
         if (!inCombat) {
-            if (prop.IsBreakable != 0 && BurglaryTurns(prop, actor, AtomOf<"Shatter">()) >= 0)
+            if (prop.IsBreakable != 0 && GetBurglaryTurns(prop, actor, AtomOf<"Shatter">()) >= 0)
                 *list.AppendOne() =
                     InteractionRequests::MakeFocusRequest(actor, AtomOf<"Shatter">());
-            if (prop.IsLockable != 0 && BurglaryTurns(prop, actor, AtomOf<"Disable">()) >= 0)
+            if (prop.IsLockable != 0 && GetBurglaryTurns(prop, actor, AtomOf<"Disable">()) >= 0)
                 *list.AppendOne() =
                     InteractionRequests::MakeFocusRequest(actor, AtomOf<"Disable">());
             if (prop.Key.IsValid())
@@ -358,7 +354,7 @@ void InteractionRequests::AssessRequestCost(DbCharacter& actor, ActionRequest& r
         }
     } else if (request.action && ObjectPtr(request.target).IsFamily(AtomOf<"prop">())) {
         int32_t turns =
-            BurglaryTurns(*static_cast<DbProp*>(request.target), actor, request.action->Id());
+            GetBurglaryTurns(*static_cast<DbProp*>(request.target), actor, request.action->Id());
         if (turns < 0) turns = 0;
         DbGame* game = CurrentGame();
         if (game && !GameClock::HasTimeFor(*game, &actor, turns)) {

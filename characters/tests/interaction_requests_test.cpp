@@ -76,6 +76,8 @@ protected:
             {"PRP_Door", "prop"},
             {"EXT_Gate", "exit"},
             {"ITM_Key", "note"},
+            {"SKL_Shatter", "skill"},
+            {"SKL_Disable", "skill"},
         }));
         yard_ = Record<DbLocation>("LOC_YARD");
         hero_ = Record<DbPlayer>("CHA_HERO");
@@ -268,6 +270,58 @@ TEST_F(InteractionRequestsTest, TheDoorOfABlockedExitOffersAnUnusableGotoEvenInC
     ASSERT_EQ(Actions(list), std::vector<std::string>{"Goto"});
     EXPECT_EQ(list[0].flagA, 1);
     yard_->Exits = RecordArray();
+}
+
+TEST_F(InteractionRequestsTest, ALockedChestOffersItsBurglaryAndTheKeyThenItsContents) {
+    auto* chest = Record<DbProp>("PRP_Chest");
+    chest->MoveTo(yard_);
+    chest->IsLocked = 1;
+    chest->IsBreakable = 1;
+    chest->IsLockable = 1;
+    chest->IsContainer = 1;
+    chest->Key = A("ITM_Key");
+    chest->Interactions = Records({&read_, &pry_});
+    hero_->Focus = chest;
+    // Without the skills neither burglary verb is offered.
+    EXPECT_EQ(Actions(InteractionRequests::GetInteractionsFor(*hero_, chest)),
+              (std::vector<std::string>{"Use", "INT_Pry"}));
+    hero_->AbilityNames = Atoms({"SKL_Shatter", "SKL_Disable"});
+    *hero_->AbilityProfs.AppendOne() = 50.0f;
+    *hero_->AbilityProfs.AppendOne() = 50.0f;
+    ActionRequestArray list = InteractionRequests::GetInteractionsFor(*hero_, chest);
+    ASSERT_EQ(Actions(list), (std::vector<std::string>{"Shatter", "Disable", "Use", "INT_Pry"}));
+    EXPECT_EQ(list[0].target, chest);
+    EXPECT_EQ(list[2].flagA, 0) << "the key is not carried";
+    for (int i : {0, 1}) {
+        EXPECT_GE(list[i].word1, 1);
+        EXPECT_LE(list[i].word1, TheRulesConstants.ClipBurglary);
+        EXPECT_EQ(list[i].word2, list[i].word1);
+        EXPECT_EQ(list[i].flagA, 1);
+    }
+    EXPECT_EQ(list[2].word1, 0);
+    // A game whose time is locked leaves no time for a verb that takes some.
+    auto* game = Record<DbGame>("GAME");
+    ASSERT_EQ(CurrentGame(), game);
+    game->LockTime = 1;
+    list = InteractionRequests::GetInteractionsFor(*hero_, chest);
+    ASSERT_EQ(list.Count(), 4);
+    EXPECT_EQ(list[0].word1, -1);
+    EXPECT_EQ(list[0].flagA, 0);
+    EXPECT_EQ(list[3].word1, 0) << "the interaction has no events";
+    game->LockTime = 0;
+    // In combat a locked chest offers nothing.
+    SetInCombat(true);
+    EXPECT_EQ(InteractionRequests::GetInteractionsFor(*hero_, chest).Count(), 0);
+    SetInCombat(false);
+    // Unlocked: its contents, then the plain interactions.
+    chest->IsLocked = 0;
+    EXPECT_EQ(Actions(InteractionRequests::GetInteractionsFor(*hero_, chest)),
+              (std::vector<std::string>{"Search", "INT_Read"}));
+    chest->IsEmpty = 1;
+    EXPECT_EQ(Actions(InteractionRequests::GetInteractionsFor(*hero_, chest)),
+              (std::vector<std::string>{"INT_Read"}));
+    chest->Interactions = RecordArray();
+    hero_->Focus = nullptr;
 }
 
 TEST_F(InteractionRequestsTest, AUseRequestNeedsTheKeyCarried) {
