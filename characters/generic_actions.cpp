@@ -118,8 +118,20 @@ void Submit(DbCharacter& owner, ActionRequest& request, const PipeActionSettings
         Fail(request);
 }
 
+// The reach test of "BRANCH" and "PLAY", whose key words name an event or an
+// animation, not a place: the target itself is the place (as for a request
+// without a place word). Read as a place, the words would make every target
+// with a world object unreachable and the request would wait for ever.
+bool IsTargetInReach(DbActionGeneric& action, DbCharacter& owner, ActionRequest& request) {
+    const Atom word = request.key2;
+    request.key2 = Atom();
+    const bool inReach = action.IsInReach(&owner, request);
+    request.key2 = word;
+    return inReach;
+}
+
 void PerformBranch(DbActionGeneric& action, DbCharacter& owner, ActionRequest& request) {
-    if (!action.IsInReach(&owner, request)) return;  // wait for the walk
+    if (!IsTargetInReach(action, owner, request)) return;  // wait for the walk
     if (request.progress == 0.0f) {
         request.progress = 1.0f;
         owner.SetVarRecordName(AtomOf<"$">(), request.target);
@@ -133,7 +145,7 @@ void PerformBranch(DbActionGeneric& action, DbCharacter& owner, ActionRequest& r
 }
 
 void PerformPlay(DbActionGeneric& action, DbCharacter& owner, ActionRequest& request) {
-    if (!action.IsInReach(&owner, request)) return;
+    if (!IsTargetInReach(action, owner, request)) return;
     PipeActionSettings settings;
     settings.action = request.key1;
     settings.branch = request.key2;
