@@ -163,6 +163,15 @@ void AppendLocationRequests(DbCharacter& actor, ActionRequestArray& list) {
     AppendInteractions(actor, list, nullptr, location->Interactions, false);
 }
 
+// The copy of a request that waits in the action queue. Copies do not count
+// references, so the copy leaves the visual to the request it was made from:
+// releasing the copy later must not drop a reference it never held.
+ActionRequest QueuedCopy(const ActionRequest& request) {
+    ActionRequest copy = request;
+    copy.visual = nullptr;
+    return copy;
+}
+
 // The request as the scripts see it, and back.
 void ToScript(const ActionRequest& request, ScriptActionRequest& out) {
     out.action = request.action;
@@ -391,7 +400,7 @@ bool CharacterActionQueue::QueueAction(DbCharacter& character, const ActionReque
                                        uint8_t flag) {
     if (character.LockQueue != 0 || !request.action) return false;
     ActionRequest& entry = *GetCombatBrain(character).actionQueue.AppendOne();
-    entry = request;
+    entry = QueuedCopy(request);
     entry.flagC = flag;
     return true;
 }
@@ -400,7 +409,7 @@ bool CharacterActionQueue::QueueScriptAction(DbCharacter& character, const Actio
     if (character.LockQueue != 0 || !request.action) return false;
     ActionRequestArray& queue = GetCombatBrain(character).actionQueue;
     ActionRequestArray front;
-    *front.AppendOne() = request;
+    *front.AppendOne() = QueuedCopy(request);
     front.AppendAll(queue);
     queue = std::move(front);
     return true;

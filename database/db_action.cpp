@@ -155,6 +155,9 @@ void DbSpell::OnCreated() {
     DbObject::OnCreated();
     GetRecordServices().rebuildMagicEffects(this);
 }
+void DbSpell::Perform(DbCharacter* owner, ActionRequest& request) {
+    GetRecordServices().performSpell(this, owner, request);
+}
 Atom DbStrike::GetKind() const {
     return AtomOf<"strike">();
 }

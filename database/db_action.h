@@ -133,6 +133,8 @@ public:
     // The instantiation hook, then the spell's effect list is rebuilt from
     // its fields (RecordServices::rebuildMagicEffects).
     void OnCreated() override;
+    // One step of a cast request (RecordServices::performSpell).
+    void Perform(DbCharacter* owner, ActionRequest& request) override;
     DB_SCHEMA_DECLARE();
 
     // 0-24, all definition: thresholds, six effects (word list and power),

@@ -20,6 +20,7 @@ class DbCharacter;
 class DbInteraction;
 class DbItem;
 class DbObject;
+class DbSpell;
 class DbStrike;
 class RoutineCallList;
 class ScriptRoutineThread;
@@ -129,6 +130,10 @@ struct RecordServices {
     // blow from its start to the marks its animation delivers).
     SeamEntry<void(DbStrike* strike, DbCharacter* owner, ActionRequest& request)> performStrike{
         "RecordServices::performStrike"};
+    // The characters' spells: one step of a cast request of the owner (the
+    // cast from its start event to the completion once its animation ran).
+    SeamEntry<void(DbSpell* spell, DbCharacter* owner, ActionRequest& request)> performSpell{
+        "RecordServices::performSpell"};
 
     // The characters' generic verbs, movement and interactions: the action
     // operations their kinds override.

@@ -358,6 +358,16 @@ TEST_F(InteractionRequestsTest, ScriptRequestsGoInFrontAndOthersBehindUnlessLock
     EXPECT_EQ(Actions(GetCombatBrain(*hero_).actionQueue),
               (std::vector<std::string>{"ACT_Script", "ACT_First", "ACT_Second", "ACT_Last"}));
     EXPECT_EQ(GetCombatBrain(*hero_).actionQueue[2].flagC, 1);
+    // The queued copy leaves the visual to the request it was made from, so
+    // releasing the copy cannot drop a reference it never held.
+    ActionRequest shown = request(&fetch_);
+    alignas(8) static char node[64];
+    shown.visual = reinterpret_cast<PipeAction*>(node);
+    EXPECT_TRUE(CharacterActionQueue::QueueScriptAction(*hero_, shown));
+    EXPECT_EQ(GetCombatBrain(*hero_).actionQueue[0].visual, nullptr);
+    ActionRequest dropped;
+    ASSERT_TRUE(CharacterActionQueue::TakeQueuedRequest(*hero_, dropped));
+    EXPECT_EQ(dropped.action, &fetch_);
 
     // Taken from the front through the brain's link.
     ActionRequest taken;
@@ -410,6 +420,12 @@ TEST_F(InteractionRequestsTest, TheScriptQueueCommandQueuesOnTheCharacter) {
     EXPECT_FLOAT_EQ(queue[1].reach, 110.0f);
     EXPECT_EQ(queue[1].flagA, 1);
     EXPECT_EQ(queue[0].flagA, 0);  // forced
+    // "RANGE 0" asks for the brain's default reach; an index below it
+    // reads no perception band but the default reach too.
+    RunQueueCommand(hero_, values({"Search", "RANGE", "0"}), nullptr);
+    ASSERT_EQ(CharacterActionQueue::Count(*hero_), 3);
+    EXPECT_FLOAT_EQ(queue[2].reach, 10.0f);
+    EXPECT_FLOAT_EQ(GetCombatBrain(*hero_).GetReach(-2), 10.0f);
     RunQueueCommand(hero_, values({"BEGIN"}), nullptr);
     EXPECT_EQ(CharacterActionQueue::Count(*hero_), 0);
 }

@@ -46,7 +46,6 @@ const std::vector<std::string> kStillEmpty = {
     "BrainLinks::selectPlace",
     // What the strikes ask of the combat brain's per-tick behaviour.
     "StrikeLinks::endDefence",
-    "StrikeLinks::runFollowUpSpells",
 };
 
 class Seams : public GameTest {};
