@@ -20,6 +20,7 @@
 #include "database/record_services.h"
 #include "rules/logic_rewards.h"
 #include "rules/rules_constants.h"
+#include "rules/skill_formulas.h"
 #include "world/world_proxy.h"
 
 namespace {
@@ -98,14 +99,10 @@ DbMonster* AsMonster(DbObject* record) {
                                                          : nullptr;
 }
 
-// The steps of travel and of the burglary roll whose owners are not built
-// yet: each leaves its step out.
+// The steps of travel whose owner is not built yet: each leaves its step out.
 void UseExitOf(DbCharacter&, DbObject*) {}
 void TravelInto(DbCharacter&, DbObject*) {}
 void PutAway(DbCharacter&) {}
-int32_t BurglaryTurns(DbProp&, DbCharacter&, Atom) {
-    return -1;
-}
 
 // Hands the node to the brain as a generic action (priority 10); the request
 // keeps it as its visual, or fails when the brain refused it.
@@ -254,7 +251,7 @@ void BreakLock(DbCharacter& owner, ActionRequest& request, bool shatter) {
     DbProp* prop = AsProp(request.target);
     if (request.flagA == 0 || !prop || prop->IsLocked == 0) return;
     const Atom verb = shatter ? AtomOf<"Shatter">() : AtomOf<"Disable">();
-    const int32_t turns = BurglaryTurns(*prop, owner, verb);
+    const int32_t turns = GetBurglaryTurns(*prop, owner, verb);
     if (turns < 0) return;
     prop->IsLocked = 0;
     if (shatter) prop->IsBroken = 1;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/character_abilities.h"
 #include "characters/character_belongings.h"
 #include "characters/generic_actions.h"
 #include "characters/interaction_requests.h"
@@ -33,6 +34,10 @@ protected:
             {"Equip", "action_generic"},
             {"HarvestRelease", "action_generic"},
             {"HarvestReleased", "action_generic"},
+            {"Disable", "action_generic"},
+            {"Shatter", "action_generic"},
+            {"SKL_Disable", "skill"},
+            {"SKL_Shatter", "skill"},
             {"Run", "action_move"},
             {"PRP_Chest", "prop"},
             {"PRP_Door", "prop"},
@@ -249,6 +254,53 @@ TEST_F(GenericActionsTest, UseOpensALockWhoseKeyIsTheInstrument) {
         EXPECT_EQ(door->IsLocked, c.opened || !c.locked ? 0 : 1);
         EXPECT_EQ(request.routineRunning, c.opened ? 1 : 0);
     }
+}
+
+TEST_F(GenericActionsTest, PickingALockCostsTheBurglaryTurns) {
+    const struct {
+        const char* name;
+        bool knowsSkill;
+        uint8_t available;  // flagA
+        float lockLevel;
+        int32_t clip;
+        int32_t turns;  // -1: the lock stays
+    } cases[] = {
+        {"an easy lock takes one turn", true, 1, 0.0f, 6, 1},
+        {"a very hard lock takes ClipBurglary turns", true, 1, 1e30f, 6, 6},
+        {"with a lower clip", true, 1, 1e30f, 3, 3},
+        {"without the skill", false, 1, 0.0f, 6, -1},
+        {"a request that was not available", true, 0, 0.0f, 6, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DbCharacter* thief = Instance<DbCharacter>("CHA_GUARD");
+        thief->Intelligence = 50.0f;
+        thief->Agility = 50.0f;
+        if (c.knowsSkill) CharacterAbilities::LearnAbility(*thief, A("SKL_Disable"));
+        TheRulesConstants.ClipBurglary = c.clip;
+        DbProp* chest = PlacedProp("PRP_Chest");
+        chest->IsLocked = 1;
+        chest->LockLevel = c.lockLevel;
+        ActionRequest request = On("Disable", chest);
+        request.flagA = c.available;
+        request.routineRunning = 1;
+        Verb("Disable")->Finish(thief, request);
+        EXPECT_EQ(chest->IsLocked, c.turns < 0 ? 1 : 0);
+        EXPECT_EQ(thief->PenaltyTurns, c.turns < 0 ? 0 : c.turns);
+        EXPECT_EQ(chest->IsBroken, 0);
+    }
+    // Breaking it open also breaks it.
+    CharacterAbilities::LearnAbility(*hero_, A("SKL_Shatter"));
+    DbProp* door = PlacedProp("PRP_Door");
+    door->IsLocked = 1;
+    door->Toughness = 1e30f;
+    ActionRequest request = On("Shatter", door);
+    request.flagA = 1;
+    request.routineRunning = 1;
+    Verb("Shatter")->Finish(hero_, request);
+    EXPECT_EQ(door->IsLocked, 0);
+    EXPECT_EQ(door->IsBroken, 1);
+    EXPECT_EQ(hero_->PenaltyTurns, TheRulesConstants.ClipBurglary);
 }
 
 TEST_F(GenericActionsTest, GotoOnAPropThatIsNoDoorOnlyStopsTravelling) {
