@@ -8,6 +8,7 @@
 #include "characters/character_links.h"
 #include "characters/dialogs.h"
 #include "characters/fighting_schools.h"
+#include "characters/interactions.h"
 #include "database/db_action.h"
 #include "database/db_character.h"
 #include "database/db_item.h"
@@ -17,6 +18,7 @@
 #include "database/script_query.h"
 #include "rules/game_clock.h"
 #include "rules/rules_constants.h"
+#include "rules/skill_formulas.h"
 #include "script/script_object.h"
 #include "world/character_hooks.h"
 
@@ -34,33 +36,6 @@ bool IsInCombat(DbCharacter& actor) {
 // request with a limit adds.
 float DefaultReach(DbCharacter& actor) {
     return GetCombatBrain(actor).GetReach(-1);
-}
-
-// ---- what an interaction asks of its conditions and events
-
-bool InteractionVisible(DbInteraction&, DbCharacter&) {
-    return true;
-}
-
-bool InteractionAvailable(DbInteraction&, DbCharacter&) {
-    return true;
-}
-
-bool AnyEventOutOfTime(DbInteraction&, DbCharacter&) {
-    return false;
-}
-
-int32_t MaxEventCost(DbInteraction&, DbCharacter&) {
-    return 0;
-}
-
-int32_t MaxEventBaseCost(DbInteraction&, DbCharacter&) {
-    return 0;
-}
-
-// The turns the verb takes the actor on the prop; -1 when it cannot use it.
-int32_t BurglaryTurns(DbProp&, DbCharacter&, Atom) {
-    return -1;
 }
 
 DbInteraction* AsInteraction(DbObject* record) {
@@ -135,10 +110,10 @@ void AppendPropRequests(DbCharacter& actor, ActionRequestArray& list, DbProp& pr
     const bool inCombat = IsInCombat(actor);
     if (prop.IsLocked != 0) {
         if (!inCombat) {
-            if (prop.IsBreakable != 0 && BurglaryTurns(prop, actor, AtomOf<"Shatter">()) >= 0)
+            if (prop.IsBreakable != 0 && GetBurglaryTurns(prop, actor, AtomOf<"Shatter">()) >= 0)
                 *list.AppendOne() =
                     InteractionRequests::MakeFocusRequest(actor, AtomOf<"Shatter">());
-            if (prop.IsLockable != 0 && BurglaryTurns(prop, actor, AtomOf<"Disable">()) >= 0)
+            if (prop.IsLockable != 0 && GetBurglaryTurns(prop, actor, AtomOf<"Disable">()) >= 0)
                 *list.AppendOne() =
                     InteractionRequests::MakeFocusRequest(actor, AtomOf<"Disable">());
             if (prop.Key.IsValid())
@@ -312,10 +287,10 @@ ActionRequest InteractionRequests::MakeInteractionRequest(DbCharacter& actor, Db
     ActionRequest request;
     if (!interaction) return request;
     if (propFlag != interaction->PropInteraction.IsValid()) return request;
-    if (!InteractionVisible(*interaction, actor)) return request;
+    if (!InteractionRecord::IsVisible(*interaction, &actor)) return request;
     request.Init(interaction, target, nullptr);
     request.reach = GetInteractionRange(actor, Atom(), target) + DefaultReach(actor);
-    request.flagA = InteractionAvailable(*interaction, actor) ? 1 : 0;
+    request.flagA = InteractionRecord::IsAvailable(*interaction, &actor) ? 1 : 0;
     return request;
 }
 
@@ -359,7 +334,7 @@ ActionRequestArray InteractionRequests::GetInteractionsFor(DbCharacter& actor, D
     for (const ActionRequest& request : list) {
         if (!request.action) continue;
         DbInteraction* interaction = AsInteraction(request.action);
-        if (interaction && !InteractionVisible(*interaction, actor)) continue;
+        if (interaction && !InteractionRecord::IsVisible(*interaction, &actor)) continue;
         ActionRequest& entry = *kept.AppendOne();
         entry = request;
         AssessRequestCost(actor, entry);
@@ -371,15 +346,15 @@ void InteractionRequests::AssessRequestCost(DbCharacter& actor, ActionRequest& r
     int32_t cost = 0;
     int32_t base = 0;
     if (DbInteraction* interaction = AsInteraction(request.action)) {
-        if (AnyEventOutOfTime(*interaction, actor)) {
+        if (InteractionRecord::IsAnyEventOutOfTime(*interaction, &actor)) {
             cost = -1;
         } else {
-            cost = MaxEventCost(*interaction, actor);
-            base = MaxEventBaseCost(*interaction, actor);
+            cost = InteractionRecord::MaxEventCost(*interaction, &actor);
+            base = InteractionRecord::MaxEventBaseCost(*interaction, &actor);
         }
     } else if (request.action && ObjectPtr(request.target).IsFamily(AtomOf<"prop">())) {
         int32_t turns =
-            BurglaryTurns(*static_cast<DbProp*>(request.target), actor, request.action->Id());
+            GetBurglaryTurns(*static_cast<DbProp*>(request.target), actor, request.action->Id());
         if (turns < 0) turns = 0;
         DbGame* game = CurrentGame();
         if (game && !GameClock::HasTimeFor(*game, &actor, turns)) {

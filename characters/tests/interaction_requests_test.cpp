@@ -9,6 +9,7 @@
 #include "characters/tests/character_fixture.h"
 #include "database/db_action.h"
 #include "database/db_item.h"
+#include "database/db_logic.h"
 #include "database/db_world.h"
 #include "rules/location_rules.h"
 #include "script/script_object.h"
@@ -43,6 +44,16 @@ public:
     int finished = 0;
 };
 
+// A condition whose test answers as set.
+class FixedCondition : public DbCondition {
+public:
+    FixedCondition(const char* id, bool holds) : holds_(holds) { SetId(test_support::A(id)); }
+    bool TestFor(DbCharacter*) override { return holds_; }
+
+private:
+    bool holds_;
+};
+
 class InteractionRequestsTest : public CharacterTest {
 protected:
     void SetUp() override {
@@ -65,6 +76,8 @@ protected:
             {"PRP_Door", "prop"},
             {"EXT_Gate", "exit"},
             {"ITM_Key", "note"},
+            {"SKL_Shatter", "skill"},
+            {"SKL_Disable", "skill"},
         }));
         yard_ = Record<DbLocation>("LOC_YARD");
         hero_ = Record<DbPlayer>("CHA_HERO");
@@ -259,6 +272,58 @@ TEST_F(InteractionRequestsTest, TheDoorOfABlockedExitOffersAnUnusableGotoEvenInC
     yard_->Exits = RecordArray();
 }
 
+TEST_F(InteractionRequestsTest, ALockedChestOffersItsBurglaryAndTheKeyThenItsContents) {
+    auto* chest = Record<DbProp>("PRP_Chest");
+    chest->MoveTo(yard_);
+    chest->IsLocked = 1;
+    chest->IsBreakable = 1;
+    chest->IsLockable = 1;
+    chest->IsContainer = 1;
+    chest->Key = A("ITM_Key");
+    chest->Interactions = Records({&read_, &pry_});
+    hero_->Focus = chest;
+    // Without the skills neither burglary verb is offered.
+    EXPECT_EQ(Actions(InteractionRequests::GetInteractionsFor(*hero_, chest)),
+              (std::vector<std::string>{"Use", "INT_Pry"}));
+    hero_->AbilityNames = Atoms({"SKL_Shatter", "SKL_Disable"});
+    *hero_->AbilityProfs.AppendOne() = 50.0f;
+    *hero_->AbilityProfs.AppendOne() = 50.0f;
+    ActionRequestArray list = InteractionRequests::GetInteractionsFor(*hero_, chest);
+    ASSERT_EQ(Actions(list), (std::vector<std::string>{"Shatter", "Disable", "Use", "INT_Pry"}));
+    EXPECT_EQ(list[0].target, chest);
+    EXPECT_EQ(list[2].flagA, 0) << "the key is not carried";
+    for (int i : {0, 1}) {
+        EXPECT_GE(list[i].word1, 1);
+        EXPECT_LE(list[i].word1, TheRulesConstants.ClipBurglary);
+        EXPECT_EQ(list[i].word2, list[i].word1);
+        EXPECT_EQ(list[i].flagA, 1);
+    }
+    EXPECT_EQ(list[2].word1, 0);
+    // A game whose time is locked leaves no time for a verb that takes some.
+    auto* game = Record<DbGame>("GAME");
+    ASSERT_EQ(CurrentGame(), game);
+    game->LockTime = 1;
+    list = InteractionRequests::GetInteractionsFor(*hero_, chest);
+    ASSERT_EQ(list.Count(), 4);
+    EXPECT_EQ(list[0].word1, -1);
+    EXPECT_EQ(list[0].flagA, 0);
+    EXPECT_EQ(list[3].word1, 0) << "the interaction has no events";
+    game->LockTime = 0;
+    // In combat a locked chest offers nothing.
+    SetInCombat(true);
+    EXPECT_EQ(InteractionRequests::GetInteractionsFor(*hero_, chest).Count(), 0);
+    SetInCombat(false);
+    // Unlocked: its contents, then the plain interactions.
+    chest->IsLocked = 0;
+    EXPECT_EQ(Actions(InteractionRequests::GetInteractionsFor(*hero_, chest)),
+              (std::vector<std::string>{"Search", "INT_Read"}));
+    chest->IsEmpty = 1;
+    EXPECT_EQ(Actions(InteractionRequests::GetInteractionsFor(*hero_, chest)),
+              (std::vector<std::string>{"INT_Read"}));
+    chest->Interactions = RecordArray();
+    hero_->Focus = nullptr;
+}
+
 TEST_F(InteractionRequestsTest, AUseRequestNeedsTheKeyCarried) {
     auto* chest = Record<DbProp>("PRP_Chest");
     ActionRequest request = InteractionRequests::MakeUseRequest(*hero_, chest, A("ITM_Key"));
@@ -277,9 +342,28 @@ TEST_F(InteractionRequestsTest, TheLocationOffersItsPlainInteractionsOutOfCombat
     ASSERT_EQ(Actions(list), std::vector<std::string>{"INT_Read"});
     EXPECT_EQ(list[0].target, nullptr);
     EXPECT_FLOAT_EQ(list[0].reach, 110.0f);
+    EXPECT_EQ(list[0].word1, 0);
     SetInCombat(true);
     EXPECT_EQ(InteractionRequests::GetInteractionsFor(*hero_, nullptr).Count(), 0);
     SetInCombat(false);
+}
+
+// A hidden interaction is left out; one whose condition fails is shown but
+// not usable.
+TEST_F(InteractionRequestsTest, InteractionsAreShownByVisibilityAndMarkedByAvailability) {
+    FixedCondition fails("CND_Fails", false);
+    DbInteraction hidden;
+    hidden.SetId(A("INT_Hidden"));
+    hidden.ConditionVisibility = &fails;
+    DbInteraction barred;
+    barred.SetId(A("INT_Barred"));
+    barred.Condition = &fails;
+    yard_->Interactions = Records({&hidden, &read_, &barred});
+    const ActionRequestArray list = InteractionRequests::GetInteractionsFor(*hero_, nullptr);
+    ASSERT_EQ(Actions(list), (std::vector<std::string>{"INT_Read", "INT_Barred"}));
+    EXPECT_EQ(list[0].flagA, 1);
+    EXPECT_EQ(list[1].flagA, 0);
+    yard_->Interactions = RecordArray();
 }
 
 TEST_F(InteractionRequestsTest, StrikeActionsFillEmptySlotsWithDummy) {
@@ -422,7 +506,9 @@ TEST_F(InteractionRequestsTest, TheScriptQueueCommandQueuesOnTheCharacter) {
     EXPECT_EQ(queue[0].flagA, 0);  // forced
     // "RANGE 0" asks for the brain's default reach; an index below it
     // reads no perception band but the default reach too.
-    RunQueueCommand(hero_, values({"Search", "RANGE", "0"}), nullptr);
+    ScriptValueList ranged = values({"Search", "RANGE"});
+    *ranged.AppendOne() = ScriptValue::Integer(0);
+    RunQueueCommand(hero_, ranged, nullptr);
     ASSERT_EQ(CharacterActionQueue::Count(*hero_), 3);
     EXPECT_FLOAT_EQ(queue[2].reach, 10.0f);
     EXPECT_FLOAT_EQ(GetCombatBrain(*hero_).GetReach(-2), 10.0f);
