@@ -6,6 +6,7 @@
 #include "characters/character_attributes.h"
 #include "characters/character_belongings.h"
 #include "characters/character_links.h"
+#include "characters/character_travel.h"
 #include "characters/combat_brain.h"
 #include "characters/dialogs.h"
 #include "characters/equipment.h"
@@ -98,11 +99,6 @@ DbMonster* AsMonster(DbObject* record) {
     return ObjectPtr(record).IsKind(AtomOf<"monster">()) ? static_cast<DbMonster*>(record)
                                                          : nullptr;
 }
-
-// The steps of travel whose owner is not built yet: each leaves its step out.
-void UseExitOf(DbCharacter&, DbObject*) {}
-void TravelInto(DbCharacter&, DbObject*) {}
-void PutAway(DbCharacter&) {}
 
 // Hands the node to the brain as a generic action (priority 10); the request
 // keeps it as its visual, or fails when the brain refused it.
@@ -241,7 +237,7 @@ void Goto(DbCharacter& owner, ActionRequest& request) {
     else if (DbProp* door = AsProp(request.target))
         exit = door->FindExit();
     if (!exit) return;
-    UseExitOf(owner, exit);
+    CharacterTravel::UseExit(owner, exit);
     request.routineRunning = 1;
 }
 
@@ -271,7 +267,7 @@ void HarvestRelease(DbCharacter& owner, ActionRequest& request) {
     DbMonster* monster = AsMonster(request.target);
     if (!monster) return;
     monster->Trapped = 0;
-    TravelInto(*monster, owner.Location);
+    CharacterTravel::Travel(*monster, owner.Location);
     CharacterActionQueue::QueueAction(*monster, InteractionRequests::MakeActionRequest(
                                                     *monster, AtomOf<"HarvestReleased">(), &owner));
     DbObject* location = owner.Location;
@@ -340,7 +336,7 @@ void Effect(Verb verb, DbActionGeneric& action, DbCharacter& owner, ActionReques
             return;
         case Verb::kHarvestCaptured:
             if (DbMonster* self = AsMonster(&owner)) {
-                PutAway(*self);
+                CharacterTravel::LeaveWorld(*self);
                 self->Trapped = 1;
             }
             return;
