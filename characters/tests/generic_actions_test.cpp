@@ -94,6 +94,8 @@ private:
     LogicRecordHooks savedLogic_;
 };
 
+// The branch word is not a place: a BRANCH on a character with a world
+// object is in reach by the character's own position.
 TEST_F(GenericActionsTest, BranchFiresItsEventOnceAndWaitsWhenAsked) {
     for (int32_t wait : {0, 1}) {
         SCOPED_TRACE(wait);
