@@ -6,6 +6,7 @@
 #include "characters/character_attributes.h"
 #include "characters/character_belongings.h"
 #include "characters/character_links.h"
+#include "characters/character_travel.h"
 #include "characters/combat_brain.h"
 #include "characters/dialogs.h"
 #include "characters/equipment.h"
@@ -20,6 +21,7 @@
 #include "database/record_services.h"
 #include "rules/logic_rewards.h"
 #include "rules/rules_constants.h"
+#include "rules/skill_formulas.h"
 #include "world/world_proxy.h"
 
 namespace {
@@ -98,15 +100,6 @@ DbMonster* AsMonster(DbObject* record) {
                                                          : nullptr;
 }
 
-// The steps of travel and of the burglary roll whose owners are not built
-// yet: each leaves its step out.
-void UseExitOf(DbCharacter&, DbObject*) {}
-void TravelInto(DbCharacter&, DbObject*) {}
-void PutAway(DbCharacter&) {}
-int32_t BurglaryTurns(DbProp&, DbCharacter&, Atom) {
-    return -1;
-}
-
 // Hands the node to the brain as a generic action (priority 10); the request
 // keeps it as its visual, or fails when the brain refused it.
 void Submit(DbCharacter& owner, ActionRequest& request, const PipeActionSettings& settings) {
@@ -118,8 +111,20 @@ void Submit(DbCharacter& owner, ActionRequest& request, const PipeActionSettings
         Fail(request);
 }
 
+// The reach test of "BRANCH" and "PLAY", whose key words name an event or an
+// animation, not a place: the target itself is the place (as for a request
+// without a place word). Read as a place, the words would make every target
+// with a world object unreachable and the request would wait for ever.
+bool IsTargetInReach(DbActionGeneric& action, DbCharacter& owner, ActionRequest& request) {
+    const Atom word = request.key2;
+    request.key2 = Atom();
+    const bool inReach = action.IsInReach(&owner, request);
+    request.key2 = word;
+    return inReach;
+}
+
 void PerformBranch(DbActionGeneric& action, DbCharacter& owner, ActionRequest& request) {
-    if (!action.IsInReach(&owner, request)) return;  // wait for the walk
+    if (!IsTargetInReach(action, owner, request)) return;  // wait for the walk
     if (request.progress == 0.0f) {
         request.progress = 1.0f;
         owner.SetVarRecordName(AtomOf<"$">(), request.target);
@@ -133,7 +138,7 @@ void PerformBranch(DbActionGeneric& action, DbCharacter& owner, ActionRequest& r
 }
 
 void PerformPlay(DbActionGeneric& action, DbCharacter& owner, ActionRequest& request) {
-    if (!action.IsInReach(&owner, request)) return;
+    if (!IsTargetInReach(action, owner, request)) return;
     PipeActionSettings settings;
     settings.action = request.key1;
     settings.branch = request.key2;
@@ -232,7 +237,7 @@ void Goto(DbCharacter& owner, ActionRequest& request) {
     else if (DbProp* door = AsProp(request.target))
         exit = door->FindExit();
     if (!exit) return;
-    UseExitOf(owner, exit);
+    CharacterTravel::UseExit(owner, exit);
     request.routineRunning = 1;
 }
 
@@ -242,7 +247,7 @@ void BreakLock(DbCharacter& owner, ActionRequest& request, bool shatter) {
     DbProp* prop = AsProp(request.target);
     if (request.flagA == 0 || !prop || prop->IsLocked == 0) return;
     const Atom verb = shatter ? AtomOf<"Shatter">() : AtomOf<"Disable">();
-    const int32_t turns = BurglaryTurns(*prop, owner, verb);
+    const int32_t turns = GetBurglaryTurns(*prop, owner, verb);
     if (turns < 0) return;
     prop->IsLocked = 0;
     if (shatter) prop->IsBroken = 1;
@@ -262,7 +267,7 @@ void HarvestRelease(DbCharacter& owner, ActionRequest& request) {
     DbMonster* monster = AsMonster(request.target);
     if (!monster) return;
     monster->Trapped = 0;
-    TravelInto(*monster, owner.Location);
+    CharacterTravel::Travel(*monster, owner.Location);
     CharacterActionQueue::QueueAction(*monster, InteractionRequests::MakeActionRequest(
                                                     *monster, AtomOf<"HarvestReleased">(), &owner));
     DbObject* location = owner.Location;
@@ -331,7 +336,7 @@ void Effect(Verb verb, DbActionGeneric& action, DbCharacter& owner, ActionReques
             return;
         case Verb::kHarvestCaptured:
             if (DbMonster* self = AsMonster(&owner)) {
-                PutAway(*self);
+                CharacterTravel::LeaveWorld(*self);
                 self->Trapped = 1;
             }
             return;
