@@ -4,6 +4,7 @@
 #include "characters/generic_actions.h"
 #include "characters/interactions.h"
 #include "characters/movement_action.h"
+#include "characters/spells.h"
 #include "database/db_action.h"
 #include "database/record_services.h"
 #include "foundation/angles.h"
@@ -153,4 +154,5 @@ void InstallActionProtocol() {
     InstallGenericActions();
     InstallMovementAction();
     InstallInteractions();
+    InstallSpells();
 }

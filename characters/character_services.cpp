@@ -18,7 +18,6 @@
 #include "characters/interaction_requests.h"
 #include "characters/item_record.h"
 #include "characters/player_record.h"
-#include "characters/spells.h"
 #include "characters/strike_resolution.h"
 #include "database/db_action.h"
 #include "database/db_character.h"
@@ -200,7 +199,6 @@ void InstallCharacterServices() {
                                            ActionRequest& request) {
         if (strike && owner) StrikeResolution::Perform(*strike, *owner, request);
     };
-    InstallSpells();
 
     CharacterQueryServices& queries = GetCharacterQueryServices();
     queries.setFocus = [](DbCharacter* character, DbObject* target) {

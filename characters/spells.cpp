@@ -6,12 +6,12 @@
 #include "characters/character_attitude.h"
 #include "characters/character_belongings.h"
 #include "characters/combat_brain.h"
+#include "characters/interaction_requests.h"
 #include "characters/player_record.h"
 #include "characters/strike_resolution.h"
 #include "database/db_action.h"
 #include "database/db_character.h"
 #include "database/db_item.h"
-#include "database/db_ops.h"
 #include "database/record_services.h"
 #include "rules/record_effects.h"
 #include "rules/rules_constants.h"
@@ -62,19 +62,6 @@ int32_t CastRangeClass(const DbCharacter& character) {
     if (range == AtomOf<"long">()) return 3;
     if (range == AtomOf<"far">()) return 4;
     return 1;
-}
-
-// The last of the character's known spells of the school and sphere; null
-// when none.
-DbSpell* KnownSpellOf(DbCharacter& character, Atom school, Atom sphere) {
-    DbSpell* found = nullptr;
-    for (Atom name : character.Spells) {
-        DbObject* record = DbFindOrCreate(ObjectHandle(name, 0));
-        if (!IsSpell(record)) continue;
-        auto* spell = static_cast<DbSpell*>(record);
-        if (spell->School == school && spell->Sphere == sphere) found = spell;
-    }
-    return found;
 }
 
 }  // namespace
@@ -179,8 +166,10 @@ void Spells::RunFollowUpSpells(CombatBrain& brain) {
     DbCharacter* owner = brain.owner;
     if (!owner) return;
     for (int32_t i = 0; i + 1 < followUps.Count(); i += 2) {
-        DbSpell* spell = KnownSpellOf(*owner, Atom(followUps[i]), Atom(followUps[i + 1]));
-        if (spell) Complete(*spell, *owner, owner->Focus);
+        const ActionRequest request = InteractionRequests::MakeAbilityRequest(
+            *owner, Atom(followUps[i]), Atom(followUps[i + 1]));
+        if (IsSpell(request.action))
+            Complete(*static_cast<DbSpell*>(request.action), *owner, owner->Focus);
     }
 }
 
