@@ -7,12 +7,14 @@
 //
 // A character is in exactly one location or none: the location's Characters
 // list and the character's Location point at each other after EnterLocation.
-// InstallCharacterTravel makes these the character record's travel (its Use)
-// and the waypoint choice the script queries and world objects reach.
+// InstallCharacterTravel makes these the character record's travel (its Use),
+// the waypoint choice the script queries and world objects reach, and the
+// quest roles the event commands give (rules/event_commands.h).
 
 #include <cstdint>
 
 #include "foundation/atom.h"
+#include "rules/event_commands.h"
 
 class DbCharacter;
 class DbObject;
@@ -24,7 +26,7 @@ public:
     static constexpr int32_t kGoTakeover = 2;
     // The takeover bit of LockWaypt for an event command's walk: a script
     // that handles "GO:EVENT" sets it to take the move over.
-    static constexpr int32_t kEventGoTakeover = 4;
+    static constexpr int32_t kEventGoTakeover = EventCommands::kEventGoTakeover;
 
     // A location is entered, an exit used; any other target (or none) does
     // nothing.
@@ -55,6 +57,6 @@ public:
     static void UpdateWaypointRole(DbCharacter& character, bool fireGo);
 };
 
-// Fills the character record's travel hook and the waypoint query; called by
-// InstallCharacterServices.
+// Fills the character record's travel hook, the waypoint query and the event
+// commands' quest roles; called by InstallCharacterServices.
 void InstallCharacterTravel();
