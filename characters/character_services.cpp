@@ -11,6 +11,7 @@
 #include "characters/character_links.h"
 #include "characters/character_magic.h"
 #include "characters/character_record.h"
+#include "characters/character_travel.h"
 #include "characters/character_world.h"
 #include "characters/combat_brain.h"
 #include "characters/equipment.h"
@@ -92,6 +93,7 @@ void InstallItemHooks() {
 }  // namespace
 
 void InstallCharacterServices() {
+    InstallCharacterTravel();
     InstallItemHooks();
     // The action lines relayed to players go to their interface records.
     SetPlayerActionLogSink(&PlayerRecord::LogAction);

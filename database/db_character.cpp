@@ -189,6 +189,10 @@ void DbCharacter::OnFrame() {
     GetCharacterRecordHooks().onFrame(*this);
 }
 
+void DbCharacter::Use(DbObject* target) {
+    GetCharacterRecordHooks().travel(*this, target);
+}
+
 void DbCharacter::OnClockTick() {
     if (PenaltyTurns > 0) --PenaltyTurns;
 }

@@ -36,6 +36,10 @@ struct CharacterRecordHooks {
     SeamEntry<bool(DbCharacter& character)> invalidate{"CharacterRecordHooks::invalidate"};
     SeamEntry<void(DbCharacter& character)> onPartOfDay{"CharacterRecordHooks::onPartOfDay"};
     SeamEntry<void(DbCharacter& character)> onFrame{"CharacterRecordHooks::onFrame"};
+    // The character's travel: into the target location or through the target
+    // exit (DbCharacter::Use).
+    SeamEntry<void(DbCharacter& character, DbObject* target)> travel{
+        "CharacterRecordHooks::travel"};
 };
 CharacterRecordHooks& GetCharacterRecordHooks();
 
@@ -61,6 +65,8 @@ public:
     bool Invalidate() override;
     void OnPartOfDay() override;
     void OnFrame() override;
+    // The character's travel to the target (CharacterRecordHooks::travel).
+    void Use(DbObject* target) override;
     // One clock turn pays one turn of the pending time: PenaltyTurns goes down
     // by 1 while it is above 0.
     void OnClockTick() override;
