@@ -11,6 +11,7 @@
 #include "database/record_body.h"
 #include "foundation/log.h"
 #include "foundation/random_int.h"
+#include "rules/event_commands.h"
 #include "rules/game_clock.h"
 #include "rules/logic_conditions.h"
 #include "rules/logic_lists.h"
@@ -140,16 +141,6 @@ void ForEachQuest(const RecordArray& quests, Step step) {
 void JournalFor(DbObject* player, Atom text) {
     StoryHooks& story = GetStoryHooks();
     if (story.addJournalEntry) story.addJournalEntry(player, text);
-}
-
-// The command lists are not run yet; the module log says so the first time
-// an event that has one fires.
-void RunCommands(const DbEvent& e, DbCharacter*) {
-    static bool noted = false;
-    if (e.Command.Count() == 0 || noted) return;
-    noted = true;
-    CurrentLog->Printf("DbEvent(%s): event command lists are not run yet; the list is skipped.",
-                       e.Id().Text());
 }
 
 int32_t HeldSum(int64_t sum) {
@@ -294,7 +285,7 @@ void EventRules::Execute(DbEvent& e, DbCharacter* ch) {
         }
     }
     if (e.TriggeredCount < INT32_MAX) ++e.TriggeredCount;
-    RunCommands(e, ch);
+    EventCommands::RunCommands(e, ch);
     InvalidateTree(&e);
 }
 

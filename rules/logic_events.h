@@ -22,7 +22,7 @@
 // An event reached again through its own sub-events or condition while it is
 // being tested, fired or costed answers false there (no turns for its costs),
 // so a loop authored in the data ends; the module log notes it once per event.
-// Command lists are not run yet; the module log says so once.
+// The command lists are rules/event_commands.h's.
 
 #include <cstdint>
 

@@ -7,7 +7,9 @@
 
 #include "characters/character_abilities.h"
 #include "characters/character_death.h"
+#include "characters/character_travel.h"
 #include "characters/tests/character_fixture.h"
+#include "database/db_generator.h"
 #include "database/db_item.h"
 #include "foundation/random.h"
 #include "foundation/random_int.h"
@@ -294,6 +296,7 @@ TEST_F(CaptureTest, AMonsterNotYetPutAwayEndsTheFramePass) {
         }
         Frame();
         EXPECT_EQ(first->Trapped, 1);
+        EXPECT_EQ(first->Location, lingo_);
         EXPECT_EQ(second->Trapped, -1);
         Frame();
         EXPECT_EQ(second->Trapped, -1);
@@ -313,6 +316,8 @@ TEST_F(CaptureTest, LeavingALocationTakesBackEveryMonsterThatIsOut) {
     MonsterCapture::CaptureOnLeaving(*hero_);
     for (DbMonster* monster : {captured, released, held})
         EXPECT_EQ(monster->Trapped, 1);
+    EXPECT_EQ(captured->Location, lingo_);
+    EXPECT_EQ(released->Location, lingo_);
     EXPECT_EQ(held->Location, yard_);
 
     // Without the scythe in hand its gems are not asked.
@@ -333,6 +338,45 @@ TEST_F(CaptureTest, LocksGetHarderWithTheWorldLevel) {
         EXPECT_FLOAT_EQ(PropDifficulty::GetShatterDifficulty(door), 10.0f + 30.0f * level);
         EXPECT_FLOAT_EQ(PropDifficulty::GetDisableDifficulty(door), 5.0f + 40.0f * level);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Through an exit into an arena: the character enters the location built from
+// the template, and so do the arena's creatures; the way back leads on to the
+// exit's own destination.
+TEST_F(CaptureTest, AnArenaExitLeadsIntoTheBuiltArenaWithItsCreatures) {
+    DbGenericGenerator pit;
+    pit.SetId(A("ARN_PIT"));
+    pit.Type = A("arena");
+    pit.LAtomPropertyName = Atoms({"Crowd1", "Crowd2", "Crowd3"});
+    for (int32_t i = 0; i < 3; ++i)
+        *pit.LAtomPropertyCount.AppendOne() = 1;
+    pit.LAtomPropertyValues = Atoms({"CHA_WOLF", "CHA_WOLF", "CHA_WOLF"});
+    ASSERT_TRUE(test_support::DefineRecords({&pit}));
+    ASSERT_TRUE(test_support::DefineTemplates(
+        {{"ARENA_ruins", "location"}, {"EXIT", "exit"}, {"EXT_GATE", "exit"}}));
+    InstallMonsterCapture();
+    auto* gate = Record<DbExit>("EXT_GATE");
+    ASSERT_NE(gate, nullptr);
+    gate->Arena = A("ARN_PIT");
+    gate->Destination = yard_;
+    gate->DestinationExit = A("EXT_BACK");
+    gate->TimeFlags = 15;
+
+    CharacterTravel::UseExit(*hero_, gate);
+    ASSERT_TRUE(ObjectPtr(hero_->Location).IsKind(A("location")));
+    auto* built = static_cast<DbLocation*>(hero_->Location);
+    EXPECT_EQ(built->Id(), A("ARENA_ruins"));
+    EXPECT_EQ(built->IsArena, 1);
+    const RecordArray wolves = DbInstancesOf(A("CHA_WOLF"), false);
+    ASSERT_EQ(wolves.Count(), 1);
+    EXPECT_EQ(static_cast<DbCharacter*>(wolves[0])->Location, built);
+    ASSERT_EQ(built->Exits.Count(), 1);
+    EXPECT_EQ(static_cast<DbExit*>(built->Exits[0])->Destination, yard_);
+    EXPECT_EQ(DbInstancesOf(A("ARN_PIT"), false).Count(), 0);
 }
 
 }  // namespace

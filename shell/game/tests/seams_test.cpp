@@ -17,6 +17,7 @@
 #include "database/script_query.h"
 #include "interface/db_interface.h"
 #include "interface/interface_hooks.h"
+#include "rules/event_commands.h"
 #include "rules/game_services.h"
 #include "rules/logic_events.h"
 #include "script/script_object.h"
@@ -35,7 +36,6 @@ const std::vector<std::string> kStillEmpty = {
     "RecordServices::lookupText",
     // Characters and combat: the character queries, the characters' frame,
     // actions, statistics and items.
-    "CharacterQueryServices::updateWaypointRole",
     "CharacterQueryServices::isHeadingFree",
     "CharacterQueryServices::proxyHeading",
     "CharacterQueryServices::resolvePath",
@@ -57,7 +57,8 @@ TEST_F(Seams, EveryEntryOfABuiltSubsystemIsFilledOnceTheServerStarted) {
           SeamEntries(GetBrainLinks()), SeamEntries(GetLogicRecordHooks()),
           SeamEntries(GetPlayerInterfaceLinks()), SeamEntries(GetStrikeLinks()),
           SeamEntries(GetStoryHooks()), SeamEntries(GetCharacterProxyHooks()),
-          SeamEntries(GetVectorServices()), SeamEntries(GetObjectCommandServices())}) {
+          SeamEntries(GetVectorServices()), SeamEntries(GetObjectCommandServices()),
+          SeamEntries(GetCommandLinks())}) {
         for (const SeamEntryState& entry : table) {
             if (!entry.filled) empty.push_back(entry.name);
         }
