@@ -43,5 +43,6 @@ public:
     static float GetDisableDifficulty(const DbProp& prop);
 };
 
-// Fills the character links' scythe gem pass (CharacterLinks::scytheGemPass).
+// Fills the character links of the scythe's gems (the frame pass and the
+// capture on leaving a location) and of the arena build.
 void InstallMonsterCapture();

@@ -3,6 +3,7 @@
 #include "characters/action_protocol.h"
 #include "characters/brain_requests.h"
 #include "characters/brain_tick.h"
+#include "characters/capture.h"
 #include "characters/character_abilities.h"
 #include "characters/character_attitude.h"
 #include "characters/character_attributes.h"
@@ -109,6 +110,7 @@ void InstallCharacterServices() {
     InstallBrainTick();
     InstallCharacterWorldLinks();
     InstallInteractionRequests();
+    InstallMonsterCapture();
     CharacterRecordHooks& hooks = GetCharacterRecordHooks();
     hooks.onCreated = &CharacterRecord::OnCreated;
     hooks.reset = &CharacterRecord::Reset;

@@ -122,6 +122,14 @@ DbObject* DbGenericGenerator::Create(int32_t, int32_t) {
 Atom DbCharacterGenerator::GetKind() const {
     return AtomOf<"F_character">();
 }
+void DbCharacterGenerator::Generate(DbObject* record, int32_t a, int32_t b) {
+    CharacterGeneratorHooks& hooks = GetCharacterGeneratorHooks();
+    if (hooks.generate.IsFilled()) {
+        hooks.generate(*this, record, a, b);
+    } else {
+        GenerateGeneric(*this, record, a, b);
+    }
+}
 
 Atom DbItemGenerator::GetKind() const {
     return AtomOf<"F_item">();
@@ -135,5 +143,10 @@ void DbItemGenerator::Generate(DbObject* record, int32_t a, int32_t b) {
 
 ItemGeneratorHooks& GetItemGeneratorHooks() {
     static ItemGeneratorHooks hooks;
+    return hooks;
+}
+
+CharacterGeneratorHooks& GetCharacterGeneratorHooks() {
+    static CharacterGeneratorHooks hooks;
     return hooks;
 }

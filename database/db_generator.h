@@ -70,6 +70,10 @@ class DbCharacterGenerator : public DbGenericGenerator {
 public:
     DbCharacterGenerator() = default;
     Atom GetKind() const override;  // "F_character"
+    // Fills a new character or crowd by the template with the creation words
+    // (CharacterGeneratorHooks::generate); while that hook is empty, as the
+    // generic template does.
+    void Generate(DbObject* record, int32_t a, int32_t b) override;
     DB_SCHEMA_DECLARE();
 
     // 21-46, all definition.
@@ -138,3 +142,12 @@ struct ItemGeneratorHooks {
         "ItemGeneratorHooks::generate"};
 };
 ItemGeneratorHooks& GetItemGeneratorHooks();
+
+// The character templates' filling, which the game rules own (the level, rank
+// and class draws, abilities and items). Filled when the rules start; while
+// empty a character template fills its record as the generic template does.
+struct CharacterGeneratorHooks {
+    SeamEntry<void(DbCharacterGenerator& generator, DbObject* record, int32_t a, int32_t b)>
+        generate{"CharacterGeneratorHooks::generate"};
+};
+CharacterGeneratorHooks& GetCharacterGeneratorHooks();

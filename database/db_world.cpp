@@ -438,6 +438,14 @@ Atom DbShop::GetKind() const {
 Atom DbShop::GetFamily() const {
     return AtomOf<"control">();
 }
+void DbShop::OnNewDay() {
+    GetShopRecordHooks().restock(*this);
+}
+
+ShopRecordHooks& GetShopRecordHooks() {
+    static ShopRecordHooks hooks;
+    return hooks;
+}
 
 Atom DbDialog::GetKind() const {
     return AtomOf<"dialog">();

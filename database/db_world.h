@@ -8,6 +8,7 @@
 
 #include "database/db_root.h"
 #include "database/db_schema.h"
+#include "foundation/seam.h"
 
 class DbCharacter;
 class DbEvent;
@@ -15,6 +16,7 @@ class DbExit;
 class DbGame;
 class DbLocation;
 class DbProp;
+class DbShop;
 
 // The game rules behind the game record's operations: the calendar clock, the
 // frame, world linking and episodes. The rules fill these when the game starts
@@ -301,11 +303,20 @@ public:
     int32_t IsDead = 0;
 };
 
+// The game rules behind the shop's new day: the restock. The rules fill it
+// when the game starts (InstallShops); while empty a new day changes nothing.
+struct ShopRecordHooks {
+    SeamEntry<void(DbShop& shop)> restock{"ShopRecordHooks::restock"};
+};
+ShopRecordHooks& GetShopRecordHooks();
+
 class DbShop : public DbObject {
 public:
     DbShop() = default;
     Atom GetKind() const override;    // "shop"
     Atom GetFamily() const override;  // "control"
+    // A new day restocks the shop (ShopRecordHooks).
+    void OnNewDay() override;
     DB_SCHEMA_DECLARE();
 
     // 0-30 definition, 31-34 state.

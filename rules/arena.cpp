@@ -6,6 +6,7 @@
 #include "database/typed_value.h"
 #include "foundation/random_int.h"
 #include "foundation/shared_string.h"
+#include "rules/character_generator.h"
 #include "rules/game_episode.h"
 #include "rules/logic_lists.h"
 
@@ -52,8 +53,7 @@ void AddCreatures(DbLocation& location, const AtomArray& names) {
     for (Atom name : names) {
         DbObject* creature = NewInstance(name);
         if (!creature) continue;
-        // The generators read the level of a FLOAT argument from WorldLevel.
-        DbRegenerateObject(creature, kTypeFloat, 0);
+        RegenerateAtWorldLevel(creature);
         if (ObjectPtr(creature).IsFamily(AtomOf<"crowd">())) {
             // A copy: a member's move may change the crowd's lists.
             const RecordArray* members = GetProperty(creature, AtomOf<"Members">()).AsReferences();

@@ -7,9 +7,11 @@
 #include "interface/db_interface.h"
 #include "interface/interface_hooks.h"
 #include "interface/ui_document.h"
+#include "rules/character_generator.h"
 #include "rules/game_episode.h"
 #include "rules/location_rules.h"
 #include "rules/logic_conditions.h"
+#include "rules/shops.h"
 #include "shell/game/client_link.h"
 #include "shell/game/game_session.h"
 #include "shell/game/tlts_shell.h"
@@ -51,6 +53,8 @@ void InstallSessionServices() {
     InstallWorldServices();
     InstallGameRules();
     InstallLocationRules();
+    InstallCharacterGenerator();
+    InstallShops();
     InstallLogicRules();
     InstallCharacterServices();
 

@@ -39,11 +39,6 @@ const std::vector<std::string> kStillEmpty = {
     "CharacterQueryServices::isHeadingFree",
     "CharacterQueryServices::proxyHeading",
     "CharacterQueryServices::resolvePath",
-    // What the character records ask of the combat brain's behaviour and
-    // their world objects.
-    "CharacterLinks::scytheGemPass",
-    "CharacterLinks::scytheGemCapture",
-    "CharacterLinks::buildArena",
     // What the combat brain asks of places and of the request makers.
     "BrainLinks::selectPlace",
     // What the strikes ask of the combat brain's per-tick behaviour.
