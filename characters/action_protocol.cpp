@@ -1,6 +1,9 @@
 #include "characters/action_protocol.h"
 
 #include "characters/brain_links.h"
+#include "characters/generic_actions.h"
+#include "characters/interactions.h"
+#include "characters/movement_action.h"
 #include "database/db_action.h"
 #include "database/record_services.h"
 #include "foundation/angles.h"
@@ -147,4 +150,7 @@ void InstallActionProtocol() {
                                       ActionRequest& approach) {
         approach = MakeDefaultApproachRequest(action, owner, request);
     };
+    InstallGenericActions();
+    InstallMovementAction();
+    InstallInteractions();
 }

@@ -41,6 +41,8 @@ struct PipeActionSettings {
     // 1: it displaces interruptible actions on its tracks; 0: it starts only
     // on free tracks.
     uint8_t displace = 0;
+    // 1: stopped before its end, it still counts as completed.
+    uint8_t resultOnStop = 0;
 };
 
 struct BrainLinks {

@@ -14,8 +14,10 @@
 #include "characters/character_world.h"
 #include "characters/combat_brain.h"
 #include "characters/equipment.h"
+#include "characters/interaction_requests.h"
 #include "characters/item_record.h"
 #include "characters/player_record.h"
+#include "characters/spells.h"
 #include "characters/strike_resolution.h"
 #include "database/db_action.h"
 #include "database/db_character.h"
@@ -105,6 +107,7 @@ void InstallCharacterServices() {
     InstallBrainRequests();
     InstallBrainTick();
     InstallCharacterWorldLinks();
+    InstallInteractionRequests();
     CharacterRecordHooks& hooks = GetCharacterRecordHooks();
     hooks.onCreated = &CharacterRecord::OnCreated;
     hooks.reset = &CharacterRecord::Reset;
@@ -195,6 +198,7 @@ void InstallCharacterServices() {
                                            ActionRequest& request) {
         if (strike && owner) StrikeResolution::Perform(*strike, *owner, request);
     };
+    InstallSpells();
 
     CharacterQueryServices& queries = GetCharacterQueryServices();
     queries.setFocus = [](DbCharacter* character, DbObject* target) {

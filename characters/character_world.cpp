@@ -8,6 +8,7 @@
 #include "characters/character_links.h"
 #include "characters/character_magic.h"
 #include "characters/combat_brain.h"
+#include "characters/interaction_requests.h"
 #include "characters/strike_resolution.h"
 #include "database/db_character.h"
 #include "foundation/text_document.h"
@@ -109,6 +110,7 @@ PipeAction* MakeAction(const PipeActionSettings& settings) {
     node->interruptible = settings.interruptible != 0;
     node->background = settings.nonBlocking != 0;
     node->force = settings.displace != 0;
+    node->resultOnStop = settings.resultOnStop != 0;
     return node;
 }
 
@@ -260,8 +262,8 @@ void InstallCharacterWorldLinks() {
     hooks.resetCraftVariables = &ResetCraftVariables;
 
     // What the scripts' object commands ask of a character: the brain's
-    // contact rings, its cancels and the worn items. The brain's requests are
-    // its only queue, so a cancel of everything empties it too.
+    // contact rings, its cancels and the worn items. A cancel of everything
+    // also empties the character's own action queue.
     ObjectCommandServices& objects = GetObjectCommandServices();
     objects.contactRing = [](DbCharacter* character, int32_t ring) {
         ScriptContactList entries;
@@ -276,7 +278,7 @@ void InstallCharacterWorldLinks() {
         return entries;
     };
     objects.cancelAllActions = [](DbCharacter* character) {
-        if (character) GetCombatBrain(*character).CancelActions(true);
+        if (character) CharacterActionQueue::CancelAllActions(*character);
     };
     objects.cancelActions = [](DbCharacter* character) {
         if (character) GetCombatBrain(*character).CancelActions(false);

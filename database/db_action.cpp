@@ -98,11 +98,30 @@ Atom DbActionGeneric::GetKind() const {
     return AtomOf<"action_generic">();
 }
 void DbActionGeneric::Destroy() {}
+void DbActionGeneric::Perform(DbCharacter* owner, ActionRequest& request) {
+    GetRecordServices().performGeneric(this, owner, request);
+}
+void DbActionGeneric::Finish(DbCharacter* owner, ActionRequest& request) {
+    GetRecordServices().finishGeneric(this, owner, request);
+}
+void DbActionGeneric::GetPrerequisite(DbCharacter* owner, ActionRequest& request) {
+    RecordServices& services = GetRecordServices();
+    if (services.genericPrerequisite)
+        services.genericPrerequisite(this, owner, request);
+    else
+        MakeEmptyRequest(request);
+}
 
 Atom DbActionMove::GetKind() const {
     return AtomOf<"action_generic">();
 }
 void DbActionMove::Destroy() {}
+void DbActionMove::Perform(DbCharacter* owner, ActionRequest& request) {
+    GetRecordServices().performMove(this, owner, request);
+}
+void DbActionMove::Finish(DbCharacter* owner, ActionRequest& request) {
+    GetRecordServices().finishMove(this, owner, request);
+}
 
 Atom DbInteraction::GetKind() const {
     return AtomOf<"interaction">();
@@ -112,6 +131,16 @@ Atom DbInteraction::GetNameKey() {
 }
 void DbInteraction::ActionHook(DbCharacter*, ActionRequest&) {}
 void DbInteraction::Finish(DbCharacter*, ActionRequest&) {}
+void DbInteraction::Perform(DbCharacter* owner, ActionRequest& request) {
+    GetRecordServices().performInteraction(this, owner, request);
+}
+void DbInteraction::GetPrerequisite(DbCharacter* owner, ActionRequest& request) {
+    RecordServices& services = GetRecordServices();
+    if (services.interactionPrerequisite)
+        services.interactionPrerequisite(this, owner, request);
+    else
+        MakeEmptyRequest(request);
+}
 
 void DbAbility::Destroy() {}
 void DbAbility::AbilityHook(DbCharacter*, ActionRequest&) {}
@@ -125,6 +154,9 @@ Atom DbSpell::GetKind() const {
 void DbSpell::OnCreated() {
     DbObject::OnCreated();
     GetRecordServices().rebuildMagicEffects(this);
+}
+void DbSpell::Perform(DbCharacter* owner, ActionRequest& request) {
+    GetRecordServices().performSpell(this, owner, request);
 }
 Atom DbStrike::GetKind() const {
     return AtomOf<"strike">();

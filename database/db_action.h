@@ -56,6 +56,11 @@ public:
     Atom GetKind() const override;  // "action_generic"
     // Never queued for destruction through its own operation.
     void Destroy() override;
+    // The verb's animation, its effect and the walk to the target
+    // (RecordServices::performGeneric, finishGeneric, genericPrerequisite).
+    void Perform(DbCharacter* owner, ActionRequest& request) override;
+    void Finish(DbCharacter* owner, ActionRequest& request) override;
+    void GetPrerequisite(DbCharacter* owner, ActionRequest& request) override;
 };
 
 // The movement action; created for the kind "action_move", it answers the
@@ -65,6 +70,9 @@ public:
     DbActionMove() = default;
     Atom GetKind() const override;  // "action_generic"
     void Destroy() override;        // nothing
+    // The walk and its end (RecordServices::performMove, finishMove).
+    void Perform(DbCharacter* owner, ActionRequest& request) override;
+    void Finish(DbCharacter* owner, ActionRequest& request) override;
 };
 
 class DbInteraction : public DbAction {
@@ -76,6 +84,10 @@ public:
     // Interactions keep these two operations empty.
     void ActionHook(DbCharacter* owner, ActionRequest& request) override;
     void Finish(DbCharacter* owner, ActionRequest& request) override;
+    // Fires the interaction's records, after the walk to its target
+    // (RecordServices::performInteraction, interactionPrerequisite).
+    void Perform(DbCharacter* owner, ActionRequest& request) override;
+    void GetPrerequisite(DbCharacter* owner, ActionRequest& request) override;
     DB_SCHEMA_DECLARE();
 
     // 0-8, all definition.
@@ -121,6 +133,8 @@ public:
     // The instantiation hook, then the spell's effect list is rebuilt from
     // its fields (RecordServices::rebuildMagicEffects).
     void OnCreated() override;
+    // One step of a cast request (RecordServices::performSpell).
+    void Perform(DbCharacter* owner, ActionRequest& request) override;
     DB_SCHEMA_DECLARE();
 
     // 0-24, all definition: thresholds, six effects (word list and power),

@@ -14,9 +14,13 @@
 #include "foundation/seam.h"
 
 class DbAction;
+class DbActionGeneric;
+class DbActionMove;
 class DbCharacter;
+class DbInteraction;
 class DbItem;
 class DbObject;
+class DbSpell;
 class DbStrike;
 class RoutineCallList;
 class ScriptRoutineThread;
@@ -126,6 +130,27 @@ struct RecordServices {
     // blow from its start to the marks its animation delivers).
     SeamEntry<void(DbStrike* strike, DbCharacter* owner, ActionRequest& request)> performStrike{
         "RecordServices::performStrike"};
+    // The characters' spells: one step of a cast request of the owner (the
+    // cast from its start event to the completion once its animation ran).
+    SeamEntry<void(DbSpell* spell, DbCharacter* owner, ActionRequest& request)> performSpell{
+        "RecordServices::performSpell"};
+
+    // The characters' generic verbs, movement and interactions: the action
+    // operations their kinds override.
+    SeamEntry<void(DbActionGeneric* action, DbCharacter* owner, ActionRequest& request)>
+        performGeneric{"RecordServices::performGeneric"};
+    SeamEntry<void(DbActionGeneric* action, DbCharacter* owner, ActionRequest& request)>
+        finishGeneric{"RecordServices::finishGeneric"};
+    SeamEntry<void(DbActionGeneric* action, DbCharacter* owner, ActionRequest& request)>
+        genericPrerequisite{"RecordServices::genericPrerequisite"};
+    SeamEntry<void(DbActionMove* action, DbCharacter* owner, ActionRequest& request)> performMove{
+        "RecordServices::performMove"};
+    SeamEntry<void(DbActionMove* action, DbCharacter* owner, ActionRequest& request)> finishMove{
+        "RecordServices::finishMove"};
+    SeamEntry<void(DbInteraction* action, DbCharacter* owner, ActionRequest& request)>
+        performInteraction{"RecordServices::performInteraction"};
+    SeamEntry<void(DbInteraction* action, DbCharacter* owner, ActionRequest& request)>
+        interactionPrerequisite{"RecordServices::interactionPrerequisite"};
 };
 
 // The one set of services, filled at start-up; every entry null until then.

@@ -52,10 +52,13 @@ TEST_F(ActionProtocol, EveryKindWordMakesItsClassWithTheDefaultOperations) {
         const char* id;
         const char* kind;
         bool ability;
+        // Generic verbs, movement and interactions have their own protocol
+        // (their own tests); the others keep the defaults.
+        bool ownProtocol;
     } kinds[] = {
-        {"PickUp", "action_generic", false}, {"Run", "action_generic", false},
-        {"INT_Open", "interaction", false},  {"SKL_Stealth", "skill", true},
-        {"SPE_Spark", "spell", true},        {"STR_Slash", "strike", true},
+        {"PickUp", "action_generic", false, true}, {"Run", "action_generic", false, true},
+        {"INT_Open", "interaction", false, true},  {"SKL_Stealth", "skill", true, false},
+        {"SPE_Spark", "spell", true, false},       {"STR_Slash", "strike", true, false},
     };
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.id);
@@ -66,6 +69,7 @@ TEST_F(ActionProtocol, EveryKindWordMakesItsClassWithTheDefaultOperations) {
         auto* action = dynamic_cast<DbAction*>(record);
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(dynamic_cast<DbAbility*>(record) != nullptr, k.ability);
+        if (k.ownProtocol) continue;
 
         // A filled request: the default prerequisite and follow-up are none,
         // Perform leaves it running, Finish changes nothing.
