@@ -188,6 +188,9 @@ void InstallCharacterServices() {
             PlayerRecord::ReceiveItems(*character, items);
         }
     };
+    game.equipItem = [](DbObject* record, DbObject* item) {
+        if (DbCharacter* character = AsCharacter(record)) Equipment::Equip(*character, item);
+    };
     game.hasItemsByName = [](DbObject* record, const AtomArray& names) {
         const DbCharacter* character = AsCharacter(record);
         return character && CharacterBelongings::HasItemsByName(*character, names);

@@ -31,9 +31,10 @@ class DbCharacterGenerator;
 class DbObject;
 class RollDraws;
 
-// A crowd whose members make crowds in turn (a template that lists itself,
-// directly or through others) stops populating at this depth, with a log line.
-inline constexpr int32_t kMaxCrowdDepth = 8;
+// A crowd whose members make crowds in turn stops populating at this depth,
+// and a crowd template that lists itself (directly or through others) at its
+// first repeat, each with a log line.
+inline constexpr int32_t kMaxCrowdDepth = 4;
 // The most members one crowd draws (a larger CrowdMax is logged and held).
 inline constexpr int32_t kMaxCrowdMembers = 1000;
 

@@ -61,6 +61,9 @@ struct GameServices {
     // The items move to the character.
     SeamEntry<void(DbObject* character, const RecordArray& items)> receiveItems{
         "GameServices::receiveItems"};
+    // The character puts on the item it holds (a generated character's
+    // equipment).
+    SeamEntry<void(DbObject* character, DbObject* item)> equipItem{"GameServices::equipItem"};
     // Whether every name matches a different carried item by definition.
     SeamEntry<bool(DbObject* character, const AtomArray& names)> hasItemsByName{
         "GameServices::hasItemsByName"};

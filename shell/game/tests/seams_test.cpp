@@ -11,6 +11,7 @@
 #include "characters/player_record.h"
 #include "characters/strike_resolution.h"
 #include "database/db_character.h"
+#include "database/db_generator.h"
 #include "database/db_logic.h"
 #include "database/db_world.h"
 #include "database/record_services.h"
@@ -58,7 +59,8 @@ TEST_F(Seams, EveryEntryOfABuiltSubsystemIsFilledOnceTheServerStarted) {
           SeamEntries(GetPlayerInterfaceLinks()), SeamEntries(GetStrikeLinks()),
           SeamEntries(GetStoryHooks()), SeamEntries(GetCharacterProxyHooks()),
           SeamEntries(GetVectorServices()), SeamEntries(GetObjectCommandServices()),
-          SeamEntries(GetCommandLinks())}) {
+          SeamEntries(GetCommandLinks()), SeamEntries(GetCharacterGeneratorHooks()),
+          SeamEntries(GetShopRecordHooks())}) {
         for (const SeamEntryState& entry : table) {
             if (!entry.filled) empty.push_back(entry.name);
         }
