@@ -261,6 +261,11 @@ public:
     bool CancelActions(bool forced);
     // A forced cancel, only while a path move is under way.
     bool CancelIfBusy();
+    // A blow met the defence: while a defend runs, every queued action whose
+    // animation reached its "defended" mark drops its marks and is cut short
+    // ("Termination", a random share of the owner's fluidity). True when one
+    // was.
+    bool EndDefence();
 
     // The request with its prerequisite and follow-up requests, in the order
     // they run: [prerequisites..., request, follow-ups...]; empty for an

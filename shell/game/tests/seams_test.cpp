@@ -46,10 +46,8 @@ const std::vector<std::string> kStillEmpty = {
     "CharacterLinks::takeQueuedRequest",
     "CharacterLinks::scytheGemPass",
     // What the combat brain asks of places and of the request makers.
-    "BrainLinks::selectPlace",
     "BrainLinks::makeActionRequest",
     // What the strikes ask of the combat brain's per-tick behaviour.
-    "StrikeLinks::endDefence",
     "StrikeLinks::runFollowUpSpells",
     // What a character's world object asks of the combat brain's behaviour
     // and of the character's action requests.
