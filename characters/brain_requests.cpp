@@ -7,6 +7,7 @@
 #include "characters/action_protocol.h"
 #include "characters/brain_links.h"
 #include "characters/fighting_schools.h"
+#include "characters/interaction_requests.h"
 #include "characters/strike_resolution.h"
 #include "database/db_action.h"
 #include "foundation/log.h"
@@ -299,7 +300,7 @@ void CombatBrain::PerformCurrentRequest() {
 void InstallBrainRequests() {
     GetGameServices().cancelAllActions = [](DbObject* record) {
         if (ObjectPtr(record).IsFamily(AtomOf<"character">()))
-            GetCombatBrain(*static_cast<DbCharacter*>(record)).CancelActions(true);
+            CharacterActionQueue::CancelAllActions(*static_cast<DbCharacter*>(record));
     };
     // What a strike asks of the brain: its fighting-school selection and its
     // request builders.

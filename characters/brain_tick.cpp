@@ -10,6 +10,7 @@
 #include "characters/combat_brain.h"
 #include "characters/dialogs.h"
 #include "characters/fighting_schools.h"
+#include "characters/interaction_requests.h"
 #include "characters/player_record.h"
 #include "database/db_character.h"
 #include "database/db_world.h"
@@ -31,15 +32,6 @@ bool IsHidden(DbCharacter* character) {
 // The record as a character; null for anything else.
 DbCharacter* AsCharacter(DbObject* record) {
     return IsCharacter(record) ? static_cast<DbCharacter*>(record) : nullptr;
-}
-
-// The owner's request test: a request whose target or second target the
-// owner can no longer take is refused.
-bool IsRequestValid(DbCharacter& owner, const ActionRequest& request) {
-    if (request.target && !CharacterBelongings::CanTake(owner, request.target)) return false;
-    if (request.secondTarget && !CharacterBelongings::CanTake(owner, request.secondTarget))
-        return false;
-    return true;
 }
 
 // Fires ("ON", v) when the world object's variable names a parameter word.
@@ -274,12 +266,12 @@ void CombatBrain::Tick() {
             if (queue.Count() > 0) {
                 const ActionRequest next = queue[0];
                 queue.RemoveRange(0, 1);
-                if (IsRequestValid(self, next)) SetCurrentRequest(next);
+                if (CharacterActionQueue::IsRequestValid(self, next)) SetCurrentRequest(next);
                 continue;
             }
             ActionRequest waiting;
             if (!GetCharacterLinks().takeQueuedRequest(self, waiting)) break;
-            if (IsRequestValid(self, waiting)) queue = ExpandRequest(waiting);
+            if (CharacterActionQueue::IsRequestValid(self, waiting)) queue = ExpandRequest(waiting);
         }
         if (!current.IsEmpty()) {
             PerformCurrentRequest();

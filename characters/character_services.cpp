@@ -14,6 +14,7 @@
 #include "characters/character_world.h"
 #include "characters/combat_brain.h"
 #include "characters/equipment.h"
+#include "characters/interaction_requests.h"
 #include "characters/item_record.h"
 #include "characters/player_record.h"
 #include "characters/strike_resolution.h"
@@ -105,6 +106,7 @@ void InstallCharacterServices() {
     InstallBrainRequests();
     InstallBrainTick();
     InstallCharacterWorldLinks();
+    InstallInteractionRequests();
     CharacterRecordHooks& hooks = GetCharacterRecordHooks();
     hooks.onCreated = &CharacterRecord::OnCreated;
     hooks.reset = &CharacterRecord::Reset;

@@ -8,6 +8,7 @@
 #include "characters/character_links.h"
 #include "characters/character_magic.h"
 #include "characters/combat_brain.h"
+#include "characters/interaction_requests.h"
 #include "characters/strike_resolution.h"
 #include "database/db_character.h"
 #include "foundation/text_document.h"
@@ -274,8 +275,8 @@ void InstallCharacterWorldLinks() {
     hooks.resetCraftVariables = &ResetCraftVariables;
 
     // What the scripts' object commands ask of a character: the brain's
-    // contact rings, its cancels and the worn items. The brain's requests are
-    // its only queue, so a cancel of everything empties it too.
+    // contact rings, its cancels and the worn items. A cancel of everything
+    // also empties the character's own action queue.
     ObjectCommandServices& objects = GetObjectCommandServices();
     objects.contactRing = [](DbCharacter* character, int32_t ring) {
         ScriptContactList entries;
@@ -290,7 +291,7 @@ void InstallCharacterWorldLinks() {
         return entries;
     };
     objects.cancelAllActions = [](DbCharacter* character) {
-        if (character) GetCombatBrain(*character).CancelActions(true);
+        if (character) CharacterActionQueue::CancelAllActions(*character);
     };
     objects.cancelActions = [](DbCharacter* character) {
         if (character) GetCombatBrain(*character).CancelActions(false);

@@ -60,6 +60,12 @@ struct ActionRequest {
 
     bool IsEmpty() const { return action == nullptr; }
 
+    // Starts the request anew for the action on the target: the routine
+    // refers to the thread (none for null), keys -1, param, points, progress
+    // and the flags 0 but flagA 1; the reach is kept
+    // (characters/interaction_requests.cpp).
+    void Init(DbObject* newAction, DbObject* newTarget, const RoutineThread* thread);
+
     // The action protocol's request operations (characters/action_protocol.cpp).
     // One step of the request: the action's Perform, when it has an action.
     void Perform(DbCharacter* owner);
@@ -273,6 +279,9 @@ public:
     ActionRequestArray ExpandRequest(ActionRequest request);
     // Takes the request as the current one when there is none.
     bool SetCurrentRequest(ActionRequest request);
+    // The owner's request for its spell of the school and sphere goes to its
+    // action queue (characters/interaction_requests.cpp).
+    void QueueAbility(Atom school, Atom sphere);
     // One perform step of the current request (once per tick), releasing it
     // when it reports 100 percent.
     void PerformCurrentRequest();
@@ -383,6 +392,10 @@ public:
     ContactArray bands[5];
     ActionRequest current;
     ActionRequestArray queue;
+    // The character's own action queue: requests waiting until the brain is
+    // idle (CharacterActionQueue, characters/interaction_requests.h). Run-time
+    // only, never saved.
+    ActionRequestArray actionQueue;
     uint8_t performed = 0;
     // Flat (ability, argument) pairs gathered during a strike.
     IntArray followUps;

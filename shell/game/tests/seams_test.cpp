@@ -37,26 +37,13 @@ const std::vector<std::string> kStillEmpty = {
     // actions, statistics and items.
     "CharacterQueryServices::updateWaypointRole",
     "CharacterQueryServices::isHeadingFree",
-    "CharacterQueryServices::resetCombatBrain",
-    "CharacterQueryServices::queueAbility",
     "CharacterQueryServices::proxyHeading",
     "CharacterQueryServices::resolvePath",
     // What the character records ask of the combat brain's behaviour and
     // their world objects.
-    "CharacterLinks::takeQueuedRequest",
     "CharacterLinks::scytheGemPass",
-    // What the combat brain asks of places and of the request makers.
-    "BrainLinks::makeActionRequest",
     // What the strikes ask of the combat brain's per-tick behaviour.
     "StrikeLinks::runFollowUpSpells",
-    // What a character's world object asks of the combat brain's behaviour
-    // and of the character's action requests.
-    "CharacterProxyHooks::clearActionQueue",
-    // What the scripts' queued actions ask of the characters' action requests.
-    "ObjectCommandServices::makeActionRequest",
-    "ObjectCommandServices::queueAction",
-    "ObjectCommandServices::clearActionQueue",
-    "ObjectCommandServices::getReach",
 };
 
 class Seams : public GameTest {};
