@@ -229,6 +229,10 @@ inline constexpr int32_t kPriorityAction = 10;
 class CombatBrain : public CharacterBrain {
 public:
     explicit CombatBrain(DbCharacter* owner);
+    // The queue nodes that the current and the waiting requests still show
+    // themselves with lose the requests' references (a character that died
+    // in the middle of a strike keeps its request to the end).
+    ~CombatBrain() override;
     CombatBrain(const CombatBrain&) = delete;
     CombatBrain& operator=(const CombatBrain&) = delete;
 

@@ -13,6 +13,7 @@
 #include "shell/game/tests/demo_game.h"
 #undef ModelSocket
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -149,9 +150,13 @@ TEST_F(DemoYardObjects, TheSnareHearsTheHeroStepOnItAndTellsTheClient) {
     EXPECT_EQ(snare->Presence().shape.radius, 25.0f) << "the snare's RadOuter";
 
     // Hobb's walk toward the well crosses the snare: it snaps for him once.
+    // (On his way he notices the hero and gives him the well's errand, whose
+    // lines the hero's script prints too.)
     const std::vector<Received> walked = Frames(120);
-    EXPECT_EQ(PrintedStrings(walked),
-              (std::vector<std::vector<std::string>>{{"a snare snaps shut "}}));
+    const std::vector<std::vector<std::string>> printed = PrintedStrings(walked);
+    EXPECT_EQ(
+        std::count(printed.begin(), printed.end(), std::vector<std::string>{"a snare snaps shut "}),
+        1);
 
     // The hero's body (kind 1), standing where the snare lies, as the hero's
     // world object registers it in the yard.
