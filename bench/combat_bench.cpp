@@ -9,6 +9,10 @@
 //                   enemies: every tick they also turn, close in, strike and
 //                   take their blows (their health is set back now and then,
 //                   outside the timing, so the fights go on)
+//   .../NoRays      the same with the perception's line-of-sight rays off
+//                   (the stand-in engine answers each ray by testing every
+//                   object of the world, so with rays the engine's share
+//                   grows with the square of N)
 //   Touch/N         the comparator: a plain loop over the same N character
 //                   records that reads their health, position and enemy and
 //                   writes one field, the floor of any per-tick pass
@@ -204,10 +208,15 @@ private:
     std::vector<DbCharacter*> crowd_;
 };
 
-void Tick(benchmark::State& state, bool combat) {
+void Tick(benchmark::State& state, bool combat, bool rays = true) {
     const int n = static_cast<int>(state.range(0));
     World& world = World::Get();
     world.Ensure(n, combat);
+    // Without rays the perception tests no line of sight: what is left is the
+    // module's own work (the stand-in engine answers a ray by testing every
+    // object of the world).
+    for (DbCharacter* c : world.Crowd())
+        GetCombatBrain(*c).rayChecks = rays ? 3 : 0;
     int ticks = 0;
     for (auto _ : state) {
         world.Frames(1);
@@ -230,6 +239,12 @@ void TickIdle(benchmark::State& state) {
 }
 void TickCombat(benchmark::State& state) {
     Tick(state, true);
+}
+void TickIdleNoRays(benchmark::State& state) {
+    Tick(state, false, false);
+}
+void TickCombatNoRays(benchmark::State& state) {
+    Tick(state, true, false);
 }
 
 // The comparator: the same number of character records, each read and one
@@ -256,4 +271,6 @@ void Touch(benchmark::State& state) {
 
 BENCHMARK(TickIdle)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Touch)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TickIdleNoRays)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(TickCombat)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(TickCombatNoRays)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
