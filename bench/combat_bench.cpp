@@ -77,12 +77,17 @@ public:
 
     // The yard with n generated characters, idle or in combat pairs; the
     // game is started afresh when the mode changes or fewer are wanted.
-    void Ensure(int n, bool combat) {
+    void Ensure(int n, bool combat, bool rays) {
         if (started_ && (combat != combat_ || n < static_cast<int>(crowd_.size()))) Restart();
         if (!started_) Start();
         combat_ = combat;
         while (static_cast<int>(crowd_.size()) < n)
             AddOne();
+        // Without rays the perception tests no line of sight: what is left is
+        // the module's own work (the stand-in engine answers a ray by testing
+        // every object of the world).
+        for (DbCharacter* c : crowd_)
+            GetCombatBrain(*c).rayChecks = rays ? 3 : 0;
         // Settle: the newcomers are shown, perceive and pick their foes.
         Frames(3);
     }
@@ -211,12 +216,7 @@ private:
 void Tick(benchmark::State& state, bool combat, bool rays = true) {
     const int n = static_cast<int>(state.range(0));
     World& world = World::Get();
-    world.Ensure(n, combat);
-    // Without rays the perception tests no line of sight: what is left is the
-    // module's own work (the stand-in engine answers a ray by testing every
-    // object of the world).
-    for (DbCharacter* c : world.Crowd())
-        GetCombatBrain(*c).rayChecks = rays ? 3 : 0;
+    world.Ensure(n, combat, rays);
     int ticks = 0;
     for (auto _ : state) {
         world.Frames(1);
@@ -253,7 +253,7 @@ void Touch(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     World& world = World::Get();
     // The characters already made serve (their number only grows here).
-    if (static_cast<int>(world.Crowd().size()) < n) world.Ensure(n, false);
+    if (static_cast<int>(world.Crowd().size()) < n) world.Ensure(n, false, false);
     const std::vector<DbCharacter*>& crowd = world.Crowd();
     for (auto _ : state) {
         float sum = 0.0f;
