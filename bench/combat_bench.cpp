@@ -269,8 +269,18 @@ void Touch(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(TickIdle)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(Touch)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(TickIdleNoRays)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(TickCombat)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(TickCombatNoRays)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+// 5,000 characters only when DUSKWOLD_BENCH_MAX_CHARACTERS allows them: the stand-in
+// engine takes minutes to build and settle a yard that full.
+void Sizes(benchmark::internal::Benchmark* b) {
+    const char* text = std::getenv("DUSKWOLD_BENCH_MAX_CHARACTERS");
+    const long most = text ? std::strtol(text, nullptr, 10) : 1000;
+    for (int n : {100, 1000, 5000}) {
+        if (n <= most) b->Arg(n);
+    }
+}
+
+BENCHMARK(TickIdle)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(Touch)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TickIdleNoRays)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(TickCombat)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(TickCombatNoRays)->Apply(Sizes)->Unit(benchmark::kMillisecond);
