@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "characters/action_protocol.h"
 #include "characters/brain_links.h"
@@ -10,9 +11,12 @@
 #include "characters/strike_resolution.h"
 #include "database/db_action.h"
 #include "foundation/log.h"
+#include "foundation/random.h"
 #include "rules/game_services.h"
 #include "rules/rules_constants.h"
 #include "world/character_hooks.h"
+#include "world/pipe_player.h"
+#include "world/record_proxy.h"
 
 namespace {
 
@@ -238,6 +242,33 @@ bool CombatBrain::CancelIfBusy() {
     return travelling != 0 && CancelActions(true);
 }
 
+bool CombatBrain::EndDefence() {
+    if (runningPriority != kPriorityDefend) return false;
+    auto* body = dynamic_cast<world::CharacterLevel*>(owner->GetProxy());
+    if (!body) return false;
+    const float share =
+        static_cast<float>(Random()) / static_cast<float>(kRandomMax) * owner->Fluidity * 0.01f;
+    bool found = false;
+    // Cutting an action short may end it and take it off the queue; the
+    // roots are gathered (and held) first.
+    std::vector<PipeAction*> roots;
+    for (int32_t i = 0; i < body->Count(); ++i) {
+        if (PipeAction* root = body->RootAt(i)) {
+            root->AddRef();
+            roots.push_back(root);
+        }
+    }
+    for (PipeAction* root : roots) {
+        if (root->acts.IndexOf(AtomOf<"defended">()) >= 0) {
+            root->acts = AtomArray();
+            body->Terminate(root, AtomOf<"Termination">(), share);
+            found = true;
+        }
+        root->Release();
+    }
+    return found;
+}
+
 ActionRequestArray CombatBrain::ExpandRequest(ActionRequest request) {
     ActionRequestArray plan;
     bool noted = false;
@@ -293,6 +324,7 @@ void InstallBrainRequests() {
         return brain.RequestRecovery(reaction);
     };
     strikes.applyPlayerCommands = [](CombatBrain& brain) { brain.ApplyPlayerCommands(); };
+    strikes.endDefence = [](CombatBrain& brain) { return brain.EndDefence(); };
     // The world object's engine update turns the character toward its enemy.
     GetCharacterProxyHooks().faceEnemy = [](DbCharacter& character) {
         GetCombatBrain(character).FaceEnemy();

@@ -125,6 +125,19 @@ bool EnqueueAction(DbCharacter& character, PipeAction* node, int32_t flags) {
     return body->Enqueue(node, flags);
 }
 
+// A place on a world object: a character's world object offers the sockets
+// of its model; every other world object refuses, with a zero placement.
+bool SelectPlace(PlacedProxy* object, Atom kind, Atom name, int32_t extra, Vec3& position,
+                 Vec3& orientation) {
+    position = Vec3();
+    orientation = Vec3();
+    auto* body = dynamic_cast<CharacterProxy*>(object);
+    if (!body || kind != AtomOf<"socket">() || !body->FindSpot(kind, name, extra)) return false;
+    position = body->GetSpotPosition();
+    orientation = body->GetSpotOrientation();
+    return true;
+}
+
 // The brain's road to the character's world object and its action queue, and
 // to the character's clip rolls.
 void InstallBrainLinks() {
@@ -161,6 +174,7 @@ void InstallBrainLinks() {
         world::CharacterLevel* body = BodyOf(character);
         return body ? body->TurnOffset() : Vec3();
     };
+    links.selectPlace = &SelectPlace;
     links.rollStrikeClip = [](DbCharacter& character, Atom ability) {
         return RollStrikeClip(character, ability);
     };

@@ -1,5 +1,6 @@
 #include "characters/combat_brain.h"
 
+#include "characters/brain_links.h"
 #include "database/db_character.h"
 
 SchoolHand::SchoolHand() : movement(AtomOf<"MOVE">()) {}
@@ -8,6 +9,20 @@ MoveController::MoveController(CombatBrain* owner) : brain(owner), behaviour(Get
 
 CombatBrain::CombatBrain(DbCharacter* character)
     : owner(character), stance(AtomOf<"attack">()), perception(AtomOf<"none">()), motion(this) {}
+
+CombatBrain::~CombatBrain() {
+    // The owner is going: its requests are not finished, only their nodes
+    // let go.
+    BrainLinks& links = GetBrainLinks();
+    auto drop = [&links](ActionRequest& request) {
+        PipeAction* node = request.visual;
+        request.visual = nullptr;
+        if (node) links.dropReference(node);
+    };
+    drop(current);
+    for (int32_t i = 0; i < queue.Count(); ++i)
+        drop(queue[i]);
+}
 
 void CombatBrain::UpdateSenseRanges(float sense) {
     static constexpr float kBandShares[4] = {0.1f, 0.2f, 0.4f, 0.8f};

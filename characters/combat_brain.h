@@ -229,6 +229,10 @@ inline constexpr int32_t kPriorityAction = 10;
 class CombatBrain : public CharacterBrain {
 public:
     explicit CombatBrain(DbCharacter* owner);
+    // The queue nodes that the current and the waiting requests still show
+    // themselves with lose the requests' references (a character that died
+    // in the middle of a strike keeps its request to the end).
+    ~CombatBrain() override;
     CombatBrain(const CombatBrain&) = delete;
     CombatBrain& operator=(const CombatBrain&) = delete;
 
@@ -267,6 +271,11 @@ public:
     bool CancelActions(bool forced);
     // A forced cancel, only while a path move is under way.
     bool CancelIfBusy();
+    // A blow met the defence: while a defend runs, every queued action whose
+    // animation reached its "defended" mark drops its marks and is cut short
+    // ("Termination", a random share of the owner's fluidity). True when one
+    // was.
+    bool EndDefence();
 
     // The request with its prerequisite and follow-up requests, in the order
     // they run: [prerequisites..., request, follow-ups...]; empty for an

@@ -17,6 +17,7 @@
 // empties both sets and removes its "__map_" nodes.
 
 #include <cstdint>
+#include <vector>
 
 #include "database/typed_value.h"
 #include "foundation/shared_array.h"
@@ -252,6 +253,13 @@ private:
     // Set while UpdateContacts walks moved_: leaving footprints are then nulled
     // in place so that the walk's indices stay right.
     bool walkingMoved_ = false;
+    // Counts the changes of the present set (and, during the walk, of places),
+    // so that the walk knows when its index of places is out of date.
+    uint64_t presenceChanges_ = 0;
+    // The footprints moved into the moved set and those that entered while the
+    // walk runs, in order.
+    std::vector<PathFootprint*> walkMoved_;
+    std::vector<PathFootprint*> walkAdded_;
     // The names of the "__map_" nodes built at the last show.
     SharedStringArray mapNodes_;
 };

@@ -11,7 +11,10 @@
 #include "shell/wnode_mng.h"
 #undef ModelSocket
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "database/db_world.h"
 #include "foundation/log.h"
@@ -141,6 +144,99 @@ void RemoveFirst(FootprintList& list, PathFootprint* footprint) {
     if (at >= 0) list.RemoveRange(at, 1);
 }
 
+// The present footprints by where they stand: each is listed in the cells of a
+// grid (256 units a side, on x and z) that its circle's bounding square
+// covers, so that a moved footprint meets only those near it. A footprint too
+// large for a few cells, or one whose place or size is not a finite number, is
+// near everything. Answers are indices into the present list, ascending: the
+// candidates keep the list's order.
+class NearIndex {
+public:
+    void Build(const FootprintList& present) {
+        entries_.clear();
+        everywhere_.clear();
+        count_ = present.Count();
+        for (int32_t i = 0; i < count_; ++i) {
+            const PathFootprint* p = present[i];
+            if (!p) continue;
+            CellRange range;
+            if (!RangeOf(p->shape, range)) {
+                everywhere_.push_back(i);
+                continue;
+            }
+            for (int32_t x = range.x0; x <= range.x1; ++x) {
+                for (int32_t z = range.z0; z <= range.z1; ++z)
+                    entries_.push_back({Key(x, z), i});
+            }
+        }
+        std::sort(entries_.begin(), entries_.end());
+    }
+
+    // The present footprints whose cells the shape's square touches.
+    void Near(const FootprintShape& shape, std::vector<int32_t>& out) const {
+        out.clear();
+        CellRange range;
+        if (!RangeOf(shape, range)) {
+            for (int32_t i = 0; i < count_; ++i)
+                out.push_back(i);
+            return;
+        }
+        out.insert(out.end(), everywhere_.begin(), everywhere_.end());
+        for (int32_t x = range.x0; x <= range.x1; ++x) {
+            for (int32_t z = range.z0; z <= range.z1; ++z) {
+                const uint64_t key = Key(x, z);
+                auto at = std::lower_bound(entries_.begin(), entries_.end(), Entry{key, 0});
+                for (; at != entries_.end() && at->key == key; ++at)
+                    out.push_back(at->index);
+            }
+        }
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+
+private:
+    static constexpr float kCell = 256.0f;
+    // Cells a footprint may span on each axis before it counts as everywhere.
+    static constexpr int32_t kMaxSpan = 8;
+    // Beyond this many cells from the origin a place counts as everywhere.
+    static constexpr float kMaxCell = 1.0e6f;
+
+    struct CellRange {
+        int32_t x0, x1, z0, z1;
+    };
+    struct Entry {
+        uint64_t key;
+        int32_t index;
+        bool operator<(const Entry& other) const {
+            return key != other.key ? key < other.key : index < other.index;
+        }
+    };
+
+    static uint64_t Key(int32_t x, int32_t z) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
+    }
+    static bool CellOf(float v, int32_t& cell) {
+        const float c = std::floor(v / kCell);
+        if (!(c > -kMaxCell && c < kMaxCell)) return false;  // also NaN
+        cell = static_cast<int32_t>(c);
+        return true;
+    }
+    static bool RangeOf(const FootprintShape& shape, CellRange& range) {
+        const float r = shape.radius;
+        if (!(r >= 0.0f) || !std::isfinite(r)) return false;
+        const Vec3& c = shape.centre;
+        if (!CellOf(c.x - r, range.x0) || !CellOf(c.x + r, range.x1) ||
+            !CellOf(c.z - r, range.z0) || !CellOf(c.z + r, range.z1)) {
+            return false;
+        }
+        return range.x1 - range.x0 < kMaxSpan && range.z1 - range.z0 < kMaxSpan;
+    }
+
+    std::vector<Entry> entries_;
+    std::vector<int32_t> everywhere_;
+    int32_t count_ = 0;
+};
+
 // The pair (g, m) stopped touching: each side that reacts to the other hears
 // "OFF", g first.
 void TellEnded(PathFootprint& g, PathFootprint& m) {
@@ -158,11 +254,20 @@ void LocationProxy::AddPresent(WorldProxy* location, PathFootprint* footprint) {
     if (LocationProxy* old = FindBySerial(footprint->presentIn)) RemoveContacts(old, footprint);
     footprint->presentIn = self->serial_;
     *self->present_.AppendOne() = footprint;
+    ++self->presenceChanges_;
+    if (self->walkingMoved_) self->walkAdded_.push_back(footprint);
 }
 
 void LocationProxy::AddMoved(WorldProxy* location, PathFootprint* footprint) {
     LocationProxy* self = FromProxy(location);
-    if (!self || !footprint || footprint->movedIn == self->serial_) return;
+    if (!self || !footprint) return;
+    // A footprint moved while the contacts are brought up to date stands
+    // elsewhere now, whether it waits in the moved set already or not.
+    if (self->walkingMoved_) {
+        ++self->presenceChanges_;
+        self->walkMoved_.push_back(footprint);
+    }
+    if (footprint->movedIn == self->serial_) return;
     if (LocationProxy* old = FindBySerial(footprint->movedIn)) old->TakeOutOfMoved(footprint);
     footprint->movedIn = self->serial_;
     *self->moved_.AppendOne() = footprint;
@@ -172,6 +277,7 @@ void LocationProxy::TakeOutOfSets(PathFootprint* footprint) {
     if (footprint->presentIn == serial_) {
         footprint->presentIn = 0;
         RemoveFirst(present_, footprint);
+        ++presenceChanges_;
     }
     TakeOutOfMoved(footprint);
 }
@@ -219,6 +325,10 @@ void LocationProxy::UpdateContacts() {
     // walk. Handlers that keep moving objects in and out cannot hold the walk:
     // past the limit the footprints left wait for the next pass.
     const int limit = 64 * (moved_.Count() + 1);
+    NearIndex near;
+    std::vector<int32_t> nearby;
+    uint64_t builtAt = 0;
+    bool built = false;
     int i = 0;
     for (; i < moved_.Count() && i < limit; ++i) {
         PathFootprint* m = moved_[i];
@@ -238,15 +348,57 @@ void LocationProxy::UpdateContacts() {
         }
         if (m->presentIn != serial_) continue;
 
-        // The candidates to meet, before any notice changes the sets.
-        FootprintList candidates;
-        for (PathFootprint* p : present_) {
-            if (!p || p == m || p->presentIn != serial_) continue;
-            if (p->owner == m->owner || !p->active) continue;
-            if (!p->ReactsTo(*m) && !m->ReactsTo(*p)) continue;
-            if (m->contacts.IndexOf(p) >= 0) continue;
-            *candidates.AppendOne() = p;
+        // The candidates to meet, before any notice changes the sets: the
+        // present footprints near it, in the order of the present list. The
+        // index is built again once the sets or a place changed.
+        if (builtAt != presenceChanges_ || !built) {
+            near.Build(present_);
+            builtAt = presenceChanges_;
+            built = true;
         }
+        near.Near(m->shape, nearby);
+        auto mayMeet = [this, m](const PathFootprint* p) {
+            if (!p || p == m || p->presentIn != serial_) return false;
+            if (p->owner == m->owner || !p->active) return false;
+            if (!p->ReactsTo(*m) && !m->ReactsTo(*p)) return false;
+            return m->contacts.IndexOf(const_cast<PathFootprint*>(p)) < 0;
+        };
+        std::vector<PathFootprint*> candidates;
+        for (int32_t at : nearby) {
+            PathFootprint* p = at < present_.Count() ? present_[at] : nullptr;
+            if (mayMeet(p)) candidates.push_back(p);
+        }
+        // Handlers may move footprints that were present but far: those join
+        // the candidates not yet met, in the order of the present list, as they
+        // would have been among them (footprints that entered meanwhile do
+        // not).
+        const size_t movedMark = walkMoved_.size();
+        const size_t addedMark = walkAdded_.size();
+        size_t movedSeen = movedMark;
+        auto joinMoved = [&](size_t from) {
+            std::vector<PathFootprint*> rest(candidates.begin() + static_cast<ptrdiff_t>(from),
+                                             candidates.end());
+            for (size_t k = movedSeen; k < walkMoved_.size(); ++k) {
+                PathFootprint* f = walkMoved_[k];
+                if (!mayMeet(f)) continue;
+                if (std::find(walkAdded_.begin() + static_cast<ptrdiff_t>(addedMark),
+                              walkAdded_.end(), f) != walkAdded_.end()) {
+                    continue;
+                }
+                if (std::find(candidates.begin(), candidates.end(), f) != candidates.end())
+                    continue;
+                rest.push_back(f);
+            }
+            movedSeen = walkMoved_.size();
+            std::vector<std::pair<int32_t, PathFootprint*>> ordered;
+            for (PathFootprint* f : rest)
+                ordered.emplace_back(present_.IndexOf(f), f);
+            std::stable_sort(ordered.begin(), ordered.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            candidates.resize(from);
+            for (const auto& entry : ordered)
+                candidates.push_back(entry.second);
+        };
 
         // Contacts that no longer overlap end, from the last to the first.
         for (int k = m->contacts.Count() - 1; k >= 0; --k) {
@@ -263,7 +415,10 @@ void LocationProxy::UpdateContacts() {
 
         // New contacts, each checked again: a notice may have taken either
         // side out of the location or switched it off.
-        for (PathFootprint* p : candidates) {
+        for (size_t c = 0;; ++c) {
+            if (walkMoved_.size() != movedSeen) joinMoved(c);
+            if (c >= candidates.size()) break;
+            PathFootprint* p = candidates[c];
             if (m->presentIn != serial_ || !m->active) break;
             if (p->presentIn != serial_ || !p->active) continue;
             if (m->contacts.IndexOf(p) >= 0) continue;  // met already
@@ -279,6 +434,8 @@ void LocationProxy::UpdateContacts() {
         }
     }
     walkingMoved_ = false;
+    walkMoved_.clear();
+    walkAdded_.clear();
     const int handled = i < moved_.Count() ? i : moved_.Count();
     for (int k = 0; k < handled; ++k) {
         PathFootprint* m = moved_[k];
@@ -294,6 +451,7 @@ void LocationProxy::UpdateContacts() {
 void LocationProxy::ReleasePresence() {
     FootprintList present = present_;
     present_ = FootprintList();
+    ++presenceChanges_;
     for (PathFootprint* footprint : present) {
         if (footprint && footprint->presentIn == serial_) footprint->presentIn = 0;
     }

@@ -482,4 +482,28 @@ TEST_F(BrainRequests, TheCurrentRequestIsPerformedOncePerTickUntilItIsDone) {
     EXPECT_EQ(verb.finishedWith.size(), 1u);
 }
 
+// A character that goes (a dead one's strike is still current) takes no
+// queue node with it: the references its requests held are dropped, and the
+// requests are not finished.
+TEST_F(BrainRequests, ABrainThatGoesLetsGoOfItsRequestsNodes) {
+    TestAction action("ACT_SHOWN");
+    FakeNode* shown = fake_.Add(true);
+    FakeNode* waiting = fake_.Add(false);
+    shown->references = 1;
+    waiting->references = 1;
+    {
+        DbCharacter body;
+        CombatBrain& brain = GetCombatBrain(body);
+        ActionRequest current = RequestOf(&action);
+        current.visual = FakeActionQueue::Node(shown);
+        ASSERT_TRUE(brain.SetCurrentRequest(current));
+        ActionRequest queued = RequestOf(&action);
+        queued.visual = FakeActionQueue::Node(waiting);
+        *brain.queue.AppendOne() = queued;
+    }
+    EXPECT_TRUE(shown->destroyed);
+    EXPECT_TRUE(waiting->destroyed);
+    EXPECT_TRUE(action.finishedWith.empty());
+}
+
 }  // namespace

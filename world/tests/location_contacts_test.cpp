@@ -353,4 +353,37 @@ TEST_F(LocationContactsTest, TheOwnersScriptHearsTheContactWithTheOtherInDollar)
     EXPECT_EQ(a.host.GetVarAtom(A("$")), A("B"));
 }
 
+// The contacts are found among the footprints near each moved one: pairs
+// across the grid's cell borders (negative places too), one footprint large
+// enough to touch everything and one far off meet exactly the partners that
+// every pair tested against every other would give.
+TEST_F(LocationContactsTest, NearbyFootprintsMeetAsIfEveryPairWereTested) {
+    struct Place {
+        float x, z, radius;
+    } const places[] = {
+        {250.0f, 0.0f, 10.0f},    {262.0f, 0.0f, 10.0f},  {-5.0f, -5.0f, 10.0f},
+        {5.0f, 5.0f, 10.0f},      {600.0f, 40.0f, 10.0f}, {1000.0f, 0.0f, 5000.0f},
+        {1.0e9f, 0.0f, 10.0f},    {-256.0f, 0.0f, 0.0f},  {-246.0f, 0.0f, 10.0f},
+        {255.9f, 511.0f, 300.0f},
+    };
+    std::vector<std::unique_ptr<Thing>> things;
+    for (const Place& p : places) {
+        things.push_back(
+            std::make_unique<Thing>(("T" + std::to_string(things.size())).c_str(), 2, 1, 1));
+        things.back()->footprint.shape.radius = p.radius;
+        Enter(*things.back(), p.x, p.z);
+    }
+    Pass();
+    for (size_t i = 0; i < things.size(); ++i) {
+        int expected = 0;
+        for (size_t j = 0; j < things.size(); ++j) {
+            if (i != j && ShapesOverlap(things[i]->footprint.shape, things[j]->footprint.shape))
+                ++expected;
+        }
+        EXPECT_EQ(things[i]->footprint.contacts.Count(), expected) << things[i]->name;
+    }
+    EXPECT_EQ(things[6]->footprint.contacts.Count(), 0) << "the far one is alone";
+    EXPECT_EQ(things[5]->footprint.contacts.Count(), 8) << "the large one meets all but it";
+}
+
 }  // namespace

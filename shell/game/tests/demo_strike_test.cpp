@@ -10,6 +10,9 @@
 #include "shell/game/tests/demo_game.h"
 #undef ModelSocket
 
+#include <cmath>
+
+#include "characters/brain_links.h"
 #include "characters/combat_brain.h"
 #include "characters/strike_resolution.h"
 #include "database/db_action.h"
@@ -133,6 +136,64 @@ TEST_F(DemoStrike, AStrikeRequestFinishesWhenItsAnimationHasStopped) {
     EXPECT_EQ(request.routineRunning, 1) << "the animation ran to its end";
     EXPECT_EQ(request.visual, nullptr);
     EXPECT_EQ(proxy_->Count(), 0);
+}
+
+// A blow that meets Hobb's defence cuts short the defend move whose animation
+// has reached its "defended" mark; without a running defend nothing is cut.
+TEST_F(DemoStrike, ABlowEndsTheDefenceThatReachedItsMark) {
+    Begin();
+    ASSERT_NE(brain_, nullptr);
+    EXPECT_FALSE(GetStrikeLinks().endDefence(*brain_)) << "not defending";
+
+    PipeAction* defend = brain_->RequestDefend(AtomTable::Intern("strike"), 1.0f);
+    ASSERT_NE(defend, nullptr);
+    EXPECT_EQ(brain_->runningPriority, kPriorityDefend);
+    EXPECT_FALSE(GetStrikeLinks().endDefence(*brain_)) << "its animation has not reached the mark";
+    *defend->acts.AppendOne() = AtomTable::Intern("rest");
+    *defend->acts.AppendOne() = AtomTable::Intern("defended");
+    EXPECT_TRUE(GetStrikeLinks().endDefence(*brain_));
+    EXPECT_EQ(defend->acts.Count(), 0) << "its marks are dropped";
+}
+
+// Places on world objects: a character's world object offers the sockets of
+// its model (the hero's sword hand); a location offers none.
+TEST_F(DemoStrike, APlaceIsASocketOfACharactersModel) {
+    Begin();
+    auto* hero = dynamic_cast<CharacterProxy*>(
+        DbFindObject(AtomTable::Intern("CHA_00_Edrith"), 0)->GetProxy());
+    ASSERT_NE(hero, nullptr);
+    const Atom socket = AtomTable::Intern("socket");
+    Vec3 position(1.0f, 2.0f, 3.0f);
+    Vec3 orientation(4.0f, 5.0f, 6.0f);
+    BrainLinks& links = GetBrainLinks();
+    ASSERT_TRUE(
+        links.selectPlace(hero, socket, AtomTable::Intern("weapon"), 0, position, orientation));
+    // The right hand, about 150 units up, within an arm's reach of him.
+    const Vec3 at = hero->position;
+    EXPECT_GT(position.y, at.y + 100.0f);
+    EXPECT_LT(std::fabs(position.x - at.x) + std::fabs(position.z - at.z), 120.0f);
+
+    struct Case {
+        const char* what;
+        PlacedProxy* object;
+        const char* kind;
+        const char* name;
+    } const cases[] = {
+        {"a socket the model lacks", hero, "socket", "tail"},
+        {"another kind of place", hero, "spot", "weapon"},
+        {"a model without sockets", proxy_, "socket", "weapon"},
+        {"the location", hero->GetLocation(), "socket", "weapon"},
+        {"no object", nullptr, "socket", "weapon"},
+    };
+    for (const Case& c : cases) {
+        position = Vec3(1.0f, 2.0f, 3.0f);
+        orientation = Vec3(4.0f, 5.0f, 6.0f);
+        EXPECT_FALSE(links.selectPlace(c.object, AtomTable::Intern(c.kind),
+                                       AtomTable::Intern(c.name), 0, position, orientation))
+            << c.what;
+        EXPECT_EQ(position.x, 0.0f) << c.what;
+        EXPECT_EQ(orientation.y, 0.0f) << c.what;
+    }
 }
 
 }  // namespace

@@ -40,10 +40,6 @@ const std::vector<std::string> kStillEmpty = {
     "CharacterQueryServices::isHeadingFree",
     "CharacterQueryServices::proxyHeading",
     "CharacterQueryServices::resolvePath",
-    // What the combat brain asks of places and of the request makers.
-    "BrainLinks::selectPlace",
-    // What the strikes ask of the combat brain's per-tick behaviour.
-    "StrikeLinks::endDefence",
 };
 
 class Seams : public GameTest {};

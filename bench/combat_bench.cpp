@@ -1,0 +1,286 @@
+// One game tick of a location full of characters: the demo game in the stand-in
+// engine, its module linked into this program, and N generated characters (new
+// instances of the demo's grey wolf) standing in the yard on a grid 150 units
+// apart, each noticing its neighbours within 250 units.
+//
+//   Tick/idle/N     the wolves stand among each other (free monsters are
+//                   friends): every tick perceives, thinks and steps them
+//   Tick/combat/N   the wolves stand in pairs that are each other's forced
+//                   enemies: every tick they also turn, close in, strike and
+//                   take their blows (their health is set back now and then,
+//                   outside the timing, so the fights go on)
+//   .../NoRays      the same with the perception's line-of-sight rays off
+//                   (the stand-in engine answers each ray by testing every
+//                   object of the world, so with rays the engine's share
+//                   grows with the square of N)
+//   Touch/N         the comparator: a plain loop over the same N character
+//                   records that reads their health, position and enemy and
+//                   writes one field, the floor of any per-tick pass
+//
+// Each Tick iteration is one engine frame of 0.1 s with the client's poll; the
+// summary prints the time of a tick, its ratio to the comparator and the time
+// per character against 100 characters.
+//
+// The demo game folder comes from the same build (build/bench/demo/game); the
+// program copies it into a temporary folder and works there.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "characters/combat_brain.h"
+#include "database/db_character.h"
+#include "database/db_ops.h"
+#include "database/db_world.h"
+#include "foundation/random.h"
+#include "platform/client/engine_client_host.h"
+#include "platform/client/game_client.h"
+#include "platform/engine/engine.h"
+#include "shell/game/game_session.h"
+#include "shell/module_entry.h"
+#include "world/placed_proxy.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr float kSpacing = 150.0f;
+// Ticks of combat after which the fighters' health is set back.
+constexpr int kHealEvery = 50;
+
+[[noreturn]] void Fail(const std::string& text) {
+    std::fprintf(stderr, "combat_bench: %s\n", text.c_str());
+    std::exit(1);
+}
+
+fs::path BuildFolder() {
+    std::error_code error;
+    // build/<preset>/bench/combat_bench
+    return fs::read_symlink("/proc/self/exe", error).parent_path().parent_path();
+}
+
+// The demo game in the engine, with its client; the yard and the generated
+// characters in it.
+class World {
+public:
+    static World& Get() {
+        static World world;
+        return world;
+    }
+
+    // The yard with n generated characters, idle or in combat pairs; the
+    // game is started afresh when the mode changes or fewer are wanted.
+    void Ensure(int n, bool combat, bool rays) {
+        if (started_ && (combat != combat_ || n < static_cast<int>(crowd_.size()))) Restart();
+        if (!started_) Start();
+        combat_ = combat;
+        while (static_cast<int>(crowd_.size()) < n)
+            AddOne();
+        // Without rays the perception tests no line of sight: what is left is
+        // the module's own work (the stand-in engine answers a ray by testing
+        // every object of the world).
+        for (DbCharacter* c : crowd_)
+            GetCombatBrain(*c).rayChecks = rays ? 3 : 0;
+        // Settle: the newcomers are shown, perceive and pick their foes.
+        Frames(3);
+    }
+
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            engine_.RunFrame(0.1f);
+            Poll();
+        }
+    }
+
+    void Heal() {
+        for (DbCharacter* c : crowd_) {
+            if (c->IsDead == 0) c->Health = 100.0f;
+        }
+    }
+
+    const std::vector<DbCharacter*>& Crowd() const { return crowd_; }
+
+private:
+    World() {
+        const fs::path source = BuildFolder() / "demo" / "game";
+        if (!fs::exists(source / "database" / "duskwold.hxf"))
+            Fail("no demo game at " + source.string() + " (build the bench preset first)");
+        folder_ = fs::temp_directory_path() /
+                  ("duskwold_combat_bench_" + std::to_string(static_cast<long>(getpid())));
+        std::error_code error;
+        fs::remove_all(folder_, error);
+        fs::copy(source, folder_, fs::copy_options::recursive, error);
+        if (error) Fail("cannot copy the demo game: " + error.message());
+        fs::current_path(folder_);
+        engine_.Files().AddRoot(folder_.string());
+        engine_.AttachModule(ObjectDLLSetup, SetMasterDatabase);
+        engine_.GetServer().SetWorldEntryListener([this](EngineClient) { ++entries_; });
+    }
+    ~World() {
+        if (started_) Stop();
+        std::error_code error;
+        fs::current_path(fs::temp_directory_path(), error);
+        fs::remove_all(folder_, error);
+    }
+
+    void Start() {
+        SeedRandom(1);
+        std::error_code error;
+        fs::remove_all("Users/demo/Save", error);
+        fs::create_directories("Users/demo/Save", error);
+        if (engine_.InitializeServer() != 0) Fail("the server did not start");
+        client_ = engine_.ConnectClient();
+        host_ = std::make_unique<platform::client::EngineClientHost>(engine_, client_);
+        gameClient_ = std::make_unique<platform::client::GameClient>(*host_);
+        Poll();
+        for (int i = 0; i < 20 && GameSession::Instance().State() != kSessionRunning; ++i)
+            Frames(1);
+        if (GameSession::Instance().State() != kSessionRunning) Fail("the game does not run");
+        DbObject* hero = DbFindObject(AtomTable::Intern(kPlayerRecordId), 0);
+        yard_ =
+            hero ? dynamic_cast<DbLocation*>(static_cast<DbCharacter*>(hero)->Location) : nullptr;
+        if (!yard_) Fail("no yard");
+        started_ = true;
+    }
+
+    void Stop() {
+        engine_.DisconnectClient(client_);
+        engine_.TerminateServer();
+        gameClient_.reset();
+        host_.reset();
+        crowd_.clear();
+        started_ = false;
+    }
+
+    void Restart() {
+        Stop();
+        Start();
+    }
+
+    void Poll() {
+        for (; entries_ > 0; --entries_)
+            host_->NoteWorldEntered();
+        gameClient_->Poll();
+    }
+
+    // One more wolf. They stand in pairs 90 units apart, facing each other,
+    // the pairs on a grid 150 units apart south of the yard; in combat the two
+    // of a pair are each other's forced enemies.
+    void AddOne() {
+        DbObject* made = DbCreateInstance(AtomTable::Intern("CHA_02_Wolf"), 0, 0);
+        auto* wolf = dynamic_cast<DbCharacter*>(made);
+        if (!wolf) Fail("no wolf made");
+        const int index = static_cast<int>(crowd_.size());
+        const int pair = index / 2;
+        const bool second = index % 2 == 1;
+        constexpr int kSide = 50;
+        const float x = static_cast<float>(pair % kSide - kSide / 2) * kSpacing;
+        const float z =
+            -400.0f - static_cast<float>(pair / kSide) * kSpacing - (second ? 90.0f : 0.0f);
+        wolf->Location = yard_;
+        *yard_->Characters.AppendOne() = wolf;
+        if (combat_ && second) {
+            DbCharacter* other = crowd_.back();
+            *wolf->ForcedEnemy.AppendOne() = other;
+            *other->ForcedEnemy.AppendOne() = wolf;
+        }
+        wolf->ShowProxy(true);
+        auto* body = dynamic_cast<PlacedProxy*>(wolf->GetProxy());
+        if (!body) Fail("the wolf has no world object");
+        body->position = Vec3(x, 0.0f, z);
+        body->orientation = Vec3(0.0f, second ? 0.0f : 180.0f, 0.0f);
+        body->ApplyPlacement();
+        // Its script would bring it in from the fields; it stands here.
+        crowd_.push_back(wolf);
+    }
+
+    platform::engine::Engine engine_;
+    fs::path folder_;
+    EngineClient client_ = 0;
+    std::unique_ptr<platform::client::EngineClientHost> host_;
+    std::unique_ptr<platform::client::GameClient> gameClient_;
+    int entries_ = 0;
+    bool started_ = false;
+    bool combat_ = false;
+    DbLocation* yard_ = nullptr;
+    std::vector<DbCharacter*> crowd_;
+};
+
+void Tick(benchmark::State& state, bool combat, bool rays = true) {
+    const int n = static_cast<int>(state.range(0));
+    World& world = World::Get();
+    world.Ensure(n, combat, rays);
+    int ticks = 0;
+    for (auto _ : state) {
+        world.Frames(1);
+        if (combat && ++ticks % kHealEvery == 0) {
+            state.PauseTiming();
+            world.Heal();
+            state.ResumeTiming();
+        }
+    }
+    int fighting = 0;
+    for (DbCharacter* c : world.Crowd()) {
+        if (c->IsDead == 0 && GetCombatBrain(*c).inCombat != 0) ++fighting;
+    }
+    state.counters["in_combat"] = fighting;
+    state.SetLabel(combat ? "combat" : "idle");
+}
+
+void TickIdle(benchmark::State& state) {
+    Tick(state, false);
+}
+void TickCombat(benchmark::State& state) {
+    Tick(state, true);
+}
+void TickIdleNoRays(benchmark::State& state) {
+    Tick(state, false, false);
+}
+void TickCombatNoRays(benchmark::State& state) {
+    Tick(state, true, false);
+}
+
+// The comparator: the same number of character records, each read and one
+// field written, as any per-tick pass over them must at least.
+void Touch(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    World& world = World::Get();
+    // The characters already made serve (their number only grows here).
+    if (static_cast<int>(world.Crowd().size()) < n) world.Ensure(n, false, false);
+    const std::vector<DbCharacter*>& crowd = world.Crowd();
+    for (auto _ : state) {
+        float sum = 0.0f;
+        for (int i = 0; i < n; ++i) {
+            DbCharacter* c = crowd[static_cast<size_t>(i)];
+            const auto* body = static_cast<const PlacedProxy*>(c->GetProxy());
+            sum += c->Health + (body ? body->position.x : 0.0f) + (c->Enemy ? 1.0f : 0.0f);
+            c->Illumination = sum;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+}  // namespace
+
+// 5,000 characters only when DUSKWOLD_BENCH_MAX_CHARACTERS allows them: the stand-in
+// engine takes minutes to build and settle a yard that full.
+void Sizes(benchmark::internal::Benchmark* b) {
+    const char* text = std::getenv("DUSKWOLD_BENCH_MAX_CHARACTERS");
+    const long most = text ? std::strtol(text, nullptr, 10) : 1000;
+    for (int n : {100, 1000, 5000}) {
+        if (n <= most) b->Arg(n);
+    }
+}
+
+BENCHMARK(TickIdle)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(Touch)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TickIdleNoRays)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(TickCombat)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(TickCombatNoRays)->Apply(Sizes)->Unit(benchmark::kMillisecond);
