@@ -41,6 +41,9 @@ const std::vector<std::string> kStillEmpty = {
     "CharacterQueryServices::queueAbility",
     "CharacterQueryServices::proxyHeading",
     "CharacterQueryServices::resolvePath",
+    // World linking's move of the players into the start location waits for
+    // the characters' travel.
+    "GameServices::travel",
     // What the character records ask of the combat brain's behaviour and
     // their world objects.
     "CharacterLinks::takeQueuedRequest",
