@@ -331,8 +331,11 @@ void GameEpisodes::LinkWorld(DbGame& game, DbObject* episode) {
         if (IsKind(shop, "shop")) shop->OnNewDay();
     }
 
-    // 16. Every location's props, exits and events take their spots.
+    // 16. Every location's props, exits and events take their spots. An exit
+    //     or event finds its location by the lists that hold it: indexed once
+    //     for the whole placement.
     const Atom defaultSpot = Intern("default");
+    const world::ListingIndexScope listings;
     for (DbObject* location : ListOf(episode, "Locations")) {
         if (!IsFamily(location, "location")) continue;
         for (DbObject* prop : ListOf(location, "Props")) {
