@@ -152,7 +152,7 @@ void DbRoot::ForgetRecord(DbObject* record) {
     }
 }
 
-void RemoveRecordsIn(RecordArray& list, const std::unordered_set<const DbObject*>& going) {
+void RemoveRecordsIn(RecordArray& list, const std::unordered_set<DbObject*>& going) {
     int kept = 0;
     const int n = list.Count();
     for (int i = 0; i < n; ++i) {
@@ -161,7 +161,7 @@ void RemoveRecordsIn(RecordArray& list, const std::unordered_set<const DbObject*
     if (kept < n) list.Resize(kept);
 }
 
-void DbRoot::ForgetRecords(const std::unordered_set<const DbObject*>& going) {
+void DbRoot::ForgetRecords(const std::unordered_set<DbObject*>& going) {
     if (going.empty()) return;
     RemoveRecordsIn(dependents_, going);
     const int32_t n = GetFieldCount();

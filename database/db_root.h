@@ -55,8 +55,9 @@ public:
     virtual void ForgetRecord(DbObject* record);
     // ForgetRecord of every record of the set, in one walk over the fields
     // (the destroy queue's flush tells every live record about all the
-    // records going together).
-    virtual void ForgetRecords(const std::unordered_set<const DbObject*>& going);
+    // records going together). A class that forgets more than its fields
+    // overrides both.
+    virtual void ForgetRecords(const std::unordered_set<DbObject*>& going);
     // The size in bytes of the object.
     virtual int32_t BaseSize() const;
     // The record body in an archive record: int32 flags (bit 0 flag A, bit 1
@@ -243,7 +244,7 @@ ScriptAnswerCells& GetScriptAnswerCells();
 // answer the record itself on a match).
 // Takes every element that is in the set out of the list (in the list's own
 // block, as RemoveRange does), keeping the order of the others.
-void RemoveRecordsIn(RecordArray& list, const std::unordered_set<const DbObject*>& going);
+void RemoveRecordsIn(RecordArray& list, const std::unordered_set<DbObject*>& going);
 
 bool IsCharacter(ObjectPtr record);
 bool IsItem(ObjectPtr record);
