@@ -53,6 +53,9 @@ using platform::client::Received;
 namespace {
 
 constexpr int kGeneratedRecords = 50000;
+// The episode the generated game plays: every generated location and
+// character is in it, so linking makes them all live records.
+const char kGeneratedEpisode[] = "GEN_EPI";
 constexpr float kFrameTime = 0.1f;
 // Frames a start, a load or a location change may take before the benchmark
 // gives up on it.
@@ -124,6 +127,12 @@ private:
             Fail("cannot write the generated record sources");
         }
         content += GenerateRecordSources(count);
+        // The game plays an episode of the whole generated world.
+        const std::string episode =
+            GenerateEpisodeSource(count, kGeneratedEpisode, "LOC_Mossgate", "EXT_MillDoor");
+        WriteFile(sources / "generated_episode.hxm", episode);
+        content += episode;
+        SetStartEpisode(kGeneratedEpisode);
         const fs::path dbtool = BuildFolder() / "tools" / "dbtool" / "dbtool";
         content += bench::ReadWholeFile(dbtool);
         const fs::path packed = BuildFolder() / "bench" / "game_bench_packed" /
@@ -148,6 +157,25 @@ private:
         for (const char* name : {"duskwold.hxf", "duskwold.hxs"}) {
             fs::copy_file(packed / name, database / name, fs::copy_options::overwrite_existing);
         }
+    }
+
+    // The user's server settings start the episode.
+    void SetStartEpisode(const char* episode) {
+        const fs::path settings = Game() / "Users" / "demo" / "server.hxm";
+        std::string text = bench::ReadWholeFile(settings);
+        const std::string entry = "Episode = EPI_TRAINING";
+        const size_t at = text.find(entry);
+        if (at == std::string::npos) Fail("no start episode in " + settings.string());
+        text.replace(at, entry.size(), std::string("Episode = ") + episode);
+        WriteFile(settings, text);
+    }
+
+    static void WriteFile(const fs::path& path, const std::string& text) {
+        FILE* file = std::fopen(path.c_str(), "wb");
+        if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+            Fail("cannot write " + path.string());
+        }
+        std::fclose(file);
     }
 
     fs::path root_;

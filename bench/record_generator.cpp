@@ -278,6 +278,29 @@ bool WriteRecordSources(const std::string& folder, int count, uint32_t seed) {
     return true;
 }
 
+std::string GenerateEpisodeSource(int count, const std::string& id,
+                                  const std::string& startLocation, const std::string& startExit) {
+    Block episode;
+    episode.kind = "episode";
+    episode.id = id;
+    std::vector<std::string> locations = {startLocation};
+    std::vector<std::string> characters;
+    // The blocks' values do not matter here, only which exist: the seed is
+    // any.
+    for (const Block& block : Generator(count, 1).Blocks()) {
+        if (block.kind == "location") locations.push_back(block.id);
+        if (block.kind == "character" || block.kind == "monster") characters.push_back(block.id);
+    }
+    episode.entries.push_back(Entry{"INTEGER", "TimeLimit", {"30"}});
+    episode.entries.push_back(Entry{"REFERENCES", "HomeLocations", {startLocation}});
+    episode.entries.push_back(Entry{"REFERENCES", "Locations", std::move(locations)});
+    episode.entries.push_back(Entry{"REFERENCES", "Characters", std::move(characters)});
+    episode.entries.push_back(Entry{"ATOM", "StartingExit", {startExit}});
+    std::string out = "; A generated episode for the benchmarks.\n\n";
+    AppendSource(episode, out);
+    return out;
+}
+
 std::string GenerateRecordJson(int count, uint32_t seed) {
     std::string out = "[";
     bool firstBlock = true;

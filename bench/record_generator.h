@@ -24,6 +24,15 @@ std::string GenerateRecordSources(int count, uint32_t seed = 1);
 // generated_world.hxm. False when a file cannot be written.
 bool WriteRecordSources(const std::string& folder, int count, uint32_t seed = 1);
 
+// An episode that plays the generated world: one block of kind "episode"
+// named `id` whose Locations are the start location followed by every
+// generated location, whose Characters are every generated character (both
+// in block order), with the start location as its only home and `startExit`
+// as its StartingExit. Linking it makes every generated location, character,
+// weapon and exit a live record of the game.
+std::string GenerateEpisodeSource(int count, const std::string& id,
+                                  const std::string& startLocation, const std::string& startExit);
+
 // The same blocks as JSON, for the parsers the benchmarks compare with:
 //   [{"kind": "monster", "id": "GEN_CHA_000001",
 //     "entries": [{"type": "FLOAT", "name": "Strength", "values": [12.5]}, ...]},

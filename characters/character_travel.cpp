@@ -14,6 +14,7 @@
 #include "database/script_query.h"
 #include "foundation/random_int.h"
 #include "rules/event_commands.h"
+#include "rules/game_services.h"
 #include "rules/game_episode.h"
 #include "rules/logic_lists.h"
 #include "world/placed_proxy.h"
@@ -226,6 +227,11 @@ void InstallCharacterTravel() {
     };
     GetCharacterQueryServices().updateWaypointRole = [](DbCharacter* character, int32_t fireGo) {
         if (character) CharacterTravel::UpdateWaypointRole(*character, fireGo != 0);
+    };
+    // World linking moves the players into the start location by their own
+    // travel operation.
+    GetGameServices().travel = [](DbObject* character, DbObject* location) {
+        if (character) character->Use(location);
     };
     CommandLinks& commands = GetCommandLinks();
     commands.setQuestRole = [](DbCharacter* character, Atom role, DbObject* target) {

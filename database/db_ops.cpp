@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <unordered_set>
+#include <vector>
 
 #include "database/archive.h"
 #include "database/db_registry.h"
@@ -15,8 +16,10 @@ namespace {
 
 // The destroy queue: each record at most once (only a record that is not yet
 // dead is queued, and queuing marks it dead).
-RecordArray& Queue() {
-    static RecordArray queue;
+// A std::vector: a flush may follow thousands of destructions, queued one by
+// one.
+std::vector<DbObject*>& Queue() {
+    static std::vector<DbObject*> queue;
     return queue;
 }
 
@@ -27,13 +30,18 @@ bool Dead(const DbRoot* record) {
 // Every registered record that passes the test, in record-table order.
 template <typename Test>
 RecordArray Collect(bool includeDead, Test test) {
-    RecordArray out;
+    // Gathered first and the array sized once: appending one by one would copy
+    // the array at every granule.
+    std::vector<DbObject*> found;
     const int32_t n = DbRegistry::RecordCount();
     for (int32_t i = 0; i < n; ++i) {
         DbObject* record = DbRegistry::RecordAt(i);
         if (!record || (!includeDead && Dead(record))) continue;
-        if (test(record)) *out.AppendOne() = record;
+        if (test(record)) found.push_back(record);
     }
+    RecordArray out(static_cast<int>(found.size()));
+    for (size_t i = 0; i < found.size(); ++i)
+        out[static_cast<int>(i)] = found[i];
     return out;
 }
 
@@ -101,35 +109,50 @@ bool DbDestroyObject(Atom id, int32_t number) {
     if (Dead(record)) return true;
     record->Reset();
     record->SetDead(true);
-    *Queue().AppendOne() = record;
+    Queue().push_back(record);
     return true;
 }
 
 void DbFlushDestroyQueue() {
-    RecordArray& queue = Queue();
-    // Both lengths are read again at every step: forgetting a record may queue
-    // further records, which this same pass removes after the others.
-    for (int i = 0; i < queue.Count(); ++i) {
-        DbObject* going = queue[i];
+    std::vector<DbObject*>& queue = Queue();
+    // In batches: the records queued so far go together. Every live record
+    // forgets the whole batch in one walk over its fields, then the batch
+    // leaves the registry, so a flush costs one walk of the database per
+    // batch rather than per queued record. Forgetting or removing may queue
+    // further records; they form the next batch of this same flush.
+    size_t done = 0;
+    while (done < queue.size()) {
+        const size_t end = queue.size();
+        RecordArray batch(static_cast<int>(end - done));
+        std::unordered_set<DbObject*> going;
+        for (size_t i = done; i < end; ++i) {
+            batch[static_cast<int>(i - done)] = queue[i];
+            going.insert(queue[i]);
+        }
         for (int32_t r = 0; r < DbRegistry::RecordCount(); ++r) {
             DbObject* record = DbRegistry::RecordAt(r);
-            if (record && !Dead(record)) record->ForgetRecord(going);
+            if (record && !Dead(record)) record->ForgetRecords(going);
         }
-        // A registry reset meanwhile has deleted the record and emptied the queue.
-        if (i >= queue.Count() || queue[i] != going) break;
-        DbRegistry::Remove(going->Id(), going->Number());
+        // A registry reset meanwhile has deleted the records and emptied the queue.
+        if (queue.size() < end) break;
+        DbRegistry::RemoveRecords(batch);
+        done = end;
     }
-    queue.Release();
+    queue.clear();
+    queue.shrink_to_fit();
 }
 
 RecordArray DbDestroyQueue() {
-    RecordArray copy = Queue();
-    copy.MakeUnique();
+    const std::vector<DbObject*>& queue = Queue();
+    RecordArray copy(static_cast<int>(queue.size()));
+    for (size_t i = 0; i < queue.size(); ++i)
+        copy[static_cast<int>(i)] = queue[i];
     return copy;
 }
 
 void DbClearDestroyQueue() {
-    Queue().Release();
+    Queue().clear();
+    Queue().shrink_to_fit();
 }
 
 int32_t DbObjectCount() {
@@ -146,8 +169,54 @@ ScriptRoutineThread* DbStartRoutine(DbObject* record, Atom key) {
     return thread;
 }
 
+namespace {
+
+// The records that the resets of a load destroyed: out of the registry at
+// once, forgotten by the live records and deleted together when the load ends
+// (one walk of the database for all of them, not one per loaded record).
+class LoadDestroyed {
+public:
+    LoadDestroyed() = default;
+    LoadDestroyed(const LoadDestroyed&) = delete;
+    LoadDestroyed& operator=(const LoadDestroyed&) = delete;
+    ~LoadDestroyed() { Finish(); }
+
+    // Takes the destroy queue's records out of the registry.
+    void DetachQueued() {
+        std::vector<DbObject*>& queue = Queue();
+        if (queue.empty()) return;
+        RecordArray queued(static_cast<int>(queue.size()));
+        for (size_t i = 0; i < queue.size(); ++i)
+            queued[static_cast<int>(i)] = queue[i];
+        queue.clear();
+        const RecordArray detached = DbRegistry::DetachRecords(queued);
+        for (DbObject* record : detached)
+            detached_.push_back(record);
+    }
+
+    void Finish() {
+        if (detached_.empty()) return;
+        const std::unordered_set<DbObject*> going(detached_.begin(), detached_.end());
+        for (int32_t r = 0; r < DbRegistry::RecordCount(); ++r) {
+            DbObject* record = DbRegistry::RecordAt(r);
+            if (record && !Dead(record)) record->ForgetRecords(going);
+        }
+        RecordArray detached(static_cast<int>(detached_.size()));
+        for (size_t i = 0; i < detached_.size(); ++i)
+            detached[static_cast<int>(i)] = detached_[i];
+        detached_.clear();
+        DbRegistry::DeleteDetached(detached);
+    }
+
+private:
+    std::vector<DbObject*> detached_;
+};
+
+}  // namespace
+
 bool DbLoadObjects(Archive& archive) {
     DbRegistry::Reset();
+    LoadDestroyed destroyed;
     ArchiveRecord header;
     while (archive.BeginRecord(header)) {
         DbObject* record = DbFindOrCreate(ObjectHandle(header.id, header.number));
@@ -158,7 +227,7 @@ bool DbLoadObjects(Archive& archive) {
         // made anew instead of found dead.
         if (record) {
             record->Reset();
-            if (DbDestroyQueue().Count() > 0) DbFlushDestroyQueue();
+            destroyed.DetachQueued();
         }
         if (record && !record->Load(archive, false)) {
             CurrentLog->Printf("DbLoadObjects error: the body of %s.%d does not load.",

@@ -1,7 +1,10 @@
 #include "database/db_registry.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "database/archive.h"
@@ -22,7 +25,9 @@ using IndexBucket = SharedArray<int32_t, 16>;
 // their places in the record table, so that removing a record leaves every
 // other bucket as it is.
 using RecordBucket = SharedArray<DbObject*, 16>;
-using RecordTable = SharedArray<DbObject*, 8>;
+// Every live record in the order made. A std::vector, since records join one
+// at a time and a granule array would copy the whole table at every granule.
+using RecordTable = std::vector<DbObject*>;
 
 constexpr uint32_t kBucketMask = DbRegistry::kBucketCount - 1;
 
@@ -64,8 +69,8 @@ struct RegistryTables {
     int32_t templateObjects = 0;
 
     ~RegistryTables() {
-        for (int i = 0; i < records.Count(); ++i)
-            delete records[i];
+        for (DbObject* record : records)
+            delete record;
         for (int i = 0; i < classes.Count(); ++i)
             delete classes[i].definition;
         for (DbGenerator* definition : reading)
@@ -137,7 +142,7 @@ void Register(int32_t classIndex, DbObject* record, Atom id, int32_t number) {
     record->SetId(id);
     record->SetNumber(number);
     *t.classes[classIndex].numbers.AppendOne() = number;
-    *t.records.AppendOne() = record;
+    t.records.push_back(record);
     *t.keyBuckets[KeyBucket(id, number)].AppendOne() = record;
 }
 
@@ -308,7 +313,9 @@ void DbRegistry::Remove(Atom id, int32_t number) {
         own.RemoveRange(own.IndexOf(record), 1);
         // Out of the table at once, so that the buckets and the table agree
         // again before the routine threads or the record's destructor run.
-        t.records.RemoveRange(t.records.IndexOf(record), 1);
+        // Records made last tend to go first: searched from the end.
+        const auto at = std::find(t.records.rbegin(), t.records.rend(), record);
+        if (at != t.records.rend()) t.records.erase(std::next(at).base());
         const RegistryRoutineHooks& hooks = GetRegistryRoutineHooks();
         if (hooks.stopRecord) hooks.stopRecord(record);
         if (hooks.forgetRecord) hooks.forgetRecord(record);
@@ -322,13 +329,62 @@ void DbRegistry::Remove(Atom id, int32_t number) {
     }
 }
 
+void DbRegistry::RemoveRecords(const RecordArray& records) {
+    DeleteDetached(DetachRecords(records));
+}
+
+RecordArray DbRegistry::DetachRecords(const RecordArray& records) {
+    constexpr size_t kFewRecords = 16;
+    RegistryTables& t = Tables();
+    std::unordered_set<const DbObject*> going;
+    std::vector<DbObject*> found;
+    for (DbObject* listed : records) {
+        if (!listed) continue;
+        DbObject* record = FindLiveRecord(listed->Id(), listed->Number());
+        if (record != listed || !going.insert(record).second) continue;
+        found.push_back(record);
+        RecordBucket& own = t.keyBuckets[KeyBucket(record->Id(), record->Number())];
+        own.RemoveRange(own.IndexOf(record), 1);
+        const int32_t classIndex = FindClass(record->Id());
+        if (classIndex >= 0) {
+            IntArray& numbers = t.classes[classIndex].numbers;
+            const int at = numbers.IndexOf(record->Number());
+            if (at >= 0) numbers.RemoveRange(at, 1);
+        }
+    }
+    RecordArray detached(static_cast<int>(found.size()));
+    for (size_t i = 0; i < found.size(); ++i)
+        detached[static_cast<int>(i)] = found[i];
+    if (found.size() <= kFewRecords) {
+        // A few records, most often the newest ones (what a template's
+        // generation just made): each searched for from the end.
+        for (DbObject* record : found) {
+            const auto at = std::find(t.records.rbegin(), t.records.rend(), record);
+            if (at != t.records.rend()) t.records.erase(std::next(at).base());
+        }
+    } else {
+        std::erase_if(t.records, [&going](DbObject* record) { return going.count(record) != 0; });
+    }
+    return detached;
+}
+
+void DbRegistry::DeleteDetached(const RecordArray& detached) {
+    const RegistryRoutineHooks& hooks = GetRegistryRoutineHooks();
+    for (DbObject* record : detached) {
+        if (!record) continue;
+        if (hooks.stopRecord) hooks.stopRecord(record);
+        if (hooks.forgetRecord) hooks.forgetRecord(record);
+        delete record;
+    }
+}
+
 int32_t DbRegistry::RecordCount() {
-    return Tables().records.Count();
+    return static_cast<int32_t>(Tables().records.size());
 }
 
 DbObject* DbRegistry::RecordAt(int32_t index) {
     const RecordTable& records = Tables().records;
-    if (index < 0 || index >= records.Count()) return nullptr;
+    if (index < 0 || static_cast<size_t>(index) >= records.size()) return nullptr;
     return records[index];
 }
 
@@ -381,10 +437,10 @@ bool DbRegistry::Reset() {
     // The table is emptied before the records are deleted, so that a
     // destructor that looks records up finds none of them.
     RecordTable records = std::move(t.records);
+    t.records.clear();
     DbClearDestroyQueue();
-    for (int i = 0; i < records.Count(); ++i)
-        delete records[i];
-    records.Release();
+    for (DbObject* record : records)
+        delete record;
     for (int i = 0; i < t.classes.Count(); ++i)
         t.classes[i].numbers.Release();
     return true;

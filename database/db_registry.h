@@ -24,6 +24,7 @@
 
 #include <cstdint>
 
+#include "database/typed_value.h"
 #include "foundation/atom.h"
 #include "foundation/shared_array.h"
 
@@ -92,6 +93,17 @@ public:
     // found, the first occurrence of the number leaves the definition's
     // numbers.
     static void Remove(Atom id, int32_t number);
+    // Remove of every listed record that is registered, in list order, with
+    // the record table compacted once for all of them (both taken out of the
+    // table before any routine thread hears of them or they are deleted).
+    static void RemoveRecords(const RecordArray& records);
+    // The first half of RemoveRecords: the listed registered records leave the
+    // buckets, the record table and their definitions' numbers, so that their
+    // ids and numbers are free again, but they are not deleted; answers them
+    // (each once, in list order). The second half: the routine threads hear of
+    // each detached record, which is then deleted.
+    static RecordArray DetachRecords(const RecordArray& records);
+    static void DeleteDetached(const RecordArray& detached);
 
     // The record table: count and the record at 0 <= index < count (null for
     // any other index).

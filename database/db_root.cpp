@@ -152,6 +152,29 @@ void DbRoot::ForgetRecord(DbObject* record) {
     }
 }
 
+void RemoveRecordsIn(RecordArray& list, const std::unordered_set<DbObject*>& going) {
+    int kept = 0;
+    const int n = list.Count();
+    for (int i = 0; i < n; ++i) {
+        if (going.count(list[i]) == 0) list[kept++] = list[i];
+    }
+    if (kept < n) list.Resize(kept);
+}
+
+void DbRoot::ForgetRecords(const std::unordered_set<DbObject*>& going) {
+    if (going.empty()) return;
+    RemoveRecordsIn(dependents_, going);
+    const int32_t n = GetFieldCount();
+    for (int32_t i = 0; i < n; ++i) {
+        const TypedValue field = GetField(i);
+        if (DbObject** held = field.AsReference()) {
+            if (*held && going.count(*held) != 0) *held = nullptr;
+        } else if (RecordArray* list = field.AsReferences()) {
+            RemoveRecordsIn(*list, going);
+        }
+    }
+}
+
 bool DbRoot::Save(Archive& archive, bool full) {
     const int32_t flags = (generated_ ? 1 : 0) | (flagB_ ? 2 : 0);
     if (!archive.WriteInt32(flags)) return false;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 
 #include "database/object_handle.h"
 #include "database/record_services.h"
@@ -52,6 +53,11 @@ public:
     // The going record is removed from the dependents and from every REFERENCE
     // and REFERENCES field of this record.
     virtual void ForgetRecord(DbObject* record);
+    // ForgetRecord of every record of the set, in one walk over the fields
+    // (the destroy queue's flush tells every live record about all the
+    // records going together). A class that forgets more than its fields
+    // overrides both.
+    virtual void ForgetRecords(const std::unordered_set<DbObject*>& going);
     // The size in bytes of the object.
     virtual int32_t BaseSize() const;
     // The record body in an archive record: int32 flags (bit 0 flag A, bit 1
@@ -236,6 +242,10 @@ ScriptAnswerCells& GetScriptAnswerCells();
 // Kind tests on a record pointer: each compares the record's family or kind
 // with a fixed text; a null record answers false (null for the As forms, which
 // answer the record itself on a match).
+// Takes every element that is in the set out of the list (in the list's own
+// block, as RemoveRange does), keeping the order of the others.
+void RemoveRecordsIn(RecordArray& list, const std::unordered_set<DbObject*>& going);
+
 bool IsCharacter(ObjectPtr record);
 bool IsItem(ObjectPtr record);
 bool IsTrigger(ObjectPtr record);

@@ -100,6 +100,15 @@ void DbInterface::ForgetRecord(DbObject* record) {
     RemoveAll(databaseList_, record);
 }
 
+void DbInterface::ForgetRecords(const std::unordered_set<DbObject*>& going) {
+    DbObject::ForgetRecords(going);
+    for (DbObject** held : {&openShop_, &dialog_, &dialogPartner_, &databaseFocus_}) {
+        if (*held && going.count(*held) != 0) *held = nullptr;
+    }
+    RemoveRecordsIn(dialogAnswers_, going);
+    RemoveRecordsIn(databaseList_, going);
+}
+
 DbCharacter* DbInterface::Character() const {
     if (!Player || ObjectPtr(Player).Family() != AtomOf<"character">()) return nullptr;
     return static_cast<DbCharacter*>(Player);

@@ -1,11 +1,16 @@
 #include "rules/game_episode.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "database/db_generator.h"
 #include "database/db_ops.h"
 #include "database/db_registry.h"
 #include "database/db_world.h"
 #include "database/record_body.h"
 #include "database/routine_scheduler.h"
 #include "database/storage.h"
+#include "foundation/log.h"
 #include "foundation/text_document.h"
 #include "rules/game_clock.h"
 #include "rules/game_services.h"
@@ -13,9 +18,11 @@
 #include "rules/magic_effect.h"
 #include "rules/record_effects.h"
 #include "rules/rules_table.h"
+#include "world/placed_proxy.h"
+#include "world/record_proxy.h"
 
 Atom RequestedEpisode;
-int32_t PendingMovie = -1;
+Atom LinkedEpisodeName;
 float WorldLevel = 0.0f;
 float DifficultyOffset = 0.0f;
 
@@ -77,12 +84,53 @@ void DropEpisodeJournal(DbObject* player, Atom episode) {
     }
 }
 
-// The first exit of the location's Exits named so; null when none.
+// Whether the location's Exits list holds an exit of that name.
 bool HasExitNamed(DbObject* location, Atom name) {
     for (DbObject* exit : ListOf(location, "Exits")) {
         if (exit && exit->Id() == name) return true;
     }
     return false;
+}
+
+// Whether the definition of the id makes episodes (a template whose "Type" is
+// "episode"), asked without making a record.
+bool MakesEpisode(Atom id) {
+    const DbGenerator* definition = DbRegistry::FindDefinition(id);
+    if (!definition) return false;
+    const Atom kind = definition->GetKind();
+    if (!kind.IsText("F_generic") && !kind.IsText("F_character")) return false;
+    return static_cast<const DbGenericGenerator*>(definition)->Type.IsText("episode");
+}
+
+// A set of records asked for membership once per live record: sorted once, so
+// that the reset's sweep over the whole database stays n log n.
+class RecordSet {
+public:
+    explicit RecordSet(const RecordArray& records) {
+        members_.reserve(static_cast<size_t>(records.Count()));
+        for (DbObject* record : records)
+            members_.push_back(record);
+        std::sort(members_.begin(), members_.end());
+    }
+    bool Contains(DbObject* record) const {
+        return std::binary_search(members_.begin(), members_.end(), record);
+    }
+
+private:
+    std::vector<DbObject*> members_;
+};
+
+// The location's world object creates and places the records its spot list
+// names: every spot of the group "PROPS" a new instance of the spot's name,
+// then every spot of "ITEMS" an item from the template of that name.
+void CreateSpotObjects(DbObject* location) {
+    auto* place = dynamic_cast<world::LocationLevel*>(world::LocationVisual(location, false));
+    if (!place) return;
+    for (const Atom group : {Intern("PROPS"), Intern("ITEMS")}) {
+        const SpotChoiceList spots = place->GetGroupSpots(group);
+        for (const SpotChoice& spot : spots)
+            place->CreateSpotObject(group, spot.name, spot.index);
+    }
 }
 
 }  // namespace
@@ -96,7 +144,22 @@ void GameEpisodes::StartPendingEpisode(DbGame& game) {
     RequestedEpisode = Atom();
     if (!requested.IsValid()) return;
     const AtomArray names = DbRegistry::ListClassNamesWithPrefix(requested.Text());
-    if (names.Count() == 0) return;
+    // Checked before anything is reset: resetting for a request that links no
+    // episode would leave the players nowhere, with no episode to play.
+    if (names.Count() == 0) {
+        CurrentLog->Printf(
+            "GameEpisodes::StartPendingEpisode(%s) warning: no definition begins with the name; "
+            "the request is dropped.",
+            requested.Text());
+        return;
+    }
+    if (!MakesEpisode(names[0])) {
+        CurrentLog->Printf(
+            "GameEpisodes::StartPendingEpisode(%s) warning: '%s' is not an episode; the request "
+            "is dropped.",
+            requested.Text(), names[0].Text());
+        return;
+    }
     ResetForEpisode(game);
     DbObject* episode = DbFindOrCreate(ObjectHandle(names[0], 0));
     if (IsKind(episode, "episode")) game.LinkWorld(episode);
@@ -146,11 +209,12 @@ void GameEpisodes::ResetForEpisode(DbGame& game) {
     game.LockTime = 0;
 
     keep = DbCollectReachable(keep);
-    keep.AddUnique(DbFindOrCreate(ObjectHandle(Intern("GAME"), 0)));
-    keep.AddUnique(DbFindOrCreate(ObjectHandle(Intern("WEATHER"), 0)));
+    *keep.AppendOne() = DbFindOrCreate(ObjectHandle(Intern("GAME"), 0));
+    *keep.AppendOne() = DbFindOrCreate(ObjectHandle(Intern("WEATHER"), 0));
+    const RecordSet kept(keep);
     const RecordArray all = DbAllObjects(false);
     for (DbObject* record : all) {
-        if (record && keep.IndexOf(record) < 0) DbDestroyObject(record->Id(), record->Number());
+        if (record && !kept.Contains(record)) DbDestroyObject(record->Id(), record->Number());
     }
     DbFlushDestroyQueue();
 }
@@ -160,7 +224,7 @@ void GameEpisodes::LinkWorld(DbGame& game, DbObject* episode) {
     GameServices& services = GetGameServices();
     // 1. The episode's movie plays for the next entering player; no routine of
     //    the old world runs on.
-    PendingMovie = episode->Id();
+    LinkedEpisodeName = episode->Id();
     GetRoutineScheduler().Clear();
 
     // 2. The episode's clock.
@@ -201,8 +265,9 @@ void GameEpisodes::LinkWorld(DbGame& game, DbObject* episode) {
     for (DbObject* trigger : triggers)
         InvalidateTree(trigger);
 
-    // 8. The episode's characters are made anew at the world level. The
-    //    generators read the level from WorldLevel (kind FLOAT).
+    // 8. The episode's characters are made anew at the world level: the
+    //    argument {FLOAT, WorldLevel}, which the character generator adds to
+    //    WorldLevel (so they come out at twice the world level).
     for (DbObject* character : ListOf(episode, "Characters")) {
         if (character) DbRegenerateObject(character, kTypeFloat, 0);
     }
@@ -257,7 +322,7 @@ void GameEpisodes::LinkWorld(DbGame& game, DbObject* episode) {
     // 14. The players enter the start location (their travel operation).
     if (start) {
         for (DbObject* player : RecordArray(game.Players)) {
-            if (player) player->Use(start);
+            if (player) services.travel(player, start);
         }
     }
 
@@ -266,8 +331,11 @@ void GameEpisodes::LinkWorld(DbGame& game, DbObject* episode) {
         if (IsKind(shop, "shop")) shop->OnNewDay();
     }
 
-    // 16. Every location's props, exits and events take their spots.
+    // 16. Every location's props, exits and events take their spots. An exit
+    //     or event finds its location by the lists that hold it: indexed once
+    //     for the whole placement.
     const Atom defaultSpot = Intern("default");
+    const world::ListingIndexScope listings;
     for (DbObject* location : ListOf(episode, "Locations")) {
         if (!IsFamily(location, "location")) continue;
         for (DbObject* prop : ListOf(location, "Props")) {
@@ -281,6 +349,7 @@ void GameEpisodes::LinkWorld(DbGame& game, DbObject* episode) {
         for (DbObject* event : ListOf(location, "Events")) {
             if (event) event->TakeFreeSpot(event->Id(), defaultSpot);
         }
+        CreateSpotObjects(location);
     }
 
     // 17. The players take their start spot.

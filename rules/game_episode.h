@@ -15,10 +15,10 @@ class DbObject;
 
 // The episode to start at the next world switch; -1 when none.
 extern Atom RequestedEpisode;
-// The name atom of the episode that world linking started last, whose movie
-// the game session has played for the entering player (then set back to -1);
-// -1 when none.
-extern int32_t PendingMovie;
+// The name of the episode that world linking started last; the game session
+// plays its movie for the next player that enters the world and sets it back
+// to -1. -1 when none.
+extern Atom LinkedEpisodeName;
 // The world level at which generated characters, items, rewards and arenas
 // are made: DifficultyLevel + DifficultyOffset.
 extern float WorldLevel;
@@ -29,11 +29,16 @@ class GameEpisodes {
 public:
     // Stores the episode name to start at the next world switch.
     static void RequestEpisode(Atom episode);
-    // Takes and clears the requested episode; when a definition's name begins
-    // with it: the world is reset, the first such definition's instance 0 is
-    // linked when it is an episode, and the active locations are recomputed.
+    // Takes and clears the requested episode. The first definition (in the
+    // registry's order) whose name begins with it must make an episode: then
+    // the world is reset, that episode's instance 0 is linked and the active
+    // locations are recomputed. A request that matches nothing, or whose first
+    // match is not an episode, is dropped with a log line and changes nothing.
     static void StartPendingEpisode(DbGame& game);
-    // Clears the world of everything that does not travel with the players.
+    // Clears the world of everything that does not travel with the players:
+    // what the players reach through their references (locations, exits and
+    // episodes left out), the game record and the weather stay, every other
+    // live record is destroyed.
     static void ResetForEpisode(DbGame& game);
     // Links the loaded world for play with the episode (see the steps in the
     // source); ends with the game record's OnCreated.

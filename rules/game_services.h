@@ -28,6 +28,9 @@ struct GameServices {
     SeamEntry<void(DbObject* character)> cancelAllActions{"GameServices::cancelAllActions"};
     // Finishes the player's statistics (world linking).
     SeamEntry<void(DbObject* player)> finishStatistics{"GameServices::finishStatistics"};
+    // The character travels into the location (its travel operation); world
+    // linking moves the players to the episode's start location with it.
+    SeamEntry<void(DbObject* character, DbObject* location)> travel{"GameServices::travel"};
     // The player gives up every item whose name is in the list.
     SeamEntry<void(DbObject* player, const AtomArray& names)> removeItemsByName{
         "GameServices::removeItemsByName"};

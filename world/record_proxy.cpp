@@ -1,5 +1,7 @@
 #include "world/record_proxy.h"
 
+#include <unordered_map>
+
 namespace world {
 
 void LocationLevel::CreateSpotObject(Atom, Atom, int32_t) {}
@@ -85,8 +87,75 @@ Vec3 CharacterLevel::TurnOffset() {
 }
 void CharacterLevel::PlayPose(Atom, float) {}
 
+namespace {
+
+// The first listing location of a record, as its handle (checked against the
+// registry before the pointer is used) and its record.
+struct Listing {
+    ObjectHandle handle;
+    DbLocation* location = nullptr;
+};
+
+struct ListingIndex {
+    int32_t depth = 0;
+    bool built = false;
+    std::unordered_map<const DbObject*, Listing> exits;
+    std::unordered_map<const DbObject*, Listing> events;
+};
+
+ListingIndex& TheListingIndex() {
+    static ListingIndex index;
+    return index;
+}
+
+void BuildListingIndex(ListingIndex& index) {
+    index.built = true;
+    const RecordArray locations = DbObjectsOfFamily(AtomOf<"location">(), false);
+    for (DbObject* candidate : locations) {
+        if (!candidate) continue;
+        auto* location = static_cast<DbLocation*>(candidate);
+        const Listing listing{ObjectHandle(location->Id(), location->Number()), location};
+        // The first location in the database's order wins, as in the search.
+        for (DbObject* exit : location->Exits)
+            index.exits.emplace(exit, listing);
+        for (DbObject* event : location->Events)
+            index.events.emplace(event, listing);
+    }
+}
+
+// The indexed location of the record while it still holds; null otherwise.
+DbLocation* IndexedListing(DbObject* record, bool exits) {
+    ListingIndex& index = TheListingIndex();
+    if (index.depth == 0) return nullptr;
+    if (!index.built) BuildListingIndex(index);
+    const auto& table = exits ? index.exits : index.events;
+    const auto found = table.find(record);
+    if (found == table.end()) return nullptr;
+    const Listing& listing = found->second;
+    if (DbFindObject(listing.handle.id, listing.handle.number) != listing.location) return nullptr;
+    const RecordArray& list = exits ? listing.location->Exits : listing.location->Events;
+    return list.IndexOf(record) >= 0 ? listing.location : nullptr;
+}
+
+}  // namespace
+
+ListingIndexScope::ListingIndexScope() {
+    ++TheListingIndex().depth;
+}
+
+ListingIndexScope::~ListingIndexScope() {
+    ListingIndex& index = TheListingIndex();
+    if (--index.depth > 0) return;
+    index.built = false;
+    index.exits.clear();
+    index.events.clear();
+}
+
 PlacedProxy* FindListingLocation(DbObject* record, bool exits) {
     if (!record) return nullptr;
+    if (DbLocation* location = IndexedListing(record, exits)) {
+        return FindVisualComponent(ProxyOfRecord(location));
+    }
     const RecordArray locations = DbObjectsOfFamily(AtomOf<"location">(), false);
     for (DbObject* candidate : locations) {
         if (!candidate) continue;

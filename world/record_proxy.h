@@ -81,6 +81,21 @@ struct RecordBinding<DbEvent> {
 // The world object of the location among the first location records (in the
 // database's order) whose Exits (exits true) or Events list holds the record.
 PlacedProxy* FindListingLocation(DbObject* record, bool exits);
+
+// While a scope is open, FindListingLocation answers from an index of every
+// location's Exits and Events lists, built at its first use: placing all the
+// exits and events of a world asks once per object, and every search without
+// the index walks all records. An answer of the index is given only while its
+// location is still live and still lists the record; otherwise, and for a
+// record the index does not hold, the records are searched as without one.
+// Scopes nest; the index goes when the outermost one closes.
+class ListingIndexScope {
+public:
+    ListingIndexScope();
+    ~ListingIndexScope();
+    ListingIndexScope(const ListingIndexScope&) = delete;
+    ListingIndexScope& operator=(const ListingIndexScope&) = delete;
+};
 // The placed world object of the record when its family is "location"
 // (any family when `anyFamily`); null otherwise.
 PlacedProxy* LocationVisual(DbObject* record, bool anyFamily);

@@ -41,6 +41,10 @@ public:
         forgotten.push_back(record->Id().Text());
         if (record->Id() == trigger) DbDestroyObject(chained, 0);
     }
+    void ForgetRecords(const std::unordered_set<DbObject*>& going) override {
+        for (DbObject* record : going)
+            ForgetRecord(record);
+    }
 
     std::vector<std::string> forgotten;
     Atom trigger;
@@ -213,6 +217,39 @@ TEST_F(DbOpsTest, AfterTheFlushNoLiveRecordRefersToTheGoingRecord) {
         EXPECT_FALSE(RefersTo(record, sword, false)) << record->Id().Text();
     EXPECT_EQ(DbFindObject(A("ITM_Sword"), 0), nullptr);
     EXPECT_EQ(DbObjectCount(), 3);
+}
+
+// Records queued together leave together: every live record forgets all of
+// them, whatever their order in its lists, and the others keep their order.
+TEST_F(DbOpsTest, RecordsDestroyedTogetherAreForgottenTogether) {
+    DbCharacter* hero = Live<DbCharacter>("CHA_Hero");
+    DbCharacter* other = Live<DbCharacter>("CHA_Friend");
+    DbObject* sword = Live<DbObject>("ITM_Sword");
+    DbObject* key = Live<DbObject>("ITM_Key");
+    DbObject* box = Live<DbObject>("PRP_Box");
+    hero->Inventory = RecordArray(5);
+    hero->Inventory[0] = key;
+    hero->Inventory[1] = box;
+    hero->Inventory[2] = sword;
+    hero->Inventory[3] = key;
+    hero->Inventory[4] = other;
+    hero->Weapon = sword;
+    hero->Shield = key;
+    *hero->Dependents().AppendOne() = key;
+    *hero->Dependents().AppendOne() = box;
+
+    ASSERT_TRUE(DbDestroyObject(sword->Id(), sword->Number()));
+    ASSERT_TRUE(DbDestroyObject(key->Id(), key->Number()));
+    DbFlushDestroyQueue();
+
+    EXPECT_EQ(Elements(hero->Inventory), (std::vector<DbObject*>{box, other}));
+    EXPECT_EQ(hero->Weapon, nullptr);
+    EXPECT_EQ(hero->Shield, nullptr);
+    EXPECT_EQ(Elements(hero->Dependents()), (std::vector<DbObject*>{box}));
+    EXPECT_EQ(DbFindObject(A("ITM_Sword"), 0), nullptr);
+    EXPECT_EQ(DbFindObject(A("ITM_Key"), 0), nullptr);
+    EXPECT_EQ(Elements(DbAllObjects(true)), (std::vector<DbObject*>{hero, other, box}));
+    EXPECT_EQ(DbDestroyQueue().Count(), 0);
 }
 
 TEST_F(DbOpsTest, RecordsQueuedDuringTheFlushGoInTheSamePass) {

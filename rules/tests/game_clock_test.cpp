@@ -61,7 +61,7 @@ protected:
         GetGameRecordHooks() = savedHooks_;
         GetGameServices() = savedServices_;
         RequestedEpisode = Atom();
-        PendingMovie = -1;
+        LinkedEpisodeName = Atom();
     }
 
     DbGame* game_ = nullptr;
@@ -598,7 +598,7 @@ TEST_F(GameRulesTest, LinkingSetsUpTheEpisodeAndItsPlayers) {
     EXPECT_EQ(game_->Players.Count(), 2);
     // The sum of the levels, 15, on the default curve (level / 5).
     EXPECT_FLOAT_EQ(game_->DifficultyLevel, 3.0f);
-    EXPECT_EQ(PendingMovie, one.Value());
+    EXPECT_EQ(LinkedEpisodeName, one);
     EXPECT_STREQ(game_->NameTime.Text(), "morrow");
     // The journal keeps the other episode's entries, the lists still aligned.
     ASSERT_EQ(log->EPI_Journal.Count(), 2);

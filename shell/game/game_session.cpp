@@ -192,9 +192,9 @@ bool GameSession::OnPlayerEnter(ClientLink* link, const char* id) {
     interface->SetClientLink(link);
     interface->BindHudPanels();
     link->SetInterface(interface);
-    if (PendingMovie >= 0) {
-        interface->Notify(Intern("interface"), Intern("playMovie"), Atom(PendingMovie));
-        PendingMovie = -1;
+    if (LinkedEpisodeName.IsValid()) {
+        interface->Notify(Intern("interface"), Intern("playMovie"), LinkedEpisodeName);
+        LinkedEpisodeName = Atom();
     }
     return false;
 }

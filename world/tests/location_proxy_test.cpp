@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "database/archive.h"
@@ -22,6 +23,7 @@
 
 #include "world/magic_proxy.h"
 #include "world/path_grid.h"
+#include "world/record_proxy.h"
 #include "world/visual_instance.h"
 #include "world/world_hooks.h"
 
@@ -187,6 +189,38 @@ TEST_F(LocationTest, TheRecordLevelBindsLocationsAndAnswersForThePlace) {
     EXPECT_EQ(place->FindPath(point, Vec3()).Count(), 2);
     EXPECT_EQ(place->GetFreePoint(point).x, 3.5f);
     EXPECT_FLOAT_EQ(place->GetIllumination(point).y, hall->GetIllumination(point).y);
+}
+
+// An exit's or event's location is the first location whose list holds it,
+// whether the listing index is open or not; an indexed answer follows the
+// lists as they change.
+TEST_F(LocationTest, AnExitsLocationIsTheFirstThatListsItWithOrWithoutTheIndex) {
+    LocationProxy* hall = Hall();
+    ASSERT_NE(hall, nullptr);
+    auto* hallRecord = static_cast<DbLocation*>(hall->GetRecord());
+    auto* bareRecord = static_cast<DbLocation*>(DbFindOrCreate(ObjectHandle(A("LOC_BARE"), 0)));
+    PlacedProxy* bare = FindVisualComponent(ProxyOfRecord(bareRecord));
+    ASSERT_NE(bare, nullptr);
+    DbExit gate;
+    DbEvent snare;
+    for (const bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed ? "indexed" : "searched");
+        *bareRecord->Exits.AppendOne() = &gate;
+        *hallRecord->Events.AppendOne() = &snare;
+        std::optional<world::ListingIndexScope> scope;
+        if (indexed) scope.emplace();
+        EXPECT_EQ(world::FindListingLocation(&gate, true), bare);
+        EXPECT_EQ(world::FindListingLocation(&gate, false), nullptr);
+        EXPECT_EQ(world::FindListingLocation(&snare, false), hall);
+        // Moved from the bare place into the hall: found there.
+        bareRecord->Exits = RecordArray();
+        *hallRecord->Exits.AppendOne() = &gate;
+        EXPECT_EQ(world::FindListingLocation(&gate, true), hall);
+        hallRecord->Exits = RecordArray();
+        hallRecord->Events = RecordArray();
+        EXPECT_EQ(world::FindListingLocation(&gate, true), nullptr);
+        EXPECT_EQ(world::FindListingLocation(&snare, false), nullptr);
+    }
 }
 
 TEST_F(LocationTest, TheDefinitionGivesTheEnvironmentAndTheSpots) {
