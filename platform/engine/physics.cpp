@@ -27,6 +27,7 @@ uint32_t Physics::SetObjectDims(EngineHandle object, const EngineVector& dims, u
         result = kEngineInvalidParams;
         if (Finite(dims) && dims.x >= 0.0f && dims.y >= 0.0f && dims.z >= 0.0f) {
             entry->dims = dims;
+            server_->FileInGrid(*entry);
             result = kEngineOk;
         }
     }
@@ -56,11 +57,13 @@ uint32_t Physics::MoveObject(EngineHandle object, const EngineVector& position, 
     if (entry == nullptr) return server_->Log("MoveObject", object, args, kEngineNotFound);
     if (!hit) {
         entry->position = position;
+        server_->FileInGrid(*entry);
         return server_->Log("MoveObject", object, args, kEngineOk);
     }
     EngineVector reached{start.x + delta.x * hit->t, start.y + delta.y * hit->t,
                          start.z + delta.z * hit->t};
     entry->position = reached;
+    server_->FileInGrid(*entry);
     // The point of contact lies on the face touched, the mover's half extent away
     // from its centre.
     CollisionInfo collision;

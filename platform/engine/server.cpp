@@ -94,6 +94,7 @@ EngineObject* Server::Create(ClassDef* engineClass, EngineCreateRecord* record, 
     created.flags[0] = record->flags;
     created.flags[1] = record->flags2;
     created.objectType = record->objectType;
+    FileInGrid(created);
     if (record->objectType == kObjectTypeModel && created.record->filename[0] != '\0') {
         created.record->filename[EngineCreateRecord::kNameSize - 1] = '\0';
         AttachModel(created, LoadModel(created.record->filename));
@@ -135,6 +136,7 @@ void Server::FlushRemovals() {
         std::vector<std::unique_ptr<ServerObject>> doomed;
         for (auto it = objects_.begin(); it != objects_.end();) {
             if (it->second->removing) {
+                UnfileFromGrid(*it->second);
                 doomed.push_back(std::move(it->second));
                 it = objects_.erase(it);
             } else {
@@ -151,6 +153,7 @@ void Server::DestroyAllObjects() {
     while (!objects_.empty()) {
         std::unique_ptr<ServerObject> doomed = std::move(objects_.begin()->second);
         objects_.erase(objects_.begin());
+        UnfileFromGrid(*doomed);
         Destroy(*doomed);
     }
 }
@@ -214,6 +217,7 @@ uint32_t Server::SetObjectPos(EngineHandle object, const EngineVector& position)
     ServerObject* entry = Live(object, "SetObjectPos");
     if (entry == nullptr) return kEngineNotFound;
     entry->position = position;
+    FileInGrid(*entry);
     return kEngineOk;
 }
 

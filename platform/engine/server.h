@@ -25,6 +25,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/model_file.h"
@@ -77,6 +78,15 @@ struct ServerObject {
     float createValue = 0.0f;
     bool firstUpdateDone = false;
     bool removing = false;
+    // Where the server's object grid files the object's box (Server::FileInGrid): not
+    // at all, in the list of boxes too wide for the grid, or in the cells x0..x1 by
+    // z0..z1.
+    bool inGrid = false;
+    bool gridWide = false;
+    int32_t gridX0 = 0;
+    int32_t gridZ0 = 0;
+    int32_t gridX1 = 0;
+    int32_t gridZ1 = 0;
 };
 
 // A message sent to a client, as the client side will receive it.
@@ -303,9 +313,19 @@ public:
         uint32_t polygon = 0;
         EngineVector normal;
     };
+    // The object boxes are looked up in a grid of cells on x and z, so that a short
+    // sweep meets only the objects near it; the answer (and the order of the accept
+    // calls) is that of testing every object in handle order.
     std::optional<SweepHit> Sweep(const EngineVector& from, const EngineVector& delta,
                                   const EngineVector& grow, EngineHandle skip,
                                   const std::function<bool(EngineHandle, uint16_t)>& accept);
+    // The same answer found by testing every object, without the grid.
+    std::optional<SweepHit> SweepEveryObject(
+        const EngineVector& from, const EngineVector& delta, const EngineVector& grow,
+        EngineHandle skip, const std::function<bool(EngineHandle, uint16_t)>& accept);
+    // Files the object's box in the grid again; called whenever its position or its
+    // dimensions change.
+    void FileInGrid(ServerObject& object);
     const std::string& WorldName() const { return worldName_; }
 
 private:
@@ -327,6 +347,11 @@ private:
     EngineObject* Create(ClassDef* engineClass, EngineCreateRecord* record, float value,
                          const WorldObjectSpec* spec);
     void Destroy(ServerObject& object);
+    void UnfileFromGrid(ServerObject& object);
+    std::optional<SweepHit> SweepBoxes(const EngineVector& from, const EngineVector& delta,
+                                       const EngineVector& grow, EngineHandle skip,
+                                       const std::function<bool(EngineHandle, uint16_t)>& accept,
+                                       bool useGrid);
     // Gives a model object its model, its pieces' initial hidden flags and the main
     // tracker (nothing for a null model).
     void AttachModel(ServerObject& object, std::shared_ptr<const ModelData> model);
@@ -371,6 +396,11 @@ private:
     std::vector<ServiceCall> removedHandleUses_;
     std::map<std::string, std::shared_ptr<const ModelData>> models_;
     std::vector<WorldBox> worldBoxes_;
+    // The object grid: the handles of the objects whose boxes reach into each cell
+    // (the key packs the cell's x and z), and the objects whose boxes span too many
+    // cells, which every sweep tests.
+    std::unordered_map<uint64_t, std::vector<EngineHandle>> grid_;
+    std::set<EngineHandle> wideObjects_;
     std::vector<const CollisionFilter*> collisionFilters_;
     std::optional<CollisionInfo> lastCollision_;
     float stairHeight_ = 0.0f;

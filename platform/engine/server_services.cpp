@@ -2,7 +2,9 @@
 // handles of removed objects, model files, animation time, and the boxes that moves
 // and segments meet.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -165,9 +167,101 @@ uint32_t Server::AddWorldBox(const EngineVector& min, const EngineVector& max, u
     return static_cast<uint32_t>(worldBoxes_.size());
 }
 
+namespace {
+
+// The object grid's cells: squares of this side on x and z.
+constexpr float kGridCell = 256.0f;
+// Boxes that would span more cells, or lie beyond these coordinates, go to the list of
+// wide boxes instead.
+constexpr int64_t kGridMaxCellsPerBox = 64;
+constexpr float kGridReach = 1.0e9f;
+
+// The cells lo..hi reaches into on one axis; false when it lies beyond the grid or is
+// not a number.
+bool GridSpan(float lo, float hi, int32_t* first, int32_t* last) {
+    if (!(lo >= -kGridReach && hi <= kGridReach && lo <= hi)) return false;
+    *first = static_cast<int32_t>(std::floor(lo / kGridCell));
+    *last = static_cast<int32_t>(std::floor(hi / kGridCell));
+    return true;
+}
+
+uint64_t GridKey(int32_t x, int32_t z) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
+}
+
+bool HasDims(const EngineVector& d) {
+    return !(d.x <= 0.0f && d.y <= 0.0f && d.z <= 0.0f);
+}
+
+}  // namespace
+
+void Server::FileInGrid(ServerObject& object) {
+    UnfileFromGrid(object);
+    const EngineVector& d = object.dims;
+    if (!HasDims(d)) return;  // sweeps pass objects without dimensions by
+    const EngineVector& p = object.position;
+    object.inGrid = true;
+    int32_t x0 = 0;
+    int32_t x1 = 0;
+    int32_t z0 = 0;
+    int32_t z1 = 0;
+    if (!GridSpan(p.x - d.x, p.x + d.x, &x0, &x1) || !GridSpan(p.z - d.z, p.z + d.z, &z0, &z1) ||
+        (static_cast<int64_t>(x1) - x0 + 1) * (static_cast<int64_t>(z1) - z0 + 1) >
+            kGridMaxCellsPerBox) {
+        object.gridWide = true;
+        wideObjects_.insert(object.handle);
+        return;
+    }
+    object.gridX0 = x0;
+    object.gridX1 = x1;
+    object.gridZ0 = z0;
+    object.gridZ1 = z1;
+    for (int32_t x = x0; x <= x1; ++x) {
+        for (int32_t z = z0; z <= z1; ++z)
+            grid_[GridKey(x, z)].push_back(object.handle);
+    }
+}
+
+void Server::UnfileFromGrid(ServerObject& object) {
+    if (!object.inGrid) return;
+    object.inGrid = false;
+    if (object.gridWide) {
+        object.gridWide = false;
+        wideObjects_.erase(object.handle);
+        return;
+    }
+    for (int32_t x = object.gridX0; x <= object.gridX1; ++x) {
+        for (int32_t z = object.gridZ0; z <= object.gridZ1; ++z) {
+            auto cell = grid_.find(GridKey(x, z));
+            if (cell == grid_.end()) continue;
+            std::vector<EngineHandle>& handles = cell->second;
+            for (std::size_t i = 0; i < handles.size(); ++i) {
+                if (handles[i] == object.handle) {
+                    handles[i] = handles.back();
+                    handles.pop_back();
+                    break;
+                }
+            }
+            if (handles.empty()) grid_.erase(cell);
+        }
+    }
+}
+
 std::optional<Server::SweepHit> Server::Sweep(
     const EngineVector& from, const EngineVector& delta, const EngineVector& grow,
     EngineHandle skip, const std::function<bool(EngineHandle, uint16_t)>& accept) {
+    return SweepBoxes(from, delta, grow, skip, accept, true);
+}
+
+std::optional<Server::SweepHit> Server::SweepEveryObject(
+    const EngineVector& from, const EngineVector& delta, const EngineVector& grow,
+    EngineHandle skip, const std::function<bool(EngineHandle, uint16_t)>& accept) {
+    return SweepBoxes(from, delta, grow, skip, accept, false);
+}
+
+std::optional<Server::SweepHit> Server::SweepBoxes(
+    const EngineVector& from, const EngineVector& delta, const EngineVector& grow,
+    EngineHandle skip, const std::function<bool(EngineHandle, uint16_t)>& accept, bool useGrid) {
     std::optional<SweepHit> best;
     auto consider = [&](const EngineVector& min, const EngineVector& max, EngineHandle object,
                         uint16_t type, uint32_t polygon) {
@@ -188,16 +282,56 @@ std::optional<Server::SweepHit> Server::Sweep(
         uint32_t polygon = 0;
     };
     std::vector<Box> boxes;
-    boxes.reserve(objects_.size() + worldBoxes_.size());
-    for (const auto& [handle, entry] : objects_) {
-        const EngineVector& d = entry->dims;
-        if (handle == skip || entry->removing || (d.x <= 0.0f && d.y <= 0.0f && d.z <= 0.0f)) {
-            continue;
-        }
-        const EngineVector& p = entry->position;
+    auto gather = [&](EngineHandle handle, const ServerObject& entry) {
+        const EngineVector& d = entry.dims;
+        if (handle == skip || entry.removing || !HasDims(d)) return;
+        const EngineVector& p = entry.position;
         boxes.push_back(Box{EngineVector{p.x - d.x, p.y - d.y, p.z - d.z},
-                            EngineVector{p.x + d.x, p.y + d.y, p.z + d.z}, handle,
-                            entry->objectType, 0});
+                            EngineVector{p.x + d.x, p.y + d.y, p.z + d.z}, handle, entry.objectType,
+                            0});
+    };
+    // The cells the swept box reaches into, widened by a margin that covers the
+    // rounding of the entry test: a box outside them cannot be entered. When they are
+    // more than the objects, testing every object is the cheaper way.
+    bool gathered = false;
+    if (useGrid) {
+        float reach = std::fmax(std::fmax(std::fabs(from.x), std::fabs(from.z)),
+                                std::fmax(std::fabs(delta.x), std::fabs(delta.z)));
+        float margin = 1.0f + reach * 1.0e-4f;
+        float x0 = std::fmin(from.x, from.x + delta.x) - grow.x - margin;
+        float x1 = std::fmax(from.x, from.x + delta.x) + grow.x + margin;
+        float z0 = std::fmin(from.z, from.z + delta.z) - grow.z - margin;
+        float z1 = std::fmax(from.z, from.z + delta.z) + grow.z + margin;
+        int32_t cx0 = 0;
+        int32_t cx1 = 0;
+        int32_t cz0 = 0;
+        int32_t cz1 = 0;
+        if (GridSpan(x0, x1, &cx0, &cx1) && GridSpan(z0, z1, &cz0, &cz1) &&
+            (static_cast<int64_t>(cx1) - cx0 + 1) * (static_cast<int64_t>(cz1) - cz0 + 1) <=
+                static_cast<int64_t>(objects_.size())) {
+            std::vector<EngineHandle> near(wideObjects_.begin(), wideObjects_.end());
+            for (int32_t x = cx0; x <= cx1; ++x) {
+                for (int32_t z = cz0; z <= cz1; ++z) {
+                    auto cell = grid_.find(GridKey(x, z));
+                    if (cell != grid_.end())
+                        near.insert(near.end(), cell->second.begin(), cell->second.end());
+                }
+            }
+            // In handle order, as the walk over every object meets them.
+            std::sort(near.begin(), near.end());
+            near.erase(std::unique(near.begin(), near.end()), near.end());
+            boxes.reserve(near.size() + worldBoxes_.size());
+            for (EngineHandle handle : near) {
+                auto it = objects_.find(handle);
+                if (it != objects_.end()) gather(handle, *it->second);
+            }
+            gathered = true;
+        }
+    }
+    if (!gathered) {
+        boxes.reserve(objects_.size() + worldBoxes_.size());
+        for (const auto& [handle, entry] : objects_)
+            gather(handle, *entry);
     }
     for (std::size_t i = 0; i < worldBoxes_.size(); ++i) {
         boxes.push_back(
