@@ -190,6 +190,34 @@ TEST_F(CaptureTest, ACaptureThatFailsLeavesTheMonsterUntouched) {
     }
 }
 
+TEST_F(CaptureTest, AGemHoldsOneMonsterAndAMonsterSitsInOneGem) {
+    enum class Taken { kGemHoldsAnother, kMonsterInAnotherGem, kMonsterInThisGem };
+    for (Taken taken :
+         {Taken::kGemHoldsAnother, Taken::kMonsterInAnotherGem, Taken::kMonsterInThisGem}) {
+        SCOPED_TRACE(static_cast<int>(taken));
+        DbMonster* wolf = Wolf();
+        DbMonster* held = Wolf();
+        DbGem* heldGem = Gem(held);
+        DbGem* target = taken == Taken::kGemHoldsAnother ? heldGem : Gem();
+        DbMonster* victim = taken == Taken::kGemHoldsAnother ? wolf : held;
+        if (taken == Taken::kMonsterInThisGem) target = heldGem;
+        const float before = Harvesting();
+
+        EXPECT_FALSE(MonsterCapture::Capture(*victim, *hero_, target));
+        // The held monster stays in its gem; the other gem stays as it was.
+        EXPECT_EQ(heldGem->Monster, held);
+        EXPECT_EQ(held->Home, heldGem);
+        EXPECT_EQ(held->Trapped, 1);
+        EXPECT_FLOAT_EQ(held->Health, 100.0f);
+        if (target != heldGem) {
+            EXPECT_EQ(target->Monster, nullptr);
+        }
+        EXPECT_EQ(wolf->Controller, nullptr);
+        EXPECT_EQ(wolf->Home, nullptr);
+        EXPECT_FLOAT_EQ(Harvesting(), before);
+    }
+}
+
 TEST_F(CaptureTest, CapturingTheLeaderDrawsTheNextLeaderAtRandom) {
     for (int32_t drawn : {0, 1}) {
         SCOPED_TRACE(drawn);
