@@ -178,14 +178,6 @@ void MonsterCapture::UpdateGemMonsters(DbRosetteWeapon& scythe) {
     UpdateMonstersOf(scythe.RosetteGems);
 }
 
-float PropDifficulty::GetShatterDifficulty(const DbProp& prop) {
-    return prop.Toughness + ShatterLevelProgression * WorldLevel;
-}
-
-float PropDifficulty::GetDisableDifficulty(const DbProp& prop) {
-    return prop.LockLevel + DisableLevelProgression * WorldLevel;
-}
-
 void InstallMonsterCapture() {
     CharacterLinks& links = GetCharacterLinks();
     links.scytheGemPass = [](DbCharacter& character) {

@@ -15,6 +15,7 @@
 #include "foundation/random_int.h"
 #include "rules/game_episode.h"
 #include "rules/rules_constants.h"
+#include "rules/skill_formulas.h"
 #include "world/record_proxy.h"
 
 namespace {
