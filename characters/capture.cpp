@@ -133,11 +133,21 @@ void UpdateMonstersOf(const RecordArray& gems) {
     });
 }
 
+// A gem holds one monster and a monster sits in one gem: a capture into a gem
+// that already holds a monster, or of a monster that a gem already holds,
+// would leave the other one held by no gem, never healed or brought back.
+bool IsTaken(const DbMonster& monster, const DbGem& gem) {
+    if (gem.Monster) return true;
+    const DbGem* home = AsGem(monster.Home);
+    return home && home->Monster == &monster;
+}
+
 }  // namespace
 
 bool MonsterCapture::Capture(DbMonster& monster, DbCharacter& harvester, DbObject* gemRecord) {
     DbGem* gem = AsGem(gemRecord);
-    if (!gem || !CanBeHarvestedBy(monster, harvester) || !FitsInGem(monster, harvester, *gem)) {
+    if (!gem || IsTaken(monster, *gem) || !CanBeHarvestedBy(monster, harvester) ||
+        !FitsInGem(monster, harvester, *gem)) {
         return false;
     }
     monster.Controller = &harvester;
@@ -166,14 +176,6 @@ void MonsterCapture::CaptureOnLeaving(DbCharacter& character) {
 
 void MonsterCapture::UpdateGemMonsters(DbRosetteWeapon& scythe) {
     UpdateMonstersOf(scythe.RosetteGems);
-}
-
-float PropDifficulty::GetShatterDifficulty(const DbProp& prop) {
-    return prop.Toughness + ShatterLevelProgression * WorldLevel;
-}
-
-float PropDifficulty::GetDisableDifficulty(const DbProp& prop) {
-    return prop.LockLevel + DisableLevelProgression * WorldLevel;
 }
 
 void InstallMonsterCapture() {

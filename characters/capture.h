@@ -8,14 +8,10 @@
 // wielder changes location, and every frame of the wielder it puts away the
 // ones that are hidden or dead, heals the held ones and brings the held dead
 // ones back to life once their Resurrection count has run down.
-//
-// Also here: the difficulty of breaking ("Shatter") or picking ("Disable") a
-// prop's lock, which grows with the world level.
 
 class DbCharacter;
 class DbMonster;
 class DbObject;
-class DbProp;
 class DbRosetteWeapon;
 
 class MonsterCapture {
@@ -33,14 +29,6 @@ public:
     static void CaptureOnLeaving(DbCharacter& character);
     // The scythe's pass of its wielder's frame.
     static void UpdateGemMonsters(DbRosetteWeapon& scythe);
-};
-
-class PropDifficulty {
-public:
-    // Toughness + ShatterLevelProgression x the world level.
-    static float GetShatterDifficulty(const DbProp& prop);
-    // LockLevel + DisableLevelProgression x the world level.
-    static float GetDisableDifficulty(const DbProp& prop);
 };
 
 // Fills the character links of the scythe's gems (the frame pass and the

@@ -1,5 +1,8 @@
 #include "characters/generic_actions.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "characters/action_protocol.h"
 #include "characters/brain_links.h"
 #include "characters/capture.h"
@@ -251,7 +254,10 @@ void BreakLock(DbCharacter& owner, ActionRequest& request, bool shatter) {
     if (turns < 0) return;
     prop->IsLocked = 0;
     if (shatter) prop->IsBroken = 1;
-    owner.PenaltyTurns += turns;
+    // Held at the largest count: a count from the record near it must not
+    // wrap round to a negative one.
+    owner.PenaltyTurns =
+        static_cast<int32_t>(std::min<int64_t>(int64_t{owner.PenaltyTurns} + turns, INT32_MAX));
     request.routineRunning = 1;
     if (shatter)
         PlayerRecord::ImproveAbility(

@@ -28,6 +28,21 @@ DbEvent* AsEvent(DbObject* record) {
     return ObjectPtr(record).IsKind(AtomOf<"event">()) ? static_cast<DbEvent*>(record) : nullptr;
 }
 
+// The largest cost of the interaction's events by the given measure; 0
+// without events.
+int32_t LargestEventCost(DbInteraction& interaction, DbCharacter* actor,
+                         int32_t (*measure)(DbEvent&, DbCharacter*)) {
+    int32_t largest = 0;
+    const RecordArray events = interaction.Events;  // a cost may change the list
+    for (DbObject* entry : events) {
+        if (DbEvent* event = AsEvent(entry)) {
+            const int32_t cost = measure(*event, actor);
+            if (cost > largest) largest = cost;
+        }
+    }
+    return largest;
+}
+
 void FireFor(DbObject* record, DbCharacter* actor) {
     if (DbLogic* logic = AsLogic(record)) logic->FireFor(actor);
 }
@@ -61,27 +76,11 @@ bool InteractionRecord::IsAvailable(DbInteraction& interaction, DbCharacter* act
 }
 
 int32_t InteractionRecord::MaxEventCost(DbInteraction& interaction, DbCharacter* actor) {
-    int32_t largest = 0;
-    const RecordArray events = interaction.Events;
-    for (DbObject* entry : events) {
-        if (DbEvent* event = AsEvent(entry)) {
-            const int32_t cost = EventRules::EvaluateCosts(*event, actor);
-            if (cost > largest) largest = cost;
-        }
-    }
-    return largest;
+    return LargestEventCost(interaction, actor, &EventRules::EvaluateCosts);
 }
 
 int32_t InteractionRecord::MaxEventBaseCost(DbInteraction& interaction, DbCharacter* actor) {
-    int32_t largest = 0;
-    const RecordArray events = interaction.Events;
-    for (DbObject* entry : events) {
-        if (DbEvent* event = AsEvent(entry)) {
-            const int32_t cost = EventRules::EvaluateBaseCosts(*event, actor);
-            if (cost > largest) largest = cost;
-        }
-    }
-    return largest;
+    return LargestEventCost(interaction, actor, &EventRules::EvaluateBaseCosts);
 }
 
 bool InteractionRecord::IsAnyEventOutOfTime(DbInteraction& interaction, DbCharacter* actor) {

@@ -223,6 +223,14 @@ bool ApplyEffectsTo(DbSpell& spell, DbCharacter& caster, DbObject* target) {
 
 // ---- lock breaking and picking
 
+float PropDifficulty::GetShatterDifficulty(const DbProp& prop) {
+    return prop.Toughness + ShatterLevelProgression * WorldLevel;
+}
+
+float PropDifficulty::GetDisableDifficulty(const DbProp& prop) {
+    return prop.LockLevel + DisableLevelProgression * WorldLevel;
+}
+
 int32_t GetBurglaryTurns(const DbProp& prop, DbCharacter& character, Atom verb) {
     bool shatter;
     if (verb == AtomOf<"Shatter">() || verb == AtomOf<"SKL_Shatter">()) {
@@ -239,13 +247,13 @@ int32_t GetBurglaryTurns(const DbProp& prop, DbCharacter& character, Atom verb) 
         const HitOutcome blow = GetStrikeDamage(character, 1.0f);
         const float bonus = (blow.Piercing * 0.5f + blow.Bashing) * ShatterBonusDamage +
                             Proficiency(character, skill);
-        const float difficulty = prop.Toughness + ShatterLevelProgression * WorldLevel;
+        const float difficulty = PropDifficulty::GetShatterDifficulty(prop);
         turns = (difficulty - bonus) * ShatterDifficulty;
     } else {
         const float bonus =
             (character.Intelligence + character.Agility) * DisableBonusAgilityIntelligence +
             Proficiency(character, skill);
-        const float difficulty = prop.LockLevel + DisableLevelProgression * WorldLevel;
+        const float difficulty = PropDifficulty::GetDisableDifficulty(prop);
         turns = (difficulty - bonus) * DisableDifficulty;
     }
     // Held in float before the conversion: any value, infinite or NaN (the

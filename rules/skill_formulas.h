@@ -86,6 +86,17 @@ SpellPower GetSpellPower(const DbSpell& spell, DbCharacter& caster, DbCharacter*
 // when the character does not know the skill.
 int32_t GetBurglaryTurns(const DbProp& prop, DbCharacter& character, Atom verb);
 
+// How hard a prop's lock is to break ("Shatter") or pick ("Disable"); both
+// grow with the world level. The burglary turns and the skill gain of a
+// success measure against the same values.
+class PropDifficulty {
+public:
+    // Toughness + ShatterLevelProgression x the world level.
+    static float GetShatterDifficulty(const DbProp& prop);
+    // LockLevel + DisableLevelProgression x the world level.
+    static float GetDisableDifficulty(const DbProp& prop);
+};
+
 // ---- harvesting and the gems
 
 // Whether the harvester may harvest the victim: never a dead one; a victim

@@ -15,6 +15,7 @@
 #include "foundation/random_int.h"
 #include "rules/game_episode.h"
 #include "rules/rules_constants.h"
+#include "rules/skill_formulas.h"
 #include "world/record_proxy.h"
 
 namespace {
@@ -186,6 +187,34 @@ TEST_F(CaptureTest, ACaptureThatFailsLeavesTheMonsterUntouched) {
         EXPECT_EQ(wolf->Role, A("hunter"));
         EXPECT_EQ(wolf->WayptLocations.Count(), 1);
         EXPECT_FALSE(wolf->IsGenerated());
+        EXPECT_FLOAT_EQ(Harvesting(), before);
+    }
+}
+
+TEST_F(CaptureTest, AGemHoldsOneMonsterAndAMonsterSitsInOneGem) {
+    enum class Taken { kGemHoldsAnother, kMonsterInAnotherGem, kMonsterInThisGem };
+    for (Taken taken :
+         {Taken::kGemHoldsAnother, Taken::kMonsterInAnotherGem, Taken::kMonsterInThisGem}) {
+        SCOPED_TRACE(static_cast<int>(taken));
+        DbMonster* wolf = Wolf();
+        DbMonster* held = Wolf();
+        DbGem* heldGem = Gem(held);
+        DbGem* target = taken == Taken::kGemHoldsAnother ? heldGem : Gem();
+        DbMonster* victim = taken == Taken::kGemHoldsAnother ? wolf : held;
+        if (taken == Taken::kMonsterInThisGem) target = heldGem;
+        const float before = Harvesting();
+
+        EXPECT_FALSE(MonsterCapture::Capture(*victim, *hero_, target));
+        // The held monster stays in its gem; the other gem stays as it was.
+        EXPECT_EQ(heldGem->Monster, held);
+        EXPECT_EQ(held->Home, heldGem);
+        EXPECT_EQ(held->Trapped, 1);
+        EXPECT_FLOAT_EQ(held->Health, 100.0f);
+        if (target != heldGem) {
+            EXPECT_EQ(target->Monster, nullptr);
+        }
+        EXPECT_EQ(wolf->Controller, nullptr);
+        EXPECT_EQ(wolf->Home, nullptr);
         EXPECT_FLOAT_EQ(Harvesting(), before);
     }
 }

@@ -1,6 +1,7 @@
 // The generic verbs: what they play, what they do when released, and which
 // of them walk up to their target first.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -303,6 +304,16 @@ TEST_F(GenericActionsTest, PickingALockCostsTheBurglaryTurns) {
     EXPECT_EQ(door->IsLocked, 0);
     EXPECT_EQ(door->IsBroken, 1);
     EXPECT_EQ(hero_->PenaltyTurns, TheRulesConstants.ClipBurglary);
+
+    // A count already near the largest stays there instead of wrapping round.
+    hero_->PenaltyTurns = INT32_MAX - 1;
+    door->IsLocked = 1;
+    request = On("Shatter", door);
+    request.flagA = 1;
+    request.routineRunning = 1;
+    Verb("Shatter")->Finish(hero_, request);
+    EXPECT_EQ(door->IsLocked, 0);
+    EXPECT_EQ(hero_->PenaltyTurns, INT32_MAX);
 }
 
 TEST_F(GenericActionsTest, GotoOnAPropThatIsNoDoorOnlyStopsTravelling) {
