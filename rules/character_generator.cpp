@@ -31,6 +31,10 @@ const CharacterLevel* gPendingMember = nullptr;
 // The templates of the crowds being populated, one inside the other.
 const DbCharacterGenerator* gCrowdChain[kMaxCrowdDepth];
 int32_t gCrowdDepth = 0;
+// The members made so far by the outermost crowd being populated, the members
+// of the crowds among them included.
+int32_t gCrowdMembersMade = 0;
+bool gCrowdBudgetNoted = false;
 
 RollDraws& Draws() {
     return gDraws ? *gDraws : GameDraws();
@@ -121,6 +125,10 @@ void PopulateCrowd(const DbCharacterGenerator& generator, DbObject* crowd,
             generator.Id().Text(), kMaxCrowdDepth);
         return;
     }
+    if (gCrowdDepth == 0) {
+        gCrowdMembersMade = 0;
+        gCrowdBudgetNoted = false;
+    }
     gCrowdChain[gCrowdDepth++] = &generator;
 
     const int32_t lo = CappedCount(generator, "CrowdMin", generator.CrowdMin);
@@ -128,6 +136,16 @@ void PopulateCrowd(const DbCharacterGenerator& generator, DbObject* crowd,
     const int32_t n = RandomInt(draws, lo, hi);
     RecordArray* list = GetProperty(crowd, AtomOf<"Members">()).AsReferences();
     for (int32_t m = 0; m < n; ++m) {
+        if (gCrowdMembersMade >= kMaxCrowdMembers) {
+            if (gCrowdBudgetNoted) break;
+            gCrowdBudgetNoted = true;
+            CurrentLog->Printf(
+                "DbCharacterGenerator::Generate(%s) error: the crowds within it make more than "
+                "%d members; the rest are not made.",
+                generator.Id().Text(), kMaxCrowdMembers);
+            break;
+        }
+        ++gCrowdMembersMade;
         const Atom name = members[RandomInt(draws, 0, members.Count() - 1)];
         DbObject* member = nullptr;
         DbCharacter* definition = AsCharacter(DbFindObject(name, 0));

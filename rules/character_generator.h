@@ -35,7 +35,9 @@ class RollDraws;
 // and a crowd template that lists itself (directly or through others) at its
 // first repeat, each with a log line.
 inline constexpr int32_t kMaxCrowdDepth = 4;
-// The most members one crowd draws (a larger CrowdMax is logged and held).
+// The most members one crowd draws (a larger CrowdMax is logged and held),
+// and the most a crowd makes with the crowds among its members all together:
+// crowds of crowds would otherwise multiply their counts level by level.
 inline constexpr int32_t kMaxCrowdMembers = 1000;
 
 // The level argument as the generator reads it.

@@ -1,5 +1,7 @@
 #include "rules/event_commands.h"
 
+#include <unordered_set>
+
 #include "database/db_character.h"
 #include "database/db_logic.h"
 #include "database/db_world.h"
@@ -29,20 +31,27 @@ DbObject* LocationOf(DbCharacter* context) {
 }
 
 // "lock" w...: the lock starts empty; "time" locks the time, a location name
-// joins the travel lock; the journal line is the event's own.
+// joins the travel lock once (the names seen are kept in a set, so a long
+// statement is not searched again for every name); the journal line is the
+// event's own.
 void Lock(DbEvent& event, const Atom* words, int32_t count) {
     DbGame* game = CurrentGame();
     if (!game) return;
     game->LockTime = 0;
     game->LockSpace = RecordArray();
+    RecordArray space;
+    std::unordered_set<DbObject*> added;
     for (int32_t i = 1; i < count; ++i) {
         if (Is(words[i], "time")) {
             game->LockTime = 1;
             continue;
         }
         DbObject* record = Named(words[i]);
-        if (IsFamily(record, AtomOf<"location">())) AddRecordOnce(game->LockSpace, record);
+        if (IsFamily(record, AtomOf<"location">()) && added.insert(record).second) {
+            *space.AppendOne() = record;
+        }
     }
+    game->LockSpace = space;
     game->LockJournal = event.STR_JournalAddText;
 }
 

@@ -5,20 +5,24 @@
 // event's Command field; the atom "." separates statements, empty statements
 // are skipped, and a statement is chosen by its first word:
 //
-// | statement                                   | words | effect | | "lock" w... | 1     | LockTime
-// 0, LockSpace empty; "time"      | |                                             |       | locks
-// time, a location name joins        | |                                             |       |
-// LockSpace; LockJournal = journal text    | | "unlock"                                    | 1 |
-// LockTime 0, LockSpace empty, LockJournal | |                                             | | -1 |
-// | "npc" C "go" P [role [group] spot]          | 4     | "GO:EVENT" at C, then its quest role and
-// | |                                             |       | the walk unless the script took it over
-// | | "npc" C "return"                            | 3     | C's quest role is cleared | | "item" N
-// "go" P [[group] spot]              | 4     | the item N (or a location's items) moves | |
-// "player" "item" K "go" P [[group] spot]     | 5     | the context's items of kind K move       |
-// | "player" "go" P [[group] spot]              | 4     | the context travels (spot group
-// "player")| | "branch" X / R X / R E X                    | 2     | a script event at a world
-// object         | | "invoke" R W S [args...]                    | 4     | a world-object command
-// on R              |
+// clang-format off
+// | statement                               | words | effect                                   |
+// |-----------------------------------------|-------|------------------------------------------|
+// | "lock" w...                             | 1     | LockTime 0, LockSpace empty; "time"      |
+// |                                         |       | locks time, a location name joins        |
+// |                                         |       | LockSpace; LockJournal = journal text    |
+// | "unlock"                                | 1     | LockTime 0, LockSpace empty,             |
+// |                                         |       | LockJournal -1                           |
+// | "npc" C "go" P [role [group] spot]      | 4     | "GO:EVENT" at C, then its quest role and |
+// |                                         |       | the walk unless the script took it over  |
+// | "npc" C "return"                        | 3     | C's quest role is cleared                |
+// | "item" N "go" P [[group] spot]          | 4     | the item N (or a location's items) moves |
+// | "player" "item" K "go" P [[group] spot] | 5     | the context's items of kind K move       |
+// | "player" "go" P [[group] spot]          | 4     | the context travels (spot group          |
+// |                                         |       | "player")                                |
+// | "branch" X / R X / R E X                | 2     | a script event at a world object         |
+// | "invoke" R W S [args...]                | 4     | a world-object command on R              |
+// clang-format on
 //
 // Record names are instance 0 of the definition of that name, made when it
 // does not exist yet. Short statements, other first words, records of the

@@ -461,4 +461,37 @@ TEST_F(CrowdGeneratorTest, ACrowdListingItselfEnds) {
     EXPECT_EQ(DbObjectCount(), 3 + 1 + 3 + 9);
 }
 
+// Crowds of crowds make at most kMaxCrowdMembers members all together: 50
+// bands of 50 wolves would make 2550 records; the count stops at the limit.
+TEST_F(CrowdGeneratorTest, CrowdsOfCrowdsStopAtTheMemberLimit) {
+    CharacterTemplate horde("CRW_Horde", "crowd");
+    horde.CrowdMin = 50;
+    horde.CrowdMax = 50;
+    horde.CrowdMembers = Atoms({"CRW_Band"});
+    CharacterTemplate band("CRW_Band", "crowd");
+    band.CrowdMin = 50;
+    band.CrowdMax = 50;
+    band.CrowdMembers = Atoms({"CHA_Wolf"});
+    CharacterTemplate wolf("CHA_Wolf", "character");
+    ASSERT_TRUE(test_support::DefineRecords({&horde, &band, &wolf}));
+
+    FixedDraws draws;
+    auto* crowd = static_cast<DbCrowd*>(Make("CRW_Horde", kTypeFloat, draws));
+    ASSERT_NE(crowd, nullptr);
+    EXPECT_EQ(DbObjectCount(), 1 + kMaxCrowdMembers);
+    // 19 whole bands of 50 and a twentieth cut short.
+    int bands = 0;
+    int wolves = 0;
+    for (DbObject* record : DbAllObjects(false)) {
+        bands += record->Id() == A("CRW_Band") ? 1 : 0;
+        wolves += record->Id() == A("CHA_Wolf") ? 1 : 0;
+    }
+    EXPECT_EQ(bands, 20);
+    EXPECT_EQ(wolves, 19 * 50 + 30);
+
+    // The limit is for one crowd and what it holds: the next crowd starts anew.
+    ASSERT_NE(Make("CRW_Band", kTypeFloat, draws), nullptr);
+    EXPECT_EQ(DbObjectCount(), 1 + kMaxCrowdMembers + 1 + 50);
+}
+
 }  // namespace

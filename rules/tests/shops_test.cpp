@@ -337,6 +337,25 @@ TEST_F(ShopsTest, RegularItemsComeBackAndStockRefills) {
     EXPECT_EQ(shop.TradeStkItems.Count(), 3);
 }
 
+// A name whose template makes no item (here a crowd) is skipped in every
+// list, and what it made does not stay in the database.
+TEST_F(ShopsTest, NamesThatMakeNoItemLeaveNothingBehind) {
+    DbShop shop;
+    shop.OfferRegItems = Atoms({"ITM_Odd"});
+    shop.OfferStkItems = Atoms({"ITM_Odd"});
+    shop.OfferStkSlots = 2;
+    shop.OfferChgItems = Atoms({"ITM_Odd"});
+    shop.OfferChgSlots = 2;
+    const int32_t before = DbObjectCount();
+    FixedDraws draws;
+    Shops::Restock(shop, draws);
+    DbFlushDestroyQueue();
+    EXPECT_EQ(shop.TradeRegItems.Count(), 0);
+    EXPECT_EQ(shop.TradeStkItems.Count(), 0);
+    EXPECT_EQ(shop.TradeChgItems.Count(), 0);
+    EXPECT_EQ(DbObjectCount(), before);
+}
+
 TEST_F(ShopsTest, SlotCountsFromDataAreHeld) {
     DbShop shop;
     shop.OfferStkItems = Atoms({"ITM_Plan"});
