@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "characters/character_belongings.h"
 #include "characters/interaction_requests.h"
+#include "characters/player_record.h"
 #include "database/db_character.h"
 #include "database/db_ops.h"
 #include "database/db_world.h"
 #include "database/record_body.h"
 #include "foundation/random.h"
 #include "platform/client/blob_decoders.h"
+#include "rules/shops.h"
 #include "shell/game/tests/demo_game.h"
 
 namespace {
@@ -156,4 +159,70 @@ TEST_F(DemoStory, TheHeroPicksUpTheWolfsbaneAndEmptiesTheChest) {
     const std::vector<std::string> lines = Printed(searched);
     EXPECT_TRUE(Has(lines, "items: something new in the pack "));
     EXPECT_TRUE(Has(lines, "cash: more coins in the purse "));
+}
+
+// The hero knows one spell, the mending of his own wounds: its request is
+// built for its school and sphere and queued like any other; the cast plays,
+// costs him stamina, heals him and his script tells the client.
+TEST_F(DemoStory, TheHeroCastsHisMendingSpell) {
+    SeedRandom(7);
+    Begin();
+    const ActionRequest cast = InteractionRequests::MakeAbilityRequest(
+        *hero_, AtomTable::Intern("mending"), AtomTable::Intern("Lunar"));
+    ASSERT_NE(cast.action, nullptr) << "the hero knows SPL_Mend";
+    EXPECT_EQ(cast.action->Id(), AtomTable::Intern("SPL_Mend"));
+    hero_->Health = 50.0f;
+    const float stamina = hero_->Stamina;
+    ASSERT_TRUE(CharacterActionQueue::QueueAction(*hero_, cast));
+    std::vector<std::string> lines;
+    for (int i = 0; i < 100 && !Has(lines, "Edrith's wounds close "); ++i) {
+        for (const std::string& line : Printed(Frames(1)))
+            lines.push_back(line);
+    }
+    EXPECT_TRUE(Has(lines, "Edrith's wounds close "));
+    EXPECT_LT(hero_->Stamina, stamina) << "the cast costs stamina";
+    EXPECT_GT(hero_->Health, 50.0f) << "the mending's effect";
+}
+
+// Hobb keeps a shop in the yard: the hero buys its flask of fernwater and
+// sells it his draught. The test does what the trade panel's buy and sell
+// commands do with the shop's operations.
+TEST_F(DemoStory, HobbsShopSellsTheHeroAFlaskAndBuysHisDraught) {
+    SeedRandom(7);
+    Begin();
+    ASSERT_NE(Game(), nullptr);
+    DbShop* shop = Shops::FindShopAt(*Game(), Find("LOC_Mossgate"));
+    ASSERT_NE(shop, nullptr) << "the episode's shop stands in the yard";
+    Shops::Restock(*shop);
+    ASSERT_EQ(shop->TradeRegItems.Count(), 1);
+    DbObject* flask = shop->TradeRegItems[0];
+    ASSERT_NE(flask, nullptr);
+    EXPECT_EQ(flask->Id(), AtomTable::Intern("ITM_Fernwater"));
+
+    PlayerRecord::AddCash(*hero_, 50);
+    const int32_t cash = hero_->InventoryCash;
+    const int32_t price = Shops::GetPrice(*shop, flask, hero_);
+    ASSERT_GE(price, 1);
+    ASSERT_LE(price, cash);
+    PlayerRecord::RemoveCash(*hero_, price);
+    Shops::RemoveItem(*shop, flask);
+    CharacterBelongings::ReceiveItem(*hero_, flask);
+    EXPECT_TRUE(Carries(*hero_, flask));
+    EXPECT_EQ(shop->TradeRegItems.Count(), 0);
+    EXPECT_EQ(hero_->InventoryCash, cash - price);
+
+    DbObject* draught = nullptr;
+    for (DbObject* item : hero_->Inventory)
+        if (item && item->Id() == AtomTable::Intern("ITM_Mossdraught")) draught = item;
+    ASSERT_NE(draught, nullptr);
+    int32_t value = 0;
+    int32_t offer = 0;
+    ASSERT_TRUE(Shops::WillBuy(*shop, draught, hero_, value, offer));
+    EXPECT_GE(offer, 1);
+    EXPECT_LE(offer, 40) << "held at the shop's SellMax";
+    Shops::TakeSoldItem(*shop, draught);
+    PlayerRecord::AddCash(*hero_, offer);
+    EXPECT_FALSE(Carries(*hero_, draught));
+    EXPECT_GE(shop->TradeChgItems.IndexOf(draught), 0) << "the shop sells it on";
+    EXPECT_EQ(hero_->InventoryCash, cash - price + offer);
 }
