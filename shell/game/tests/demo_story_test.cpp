@@ -4,13 +4,17 @@
 // The client sees each location's environment as the hero enters it.
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "characters/character_belongings.h"
+#include "characters/character_travel.h"
+#include "characters/dialogs.h"
 #include "characters/interaction_requests.h"
 #include "characters/player_record.h"
 #include "database/db_character.h"
+#include "database/db_logic.h"
 #include "database/db_ops.h"
 #include "database/db_world.h"
 #include "database/record_body.h"
@@ -18,6 +22,7 @@
 #include "platform/client/blob_decoders.h"
 #include "rules/shops.h"
 #include "shell/game/tests/demo_game.h"
+#include "world/placed_proxy.h"
 
 namespace {
 
@@ -39,6 +44,21 @@ std::vector<std::string> Printed(const std::vector<Received>& received) {
 
 bool Has(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The lines of a log without their tick numbers.
+std::vector<std::string> SplitLines(const std::string& log) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        const std::string row = log.substr(start, end - start);
+        const size_t space = row.find(' ');
+        lines.push_back(space == std::string::npos ? row : row.substr(space + 1));
+        start = end + 1;
+    }
+    return lines;
 }
 
 DbObject* Find(const char* id) {
@@ -225,4 +245,105 @@ TEST_F(DemoStory, HobbsShopSellsTheHeroAFlaskAndBuysHisDraught) {
     EXPECT_FALSE(Carries(*hero_, draught));
     EXPECT_GE(shop->TradeChgItems.IndexOf(draught), 0) << "the shop sells it on";
     EXPECT_EQ(hero_->InventoryCash, cash - price + offer);
+}
+
+// The whole short story from a seed: Hobb gives the hero the well's errand,
+// the hero walks into the forest, where the wolf has come and fights him to
+// its death, walks back, and once the rope has dried the yard's event pays
+// him 50 gold and ends the errand, the journal's second line written. The log
+// of what the client heard, where the hero is and both fighters' health after
+// every tick is the same from the same seed.
+class DemoWholeStory : public DemoStory {
+protected:
+    std::string Story(uint32_t seed) {
+        TearDown();
+        SeedRandom(seed);
+        SetUp();
+        StartRunning();
+        hero_ = dynamic_cast<DbCharacter*>(Find("CHA_00_Edrith"));
+        auto* hobb = dynamic_cast<DbCharacter*>(Find("CHA_01_Hobb"));
+        auto* wolf = dynamic_cast<DbCharacter*>(Find("CHA_02_Wolf"));
+        auto* quest = dynamic_cast<DbQuest*>(Find("QST_WellRope"));
+        DbObject* yard = Find("LOC_Mossgate");
+        DbObject* wood = Find("LOC_Whisperwood");
+        if (!hero_ || !hobb || !wolf || !quest || !wood) {
+            ADD_FAILURE() << "the story's records";
+            return "";
+        }
+        DbPlayer* player = Player();
+        if (!player) {
+            ADD_FAILURE() << "the hero is the player";
+            return "";
+        }
+        auto* journal = dynamic_cast<DbQuestLog*>(player->QuestLog);
+        std::string log;
+        char line[128];
+        int tick = 0;
+        auto note = [&](const std::vector<Received>& received) {
+            for (const std::string& text : Printed(received))
+                log += std::to_string(tick) + " " + text + "\n";
+            std::snprintf(line, sizeof line, "%d %s hero %.3f wolf %.3f cash %d\n", tick,
+                          hero_->Location ? hero_->Location->Id().Text() : "-", hero_->Health,
+                          wolf->Health, hero_->InventoryCash);
+            log += line;
+            ++tick;
+        };
+        const int32_t cash = hero_->InventoryCash;
+
+        // Hobb gives the errand as the hero comes near.
+        CharacterDialogs::OnPlayerContact(*hobb, player, 1);
+        note(Poll());
+        EXPECT_TRUE(quest->IsActiveFor(hero_));
+
+        // Into the forest, where the wolf has come through the trees.
+        note(Perform("Goto", Find("EXT_ToWhisperwood"), wood, 100));
+        EXPECT_EQ(hero_->Location, wood);
+        CharacterTravel::EnterLocation(*wolf, wood);
+        auto* heroBody = dynamic_cast<PlacedProxy*>(hero_->GetProxy());
+        auto* wolfBody = dynamic_cast<PlacedProxy*>(wolf->GetProxy());
+        if (!heroBody || !wolfBody) {
+            ADD_FAILURE() << "both are shown in the forest";
+            return log;
+        }
+        wolfBody->position =
+            Vec3(heroBody->position.x, heroBody->position.y, heroBody->position.z + 150.0f);
+        wolfBody->ApplyPlacement();
+        for (int i = 0; i < 2000 && hero_->IsDead == 0 && wolf->IsDead == 0; ++i)
+            note(Frames(1));
+        EXPECT_EQ(wolf->IsDead, 1) << "the wolf dies";
+        EXPECT_EQ(hero_->IsDead, 0) << "the hero lives";
+        note(Frames(10));
+
+        // Back to the yard; two parts of the day pass.
+        note(Perform("Goto", Find("EXT_ToMossgate"), yard, 100));
+        EXPECT_EQ(hero_->Location, yard);
+        for (int part = 0; part < 2; ++part) {
+            hero_->PenaltyTurns = 6;
+            note(Frames(5));
+        }
+        EXPECT_EQ(hero_->InventoryCash, cash + 50);
+        EXPECT_TRUE(quest->IsDoneFor(hero_));
+        EXPECT_GE(player->QuestsDone.IndexOf(quest), 0);
+        EXPECT_EQ(player->QuestsActive.IndexOf(quest), -1);
+        EXPECT_NE(journal, nullptr);
+        if (journal) {
+            EXPECT_EQ(journal->STR_Journal.Count(), 2) << "two journal lines";
+            EXPECT_GE(journal->STR_Journal.IndexOf(AtomTable::Intern("JRN_WellRope_Done")), 0);
+        }
+        return log;
+    }
+};
+
+TEST_F(DemoWholeStory, IsPlayedToItsEndTheSameWayFromTheSameSeed) {
+    const std::string first = Story(2026);
+    ASSERT_FALSE(HasFailure()) << first;
+    EXPECT_TRUE(Has(SplitLines(first), "errand begun: a new rope for the well "));
+    EXPECT_NE(first.find("Edrith slays his foe"), std::string::npos);
+    EXPECT_NE(first.find("cash: more coins in the purse"), std::string::npos);
+    const std::string second = Story(2026);
+    const size_t at =
+        std::mismatch(first.begin(), first.end(), second.begin(), second.end()).first -
+        first.begin();
+    EXPECT_TRUE(second == first) << "the logs part at: " << first.substr(at, 80) << " | "
+                                 << second.substr(at, 80);
 }
