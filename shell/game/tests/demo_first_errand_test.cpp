@@ -104,11 +104,11 @@ TEST_F(DemoFirstErrand, HobbGivesTheErrandAndTheYardPaysWhenTheRopeHasDried) {
     hero->PenaltyTurns = 6;
     received = Frames(5);
     EXPECT_EQ(rope->IsTrue, 1);
-    EXPECT_EQ(hero->InventoryCash, cash + 25);
+    EXPECT_EQ(hero->InventoryCash, cash + 50);
     EXPECT_TRUE(PrintedStartingWith(received, "cash: ")) << "the cash notice";
     EXPECT_TRUE(quest->IsDoneFor(hero)) << "the errand is done";
     Frames(5);
-    EXPECT_EQ(hero->InventoryCash, cash + 25);
+    EXPECT_EQ(hero->InventoryCash, cash + 50);
 }
 
 }  // namespace

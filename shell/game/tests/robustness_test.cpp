@@ -186,8 +186,9 @@ TEST_F(Robustness, DebugReportListsTheActiveLocations) {
     std::string expected = "LOCATION: [LOC_Mossgate]\n";
     for (const char* group :
          {"Characters:\n[CHA_00_Edrith] : 0\n[CHA_01_Hobb] : 0\n[CHA_02_Wolf] : 1\n",
-          "Props:\n[PRP_Bucket] : 0\n[PRP_Door] : 1\n", "Items:\n", "Exits:\n[EXT_MillDoor] : 0\n",
-          "Events:\n[EVT_Snare] : 0\n", "Effects:\n"}) {
+          "Props:\n[PRP_Bucket] : 0\n[PRP_Door] : 1\n", "Items:\n",
+          "Exits:\n[EXT_MillDoor] : 0\n[EXT_ToWhisperwood] : 0\n", "Events:\n[EVT_Snare] : 0\n",
+          "Effects:\n"}) {
         expected += dash + group;
     }
     // Each character and object of the yard has a detail entry of its own:
@@ -197,7 +198,8 @@ TEST_F(Robustness, DebugReportListsTheActiveLocations) {
                 "CHA_01_Hobb\n" + dash + line + "CHA_02_Wolf\n" + dash +
                 "<WOLF> <come> ($ = ) IN 20.000000 (-1)\n" + line + "PRP_Bucket\n" + dash + line +
                 "PRP_Door\n" + dash + "<DOOR> <unlatch> ($ = ) IN 0.500000 (-1)\n" + line +
-                "EXT_MillDoor\n" + dash + line + "EVT_Snare\n" + dash + line;
+                "EXT_MillDoor\n" + dash + line + "EXT_ToWhisperwood\n" + dash + line +
+                "EVT_Snare\n" + dash + line;
     ASSERT_TRUE(GameSession::Instance().WriteDebugReportTo("Debug/report.hxm"));
     EXPECT_EQ(ReadFile("Debug/report.hxm"), expected);
 

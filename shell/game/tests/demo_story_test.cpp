@@ -1,0 +1,349 @@
+// The demo game's short story, played headless: the hero walks from the yard
+// into the forest and back through the exits, each move a request built for
+// the verb and put on his action queue, which his brain takes up when idle.
+// The client sees each location's environment as the hero enters it.
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "characters/character_belongings.h"
+#include "characters/character_travel.h"
+#include "characters/dialogs.h"
+#include "characters/interaction_requests.h"
+#include "characters/player_record.h"
+#include "database/db_character.h"
+#include "database/db_logic.h"
+#include "database/db_ops.h"
+#include "database/db_world.h"
+#include "database/record_body.h"
+#include "foundation/random.h"
+#include "platform/client/blob_decoders.h"
+#include "rules/shops.h"
+#include "shell/game/tests/demo_game.h"
+#include "world/placed_proxy.h"
+
+namespace {
+
+using platform::client::Received;
+
+// The lines the characters' scripts printed on the client (CLIENT Print).
+std::vector<std::string> Printed(const std::vector<Received>& received) {
+    std::vector<std::string> lines;
+    for (const Received& r : received) {
+        if (r.type != Received::Type::kBlob || r.blob.kind != platform::client::kKindCommand)
+            continue;
+        platform::client::Command command;
+        if (!platform::client::DecodeCommand(r.blob.bytes, &command)) continue;
+        for (const std::string& text : command.strings)
+            lines.push_back(text);
+    }
+    return lines;
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The lines of a log without their tick numbers.
+std::vector<std::string> SplitLines(const std::string& log) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        const std::string row = log.substr(start, end - start);
+        const size_t space = row.find(' ');
+        lines.push_back(space == std::string::npos ? row : row.substr(space + 1));
+        start = end + 1;
+    }
+    return lines;
+}
+
+DbObject* Find(const char* id) {
+    return DbFindObject(AtomTable::Intern(id), 0);
+}
+
+// The illuminations of the environment documents (tag 7) that arrived.
+std::vector<float> Illuminations(const std::vector<Received>& received) {
+    std::vector<float> seen;
+    for (const auto& document : DocumentsWithTag(received, 7)) {
+        if (document.floats.size() >= 10 && document.floats[9].size() == 1)
+            seen.push_back(document.floats[9][0]);
+    }
+    return seen;
+}
+
+class DemoStory : public GameTest {
+protected:
+    void Begin() {
+        StartRunning();
+        hero_ = dynamic_cast<DbCharacter*>(Find("CHA_00_Edrith"));
+        ASSERT_NE(hero_, nullptr);
+        // The wolf stays out in the fields while the hero travels.
+        if (auto* wolf = dynamic_cast<DbCharacter*>(Find("CHA_02_Wolf"))) wolf->ShowProxy(false);
+    }
+
+    // Queues the hero's verb on the target and runs frames until the hero's
+    // location is `until` (at most n frames), then ten frames more; what
+    // arrived on the way.
+    std::vector<Received> Perform(const char* verb, DbObject* target, DbObject* until, int n) {
+        return PerformUntil(
+            verb, target, [this, until] { return hero_->Location == until; }, n);
+    }
+
+    // Queues the hero's verb on the target and runs frames until `done`
+    // holds (at most n frames), then ten frames more; what arrived.
+    template <class Done>
+    std::vector<Received> PerformUntil(const char* verb, DbObject* target, Done done, int n) {
+        const ActionRequest request =
+            InteractionRequests::MakeActionRequest(*hero_, AtomTable::Intern(verb), target);
+        EXPECT_NE(request.action, nullptr) << verb << " is an action record of the demo";
+        EXPECT_TRUE(CharacterActionQueue::QueueAction(*hero_, request)) << verb;
+        std::vector<Received> received;
+        for (int i = 0; i < n && !done(); ++i) {
+            for (Received& r : Frames(1))
+                received.push_back(std::move(r));
+        }
+        // The new location's world is loaded and shown over the next frames.
+        for (Received& r : Frames(10))
+            received.push_back(std::move(r));
+        return received;
+    }
+
+    DbCharacter* hero_ = nullptr;
+};
+
+bool Carries(DbCharacter& character, DbObject* item) {
+    return item && character.Inventory.IndexOf(item) >= 0;
+}
+
+int CountCarried(DbCharacter& character, const char* id) {
+    int count = 0;
+    for (DbObject* item : character.Inventory)
+        if (item && item->Id() == AtomTable::Intern(id)) ++count;
+    return count;
+}
+
+TEST_F(DemoStory, TheHeroWalksIntoTheForestAndBackThroughTheExits) {
+    SeedRandom(7);
+    Begin();
+    DbObject* yard = Find("LOC_Mossgate");
+    DbObject* wood = Find("LOC_Whisperwood");
+    ASSERT_NE(wood, nullptr);
+    ASSERT_EQ(hero_->Location, yard);
+
+    const std::vector<Received> there = Perform("Goto", Find("EXT_ToWhisperwood"), wood, 100);
+    ASSERT_EQ(hero_->Location, wood);
+    EXPECT_EQ(Illuminations(there), std::vector<float>{0.3f}) << "the forest's environment";
+
+    const std::vector<Received> back = Perform("Goto", Find("EXT_ToMossgate"), yard, 100);
+    ASSERT_EQ(hero_->Location, yard);
+    EXPECT_EQ(Illuminations(back), std::vector<float>{0.6f}) << "the yard's environment again";
+}
+
+}  // namespace
+
+// In the forest the hero picks up the wolfsbane lying by the path and searches
+// the old chest: its coins and its flask of fernwater go into his purse and pack, and his
+// script tells the client of each.
+TEST_F(DemoStory, TheHeroPicksUpTheWolfsbaneAndEmptiesTheChest) {
+    SeedRandom(7);
+    Begin();
+    DbObject* wood = Find("LOC_Whisperwood");
+    Perform("Goto", Find("EXT_ToWhisperwood"), wood, 100);
+    ASSERT_EQ(hero_->Location, wood);
+
+    DbObject* herb = nullptr;
+    for (DbObject* item : static_cast<DbLocation*>(wood)->Items)
+        if (item && item->Id() == AtomTable::Intern("ITM_Wolfsbane")) herb = item;
+    ASSERT_NE(herb, nullptr) << "the wolfsbane lies in the forest";
+    const std::vector<Received> picked = PerformUntil(
+        "PickUp", herb, [&] { return Carries(*hero_, herb); }, 200);
+    EXPECT_TRUE(Carries(*hero_, herb));
+    EXPECT_EQ(GetReferenceProperty(herb, AtomTable::Intern("Location")), hero_);
+
+    auto* chest = dynamic_cast<DbProp*>(Find("PRP_Chest"));
+    ASSERT_NE(chest, nullptr);
+    const int32_t cash = hero_->InventoryCash;
+    const int draughts = CountCarried(*hero_, "ITM_Fernwater");
+    const std::vector<Received> searched = PerformUntil(
+        "Search", chest, [&] { return chest->IsEmpty != 0; }, 200);
+    EXPECT_EQ(chest->IsEmpty, 1);
+    EXPECT_EQ(hero_->InventoryCash, cash + 12);
+    std::string carried;
+    for (DbObject* item : hero_->Inventory)
+        if (item) carried += std::string(item->Id().Text()) + " ";
+    EXPECT_EQ(CountCarried(*hero_, "ITM_Fernwater"), draughts + 1) << carried;
+    const std::vector<std::string> lines = Printed(searched);
+    EXPECT_TRUE(Has(lines, "items: something new in the pack "));
+    EXPECT_TRUE(Has(lines, "cash: more coins in the purse "));
+}
+
+// The hero knows one spell, the mending of his own wounds: its request is
+// built for its school and sphere and queued like any other; the cast plays,
+// costs him stamina, heals him and his script tells the client.
+TEST_F(DemoStory, TheHeroCastsHisMendingSpell) {
+    SeedRandom(7);
+    Begin();
+    const ActionRequest cast = InteractionRequests::MakeAbilityRequest(
+        *hero_, AtomTable::Intern("mending"), AtomTable::Intern("Lunar"));
+    ASSERT_NE(cast.action, nullptr) << "the hero knows SPL_Mend";
+    EXPECT_EQ(cast.action->Id(), AtomTable::Intern("SPL_Mend"));
+    hero_->Health = 50.0f;
+    const float stamina = hero_->Stamina;
+    ASSERT_TRUE(CharacterActionQueue::QueueAction(*hero_, cast));
+    std::vector<std::string> lines;
+    for (int i = 0; i < 100 && !Has(lines, "Edrith's wounds close "); ++i) {
+        for (const std::string& line : Printed(Frames(1)))
+            lines.push_back(line);
+    }
+    EXPECT_TRUE(Has(lines, "Edrith's wounds close "));
+    EXPECT_LT(hero_->Stamina, stamina) << "the cast costs stamina";
+    EXPECT_GT(hero_->Health, 50.0f) << "the mending's effect";
+}
+
+// Hobb keeps a shop in the yard: the hero buys its flask of fernwater and
+// sells it his draught. The test does what the trade panel's buy and sell
+// commands do with the shop's operations.
+TEST_F(DemoStory, HobbsShopSellsTheHeroAFlaskAndBuysHisDraught) {
+    SeedRandom(7);
+    Begin();
+    ASSERT_NE(Game(), nullptr);
+    DbShop* shop = Shops::FindShopAt(*Game(), Find("LOC_Mossgate"));
+    ASSERT_NE(shop, nullptr) << "the episode's shop stands in the yard";
+    Shops::Restock(*shop);
+    ASSERT_EQ(shop->TradeRegItems.Count(), 1);
+    DbObject* flask = shop->TradeRegItems[0];
+    ASSERT_NE(flask, nullptr);
+    EXPECT_EQ(flask->Id(), AtomTable::Intern("ITM_Fernwater"));
+
+    PlayerRecord::AddCash(*hero_, 50);
+    const int32_t cash = hero_->InventoryCash;
+    const int32_t price = Shops::GetPrice(*shop, flask, hero_);
+    ASSERT_GE(price, 1);
+    ASSERT_LE(price, cash);
+    PlayerRecord::RemoveCash(*hero_, price);
+    Shops::RemoveItem(*shop, flask);
+    CharacterBelongings::ReceiveItem(*hero_, flask);
+    EXPECT_TRUE(Carries(*hero_, flask));
+    EXPECT_EQ(shop->TradeRegItems.Count(), 0);
+    EXPECT_EQ(hero_->InventoryCash, cash - price);
+
+    DbObject* draught = nullptr;
+    for (DbObject* item : hero_->Inventory)
+        if (item && item->Id() == AtomTable::Intern("ITM_Mossdraught")) draught = item;
+    ASSERT_NE(draught, nullptr);
+    int32_t value = 0;
+    int32_t offer = 0;
+    ASSERT_TRUE(Shops::WillBuy(*shop, draught, hero_, value, offer));
+    EXPECT_GE(offer, 1);
+    EXPECT_LE(offer, 40) << "held at the shop's SellMax";
+    Shops::TakeSoldItem(*shop, draught);
+    PlayerRecord::AddCash(*hero_, offer);
+    EXPECT_FALSE(Carries(*hero_, draught));
+    EXPECT_GE(shop->TradeChgItems.IndexOf(draught), 0) << "the shop sells it on";
+    EXPECT_EQ(hero_->InventoryCash, cash - price + offer);
+}
+
+// The whole short story from a seed: Hobb gives the hero the well's errand,
+// the hero walks into the forest, where the wolf has come and fights him to
+// its death, walks back, and once the rope has dried the yard's event pays
+// him 50 gold and ends the errand, the journal's second line written. The log
+// of what the client heard, where the hero is and both fighters' health after
+// every tick is the same from the same seed.
+class DemoWholeStory : public DemoStory {
+protected:
+    std::string Story(uint32_t seed) {
+        TearDown();
+        SeedRandom(seed);
+        SetUp();
+        StartRunning();
+        hero_ = dynamic_cast<DbCharacter*>(Find("CHA_00_Edrith"));
+        auto* hobb = dynamic_cast<DbCharacter*>(Find("CHA_01_Hobb"));
+        auto* wolf = dynamic_cast<DbCharacter*>(Find("CHA_02_Wolf"));
+        auto* quest = dynamic_cast<DbQuest*>(Find("QST_WellRope"));
+        DbObject* yard = Find("LOC_Mossgate");
+        DbObject* wood = Find("LOC_Whisperwood");
+        if (!hero_ || !hobb || !wolf || !quest || !wood) {
+            ADD_FAILURE() << "the story's records";
+            return "";
+        }
+        DbPlayer* player = Player();
+        if (!player) {
+            ADD_FAILURE() << "the hero is the player";
+            return "";
+        }
+        auto* journal = dynamic_cast<DbQuestLog*>(player->QuestLog);
+        std::string log;
+        char line[128];
+        int tick = 0;
+        auto note = [&](const std::vector<Received>& received) {
+            for (const std::string& text : Printed(received))
+                log += std::to_string(tick) + " " + text + "\n";
+            std::snprintf(line, sizeof line, "%d %s hero %.3f wolf %.3f cash %d\n", tick,
+                          hero_->Location ? hero_->Location->Id().Text() : "-", hero_->Health,
+                          wolf->Health, hero_->InventoryCash);
+            log += line;
+            ++tick;
+        };
+        const int32_t cash = hero_->InventoryCash;
+
+        // Hobb gives the errand as the hero comes near.
+        CharacterDialogs::OnPlayerContact(*hobb, player, 1);
+        note(Poll());
+        EXPECT_TRUE(quest->IsActiveFor(hero_));
+
+        // Into the forest, where the wolf has come through the trees.
+        note(Perform("Goto", Find("EXT_ToWhisperwood"), wood, 100));
+        EXPECT_EQ(hero_->Location, wood);
+        CharacterTravel::EnterLocation(*wolf, wood);
+        auto* heroBody = dynamic_cast<PlacedProxy*>(hero_->GetProxy());
+        auto* wolfBody = dynamic_cast<PlacedProxy*>(wolf->GetProxy());
+        if (!heroBody || !wolfBody) {
+            ADD_FAILURE() << "both are shown in the forest";
+            return log;
+        }
+        wolfBody->position =
+            Vec3(heroBody->position.x, heroBody->position.y, heroBody->position.z + 150.0f);
+        wolfBody->ApplyPlacement();
+        for (int i = 0; i < 2000 && hero_->IsDead == 0 && wolf->IsDead == 0; ++i)
+            note(Frames(1));
+        EXPECT_EQ(wolf->IsDead, 1) << "the wolf dies";
+        EXPECT_EQ(hero_->IsDead, 0) << "the hero lives";
+        note(Frames(10));
+
+        // Back to the yard; two parts of the day pass.
+        note(Perform("Goto", Find("EXT_ToMossgate"), yard, 100));
+        EXPECT_EQ(hero_->Location, yard);
+        for (int part = 0; part < 2; ++part) {
+            hero_->PenaltyTurns = 6;
+            note(Frames(5));
+        }
+        EXPECT_EQ(hero_->InventoryCash, cash + 50);
+        EXPECT_TRUE(quest->IsDoneFor(hero_));
+        EXPECT_GE(player->QuestsDone.IndexOf(quest), 0);
+        EXPECT_EQ(player->QuestsActive.IndexOf(quest), -1);
+        EXPECT_NE(journal, nullptr);
+        if (journal) {
+            EXPECT_EQ(journal->STR_Journal.Count(), 2) << "two journal lines";
+            EXPECT_GE(journal->STR_Journal.IndexOf(AtomTable::Intern("JRN_WellRope_Done")), 0);
+        }
+        return log;
+    }
+};
+
+TEST_F(DemoWholeStory, IsPlayedToItsEndTheSameWayFromTheSameSeed) {
+    const std::string first = Story(2026);
+    ASSERT_FALSE(HasFailure()) << first;
+    EXPECT_TRUE(Has(SplitLines(first), "errand begun: a new rope for the well "));
+    EXPECT_NE(first.find("Edrith slays his foe"), std::string::npos);
+    EXPECT_NE(first.find("cash: more coins in the purse"), std::string::npos);
+    const std::string second = Story(2026);
+    const size_t at =
+        std::mismatch(first.begin(), first.end(), second.begin(), second.end()).first -
+        first.begin();
+    EXPECT_TRUE(second == first) << "the logs part at: " << first.substr(at, 80) << " | "
+                                 << second.substr(at, 80);
+}
