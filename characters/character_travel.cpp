@@ -114,8 +114,10 @@ void CharacterTravel::UseExit(DbCharacter& character, DbObject* record) {
             GetCharacterLinks().buildArena(arena, exit.Destination, exit.DestinationExit);
             DbObject* built = static_cast<DbArena*>(arena)->Location;
             if (IsFamily(built, AtomOf<"location">())) destination = built;
-            arena->Destroy();
         }
+        // The instance made for the use goes again, arena or not, so that
+        // exits naming another kind do not leave a new record behind each time.
+        if (arena) arena->Destroy();
     }
 
     if (destination) {

@@ -90,7 +90,13 @@ void ItemRecords::OnCreated(DbItem& item) {
 }
 
 void ItemRecords::MoveTo(DbItem& item, DbObject* holder) {
-    if (holder == item.Location) return;
+    if (holder == item.Location) {
+        // An item made with its holder already named (a template's Location)
+        // comes to that holder's inventory too, or it would be lost from it.
+        if (IsCharacter(holder) && static_cast<DbCharacter*>(holder)->Inventory.IndexOf(&item) < 0)
+            ReceiveByCharacter(item, *static_cast<DbCharacter*>(holder));
+        return;
+    }
     item.LeaveSpot();
     item.ShowProxy(false);
     if (DbObject* old = item.Location) {

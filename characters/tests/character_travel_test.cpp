@@ -248,8 +248,13 @@ TEST_F(TravelTest, AnArenaThatIsNoArenaFallsBackToTheDestination) {
     gate_->Destination = hall_;
     gate_->Arena = A("LOC_YARD");
     GetCharacterLinks().buildArena = [](DbObject*, DbObject*, Atom) { FAIL(); };
+    const int queued = DbDestroyQueue().Count();
     CharacterTravel::UseExit(*hero_, gate_);
     EXPECT_EQ(hero_->Location, hall_);
+    // The instance made for the use does not stay behind.
+    const RecordArray queue = DbDestroyQueue();
+    ASSERT_EQ(queue.Count(), queued + 1);
+    EXPECT_TRUE(queue[queued]->Id().IsText("LOC_YARD"));
 }
 
 TEST_F(TravelTest, AnExitWithoutDestinationTakesAPlayerToTheNextEpisode) {

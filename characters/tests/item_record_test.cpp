@@ -248,6 +248,18 @@ TEST_F(ItemTest, AReceivingPlayerRunsThePickupEventWhenItsTestPasses) {
     potion->PickupEvent = nullptr;
 }
 
+// An item whose Location already names its new holder (as a template's
+// Location makes it) still comes into that holder's inventory, once.
+TEST_F(ItemTest, AnItemMadeForItsHolderComesIntoTheInventory) {
+    auto* player = Character("PLY_Hero");
+    auto* potion = Record<DbPotion>("ITM_Potion1");
+    potion->Location = player;
+    potion->Use(player);
+    EXPECT_EQ(Names(player->Inventory), (Lines{"ITM_Potion1"}));
+    potion->Use(player);
+    EXPECT_EQ(Names(player->Inventory), (Lines{"ITM_Potion1"}));
+}
+
 TEST_F(ItemTest, AnEquippedItemIsTakenOffBeforeItLeavesItsCharacter) {
     auto* yard = Record<DbLocation>("LOC_Yard");
     auto* helmet = Carried<DbClothing>("ITM_Helmet");
