@@ -48,10 +48,10 @@ void DbRegenerateObject(DbObject* record, int32_t a, int32_t b);
 // appended to the queue. False when no such record is registered; true for a
 // record already dead (it is queued once).
 bool DbDestroyObject(Atom id, int32_t number);
-// For each queued record q in queue order (records queued meanwhile join the
-// same pass): every registered record that is not dead forgets q
-// (DbRoot::ForgetRecord), then q is removed from the registry and deleted.
-// The queue is empty afterwards.
+// The queued records in batches, in queue order: every registered record that
+// is not dead forgets the whole batch (DbRoot::ForgetRecords), then the batch
+// is removed from the registry and deleted. Records queued meanwhile form the
+// next batch of the same pass. The queue is empty afterwards.
 void DbFlushDestroyQueue();
 // The records waiting in the queue, in queue order (a copy of its own).
 RecordArray DbDestroyQueue();

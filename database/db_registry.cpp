@@ -338,6 +338,10 @@ RecordArray DbRegistry::DetachRecords(const RecordArray& records) {
     RegistryTables& t = Tables();
     std::unordered_set<const DbObject*> going;
     std::vector<DbObject*> found;
+    // The numbers leaving each definition's list, with how many times each:
+    // every list is compacted once below, not searched and shifted once per
+    // record (a batch may hold thousands of instances of one definition).
+    std::unordered_map<int32_t, std::unordered_map<int32_t, int32_t>> leaving;
     for (DbObject* listed : records) {
         if (!listed) continue;
         DbObject* record = FindLiveRecord(listed->Id(), listed->Number());
@@ -346,11 +350,22 @@ RecordArray DbRegistry::DetachRecords(const RecordArray& records) {
         RecordBucket& own = t.keyBuckets[KeyBucket(record->Id(), record->Number())];
         own.RemoveRange(own.IndexOf(record), 1);
         const int32_t classIndex = FindClass(record->Id());
-        if (classIndex >= 0) {
-            IntArray& numbers = t.classes[classIndex].numbers;
-            const int at = numbers.IndexOf(record->Number());
-            if (at >= 0) numbers.RemoveRange(at, 1);
+        if (classIndex >= 0) ++leaving[classIndex][record->Number()];
+    }
+    // The first occurrences of the leaving numbers go, as Remove takes them;
+    // the rest keep their order.
+    for (auto& [classIndex, counts] : leaving) {
+        IntArray& numbers = t.classes[classIndex].numbers;
+        int kept = 0;
+        for (int i = 0; i < numbers.Count(); ++i) {
+            const auto at = counts.find(numbers[i]);
+            if (at != counts.end() && at->second > 0) {
+                --at->second;
+                continue;
+            }
+            numbers[kept++] = numbers[i];
         }
+        numbers.Resize(kept);
     }
     RecordArray detached(static_cast<int>(found.size()));
     for (size_t i = 0; i < found.size(); ++i)

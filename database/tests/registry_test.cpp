@@ -160,6 +160,61 @@ TEST_F(RegistryTest, RemovingOneRecordOfTenKeepsEveryLookupRight) {
     EXPECT_EQ(DbRegistry::RecordCount(), 9);
 }
 
+// A batch of many instances of one definition leaves at once: the record
+// table keeps the others in order, every number in the batch is free again,
+// and the next instance follows the largest number still in use. A record
+// listed twice or not registered changes nothing more.
+TEST_F(RegistryTest, RemovingManyRecordsAtOnceFreesTheirNumbers) {
+    Template x("PRP_Crate", "prop");
+    Template y("PRP_Sack", "prop");
+    ASSERT_TRUE(ReadBaseDefinitions({&x, &y}));
+    std::vector<DbObject*> crates;
+    std::vector<DbObject*> sacks;
+    for (int i = 0; i < 40; ++i) {
+        crates.push_back(DbRegistry::CreateInstance(A("PRP_Crate"), 0, 0));
+        ASSERT_NE(crates.back(), nullptr);
+        if (i % 10 == 0) sacks.push_back(DbRegistry::CreateInstance(A("PRP_Sack"), 0, 0));
+    }
+    ASSERT_EQ(crates[12]->Number(), 12);
+
+    // Every crate but numbers 7 and 12, the 20th listed twice, a null and
+    // a sack that has left already.
+    DbObject* gone = sacks.back();
+    DbRegistry::Remove(gone->Id(), gone->Number());
+    sacks.pop_back();
+    RecordArray batch;
+    for (DbObject* crate : crates) {
+        if (crate->Number() != 7 && crate->Number() != 12) *batch.AppendOne() = crate;
+    }
+    *batch.AppendOne() = crates[19];
+    *batch.AppendOne() = nullptr;
+    DbRegistry::RemoveRecords(batch);
+
+    const std::vector<DbObject*> kept = {crates[7], crates[12]};
+    std::vector<DbObject*> table;
+    for (int32_t i = 0; i < DbRegistry::RecordCount(); ++i)
+        table.push_back(DbRegistry::RecordAt(i));
+    std::vector<DbObject*> expected = {sacks[0], crates[7], sacks[1], crates[12], sacks[2]};
+    EXPECT_EQ(table, expected);
+    EXPECT_EQ(DbRegistry::Find(A("PRP_Crate"), 7, false), kept[0]);
+    EXPECT_EQ(DbRegistry::Find(A("PRP_Crate"), 12, false), kept[1]);
+    for (int32_t number : {0, 6, 8, 11, 13, 20, 39})
+        EXPECT_EQ(DbRegistry::Find(A("PRP_Crate"), number, false), nullptr) << number;
+
+    DbObject* next = DbRegistry::CreateInstance(A("PRP_Crate"), 0, 0);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->Number(), 13);
+    DbRegistry::Remove(A("PRP_Crate"), 12);
+    DbRegistry::Remove(A("PRP_Crate"), 13);
+    next = DbRegistry::CreateInstance(A("PRP_Crate"), 0, 0);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->Number(), 8);
+    // The sacks' numbers are their own.
+    DbObject* sack = DbRegistry::CreateInstance(A("PRP_Sack"), 0, 0);
+    ASSERT_NE(sack, nullptr);
+    EXPECT_EQ(sack->Number(), 3);
+}
+
 TEST_F(RegistryTest, TheDefinitionReadFirstWins) {
     Template first("PRP_Twice", "prop");
     Template second("PRP_Twice", "crowd");
