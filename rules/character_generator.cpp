@@ -187,8 +187,8 @@ struct Standing {
 // A new item for the character: a quality drawn from the rank, then a name
 // drawn from the list with a bias away from its last d entries (equipment
 // lists lean toward later entries by rank and class); when the name makes no
-// item, another is drawn, at most as many times as the list is long. Null
-// when none is made.
+// item (a record of another family made from it goes again at once), another
+// is drawn, at most as many times as the list is long. Null when none is made.
 DbObject* PickItem(const AtomArray& list, const Standing& standing, bool equipment,
                    RollDraws& draws) {
     const float quality =
@@ -198,7 +198,7 @@ DbObject* PickItem(const AtomArray& list, const Standing& standing, bool equipme
     for (int32_t tries = 0; tries < n; ++tries) {
         const int32_t top = equipment ? standing.rankIndex + standing.classIndex + hi : hi;
         const int32_t k = std::min(RandomInt(draws, 0, top), hi);
-        DbObject* item = GenerateItem(list[k], quality);
+        DbObject* item = GenerateItemOnly(list[k], quality);
         if (IsItem(item)) return item;
     }
     return nullptr;
@@ -211,9 +211,10 @@ void Hand(DbObject* record, DbObject* item, bool equip) {
     if (equip) GetGameServices().equipItem(record, item);
 }
 
-// An item of the name without a quality (a story character's full lists).
+// An item of the name without a quality (a story character's full lists); a
+// record of another family made from the name goes again at once.
 void HandNamed(DbObject* record, Atom name, bool equip) {
-    Hand(record, GenerateItem(name, kTypeInvalid, 0), equip);
+    Hand(record, GenerateItemOnly(name, kTypeInvalid, 0), equip);
 }
 
 void Learn(DbObject* record, Atom ability) {

@@ -284,6 +284,19 @@ DbObject* GenerateItem(Atom name, float quality) {
     return GenerateItem(name, kTypeFloat, ItemQualityWord(quality));
 }
 
+DbObject* GenerateItemOnly(Atom name, int32_t kind, int32_t value) {
+    DbObject* made = GenerateItem(name, kind, value);
+    if (made && !ObjectPtr(made).IsFamily(AtomOf<"item">())) {
+        ObjectPtr(made).Destroy();
+        return nullptr;
+    }
+    return made;
+}
+
+DbObject* GenerateItemOnly(Atom name, float quality) {
+    return GenerateItemOnly(name, kTypeFloat, ItemQualityWord(quality));
+}
+
 void InstallItemGenerator() {
     GetItemGeneratorHooks().generate = &GenerateHook;
     // The items that locations create on their "ITEMS" spots.

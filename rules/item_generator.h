@@ -27,6 +27,12 @@ int32_t ItemQualityWord(float quality);
 DbObject* GenerateItem(Atom name, int32_t kind, int32_t value);
 // The same with a FLOAT quality.
 DbObject* GenerateItem(Atom name, float quality);
+// GenerateItem for a caller that keeps items only: a record of another family
+// that the name makes is destroyed at once and null answered, since no list
+// would hold it and it would otherwise stay in the database (and the save)
+// for good.
+DbObject* GenerateItemOnly(Atom name, int32_t kind, int32_t value);
+DbObject* GenerateItemOnly(Atom name, float quality);
 
 // An item template's Generate: fills the new record from the template with
 // the creation words. Nothing for a null record.

@@ -94,17 +94,11 @@ int32_t SlotCount(const DbShop& shop, const char* field, int32_t count) {
 }
 
 // A new item of the name as the shops make it (the creation words of the
-// trader reference, which set no quality); null when the name makes no item.
-// A record of another family made from the name goes again at once: no list
-// holds it, and it would otherwise stay in the database (and the save) for
-// good, one more at every restock.
+// trader reference, which set no quality); null when the name makes no item
+// (a record of another family goes again at once, not one more at every
+// restock).
 DbObject* MakeItem(Atom name) {
-    DbObject* made = GenerateItem(name, kTypeReference, 0);
-    if (made && !IsItem(made)) {
-        ObjectPtr(made).Destroy();
-        return nullptr;
-    }
-    return made;
+    return GenerateItemOnly(name, kTypeReference, 0);
 }
 
 // n items drawn from the names, those that are items appended to the list.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -37,6 +38,17 @@ struct CharacterTemplate : DbCharacterGenerator {
     CharacterTemplate(const char* id, const char* type) {
         SetId(A(id));
         Type = A(type);
+    }
+};
+
+// A crowd template drawing min .. max members from the names.
+struct CrowdTemplate : CharacterTemplate {
+    CrowdTemplate(const char* id, int32_t min, int32_t max,
+                  std::initializer_list<const char*> names)
+        : CharacterTemplate(id, "crowd") {
+        CrowdMin = min;
+        CrowdMax = max;
+        CrowdMembers = Atoms(names);
     }
 };
 
@@ -342,15 +354,45 @@ TEST_F(CharacterGeneratorTest, AStoryCharacterTakesItsFullLists) {
               std::vector<std::string>({"ITM_Coat", "ITM_Hat", "ITM_Bread", "ITM_Bread"}));
 }
 
+// A name in the item lists whose template makes no item (here a crowd) hands
+// nothing, and what it made does not stay in the database: neither from a
+// story character's full lists nor from the draws of another character.
+TEST_F(CharacterGeneratorTest, ItemNamesThatMakeNoItemLeaveNothingBehind) {
+    ItemTemplate bread("ITM_Bread", "utility");
+    CharacterTemplate odd("ITM_Odd", "crowd");
+    CharacterTemplate elder("CHA_Elder", "character");
+    elder.Role = A("story");
+    elder.EquipmentChoice = Atoms({"ITM_Odd"});
+    elder.InventoryChoice = Atoms({"ITM_Odd", "ITM_Bread"});
+    CharacterTemplate bandit("CHA_Bandit", "character");
+    bandit.WeaponChoice = Atoms({"ITM_Odd"});
+    bandit.InventoryChoice = Atoms({"ITM_Odd", "ITM_Bread"});
+    ASSERT_TRUE(test_support::DefineRecords({&bread, &odd, &elder, &bandit}));
+
+    FixedDraws draws;
+    DbObject* story = Make("CHA_Elder", kTypeFloat, draws);
+    ASSERT_NE(story, nullptr);
+    // Three factors; the weapon pick draws ITM_Odd once; the first inventory
+    // pick draws ITM_Odd, then ITM_Bread; the second ITM_Odd twice.
+    FixedDraws picks({0, 0, 0, 0, 0, 0, 0, 32767, 0, 0, 0});
+    DbObject* other = Make("CHA_Bandit", kTypeFloat, picks);
+    ASSERT_NE(other, nullptr);
+    DbFlushDestroyQueue();
+
+    EXPECT_EQ(IdsOf(handed, story), std::vector<std::string>({"ITM_Bread"}));
+    EXPECT_EQ(IdsOf(handed, other), std::vector<std::string>({"ITM_Bread"}));
+    std::vector<std::string> ids;
+    for (DbObject* record : DbAllObjects(false))
+        ids.emplace_back(record->Id().Text());
+    EXPECT_EQ(ids, std::vector<std::string>({"CHA_Elder", "ITM_Bread", "CHA_Bandit", "ITM_Bread"}));
+}
+
 class CrowdGeneratorTest : public CharacterGeneratorTest {};
 
 // CrowdMin = CrowdMax = 2 makes two members: new instances at the crowd's
 // level that know their crowd and carry its waypoints; the last one leads.
 TEST_F(CrowdGeneratorTest, ACrowdOfTwoMakesTwoMembers) {
-    CharacterTemplate pack("CRW_Pack", "crowd");
-    pack.CrowdMin = 2;
-    pack.CrowdMax = 2;
-    pack.CrowdMembers = Atoms({"CHA_Wolf"});
+    CrowdTemplate pack("CRW_Pack", 2, 2, {"CHA_Wolf"});
     pack.WayptLocations = Atoms({"LOC_Den"});
     CharacterTemplate wolf("CHA_Wolf", "character");
     wolf.FloatPropertyName = Atoms({"SphereLunar"});
@@ -412,10 +454,7 @@ TEST_F(CrowdGeneratorTest, TheMemberCountFollowsItsBounds) {
 // A unique (or story) member joins as its definition record itself: no new
 // instance, and its crowd reference and waypoints stay as they were.
 TEST_F(CrowdGeneratorTest, AUniqueMemberJoinsAsItsDefinition) {
-    CharacterTemplate court("CRW_Court", "crowd");
-    court.CrowdMin = 1;
-    court.CrowdMax = 1;
-    court.CrowdMembers = Atoms({"CHA_Queen"});
+    CrowdTemplate court("CRW_Court", 1, 1, {"CHA_Queen"});
     court.WayptLocations = Atoms({"LOC_Hall"});
     CharacterTemplate queen("CHA_Queen", "character");
     queen.AtomPropertyName = Atoms({"Class"});
@@ -440,18 +479,9 @@ TEST_F(CrowdGeneratorTest, AUniqueMemberJoinsAsItsDefinition) {
 // A crowd among its own members, directly or through another crowd, ends:
 // the repeated crowd stays empty.
 TEST_F(CrowdGeneratorTest, ACrowdListingItselfEnds) {
-    CharacterTemplate loop("CRW_Loop", "crowd");
-    loop.CrowdMin = 2;
-    loop.CrowdMax = 2;
-    loop.CrowdMembers = Atoms({"CRW_Loop"});
-    CharacterTemplate ping("CRW_Ping", "crowd");
-    ping.CrowdMin = 3;
-    ping.CrowdMax = 3;
-    ping.CrowdMembers = Atoms({"CRW_Pong"});
-    CharacterTemplate pong("CRW_Pong", "crowd");
-    pong.CrowdMin = 3;
-    pong.CrowdMax = 3;
-    pong.CrowdMembers = Atoms({"CRW_Ping"});
+    CrowdTemplate loop("CRW_Loop", 2, 2, {"CRW_Loop"});
+    CrowdTemplate ping("CRW_Ping", 3, 3, {"CRW_Pong"});
+    CrowdTemplate pong("CRW_Pong", 3, 3, {"CRW_Ping"});
     ASSERT_TRUE(test_support::DefineRecords({&loop, &ping, &pong}));
 
     FixedDraws draws;
@@ -464,14 +494,8 @@ TEST_F(CrowdGeneratorTest, ACrowdListingItselfEnds) {
 // Crowds of crowds make at most kMaxCrowdMembers members all together: 50
 // bands of 50 wolves would make 2550 records; the count stops at the limit.
 TEST_F(CrowdGeneratorTest, CrowdsOfCrowdsStopAtTheMemberLimit) {
-    CharacterTemplate horde("CRW_Horde", "crowd");
-    horde.CrowdMin = 50;
-    horde.CrowdMax = 50;
-    horde.CrowdMembers = Atoms({"CRW_Band"});
-    CharacterTemplate band("CRW_Band", "crowd");
-    band.CrowdMin = 50;
-    band.CrowdMax = 50;
-    band.CrowdMembers = Atoms({"CHA_Wolf"});
+    CrowdTemplate horde("CRW_Horde", 50, 50, {"CRW_Band"});
+    CrowdTemplate band("CRW_Band", 50, 50, {"CHA_Wolf"});
     CharacterTemplate wolf("CHA_Wolf", "character");
     ASSERT_TRUE(test_support::DefineRecords({&horde, &band, &wolf}));
 
