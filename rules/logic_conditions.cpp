@@ -145,10 +145,7 @@ void LogRecordAction(DbObject* record, Atom word1, Atom word2, Atom word3) {
 }
 
 void AddToPartOfDayList(DbObject* record) {
-    DbGame* game = CurrentGame();
-    if (!game || !record || game->ObjectsOnTime.IndexOf(record) >= 0) return;
-    game->ObjectsOnTime.MakeUnique();
-    *game->ObjectsOnTime.AppendOne() = record;
+    if (DbGame* game = CurrentGame()) AddRecordOnce(game->ObjectsOnTime, record);
 }
 
 void RemoveFromPartOfDayList(DbObject* record) {
