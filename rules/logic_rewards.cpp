@@ -96,8 +96,9 @@ void GrantItems(DbReward& reward, DbCharacter& character) {
         (void)values;
         const int32_t index = RollLuckyIndex(character.Alignment * 0.01f, names.Count());
         if (index < 0 || index >= names.Count()) continue;
-        DbObject* item = GenerateItem(names[index], kTypeFloats, 0);
-        if (ObjectPtr(item).IsFamily(AtomOf<"item">())) *received.AppendOne() = item;
+        if (DbObject* item = GenerateItemOnly(names[index], kTypeFloats, 0)) {
+            *received.AppendOne() = item;
+        }
     }
     if (received.Count() > 0) GetGameServices().receiveItems(&character, received);
 }

@@ -155,6 +155,20 @@ TEST_F(CostRewardTest, RandomItemsComeFromTheirListsAndTheirCountIsCapped) {
     EXPECT_EQ(static_cast<int32_t>(Received().size()), kMaxRewardItems);
 }
 
+// A name in the item lists whose template makes no item (here an event)
+// gives nothing, and what it made does not stay in the database.
+TEST_F(CostRewardTest, ItemNamesThatMakeNoItemLeaveNothingBehind) {
+    reward_->Item_0 = Words({"EVT_D"});
+    reward_->Item_1 = Words({"ITM_1"});
+    reward_->ItemsMax = 3;
+    const int32_t before = DbObjectCount();
+    Received().clear();
+    RewardRules::Grant(*reward_, player_, Atom(), nullptr);
+    DbFlushDestroyQueue();
+    EXPECT_EQ(Received(), (Trace{"ITM_1"}));
+    EXPECT_EQ(DbObjectCount(), before + 1);
+}
+
 TEST_F(CostRewardTest, AbilitiesAndASingleAttribute) {
     reward_->LearnName = A("SKL_Climb");
     reward_->LearnDegree = A("improve");
