@@ -8,12 +8,8 @@
 #include "script/script_object.h"
 
 int32_t FindAtomInList(const ScriptValueList& list, Atom atom, int32_t skip) {
-    const int32_t searched = list.Count() - skip;
-    if (searched < 1) return -1;
-    for (int32_t i = 0; i < searched; ++i) {
-        if (list[i].type == kTypeAtom && list[i].atom == atom) return i + 1;
-    }
-    return -1;
+    const int32_t at = FindKeyword(list, atom, skip);
+    return at >= 0 ? at + 1 : -1;
 }
 
 namespace {

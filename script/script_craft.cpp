@@ -13,17 +13,8 @@ CraftServices& GetCraftServices() {
 
 namespace {
 
-// The index of the keyword's first occurrence that `needed` values follow;
-// -1 when there is none.
-int32_t FindOption(ScriptValueList& values, Atom keyword, int32_t needed) {
-    for (int32_t i = 0; i + needed < values.Count(); ++i) {
-        if (values[i].type == kTypeAtom && values[i].atom == keyword) return i;
-    }
-    return -1;
-}
-
 Atom OptionAtom(ScriptValueList& values, Atom keyword) {
-    const int32_t at = FindOption(values, keyword, 1);
+    const int32_t at = FindKeyword(values, keyword, 1);
     return at >= 0 ? values[at + 1].View().ToAtom() : Atom();
 }
 
@@ -56,7 +47,7 @@ void RunCraftCommand(const ScriptValueList& defaultList, const TypedValueArray& 
 
     // The effect.
     float strength = 0.0f;
-    if (const int32_t at = FindOption(values, AtomOf<"Craft">(), 1); at >= 0)
+    if (const int32_t at = FindKeyword(values, AtomOf<"Craft">(), 1); at >= 0)
         strength = values[at + 1].View().ToFloat();
     // The effect's words are the default list's values as atoms.
     AtomArray words(defaultList.Count());
@@ -66,7 +57,7 @@ void RunCraftCommand(const ScriptValueList& defaultList, const TypedValueArray& 
     }
     EffectHold effect(services.parseEffect(words, strength));
     if (!effect.get()) return;
-    if (const int32_t at = FindOption(values, AtomOf<"FOR">(), 1); at >= 0)
+    if (const int32_t at = FindKeyword(values, AtomOf<"FOR">(), 1); at >= 0)
         services.setEffectDuration(effect.get(), values[at + 1].View().ToFloat());
 
     CraftOrder order;
@@ -75,7 +66,7 @@ void RunCraftCommand(const ScriptValueList& defaultList, const TypedValueArray& 
     const Atom beginPath = OptionAtom(values, AtomOf<"BEGIN">());
     order.visual = OptionAtom(values, AtomOf<"VISUAL">());
     const Atom spotPath = OptionAtom(values, AtomOf<"Spot">());
-    if (const int32_t at = FindOption(values, AtomOf<"Position">(), 3); at >= 0) {
+    if (const int32_t at = FindKeyword(values, AtomOf<"Position">(), 3); at >= 0) {
         order.targetPosition =
             Vec3(values[at + 1].View().ToFloat(), values[at + 2].View().ToFloat(),
                  values[at + 3].View().ToFloat());

@@ -60,6 +60,22 @@ DbObject* DollarRecord(ScriptHost& host, DbObject* own) {
     return ScriptValueToRecord(ScriptValue::FromAtom(host.GetVarAtom(AtomOf<"$">())), own);
 }
 
+// Each item's view converted to the array's element.
+template <typename Array, typename Element>
+Array ConvertEach(ScriptValueList& items, Element (TypedValue::*convert)() const) {
+    Array values(items.Count());
+    for (int32_t i = 0; i < items.Count(); ++i)
+        values[i] = (items[i].View().*convert)();
+    return values;
+}
+
+// Each element of the array as a value at the end of the list.
+template <typename Array, typename Element>
+void AppendEach(ScriptValueList& list, const Array& values, ScriptValue (*make)(Element)) {
+    for (Element value : values)
+        *list.AppendOne() = make(value);
+}
+
 void UploadToProperty(const TypedValue& view, const ScriptValueList& list, DbObject* own) {
     if (!view.IsValid()) return;
     if (list.Count() == 0) {
@@ -70,38 +86,22 @@ void UploadToProperty(const TypedValue& view, const ScriptValueList& list, DbObj
     const int32_t count = items.Count();
     switch (view.kind) {
         case kTypeInteger:
-            *view.AsInteger() = items[0].View().ToInt();
-            break;
         case kTypeFloat:
-            *view.AsFloat() = items[0].View().ToFloat();
-            break;
         case kTypeAtom:
-            *view.AsAtom() = items[0].View().ToAtom();
+            view.Assign(items[0].View());
             break;
         case kTypeReference:
             *view.AsReference() = ScriptValueToRecord(items[0], own);
             break;
-        case kTypeIntegers: {
-            IntArray values(count);
-            for (int32_t i = 0; i < count; ++i)
-                values[i] = items[i].View().ToInt();
-            *view.AsIntegers() = values;
+        case kTypeIntegers:
+            *view.AsIntegers() = ConvertEach<IntArray>(items, &TypedValue::ToInt);
             break;
-        }
-        case kTypeFloats: {
-            FloatArray values(count);
-            for (int32_t i = 0; i < count; ++i)
-                values[i] = items[i].View().ToFloat();
-            *view.AsFloats() = values;
+        case kTypeFloats:
+            *view.AsFloats() = ConvertEach<FloatArray>(items, &TypedValue::ToFloat);
             break;
-        }
-        case kTypeAtoms: {
-            AtomArray values(count);
-            for (int32_t i = 0; i < count; ++i)
-                values[i] = items[i].View().ToAtom();
-            *view.AsAtoms() = values;
+        case kTypeAtoms:
+            *view.AsAtoms() = ConvertEach<AtomArray>(items, &TypedValue::ToAtom);
             break;
-        }
         case kTypeReferences: {
             // Duplicates are dropped through a set, so a long list costs
             // linear time.
@@ -133,25 +133,18 @@ ScriptValueList DownloadProperty(DbObject* target, Atom name, const AtomArray& k
     if (!view.IsValid()) return list;
     switch (view.kind) {
         case kTypeInteger:
-            *list.AppendOne() = ScriptValue::Integer(*view.AsInteger());
-            break;
         case kTypeFloat:
-            *list.AppendOne() = ScriptValue::Float(*view.AsFloat());
-            break;
         case kTypeAtom:
-            *list.AppendOne() = ScriptValue::FromAtom(*view.AsAtom());
+            *list.AppendOne() = ScriptValue::FromView(view);
             break;
         case kTypeIntegers:
-            for (int32_t value : *view.AsIntegers())
-                *list.AppendOne() = ScriptValue::Integer(value);
+            AppendEach(list, *view.AsIntegers(), &ScriptValue::Integer);
             break;
         case kTypeFloats:
-            for (float value : *view.AsFloats())
-                *list.AppendOne() = ScriptValue::Float(value);
+            AppendEach(list, *view.AsFloats(), &ScriptValue::Float);
             break;
         case kTypeAtoms:
-            for (Atom value : *view.AsAtoms())
-                *list.AppendOne() = ScriptValue::FromAtom(value);
+            AppendEach(list, *view.AsAtoms(), &ScriptValue::FromAtom);
             break;
         case kTypeReference: {
             RecordArray one(1);

@@ -9,17 +9,8 @@
 
 namespace {
 
-// The index of the keyword's first occurrence that `needed` values follow;
-// -1 when there is none.
-int32_t FindOption(ScriptValueList& values, Atom keyword, int32_t needed) {
-    for (int32_t i = 0; i + needed < values.Count(); ++i) {
-        if (values[i].type == kTypeAtom && values[i].atom == keyword) return i;
-    }
-    return -1;
-}
-
 bool HasOption(ScriptValueList& values, Atom keyword) {
-    return FindOption(values, keyword, 0) >= 0;
+    return FindKeyword(values, keyword, 0) >= 0;
 }
 
 Vec3 OptionVector(ScriptValueList& values, int32_t at) {
@@ -30,7 +21,7 @@ Vec3 OptionVector(ScriptValueList& values, int32_t at) {
 // The record an option's path names: from the own record, else from the
 // target character.
 DbObject* OptionRecord(ScriptValueList& values, Atom keyword, DbObject* own, DbObject* target) {
-    const int32_t at = FindOption(values, keyword, 1);
+    const int32_t at = FindKeyword(values, keyword, 1);
     if (at < 0) return nullptr;
     const ScriptValue path = ScriptValue::FromAtom(values[at + 1].View().ToAtom());
     if (DbObject* found = ScriptValueToRecord(path, own)) return found;
@@ -79,13 +70,13 @@ void RunQueueCommand(DbObject* target, const ScriptValueList& arguments, DbObjec
         request.word1 = animation;
         request.word2 = Atom();
         request.word3 = 0;
-        if (const int32_t at = FindOption(values, AtomOf<"BRANCH">(), 1); at >= 0)
+        if (const int32_t at = FindKeyword(values, AtomOf<"BRANCH">(), 1); at >= 0)
             request.word2 = values[at + 1].View().ToAtom();
         request.vector1 = Vec3(1.0f, 0.0f, 0.0f);
-        if (const int32_t at = FindOption(values, AtomOf<"SPEED">(), 1); at >= 0)
+        if (const int32_t at = FindKeyword(values, AtomOf<"SPEED">(), 1); at >= 0)
             request.vector1.x = values[at + 1].View().ToFloat();
         request.vector2 = Vec3();
-        if (const int32_t at = FindOption(values, AtomOf<"CLIP">(), 2); at >= 0) {
+        if (const int32_t at = FindKeyword(values, AtomOf<"CLIP">(), 2); at >= 0) {
             request.vector2.x = values[at + 1].View().ToFloat();
             request.vector2.y = values[at + 2].View().ToFloat();
         }
@@ -93,7 +84,7 @@ void RunQueueCommand(DbObject* target, const ScriptValueList& arguments, DbObjec
         request.reach = 5.0f;
     } else {
         services.makeActionRequest(character, form, nullptr, request);
-        if (const int32_t at = FindOption(values, AtomOf<"Spot">(), 1); at >= 0) {
+        if (const int32_t at = FindKeyword(values, AtomOf<"Spot">(), 1); at >= 0) {
             // The spot is carried as written; the character resolves it.
             const Atom text = values[at + 1].View().ToAtom();
             const ObjectHandleArray parts =
@@ -108,9 +99,9 @@ void RunQueueCommand(DbObject* target, const ScriptValueList& arguments, DbObjec
                 request.word3 = parts[0].number;
             }
         }
-        if (const int32_t at = FindOption(values, AtomOf<"Position">(), 3); at >= 0)
+        if (const int32_t at = FindKeyword(values, AtomOf<"Position">(), 3); at >= 0)
             request.vector1 = OptionVector(values, at);
-        if (const int32_t at = FindOption(values, AtomOf<"Orientation">(), 3); at >= 0)
+        if (const int32_t at = FindKeyword(values, AtomOf<"Orientation">(), 3); at >= 0)
             request.vector2 = OptionVector(values, at);
         if (HasOption(values, AtomOf<"GO">())) request.flags |= 1;
         if (HasOption(values, AtomOf<"TURN">())) request.flags |= 2;
@@ -123,7 +114,7 @@ void RunQueueCommand(DbObject* target, const ScriptValueList& arguments, DbObjec
         request.focus = focus;
     if (DbObject* selected = OptionRecord(values, AtomOf<"SELECT">(), own, target))
         request.selected = selected;
-    if (const int32_t at = FindOption(values, AtomOf<"RANGE">(), 1); at >= 0) {
+    if (const int32_t at = FindKeyword(values, AtomOf<"RANGE">(), 1); at >= 0) {
         const int32_t n = values[at + 1].View().ToInt();
         if (n < 0) {
             // Through float: the magnitude of the smallest int32 has no int32.

@@ -48,6 +48,13 @@ ScriptValue ScriptValue::FromView(const TypedValue& view) {
     }
 }
 
+int32_t FindKeyword(const ScriptValueList& values, Atom keyword, int32_t needed) {
+    for (int32_t i = 0; i + needed < values.Count(); ++i) {
+        if (values[i].type == kTypeAtom && values[i].atom == keyword) return i;
+    }
+    return -1;
+}
+
 TypedValue ScriptValue::View() {
     switch (type) {
         case kTypeInteger:

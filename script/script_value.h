@@ -50,6 +50,9 @@ using ScriptValueList = SharedArray<ScriptValue, 8>;
 
 // A private copy of the list: lists are values, never shared between holders.
 ScriptValueList CopyScriptValueList(const ScriptValueList& list);
+// The index of the keyword's first occurrence as an ATOM value that at least
+// `needed` values follow; -1 when there is none.
+int32_t FindKeyword(const ScriptValueList& values, Atom keyword, int32_t needed);
 // One stored value per view from `start` on, in order (ScriptValue::FromView);
 // empty when `start` lies outside the views.
 ScriptValueList ScriptValuesFromViews(const TypedValueArray& views, int32_t start);

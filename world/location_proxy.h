@@ -150,6 +150,8 @@ public:
     // The location with that serial number; null when it is gone (or for 0).
     static LocationProxy* FindBySerial(uint64_t serial);
     int32_t PresentCount() const { return present_.Count(); }
+    // How many contact walks built their grid of the present footprints.
+    int64_t ContactGridBuilds() const { return contactGridBuilds_; }
     int32_t MovedCount() const { return moved_.Count(); }
 
     // Creates the record that the spot names (an item from the template
@@ -253,9 +255,12 @@ private:
     // Set while UpdateContacts walks moved_: leaving footprints are then nulled
     // in place so that the walk's indices stay right.
     bool walkingMoved_ = false;
-    // Counts the changes of the present set (and, during the walk, of places),
-    // so that the walk knows when its index of places is out of date.
-    uint64_t presenceChanges_ = 0;
+    // The present footprints by place, while UpdateContacts walks moved_ (null
+    // otherwise): footprints that enter, leave or move meanwhile are listed
+    // again at once, so that one grid serves the whole walk.
+    class ContactGrid;
+    ContactGrid* walkGrid_ = nullptr;
+    int64_t contactGridBuilds_ = 0;
     // The footprints moved into the moved set and those that entered while the
     // walk runs, in order.
     std::vector<PathFootprint*> walkMoved_;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "database/db_world.h"
@@ -144,54 +145,80 @@ void RemoveFirst(FootprintList& list, PathFootprint* footprint) {
     if (at >= 0) list.RemoveRange(at, 1);
 }
 
+}  // namespace
+
 // The present footprints by where they stand: each is listed in the cells of a
 // grid (256 units a side, on x and z) that its circle's bounding square
 // covers, so that a moved footprint meets only those near it. A footprint too
 // large for a few cells, or one whose place or size is not a finite number, is
-// near everything. Answers are indices into the present list, ascending: the
-// candidates keep the list's order.
-class NearIndex {
+// near everything. Each footprint keeps the order in which it was listed,
+// which is its order in the present list; answers come in that order.
+class LocationProxy::ContactGrid {
 public:
     void Build(const FootprintList& present) {
-        entries_.clear();
-        everywhere_.clear();
-        count_ = present.Count();
-        for (int32_t i = 0; i < count_; ++i) {
-            const PathFootprint* p = present[i];
-            if (!p) continue;
-            CellRange range;
-            if (!RangeOf(p->shape, range)) {
-                everywhere_.push_back(i);
-                continue;
-            }
-            for (int32_t x = range.x0; x <= range.x1; ++x) {
-                for (int32_t z = range.z0; z <= range.z1; ++z)
-                    entries_.push_back({Key(x, z), i});
-            }
+        for (PathFootprint* p : present) {
+            if (p) Add(p);
         }
-        std::sort(entries_.begin(), entries_.end());
     }
 
-    // The present footprints whose cells the shape's square touches.
-    void Near(const FootprintShape& shape, std::vector<int32_t>& out) const {
-        out.clear();
+    // Lists the footprint at its place, after every footprint listed before.
+    void Add(PathFootprint* p) {
+        Remove(p);
+        Slot& slot = slots_[p];
+        slot.order = nextOrder_++;
+        List(p, slot);
+    }
+
+    // Lists a listed footprint again at its place; its order stays.
+    void Move(PathFootprint* p) {
+        auto at = slots_.find(p);
+        if (at == slots_.end()) return;
+        Unlist(p, at->second);
+        List(p, at->second);
+    }
+
+    void Remove(PathFootprint* p) {
+        auto at = slots_.find(p);
+        if (at == slots_.end()) return;
+        Unlist(p, at->second);
+        slots_.erase(at);
+    }
+
+    void Clear() {
+        slots_.clear();
+        cells_.clear();
+        everywhere_.clear();
+    }
+
+    // The footprint's order; -1 when it is not listed.
+    int64_t OrderOf(const PathFootprint* p) const {
+        auto at = slots_.find(const_cast<PathFootprint*>(p));
+        return at == slots_.end() ? -1 : at->second.order;
+    }
+
+    // The listed footprints whose cells the shape's square touches, in order.
+    void Near(const FootprintShape& shape, std::vector<PathFootprint*>& out) const {
+        std::vector<Entry> found;
         CellRange range;
         if (!RangeOf(shape, range)) {
-            for (int32_t i = 0; i < count_; ++i)
-                out.push_back(i);
-            return;
-        }
-        out.insert(out.end(), everywhere_.begin(), everywhere_.end());
-        for (int32_t x = range.x0; x <= range.x1; ++x) {
-            for (int32_t z = range.z0; z <= range.z1; ++z) {
-                const uint64_t key = Key(x, z);
-                auto at = std::lower_bound(entries_.begin(), entries_.end(), Entry{key, 0});
-                for (; at != entries_.end() && at->key == key; ++at)
-                    out.push_back(at->index);
+            for (const auto& [p, slot] : slots_)
+                found.push_back({slot.order, p});
+        } else {
+            found = everywhere_;
+            for (int32_t x = range.x0; x <= range.x1; ++x) {
+                for (int32_t z = range.z0; z <= range.z1; ++z) {
+                    auto cell = cells_.find(Key(x, z));
+                    if (cell != cells_.end())
+                        found.insert(found.end(), cell->second.begin(), cell->second.end());
+                }
             }
         }
-        std::sort(out.begin(), out.end());
-        out.erase(std::unique(out.begin(), out.end()), out.end());
+        std::sort(found.begin(), found.end());
+        out.clear();
+        for (size_t k = 0; k < found.size(); ++k) {
+            if (k == 0 || found[k].footprint != found[k - 1].footprint)
+                out.push_back(found[k].footprint);
+        }
     }
 
 private:
@@ -202,14 +229,17 @@ private:
     static constexpr float kMaxCell = 1.0e6f;
 
     struct CellRange {
-        int32_t x0, x1, z0, z1;
+        int32_t x0 = 0, x1 = -1, z0 = 0, z1 = -1;
+    };
+    struct Slot {
+        int64_t order = 0;
+        bool bounded = false;
+        CellRange range;
     };
     struct Entry {
-        uint64_t key;
-        int32_t index;
-        bool operator<(const Entry& other) const {
-            return key != other.key ? key < other.key : index < other.index;
-        }
+        int64_t order;
+        PathFootprint* footprint;
+        bool operator<(const Entry& other) const { return order < other.order; }
     };
 
     static uint64_t Key(int32_t x, int32_t z) {
@@ -232,10 +262,49 @@ private:
         return range.x1 - range.x0 < kMaxSpan && range.z1 - range.z0 < kMaxSpan;
     }
 
-    std::vector<Entry> entries_;
-    std::vector<int32_t> everywhere_;
-    int32_t count_ = 0;
+    static void Erase(std::vector<Entry>& entries, const PathFootprint* p) {
+        for (size_t k = 0; k < entries.size(); ++k) {
+            if (entries[k].footprint != p) continue;
+            entries[k] = entries.back();
+            entries.pop_back();
+            return;
+        }
+    }
+
+    void List(PathFootprint* p, Slot& slot) {
+        slot.bounded = RangeOf(p->shape, slot.range);
+        if (!slot.bounded) {
+            everywhere_.push_back({slot.order, p});
+            return;
+        }
+        for (int32_t x = slot.range.x0; x <= slot.range.x1; ++x) {
+            for (int32_t z = slot.range.z0; z <= slot.range.z1; ++z)
+                cells_[Key(x, z)].push_back({slot.order, p});
+        }
+    }
+
+    void Unlist(const PathFootprint* p, const Slot& slot) {
+        if (!slot.bounded) {
+            Erase(everywhere_, p);
+            return;
+        }
+        for (int32_t x = slot.range.x0; x <= slot.range.x1; ++x) {
+            for (int32_t z = slot.range.z0; z <= slot.range.z1; ++z) {
+                auto cell = cells_.find(Key(x, z));
+                if (cell == cells_.end()) continue;
+                Erase(cell->second, p);
+                if (cell->second.empty()) cells_.erase(cell);
+            }
+        }
+    }
+
+    std::unordered_map<PathFootprint*, Slot> slots_;
+    std::unordered_map<uint64_t, std::vector<Entry>> cells_;
+    std::vector<Entry> everywhere_;
+    int64_t nextOrder_ = 0;
 };
+
+namespace {
 
 // The pair (g, m) stopped touching: each side that reacts to the other hears
 // "OFF", g first.
@@ -254,7 +323,7 @@ void LocationProxy::AddPresent(WorldProxy* location, PathFootprint* footprint) {
     if (LocationProxy* old = FindBySerial(footprint->presentIn)) RemoveContacts(old, footprint);
     footprint->presentIn = self->serial_;
     *self->present_.AppendOne() = footprint;
-    ++self->presenceChanges_;
+    if (self->walkGrid_) self->walkGrid_->Add(footprint);
     if (self->walkingMoved_) self->walkAdded_.push_back(footprint);
 }
 
@@ -263,10 +332,8 @@ void LocationProxy::AddMoved(WorldProxy* location, PathFootprint* footprint) {
     if (!self || !footprint) return;
     // A footprint moved while the contacts are brought up to date stands
     // elsewhere now, whether it waits in the moved set already or not.
-    if (self->walkingMoved_) {
-        ++self->presenceChanges_;
-        self->walkMoved_.push_back(footprint);
-    }
+    if (self->walkingMoved_) self->walkMoved_.push_back(footprint);
+    if (self->walkGrid_) self->walkGrid_->Move(footprint);
     if (footprint->movedIn == self->serial_) return;
     if (LocationProxy* old = FindBySerial(footprint->movedIn)) old->TakeOutOfMoved(footprint);
     footprint->movedIn = self->serial_;
@@ -277,7 +344,7 @@ void LocationProxy::TakeOutOfSets(PathFootprint* footprint) {
     if (footprint->presentIn == serial_) {
         footprint->presentIn = 0;
         RemoveFirst(present_, footprint);
-        ++presenceChanges_;
+        if (walkGrid_) walkGrid_->Remove(footprint);
     }
     TakeOutOfMoved(footprint);
 }
@@ -325,10 +392,8 @@ void LocationProxy::UpdateContacts() {
     // walk. Handlers that keep moving objects in and out cannot hold the walk:
     // past the limit the footprints left wait for the next pass.
     const int limit = 64 * (moved_.Count() + 1);
-    NearIndex near;
-    std::vector<int32_t> nearby;
-    uint64_t builtAt = 0;
-    bool built = false;
+    ContactGrid grid;
+    std::vector<PathFootprint*> nearby;
     int i = 0;
     for (; i < moved_.Count() && i < limit; ++i) {
         PathFootprint* m = moved_[i];
@@ -350,13 +415,14 @@ void LocationProxy::UpdateContacts() {
 
         // The candidates to meet, before any notice changes the sets: the
         // present footprints near it, in the order of the present list. The
-        // index is built again once the sets or a place changed.
-        if (builtAt != presenceChanges_ || !built) {
-            near.Build(present_);
-            builtAt = presenceChanges_;
-            built = true;
+        // grid is built once, at the first footprint that needs it; the sets'
+        // changes keep it up to date from then on.
+        if (!walkGrid_) {
+            grid.Build(present_);
+            walkGrid_ = &grid;
+            ++contactGridBuilds_;
         }
-        near.Near(m->shape, nearby);
+        grid.Near(m->shape, nearby);
         auto mayMeet = [this, m](const PathFootprint* p) {
             if (!p || p == m || p->presentIn != serial_) return false;
             if (p->owner == m->owner || !p->active) return false;
@@ -364,8 +430,7 @@ void LocationProxy::UpdateContacts() {
             return m->contacts.IndexOf(const_cast<PathFootprint*>(p)) < 0;
         };
         std::vector<PathFootprint*> candidates;
-        for (int32_t at : nearby) {
-            PathFootprint* p = at < present_.Count() ? present_[at] : nullptr;
+        for (PathFootprint* p : nearby) {
             if (mayMeet(p)) candidates.push_back(p);
         }
         // Handlers may move footprints that were present but far: those join
@@ -390,9 +455,9 @@ void LocationProxy::UpdateContacts() {
                 rest.push_back(f);
             }
             movedSeen = walkMoved_.size();
-            std::vector<std::pair<int32_t, PathFootprint*>> ordered;
+            std::vector<std::pair<int64_t, PathFootprint*>> ordered;
             for (PathFootprint* f : rest)
-                ordered.emplace_back(present_.IndexOf(f), f);
+                ordered.emplace_back(grid.OrderOf(f), f);
             std::stable_sort(ordered.begin(), ordered.end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
             candidates.resize(from);
@@ -434,6 +499,7 @@ void LocationProxy::UpdateContacts() {
         }
     }
     walkingMoved_ = false;
+    walkGrid_ = nullptr;
     walkMoved_.clear();
     walkAdded_.clear();
     const int handled = i < moved_.Count() ? i : moved_.Count();
@@ -451,7 +517,7 @@ void LocationProxy::UpdateContacts() {
 void LocationProxy::ReleasePresence() {
     FootprintList present = present_;
     present_ = FootprintList();
-    ++presenceChanges_;
+    if (walkGrid_) walkGrid_->Clear();
     for (PathFootprint* footprint : present) {
         if (footprint && footprint->presentIn == serial_) footprint->presentIn = 0;
     }

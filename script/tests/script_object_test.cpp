@@ -442,6 +442,22 @@ TEST_F(ObjectCommands, FindAtomInListCountsFromOneWithinTheSearchedValues) {
     EXPECT_EQ(FindAtomInList(list, A("hidden"), 0), -1);
 }
 
+TEST_F(ObjectCommands, FindKeywordWantsTheNeededValuesAfterTheKeyword) {
+    const ScriptValueList list = Values({"3", "SPEED", "2", "SPEED", "CLIP"});
+    const struct {
+        const char* keyword;
+        int32_t needed;
+        int32_t at;
+    } rows[] = {
+        {"SPEED", 0, 1}, {"SPEED", 3, 1}, {"SPEED", 4, -1}, {"CLIP", 0, 4},
+        {"CLIP", 1, -1}, {"3", 0, -1},    {"GO", 0, -1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.keyword) + " " + std::to_string(row.needed));
+        EXPECT_EQ(FindKeyword(list, A(row.keyword), row.needed), row.at);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // OBJECT lists, properties and creation
 

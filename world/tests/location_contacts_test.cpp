@@ -353,6 +353,43 @@ TEST_F(LocationContactsTest, TheOwnersScriptHearsTheContactWithTheOtherInDollar)
     EXPECT_EQ(a.host.GetVarAtom(A("$")), A("B"));
 }
 
+// One grid of places serves a whole walk: what the handlers do meanwhile
+// (move an object next to one walked later, take one out and destroy it) is
+// seen by the footprints walked after them.
+TEST_F(LocationContactsTest, TheWalksGridFollowsWhatHandlersDo) {
+    Thing a("A", 2, 1, 2);
+    Thing b("B", 2, 2, 1);
+    Thing c("C", 2, 1, 2);
+    Thing d("D", 2, 2, 1);
+    auto e = std::make_unique<Thing>("E", 2, 2, 1);
+    Enter(a, 0.0f, 0.0f);
+    Enter(b, 500.0f, 0.0f);
+    Enter(c, 1000.0f, 0.0f);
+    Enter(d, 2000.0f, 0.0f);
+    Enter(*e, 1000.0f, 30.0f);  // near C's cell, not touching it
+    Pass();
+    EXPECT_TRUE(notices.empty());
+    const int64_t builds = place_->ContactGridBuilds();
+
+    // B meets A; B's handler moves D next to C and takes E away for good.
+    b.onContact = [&](Atom state) {
+        if (!state.IsText("ON")) return;
+        Move(d, 1000.0f, 10.0f);
+        LocationProxy::RemoveContacts(Place(), &e->footprint);
+        e.reset();
+    };
+    Move(b, 5.0f, 0.0f);
+    Move(c, 1000.0f, 5.0f);
+    Pass();
+    // C, walked before D, finds D at its new place: D, which reacts to C,
+    // hears first.
+    EXPECT_EQ(notices, (std::vector<std::string>{"A ON B", "B ON A", "D ON C", "C ON D"}));
+    EXPECT_EQ(c.footprint.contacts.Count(), 1);
+    EXPECT_EQ(place_->PresentCount(), 4);
+    EXPECT_EQ(place_->MovedCount(), 0);
+    EXPECT_EQ(place_->ContactGridBuilds(), builds + 1) << "one grid for the walk";
+}
+
 // The contacts are found among the footprints near each moved one: pairs
 // across the grid's cell borders (negative places too), one footprint large
 // enough to touch everything and one far off meet exactly the partners that
