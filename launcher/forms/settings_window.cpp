@@ -251,6 +251,11 @@ void SettingsWindow::Ok() {
     accept();
 }
 
+bool SettingsWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowDeactivate) pressed_.clear();
+    return QDialog::event(event);
+}
+
 bool SettingsWindow::KeyEvent(QKeyEvent* event, bool pressed) {
     const int code = ScanCodeOfKeyEvent(*event);
     if (!pressed) {

@@ -40,6 +40,11 @@ public:
     LabelButton* OkButton() const { return ok_; }
     LabelButton* CancelButton() const { return cancel_; }
 
+protected:
+    // Forgets the held keys when the window loses the focus: their releases go to
+    // another window.
+    bool event(QEvent* event) override;
+
 private:
     struct SwitchParts {
         PictureButton* picture = nullptr;
