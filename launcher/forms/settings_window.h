@@ -31,7 +31,7 @@ public:
     PictureButton* Switch(int index) const { return switches_[index].picture; }
     HoverLabel* SwitchCaption(int index) const { return switches_[index].caption; }
     // The value a switch stands for.
-    int SwitchValue(int index) const { return *switches_[index].value; }
+    int SwitchValue(int index) const;
     QComboBox* Resolution() const { return resolution_; }
     QSlider* MouseSlider() const { return mouse_; }
     QTableWidget* KeyTable() const { return keys_; }
@@ -49,7 +49,6 @@ private:
     struct SwitchParts {
         PictureButton* picture = nullptr;
         HoverLabel* caption = nullptr;
-        int* value = nullptr;
     };
 
     void Build(const launcher::ProgramFolder& folder);
@@ -61,6 +60,7 @@ private:
 
     launcher::SettingsForm form_;
     launcher::MessageBox& messages_;
+    const TextCodepage codepage_;
     QPixmap off_;
     QPixmap on_;
     std::array<PictureButton*, 4> difficulty_{};
