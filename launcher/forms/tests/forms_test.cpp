@@ -175,6 +175,28 @@ TEST(Frontdoor, TheAddFrameAddsOnEnterAndKeepsRefusedNames) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
+// A row chosen in the list is the profile the buttons act on, and stays chosen when
+// the list is shown anew after a button.
+TEST(Frontdoor, TheChosenRowIsTheSelectedProfile) {
+    DemoFolder game;
+    fs::create_directories(game.File("Users/Wren"));
+    RecordingRunner runner;
+    RecordingMessageBox messages;
+    ProfileWindow window(
+        game.Folder(), runner, {"movies", "engine"}, [] {}, &messages);
+    window.show();
+    ASSERT_EQ(window.Form().Selected(), "demo");
+    ASSERT_EQ(window.List()->count(), 2);
+    window.List()->setCurrentRow(1);
+    EXPECT_EQ(window.Form().Selected(), "Wren");
+    Click(window.PictureButtonAt(ProfileWindow::kDuplicate));
+    EXPECT_TRUE(window.AddFrame()->isVisible());
+    EXPECT_EQ(window.List()->count(), 2);
+    EXPECT_EQ(window.List()->currentRow(), 1);
+    EXPECT_EQ(window.Form().Selected(), "Wren");
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST(Frontdoor, PictureButtonsLightUnderTheMouseOneAtATime) {
     DemoFolder game;
     RecordingRunner runner;
