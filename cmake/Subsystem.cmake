@@ -33,16 +33,14 @@ function(duskwold_tests)
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${target} PRIVATE
         TESTDATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/testdata")
+    set(properties)
     if(ARG_ENVIRONMENT)
-        gtest_discover_tests(${target}
-            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-            DISCOVERY_TIMEOUT 60
-            PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
-    else()
-        gtest_discover_tests(${target}
-            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-            DISCOVERY_TIMEOUT 60)
+        set(properties PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
     endif()
+    gtest_discover_tests(${target}
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        DISCOVERY_TIMEOUT 60
+        ${properties})
 endfunction()
 
 # Link options that take each static library given whole, ahead of the objects. The

@@ -38,6 +38,12 @@ private:
     std::string missing_;
 };
 
+// The word a value indexes, or the fallback for a value outside the list.
+template <size_t N>
+const char* WordAt(int value, const char* const (&words)[N], const char* otherwise) {
+    return value >= 0 && static_cast<size_t>(value) < N ? words[value] : otherwise;
+}
+
 void Append(std::vector<std::string>& lines, const std::vector<std::string>& more) {
     lines.insert(lines.end(), more.begin(), more.end());
 }
@@ -45,56 +51,26 @@ void Append(std::vector<std::string>& lines, const std::vector<std::string>& mor
 }  // namespace
 
 const char* DifficultyWord(int difficulty) {
-    switch (difficulty) {
-        case 0:
-            return "hard";
-        case 1:
-            return "normal";
-        default:
-            return "easy";
-    }
+    return WordAt(difficulty, {"hard", "normal"}, "easy");
 }
 
 const char* EffectsWord(int effects) {
-    switch (effects) {
-        case 0:
-            return "highest";
-        case 1:
-            return "high";
-        case 2:
-            return "medium";
-        default:
-            return "low";
-    }
+    return WordAt(effects, {"highest", "high", "medium"}, "low");
 }
 
 const char* ScreenWidth(int resolution) {
-    switch (resolution) {
-        case 1:
-            return "1024";
-        case 2:
-            return "1280";
-        default:
-            return "800";
-    }
+    return WordAt(resolution, {"800", "1024", "1280"}, "800");
 }
 
 const char* ScreenHeight(int resolution) {
-    switch (resolution) {
-        case 1:
-            return "768";
-        case 2:
-            return "1024";
-        default:
-            return "600";
-    }
+    return WordAt(resolution, {"600", "768", "1024"}, "600");
 }
 
 const char* MouseFactor(int mouseSpeed) {
-    static const char* const kFactors[] = {"0.005000", "0.006500", "0.007000", "0.008500",
-                                           "0.010000", "0.020000", "0.030000", "0.040000"};
-    if (mouseSpeed >= 1 && mouseSpeed <= 8) return kFactors[mouseSpeed - 1];
-    return "0.050000";
+    return WordAt(mouseSpeed,
+                  {"0.050000", "0.005000", "0.006500", "0.007000", "0.008500", "0.010000",
+                   "0.020000", "0.030000", "0.040000"},
+                  "0.050000");
 }
 
 const char* BitDepth(int depth32) {

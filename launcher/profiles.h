@@ -55,6 +55,7 @@ public:
     void Refresh();
 
     const std::vector<std::string>& Profiles() const { return profiles_; }
+    const Captions& CaptionLines() const { return captions_; }
     int Selection() const { return selection_; }
     void Select(int index);
     // The selected profile's name; "" when none is selected.

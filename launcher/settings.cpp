@@ -9,13 +9,12 @@ namespace launcher {
 
 namespace {
 
-int* Field(Settings& s, int line) {
-    int* fields[kSettingsLines] = {&s.difficulty,     &s.effects,      &s.lightMap,
-                                   &s.detailTextures, &s.textures32,   &s.modelShadow,
-                                   &s.depth32,        &s.music,        &s.mouseSpeed,
-                                   &s.invertMouse,    &s.graphicSheet, &s.resolution};
-    return fields[line];
-}
+// The settings' fields in file order.
+constexpr int Settings::*kFields[kSettingsLines] = {
+    &Settings::difficulty,     &Settings::effects,      &Settings::lightMap,
+    &Settings::detailTextures, &Settings::textures32,   &Settings::modelShadow,
+    &Settings::depth32,        &Settings::music,        &Settings::mouseSpeed,
+    &Settings::invertMouse,    &Settings::graphicSheet, &Settings::resolution};
 
 }  // namespace
 
@@ -35,23 +34,15 @@ Settings SettingsFromLines(const SettingsLines& lines) {
             if (*lines[i] >= 0 && *lines[i] < 3) settings.resolution = *lines[i];
             continue;
         }
-        *Field(settings, i) = *lines[i];
+        settings.*kFields[i] = *lines[i];
     }
     return settings;
 }
 
-SettingsLines LinesOfSettings(const Settings& settings) {
-    Settings copy = settings;
-    SettingsLines lines;
-    for (int i = 0; i < kSettingsLines; ++i)
-        lines.push_back(*Field(copy, i));
-    return lines;
-}
-
 std::string FormatSettingsFile(const Settings& settings) {
     std::vector<std::string> lines;
-    for (const std::optional<int>& value : LinesOfSettings(settings))
-        lines.push_back(FormatNumber(*value));
+    for (int Settings::*field : kFields)
+        lines.push_back(FormatNumber(settings.*field));
     return JoinLines(lines);
 }
 

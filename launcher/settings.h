@@ -35,8 +35,6 @@ SettingsLines ParseSettingsLines(const std::vector<std::string>& lines);
 // The settings the form shows for those lines: a line's integer part, the default
 // for a missing line or one that is not a number; the resolution is kept only in 0..2.
 Settings SettingsFromLines(const SettingsLines& lines);
-// The lines of a settings file for these values (12, in the original's number style).
-SettingsLines LinesOfSettings(const Settings& settings);
 // The text of "Settings.cfg": 12 lines, CR LF after each.
 std::string FormatSettingsFile(const Settings& settings);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace launcher {
 
@@ -23,14 +24,16 @@ int SliderPosition(double value) {
 }
 
 SettingsForm::SettingsForm(ProgramFolder folder, std::string profile)
+    : SettingsForm(folder, std::move(profile), LoadActionNames(folder)) {}
+
+SettingsForm::SettingsForm(ProgramFolder folder, std::string profile, ActionNames names)
     : folder_(std::move(folder)),
       profile_(std::move(profile)),
       settings_(ProfileSettings(folder_, profile_)),
-      keys_(LoadActionNames(folder_).actions, KeyNamesOf(folder_),
-            ProfileKeyCodes(folder_, profile_)),
+      keys_(std::move(names.actions), KeyNamesOf(folder_), ProfileKeyCodes(folder_, profile_)),
       captions_(Captions::Load(folder_)),
       hints_(LoadHints(folder_)),
-      characterSet_(LoadActionNames(folder_).characterSet) {
+      characterSet_(names.characterSet) {
     // The slider has no position outside 1..9.
     settings_.mouseSpeed = std::clamp(settings_.mouseSpeed, 1, 9);
 }

@@ -41,6 +41,8 @@ public:
     std::string Save() const;
 
 private:
+    SettingsForm(ProgramFolder folder, std::string profile, ActionNames names);
+
     ProgramFolder folder_;
     std::string profile_;
     Settings settings_;

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScreen>
+#include <QSignalBlocker>
 
 namespace launcher_forms {
 
@@ -67,7 +68,7 @@ void ProfileWindow::Build() {
     SetBackground(this, SettingsPicture(folder_, "back.bmp"));
 
     const TextCodepage codepage(launcher::LoadActionNames(folder_).characterSet);
-    const launcher::Captions captions = launcher::Captions::Load(folder_);
+    const launcher::Captions& captions = form_->CaptionLines();
 
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("lUsers"));
@@ -77,9 +78,7 @@ void ProfileWindow::Build() {
     listColours.setColor(QPalette::Base, QColor(58, 58, 58));
     listColours.setColor(QPalette::Text, QColor(204, 204, 204));
     list_->setPalette(listColours);
-    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (!mirroring_) form_->Select(row);
-    });
+    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) { form_->Select(row); });
 
     for (int i = 0; i < kButtons; ++i) {
         const PictureButtonSpec& spec = kPictureButtons[i];
@@ -141,12 +140,14 @@ void ProfileWindow::Build() {
 }
 
 void ProfileWindow::Mirror() {
-    mirroring_ = true;
-    list_->clear();
-    for (const std::string& name : form_->Profiles())
-        list_->addItem(QString::fromStdString(name));
-    list_->setCurrentRow(form_->Selection());
-    mirroring_ = false;
+    {
+        // The list follows the logic's selection without handing it back.
+        const QSignalBlocker quiet(list_);
+        list_->clear();
+        for (const std::string& name : form_->Profiles())
+            list_->addItem(QString::fromStdString(name));
+        list_->setCurrentRow(form_->Selection());
+    }
     const bool wasShown = addFrame_->isVisible();
     addFrame_->setVisible(form_->AddFrameShown());
     if (form_->AddFrameShown() && !wasShown) {

@@ -70,7 +70,6 @@ private:
     LabelButton* add_ = nullptr;
     LabelButton* addCancel_ = nullptr;
     std::array<PictureButton*, kButtons> buttons_{};
-    bool mirroring_ = false;
 };
 
 }  // namespace launcher_forms

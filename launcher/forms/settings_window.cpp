@@ -55,7 +55,8 @@ SettingsWindow::SettingsWindow(launcher::ProgramFolder folder, const std::string
                                launcher::MessageBox& messages, QWidget* owner)
     : QDialog(owner, Qt::FramelessWindowHint | Qt::Dialog),
       form_(folder, profile),
-      messages_(messages) {
+      messages_(messages),
+      codepage_(form_.CharacterSet()) {
     Build(folder);
 }
 
@@ -67,19 +68,16 @@ void SettingsWindow::Build(const launcher::ProgramFolder& folder) {
     off_ = SettingsPicture(folder, "cb.bmp");
     on_ = SettingsPicture(folder, "cb_h.bmp");
 
-    const TextCodepage codepage(form_.CharacterSet());
     const launcher::Captions& captions = form_.CaptionLines();
-    const auto& hints = form_.Hints();
     auto caption = [&](int line, const char* name, QRect where, int hint) {
-        auto* label = new HoverLabel(codepage.Decode(captions.Line(line)), this);
+        auto* label = new HoverLabel(codepage_.Decode(captions.Line(line)), this);
         label->setObjectName(QString::fromLatin1(name));
         label->setFont(FormFont(10));
         label->setPalette(LightText(label->palette()));
         label->setGeometry(where);
         if (hint >= 0)
-            label->onEnter = [this, &hints, hint] {
-                hints_->setText(
-                    TextCodepage(form_.CharacterSet()).Decode(hints[static_cast<size_t>(hint)]));
+            label->onEnter = [this, hint] {
+                hints_->setText(codepage_.Decode(form_.Hints()[static_cast<size_t>(hint)]));
             };
         return label;
     };
@@ -142,7 +140,6 @@ void SettingsWindow::Build(const launcher::ProgramFolder& folder) {
     for (int i = 0; i < kSwitches; ++i) {
         const SwitchSpec& spec = kSwitchSpecs[i];
         SwitchParts& parts = switches_[i];
-        parts.value = &(form_.Values().*spec.value);
         parts.picture = picture(QString::fromLatin1(spec.picture), QRect(178, 18 + 24 * i, 16, 16));
         parts.caption =
             caption(spec.captionLine, spec.caption, QRect(198, 16 + 24 * i, 138, 20), spec.hint);
@@ -154,7 +151,7 @@ void SettingsWindow::Build(const launcher::ProgramFolder& folder) {
             parts.caption->resize(parts.caption->width(), 40);
         }
         parts.picture->onClick = [this, i] {
-            launcher::SettingsForm::Toggle(*switches_[i].value);
+            launcher::SettingsForm::Toggle(form_.Values().*kSwitchSpecs[i].value);
             ShowSwitch(i);
         };
         ShowSwitch(i);
@@ -188,7 +185,7 @@ void SettingsWindow::Build(const launcher::ProgramFolder& folder) {
     keys_->setPalette(grid);
     keys_->setGeometry(338, 16, Px(2000 + 1600 + 600) + 20, 380);
     for (int row = 0; row < table.Rows(); ++row) {
-        keys_->setItem(row, 0, new QTableWidgetItem(codepage.Decode(table.Action(row))));
+        keys_->setItem(row, 0, new QTableWidgetItem(codepage_.Decode(table.Action(row))));
         keys_->setItem(row, 1, new QTableWidgetItem());
         keys_->setItem(row, 2, new QTableWidgetItem());
         ShowKeyRow(row);
@@ -196,17 +193,17 @@ void SettingsWindow::Build(const launcher::ProgramFolder& folder) {
     connect(keys_, &QTableWidget::cellClicked, this,
             [this](int row, int) { form_.BeginCapture(row); });
 
-    newKey_ = new LabelButton(codepage.Decode(captions.Line(24)), this);
+    newKey_ = new LabelButton(codepage_.Decode(captions.Line(24)), this);
     newKey_->setObjectName(QStringLiteral("bNewKey"));
     newKey_->setFont(FormFont(10));
     newKey_->setGeometry(338, 404, 100, 26);
     newKey_->onClick = [this] { form_.BeginCapture(std::max(keys_->currentRow(), 0)); };
-    ok_ = new LabelButton(codepage.Decode(captions.Line(8)), this);
+    ok_ = new LabelButton(codepage_.Decode(captions.Line(8)), this);
     ok_->setObjectName(QStringLiteral("bOK"));
     ok_->setFont(FormFont(10));
     ok_->setGeometry(420, 440, 90, 26);
     ok_->onClick = [this] { Ok(); };
-    cancel_ = new LabelButton(codepage.Decode(captions.Line(7)), this);
+    cancel_ = new LabelButton(codepage_.Decode(captions.Line(7)), this);
     cancel_->setObjectName(QStringLiteral("bCancel"));
     cancel_->setFont(FormFont(10));
     cancel_->setGeometry(525, 440, 90, 26);
@@ -230,14 +227,17 @@ void SettingsWindow::ShowRadio(std::array<PictureButton*, 4>& group, int count, 
         group[i]->SetLit(i == chosen);
 }
 
+int SettingsWindow::SwitchValue(int index) const {
+    return form_.Values().*kSwitchSpecs[index].value;
+}
+
 void SettingsWindow::ShowSwitch(int index) {
-    switches_[index].picture->SetLit(*switches_[index].value == 1);
+    switches_[index].picture->SetLit(SwitchValue(index) == 1);
 }
 
 void SettingsWindow::ShowKeyRow(int row) {
     const launcher::KeyTable& table = form_.Keys();
-    const TextCodepage codepage(form_.CharacterSet());
-    keys_->item(row, 1)->setText(codepage.Decode(table.KeyNameOf(row)));
+    keys_->item(row, 1)->setText(codepage_.Decode(table.KeyNameOf(row)));
     keys_->item(row, 2)->setText(QString::fromStdString(table.Code(row)));
 }
 
@@ -251,6 +251,11 @@ void SettingsWindow::Ok() {
     accept();
 }
 
+bool SettingsWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowDeactivate) pressed_.clear();
+    return QDialog::event(event);
+}
+
 bool SettingsWindow::KeyEvent(QKeyEvent* event, bool pressed) {
     const int code = ScanCodeOfKeyEvent(*event);
     if (!pressed) {
@@ -258,24 +263,26 @@ bool SettingsWindow::KeyEvent(QKeyEvent* event, bool pressed) {
         return false;
     }
     if (code > 0) pressed_.insert(code);
-    const int virtualKey = event->key() == Qt::Key_Escape ? 27 : 0;
-    const bool capturing = form_.Capturing();
-    if (!capturing && virtualKey != 27) return false;
 
     unsigned char state[256] = {};
     for (int down : pressed_)
         if (down < 256) state[down] = 0x80;
+    const bool capturing = form_.Capturing();
+    const int virtualKey = event->key() == Qt::Key_Escape ? 27 : 0;
     const launcher::KeyCapture::Outcome outcome = form_.KeyPressed(virtualKey, state, messages_);
-    if (capturing) {
-        if (const std::optional<int> captured = launcher::CapturedCode(state))
-            keyNumber_->setNum(*captured);
-        for (int r = 0; r < form_.Keys().Rows(); ++r)
-            ShowKeyRow(r);
-        keys_->setFocus();
-        // The message box took the keys' releases.
-        if (outcome == launcher::KeyCapture::Outcome::kKeyInUse) pressed_.clear();
+    if (outcome == launcher::KeyCapture::Outcome::kCloseForm) {
+        reject();
+        return true;
     }
-    if (outcome == launcher::KeyCapture::Outcome::kCloseForm) reject();
+    // Without capture, other keys do nothing here and go on to the control.
+    if (!capturing) return false;
+    if (const std::optional<int> captured = launcher::CapturedCode(state))
+        keyNumber_->setNum(*captured);
+    for (int r = 0; r < form_.Keys().Rows(); ++r)
+        ShowKeyRow(r);
+    keys_->setFocus();
+    // The message box took the keys' releases.
+    if (outcome == launcher::KeyCapture::Outcome::kKeyInUse) pressed_.clear();
     return true;
 }
 

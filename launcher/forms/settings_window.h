@@ -31,7 +31,7 @@ public:
     PictureButton* Switch(int index) const { return switches_[index].picture; }
     HoverLabel* SwitchCaption(int index) const { return switches_[index].caption; }
     // The value a switch stands for.
-    int SwitchValue(int index) const { return *switches_[index].value; }
+    int SwitchValue(int index) const;
     QComboBox* Resolution() const { return resolution_; }
     QSlider* MouseSlider() const { return mouse_; }
     QTableWidget* KeyTable() const { return keys_; }
@@ -40,11 +40,15 @@ public:
     LabelButton* OkButton() const { return ok_; }
     LabelButton* CancelButton() const { return cancel_; }
 
+protected:
+    // Forgets the held keys when the window loses the focus: their releases go to
+    // another window.
+    bool event(QEvent* event) override;
+
 private:
     struct SwitchParts {
         PictureButton* picture = nullptr;
         HoverLabel* caption = nullptr;
-        int* value = nullptr;
     };
 
     void Build(const launcher::ProgramFolder& folder);
@@ -56,6 +60,7 @@ private:
 
     launcher::SettingsForm form_;
     launcher::MessageBox& messages_;
+    const TextCodepage codepage_;
     QPixmap off_;
     QPixmap on_;
     std::array<PictureButton*, 4> difficulty_{};

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 using launcher_test::GameFolder;
@@ -96,9 +98,12 @@ TEST(Login, DerivationsTakeTheirLastRowForAnyOtherValue) {
         {3, "easy", "low", "800", "600", "0.007000", "32"},
         {4, "easy", "low", "800", "600", "0.008500", "32"},
         {5, "easy", "low", "800", "600", "0.010000", "32"},
+        {6, "easy", "low", "800", "600", "0.020000", "32"},
+        {7, "easy", "low", "800", "600", "0.030000", "32"},
         {8, "easy", "low", "800", "600", "0.040000", "32"},
         {9, "easy", "low", "800", "600", "0.050000", "32"},
         {77, "easy", "low", "800", "600", "0.050000", "32"},
+        {INT_MIN, "easy", "low", "800", "600", "0.050000", "32"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

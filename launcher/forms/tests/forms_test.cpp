@@ -7,6 +7,7 @@
 #include "launcher/forms/message_window.h"
 #include "launcher/forms/profile_window.h"
 #include "launcher/forms/settings_window.h"
+#include "launcher/login.h"
 #include "launcher/tests/launcher_fixture.h"
 #include "testing/temp_folder.h"
 
@@ -25,6 +26,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -173,6 +175,28 @@ TEST(Frontdoor, TheAddFrameAddsOnEnterAndKeepsRefusedNames) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
+// A row chosen in the list is the profile the buttons act on, and stays chosen when
+// the list is shown anew after a button.
+TEST(Frontdoor, TheChosenRowIsTheSelectedProfile) {
+    DemoFolder game;
+    fs::create_directories(game.File("Users/Wren"));
+    RecordingRunner runner;
+    RecordingMessageBox messages;
+    ProfileWindow window(
+        game.Folder(), runner, {"movies", "engine"}, [] {}, &messages);
+    window.show();
+    ASSERT_EQ(window.Form().Selected(), "demo");
+    ASSERT_EQ(window.List()->count(), 2);
+    window.List()->setCurrentRow(1);
+    EXPECT_EQ(window.Form().Selected(), "Wren");
+    Click(window.PictureButtonAt(ProfileWindow::kDuplicate));
+    EXPECT_TRUE(window.AddFrame()->isVisible());
+    EXPECT_EQ(window.List()->count(), 2);
+    EXPECT_EQ(window.List()->currentRow(), 1);
+    EXPECT_EQ(window.Form().Selected(), "Wren");
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST(Frontdoor, PictureButtonsLightUnderTheMouseOneAtATime) {
     DemoFolder game;
     RecordingRunner runner;
@@ -247,8 +271,10 @@ protected:
     void SetUp() override {
         settingsPath_ = game_.File("Users/demo/Settings.cfg");
         keyboardPath_ = game_.File("Users/demo/keyboard.cfg");
-        // The key A (scan code 30) is left free for the binding tests.
-        std::vector<std::string> codes = launcher::SplitLines(ReadBytes(keyboardPath_));
+        // The profile starts with the template profile's bindings, less the key A (scan
+        // code 30), which is left free for the binding tests.
+        std::vector<std::string> codes = launcher::ProfileKeyCodes(game_.Folder(), "demo");
+        ASSERT_NE(std::find(codes.begin(), codes.end(), "30"), codes.end());
         for (std::string& code : codes)
             if (launcher::Trim(code) == "30") code.clear();
         ASSERT_TRUE(launcher::WriteFile(keyboardPath_, launcher::JoinLines(codes)));
@@ -317,6 +343,9 @@ TEST_F(SettingsFormTest, APressedKeyBindsTheRowFromItsScanCode) {
         launcher::ReadLines(game_.File("settings/keys.set")).value_or(std::vector<std::string>{}));
     for (int row = 0; row < table->rowCount(); ++row)
         ASSERT_NE(table->item(row, 2)->text(), QStringLiteral("30")) << row;
+    // The other bindings are the template profile's: W walks forward.
+    EXPECT_EQ(table->item(0, 2)->text(), QStringLiteral("17"));
+    EXPECT_EQ(table->item(0, 1)->text().toStdString(), names[17]);
 
     table->setCurrentCell(3, 0);
     Click(window.NewKeyButton());
@@ -352,6 +381,21 @@ TEST_F(SettingsFormTest, APressedKeyBindsTheRowFromItsScanCode) {
     EXPECT_EQ(written[3], "30");
     EXPECT_EQ(written[5], "157");
     EXPECT_EQ(launcher::SplitLines(ReadBytes(settingsPath_)).size(), 12u);
+}
+
+// A key whose release the form never saw, as the window lost the focus while it was
+// held, is not taken as held down at the next capture.
+TEST_F(SettingsFormTest, KeysHeldWhenTheWindowLosesTheFocusAreNotCapturedLater) {
+    SettingsWindow& window = *window_;
+    QTableWidget* table = window.KeyTable();
+    PressKey(table, Qt::Key_Alt, 64, false);  // left alt, input code 56, released elsewhere
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&window, &deactivate);
+    table->setCurrentCell(3, 0);
+    Click(window.NewKeyButton());
+    PressKey(table, Qt::Key_A, 38);
+    EXPECT_EQ(table->item(3, 2)->text(), QStringLiteral("30"));
+    EXPECT_TRUE(messages_.shown.empty());
 }
 
 TEST_F(SettingsFormTest, CancelAndEscapeWriteNothing) {
