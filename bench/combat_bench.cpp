@@ -35,6 +35,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bench/summary_reporter.h"
 #include "characters/combat_brain.h"
 #include "database/db_character.h"
 #include "database/db_ops.h"
@@ -70,9 +71,22 @@ fs::path BuildFolder() {
 // characters in it.
 class World {
 public:
+    // The world is made at its first use and ended by Close, which main calls
+    // while the game's statics still stand: a static world would end after them,
+    // and so would one that a static owned (a failed run leaves it to the exit).
     static World& Get() {
-        static World world;
-        return world;
+        if (instance_ == nullptr) instance_ = new World();
+        return *instance_;
+    }
+    static void Close() {
+        delete instance_;
+        instance_ = nullptr;
+    }
+    ~World() {
+        if (started_) Stop();
+        std::error_code error;
+        fs::current_path(fs::temp_directory_path(), error);
+        fs::remove_all(folder_, error);
     }
 
     // The yard with n generated characters, idle or in combat pairs; the
@@ -122,12 +136,6 @@ private:
         engine_.Files().AddRoot(folder_.string());
         engine_.AttachModule(ObjectDLLSetup, SetMasterDatabase);
         engine_.GetServer().SetWorldEntryListener([this](EngineClient) { ++entries_; });
-    }
-    ~World() {
-        if (started_) Stop();
-        std::error_code error;
-        fs::current_path(fs::temp_directory_path(), error);
-        fs::remove_all(folder_, error);
     }
 
     void Start() {
@@ -201,6 +209,8 @@ private:
         crowd_.push_back(wolf);
     }
 
+    static World* instance_;
+
     platform::engine::Engine engine_;
     fs::path folder_;
     EngineClient client_ = 0;
@@ -212,6 +222,8 @@ private:
     DbLocation* yard_ = nullptr;
     std::vector<DbCharacter*> crowd_;
 };
+
+World* World::instance_ = nullptr;
 
 void Tick(benchmark::State& state, bool combat, bool rays = true) {
     const int n = static_cast<int>(state.range(0));
@@ -284,3 +296,38 @@ BENCHMARK(Touch)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TickIdleNoRays)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(TickCombat)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(TickCombatNoRays)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// For each kind of tick and each number of characters: the time of a tick, its
+// ratio to the comparator over as many records, and the time per character
+// against the time per character with 100.
+void PrintSummary(const SummaryReporter& reporter) {
+    std::printf("\n%-16s %6s %12s %12s %14s %14s\n", "tick", "N", "ms/tick", "/Touch",
+                "us/character", "vs 100 each");
+    for (const char* tick : {"TickIdle", "TickIdleNoRays", "TickCombat", "TickCombatNoRays"}) {
+        const double base = reporter.Seconds(tick, 100);
+        for (int n : {100, 1000, 5000}) {
+            const double seconds = reporter.Seconds(tick, n);
+            if (seconds < 0) continue;
+            const double touch = reporter.Seconds("Touch", n);
+            const double each = seconds / n;
+            std::printf("%-16s %6d %12.3f %12.0f %14.2f %14.2f\n", tick, n, seconds * 1e3,
+                        touch > 0 ? seconds / touch : -1.0, each * 1e6,
+                        base > 0 ? each / (base / 100) : -1.0);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SummaryReporter reporter(isatty(STDOUT_FILENO) != 0);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    World::Close();
+    PrintSummary(reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,6 +1,7 @@
 #include "platform/engine/server.h"
 
 #include <strings.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -106,7 +107,7 @@ EngineObject* Server::Create(ClassDef* engineClass, EngineCreateRecord* record, 
 uint32_t Server::RemoveObject(EngineHandle object) {
     ServerObject* entry = Live(object, "RemoveObject");
     if (entry == nullptr || entry->removing) return kEngineNotFound;
-    entry->removing = true;
+    MarkForRemoval(*entry);
     if (callbackDepth_ == 0) FlushRemovals();
     return kEngineOk;
 }
@@ -130,20 +131,26 @@ void Server::Destroy(ServerObject& object) {
     object.memory = nullptr;
 }
 
+void Server::MarkForRemoval(ServerObject& object) {
+    object.removing = true;
+    pendingRemovals_.push_back(object.handle);
+}
+
 void Server::FlushRemovals() {
-    // A destructor may remove further objects; repeat until none is marked.
-    for (;;) {
+    // A destructor may remove further objects; repeat until none is marked. Only the
+    // marked objects are visited, in handle order.
+    while (!pendingRemovals_.empty()) {
+        std::vector<EngineHandle> marked = std::exchange(pendingRemovals_, {});
+        std::sort(marked.begin(), marked.end());
         std::vector<std::unique_ptr<ServerObject>> doomed;
-        for (auto it = objects_.begin(); it != objects_.end();) {
-            if (it->second->removing) {
-                UnfileFromGrid(*it->second);
-                doomed.push_back(std::move(it->second));
-                it = objects_.erase(it);
-            } else {
-                ++it;
-            }
+        doomed.reserve(marked.size());
+        for (EngineHandle handle : marked) {
+            auto it = objects_.find(handle);
+            if (it == objects_.end()) continue;
+            UnfileFromGrid(*it->second);
+            doomed.push_back(std::move(it->second));
+            objects_.erase(it);
         }
-        if (doomed.empty()) return;
         for (std::unique_ptr<ServerObject>& object : doomed)
             Destroy(*object);
     }
@@ -156,6 +163,7 @@ void Server::DestroyAllObjects() {
         UnfileFromGrid(*doomed);
         Destroy(*doomed);
     }
+    pendingRemovals_.clear();
 }
 
 EngineObject* Server::HandleToObject(EngineHandle object) {
@@ -420,8 +428,9 @@ uint32_t Server::RunWorld() {
     BeginCallbacks();
     // The previous world's objects go first (at once unless the engine is inside a
     // call into the module, then at the end of it).
-    for (auto& [handle, entry] : objects_)
-        entry->removing = true;
+    for (auto& [handle, entry] : objects_) {
+        if (!entry->removing) MarkForRemoval(*entry);
+    }
     if (callbackDepth_ == 1) FlushRemovals();
     if (IServerShell* shell = Shell()) shell->PreStartWorld(0);
 

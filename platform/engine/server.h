@@ -348,6 +348,8 @@ private:
                          const WorldObjectSpec* spec);
     void Destroy(ServerObject& object);
     void UnfileFromGrid(ServerObject& object);
+    // Marks the object removed and notes it for the next FlushRemovals.
+    void MarkForRemoval(ServerObject& object);
     std::optional<SweepHit> SweepBoxes(const EngineVector& from, const EngineVector& delta,
                                        const EngineVector& grow, EngineHandle skip,
                                        const std::function<bool(EngineHandle, uint16_t)>& accept,
@@ -401,6 +403,9 @@ private:
     // cells, which every sweep tests.
     std::unordered_map<uint64_t, std::vector<EngineHandle>> grid_;
     std::set<EngineHandle> wideObjects_;
+    // The objects marked for removal that FlushRemovals has not destroyed yet, so that
+    // the flush after every call into the module need not walk every object.
+    std::vector<EngineHandle> pendingRemovals_;
     std::vector<const CollisionFilter*> collisionFilters_;
     std::optional<CollisionInfo> lastCollision_;
     float stairHeight_ = 0.0f;

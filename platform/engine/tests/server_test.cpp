@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -15,12 +16,21 @@ namespace {
 // What the test objects were told, in order.
 std::vector<std::string> Log;
 ILTServer* Services = nullptr;
+// The handles of the test objects destroyed, in order, and the objects whose
+// destructor removes another one.
+std::vector<EngineHandle> Destroyed;
+std::map<EngineHandle, EngineHandle> RemovesWhenDestroyed;
 
 // A small engine class: logs its messages, reads "Speed" when created, asks for an
 // update 0.5 s after its first one, and removes itself at its second update.
 class TestProp final : public EngineObject {
 public:
-    ~TestProp() override { Log.push_back("destroyed"); }
+    ~TestProp() override {
+        Log.push_back("destroyed");
+        Destroyed.push_back(handle_);
+        auto other = RemovesWhenDestroyed.find(handle_);
+        if (other != RemovesWhenDestroyed.end()) Services->RemoveObject(other->second);
+    }
     uint32_t OnEngineMessage(uint32_t id, void* data, float value) override {
         Log.push_back("msg" + std::to_string(id) + "/" + std::to_string(value).substr(0, 3));
         if (id == kEngineMsgCreate) {
@@ -82,6 +92,8 @@ class ServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Log.clear();
+        Destroyed.clear();
+        RemovesWhenDestroyed.clear();
         engine_.Files().AddRoot(TESTDATA_DIR);
         ASSERT_TRUE(engine_.AttachModule(TestSetup, nullptr));
     }
@@ -140,6 +152,39 @@ TEST_F(ServerTest, ObjectsMadeByCodeHaveNoProperties) {
     // Removal outside a frame happens at once.
     EXPECT_EQ(server_.RemoveObject(object->Handle()), kEngineOk);
     EXPECT_EQ(Log.back(), "destroyed");
+}
+
+// Objects removed inside a call into the module stay until the outermost call ends;
+// then they go in handle order, and with them those their destructors remove, while
+// the others stay. A removed object is no longer listed in the meantime.
+TEST_F(ServerTest, RemovalsWaitForTheOutermostCallAndGoInHandleOrder) {
+    std::vector<EngineHandle> made;
+    for (int i = 0; i < 5; ++i) {
+        EngineCreateRecord record;
+        EngineObject* object = server_.CreateObject(&TestPropDef, &record);
+        ASSERT_NE(object, nullptr);
+        made.push_back(object->Handle());
+    }
+    RemovesWhenDestroyed[made[1]] = made[2];
+    server_.BeginCallbacks();
+    server_.BeginCallbacks();
+    EXPECT_EQ(server_.RemoveObject(made[3]), kEngineOk);
+    EXPECT_EQ(server_.RemoveObject(made[1]), kEngineOk);
+    EXPECT_EQ(server_.RemoveObject(made[1]), kEngineNotFound) << "marked already";
+    server_.EndCallbacks();
+    EXPECT_TRUE(Destroyed.empty()) << "still inside the outer call";
+    EXPECT_EQ(server_.Objects().size(), 3u);
+    server_.EndCallbacks();
+    // The object made[1]'s destructor removes goes at once, outside any call.
+    EXPECT_EQ(Destroyed, (std::vector<EngineHandle>{made[1], made[2], made[3]}));
+    EXPECT_EQ(server_.Objects(), (std::vector<EngineHandle>{made[0], made[4]}));
+    EXPECT_EQ(server_.FindObject(made[2]), nullptr);
+
+    // Outside a call the removal is at once; nothing marked is left to flush.
+    EXPECT_EQ(server_.RemoveObject(made[4]), kEngineOk);
+    EXPECT_EQ(Destroyed.back(), made[4]);
+    server_.FlushRemovals();
+    EXPECT_EQ(server_.Objects(), (std::vector<EngineHandle>{made[0]}));
 }
 
 TEST_F(ServerTest, MissingWorldIsRefusedAndKeepsTheOldName) {

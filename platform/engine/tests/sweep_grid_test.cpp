@@ -73,6 +73,10 @@ void ExpectSame(const Answer& grid, const Answer& every, int query) {
 // about the same objects in the same order.
 TEST(SweepGridTest, AnswersAsTestingEveryObject) {
     SeedRandom(20261217);
+    // The sweeps that hit a box and those that hit none: the scenes must give
+    // plenty of both for the comparison to mean anything.
+    int hits = 0;
+    int misses = 0;
     for (int scene = 0; scene < 6; ++scene) {
         SCOPED_TRACE(scene);
         Engine engine;
@@ -147,9 +151,12 @@ TEST(SweepGridTest, AnswersAsTestingEveryObject) {
                 grid.asked = gridAsked.objects;
                 every.asked = everyAsked.objects;
                 ExpectSame(grid, every, round * 100 + query);
+                ++(every.hit ? hits : misses);
             }
         }
     }
+    EXPECT_GT(hits, 1000);
+    EXPECT_GT(misses, 1000);
 }
 
 // A sweep that starts beside a box on a cell border meets it, and a box that moved

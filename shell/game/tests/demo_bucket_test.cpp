@@ -7,9 +7,7 @@
 // the model definitions' sockets.
 #define ModelSocket EngineSocketHandle
 #include "platform/client/blob_decoders.h"
-#include "shell/game/game_session.h"
 #include "shell/game/tests/demo_game.h"
-#include "shell/game/tlts_shell.h"
 #undef ModelSocket
 
 #include <vector>
@@ -76,15 +74,7 @@ TEST_F(DemoBucket, TheScriptDrawsTheBucketUpAndTheClientHearsOfIt) {
     EXPECT_EQ(Height(), 50.0f) << "two seconds later the bucket is up";
     EXPECT_EQ(Bucket()->Model().GetPosition().x, 60.0f) << "beside the well, as its vars say";
 
-    ConsoleSaveSlot("bucket");
-    ConsoleLoadSlot("bucket");
-    ASSERT_TRUE(GameSession::Instance().IsLoadPending());
-    for (int i = 0; i < 12 && (GameSession::Instance().IsLoadPending() ||
-                               GameSession::Instance().State() != kSessionRunning);
-         ++i) {
-        Frames(1);
-    }
-    ASSERT_EQ(GameSession::Instance().State(), kSessionRunning);
+    ASSERT_NO_FATAL_FAILURE(SaveAndLoad("bucket"));
     ASSERT_NE(Bucket(), nullptr);
     EXPECT_FALSE(Bucket()->IsHidden());
     // From a lost height the script would have needed two seconds again.

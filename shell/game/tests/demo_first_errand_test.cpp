@@ -3,12 +3,13 @@
 // hero once the rope's trigger has waited its two parts of the day. The time
 // passes as the hero's pending turns, which the game tick spends.
 //
-// Nothing in the running game calls the contact step yet: the test calls it
-// as the combat brain will, and sets the hero's pending turns by hand.
+// Hobb's combat brain takes the contact step when his walk through the yard
+// brings him near the hero; the test sets the hero's pending turns by hand.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "characters/dialogs.h"
@@ -22,27 +23,6 @@ namespace {
 
 using platform::client::Received;
 
-// The lines the hero's script printed on the client (CLIENT Print).
-std::vector<std::string> Printed(const std::vector<Received>& received) {
-    std::vector<std::string> lines;
-    for (const Received& r : received) {
-        if (r.type != Received::Type::kBlob || r.blob.kind != platform::client::kKindCommand)
-            continue;
-        platform::client::Command command;
-        if (!platform::client::DecodeCommand(r.blob.bytes, &command)) continue;
-        for (const std::string& text : command.strings)
-            lines.push_back(text);
-    }
-    return lines;
-}
-
-bool PrintedStartingWith(const std::vector<Received>& received, const std::string& start) {
-    for (const std::string& line : Printed(received)) {
-        if (line.rfind(start, 0) == 0) return true;
-    }
-    return false;
-}
-
 bool TextArrived(const std::vector<Received>& received, const std::string& what) {
     for (const auto& text : TextMessages(received)) {
         if (text.messageClass == what) return true;
@@ -54,6 +34,9 @@ template <typename T>
 T* Record(const char* id) {
     return dynamic_cast<T*>(DbFindObject(AtomTable::Intern(id), 0));
 }
+
+// The frames Hobb's walk may take to bring him near the hero.
+constexpr int kMostFrames = 120;
 
 class DemoFirstErrand : public GameTest {};
 
@@ -72,22 +55,27 @@ TEST_F(DemoFirstErrand, HobbGivesTheErrandAndTheYardPaysWhenTheRopeHasDried) {
     const int32_t cash = hero->InventoryCash;
     EXPECT_FALSE(quest->IsActiveFor(hero));
 
-    // The hero comes near Hobb.
-    CharacterDialogs::OnPlayerContact(*hobb, hero, 1);
-    std::vector<Received> received = Poll();
+    // Hobb comes near the hero.
+    std::vector<Received> received;
+    for (int i = 0; i < kMostFrames && !quest->IsActiveFor(hero); ++i) {
+        for (Received& r : Frames(1))
+            received.push_back(std::move(r));
+    }
     EXPECT_TRUE(quest->IsActiveFor(hero));
     EXPECT_GE(hero->QuestsActive.IndexOf(quest), 0);
     EXPECT_GE(journal->STR_Journal.IndexOf(AtomTable::Intern("JRN_WellRope")), 0);
     EXPECT_EQ(rope->IsTriggered, 1);
     EXPECT_EQ(rope->IsTrue, 0) << "the rope dries first";
     EXPECT_TRUE(TextArrived(received, "dialog_on")) << "Hobb's dialog opens";
-    EXPECT_TRUE(PrintedStartingWith(received, "errand begun: ")) << "the quest start";
-    EXPECT_TRUE(PrintedStartingWith(received, "journal: ")) << "the journal line";
+    EXPECT_TRUE(HasStartingWith(Printed(received), "errand begun: ")) << "the quest start";
+    EXPECT_TRUE(HasStartingWith(Printed(received), "journal: ")) << "the journal line";
 
-    // Coming near him again gives nothing twice.
+    // Staying near him, or coming near him again, gives nothing twice.
+    received = Frames(5);
     CharacterDialogs::OnPlayerContact(*hobb, hero, 1);
-    received = Poll();
-    EXPECT_FALSE(PrintedStartingWith(received, "errand begun: "));
+    for (Received& r : Poll())
+        received.push_back(std::move(r));
+    EXPECT_FALSE(HasStartingWith(Printed(received), "errand begun: "));
     EXPECT_EQ(journal->STR_Journal.Count(), 1);
 
     // One part of the day: still drying, the yard's event offered every other
@@ -97,7 +85,7 @@ TEST_F(DemoFirstErrand, HobbGivesTheErrandAndTheYardPaysWhenTheRopeHasDried) {
     EXPECT_EQ(hero->PenaltyTurns, 0) << "the tick spent the hero's turns";
     EXPECT_EQ(rope->IsTrue, 0);
     EXPECT_EQ(hero->InventoryCash, cash);
-    EXPECT_FALSE(PrintedStartingWith(received, "cash: "));
+    EXPECT_FALSE(HasStartingWith(Printed(received), "cash: "));
 
     // The second part of the day: the rope holds and the yard's event pays,
     // once.
@@ -105,7 +93,7 @@ TEST_F(DemoFirstErrand, HobbGivesTheErrandAndTheYardPaysWhenTheRopeHasDried) {
     received = Frames(5);
     EXPECT_EQ(rope->IsTrue, 1);
     EXPECT_EQ(hero->InventoryCash, cash + 50);
-    EXPECT_TRUE(PrintedStartingWith(received, "cash: ")) << "the cash notice";
+    EXPECT_TRUE(HasStartingWith(Printed(received), "cash: ")) << "the cash notice";
     EXPECT_TRUE(quest->IsDoneFor(hero)) << "the errand is done";
     Frames(5);
     EXPECT_EQ(hero->InventoryCash, cash + 50);

@@ -11,6 +11,7 @@
 #include "database/db_world.h"
 #include "script/script_switches.h"
 #include "shell/game/game_session.h"
+#include "shell/game/tlts_shell.h"
 #include "testing/bytes.h"
 #include "testing/game/module_engine.h"
 #include "testing/temp_folder.h"
@@ -125,6 +126,18 @@ void GameTest::Deliver(const std::vector<uint8_t>& bytes) {
     engine_.DeliverClientMessage(client_, bytes, static_cast<uint32_t>(bytes.size() * 8));
 }
 
+void GameTest::SaveAndLoad(const char* slot) {
+    ConsoleSaveSlot(slot);
+    ConsoleLoadSlot(slot);
+    ASSERT_TRUE(GameSession::Instance().IsLoadPending()) << slot;
+    for (int i = 0; i < 12 && (GameSession::Instance().IsLoadPending() ||
+                               GameSession::Instance().State() != kSessionRunning);
+         ++i) {
+        Frames(1);
+    }
+    ASSERT_EQ(GameSession::Instance().State(), kSessionRunning) << slot;
+}
+
 DbGame* GameTest::Game() {
     return GameSession::Instance().Game();
 }
@@ -175,6 +188,36 @@ std::vector<platform::client::Event> Events(const std::vector<Received>& receive
 bool ConsolePrinted(const std::string& line) {
     const auto& lines = DemoEngine().GetServer().ConsoleLines();
     return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::vector<std::vector<std::string>> PrintedStrings(const std::vector<Received>& received) {
+    std::vector<std::vector<std::string>> printed;
+    for (const Received& item : received) {
+        if (item.type != Received::Type::kBlob ||
+            item.blob.kind != platform::client::kKindCommand) {
+            continue;
+        }
+        platform::client::Command command;
+        EXPECT_TRUE(platform::client::DecodeCommand(item.blob.bytes, &command));
+        printed.push_back(command.strings);
+    }
+    return printed;
+}
+
+std::vector<std::string> Printed(const std::vector<Received>& received) {
+    std::vector<std::string> lines;
+    for (const std::vector<std::string>& strings : PrintedStrings(received))
+        lines.insert(lines.end(), strings.begin(), strings.end());
+    return lines;
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+bool HasStartingWith(const std::vector<std::string>& lines, const std::string& start) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.rfind(start, 0) == 0; });
 }
 
 std::vector<uint8_t> MessageBytes(uint32_t id, const std::vector<uint32_t>& words) {

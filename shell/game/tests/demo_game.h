@@ -50,6 +50,9 @@ protected:
     void RestartWithSettings(const std::string& settings);
     // Sends raw message bytes from the client to the shell at once.
     void Deliver(const std::vector<uint8_t>& bytes);
+    // Saves the running game into the slot and loads it again, running frames until
+    // the load is done and the session runs (a fatal failure when it does not).
+    void SaveAndLoad(const char* slot);
 
     platform::engine::Server& Server() { return engine_.GetServer(); }
     DbGame* Game();
@@ -76,6 +79,15 @@ std::vector<platform::client::Event> Events(
     const std::vector<platform::client::Received>& received);
 // Whether the console printed the line.
 bool ConsolePrinted(const std::string& line);
+// The commands the client received (kind 3: what the scripts' CLIENT Print sent),
+// each as its strings, in order; a command that does not decode fails the test.
+std::vector<std::vector<std::string>> PrintedStrings(
+    const std::vector<platform::client::Received>& received);
+// The same strings one after another, a line each.
+std::vector<std::string> Printed(const std::vector<platform::client::Received>& received);
+// Whether the lines hold the line, or a line that starts with `start`.
+bool Has(const std::vector<std::string>& lines, const std::string& line);
+bool HasStartingWith(const std::vector<std::string>& lines, const std::string& start);
 
 // The bytes of a client message: a uint32 id and then the given little-endian
 // words and bytes.

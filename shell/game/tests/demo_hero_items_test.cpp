@@ -5,9 +5,7 @@
 // fields) and the hero's slots: the dumps of the records match before and
 // after.
 
-#include "shell/game/game_session.h"
 #include "shell/game/tests/demo_game.h"
-#include "shell/game/tlts_shell.h"
 
 #include <cstdio>
 #include <string>
@@ -131,15 +129,7 @@ TEST_F(DemoHeroItems, TheHeroKeepsItsGeneratedBladeAndDraughtThroughASaveAndALoa
     const std::string bladeBefore = Dump(blade);
     const std::string draughtBefore = Dump(draught);
 
-    ConsoleSaveSlot("hero_items");
-    ConsoleLoadSlot("hero_items");
-    ASSERT_TRUE(GameSession::Instance().IsLoadPending());
-    for (int i = 0; i < 12 && (GameSession::Instance().IsLoadPending() ||
-                               GameSession::Instance().State() != kSessionRunning);
-         ++i) {
-        Frames(1);
-    }
-    ASSERT_EQ(GameSession::Instance().State(), kSessionRunning);
+    ASSERT_NO_FATAL_FAILURE(SaveAndLoad("hero_items"));
 
     EXPECT_EQ(Dump(Player()), heroBefore);
     EXPECT_EQ(Dump(Item("ITM_Wayfarer_Blade")), bladeBefore);

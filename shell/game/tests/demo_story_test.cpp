@@ -28,24 +28,6 @@ namespace {
 
 using platform::client::Received;
 
-// The lines the characters' scripts printed on the client (CLIENT Print).
-std::vector<std::string> Printed(const std::vector<Received>& received) {
-    std::vector<std::string> lines;
-    for (const Received& r : received) {
-        if (r.type != Received::Type::kBlob || r.blob.kind != platform::client::kKindCommand)
-            continue;
-        platform::client::Command command;
-        if (!platform::client::DecodeCommand(r.blob.bytes, &command)) continue;
-        for (const std::string& text : command.strings)
-            lines.push_back(text);
-    }
-    return lines;
-}
-
-bool Has(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 // The lines of a log without their tick numbers.
 std::vector<std::string> SplitLines(const std::string& log) {
     std::vector<std::string> lines;

@@ -23,24 +23,6 @@ namespace {
 
 using platform::client::Received;
 
-// The lines the characters' scripts printed on the client (CLIENT Print).
-std::vector<std::string> Printed(const std::vector<Received>& received) {
-    std::vector<std::string> lines;
-    for (const Received& r : received) {
-        if (r.type != Received::Type::kBlob || r.blob.kind != platform::client::kKindCommand)
-            continue;
-        platform::client::Command command;
-        if (!platform::client::DecodeCommand(r.blob.bytes, &command)) continue;
-        for (const std::string& text : command.strings)
-            lines.push_back(text);
-    }
-    return lines;
-}
-
-bool Has(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 DbCharacter* Character(const char* id) {
     return dynamic_cast<DbCharacter*>(DbFindObject(AtomTable::Intern(id), 0));
 }

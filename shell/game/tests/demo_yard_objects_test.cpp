@@ -40,19 +40,6 @@ std::vector<platform::client::Visual> VisualsCreated(const std::vector<Received>
     return visuals;
 }
 
-std::vector<std::vector<std::string>> PrintedStrings(const std::vector<Received>& received) {
-    std::vector<std::vector<std::string>> printed;
-    for (const Received& r : received) {
-        if (r.type != Received::Type::kBlob || r.blob.kind != platform::client::kKindCommand) {
-            continue;
-        }
-        platform::client::Command command;
-        EXPECT_TRUE(platform::client::DecodeCommand(r.blob.bytes, &command));
-        printed.push_back(command.strings);
-    }
-    return printed;
-}
-
 class DemoYardObjects : public GameTest {
 protected:
     template <class P>

@@ -20,7 +20,6 @@
 #include "database/db_logic.h"
 #include "database/db_ops.h"
 #include "shell/game/game_session.h"
-#include "shell/game/tlts_shell.h"
 #include "world/character_proxy.h"
 #include "world/location_proxy.h"
 #include "world/world_proxy.h"
@@ -61,17 +60,6 @@ protected:
         for (DbObject* item : Player()->Inventory)
             count += item == rope ? 1 : 0;
         return count;
-    }
-    void SaveAndLoad(const char* slot) {
-        ConsoleSaveSlot(slot);
-        ConsoleLoadSlot(slot);
-        ASSERT_TRUE(GameSession::Instance().IsLoadPending());
-        for (int i = 0; i < 12 && (GameSession::Instance().IsLoadPending() ||
-                                   GameSession::Instance().State() != kSessionRunning);
-             ++i) {
-            Frames(1);
-        }
-        ASSERT_EQ(GameSession::Instance().State(), kSessionRunning);
     }
 };
 
@@ -114,7 +102,7 @@ TEST_F(DemoYardScripts, TheChoresGiveTheRopeRingTheBellAndSendHobbToThePump) {
     EXPECT_EQ(GetCombatBrain(*hobbRecord).travelling, 0) << "the walk ended";
     EXPECT_LE(FromPump(*Hobb()), kReach) << "he arrived";
 
-    SaveAndLoad("yard_chores");
+    ASSERT_NO_FATAL_FAILURE(SaveAndLoad("yard_chores"));
     ASSERT_NE(Hobb(), nullptr);
     EXPECT_LE(FromPump(*Hobb()), kReach) << "Hobb still stands by the pump";
     ASSERT_NE(Yard(), nullptr);

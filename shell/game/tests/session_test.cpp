@@ -1,6 +1,10 @@
 // The game session end to end in the demo game: the start, the client's
 // acknowledgements, the location shown, running ticks, the clock, one client.
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "database/db_character.h"
 #include "database/db_world.h"
 #include "interface/db_interface.h"
@@ -139,6 +143,32 @@ TEST_F(Session, ASecondClientIsNotServed) {
     EXPECT_EQ(session.State(), kSessionRunning);
     engine_.DisconnectClient(second);
     EXPECT_EQ(session.Clients().Count(), 1);
+}
+
+// The movie of the episode the start linked plays for the first player that
+// enters, once: a player who enters later hears of no movie.
+TEST_F(Session, TheLinkedEpisodesMovieIsOfferedToTheFirstPlayerOnce) {
+    auto movies = [](const std::vector<Received>& received) {
+        std::vector<std::string> names;
+        for (const auto& text : TextMessages(received)) {
+            if (text.messageClass == "playMovie") names.push_back(text.text);
+        }
+        return names;
+    };
+    EXPECT_EQ(movies(StartRunning()), std::vector<std::string>{"EPI_TRAINING"});
+    EXPECT_FALSE(LinkedEpisodeName.IsValid()) << "played, so no longer pending";
+
+    engine_.DisconnectClient(client_);
+    client_ = 0;
+    ASSERT_EQ(GameSession::Instance().Clients().Count(), 0) << "the player left";
+    engine_.RunFrame(0.1f);
+    Connect();
+    std::vector<Received> again = Frames(3);
+    GameShell->OnClientEnterWorld(client_, nullptr, 0);
+    ASSERT_EQ(GameSession::Instance().Clients().Count(), 1) << "the new player is served";
+    for (Received& r : Frames(3))
+        again.push_back(std::move(r));
+    EXPECT_TRUE(movies(again).empty());
 }
 
 TEST_F(Session, ClockIsTheHourOfTheDayWrappedPast24) {
