@@ -12,8 +12,6 @@
 #include "database/db_item.h"
 #include "database/db_world.h"
 #include "foundation/random_int.h"
-#include "rules/arena.h"
-#include "rules/game_episode.h"
 #include "rules/rules_constants.h"
 #include "rules/skill_formulas.h"
 
@@ -183,12 +181,6 @@ void InstallMonsterCapture() {
     links.scytheGemPass = [](DbCharacter& character) {
         if (const RecordArray* gems = CharacterBelongings::ScytheGems(character)) {
             UpdateMonstersOf(*gems);
-        }
-    };
-    links.scytheGemCapture = &MonsterCapture::CaptureOnLeaving;
-    links.buildArena = [](DbObject* arena, DbObject* destination, Atom destinationExit) {
-        if (ObjectPtr(arena).IsKind(AtomOf<"arena">())) {
-            ArenaRules::Build(*static_cast<DbArena*>(arena), destination, destinationExit);
         }
     };
 }

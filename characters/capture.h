@@ -31,6 +31,5 @@ public:
     static void UpdateGemMonsters(DbRosetteWeapon& scythe);
 };
 
-// Fills the character links of the scythe's gems (the frame pass and the
-// capture on leaving a location) and of the arena build.
+// Fills the character link of the scythe's gem pass in its wielder's frame.
 void InstallMonsterCapture();

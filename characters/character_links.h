@@ -44,9 +44,6 @@ struct CharacterLinks {
         "CharacterLinks::locationContains"};
     // The scythe's gem pass of its holder's frame step.
     SeamEntry<void(DbCharacter& character)> scytheGemPass{"CharacterLinks::scytheGemPass"};
-    // The scythe's gems take back their monsters (its wielder is about to
-    // leave its location).
-    SeamEntry<void(DbCharacter& character)> scytheGemCapture{"CharacterLinks::scytheGemCapture"};
     // The arena instance builds its location for the exit's destination and
     // destination exit (the arena's Location names it).
     SeamEntry<void(DbObject* arena, DbObject* destination, Atom destinationExit)> buildArena{

@@ -77,6 +77,18 @@ void InstallItemHooks() {
             RebuildItemEffects(*static_cast<DbItem*>(item));
     };
     items.applyItemEffects = &ApplyItemEffects;
+    items.forgetSchoolKey = [](DbCharacter* character) {
+        // The brain loads its fighting schools again at its next need.
+        if (character) GetCombatBrain(*character).schoolKey = Atom();
+    };
+    items.showBeltEx = [](DbCharacter* character, bool on) {
+        if (IsPlayerRecord(character))
+            PlayerRecord::ShowBeltEx(static_cast<DbPlayer&>(*character), on);
+    };
+    items.refreshTome = [](DbCharacter* character) {
+        if (IsPlayerRecord(character))
+            PlayerRecord::RefreshTome(static_cast<DbPlayer&>(*character));
+    };
 
     CharacterLinks& links = GetCharacterLinks();
     links.moveItem = [](DbObject* item, DbObject* holder) {

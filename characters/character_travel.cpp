@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "characters/character_belongings.h"
+#include "characters/capture.h"
 #include "characters/character_links.h"
 #include "characters/player_record.h"
 #include "database/db_character.h"
@@ -13,6 +13,7 @@
 #include "database/record_body.h"
 #include "database/script_query.h"
 #include "foundation/random_int.h"
+#include "rules/arena.h"
 #include "rules/event_commands.h"
 #include "rules/game_episode.h"
 #include "rules/game_services.h"
@@ -81,7 +82,7 @@ void CharacterTravel::Travel(DbCharacter& character, DbObject* target) {
 void CharacterTravel::EnterLocation(DbCharacter& character, DbObject* location) {
     if (!location || location == character.Location) return;
     if (IsPlayer(character)) PlayerRecord::EndDialog(static_cast<DbPlayer&>(character));
-    if (CharacterBelongings::ScytheGems(character)) GetCharacterLinks().scytheGemCapture(character);
+    MonsterCapture::CaptureOnLeaving(character);
 
     // Hiding a shown character lets its world object choose the waypoint role
     // again, which may move the character somewhere first; Location is read
@@ -224,6 +225,11 @@ void CharacterTravel::UpdateWaypointRole(DbCharacter& character, bool fireGo) {
 }
 
 void InstallCharacterTravel() {
+    GetCharacterLinks().buildArena = [](DbObject* arena, DbObject* destination,
+                                        Atom destinationExit) {
+        if (ObjectPtr(arena).IsKind(AtomOf<"arena">()))
+            ArenaRules::Build(*static_cast<DbArena*>(arena), destination, destinationExit);
+    };
     GetCharacterRecordHooks().travel = [](DbCharacter& character, DbObject* target) {
         CharacterTravel::Travel(character, target);
     };

@@ -299,10 +299,12 @@ void HarvestCapture(DbCharacter& owner, ActionRequest& request) {
 }
 
 void Effect(Verb verb, DbActionGeneric& action, DbCharacter& owner, ActionRequest& request) {
+    // The verbs that walk up to their target take effect only within reach.
+    if (NeedsApproach(verb) && !action.IsInReach(&owner, request)) return;
     DbObject* target = request.target;
     switch (verb) {
         case Verb::kPickUp:
-            if (!action.IsInReach(&owner, request) || !IsItem(target)) return;
+            if (!IsItem(target)) return;
             CharacterBelongings::ReceiveItem(owner, target);
             request.routineRunning = 1;
             return;
@@ -315,21 +317,20 @@ void Effect(Verb verb, DbActionGeneric& action, DbCharacter& owner, ActionReques
             request.routineRunning = 1;
             return;
         case Verb::kTalk:
-            if (action.IsInReach(&owner, request)) Talk(owner, request);
+            Talk(owner, request);
             return;
         case Verb::kSearch:
-            if (action.IsInReach(&owner, request)) Search(owner, request);
+            Search(owner, request);
             return;
         case Verb::kUse:
-            if (action.IsInReach(&owner, request)) Use(owner, request);
+            Use(owner, request);
             return;
         case Verb::kGoto:
-            if (action.IsInReach(&owner, request)) Goto(owner, request);
+            Goto(owner, request);
             return;
         case Verb::kShatter:
         case Verb::kDisable:
-            if (action.IsInReach(&owner, request))
-                BreakLock(owner, request, verb == Verb::kShatter);
+            BreakLock(owner, request, verb == Verb::kShatter);
             return;
         case Verb::kHarvestRelease:
             HarvestRelease(owner, request);

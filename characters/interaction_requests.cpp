@@ -1,5 +1,6 @@
 #include "characters/interaction_requests.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "characters/brain_links.h"
@@ -7,6 +8,7 @@
 #include "characters/character_belongings.h"
 #include "characters/character_links.h"
 #include "characters/dialogs.h"
+#include "characters/equipment.h"
 #include "characters/fighting_schools.h"
 #include "characters/interactions.h"
 #include "database/db_action.h"
@@ -382,11 +384,12 @@ bool CharacterActionQueue::QueueAction(DbCharacter& character, const ActionReque
 
 bool CharacterActionQueue::QueueScriptAction(DbCharacter& character, const ActionRequest& request) {
     if (character.LockQueue != 0 || !request.action) return false;
+    // The copy is made first: the request may be one of the queued ones.
+    ActionRequest copy = QueuedCopy(request);
     ActionRequestArray& queue = GetCombatBrain(character).actionQueue;
-    ActionRequestArray front;
-    *front.AppendOne() = QueuedCopy(request);
-    front.AppendAll(queue);
-    queue = std::move(front);
+    queue.AppendOne();
+    std::move_backward(queue.begin(), queue.end() - 1, queue.end());
+    queue[0] = std::move(copy);
     return true;
 }
 
@@ -432,6 +435,17 @@ void InstallInteractionRequests() {
     GetCharacterLinks().takeQueuedRequest = &CharacterActionQueue::TakeQueuedRequest;
     GetBrainLinks().makeActionRequest = &InteractionRequests::MakeActionRequest;
     GetCharacterProxyHooks().clearActionQueue = &CharacterActionQueue::ClearActionQueue;
+    // A used utility queues its interaction on the user, the utility the
+    // target; true when the request has an action, queued or not.
+    GetCharacterItemHooks().queueItemInteraction = [](DbObject* item, DbCharacter* user) {
+        if (!user || !IsItem(item)) return false;
+        DbInteraction* interaction = AsInteraction(static_cast<DbItem*>(item)->Interaction);
+        const ActionRequest request =
+            InteractionRequests::MakeInteractionRequest(*user, item, interaction, false);
+        if (!request.action) return false;
+        CharacterActionQueue::QueueAction(*user, request);
+        return true;
+    };
 
     ObjectCommandServices& scripts = GetObjectCommandServices();
     scripts.makeActionRequest = [](DbCharacter* character, Atom action, DbObject* object,

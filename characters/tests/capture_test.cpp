@@ -387,7 +387,7 @@ TEST_F(CaptureTest, AnArenaExitLeadsIntoTheBuiltArenaWithItsCreatures) {
     ASSERT_TRUE(test_support::DefineRecords({&pit}));
     ASSERT_TRUE(test_support::DefineTemplates(
         {{"ARENA_ruins", "location"}, {"EXIT", "exit"}, {"EXT_GATE", "exit"}}));
-    InstallMonsterCapture();
+    InstallCharacterTravel();
     auto* gate = Record<DbExit>("EXT_GATE");
     ASSERT_NE(gate, nullptr);
     gate->Arena = A("ARN_PIT");

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "characters/combat_brain.h"
+#include "characters/equipment.h"
+#include "characters/item_record.h"
 #include "characters/tests/character_fixture.h"
 #include "database/db_action.h"
 #include "database/db_item.h"
@@ -443,12 +445,29 @@ TEST_F(InteractionRequestsTest, ScriptRequestsGoInFrontAndOthersBehindUnlessLock
               (std::vector<std::string>{"ACT_Script", "ACT_First", "ACT_Second", "ACT_Last"}));
     EXPECT_EQ(GetCombatBrain(*hero_).actionQueue[2].flagC, 1);
     // The queued copy leaves the visual to the request it was made from, so
-    // releasing the copy cannot drop a reference it never held.
+    // releasing the copy cannot drop a reference it never held. A queue with
+    // room takes the front request in its own storage, not in a new copy of
+    // the whole queue.
     ActionRequest shown = request(&fetch_);
     alignas(8) static char node[64];
     shown.visual = reinterpret_cast<PipeAction*>(node);
+    ASSERT_LT(CharacterActionQueue::Count(*hero_), GetCombatBrain(*hero_).actionQueue.Capacity());
+    const ActionRequest* storage = GetCombatBrain(*hero_).actionQueue.Data();
     EXPECT_TRUE(CharacterActionQueue::QueueScriptAction(*hero_, shown));
+    EXPECT_EQ(GetCombatBrain(*hero_).actionQueue.Data(), storage);
     EXPECT_EQ(GetCombatBrain(*hero_).actionQueue[0].visual, nullptr);
+    EXPECT_EQ(Actions(GetCombatBrain(*hero_).actionQueue),
+              (std::vector<std::string>{"ACT_Fetch", "ACT_Script", "ACT_First", "ACT_Second",
+                                        "ACT_Last"}));
+    // A queued request put in front again: its copy, the rest in order.
+    EXPECT_TRUE(
+        CharacterActionQueue::QueueScriptAction(*hero_, GetCombatBrain(*hero_).actionQueue[4]));
+    EXPECT_EQ(Actions(GetCombatBrain(*hero_).actionQueue),
+              (std::vector<std::string>{"ACT_Last", "ACT_Fetch", "ACT_Script", "ACT_First",
+                                        "ACT_Second", "ACT_Last"}));
+    ActionRequest again;
+    ASSERT_TRUE(CharacterActionQueue::TakeQueuedRequest(*hero_, again));
+    EXPECT_EQ(again.action, &last);
     ActionRequest dropped;
     ASSERT_TRUE(CharacterActionQueue::TakeQueuedRequest(*hero_, dropped));
     EXPECT_EQ(dropped.action, &fetch_);
@@ -471,6 +490,55 @@ TEST_F(InteractionRequestsTest, ScriptRequestsGoInFrontAndOthersBehindUnlessLock
     EXPECT_EQ(fetch_.finished, 1);
     EXPECT_EQ(wait_.finished, 1);
     EXPECT_EQ(GetCombatBrain(*hero_).current.action, nullptr);
+}
+
+// A utility used from the belt queues its interaction on its user, the
+// utility the target, and starts its recharge; an interaction that belongs to
+// props only is not offered and queues nothing.
+TEST_F(InteractionRequestsTest, AUsedUtilityQueuesItsInteractionOnItsUser) {
+    auto* lamp = static_cast<DbUtility*>(Carried("ITM_Lamp"));
+    lamp->UtilityType = A("defensive");
+    lamp->RechargingDuration = 2.0f;
+    struct Row {
+        const char* what;
+        DbInteraction* interaction;
+        int32_t queued;
+        int32_t recharging;
+    };
+    const Row rows[] = {
+        {"a plain interaction", &read_, 1, 20},
+        {"a prop's interaction", &pry_, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CharacterActionQueue::ClearActionQueue(*hero_);
+        lamp->Recharging = 0;
+        lamp->Interaction = row.interaction;
+        ItemRecords::UseFromBelt(*lamp, *hero_);
+        ASSERT_EQ(CharacterActionQueue::Count(*hero_), row.queued);
+        EXPECT_EQ(lamp->Recharging, row.recharging);
+        if (row.queued == 0) continue;
+        const ActionRequest& queued = GetCombatBrain(*hero_).actionQueue[0];
+        EXPECT_EQ(queued.action, row.interaction);
+        EXPECT_EQ(queued.target, lamp);
+        EXPECT_EQ(queued.flagA, 1);
+        EXPECT_FLOAT_EQ(queued.reach, 110.0f);
+    }
+    lamp->Interaction = nullptr;
+}
+
+// Equipping reaches the rest of the character through the item hooks, which
+// the character services fill: a change of weapon makes the brain load its
+// fighting schools again.
+TEST_F(InteractionRequestsTest, TheItemHooksAreFilledByTheCharacterServices) {
+    for (const SeamEntryState& entry : SeamEntries(GetCharacterItemHooks()))
+        EXPECT_TRUE(entry.filled) << entry.name;
+    DbItem* sword = Carried("ITM_Sword");
+    hero_->Weapon = sword;
+    GetCombatBrain(*hero_).schoolKey = A("sword");
+    Equipment::Equip(*hero_, sword);  // off again
+    ASSERT_EQ(hero_->Weapon, nullptr);
+    EXPECT_EQ(GetCombatBrain(*hero_).schoolKey, Atom());
 }
 
 TEST_F(InteractionRequestsTest, ARequestIsValidWhileItsTargetsAreInReach) {
