@@ -1,10 +1,13 @@
 // The demo yard's first errand: Hobb, the yard's elder, gives the hero the
-// well's errand when the hero comes near him, and the yard's event pays the
-// hero once the rope's trigger has waited its two parts of the day. The time
-// passes as the hero's pending turns, which the game tick spends.
+// well's errand when the hero comes near him, which sends the wolf off to its
+// den in Whisperwood, and the yard's event pays the hero once the wolf is
+// dead. The rope's drying does not pay: two parts of the day pass (the hero's
+// pending turns, which the game tick spends) and nothing comes while the wolf
+// lives.
 //
 // Hobb's combat brain takes the contact step when his walk through the yard
-// brings him near the hero; the test sets the hero's pending turns by hand.
+// brings him near the hero; the test sets the hero's pending turns by hand
+// and lets the wolf die where it is (the fight itself is DemoWholeStory's).
 
 #include <gtest/gtest.h>
 
@@ -12,10 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "characters/character_death.h"
 #include "characters/dialogs.h"
 #include "database/db_character.h"
 #include "database/db_logic.h"
 #include "database/db_ops.h"
+#include "database/db_world.h"
 #include "platform/client/blob_decoders.h"
 #include "shell/game/tests/demo_game.h"
 
@@ -40,20 +45,26 @@ constexpr int kMostFrames = 120;
 
 class DemoFirstErrand : public GameTest {};
 
-TEST_F(DemoFirstErrand, HobbGivesTheErrandAndTheYardPaysWhenTheRopeHasDried) {
+TEST_F(DemoFirstErrand, HobbGivesTheErrandAndTheYardPaysOnceTheWolfIsDead) {
     StartRunning();
     DbPlayer* hero = Player();
     ASSERT_NE(hero, nullptr);
     auto* hobb = Record<DbCharacter>("CHA_01_Hobb");
+    auto* wolf = Record<DbCharacter>("CHA_02_Wolf");
     auto* quest = Record<DbQuest>("QST_WellRope");
     auto* rope = Record<DbTrigger>("TRG_WellRope");
+    DbObject* yard = Record<DbObject>("LOC_Mossgate");
+    DbObject* wood = Record<DbObject>("LOC_Whisperwood");
     auto* journal = dynamic_cast<DbQuestLog*>(hero->QuestLog);
     ASSERT_NE(hobb, nullptr);
+    ASSERT_NE(wolf, nullptr);
     ASSERT_NE(quest, nullptr);
     ASSERT_NE(rope, nullptr);
+    ASSERT_NE(wood, nullptr);
     ASSERT_NE(journal, nullptr) << "the hero's journal";
     const int32_t cash = hero->InventoryCash;
     EXPECT_FALSE(quest->IsActiveFor(hero));
+    EXPECT_EQ(wolf->Location, yard) << "the wolf waits in the fields by the yard";
 
     // Hobb comes near the hero.
     std::vector<Received> received;
@@ -65,10 +76,14 @@ TEST_F(DemoFirstErrand, HobbGivesTheErrandAndTheYardPaysWhenTheRopeHasDried) {
     EXPECT_GE(hero->QuestsActive.IndexOf(quest), 0);
     EXPECT_GE(journal->STR_Journal.IndexOf(AtomTable::Intern("JRN_WellRope")), 0);
     EXPECT_EQ(rope->IsTriggered, 1);
-    EXPECT_EQ(rope->IsTrue, 0) << "the rope dries first";
     EXPECT_TRUE(TextArrived(received, "dialog_on")) << "Hobb's dialog opens";
     EXPECT_TRUE(HasStartingWith(Printed(received), "errand begun: ")) << "the quest start";
     EXPECT_TRUE(HasStartingWith(Printed(received), "journal: ")) << "the journal line";
+    // The errand's command list sends the wolf to its den in the forest.
+    EXPECT_EQ(wolf->Location, wood);
+    EXPECT_GE(dynamic_cast<DbLocation*>(wood)->Characters.IndexOf(wolf), 0);
+    EXPECT_EQ(dynamic_cast<DbLocation*>(yard)->Characters.IndexOf(wolf), -1);
+    EXPECT_TRUE(Has(Printed(received), "the wolf slinks off into Whisperwood "));
 
     // Staying near him, or coming near him again, gives nothing twice.
     received = Frames(5);
@@ -78,23 +93,29 @@ TEST_F(DemoFirstErrand, HobbGivesTheErrandAndTheYardPaysWhenTheRopeHasDried) {
     EXPECT_FALSE(HasStartingWith(Printed(received), "errand begun: "));
     EXPECT_EQ(journal->STR_Journal.Count(), 1);
 
-    // One part of the day: still drying, the yard's event offered every other
-    // frame pays nothing.
-    hero->PenaltyTurns = 6;
-    received = Frames(5);
-    EXPECT_EQ(hero->PenaltyTurns, 0) << "the tick spent the hero's turns";
-    EXPECT_EQ(rope->IsTrue, 0);
+    // Two parts of the day: the rope has dried, but the yard's event, offered
+    // every other frame, pays nothing while the wolf lives.
+    for (int part = 0; part < 2; ++part) {
+        hero->PenaltyTurns = 6;
+        for (Received& r : Frames(5))
+            received.push_back(std::move(r));
+        EXPECT_EQ(hero->PenaltyTurns, 0) << "the tick spent the hero's turns";
+    }
+    EXPECT_EQ(rope->IsTrue, 1);
+    EXPECT_EQ(hero->Location, yard) << "the hero has not set off yet";
     EXPECT_EQ(hero->InventoryCash, cash);
     EXPECT_FALSE(HasStartingWith(Printed(received), "cash: "));
+    EXPECT_FALSE(quest->IsDoneFor(hero));
 
-    // The second part of the day: the rope holds and the yard's event pays,
-    // once.
-    hero->PenaltyTurns = 6;
+    // The wolf dies: the yard's event pays, once, and the errand is done.
+    Die(*wolf, Atom());
+    ASSERT_EQ(wolf->IsDead, 1);
     received = Frames(5);
-    EXPECT_EQ(rope->IsTrue, 1);
     EXPECT_EQ(hero->InventoryCash, cash + 50);
     EXPECT_TRUE(HasStartingWith(Printed(received), "cash: ")) << "the cash notice";
+    EXPECT_TRUE(Has(Printed(received), "errand done: Hobb pays fifty gold for the wolf "));
     EXPECT_TRUE(quest->IsDoneFor(hero)) << "the errand is done";
+    EXPECT_EQ(journal->STR_Journal.Count(), 2);
     Frames(5);
     EXPECT_EQ(hero->InventoryCash, cash + 50);
 }

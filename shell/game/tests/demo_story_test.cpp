@@ -229,26 +229,32 @@ TEST_F(DemoStory, HobbsShopSellsTheHeroAFlaskAndBuysHisDraught) {
     EXPECT_EQ(hero_->InventoryCash, cash - price + offer);
 }
 
-// The whole short story from a seed: Hobb gives the hero the well's errand,
-// the hero walks into the forest, where the wolf has come and fights him to
-// its death, walks back, and once the rope has dried the yard's event pays
-// him 50 gold and ends the errand, the journal's second line written. The log
-// of what the client heard, where the hero is and both fighters' health after
-// every tick is the same from the same seed.
+// The whole short story from a seed, played from the demo's data alone: Hobb
+// gives the hero the well's errand as he comes near, which sends the wolf off
+// to its den in Whisperwood; half a minute later the hero's script sends him
+// through the gate after it, the wolf goes for him there and dies under his
+// blows, the forest's event tells the hero's script, which sends him back
+// with the wolfsbane from the path; back in the yard the yard's event pays him
+// 50 gold because the wolf is dead, ends the errand and writes the journal's
+// second line. The test only lets the frames pass. The log of what the client
+// heard, where the hero and the wolf are, both fighters' health and the
+// hero's purse after every tick is the same from the same seed.
 class DemoWholeStory : public DemoStory {
 protected:
+    // Ticks of 0.1 s the story may take.
+    static constexpr int kMostTicks = 3000;
+
     std::string Story(uint32_t seed) {
         TearDown();
         SeedRandom(seed);
         SetUp();
         StartRunning();
         hero_ = dynamic_cast<DbCharacter*>(Find("CHA_00_Edrith"));
-        auto* hobb = dynamic_cast<DbCharacter*>(Find("CHA_01_Hobb"));
         auto* wolf = dynamic_cast<DbCharacter*>(Find("CHA_02_Wolf"));
         auto* quest = dynamic_cast<DbQuest*>(Find("QST_WellRope"));
         DbObject* yard = Find("LOC_Mossgate");
         DbObject* wood = Find("LOC_Whisperwood");
-        if (!hero_ || !hobb || !wolf || !quest || !wood) {
+        if (!hero_ || !wolf || !quest || !wood) {
             ADD_FAILURE() << "the story's records";
             return "";
         }
@@ -259,50 +265,57 @@ protected:
         }
         auto* journal = dynamic_cast<DbQuestLog*>(player->QuestLog);
         std::string log;
-        char line[128];
+        std::vector<std::string> heard;
+        char line[160];
         int tick = 0;
         auto note = [&](const std::vector<Received>& received) {
-            for (const std::string& text : Printed(received))
+            for (const std::string& text : Printed(received)) {
                 log += std::to_string(tick) + " " + text + "\n";
-            std::snprintf(line, sizeof line, "%d %s hero %.3f wolf %.3f cash %d\n", tick,
+                heard.push_back(text);
+            }
+            std::snprintf(line, sizeof line, "%d %s hero %.3f wolf %s %.3f cash %d\n", tick,
                           hero_->Location ? hero_->Location->Id().Text() : "-", hero_->Health,
-                          wolf->Health, hero_->InventoryCash);
+                          wolf->Location ? wolf->Location->Id().Text() : "-", wolf->Health,
+                          hero_->InventoryCash);
             log += line;
             ++tick;
         };
         const int32_t cash = hero_->InventoryCash;
+        EXPECT_EQ(wolf->Location, yard) << "the wolf starts in the fields by the yard";
 
-        // Hobb gives the errand as the hero comes near.
-        CharacterDialogs::OnPlayerContact(*hobb, player, 1);
-        note(Poll());
-        EXPECT_TRUE(quest->IsActiveFor(hero_));
-
-        // Into the forest, where the wolf has come through the trees.
-        note(Perform("Goto", Find("EXT_ToWhisperwood"), wood, 100));
-        EXPECT_EQ(hero_->Location, wood);
-        CharacterTravel::EnterLocation(*wolf, wood);
-        auto* heroBody = dynamic_cast<PlacedProxy*>(hero_->GetProxy());
-        auto* wolfBody = dynamic_cast<PlacedProxy*>(wolf->GetProxy());
-        if (!heroBody || !wolfBody) {
-            ADD_FAILURE() << "both are shown in the forest";
-            return log;
-        }
-        wolfBody->position =
-            Vec3(heroBody->position.x, heroBody->position.y, heroBody->position.z + 150.0f);
-        wolfBody->ApplyPlacement();
-        for (int i = 0; i < 2000 && hero_->IsDead == 0 && wolf->IsDead == 0; ++i)
+        // The story's steps, by the tick at which each was first seen.
+        int errand = -1, entered = -1, slain = -1, back = -1;
+        for (int i = 0; i < kMostTicks && !quest->IsDoneFor(hero_) && hero_->IsDead == 0; ++i) {
             note(Frames(1));
-        EXPECT_EQ(wolf->IsDead, 1) << "the wolf dies";
-        EXPECT_EQ(hero_->IsDead, 0) << "the hero lives";
-        note(Frames(10));
-
-        // Back to the yard; two parts of the day pass.
-        note(Perform("Goto", Find("EXT_ToMossgate"), yard, 100));
-        EXPECT_EQ(hero_->Location, yard);
-        for (int part = 0; part < 2; ++part) {
-            hero_->PenaltyTurns = 6;
-            note(Frames(5));
+            if (errand < 0 && quest->IsActiveFor(hero_)) {
+                errand = tick;
+                EXPECT_EQ(wolf->Location, wood) << "the errand sends the wolf into the forest";
+                EXPECT_EQ(hero_->Location, yard);
+            }
+            if (entered < 0 && hero_->Location == wood) {
+                entered = tick;
+                EXPECT_EQ(wolf->Location, wood) << "the wolf is there when the hero comes";
+                EXPECT_EQ(wolf->IsDead, 0);
+            }
+            if (slain < 0 && wolf->IsDead != 0) {
+                slain = tick;
+                EXPECT_EQ(hero_->Location, wood) << "the wolf dies in the forest";
+                EXPECT_EQ(hero_->InventoryCash, cash) << "nothing is paid in the forest";
+            }
+            if (back < 0 && slain >= 0 && hero_->Location == yard) back = tick;
         }
+        note(Frames(10));
+        EXPECT_GT(errand, 0) << "the errand is given";
+        EXPECT_GT(entered, errand) << "the hero walks into the forest after it";
+        EXPECT_GT(slain, entered) << "the wolf dies once he is there";
+        EXPECT_GT(back, slain) << "he walks back after the wolf's death";
+        EXPECT_EQ(hero_->IsDead, 0) << "the hero lives";
+        EXPECT_EQ(hero_->Location, yard);
+        EXPECT_TRUE(Has(heard, "Whisperwood: the trees close in round Edrith "));
+        EXPECT_TRUE(Has(heard, "Edrith slays his foe "));
+        EXPECT_TRUE(Has(heard, "the wolf lies dead and Edrith heads home with the wolfsbane "));
+        EXPECT_TRUE(Has(heard, "errand done: Hobb pays fifty gold for the wolf "));
+        EXPECT_EQ(CountCarried(*hero_, "ITM_Wolfsbane"), 1) << "picked up on the way back";
         EXPECT_EQ(hero_->InventoryCash, cash + 50);
         EXPECT_TRUE(quest->IsDoneFor(hero_));
         EXPECT_GE(player->QuestsDone.IndexOf(quest), 0);
@@ -320,7 +333,6 @@ TEST_F(DemoWholeStory, IsPlayedToItsEndTheSameWayFromTheSameSeed) {
     const std::string first = Story(2026);
     ASSERT_FALSE(HasFailure()) << first;
     EXPECT_TRUE(Has(SplitLines(first), "errand begun: a new rope for the well "));
-    EXPECT_NE(first.find("Edrith slays his foe"), std::string::npos);
     EXPECT_NE(first.find("cash: more coins in the purse"), std::string::npos);
     const std::string second = Story(2026);
     const size_t at =

@@ -13,6 +13,7 @@
 #include "characters/combat_brain.h"
 #include "characters/interaction_requests.h"
 #include "database/db_character.h"
+#include "database/db_logic.h"
 #include "database/db_ops.h"
 #include "foundation/random.h"
 #include "platform/client/blob_decoders.h"
@@ -34,6 +35,8 @@ PlacedProxy* Body(DbCharacter* character) {
 class DemoWolf : public GameTest {
 protected:
     // The running yard with the hero and the wolf, still out in the fields.
+    // Hobb keeps out of the way: without his errand the wolf is not sent off
+    // into Whisperwood and the hero stays in the yard.
     void Begin() {
         StartRunning();
         hero_ = Character("CHA_00_Edrith");
@@ -41,6 +44,12 @@ protected:
         ASSERT_NE(hero_, nullptr);
         ASSERT_NE(wolf_, nullptr);
         ASSERT_NE(Body(wolf_), nullptr) << "the wolf is shown with the yard";
+        DbCharacter* hobb = Character("CHA_01_Hobb");
+        ASSERT_NE(hobb, nullptr);
+        auto* errand =
+            dynamic_cast<DbEvent*>(DbFindObject(AtomTable::Intern("EVT_Hobb_Errand"), 0));
+        ASSERT_TRUE(errand == nullptr || errand->TriggeredCount == 0) << "no errand given yet";
+        hobb->ShowProxy(false);
     }
 
     // Runs frames until the wolf or the hero is dead (at most n); what the
@@ -131,8 +140,6 @@ protected:
         SetUp();
         Begin();
         if (HasFatalFailure()) return "";
-        // Hobb keeps out of it.
-        Character("CHA_01_Hobb")->ShowProxy(false);
         PlacedProxy* hero = Body(hero_);
         PlacedProxy* wolf = Body(wolf_);
         wolf->position = Vec3(hero->position.x, hero->position.y, hero->position.z + 150.0f);
