@@ -1,7 +1,10 @@
 # Runs the demo game in a fresh copy of its folder with the script client and
 # checks what the client received.
 #   cmake -DPROGRAM=lithtech -DGAME_DIR=... -DWORK_DIR=... -DSCRIPT=...
-#         -DEXPECT="regex;regex;..." [-DARGS="more;host;arguments"] -P run_check.cmake
+#         -DEXPECT="regex;regex;..." [-DORDER="text;text;..."]
+#         [-DARGS="more;host;arguments"] -P run_check.cmake
+# EXPECT: patterns the output must match somewhere; ORDER: plain texts that must
+# come in the output in this order, each after the one before.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(COPY ${GAME_DIR}/ DESTINATION ${WORK_DIR})
 execute_process(COMMAND ${PROGRAM} -rez . ${ARGS} --client script
@@ -15,6 +18,16 @@ foreach(pattern IN LISTS EXPECT)
     if(NOT output MATCHES "${pattern}")
         message(FATAL_ERROR "the client's output lacks '${pattern}':\n${output}${errors}")
     endif()
+endforeach()
+set(rest "${output}")
+foreach(text IN LISTS ORDER)
+    string(FIND "${rest}" "${text}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "the client's output lacks '${text}' after the lines before it:\n${output}${errors}")
+    endif()
+    string(LENGTH "${text}" length)
+    math(EXPR at "${at} + ${length}")
+    string(SUBSTRING "${rest}" ${at} -1 rest)
 endforeach()
 if(output MATCHES "(^|\n)(error|bad )")
     message(FATAL_ERROR "the client refused something:\n${output}${errors}")

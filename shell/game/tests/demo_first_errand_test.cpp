@@ -112,7 +112,7 @@ TEST_F(DemoFirstErrand, HobbGivesTheErrandAndTheYardPaysOnceTheWolfIsDead) {
     ASSERT_EQ(wolf->IsDead, 1);
     received = Frames(5);
     EXPECT_EQ(hero->InventoryCash, cash + 50);
-    EXPECT_TRUE(HasStartingWith(Printed(received), "cash: ")) << "the cash notice";
+    EXPECT_TRUE(Has(Printed(received), "cash: 50 more coins in the purse ")) << "the cash notice";
     EXPECT_TRUE(Has(Printed(received), "errand done: Hobb pays fifty gold for the wolf "));
     EXPECT_TRUE(quest->IsDoneFor(hero)) << "the errand is done";
     EXPECT_EQ(journal->STR_Journal.Count(), 2);

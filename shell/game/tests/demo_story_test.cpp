@@ -160,7 +160,7 @@ TEST_F(DemoStory, TheHeroPicksUpTheWolfsbaneAndEmptiesTheChest) {
     EXPECT_EQ(CountCarried(*hero_, "ITM_Fernwater"), draughts + 1) << carried;
     const std::vector<std::string> lines = Printed(searched);
     EXPECT_TRUE(Has(lines, "items: something new in the pack "));
-    EXPECT_TRUE(Has(lines, "cash: more coins in the purse "));
+    EXPECT_TRUE(Has(lines, "cash: 12 more coins in the purse ")) << "the chest's coins";
 }
 
 // The hero knows one spell, the mending of his own wounds: its request is
@@ -333,7 +333,7 @@ TEST_F(DemoWholeStory, IsPlayedToItsEndTheSameWayFromTheSameSeed) {
     const std::string first = Story(2026);
     ASSERT_FALSE(HasFailure()) << first;
     EXPECT_TRUE(Has(SplitLines(first), "errand begun: a new rope for the well "));
-    EXPECT_NE(first.find("cash: more coins in the purse"), std::string::npos);
+    EXPECT_TRUE(Has(SplitLines(first), "cash: 50 more coins in the purse ")) << "the pay";
     const std::string second = Story(2026);
     const size_t at =
         std::mismatch(first.begin(), first.end(), second.begin(), second.end()).first -
