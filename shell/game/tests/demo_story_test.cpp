@@ -63,8 +63,11 @@ protected:
         StartRunning();
         hero_ = dynamic_cast<DbCharacter*>(Find("CHA_00_Edrith"));
         ASSERT_NE(hero_, nullptr);
-        // The wolf stays out in the fields while the hero travels.
+        // The wolf stays out in the fields while the hero travels, and Hobb
+        // keeps out of the way: without his errand the wolf is not sent into
+        // the forest and the hero's script does not send him after it.
         if (auto* wolf = dynamic_cast<DbCharacter*>(Find("CHA_02_Wolf"))) wolf->ShowProxy(false);
+        if (auto* hobb = dynamic_cast<DbCharacter*>(Find("CHA_01_Hobb"))) hobb->ShowProxy(false);
     }
 
     // Queues the hero's verb on the target and runs frames until the hero's
