@@ -141,6 +141,13 @@ ActionRequest MakeDefaultApproachRequest(DbAction* action, DbCharacter* owner,
     return approach;
 }
 
+void ApproachPrerequisite(DbAction& action, DbCharacter* owner, ActionRequest& request,
+                          bool needed) {
+    ActionRequest approach;
+    if (needed) action.MakeApproachRequest(owner, request, approach);
+    request = approach;
+}
+
 void InstallActionProtocol() {
     RecordServices& services = GetRecordServices();
     // The visual's reference is overwritten, not released: the copies the

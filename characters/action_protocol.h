@@ -34,5 +34,11 @@ bool FinishWithVisual(DbCharacter* owner, ActionRequest& request, bool acceptInt
 ActionRequest MakeDefaultApproachRequest(DbAction* action, DbCharacter* owner,
                                          ActionRequest& request);
 
+// The prerequisite of an action that may have to come within reach first:
+// when `needed`, the request becomes the action's approach request (its
+// MakeApproachRequest); else it becomes empty.
+void ApproachPrerequisite(DbAction& action, DbCharacter* owner, ActionRequest& request,
+                          bool needed);
+
 // Fills the record services' action-protocol entries.
 void InstallActionProtocol();

@@ -147,10 +147,6 @@ WorldProxy* FullBehaviour::Proxy() const {
     return ProxyOfRecord(character_);
 }
 
-WorldProxy* FullBehaviour::EnemyProxy() const {
-    return character_ ? ProxyOfRecord(character_->Enemy) : nullptr;
-}
-
 bool FullBehaviour::Bump() {
     if (!character_) return false;
     CombatBrain& brain = GetCombatBrain(*character_);

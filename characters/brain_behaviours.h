@@ -40,9 +40,8 @@ public:
     bool Manoeuvre() override;
 
 protected:
-    // The bound character's world object; the world object of its Enemy.
+    // The bound character's world object.
     WorldProxy* Proxy() const;
-    WorldProxy* EnemyProxy() const;
 };
 
 // The player's behaviour: the same operations.

@@ -6,6 +6,7 @@
 
 #include "characters/action_protocol.h"
 #include "characters/brain_links.h"
+#include "characters/brain_tick.h"
 #include "characters/fighting_schools.h"
 #include "characters/interaction_requests.h"
 #include "characters/strike_resolution.h"
@@ -215,19 +216,7 @@ bool CombatBrain::CancelActions(bool forced) {
     queue = ActionRequestArray();
     for (int32_t i = 0; i < waiting.Count(); ++i)
         waiting[i].Release(owner);
-    if (!forced) {
-        switch (runningPriority) {
-            case kPriorityStrike:
-            case kPriorityCast:
-            case kPriorityDefend:
-            case kPriorityDodge:
-            case kPriorityRecovery:
-            case kPriorityAction:
-                return false;
-            default:
-                break;
-        }
-    }
+    if (!forced && IsBusyPriority(runningPriority)) return false;
     if (!current.IsEmpty()) {
         ActionRequest leaving = current;
         current = ActionRequest();
@@ -281,6 +270,16 @@ bool CombatBrain::SetCurrentRequest(ActionRequest request) {
     current = request;
     performed = 0;
     return true;
+}
+
+void CombatBrain::AddFollowUp(Atom school, Atom sphere) {
+    *followUps.AppendOne() = school;
+    *followUps.AppendOne() = sphere;
+}
+
+void CombatBrain::SetPlayerCommand(int32_t slot) {
+    requestedSlot = slot;
+    commandFlags |= kCommandSlot;
 }
 
 void CombatBrain::PerformCurrentRequest() {

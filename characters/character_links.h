@@ -1,13 +1,12 @@
 #pragma once
-// What the character record's own operations ask of parts of the game that are
-// not built yet: the combat brain's behaviour, item moves, the location's
-// reach and the character's world object; and of the player's interface, which
-// sits above the characters. Each part fills its entries when it
-// is built (or its callers call it directly once it sits in or below the
-// characters); tests fake them. An empty entry gives its quiet result (nothing
-// done, false, null), and the first use of each is logged (foundation/seam.h).
-// The statistics, death and the brain's data are the characters' and the
-// rules' own and are called directly.
+// What the character record's own operations ask of the combat brain's
+// behaviour, item moves, the location's reach and the character's world
+// object, and of the player's interface, which sits above the characters.
+// Each part fills its entries when the server starts; tests fake them. An
+// empty entry gives its quiet result (nothing done, false, null), and the
+// first use of each is logged (foundation/seam.h). The statistics, death and
+// the brain's data are the characters' and the rules' own and are called
+// directly.
 
 #include "foundation/atom.h"
 #include "foundation/seam.h"

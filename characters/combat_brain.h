@@ -226,6 +226,24 @@ inline constexpr int32_t kPriorityDodge = 8;
 inline constexpr int32_t kPriorityRecovery = 9;
 inline constexpr int32_t kPriorityAction = 10;
 
+// The running priorities of the brain's own acts: striking, casting,
+// defending, dodging, recovering, playing an action. An unforced cancel
+// leaves them running, and a blow is not answered with a dodge or defend
+// while one plays.
+inline constexpr bool IsBusyPriority(int32_t priority) {
+    switch (priority) {
+        case kPriorityStrike:
+        case kPriorityCast:
+        case kPriorityDefend:
+        case kPriorityDodge:
+        case kPriorityRecovery:
+        case kPriorityAction:
+            return true;
+        default:
+            return false;
+    }
+}
+
 class CombatBrain : public CharacterBrain {
 public:
     explicit CombatBrain(DbCharacter* owner);
@@ -286,6 +304,11 @@ public:
     // The owner's request for its spell of the school and sphere goes to its
     // action queue (characters/interaction_requests.cpp).
     void QueueAbility(Atom school, Atom sphere);
+    // The spell of the school and sphere runs at the owner's Focus when the
+    // running strike lands (RunFollowUpSpells).
+    void AddFollowUp(Atom school, Atom sphere);
+    // The player chose a fighting-school slot; the next idle tick selects it.
+    void SetPlayerCommand(int32_t slot);
     // One perform step of the current request (once per tick), releasing it
     // when it reports 100 percent.
     void PerformCurrentRequest();

@@ -383,13 +383,7 @@ void GenericActions::Finish(DbActionGeneric& action, DbCharacter* owner, ActionR
 
 void GenericActions::GetPrerequisite(DbActionGeneric& action, DbCharacter* owner,
                                      ActionRequest& request) {
-    if (!NeedsApproach(VerbOf(action.Id()))) {
-        request = ActionRequest();
-        return;
-    }
-    ActionRequest approach;
-    action.MakeApproachRequest(owner, request, approach);
-    request = approach;
+    ApproachPrerequisite(action, owner, request, NeedsApproach(VerbOf(action.Id())));
 }
 
 void InstallGenericActions() {

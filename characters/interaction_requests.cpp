@@ -23,6 +23,8 @@
 #include "rules/skill_formulas.h"
 #include "script/script_object.h"
 #include "world/character_hooks.h"
+#include "world/placed_proxy.h"
+#include "world/world_proxy.h"
 
 namespace {
 
@@ -149,34 +151,31 @@ ActionRequest QueuedCopy(const ActionRequest& request) {
     return copy;
 }
 
+// The fields a script's request shares with the character's, in pairs
+// (the request's field, the script's field): one list for both directions.
+template <typename Request, typename Script, typename Copy>
+void ForEachScriptField(Request& request, Script& script, Copy copy) {
+    copy(request.action, script.action);
+    copy(request.target, script.focus);
+    copy(request.secondTarget, script.selected);
+    copy(request.key1, script.word1);
+    copy(request.key2, script.word2);
+    copy(request.param, script.word3);
+    copy(request.point1, script.vector1);
+    copy(request.point2, script.vector2);
+    copy(request.count, script.flags);
+    copy(request.reach, script.reach);
+    copy(request.flagA, script.unforced);
+}
+
 // The request as the scripts see it, and back.
 void ToScript(const ActionRequest& request, ScriptActionRequest& out) {
-    out.action = request.action;
-    out.focus = request.target;
-    out.selected = request.secondTarget;
-    out.word1 = request.key1;
-    out.word2 = request.key2;
-    out.word3 = request.param;
-    out.vector1 = request.point1;
-    out.vector2 = request.point2;
-    out.flags = request.count;
-    out.reach = request.reach;
-    out.unforced = request.flagA;
+    ForEachScriptField(request, out, [](const auto& from, auto& to) { to = from; });
 }
 
 ActionRequest FromScript(const ScriptActionRequest& request) {
     ActionRequest out;
-    out.action = request.action;
-    out.target = request.focus;
-    out.secondTarget = request.selected;
-    out.key1 = request.word1;
-    out.key2 = request.word2;
-    out.param = request.word3;
-    out.point1 = request.vector1;
-    out.point2 = request.vector2;
-    out.count = request.flags;
-    out.reach = request.reach;
-    out.flagA = request.unforced;
+    ForEachScriptField(out, request, [](auto& to, const auto& from) { to = from; });
     return out;
 }
 
@@ -473,5 +472,17 @@ void InstallInteractionRequests() {
     };
     queries.resetCombatBrain = [](DbCharacter* character, int32_t flag) {
         if (character) GetCombatBrain(*character).Reset(flag != 0);
+    };
+    // "Freeway": the brain tests the heading (degrees, already turned by the
+    // character's own heading); without a world object no way is free unless
+    // the character ignores obstacles.
+    queries.isHeadingFree = [](DbCharacter* character, float heading) {
+        return character && GetCombatBrain(*character).IsHeadingFree(heading);
+    };
+    // The yaw in degrees of the character's placed world object; 0 when it is
+    // not placed.
+    queries.proxyHeading = [](DbCharacter* character) {
+        PlacedProxy* visual = FindVisualComponent(ProxyOfRecord(character));
+        return visual ? visual->orientation.y : 0.0f;
     };
 }

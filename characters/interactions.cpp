@@ -1,5 +1,6 @@
 #include "characters/interactions.h"
 
+#include "characters/action_protocol.h"
 #include "characters/character_attributes.h"
 #include "characters/character_belongings.h"
 #include "characters/combat_brain.h"
@@ -113,13 +114,7 @@ void InteractionRecord::Perform(DbInteraction& interaction, DbCharacter* owner,
 
 void InteractionRecord::GetPrerequisite(DbInteraction& interaction, DbCharacter* owner,
                                         ActionRequest& request) {
-    if (!NeedsReach(owner, request.target)) {
-        request = ActionRequest();
-        return;
-    }
-    ActionRequest approach;
-    interaction.MakeApproachRequest(owner, request, approach);
-    request = approach;
+    ApproachPrerequisite(interaction, owner, request, NeedsReach(owner, request.target));
 }
 
 void InstallInteractions() {

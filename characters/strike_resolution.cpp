@@ -35,23 +35,6 @@ int32_t RandomIndex(RollDraws& draws, int32_t n) {
     return static_cast<int32_t>((r * (n - 1) + kRandomMax / 2) / kRandomMax);
 }
 
-// The running priorities during which a brain does not answer a blow with a
-// dodge or defend of its own: striking, casting, defending, dodging,
-// recovering, playing an action.
-bool IsBusy(int32_t priority) {
-    switch (priority) {
-        case kPriorityStrike:
-        case kPriorityCast:
-        case kPriorityDefend:
-        case kPriorityDodge:
-        case kPriorityRecovery:
-        case kPriorityAction:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // The defender's choice among the names the entry offers: the candidates are
 // the names its hand table lists (`names`), one per name of the entry, and the
 // answer is the hand table's action (`actions`) at the drawn candidate. Two
@@ -59,7 +42,7 @@ bool IsBusy(int32_t priority) {
 // of them is handled without a buffer.
 Atom Choose(CombatBrain& defender, const AtomArray& offered, AtomArray SchoolHand::*names,
             AtomArray SchoolHand::*actions, RollDraws& draws) {
-    if (IsBusy(defender.runningPriority)) return Atom();
+    if (IsBusyPriority(defender.runningPriority)) return Atom();
     const SchoolHand* hand = GetStrikeLinks().currentHand(defender);
     if (!hand) return Atom();
     const AtomArray& known = hand->*names;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <unordered_set>
 
 #include "database/db_character.h"
 #include "database/db_generator.h"
@@ -135,6 +136,10 @@ void PopulateCrowd(const DbCharacterGenerator& generator, DbObject* crowd,
     const int32_t hi = CappedCount(generator, "CrowdMax", generator.CrowdMax);
     const int32_t n = RandomInt(draws, lo, hi);
     RecordArray* list = GetProperty(crowd, AtomOf<"Members">()).AsReferences();
+    // The records on the list, so that a unique member drawn again is found
+    // without a scan of the list.
+    std::unordered_set<DbObject*> listed;
+    if (list) listed.insert(list->begin(), list->end());
     for (int32_t m = 0; m < n; ++m) {
         if (gCrowdMembersMade >= kMaxCrowdMembers) {
             if (gCrowdBudgetNoted) break;
@@ -164,7 +169,10 @@ void PopulateCrowd(const DbCharacterGenerator& generator, DbObject* crowd,
             }
         }
         if (DbCharacter* character = AsCharacter(member)) {
-            if (list) AddRecordOnce(*list, character);
+            if (list && listed.insert(character).second) {
+                list->MakeUnique();
+                *list->AppendOne() = character;
+            }
             if (GetLeaderRank(*character) > -1.0f) {
                 SetReferenceProperty(crowd, AtomOf<"Leader">(), character);
             }

@@ -1,7 +1,10 @@
 #include "rules/shops.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "database/db_character.h"
 #include "database/db_item.h"
@@ -119,6 +122,45 @@ bool RemoveFirst(RecordArray& list, DbObject* item) {
     return true;
 }
 
+// Up to k items leave the list, each at a uniform index among those still on
+// it, and are destroyed in the order drawn; the others keep their order. The
+// list is closed up once at the end: a count tree over the places finds the
+// place of each drawn index, so every draw costs a logarithm of the list's
+// length instead of a move of the whole tail.
+void RemoveDrawn(RecordArray& list, int64_t k, RollDraws& draws) {
+    const int32_t n = list.Count();
+    if (n == 0 || k <= 0) return;
+    list.MakeUnique();
+    // tree[i] counts the remaining places (i - lowbit(i), i], 1-based.
+    std::vector<int32_t> tree(static_cast<size_t>(n) + 1);
+    for (int32_t i = 1; i <= n; ++i)
+        tree[i] = i & -i;
+    std::vector<uint8_t> gone(static_cast<size_t>(n), 0);
+    const int32_t top = std::bit_floor(static_cast<uint32_t>(n));
+    int32_t remaining = n;
+    for (int64_t taken = 0; taken < k && remaining > 0; ++taken) {
+        // The place of the (index + 1)-th remaining item.
+        int32_t rest = DrawIndex(draws, remaining) + 1;
+        int32_t place = 0;
+        for (int32_t step = top; step > 0; step >>= 1) {
+            if (place + step <= n && tree[place + step] < rest) {
+                place += step;
+                rest -= tree[place];
+            }
+        }
+        for (int32_t i = place + 1; i <= n; i += i & -i)
+            --tree[i];
+        gone[place] = 1;
+        --remaining;
+        ObjectPtr(list[place]).Destroy();
+    }
+    int32_t kept = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (!gone[i]) list[kept++] = list[i];
+    }
+    list.RemoveRange(kept, n - kept);
+}
+
 }  // namespace
 
 void Shops::Restock(DbShop& shop) {
@@ -155,12 +197,7 @@ void Shops::Restock(DbShop& shop, RollDraws& draws) {
     const int32_t slots = SlotCount(shop, "OfferChgSlots", shop.OfferChgSlots);
     const int64_t leaving =
         static_cast<int64_t>(shop.OfferChgChg) + std::min(0, shop.TradeChgItems.Count() - slots);
-    if (leaving > 0) shop.TradeChgItems.MakeUnique();
-    for (int64_t k = 0; k < leaving && shop.TradeChgItems.Count() > 0; ++k) {
-        const int32_t at = DrawIndex(draws, shop.TradeChgItems.Count());
-        ObjectPtr(shop.TradeChgItems[at]).Destroy();
-        shop.TradeChgItems.RemoveRange(at, 1);
-    }
+    if (leaving > 0) RemoveDrawn(shop.TradeChgItems, leaving, draws);
     // ... and new ones fill the free slots.
     const AtomArray changing = shop.OfferChgItems;
     if (changing.Count() > 0) {

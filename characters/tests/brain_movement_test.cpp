@@ -2,6 +2,7 @@
 // moves, reset) and the movement behaviours, with test world objects for the
 // characters and their location.
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "characters/brain_geometry.h"
 #include "characters/strike_resolution.h"
 #include "characters/tests/brain_fixture.h"
+#include "database/script_query.h"
 #include "foundation/random.h"
 #include "world/record_proxy.h"
 
@@ -50,7 +52,13 @@ public:
         return it == shape.end() ? 0.0f : it->second;
     }
     Vec3 GetVectorValue(Atom name) override { return name.IsText("size") ? size : Vec3(); }
-    float BlockedDistanceAhead(float) override { return blocked; }
+    // A closed heading is blocked right ahead; every other answers `blocked`.
+    float BlockedDistanceAhead(float heading) override {
+        asked.push_back(heading);
+        for (const float at : closed)
+            if (std::fabs(at - heading) < 0.01f) return 1.0f;
+        return blocked;
+    }
     void TurnTo(const Vec3& angles) override { turnedTo = angles; }
     void TurnRelease() override { ++turnReleases; }
     void TurnToward(const Vec3& point) override { turnedToward = point; }
@@ -60,6 +68,8 @@ public:
     std::map<int32_t, float> shape;
     Vec3 size{0.0f, 100.0f, 0.0f};
     float blocked = -1.0f;
+    std::vector<float> closed;
+    std::vector<float> asked;
     Vec3 turnedTo{-1.0f, -1.0f, -1.0f};
     Vec3 turnedToward;
     int turnReleases = 0;
@@ -311,6 +321,44 @@ TEST_F(BrainMovement, AHeadingIsFreeUnlessTheGridBlocksItCloseAhead) {
     EXPECT_FALSE(brain_->IsRayBlocked(Vec3(), Vec3(0, 0, 10)));
     EXPECT_FALSE(brain_->IsWithinDistance(Vec3(), 5.0f));
     EXPECT_TRUE(brain_->IsWithinDistance(Vec3(), -1.0f));
+}
+
+// The script query "Freeway" turns its direction by the character's own
+// heading and asks the brain; a character without a world object finds no
+// way free unless it ignores obstacles.
+TEST_F(BrainMovement, FreewayAsksTheBrainAlongTheTurnedHeading) {
+    Atom words[2];
+    float number = 0.0f;
+    auto freeway = [&](TypedValueArray arguments) {
+        const TypedValue answer =
+            CharacterScriptQuery(*hero_, A("Freeway"), std::move(arguments), nullptr);
+        const int32_t* value = answer.AsInteger();
+        return value ? *value : -1;
+    };
+    auto word = [&](int at, const char* text) {
+        words[at] = A(text);
+        TypedValueArray arguments;
+        *arguments.AppendOne() = TypedValue::BindAtom(&words[at]);
+        return arguments;
+    };
+    TypedValueArray byNumber;
+    *byNumber.AppendOne() = TypedValue::BindFloat(&number);
+
+    body_->orientation.y = 30.0f;
+    body_->closed = {120.0f};
+    EXPECT_EQ(freeway(word(0, "R")), 0);  // 30 + 90
+    EXPECT_EQ(freeway(word(1, "L")), 1);  // 30 + 240
+    number = 90.0f;
+    EXPECT_EQ(freeway(byNumber), 0);
+    number = 350.0f;
+    EXPECT_EQ(freeway(byNumber), 1);  // 380 brought back to 20
+    EXPECT_EQ(freeway(TypedValueArray()), 1);
+    EXPECT_EQ(body_->asked, (std::vector<float>{120.0f, 270.0f, 120.0f, 20.0f, 30.0f}));
+
+    hero_->SetProxy(nullptr);
+    EXPECT_EQ(freeway(word(0, "R")), 0);
+    hero_->LockAI = 128;
+    EXPECT_EQ(freeway(word(0, "R")), 1);
 }
 
 TEST_F(BrainMovement, PointsAndReachesFromThePositionAndTheEnemy) {

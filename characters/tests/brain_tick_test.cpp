@@ -401,6 +401,19 @@ TEST_F(BrainTickTest, IdleHooksAndPoseReset) {
               (std::vector<std::string>{"guard:ON,Combat", "guard:pose,-1,1", "guard:ON,Growl"}));
 }
 
+// The player's choice of a slot waits for the next command step, which
+// selects it.
+TEST_F(BrainTickTest, AChosenSlotIsSelectedByTheNextCommandStep) {
+    *brain_->schools[2].hands[0].moves.AppendOne() = SchoolMove();  // a usable hand
+    brain_->SetPlayerCommand(2);
+    EXPECT_EQ(brain_->requestedSlot, 2);
+    EXPECT_EQ(brain_->commandFlags, kCommandSlot);
+    EXPECT_EQ(brain_->schoolSlot, 0);
+    brain_->ApplyPlayerCommands();
+    EXPECT_EQ(brain_->schoolSlot, 2);
+    EXPECT_EQ(brain_->commandFlags, 0u);
+}
+
 // A player asking to switch target with no hostile contact listed keeps the
 // request until one is listed; then the nearest hostile one becomes the Focus.
 TEST_F(BrainTickTest, SwitchTargetWaitsForAHostileContact) {

@@ -584,4 +584,43 @@ TEST_F(InteractionRequestsTest, TheScriptQueueCommandQueuesOnTheCharacter) {
     EXPECT_EQ(CharacterActionQueue::Count(*hero_), 0);
 }
 
+// Every field a script's request carries reaches the queued request, and a
+// built request reaches the script's.
+TEST_F(InteractionRequestsTest, AScriptRequestCarriesEveryFieldBothWays) {
+    ScriptActionRequest script;
+    script.action = Record("Search");
+    script.focus = guard_;
+    script.selected = yard_;
+    script.word1 = A("socket");
+    script.word2 = A("seat");
+    script.word3 = 3;
+    script.vector1 = Vec3(1, 2, 3);
+    script.vector2 = Vec3(4, 5, 6);
+    script.flags = 2;
+    script.reach = 75.0f;
+    script.unforced = 1;
+    ASSERT_TRUE(GetObjectCommandServices().queueAction(hero_, script, false));
+    const ActionRequest& queued = GetCombatBrain(*hero_).actionQueue[0];
+    EXPECT_EQ(queued.action, script.action);
+    EXPECT_EQ(queued.target, guard_);
+    EXPECT_EQ(queued.secondTarget, yard_);
+    EXPECT_EQ(queued.key1, A("socket"));
+    EXPECT_EQ(queued.key2, A("seat"));
+    EXPECT_EQ(queued.param, 3);
+    EXPECT_FLOAT_EQ(queued.point1.z, 3.0f);
+    EXPECT_FLOAT_EQ(queued.point2.x, 4.0f);
+    EXPECT_EQ(queued.count, 2);
+    EXPECT_FLOAT_EQ(queued.reach, 75.0f);
+    EXPECT_EQ(queued.flagA, 1);
+
+    ScriptActionRequest built;
+    GetObjectCommandServices().makeActionRequest(hero_, A("Talk"), guard_, built);
+    EXPECT_EQ(built.action, Record("Talk"));
+    EXPECT_EQ(built.focus, guard_);
+    EXPECT_EQ(built.selected, nullptr);
+    EXPECT_FALSE(built.word1.IsValid());
+    EXPECT_FLOAT_EQ(built.reach, 210.0f);
+    EXPECT_EQ(built.unforced, 1);
+}
+
 }  // namespace

@@ -432,9 +432,9 @@ TEST_F(SpellsTest, SpellsChainedToAStrikeLandOnTheFocus) {
     frost->Sphere = A("lunar");
     frost->StaminaBurn = 11.0f;
     hero_->Spells = Atoms({"SPE_Spark", "SPE_Blaze", "SPE_Frost"});
-    const char* pairs[] = {"fire", "solar", "water", "solar", "ice", "lunar"};
-    for (const char* word : pairs)
-        *brain_->followUps.AppendOne() = A(word);
+    brain_->AddFollowUp(A("fire"), A("solar"));
+    brain_->AddFollowUp(A("water"), A("solar"));
+    brain_->AddFollowUp(A("ice"), A("lunar"));
     GetStrikeLinks().runFollowUpSpells(*brain_);
     // The later fire spell of the two, and the ice spell; the water one is unknown.
     EXPECT_FLOAT_EQ(hero_->Stamina, 50.0f - 7.0f - 11.0f);

@@ -476,6 +476,30 @@ TEST_F(CrowdGeneratorTest, AUniqueMemberJoinsAsItsDefinition) {
     EXPECT_EQ(definition->WayptLocations.Count(), 0);
 }
 
+// Unique members drawn again join once, in the order they first joined.
+TEST_F(CrowdGeneratorTest, UniqueMembersDrawnAgainJoinOnce) {
+    CrowdTemplate court("CRW_Court", 5, 5, {"CHA_Queen", "CHA_King"});
+    CharacterTemplate queen("CHA_Queen", "character");
+    CharacterTemplate king("CHA_King", "character");
+    for (CharacterTemplate* ruler : {&queen, &king}) {
+        ruler->AtomPropertyName = Atoms({"Class"});
+        ruler->AtomPropertyValue = Atoms({"unique"});
+    }
+    ASSERT_TRUE(test_support::DefineRecords({&court, &queen, &king}));
+    auto* theQueen = test_support::Record<DbCharacter>("CHA_Queen");
+    auto* theKing = test_support::Record<DbCharacter>("CHA_King");
+    ASSERT_TRUE(theQueen && theKing);
+
+    // The count, then King, Queen, King, Queen, King.
+    FixedDraws draws({0, 32767, 0, 32767, 0, 32767});
+    auto* crowd = static_cast<DbCrowd*>(Make("CRW_Court", kTypeFloat, draws));
+    ASSERT_NE(crowd, nullptr);
+    EXPECT_EQ(draws.Taken(), 6u);
+    ASSERT_EQ(crowd->Members.Count(), 2);
+    EXPECT_EQ(crowd->Members[0], theKing);
+    EXPECT_EQ(crowd->Members[1], theQueen);
+}
+
 // A crowd among its own members, directly or through another crowd, ends:
 // the repeated crowd stays empty.
 TEST_F(CrowdGeneratorTest, ACrowdListingItselfEnds) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -302,6 +303,38 @@ TEST_F(ShopsTest, ChangingItemsAreReplacedByTheFreeSlots) {
         EXPECT_EQ(Surviving(before, shop.TradeChgItems), c.kept) << c.held;
         EXPECT_EQ(static_cast<int>(DbDestroyQueue().Count()), c.held - c.kept) << c.held;
         EXPECT_EQ(shop.BoughtDay, 0);
+        DbFlushDestroyQueue();
+    }
+}
+
+// The leaving items are drawn one at a time, each among those still listed:
+// the drawn ones go in the order drawn, the others keep their order.
+TEST_F(ShopsTest, LeavingItemsAreDrawnAmongThoseStillListed) {
+    struct Case {
+        std::initializer_list<int> draws;
+        const char* gone;
+        const char* kept;
+    };
+    for (const Case& c :
+         {Case{{32767, 0, 16383, 32767, 10000}, "hadgc", "bef"}, Case{{}, "abcde", "fgh"},
+          Case{{32767, 32767, 32767, 32767, 32767}, "hgfed", "abc"},
+          Case{{16383, 16383, 16383, 16383, 16383}, "decfb", "agh"}}) {
+        DbShop shop;
+        shop.OfferChgSlots = 8;
+        shop.OfferChgChg = 5;
+        const RecordArray items = Items("ITM_Knife", 8);
+        shop.TradeChgItems = items;
+        auto letters = [&](const RecordArray& list) {
+            std::string text;
+            for (DbObject* item : list)
+                text += static_cast<char>('a' + items.IndexOf(item));
+            return text;
+        };
+        FixedDraws draws(c.draws);
+        Shops::Restock(shop, draws);
+        EXPECT_EQ(letters(DbDestroyQueue()), c.gone);
+        EXPECT_EQ(letters(shop.TradeChgItems), c.kept);
+        EXPECT_EQ(letters(items), "abcdefgh");  // the list held before is not changed
         DbFlushDestroyQueue();
     }
 }

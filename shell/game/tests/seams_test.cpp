@@ -37,8 +37,6 @@ const std::vector<std::string> kStillEmpty = {
     "RecordServices::lookupText",
     // Characters and combat: the character queries, the characters' frame,
     // actions, statistics and items.
-    "CharacterQueryServices::isHeadingFree",
-    "CharacterQueryServices::proxyHeading",
     "CharacterQueryServices::resolvePath",
 };
 
