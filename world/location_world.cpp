@@ -306,6 +306,10 @@ private:
 
 namespace {
 
+// The number of the last footprint visited by a contact walk (of any
+// location), which marks its contacts (PathFootprint::contactMark).
+uint64_t contactMarks = 0;
+
 // The pair (g, m) stopped touching: each side that reacts to the other hears
 // "OFF", g first.
 void TellEnded(PathFootprint& g, PathFootprint& m) {
@@ -394,6 +398,7 @@ void LocationProxy::UpdateContacts() {
     const int limit = 64 * (moved_.Count() + 1);
     ContactGrid grid;
     std::vector<PathFootprint*> nearby;
+    std::vector<PathFootprint*> candidates;
     int i = 0;
     for (; i < moved_.Count() && i < limit; ++i) {
         PathFootprint* m = moved_[i];
@@ -423,15 +428,23 @@ void LocationProxy::UpdateContacts() {
             ++contactGridBuilds_;
         }
         grid.Near(m->shape, nearby);
-        auto mayMeet = [this, m](const PathFootprint* p) {
+        auto mayTouch = [this, m](const PathFootprint* p) {
             if (!p || p == m || p->presentIn != serial_) return false;
             if (p->owner == m->owner || !p->active) return false;
-            if (!p->ReactsTo(*m) && !m->ReactsTo(*p)) return false;
-            return m->contacts.IndexOf(const_cast<PathFootprint*>(p)) < 0;
+            return p->ReactsTo(*m) || m->ReactsTo(*p);
         };
-        std::vector<PathFootprint*> candidates;
+        auto mayMeet = [&mayTouch, m](const PathFootprint* p) {
+            return mayTouch(p) && m->contacts.IndexOf(const_cast<PathFootprint*>(p)) < 0;
+        };
+        // Before any notice runs, m's present contacts carry this footprint's
+        // mark: the same test as mayMeet without a search of the list.
+        const uint64_t mark = ++contactMarks;
+        for (PathFootprint* g : m->contacts) {
+            if (g) g->contactMark = mark;
+        }
+        candidates.clear();
         for (PathFootprint* p : nearby) {
-            if (mayMeet(p)) candidates.push_back(p);
+            if (mayTouch(p) && p->contactMark != mark) candidates.push_back(p);
         }
         // Handlers may move footprints that were present but far: those join
         // the candidates not yet met, in the order of the present list, as they
@@ -486,8 +499,8 @@ void LocationProxy::UpdateContacts() {
             PathFootprint* p = candidates[c];
             if (m->presentIn != serial_ || !m->active) break;
             if (p->presentIn != serial_ || !p->active) continue;
-            if (m->contacts.IndexOf(p) >= 0) continue;  // met already
             if (!ShapesOverlap(p->shape, m->shape)) continue;
+            if (m->contacts.IndexOf(p) >= 0) continue;  // met already
             *m->contacts.AppendOne() = p;
             if (p->contacts.IndexOf(m) < 0) *p->contacts.AppendOne() = m;
             if (p->ReactsTo(*m)) p->NotifyContact(*m, StateOn());
