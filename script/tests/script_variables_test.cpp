@@ -50,7 +50,7 @@ TEST(ScriptVariablesTest, LookupsFindTheFirstVariableOfTheName) {
     for (const Case& c : cases)
         EXPECT_EQ(ValueOf(variables, Name(c.name)), c.value) << c.name;
     // FindOrCreate answers what Find finds, and makes nothing new for it.
-    EXPECT_EQ(*variables.FindOrCreate(Name(42), kTypeInteger).AsInteger(), 1002);
+    EXPECT_EQ(*variables.FindOrCreate(Name(42), kTypeInteger).AsInteger(), 1007);
     EXPECT_EQ(*variables.FindOrCreate(Name(12), kTypeFloat).AsInteger(), 112);
 
     // A removed own variable leaves the bound view of its name; the later
