@@ -136,6 +136,9 @@ private:
         engine_.Files().AddRoot(folder_.string());
         engine_.AttachModule(ObjectDLLSetup, SetMasterDatabase);
         engine_.GetServer().SetWorldEntryListener([this](EngineClient) { ++entries_; });
+        // The engine's call log is for tests that read it; thousands of ticks
+        // would only grow it.
+        engine_.GetServer().SetCallLogOn(false);
     }
 
     void Start() {
@@ -199,11 +202,18 @@ private:
             *wolf->ForcedEnemy.AppendOne() = other;
             *other->ForcedEnemy.AppendOne() = wolf;
         }
+        // Placed before it is shown, so that its footprints enter the yard
+        // where it stands: shown first, every newcomer would stand at the
+        // origin among all the others until the next tick.
+        auto place = [&](PlacedProxy& body) {
+            body.position = Vec3(x, 0.0f, z);
+            body.orientation = Vec3(0.0f, second ? 0.0f : 180.0f, 0.0f);
+        };
+        if (auto* hidden = dynamic_cast<PlacedProxy*>(wolf->GetProxy())) place(*hidden);
         wolf->ShowProxy(true);
         auto* body = dynamic_cast<PlacedProxy*>(wolf->GetProxy());
         if (!body) Fail("the wolf has no world object");
-        body->position = Vec3(x, 0.0f, z);
-        body->orientation = Vec3(0.0f, second ? 0.0f : 180.0f, 0.0f);
+        place(*body);
         body->ApplyPlacement();
         // Its script would bring it in from the fields; it stands here.
         crowd_.push_back(wolf);

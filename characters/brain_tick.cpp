@@ -28,9 +28,13 @@ bool IsHidden(DbCharacter* character) {
     return !character->GetProxy() || character->IsProxyHidden();
 }
 
-// The record as a character; null for anything else.
+// The record as a character; null for anything else. The test of IsCharacter
+// with the family's atom made once: perception asks it of every contact.
 DbCharacter* AsCharacter(DbObject* record) {
-    return IsCharacter(record) ? static_cast<DbCharacter*>(record) : nullptr;
+    const ObjectPtr handle(record);
+    return handle.IsSet() && handle.IsFamily(AtomOf<"character">())
+               ? static_cast<DbCharacter*>(record)
+               : nullptr;
 }
 
 // Fires ("ON", v) when the world object's variable names a parameter word.

@@ -13,12 +13,14 @@ constexpr int32_t kMaxAttitudeDepth = 32;
 int32_t g_attitudeDepth = 0;
 bool g_attitudeCutOff = false;
 
+// The words are compared as atoms (made once), not as texts: the attitude is
+// asked for every pair of characters that perceive each other, every tick.
 bool IsFamilyCharacter(DbObject* record) {
-    return record && record->GetFamily().IsText("character");
+    return record && record->GetFamily() == AtomOf<"character">();
 }
 
-bool IsKindText(DbObject* record, const char* kind) {
-    return record && record->GetKind().IsText(kind);
+bool IsKind(DbObject* record, Atom kind) {
+    return record && record->GetKind() == kind;
 }
 
 bool Lists(const RecordArray& list, const DbObject* record) {
@@ -30,15 +32,15 @@ bool Lists(const RecordArray& list, const DbObject* record) {
 
 // +1 "enemy", -1 "ally", 0 any other role.
 float RoleSign(Atom role) {
-    if (role.IsText("enemy")) return 1.0f;
-    if (role.IsText("ally")) return -1.0f;
+    if (role == AtomOf<"enemy">()) return 1.0f;
+    if (role == AtomOf<"ally">()) return -1.0f;
     return 0.0f;
 }
 
 float CharacterAttitude(DbCharacter& self, DbCharacter& other) {
     if (other.Enemy == &self) return 1.0f;
-    if (IsKindText(&other, "player")) return RoleSign(GetEffectiveRole(self));
-    if (IsKindText(&other, "monster")) {
+    if (IsKind(&other, AtomOf<"player">())) return RoleSign(GetEffectiveRole(self));
+    if (IsKind(&other, AtomOf<"monster">())) {
         if (Lists(other.ForcedEnemy, &self)) return 1.0f;
         if (Lists(other.ForcedAlly, &self)) return -1.0f;
         return GetAttitude(other, self);
@@ -56,8 +58,8 @@ float MonsterAttitude(DbMonster& self, DbCharacter& other) {
         const float h = GetHostility(*controller, other);
         return h > 0.0f ? h : GetHostility(other, *controller);
     }
-    if (IsKindText(&other, "player")) return 1.0f;
-    if (IsKindText(&other, "monster") &&
+    if (IsKind(&other, AtomOf<"player">())) return 1.0f;
+    if (IsKind(&other, AtomOf<"monster">()) &&
         !IsFamilyCharacter(static_cast<DbMonster&>(other).Controller))
         return -1.0f;
     return 1.0f;
@@ -67,9 +69,10 @@ float MonsterAttitude(DbMonster& self, DbCharacter& other) {
 
 Atom GetEffectiveRole(DbCharacter& c) {
     const Atom fallback = c.Role;
-    if (c.RoleInQuest.IsValid()) return c.RoleInQuest.IsText("default") ? fallback : c.RoleInQuest;
+    if (c.RoleInQuest.IsValid())
+        return c.RoleInQuest == AtomOf<"default">() ? fallback : c.RoleInQuest;
     if (c.RoleInLocation.IsValid())
-        return c.RoleInLocation.IsText("default") ? fallback : c.RoleInLocation;
+        return c.RoleInLocation == AtomOf<"default">() ? fallback : c.RoleInLocation;
     return fallback;
 }
 
@@ -81,9 +84,9 @@ float GetAttitude(DbCharacter& self, DbCharacter& other) {
     }
     ++g_attitudeDepth;
     float attitude = 0.0f;
-    if (IsKindText(&self, "player")) {
+    if (IsKind(&self, AtomOf<"player">())) {
         attitude = GetHostility(other, self);
-    } else if (IsKindText(&self, "monster")) {
+    } else if (IsKind(&self, AtomOf<"monster">())) {
         attitude = MonsterAttitude(static_cast<DbMonster&>(self), other);
     } else {
         attitude = CharacterAttitude(self, other);
@@ -101,7 +104,7 @@ float GetHostility(DbCharacter& self, DbCharacter& other) {
 
 Atom ClassifyTarget(DbCharacter& self, DbObject* target) {
     if (target == &self) return AtomOf<"Self">();
-    if (target && target->GetFamily().IsText("item")) {
+    if (target && target->GetFamily() == AtomOf<"item">()) {
         DbObject* holder = GetReferenceProperty(target, AtomOf<"Location">());
         if (holder == &self) return AtomOf<"EquipmentSelf">();
         if (!IsFamilyCharacter(holder)) return Atom();
@@ -125,5 +128,5 @@ Atom ClassifyTarget(DbCharacter& self, DbObject* target) {
 }
 
 bool IsPlayerRecord(DbObject* record) {
-    return IsKindText(record, "player");
+    return IsKind(record, AtomOf<"player">());
 }

@@ -89,4 +89,9 @@ struct PathFootprint {
     // Set while the footprint's cells are marked in the path grid, so that the
     // cells are cleared once however the active state changed meanwhile.
     uint8_t cellsMarked = 0;
+    // The contact walk's mark: equal to the walk's number for the footprint it
+    // visits while this one is among that footprint's contacts, so that the
+    // walk tells the contacts apart without searching the list for each
+    // footprint near it.
+    uint64_t contactMark = 0;
 };

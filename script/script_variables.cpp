@@ -2,18 +2,102 @@
 
 #include "database/archive.h"
 
+namespace {
+
+uint32_t HashOf(int32_t name) {
+    return static_cast<uint32_t>(name) * 2654435761u;
+}
+
+}  // namespace
+
+ScriptVariables::Slot* ScriptVariables::Locate(Atom name, bool make) {
+    const size_t mask = index_.size() - 1;
+    for (size_t at = HashOf(name) & mask;; at = (at + 1) & mask) {
+        Slot& slot = index_[at];
+        if (slot.name == name.Value()) return &slot;
+        if (slot.name != Atom::kNone) continue;
+        if (!make) return nullptr;
+        slot.name = name.Value();
+        ++indexUsed_;
+        return &slot;
+    }
+}
+
+void ScriptVariables::NoteIndexed() {
+    indexedOwn_ = valueNames_.Data();
+    indexedBound_ = boundNames_.Data();
+    indexedOwnCount_ = valueNames_.Count();
+    indexedBoundCount_ = boundNames_.Count();
+}
+
+void ScriptVariables::EnsureIndex() {
+    if (indexed_ && indexedOwn_ == valueNames_.Data() && indexedBound_ == boundNames_.Data() &&
+        indexedOwnCount_ == valueNames_.Count() && indexedBoundCount_ == boundNames_.Count()) {
+        return;
+    }
+    size_t size = 16;
+    while (size < 2 * static_cast<size_t>(valueNames_.Count() + boundNames_.Count()) + 2)
+        size *= 2;
+    index_.assign(size, Slot());
+    indexUsed_ = 0;
+    indexed_ = true;
+    // The first of equal names wins: later ones leave their slot as it is.
+    for (int i = 0; i < valueNames_.Count(); ++i) {
+        if (valueNames_[i] == Atom()) continue;  // -1 marks the empty slots
+        Slot* slot = Locate(valueNames_[i], true);
+        if (slot->own < 0) slot->own = i;
+    }
+    for (int i = 0; i < boundNames_.Count(); ++i) {
+        if (boundNames_[i] == Atom()) continue;
+        Slot* slot = Locate(boundNames_[i], true);
+        if (slot->bound < 0) slot->bound = i;
+    }
+    NoteIndexed();
+}
+
+void ScriptVariables::IndexAppended(Atom name, int32_t at, bool own) {
+    if (!indexed_) return;
+    // The index must have been up to date before this one name came.
+    const bool current =
+        own ? indexedOwnCount_ + 1 == valueNames_.Count() && indexedBound_ == boundNames_.Data() &&
+                  indexedBoundCount_ == boundNames_.Count()
+            : indexedBoundCount_ + 1 == boundNames_.Count() && indexedOwn_ == valueNames_.Data() &&
+                  indexedOwnCount_ == valueNames_.Count();
+    if (!current || name == Atom() || 2 * static_cast<size_t>(indexUsed_ + 1) > index_.size()) {
+        DropIndex();
+        return;
+    }
+    Slot* slot = Locate(name, true);
+    int32_t& first = own ? slot->own : slot->bound;
+    if (first < 0) first = at;
+    NoteIndexed();
+}
+
+void ScriptVariables::FirstOf(Atom name, int32_t& own, int32_t& bound) {
+    if (name == Atom()) {
+        // The empty name is not indexed (it marks the index's free slots).
+        own = valueNames_.IndexOf(name);
+        bound = boundNames_.IndexOf(name);
+        return;
+    }
+    EnsureIndex();
+    const Slot* slot = Locate(name, false);
+    own = slot ? slot->own : -1;
+    bound = slot ? slot->bound : -1;
+}
+
 TypedValue ScriptVariables::Find(Atom name) {
-    const int own = valueNames_.IndexOf(name);
+    int32_t own = -1, bound = -1;
+    FirstOf(name, own, bound);
     if (own >= 0) return values_[own].View();
-    const int bound = boundNames_.IndexOf(name);
     if (bound >= 0) return bound_[bound];
     return TypedValue();
 }
 
 TypedValue ScriptVariables::FindOrCreate(Atom name, int32_t kind) {
-    const int own = valueNames_.IndexOf(name);
+    int32_t own = -1, bound = -1;
+    FirstOf(name, own, bound);
     if (own >= 0) return values_[own].View();
-    const int bound = boundNames_.IndexOf(name);
     if (bound >= 0 && bound_[bound].kind != kTypeInvalid) return bound_[bound];
 
     ScriptValue value;
@@ -34,6 +118,7 @@ TypedValue ScriptVariables::FindOrCreate(Atom name, int32_t kind) {
     values_[at] = value;
     valueNames_.Resize(at + 1);
     valueNames_[at] = name;
+    IndexAppended(name, at, true);
     return values_[at].View();
 }
 
@@ -42,6 +127,7 @@ void ScriptVariables::Remove(Atom name) {
     if (own < 0) return;
     values_.RemoveRange(own, 1);
     valueNames_.RemoveRange(own, 1);
+    DropIndex();  // the later variables moved
     const int saved = savedNames_.IndexOf(name);
     if (saved >= 0) savedNames_.RemoveRange(saved, 1);
 }
@@ -57,6 +143,7 @@ void ScriptVariables::Bind(Atom name, const TypedValue& view, bool saved) {
         bound_[n] = view;
         boundNames_.Resize(n + 1);
         boundNames_[n] = name;
+        IndexAppended(name, n, false);
     }
     if (saved) savedNames_.AddUnique(name);
 }

@@ -7,6 +7,7 @@
 // views; the first equal atom wins.
 
 #include <cstdint>
+#include <vector>
 
 #include "database/typed_value.h"
 #include "foundation/atom.h"
@@ -40,17 +41,65 @@ public:
     // it would begin) is no failure; bytes that make no whole record are.
     bool Load(Archive& archive);
 
-    // The own variables' storage (parallel arrays) and the bound views.
-    ScriptValueList& Values() { return values_; }
-    AtomArray& ValueNames() { return valueNames_; }
-    TypedValueArray& Bound() { return bound_; }
-    AtomArray& BoundNames() { return boundNames_; }
+    // The own variables' storage (parallel arrays) and the bound views. The
+    // names' index is made again after any of these is asked for, as the caller
+    // may change the arrays.
+    ScriptValueList& Values() {
+        DropIndex();
+        return values_;
+    }
+    AtomArray& ValueNames() {
+        DropIndex();
+        return valueNames_;
+    }
+    TypedValueArray& Bound() {
+        DropIndex();
+        return bound_;
+    }
+    AtomArray& BoundNames() {
+        DropIndex();
+        return boundNames_;
+    }
     AtomArray& SavedNames() { return savedNames_; }
 
 private:
+    // Where a name stands: the first own variable and the first bound view of
+    // that name (-1 for none).
+    struct Slot {
+        int32_t name = Atom::kNone;
+        int32_t own = -1;
+        int32_t bound = -1;
+    };
+    // The slot of the name in the index, made when missing; null without an
+    // index.
+    Slot* Locate(Atom name, bool make);
+    // The first own variable and the first bound view of the name (-1 for
+    // none).
+    void FirstOf(Atom name, int32_t& own, int32_t& bound);
+    // The index of every name, made from the arrays when there is none; it is
+    // kept up to date as variables are appended and dropped when they are
+    // removed or the arrays are handed out.
+    void EnsureIndex();
+    void DropIndex() { indexed_ = false; }
+    void NoteIndexed();
+    // A name appended at `at` to the own variables (`own`) or the bound views.
+    void IndexAppended(Atom name, int32_t at, bool own);
+
     ScriptValueList values_;
     AtomArray valueNames_;
     TypedValueArray bound_;
     AtomArray boundNames_;
     AtomArray savedNames_;
+    // The names' index: open addressing on the atom's value, a power of two of
+    // slots, at most half of them used, so that a lookup (found or not) takes a
+    // probe or two instead of a walk over both name lists.
+    std::vector<Slot> index_;
+    int32_t indexUsed_ = 0;
+    bool indexed_ = false;
+    // The name lists the index was made for (a list changed behind its back
+    // has another count or storage, and the index is made again).
+    const Atom* indexedOwn_ = nullptr;
+    const Atom* indexedBound_ = nullptr;
+    int32_t indexedOwnCount_ = 0;
+    int32_t indexedBoundCount_ = 0;
 };

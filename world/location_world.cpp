@@ -147,12 +147,14 @@ void RemoveFirst(FootprintList& list, PathFootprint* footprint) {
 
 }  // namespace
 
-// The present footprints by where they stand: each is listed in the cells of a
-// grid (256 units a side, on x and z) that its circle's bounding square
-// covers, so that a moved footprint meets only those near it. A footprint too
-// large for a few cells, or one whose place or size is not a finite number, is
-// near everything. Each footprint keeps the order in which it was listed,
-// which is its order in the present list; answers come in that order.
+// The present footprints by where they stand: the bounding square of each
+// footprint's circle covers a range of cells of a grid (256 units a side, on x
+// and z), and the footprint is listed once, in the first cell of its range, so
+// that a moved footprint meets only those whose range shares a cell with its
+// own. A footprint too large for a few cells, or one whose place or size is not
+// a finite number, is near everything. Each footprint keeps the order in which
+// it was listed, which is its order in the present list; answers come in that
+// order.
 class LocationProxy::ContactGrid {
 public:
     void Build(const FootprintList& present) {
@@ -188,6 +190,8 @@ public:
         slots_.clear();
         cells_.clear();
         everywhere_.clear();
+        spanX_ = 0;
+        spanZ_ = 0;
     }
 
     // The footprint's order; -1 when it is not listed.
@@ -197,28 +201,31 @@ public:
     }
 
     // The listed footprints whose cells the shape's square touches, in order.
-    void Near(const FootprintShape& shape, std::vector<PathFootprint*>& out) const {
-        std::vector<Entry> found;
+    void Near(const FootprintShape& shape, std::vector<PathFootprint*>& out) {
+        std::vector<Entry>& found = found_;
+        found.clear();
         CellRange range;
         if (!RangeOf(shape, range)) {
             for (const auto& [p, slot] : slots_)
-                found.push_back({slot.order, p});
+                found.push_back({slot.order, p, 0, 0});
         } else {
             found = everywhere_;
-            for (int32_t x = range.x0; x <= range.x1; ++x) {
-                for (int32_t z = range.z0; z <= range.z1; ++z) {
+            // A range that shares a cell with this one begins at most its
+            // widest span before it.
+            for (int32_t x = range.x0 - spanX_; x <= range.x1; ++x) {
+                for (int32_t z = range.z0 - spanZ_; z <= range.z1; ++z) {
                     auto cell = cells_.find(Key(x, z));
-                    if (cell != cells_.end())
-                        found.insert(found.end(), cell->second.begin(), cell->second.end());
+                    if (cell == cells_.end()) continue;
+                    for (const Entry& entry : cell->second) {
+                        if (entry.x1 >= range.x0 && entry.z1 >= range.z0) found.push_back(entry);
+                    }
                 }
             }
         }
         std::sort(found.begin(), found.end());
         out.clear();
-        for (size_t k = 0; k < found.size(); ++k) {
-            if (k == 0 || found[k].footprint != found[k - 1].footprint)
-                out.push_back(found[k].footprint);
-        }
+        for (const Entry& entry : found)
+            out.push_back(entry.footprint);
     }
 
 private:
@@ -236,9 +243,12 @@ private:
         bool bounded = false;
         CellRange range;
     };
+    // A listed footprint with the last cells of its range on x and z.
     struct Entry {
         int64_t order;
         PathFootprint* footprint;
+        int32_t x1;
+        int32_t z1;
         bool operator<(const Entry& other) const { return order < other.order; }
     };
 
@@ -273,14 +283,14 @@ private:
 
     void List(PathFootprint* p, Slot& slot) {
         slot.bounded = RangeOf(p->shape, slot.range);
+        const CellRange& r = slot.range;
         if (!slot.bounded) {
-            everywhere_.push_back({slot.order, p});
+            everywhere_.push_back({slot.order, p, 0, 0});
             return;
         }
-        for (int32_t x = slot.range.x0; x <= slot.range.x1; ++x) {
-            for (int32_t z = slot.range.z0; z <= slot.range.z1; ++z)
-                cells_[Key(x, z)].push_back({slot.order, p});
-        }
+        cells_[Key(r.x0, r.z0)].push_back({slot.order, p, r.x1, r.z1});
+        spanX_ = std::max(spanX_, r.x1 - r.x0);
+        spanZ_ = std::max(spanZ_, r.z1 - r.z0);
     }
 
     void Unlist(const PathFootprint* p, const Slot& slot) {
@@ -288,23 +298,28 @@ private:
             Erase(everywhere_, p);
             return;
         }
-        for (int32_t x = slot.range.x0; x <= slot.range.x1; ++x) {
-            for (int32_t z = slot.range.z0; z <= slot.range.z1; ++z) {
-                auto cell = cells_.find(Key(x, z));
-                if (cell == cells_.end()) continue;
-                Erase(cell->second, p);
-                if (cell->second.empty()) cells_.erase(cell);
-            }
-        }
+        auto cell = cells_.find(Key(slot.range.x0, slot.range.z0));
+        if (cell == cells_.end()) return;
+        Erase(cell->second, p);
+        if (cell->second.empty()) cells_.erase(cell);
     }
 
     std::unordered_map<PathFootprint*, Slot> slots_;
     std::unordered_map<uint64_t, std::vector<Entry>> cells_;
     std::vector<Entry> everywhere_;
+    // The widest span (in cells, less one) of any footprint listed so far.
+    int32_t spanX_ = 0;
+    int32_t spanZ_ = 0;
     int64_t nextOrder_ = 0;
+    // Near's working list, kept for its storage.
+    std::vector<Entry> found_;
 };
 
 namespace {
+
+// The number of the last footprint visited by a contact walk (of any
+// location), which marks its contacts (PathFootprint::contactMark).
+uint64_t contactMarks = 0;
 
 // The pair (g, m) stopped touching: each side that reacts to the other hears
 // "OFF", g first.
@@ -394,6 +409,7 @@ void LocationProxy::UpdateContacts() {
     const int limit = 64 * (moved_.Count() + 1);
     ContactGrid grid;
     std::vector<PathFootprint*> nearby;
+    std::vector<PathFootprint*> candidates;
     int i = 0;
     for (; i < moved_.Count() && i < limit; ++i) {
         PathFootprint* m = moved_[i];
@@ -423,15 +439,23 @@ void LocationProxy::UpdateContacts() {
             ++contactGridBuilds_;
         }
         grid.Near(m->shape, nearby);
-        auto mayMeet = [this, m](const PathFootprint* p) {
+        auto mayTouch = [this, m](const PathFootprint* p) {
             if (!p || p == m || p->presentIn != serial_) return false;
             if (p->owner == m->owner || !p->active) return false;
-            if (!p->ReactsTo(*m) && !m->ReactsTo(*p)) return false;
-            return m->contacts.IndexOf(const_cast<PathFootprint*>(p)) < 0;
+            return p->ReactsTo(*m) || m->ReactsTo(*p);
         };
-        std::vector<PathFootprint*> candidates;
+        auto mayMeet = [&mayTouch, m](const PathFootprint* p) {
+            return mayTouch(p) && m->contacts.IndexOf(const_cast<PathFootprint*>(p)) < 0;
+        };
+        // Before any notice runs, m's present contacts carry this footprint's
+        // mark: the same test as mayMeet without a search of the list.
+        const uint64_t mark = ++contactMarks;
+        for (PathFootprint* g : m->contacts) {
+            if (g) g->contactMark = mark;
+        }
+        candidates.clear();
         for (PathFootprint* p : nearby) {
-            if (mayMeet(p)) candidates.push_back(p);
+            if (mayTouch(p) && p->contactMark != mark) candidates.push_back(p);
         }
         // Handlers may move footprints that were present but far: those join
         // the candidates not yet met, in the order of the present list, as they
@@ -486,8 +510,8 @@ void LocationProxy::UpdateContacts() {
             PathFootprint* p = candidates[c];
             if (m->presentIn != serial_ || !m->active) break;
             if (p->presentIn != serial_ || !p->active) continue;
-            if (m->contacts.IndexOf(p) >= 0) continue;  // met already
             if (!ShapesOverlap(p->shape, m->shape)) continue;
+            if (m->contacts.IndexOf(p) >= 0) continue;  // met already
             *m->contacts.AppendOne() = p;
             if (p->contacts.IndexOf(m) < 0) *p->contacts.AppendOne() = m;
             if (p->ReactsTo(*m)) p->NotifyContact(*m, StateOn());

@@ -41,11 +41,22 @@ FootprintShape WorldProxy::GetFootprintShape(Atom radiusName) {
 }
 
 SharedArray<WorldProxy*, 8> PathFootprint::ListContactModels() const {
+    auto modelOf = [this](const PathFootprint* contact) -> WorldProxy* {
+        if (!contact || (contact->kind & mask) == 0 || !contact->owner) return nullptr;
+        return static_cast<WorldProxy*>(contact->owner->GetProxy());
+    };
+    // Counted first and sized once: appending one at a time would move the
+    // array at every granule.
+    int count = 0;
+    for (const PathFootprint* contact : contacts) {
+        if (modelOf(contact)) ++count;
+    }
     SharedArray<WorldProxy*, 8> models;
-    for (PathFootprint* contact : contacts) {
-        if (!contact || (contact->kind & mask) == 0 || !contact->owner) continue;
-        if (auto* proxy = static_cast<WorldProxy*>(contact->owner->GetProxy()))
-            *models.AppendOne() = proxy;
+    if (count == 0) return models;
+    models.ResetSizeForOverwrite(count);
+    int at = 0;
+    for (const PathFootprint* contact : contacts) {
+        if (WorldProxy* proxy = modelOf(contact)) models[at++] = proxy;
     }
     return models;
 }

@@ -91,7 +91,8 @@ uint32_t Common::GetPolygonSurface(uint32_t polygon, uint32_t* surface) {
         *surface = boxes[polygon - 1].surface;
         result = kEngineOk;
     }
-    return server_->Log("GetPolygonSurface", 0, "polygon=" + std::to_string(polygon), result);
+    return server_->Log(
+        "GetPolygonSurface", 0, [&] { return "polygon=" + std::to_string(polygon); }, result);
 }
 
 uint32_t Common::ParseStatement(TokenStatement* statement) {

@@ -51,7 +51,8 @@ uint32_t Model::ReadTracker(const char* call, EngineHandle object, ModelTracker 
         *out = read(*state);
         result = kEngineOk;
     }
-    return server_->Log(call, object, "tracker=" + Num(tracker), result);
+    return server_->Log(
+        call, object, [&] { return "tracker=" + Num(tracker); }, result);
 }
 
 template <typename Change>
@@ -59,8 +60,9 @@ uint32_t Model::ChangeTracker(const char* call, EngineHandle object, ModelTracke
                               const std::string& detail, Change change) {
     AnimTracker* state = TrackerOf(object, tracker);
     if (state != nullptr) change(*state);
-    return server_->Log(call, object, "tracker=" + Num(tracker) + detail,
-                        state != nullptr ? kEngineOk : kEngineNotFound);
+    return server_->Log(
+        call, object, [&] { return "tracker=" + Num(tracker) + detail; },
+        state != nullptr ? kEngineOk : kEngineNotFound);
 }
 
 EngineTransform Model::Place(EngineHandle object, const EngineTransform& model, bool world) const {
@@ -85,7 +87,8 @@ uint32_t Model::GetNextNode(EngineHandle object, ModelNode node, ModelNode* next
             result = kEngineOk;
         }
     }
-    return server_->Log("GetNextNode", object, "node=" + Num(node), result);
+    return server_->Log(
+        "GetNextNode", object, [&] { return "node=" + Num(node); }, result);
 }
 
 uint32_t Model::GetNodeName(EngineHandle object, ModelNode node, char* buffer, uint32_t size) {
@@ -95,25 +98,29 @@ uint32_t Model::GetNodeName(EngineHandle object, ModelNode node, char* buffer, u
         CopyBounded(buffer, size, model->nodes[node].name.c_str());
         result = kEngineOk;
     }
-    return server_->Log("GetNodeName", object, "node=" + Num(node), result);
+    return server_->Log(
+        "GetNodeName", object, [&] { return "node=" + Num(node); }, result);
 }
 
 uint32_t Model::GetNode(EngineHandle object, const char* name, ModelNode* node) {
     const ModelData* model = ModelOf(object);
     uint32_t result = model != nullptr ? Found(model->FindNode(name), node) : kEngineNotFound;
-    return server_->Log("GetNode", object, "name=" + Text(name), result);
+    return server_->Log(
+        "GetNode", object, [&] { return "name=" + Text(name); }, result);
 }
 
 uint32_t Model::GetSocket(EngineHandle object, const char* name, ModelSocket* socket) {
     const ModelData* model = ModelOf(object);
     uint32_t result = model != nullptr ? Found(model->FindSocket(name), socket) : kEngineNotFound;
-    return server_->Log("GetSocket", object, "name=" + Text(name), result);
+    return server_->Log(
+        "GetSocket", object, [&] { return "name=" + Text(name); }, result);
 }
 
 uint32_t Model::GetPiece(EngineHandle object, const char* name, ModelPiece* piece) {
     const ModelData* model = ModelOf(object);
     uint32_t result = model != nullptr ? Found(model->FindPiece(name), piece) : kEngineNotFound;
-    return server_->Log("GetPiece", object, "name=" + Text(name), result);
+    return server_->Log(
+        "GetPiece", object, [&] { return "name=" + Text(name); }, result);
 }
 
 uint32_t Model::GetNodeTransform(EngineHandle object, ModelNode node, EngineTransform* transform,
@@ -124,8 +131,9 @@ uint32_t Model::GetNodeTransform(EngineHandle object, ModelNode node, EngineTran
         *transform = Place(object, model->nodes[node].model, world);
         result = kEngineOk;
     }
-    return server_->Log("GetNodeTransform", object, "node=" + Num(node) + " world=" + Flag(world),
-                        result);
+    return server_->Log(
+        "GetNodeTransform", object, [&] { return "node=" + Num(node) + " world=" + Flag(world); },
+        result);
 }
 
 uint32_t Model::GetSocketTransform(EngineHandle object, ModelSocket socket,
@@ -136,8 +144,9 @@ uint32_t Model::GetSocketTransform(EngineHandle object, ModelSocket socket,
         *transform = Place(object, model->sockets[socket].model, world);
         result = kEngineOk;
     }
-    return server_->Log("GetSocketTransform", object,
-                        "socket=" + Num(socket) + " world=" + Flag(world), result);
+    return server_->Log(
+        "GetSocketTransform", object,
+        [&] { return "socket=" + Num(socket) + " world=" + Flag(world); }, result);
 }
 
 uint32_t Model::GetPieceHideStatus(EngineHandle object, ModelPiece piece, bool* hidden) {
@@ -147,7 +156,8 @@ uint32_t Model::GetPieceHideStatus(EngineHandle object, ModelPiece piece, bool* 
         *hidden = entry->pieceHidden[piece] != 0;
         result = kEngineOk;
     }
-    return server_->Log("GetPieceHideStatus", object, "piece=" + Num(piece), result);
+    return server_->Log(
+        "GetPieceHideStatus", object, [&] { return "piece=" + Num(piece); }, result);
 }
 
 uint32_t Model::SetPieceHideStatus(EngineHandle object, ModelPiece piece, bool hidden) {
@@ -157,8 +167,9 @@ uint32_t Model::SetPieceHideStatus(EngineHandle object, ModelPiece piece, bool h
         entry->pieceHidden[piece] = hidden ? 1 : 0;
         result = kEngineOk;
     }
-    return server_->Log("SetPieceHideStatus", object,
-                        "piece=" + Num(piece) + " hidden=" + Flag(hidden), result);
+    return server_->Log(
+        "SetPieceHideStatus", object,
+        [&] { return "piece=" + Num(piece) + " hidden=" + Flag(hidden); }, result);
 }
 
 // ---- trackers and animations ----
@@ -170,7 +181,8 @@ uint32_t Model::AddTracker(EngineHandle object, ModelTracker tracker) {
         // The main tracker and ids already there stay as they are.
         result = entry->trackers.emplace(tracker, AnimTracker()).second ? kEngineOk : kEngineError;
     }
-    return server_->Log("AddTracker", object, "tracker=" + Num(tracker), result);
+    return server_->Log(
+        "AddTracker", object, [&] { return "tracker=" + Num(tracker); }, result);
 }
 
 uint32_t Model::RemoveTracker(EngineHandle object, ModelTracker tracker) {
@@ -183,13 +195,15 @@ uint32_t Model::RemoveTracker(EngineHandle object, ModelTracker tracker) {
             result = kEngineOk;
         }
     }
-    return server_->Log("RemoveTracker", object, "tracker=" + Num(tracker), result);
+    return server_->Log(
+        "RemoveTracker", object, [&] { return "tracker=" + Num(tracker); }, result);
 }
 
 uint32_t Model::GetAnimIndex(EngineHandle object, const char* name, ModelAnim* anim) {
     const ModelData* model = ModelOf(object);
     uint32_t result = model != nullptr ? Found(model->FindAnim(name), anim) : kEngineNotFound;
-    return server_->Log("GetAnimIndex", object, "name=" + Text(name), result);
+    return server_->Log(
+        "GetAnimIndex", object, [&] { return "name=" + Text(name); }, result);
 }
 
 uint32_t Model::SetCurAnim(EngineHandle object, ModelTracker tracker, ModelAnim anim) {
@@ -200,8 +214,9 @@ uint32_t Model::SetCurAnim(EngineHandle object, ModelTracker tracker, ModelAnim 
         state->time = 0.0;
         result = kEngineOk;
     }
-    return server_->Log("SetCurAnim", object, "tracker=" + Num(tracker) + " anim=" + Num(anim),
-                        result);
+    return server_->Log(
+        "SetCurAnim", object, [&] { return "tracker=" + Num(tracker) + " anim=" + Num(anim); },
+        result);
 }
 
 uint32_t Model::GetCurAnim(EngineHandle object, ModelTracker tracker, ModelAnim* anim) {
@@ -239,7 +254,8 @@ uint32_t Model::GetPlaybackState(EngineHandle object, ModelTracker tracker, uint
         *state = !tracked->looping && tracked->time >= length ? kPlaybackFinished : 0;
         result = kEngineOk;
     }
-    return server_->Log("GetPlaybackState", object, "tracker=" + Num(tracker), result);
+    return server_->Log(
+        "GetPlaybackState", object, [&] { return "tracker=" + Num(tracker); }, result);
 }
 
 uint32_t Model::GetCurAnimLength(EngineHandle object, ModelTracker tracker, uint32_t* length) {
@@ -249,7 +265,8 @@ uint32_t Model::GetCurAnimLength(EngineHandle object, ModelTracker tracker, uint
         *length = ModelOf(object)->anims[state->anim].length;
         result = kEngineOk;
     }
-    return server_->Log("GetCurAnimLength", object, "tracker=" + Num(tracker), result);
+    return server_->Log(
+        "GetCurAnimLength", object, [&] { return "tracker=" + Num(tracker); }, result);
 }
 
 uint32_t Model::GetCurAnimTime(EngineHandle object, ModelTracker tracker, uint32_t* time) {
@@ -265,8 +282,9 @@ uint32_t Model::SetCurAnimTime(EngineHandle object, ModelTracker tracker, uint32
         state->time = time < length ? time : length;
         result = kEngineOk;
     }
-    return server_->Log("SetCurAnimTime", object, "tracker=" + Num(tracker) + " time=" + Num(time),
-                        result);
+    return server_->Log(
+        "SetCurAnimTime", object, [&] { return "tracker=" + Num(tracker) + " time=" + Num(time); },
+        result);
 }
 
 uint32_t Model::GetAnimRate(EngineHandle object, ModelTracker tracker, float* rate) {
@@ -284,8 +302,9 @@ uint32_t Model::SetAnimRate(EngineHandle object, ModelTracker tracker, float rat
             result = kEngineOk;
         }
     }
-    return server_->Log("SetAnimRate", object,
-                        "tracker=" + Num(tracker) + " rate=" + std::to_string(rate), result);
+    return server_->Log(
+        "SetAnimRate", object,
+        [&] { return "tracker=" + Num(tracker) + " rate=" + std::to_string(rate); }, result);
 }
 
 uint32_t Model::GetAnimDims(EngineHandle object, ModelAnim anim, EngineVector* dims) {
@@ -295,7 +314,8 @@ uint32_t Model::GetAnimDims(EngineHandle object, ModelAnim anim, EngineVector* d
         *dims = model->anims[anim].dims;
         result = kEngineOk;
     }
-    return server_->Log("GetAnimDims", object, "anim=" + Num(anim), result);
+    return server_->Log(
+        "GetAnimDims", object, [&] { return "anim=" + Num(anim); }, result);
 }
 
 // ---- weight sets ----
@@ -304,7 +324,8 @@ uint32_t Model::FindWeightSet(EngineHandle object, const char* name, ModelWeight
     const ModelData* model = ModelOf(object);
     uint32_t result =
         model != nullptr ? Found(model->FindWeightSet(name), weightSet) : kEngineNotFound;
-    return server_->Log("FindWeightSet", object, "name=" + Text(name), result);
+    return server_->Log(
+        "FindWeightSet", object, [&] { return "name=" + Text(name); }, result);
 }
 
 uint32_t Model::SetWeightSet(EngineHandle object, ModelTracker tracker, ModelWeightSet weightSet) {
@@ -315,8 +336,9 @@ uint32_t Model::SetWeightSet(EngineHandle object, ModelTracker tracker, ModelWei
         state->weightSet = weightSet;
         result = kEngineOk;
     }
-    return server_->Log("SetWeightSet", object,
-                        "tracker=" + Num(tracker) + " weightset=" + Num(weightSet), result);
+    return server_->Log(
+        "SetWeightSet", object,
+        [&] { return "tracker=" + Num(tracker) + " weightset=" + Num(weightSet); }, result);
 }
 
 uint32_t Model::GetWeightSet(EngineHandle object, ModelTracker tracker, ModelWeightSet* weightSet) {

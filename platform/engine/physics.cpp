@@ -31,8 +31,9 @@ uint32_t Physics::SetObjectDims(EngineHandle object, const EngineVector& dims, u
             result = kEngineOk;
         }
     }
-    return server_->Log("SetObjectDims", object,
-                        "dims=" + Vector(dims) + " flags=" + std::to_string(flags), result);
+    return server_->Log(
+        "SetObjectDims", object,
+        [&] { return "dims=" + Vector(dims) + " flags=" + std::to_string(flags); }, result);
 }
 
 uint32_t Physics::MoveObject(EngineHandle object, const EngineVector& position, uint32_t flags) {
@@ -90,14 +91,16 @@ uint32_t Physics::SetStairHeight(float height) {
         server_->SetStairHeight(height);
         result = kEngineOk;
     }
-    return server_->Log("SetStairHeight", 0, "height=" + std::to_string(height), result);
+    return server_->Log(
+        "SetStairHeight", 0, [&] { return "height=" + std::to_string(height); }, result);
 }
 
 uint32_t Physics::SetFrictionCoefficient(EngineHandle object, float friction) {
     ServerObject* entry = server_->FindObject(object);
     if (entry != nullptr) entry->friction = friction;
-    return server_->Log("SetFrictionCoefficient", object, "friction=" + std::to_string(friction),
-                        entry != nullptr ? kEngineOk : kEngineNotFound);
+    return server_->Log(
+        "SetFrictionCoefficient", object, [&] { return "friction=" + std::to_string(friction); },
+        entry != nullptr ? kEngineOk : kEngineNotFound);
 }
 
 }  // namespace platform::engine

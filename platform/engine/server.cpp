@@ -306,15 +306,28 @@ void Server::AdvanceTime(float frameTime) {
 
 void Server::UpdateObjects() {
     BeginCallbacks();
-    for (EngineHandle handle : Objects()) {
-        ServerObject* entry = FindObject(handle);
-        if (entry == nullptr || entry->removing) continue;
-        if (!entry->firstUpdateDone) {
+    // The objects in handle order, walked in place rather than from a copy of
+    // their handles: the objects made meanwhile (handles from `made` on) wait
+    // for the next frame, those removed meanwhile are not visited, and after a
+    // callback, which may have changed the objects, the walk goes on from the
+    // next handle.
+    const EngineHandle made = nextHandle_;
+    auto it = objects_.begin();
+    while (it != objects_.end() && it->first < made) {
+        const EngineHandle handle = it->first;
+        ServerObject* entry = it->second.get();
+        if (entry->removing) {
+            ++it;
+        } else if (!entry->firstUpdateDone) {
             entry->firstUpdateDone = true;
             entry->object->ForwardFirstUpdate(entry->createValue);
+            it = objects_.upper_bound(handle);
         } else if (entry->nextUpdate > 0.0f && time_ >= entry->nextUpdate) {
             entry->nextUpdate = 0.0f;
             entry->object->ForwardUpdate();
+            it = objects_.upper_bound(handle);
+        } else {
+            ++it;
         }
     }
     EndCallbacks();

@@ -25,6 +25,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -274,6 +275,19 @@ public:
     // Log appends one entry and answers its result (for the handle of a removed
     // object the entry carries an error and a result other than 0).
     uint32_t Log(const char* name, EngineHandle object, std::string args, uint32_t result);
+    // The same with the arguments' text made by `args()` only when the entry is kept:
+    // with the call log off, a call on a live handle costs no formatting.
+    template <typename Args>
+    requires std::is_invocable_v<Args&> uint32_t Log(const char* name, EngineHandle object,
+                                                     Args&& args, uint32_t result) {
+        if (!callLogOn_ && !WasRemoved(object)) return result;
+        return Log(name, object, std::string(args()), result);
+    }
+    // The call log is on at start. Off, the calls are no longer appended to it (the
+    // uses of a removed object's handle still are, to both lists), so that a long
+    // run keeps no growing list of calls it never reads.
+    void SetCallLogOn(bool on) { callLogOn_ = on; }
+    bool CallLogOn() const { return callLogOn_; }
     const std::vector<ServiceCall>& CallLog() const { return callLog_; }
     void ClearCallLog() { callLog_.clear(); }
     // The calls that used the handle of a removed object (kept across ClearCallLog).
@@ -395,6 +409,7 @@ private:
     EngineGameInfo gameInfo_;
 
     std::vector<ServiceCall> callLog_;
+    bool callLogOn_ = true;
     std::vector<ServiceCall> removedHandleUses_;
     std::map<std::string, std::shared_ptr<const ModelData>> models_;
     std::vector<WorldBox> worldBoxes_;

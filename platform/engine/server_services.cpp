@@ -85,18 +85,21 @@ ServerObject* Server::Live(EngineHandle object, const char* call) {
 }
 
 uint32_t Server::Log(const char* name, EngineHandle object, std::string args, uint32_t result) {
+    const bool removed = WasRemoved(object);
+    if (!callLogOn_ && !removed) return result;
     ServiceCall call;
     call.name = name;
     call.object = object;
     call.args = std::move(args);
     call.result = result;
-    if (WasRemoved(object)) {
+    if (removed) {
         call.error = "handle of a removed object";
         if (call.result == kEngineOk) call.result = kEngineNotFound;
         removedHandleUses_.push_back(call);
     }
+    const uint32_t answer = call.result;
     callLog_.push_back(std::move(call));
-    return callLog_.back().result;
+    return answer;
 }
 
 // ---- models ----

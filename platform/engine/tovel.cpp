@@ -39,8 +39,9 @@ uint32_t TovelInterface::GetSocketCount(EngineHandle object, uint32_t* count) {
 
 uint32_t TovelInterface::GetSocketName(EngineHandle object, uint32_t index, char* buffer,
                                        uint32_t size) {
-    return server_->Log("GetSocketName", object, "index=" + std::to_string(index),
-                        NamePart(ModelOf(object), &ModelData::sockets, index, buffer, size));
+    return server_->Log(
+        "GetSocketName", object, [&] { return "index=" + std::to_string(index); },
+        NamePart(ModelOf(object), &ModelData::sockets, index, buffer, size));
 }
 
 uint32_t TovelInterface::GetPieceCount(EngineHandle object, uint32_t* count) {
@@ -50,8 +51,9 @@ uint32_t TovelInterface::GetPieceCount(EngineHandle object, uint32_t* count) {
 
 uint32_t TovelInterface::GetPieceName(EngineHandle object, uint32_t index, char* buffer,
                                       uint32_t size) {
-    return server_->Log("GetPieceName", object, "index=" + std::to_string(index),
-                        NamePart(ModelOf(object), &ModelData::pieces, index, buffer, size));
+    return server_->Log(
+        "GetPieceName", object, [&] { return "index=" + std::to_string(index); },
+        NamePart(ModelOf(object), &ModelData::pieces, index, buffer, size));
 }
 
 void TovelInterface::ResetCollisionFilters() {
@@ -69,10 +71,13 @@ uint32_t TovelInterface::PushCollisionFilter(const CollisionFilter* filter) {
     } else {
         filters.pop_back();
     }
-    return server_->Log("PushCollisionFilter", 0,
-                        std::string(filter != nullptr ? "push" : "pop") +
-                            " depth=" + std::to_string(filters.size()),
-                        result);
+    return server_->Log(
+        "PushCollisionFilter", 0,
+        [&] {
+            return std::string(filter != nullptr ? "push" : "pop") +
+                   " depth=" + std::to_string(filters.size());
+        },
+        result);
 }
 
 }  // namespace platform::engine

@@ -423,4 +423,47 @@ TEST_F(LocationContactsTest, NearbyFootprintsMeetAsIfEveryPairWereTested) {
     EXPECT_EQ(things[5]->footprint.contacts.Count(), 8) << "the large one meets all but it";
 }
 
+// Footprints of many sizes (some spanning several cells, some too large for
+// any) meet, keep and lose exactly the partners that every pair tested against
+// every other would give, pass after pass, while all or some of them move
+// across cells in both directions.
+TEST_F(LocationContactsTest, MovingFootprintsKeepTheContactsOfEveryPairTested) {
+    const float radii[] = {0.0f, 10.0f, 90.0f, 130.0f, 300.0f, 700.0f, 5000.0f};
+    std::vector<std::unique_ptr<Thing>> things;
+    for (int i = 0; i < 40; ++i) {
+        things.push_back(std::make_unique<Thing>(("T" + std::to_string(i)).c_str(), 2, 1, 1));
+        things.back()->footprint.shape.radius = radii[i % 7];
+    }
+    // Places on a 1500-unit square around the origin, a different one each pass.
+    auto place = [](int i, int pass, float& x, float& z) {
+        x = static_cast<float>((i * 577 + pass * 911) % 1500) - 750.0f;
+        z = static_cast<float>((i * 389 + pass * 263) % 1500) - 750.0f;
+    };
+    for (int pass = 0; pass < 4; ++pass) {
+        for (int i = 0; i < static_cast<int>(things.size()); ++i) {
+            // In the middle passes only every other one moves.
+            if (pass > 0 && pass < 3 && i % 2 == pass % 2) continue;
+            float x = 0.0f, z = 0.0f;
+            place(i, pass, x, z);
+            if (pass == 0) {
+                Enter(*things[i], x, z);
+            } else {
+                Move(*things[i], x, z);
+            }
+        }
+        Pass();
+        for (size_t i = 0; i < things.size(); ++i) {
+            const PathFootprint& f = things[i]->footprint;
+            int expected = 0;
+            for (size_t j = 0; j < things.size(); ++j) {
+                if (i == j || !ShapesOverlap(f.shape, things[j]->footprint.shape)) continue;
+                ++expected;
+                EXPECT_GE(f.contacts.IndexOf(&things[j]->footprint), 0)
+                    << "pass " << pass << ": " << things[i]->name << " misses " << things[j]->name;
+            }
+            EXPECT_EQ(f.contacts.Count(), expected) << "pass " << pass << ": " << things[i]->name;
+        }
+    }
+}
+
 }  // namespace

@@ -182,6 +182,33 @@ TEST_F(ObjectServicesTest, AHandleUsedAfterItsObjectWentFailsLoudly) {
     EXPECT_FLOAT_EQ(Position(mover_).x, 15.0f);
 }
 
+TEST_F(ObjectServicesTest, WithTheCallLogOffCallsAnswerAlikeAndOnlyRemovedHandlesAreKept) {
+    server_.SetCallLogOn(false);
+    EXPECT_EQ(physics_.SetObjectDims(near_, EngineVector{-1, 1, 1}, 0), kEngineInvalidParams);
+    EXPECT_EQ(physics_.SetObjectDims(near_, EngineVector{2, 2, 2}, 0), kEngineOk);
+    EXPECT_FLOAT_EQ(server_.FindObject(near_)->dims.x, 2.0f);
+    EXPECT_EQ(engine_.GetModel().AddTracker(near_, 1), kEngineNotFound);  // not a model object
+    EXPECT_TRUE(server_.CallLog().empty());
+
+    // The use of a removed object's handle is kept, and still fails.
+    ASSERT_EQ(server_.RemoveObject(far_), kEngineOk);
+    EXPECT_NE(engine_.GetModel().AddTracker(far_, 1), kEngineOk);
+    EXPECT_NE(physics_.SetObjectDims(far_, EngineVector{1, 1, 1}, 0), kEngineOk);
+    ASSERT_EQ(server_.RemovedHandleUses().size(), 2u);
+    ASSERT_EQ(server_.CallLog().size(), 2u);
+    EXPECT_EQ(server_.CallLog()[0].name, "AddTracker");
+    EXPECT_EQ(server_.CallLog()[1].ToString(),
+              "SetObjectDims(" + std::to_string(far_) +
+                  ", dims=(1 1 1) flags=0) = 2 error: handle of a removed object");
+
+    // On again, every call is kept as before.
+    server_.ClearCallLog();
+    server_.SetCallLogOn(true);
+    physics_.SetStairHeight(12.0f);
+    ASSERT_EQ(server_.CallLog().size(), 1u);
+    EXPECT_EQ(server_.CallLog()[0].ToString(), "SetStairHeight(0, height=12.000000) = 0");
+}
+
 TEST_F(ObjectServicesTest, TheCallLogKeepsEveryServiceCallInOrder) {
     physics_.SetObjectDims(near_, EngineVector{-1, 1, 1}, 0);
     physics_.SetStairHeight(12.0f);
