@@ -333,9 +333,10 @@ public:
         uint32_t polygon = 0;
         EngineVector normal;
     };
-    // The object boxes are looked up in a grid of cells on x and z, so that a short
-    // sweep meets only the objects near it; the answer (and the order of the accept
-    // calls) is that of testing every object in handle order.
+    // The object boxes are looked up in a grid of cells on x and z, and the world boxes
+    // in a grid of their own, so that a short sweep meets only the boxes near it; the
+    // answer (and the order of the accept calls) is that of testing every object in
+    // handle order and then every world box in the order of their numbers.
     std::optional<SweepHit> Sweep(const EngineVector& from, const EngineVector& delta,
                                   const EngineVector& grow, EngineHandle skip,
                                   const std::function<bool(EngineHandle, uint16_t)>& accept);
