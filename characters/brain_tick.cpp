@@ -46,17 +46,24 @@ bool FireHook(DbCharacter& owner, Atom variable) {
     return true;
 }
 
+// Where the owner's line-of-sight rays start: its eye and its chest, taken
+// once for all its contacts, like its position.
+struct SightFrom {
+    Vec3 eye;
+    Vec3 chest;
+};
+
 // The line-of-sight test of a contact: up to `rays` rays (at most three), the
 // first free one ends it: the owner's eye, then its chest, to the middle of
 // the other's body, then its chest to the other's eyes. False when every
 // tested ray is blocked.
-bool InSight(CombatBrain& brain, CombatBrain& other, int32_t rays) {
+bool InSight(CombatBrain& brain, const SightFrom& from, CombatBrain& other, int32_t rays) {
     const Vec3 middle = other.PointAtHeight(0.5f * other.height);
     const int32_t count = rays < kMaxPerceptionRays ? rays : kMaxPerceptionRays;
     for (int32_t i = 0; i < count; ++i) {
-        const Vec3 from = i == 0 ? brain.EyePoint() : brain.ChestPoint();
+        const Vec3& start = i == 0 ? from.eye : from.chest;
         const Vec3 to = i == 2 ? other.PointAtHeight(other.eyeHeight) : middle;
-        if (!brain.IsRayBlocked(from, to)) return true;
+        if (!brain.IsRayBlocked(start, to)) return true;
     }
     return false;
 }
@@ -97,6 +104,8 @@ void Perceive(CombatBrain& brain, PlacedProxy& self) {
     const WorldProxyList contacts = self.GetContactProxies(0);
     const Senses senses = SensesOf(brain);
     const Vec3 own = self.position;
+    SightFrom sightFrom;
+    if (senses.rays) sightFrom = SightFrom{brain.EyePoint(), brain.ChestPoint()};
     for (WorldProxy* contact : contacts) {
         if (!contact || contact->KindName() != AtomOf<"character">()) continue;
         PlacedProxy* placed = FindVisualComponent(contact);
@@ -117,7 +126,7 @@ void Perceive(CombatBrain& brain, PlacedProxy& self) {
         uint8_t unnoticed = 0;
         const bool known = other == owner.Focus || other == owner.Enemy;
         if (!known) {
-            if (senses.rays && !InSight(brain, otherBrain, brain.rayChecks)) continue;
+            if (senses.rays && !InSight(brain, sightFrom, otherBrain, brain.rayChecks)) continue;
             unnoticed = senses.any ? 1 : 0;
             if (senses.fov && std::fabs(self.TurnAngleTo(at)) <= brain.fovLimit) {
                 unnoticed = 0;

@@ -367,12 +367,12 @@ void Server::CPrint(const char* text) {
 }
 
 bool Server::IntersectSegment(const SegmentQuery& query, SegmentHit* hit) {
-    segmentQueries_.push_back(query);
+    // Counted (SegmentQueries) but not written to the call log: the characters'
+    // line-of-sight tests cast thousands of segments a tick.
+    segmentQueries_.Add(query);
     // Queued hits come first, in order; then the boxes.
     if (!segmentHits_.empty()) {
         if (hit != nullptr) *hit = segmentHits_.front();
-        Log("IntersectSegment", 0,
-            "queued hit object=" + std::to_string(segmentHits_.front().object), kEngineOk);
         segmentHits_.pop_front();
         return true;
     }
@@ -382,10 +382,7 @@ bool Server::IntersectSegment(const SegmentQuery& query, SegmentHit* hit) {
         Sweep(query.from, delta, EngineVector{}, 0, [&query](EngineHandle object, uint16_t) {
             return query.filter == nullptr || query.filter(object, query.userData);
         });
-    if (!found) {
-        Log("IntersectSegment", 0, "no hit", kEngineOk);
-        return false;
-    }
+    if (!found) return false;
     if (hit != nullptr) {
         *hit = SegmentHit();
         hit->object = found->object;
@@ -397,10 +394,6 @@ bool Server::IntersectSegment(const SegmentQuery& query, SegmentHit* hit) {
                              found->normal.z * hit->point.z;
         hit->polygon = found->polygon;
     }
-    Log("IntersectSegment", 0,
-        "hit object=" + std::to_string(found->object) +
-            " polygon=" + std::to_string(found->polygon),
-        kEngineOk);
     return true;
 }
 

@@ -114,6 +114,25 @@ struct ServiceCall {
     std::string ToString() const;
 };
 
+// The segment queries a server has answered: how many, and the latest. Only these are
+// kept: the characters' line-of-sight tests ask thousands a tick, and a list of all of
+// them would grow for as long as the server runs.
+class SegmentQueryRecord {
+public:
+    void Add(const SegmentQuery& query) {
+        last_ = query;
+        ++count_;
+    }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    // The latest query (a default query before the first).
+    const SegmentQuery& back() const { return last_; }
+
+private:
+    SegmentQuery last_;
+    std::size_t count_ = 0;
+};
+
 // A static box of the world's geometry (moves stop at it, segments hit it). Its
 // polygon number is its index + 1.
 struct WorldBox {
@@ -259,7 +278,8 @@ public:
     const std::vector<CacheRequest>& CacheRequests() const { return cacheRequests_; }
     // CacheFile refuses this name from now on.
     void RefuseCache(const std::string& name) { refusedCache_.insert(name); }
-    const std::vector<SegmentQuery>& SegmentQueries() const { return segmentQueries_; }
+    // The segment queries so far (they are not written to the call log).
+    const SegmentQueryRecord& SegmentQueries() const { return segmentQueries_; }
     // The next IntersectSegment answers this hit; without queued hits it answers none.
     void QueueSegmentHit(const SegmentHit& hit) { segmentHits_.push_back(hit); }
     void SetGameInfoMode(int32_t mode) { gameInfo_.mode = mode; }
@@ -304,7 +324,7 @@ public:
 
     // The static world boxes; AddWorldBox answers the box's polygon number.
     uint32_t AddWorldBox(const EngineVector& min, const EngineVector& max, uint32_t surface = 0);
-    void ClearWorldBoxes() { worldBoxes_.clear(); }
+    void ClearWorldBoxes();
     const std::vector<WorldBox>& WorldBoxes() const { return worldBoxes_; }
 
     // The collision filter stack (TovelInterfaceBase) that moves consult.
@@ -327,9 +347,10 @@ public:
         uint32_t polygon = 0;
         EngineVector normal;
     };
-    // The object boxes are looked up in a grid of cells on x and z, so that a short
-    // sweep meets only the objects near it; the answer (and the order of the accept
-    // calls) is that of testing every object in handle order.
+    // The object boxes are looked up in a grid of cells on x and z, and the world boxes
+    // in a grid of their own, so that a short sweep meets only the boxes near it; the
+    // answer (and the order of the accept calls) is that of testing every object in
+    // handle order and then every world box in the order of their numbers.
     std::optional<SweepHit> Sweep(const EngineVector& from, const EngineVector& delta,
                                   const EngineVector& grow, EngineHandle skip,
                                   const std::function<bool(EngineHandle, uint16_t)>& accept);
@@ -404,7 +425,7 @@ private:
     std::vector<std::pair<EngineHandle, uint32_t>> skyObjects_;
     std::vector<CacheRequest> cacheRequests_;
     std::set<std::string> refusedCache_;
-    std::vector<SegmentQuery> segmentQueries_;
+    SegmentQueryRecord segmentQueries_;
     std::deque<SegmentHit> segmentHits_;
     EngineGameInfo gameInfo_;
 
@@ -413,11 +434,29 @@ private:
     std::vector<ServiceCall> removedHandleUses_;
     std::map<std::string, std::shared_ptr<const ModelData>> models_;
     std::vector<WorldBox> worldBoxes_;
-    // The object grid: the handles of the objects whose boxes reach into each cell
+    // The world boxes by the cells they reach into (their indices, filed as the
+    // object grid files objects), and those too wide for the grid.
+    std::unordered_map<uint64_t, std::vector<uint32_t>> worldGrid_;
+    std::vector<uint32_t> wideWorldBoxes_;
+    std::vector<uint32_t> sweepWorldNear_;
+    // The object grid: the objects whose boxes reach into each cell
     // (the key packs the cell's x and z), and the objects whose boxes span too many
     // cells, which every sweep tests.
-    std::unordered_map<uint64_t, std::vector<EngineHandle>> grid_;
+    std::unordered_map<uint64_t, std::vector<ServerObject*>> grid_;
     std::set<EngineHandle> wideObjects_;
+    // A box a sweep enters: where, through which face's axis, and whose box it is.
+    struct SweepEntry {
+        float t = 0.0f;
+        int axis = 0;
+        EngineHandle object = 0;
+        uint16_t type = 0;
+        uint32_t polygon = 0;
+    };
+    // The lists of the sweeps in progress (a filter may sweep again), kept for reuse;
+    // a deque, so that a nested sweep's list does not move an outer one's.
+    std::deque<std::vector<SweepEntry>> sweepEntered_;
+    std::size_t sweepDepth_ = 0;
+    std::vector<ServerObject*> sweepNear_;
     // The objects marked for removal that FlushRemovals has not destroyed yet, so that
     // the flush after every call into the module need not walk every object.
     std::vector<EngineHandle> pendingRemovals_;

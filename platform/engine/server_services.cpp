@@ -165,11 +165,6 @@ void Server::AdvanceAnimations(float seconds) {
 
 // ---- boxes ----
 
-uint32_t Server::AddWorldBox(const EngineVector& min, const EngineVector& max, uint32_t surface) {
-    worldBoxes_.push_back(WorldBox{min, max, surface});
-    return static_cast<uint32_t>(worldBoxes_.size());
-}
-
 namespace {
 
 // The object grid's cells: squares of this side on x and z.
@@ -198,6 +193,34 @@ bool HasDims(const EngineVector& d) {
 
 }  // namespace
 
+uint32_t Server::AddWorldBox(const EngineVector& min, const EngineVector& max, uint32_t surface) {
+    worldBoxes_.push_back(WorldBox{min, max, surface});
+    const uint32_t index = static_cast<uint32_t>(worldBoxes_.size() - 1);
+    // Filed in a grid of its own, as the objects are: a sweep meets only the world
+    // boxes near it.
+    int32_t x0 = 0;
+    int32_t x1 = 0;
+    int32_t z0 = 0;
+    int32_t z1 = 0;
+    if (!GridSpan(min.x, max.x, &x0, &x1) || !GridSpan(min.z, max.z, &z0, &z1) ||
+        (static_cast<int64_t>(x1) - x0 + 1) * (static_cast<int64_t>(z1) - z0 + 1) >
+            kGridMaxCellsPerBox) {
+        wideWorldBoxes_.push_back(index);
+    } else {
+        for (int32_t x = x0; x <= x1; ++x) {
+            for (int32_t z = z0; z <= z1; ++z)
+                worldGrid_[GridKey(x, z)].push_back(index);
+        }
+    }
+    return index + 1;
+}
+
+void Server::ClearWorldBoxes() {
+    worldBoxes_.clear();
+    worldGrid_.clear();
+    wideWorldBoxes_.clear();
+}
+
 void Server::FileInGrid(ServerObject& object) {
     UnfileFromGrid(object);
     const EngineVector& d = object.dims;
@@ -221,7 +244,7 @@ void Server::FileInGrid(ServerObject& object) {
     object.gridZ1 = z1;
     for (int32_t x = x0; x <= x1; ++x) {
         for (int32_t z = z0; z <= z1; ++z)
-            grid_[GridKey(x, z)].push_back(object.handle);
+            grid_[GridKey(x, z)].push_back(&object);
     }
 }
 
@@ -237,15 +260,15 @@ void Server::UnfileFromGrid(ServerObject& object) {
         for (int32_t z = object.gridZ0; z <= object.gridZ1; ++z) {
             auto cell = grid_.find(GridKey(x, z));
             if (cell == grid_.end()) continue;
-            std::vector<EngineHandle>& handles = cell->second;
-            for (std::size_t i = 0; i < handles.size(); ++i) {
-                if (handles[i] == object.handle) {
-                    handles[i] = handles.back();
-                    handles.pop_back();
+            std::vector<ServerObject*>& filed = cell->second;
+            for (std::size_t i = 0; i < filed.size(); ++i) {
+                if (filed[i] == &object) {
+                    filed[i] = filed.back();
+                    filed.pop_back();
                     break;
                 }
             }
-            if (handles.empty()) grid_.erase(cell);
+            if (filed.empty()) grid_.erase(cell);
         }
     }
 }
@@ -265,38 +288,35 @@ std::optional<Server::SweepHit> Server::SweepEveryObject(
 std::optional<Server::SweepHit> Server::SweepBoxes(
     const EngineVector& from, const EngineVector& delta, const EngineVector& grow,
     EngineHandle skip, const std::function<bool(EngineHandle, uint16_t)>& accept, bool useGrid) {
-    std::optional<SweepHit> best;
-    auto consider = [&](const EngineVector& min, const EngineVector& max, EngineHandle object,
-                        uint16_t type, uint32_t polygon) {
+    // The boxes the sweep enters are gathered first, with where it enters them: the
+    // filter is the module's code, which may create, move or remove objects (and sweep
+    // again) while it is asked. Each sweep in progress has its own list, kept from one
+    // sweep to the next so that a sweep allocates nothing.
+    if (sweepEntered_.size() <= sweepDepth_) sweepEntered_.emplace_back();
+    std::vector<SweepEntry>& entered = sweepEntered_[sweepDepth_];
+    entered.clear();
+    auto test = [&](const EngineVector& min, const EngineVector& max, EngineHandle object,
+                    uint16_t type, uint32_t polygon) {
         EngineVector lo{min.x - grow.x, min.y - grow.y, min.z - grow.z};
         EngineVector hi{max.x + grow.x, max.y + grow.y, max.z + grow.z};
-        std::optional<Entry> entry = EnterBox(from, delta, lo, hi);
-        if (!entry || (best && entry->t >= best->t)) return;
-        if (!accept(object, type)) return;
-        best = SweepHit{entry->t, object, polygon, Normal(entry->axis, delta)};
+        if (std::optional<Entry> entry = EnterBox(from, delta, lo, hi))
+            entered.push_back(SweepEntry{entry->t, entry->axis, object, type, polygon});
     };
-    // The boxes are gathered first: the filter is the module's code, which may create
-    // or remove objects while it is asked.
-    struct Box {
-        EngineVector min;
-        EngineVector max;
-        EngineHandle object = 0;
-        uint16_t type = 0;
-        uint32_t polygon = 0;
-    };
-    std::vector<Box> boxes;
-    auto gather = [&](EngineHandle handle, const ServerObject& entry) {
+    auto testObject = [&](const ServerObject& entry) {
         const EngineVector& d = entry.dims;
-        if (handle == skip || entry.removing || !HasDims(d)) return;
+        if (entry.handle == skip || entry.removing || !HasDims(d)) return;
         const EngineVector& p = entry.position;
-        boxes.push_back(Box{EngineVector{p.x - d.x, p.y - d.y, p.z - d.z},
-                            EngineVector{p.x + d.x, p.y + d.y, p.z + d.z}, handle, entry.objectType,
-                            0});
+        test(EngineVector{p.x - d.x, p.y - d.y, p.z - d.z},
+             EngineVector{p.x + d.x, p.y + d.y, p.z + d.z}, entry.handle, entry.objectType, 0);
     };
     // The cells the swept box reaches into, widened by a margin that covers the
     // rounding of the entry test: a box outside them cannot be entered. When they are
-    // more than the objects, testing every object is the cheaper way.
-    bool gathered = false;
+    // more than the objects (or the world boxes), testing every one is the cheaper way.
+    int64_t cells = -1;
+    int32_t cx0 = 0;
+    int32_t cx1 = 0;
+    int32_t cz0 = 0;
+    int32_t cz1 = 0;
     if (useGrid) {
         float reach = std::fmax(std::fmax(std::fabs(from.x), std::fabs(from.z)),
                                 std::fmax(std::fabs(delta.x), std::fabs(delta.z)));
@@ -305,43 +325,71 @@ std::optional<Server::SweepHit> Server::SweepBoxes(
         float x1 = std::fmax(from.x, from.x + delta.x) + grow.x + margin;
         float z0 = std::fmin(from.z, from.z + delta.z) - grow.z - margin;
         float z1 = std::fmax(from.z, from.z + delta.z) + grow.z + margin;
-        int32_t cx0 = 0;
-        int32_t cx1 = 0;
-        int32_t cz0 = 0;
-        int32_t cz1 = 0;
-        if (GridSpan(x0, x1, &cx0, &cx1) && GridSpan(z0, z1, &cz0, &cz1) &&
-            (static_cast<int64_t>(cx1) - cx0 + 1) * (static_cast<int64_t>(cz1) - cz0 + 1) <=
-                static_cast<int64_t>(objects_.size())) {
-            std::vector<EngineHandle> near(wideObjects_.begin(), wideObjects_.end());
-            for (int32_t x = cx0; x <= cx1; ++x) {
-                for (int32_t z = cz0; z <= cz1; ++z) {
-                    auto cell = grid_.find(GridKey(x, z));
-                    if (cell != grid_.end())
-                        near.insert(near.end(), cell->second.begin(), cell->second.end());
-                }
-            }
-            // In handle order, as the walk over every object meets them.
-            std::sort(near.begin(), near.end());
-            near.erase(std::unique(near.begin(), near.end()), near.end());
-            boxes.reserve(near.size() + worldBoxes_.size());
-            for (EngineHandle handle : near) {
-                auto it = objects_.find(handle);
-                if (it != objects_.end()) gather(handle, *it->second);
-            }
-            gathered = true;
+        if (GridSpan(x0, x1, &cx0, &cx1) && GridSpan(z0, z1, &cz0, &cz1)) {
+            cells = (static_cast<int64_t>(cx1) - cx0 + 1) * (static_cast<int64_t>(cz1) - cz0 + 1);
         }
     }
-    if (!gathered) {
-        boxes.reserve(objects_.size() + worldBoxes_.size());
+    if (cells >= 0 && cells <= static_cast<int64_t>(objects_.size())) {
+        // Only used before the filter is asked, so nested sweeps may share it.
+        std::vector<ServerObject*>& near = sweepNear_;
+        near.clear();
+        for (EngineHandle handle : wideObjects_) {
+            auto it = objects_.find(handle);
+            if (it != objects_.end()) near.push_back(it->second.get());
+        }
+        for (int32_t x = cx0; x <= cx1; ++x) {
+            for (int32_t z = cz0; z <= cz1; ++z) {
+                auto cell = grid_.find(GridKey(x, z));
+                if (cell != grid_.end())
+                    near.insert(near.end(), cell->second.begin(), cell->second.end());
+            }
+        }
+        // In handle order, as the walk over every object meets them.
+        std::sort(near.begin(), near.end(), [](const ServerObject* a, const ServerObject* b) {
+            return a->handle < b->handle;
+        });
+        near.erase(std::unique(near.begin(), near.end()), near.end());
+        for (const ServerObject* entry : near)
+            testObject(*entry);
+    } else {
         for (const auto& [handle, entry] : objects_)
-            gather(handle, *entry);
+            testObject(*entry);
     }
-    for (std::size_t i = 0; i < worldBoxes_.size(); ++i) {
-        boxes.push_back(
-            Box{worldBoxes_[i].min, worldBoxes_[i].max, 0, 0, static_cast<uint32_t>(i + 1)});
+    auto testWorldBox = [&](uint32_t index) {
+        test(worldBoxes_[index].min, worldBoxes_[index].max, 0, 0, index + 1);
+    };
+    if (cells >= 0 && cells <= static_cast<int64_t>(worldBoxes_.size())) {
+        // The world boxes in their own grid, the same way, in the order of their numbers.
+        std::vector<uint32_t>& near = sweepWorldNear_;
+        near.assign(wideWorldBoxes_.begin(), wideWorldBoxes_.end());
+        for (int32_t x = cx0; x <= cx1; ++x) {
+            for (int32_t z = cz0; z <= cz1; ++z) {
+                auto cell = worldGrid_.find(GridKey(x, z));
+                if (cell != worldGrid_.end())
+                    near.insert(near.end(), cell->second.begin(), cell->second.end());
+            }
+        }
+        std::sort(near.begin(), near.end());
+        near.erase(std::unique(near.begin(), near.end()), near.end());
+        for (uint32_t index : near)
+            testWorldBox(index);
+    } else {
+        for (std::size_t i = 0; i < worldBoxes_.size(); ++i)
+            testWorldBox(static_cast<uint32_t>(i));
     }
-    for (const Box& box : boxes)
-        consider(box.min, box.max, box.object, box.type, box.polygon);
+
+    // The filter is asked about each box entered nearer than the best so far, in order.
+    struct Nested {
+        std::size_t& depth;
+        explicit Nested(std::size_t& d) : depth(++d) {}
+        ~Nested() { --depth; }
+    } nested(sweepDepth_);
+    std::optional<SweepHit> best;
+    for (const SweepEntry& entry : entered) {
+        if (best && entry.t >= best->t) continue;
+        if (!accept(entry.object, entry.type)) continue;
+        best = SweepHit{entry.t, entry.object, entry.polygon, Normal(entry.axis, delta)};
+    }
     return best;
 }
 

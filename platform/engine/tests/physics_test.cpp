@@ -154,6 +154,32 @@ TEST_F(ObjectServicesTest, ASegmentHitsTheNearestBoxTheFilterAccepts) {
     EXPECT_FALSE(server_.IntersectSegment(query, &hit));
 }
 
+// Segments are counted with the latest kept, and none goes to the call log: the
+// characters' sight tests cast thousands a tick.
+TEST_F(ObjectServicesTest, SegmentsAreCountedButNotLogged) {
+    SegmentHit queued;
+    queued.object = far_;
+    server_.QueueSegmentHit(queued);
+    const struct {
+        EngineVector to;
+        bool hits;
+    } cases[] = {
+        {{50, 0, 0}, true},  // the queued hit
+        {{50, 0, 0}, true},  // the near box
+        {{0, 50, 0}, false},
+    };
+    std::size_t count = server_.SegmentQueries().size();
+    for (const auto& c : cases) {
+        SegmentQuery query;
+        query.to = c.to;
+        SegmentHit hit;
+        EXPECT_EQ(server_.IntersectSegment(query, &hit), c.hits);
+        ASSERT_EQ(server_.SegmentQueries().size(), ++count);
+        EXPECT_EQ(server_.SegmentQueries().back().to.y, c.to.y);
+    }
+    EXPECT_TRUE(server_.CallLog().empty());
+}
+
 TEST_F(ObjectServicesTest, AHandleUsedAfterItsObjectWentFailsLoudly) {
     ASSERT_EQ(server_.RemoveObject(near_), kEngineOk);
     ASSERT_EQ(server_.FindObject(near_), nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -159,6 +160,79 @@ TEST(SweepGridTest, AnswersAsTestingEveryObject) {
     EXPECT_GT(misses, 1000);
 }
 
+// The world boxes in their own grid: many boxes, small and wide, some on cell
+// borders, some twice at the same place (ties go to the lower number), some with a
+// minimum above the maximum; every sweep answers what testing every box answers and
+// asks the filter the same questions. Clearing the boxes leaves nothing to hit.
+TEST(SweepGridTest, WorldBoxesAnswerAsTestingEveryBox) {
+    SeedRandom(20261218);
+    Engine engine;
+    Server& server = engine.GetServer();
+    Physics& physics = engine.GetPhysics();
+    std::vector<EngineVector> taken;
+    for (int i = 0; i < 60; ++i) {
+        EngineVector at{Coordinate(taken, true), Between(-40, 40), Coordinate(taken, false)};
+        EngineHandle object = test::MakeObject(server, at);
+        ASSERT_NE(object, 0u);
+        physics.SetObjectDims(object, Dims(), 0);
+        taken.push_back(at);
+    }
+    for (int i = 0; i < 400; ++i) {
+        EngineVector min{Coordinate(taken, true), Between(-60, 20), Coordinate(taken, false)};
+        float side = OneIn(20) ? Between(2500, 6000) : Between(0, 300);
+        EngineVector max{min.x + side, min.y + Between(0, 80), min.z + Between(0, 300)};
+        if (OneIn(25)) std::swap(min.x, max.x);
+        server.AddWorldBox(min, max);
+        if (OneIn(10)) server.AddWorldBox(min, max);
+        taken.push_back(min);
+    }
+    // Refuses every third box it is asked about.
+    struct Counting {
+        std::vector<EngineHandle> objects;
+        bool operator()(EngineHandle object, uint16_t) {
+            objects.push_back(object);
+            return objects.size() % 3 != 0;
+        }
+    };
+    int hits = 0;
+    int misses = 0;
+    int worldHits = 0;
+    for (int query = 0; query < 3000; ++query) {
+        EngineVector from{Coordinate(taken, true), Between(-60, 60), Coordinate(taken, false)};
+        float length = OneIn(10) ? 6000.0f : 400.0f;
+        EngineVector delta{Between(-length, length), Between(-20, 20), Between(-length, length)};
+        if (OneIn(4)) delta.x = 0.0f;
+        if (OneIn(4)) delta.z = 0.0f;
+        EngineVector grow = OneIn(2) ? EngineVector{}
+                                     : EngineVector{Between(0, 40), Between(0, 40), Between(0, 40)};
+        Counting gridAsked;
+        Counting everyAsked;
+        Answer grid{server.Sweep(from, delta, grow, 0, std::ref(gridAsked)), {}};
+        Answer every{server.SweepEveryObject(from, delta, grow, 0, std::ref(everyAsked)), {}};
+        grid.asked = gridAsked.objects;
+        every.asked = everyAsked.objects;
+        ExpectSame(grid, every, query);
+        ++(every.hit ? hits : misses);
+        if (every.hit && every.hit->polygon != 0) ++worldHits;
+    }
+    EXPECT_GT(hits, worldHits);
+    EXPECT_GT(worldHits, 300);
+    EXPECT_GT(misses, 300);
+
+    server.ClearWorldBoxes();
+    auto all = [](EngineHandle, uint16_t) { return true; };
+    for (const EngineVector& at : taken) {
+        std::optional<Server::SweepHit> hit = server.Sweep(
+            EngineVector{at.x - 10, 0, at.z - 10}, EngineVector{20, 0, 20}, EngineVector{}, 0, all);
+        EXPECT_TRUE(!hit || hit->polygon == 0u);
+    }
+    EXPECT_EQ(server.AddWorldBox(EngineVector{0, 0, 0}, EngineVector{1, 1, 1}), 1u);
+    std::optional<Server::SweepHit> hit =
+        server.Sweep(EngineVector{-5, 0.5f, 0.5f}, EngineVector{10, 0, 0}, EngineVector{}, 0, all);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->polygon, 1u);
+}
+
 // A sweep that starts beside a box on a cell border meets it, and a box that moved
 // away is no longer met where it was.
 TEST(SweepGridTest, FollowsMovesAcrossCells) {
@@ -181,6 +255,65 @@ TEST(SweepGridTest, FollowsMovesAcrossCells) {
     physics.SetObjectDims(box, EngineVector{}, 0);
     EXPECT_FALSE(
         server.Sweep(EngineVector{4990, 0, 5000}, EngineVector{20, 0, 0}, EngineVector{}, 0, all));
+}
+
+// A filter is the module's code: while it is asked it may sweep again, and create,
+// move or remove objects. The sweep in progress answers from the boxes as they were
+// when it began, asks about them in handle order, and a nested sweep answers as if
+// it ran alone.
+TEST(SweepGridTest, AFilterMaySweepAgainAndChangeTheObjects) {
+    Engine engine;
+    Server& server = engine.GetServer();
+    Physics& physics = engine.GetPhysics();
+    // A row of boxes along x, each 10 wide, at 100, 200, ... 500; and one off the row.
+    std::vector<EngineHandle> row;
+    for (int i = 1; i <= 5; ++i) {
+        EngineHandle box = test::MakeObject(server, EngineVector{100.0f * i, 0, 0});
+        physics.SetObjectDims(box, EngineVector{5, 5, 5}, 0);
+        row.push_back(box);
+    }
+    EngineHandle aside = test::MakeObject(server, EngineVector{300, 0, 400});
+    physics.SetObjectDims(aside, EngineVector{5, 5, 5}, 0);
+    const EngineVector from{0, 0, 0};
+    const EngineVector along{600, 0, 0};
+
+    for (bool useGrid : {true, false}) {
+        SCOPED_TRACE(useGrid);
+        auto sweep = [&](const EngineVector& start, const EngineVector& delta, auto&& accept) {
+            return useGrid ? server.Sweep(start, delta, EngineVector{}, 0, accept)
+                           : server.SweepEveryObject(start, delta, EngineVector{}, 0, accept);
+        };
+        std::vector<EngineHandle> asked;
+        std::vector<EngineHandle> nestedHits;
+        // Refuses the first three boxes; for each it sweeps across to the box aside
+        // (which takes every box), then removes the box asked about and moves the
+        // last one out of the row.
+        auto accept = [&](EngineHandle object, uint16_t) {
+            asked.push_back(object);
+            std::optional<Server::SweepHit> nested =
+                sweep(EngineVector{300, 0, 300}, EngineVector{0, 0, 200},
+                      [](EngineHandle, uint16_t) { return true; });
+            nestedHits.push_back(nested ? nested->object : 0);
+            server.RemoveObject(object);
+            server.SetObjectPos(row.back(), EngineVector{5000, 0, 5000});
+            return asked.size() > 3;
+        };
+        std::optional<Server::SweepHit> hit = sweep(from, along, accept);
+        ASSERT_TRUE(hit.has_value());
+        EXPECT_EQ(hit->object, row[3]);
+        EXPECT_FLOAT_EQ(hit->t, 395.0f / 600.0f);
+        EXPECT_EQ(asked, (std::vector<EngineHandle>{row[0], row[1], row[2], row[3]}));
+        EXPECT_EQ(nestedHits, (std::vector<EngineHandle>(4, aside)));
+
+        // Put the row back for the other way of sweeping.
+        server.FlushRemovals();
+        row.clear();
+        for (int i = 1; i <= 5; ++i) {
+            EngineHandle box = test::MakeObject(server, EngineVector{100.0f * i, 0, 0});
+            physics.SetObjectDims(box, EngineVector{5, 5, 5}, 0);
+            row.push_back(box);
+        }
+    }
 }
 
 }  // namespace
