@@ -1,5 +1,7 @@
 #include "world/location_proxy.h"
 
+#include <unordered_map>
+
 #include "database/db_root.h"
 #include "database/db_world.h"
 #include "database/object_handle.h"
@@ -20,8 +22,13 @@ Atom Intern(const char* text) {
 
 LocationProxy* activeLocation = nullptr;
 uint64_t lastSerial = 0;
-// Every location proxy that exists, for the lookup by serial number.
-SharedArray<LocationProxy*, 16> liveLocations;
+// Every location proxy that exists, by its serial number. Made once and never
+// destroyed: proxies that outlive the module's statics still take themselves
+// out.
+std::unordered_map<uint64_t, LocationProxy*>& LiveLocations() {
+    static auto* live = new std::unordered_map<uint64_t, LocationProxy*>();
+    return *live;
+}
 
 // Visits a list from its last entry to the first, reading the list as it is at
 // every step: handlers that run inside a visit may take entries out or add
@@ -56,15 +63,14 @@ LocationProxy::LocationProxy(DbObject* record)
           &model_, Intern("Location"), record_ ? record_->Id() : Atom(), "Props",
           ObjectHandle::Format(record_ ? record_->Id() : Atom(), record_ ? record_->Number() : 0)),
       serial_(++lastSerial) {
-    *liveLocations.AppendOne() = this;
+    LiveLocations().emplace(serial_, this);
 }
 
 LocationProxy* LocationProxy::FindBySerial(uint64_t serial) {
     if (serial == 0) return nullptr;
-    for (LocationProxy* location : liveLocations) {
-        if (location->serial_ == serial) return location;
-    }
-    return nullptr;
+    const auto& live = LiveLocations();
+    const auto found = live.find(serial);
+    return found != live.end() ? found->second : nullptr;
 }
 
 LocationProxy* LocationProxy::Create(DbObject* record) {
@@ -82,8 +88,7 @@ LocationProxy::~LocationProxy() {
     if (activeLocation == this) activeLocation = nullptr;
     // The footprints are not touched: their objects may be gone already, and
     // the serial number they hold names no other location.
-    const int live = liveLocations.IndexOf(this);
-    if (live >= 0) liveLocations.RemoveRange(live, 1);
+    LiveLocations().erase(serial_);
     present_ = FootprintList();
     moved_ = FootprintList();
     RemoveMapNodes();
