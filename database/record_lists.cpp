@@ -68,7 +68,7 @@ RecordListIndexScope::~RecordListIndexScope() {
     IndexState& state = State();
     if (--state.depth <= 0) {
         state.depth = 0;
-        state.lists.clear();
+        if (!state.lists.empty()) state.lists.clear();
     }
 }
 

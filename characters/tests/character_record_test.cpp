@@ -114,6 +114,8 @@ TEST_F(RecordTest, AWaypointConditionMakesTheCharacterItsDependent) {
 // lists are long enough to keep a set of their members.
 TEST_F(RecordTest, ManyCharactersMadeTogetherAreListedOnceInTheirOrder) {
     constexpr int kGuards = 70;
+    DbObject* night = Record("CND_NIGHT");
+    const RecordArray dependentsBefore = night->Dependents();
     std::vector<DbCharacter*> guards;
     for (int i = 0; i < kGuards; ++i) {
         DbCharacter* guard = Instance<DbCharacter>("CHA_GUARD");
@@ -122,14 +124,13 @@ TEST_F(RecordTest, ManyCharactersMadeTogetherAreListedOnceInTheirOrder) {
         guard->WayptConditions = Atoms({"CND_NIGHT", "true"});
         guards.push_back(guard);
     }
-    DbObject* night = Record("CND_NIGHT");
     const RecordArray before = game_->ObjectsOnTime;
     {
         const RecordListIndexScope scope;
         for (DbCharacter* guard : guards)
             guard->OnCreated();
-        // One leaves the list in between (its conditions all "true" now) and
-        // comes back last.
+        // One is taken off the list in between: made again, it comes back
+        // last.
         game_->ObjectsOnTime.MakeUnique();
         game_->ObjectsOnTime.RemoveRange(game_->ObjectsOnTime.IndexOf(guards[10]), 1);
         for (auto it = guards.rbegin(); it != guards.rend(); ++it)
@@ -142,8 +143,10 @@ TEST_F(RecordTest, ManyCharactersMadeTogetherAreListedOnceInTheirOrder) {
     expected.push_back(guards[10]);
     EXPECT_EQ(std::vector<DbObject*>(game_->ObjectsOnTime.begin(), game_->ObjectsOnTime.end()),
               expected);
+    std::vector<DbObject*> dependents(dependentsBefore.begin(), dependentsBefore.end());
+    dependents.insert(dependents.end(), guards.begin(), guards.end());
     EXPECT_EQ(std::vector<DbObject*>(night->Dependents().begin(), night->Dependents().end()),
-              std::vector<DbObject*>(guards.begin(), guards.end()));
+              dependents);
 }
 
 TEST_F(RecordTest, AfterCreateRunsTheStatisticsAroundTheAbilityLists) {
