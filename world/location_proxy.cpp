@@ -22,13 +22,17 @@ Atom Intern(const char* text) {
 
 LocationProxy* activeLocation = nullptr;
 uint64_t lastSerial = 0;
-// Every location proxy that exists, by its serial number. Made once and never
-// destroyed: proxies that outlive the module's statics still take themselves
-// out.
-std::unordered_map<uint64_t, LocationProxy*>& LiveLocations() {
-    static auto* live = new std::unordered_map<uint64_t, LocationProxy*>();
-    return *live;
-}
+// Every location proxy that exists, by its serial number. A proxy that
+// outlives the table (the module's statics go first) has nothing to leave.
+bool liveTableGone = false;
+struct LiveLocationTable {
+    std::unordered_map<uint64_t, LocationProxy*> bySerial;
+    LiveLocationTable() = default;
+    LiveLocationTable(const LiveLocationTable&) = delete;
+    LiveLocationTable& operator=(const LiveLocationTable&) = delete;
+    ~LiveLocationTable() { liveTableGone = true; }
+};
+LiveLocationTable liveTable;
 
 // Visits a list from its last entry to the first, reading the list as it is at
 // every step: handlers that run inside a visit may take entries out or add
@@ -63,14 +67,13 @@ LocationProxy::LocationProxy(DbObject* record)
           &model_, Intern("Location"), record_ ? record_->Id() : Atom(), "Props",
           ObjectHandle::Format(record_ ? record_->Id() : Atom(), record_ ? record_->Number() : 0)),
       serial_(++lastSerial) {
-    LiveLocations().emplace(serial_, this);
+    if (!liveTableGone) liveTable.bySerial.emplace(serial_, this);
 }
 
 LocationProxy* LocationProxy::FindBySerial(uint64_t serial) {
-    if (serial == 0) return nullptr;
-    const auto& live = LiveLocations();
-    const auto found = live.find(serial);
-    return found != live.end() ? found->second : nullptr;
+    if (serial == 0 || liveTableGone) return nullptr;
+    const auto found = liveTable.bySerial.find(serial);
+    return found != liveTable.bySerial.end() ? found->second : nullptr;
 }
 
 LocationProxy* LocationProxy::Create(DbObject* record) {
@@ -88,7 +91,7 @@ LocationProxy::~LocationProxy() {
     if (activeLocation == this) activeLocation = nullptr;
     // The footprints are not touched: their objects may be gone already, and
     // the serial number they hold names no other location.
-    LiveLocations().erase(serial_);
+    if (!liveTableGone) liveTable.bySerial.erase(serial_);
     present_ = FootprintList();
     moved_ = FootprintList();
     RemoveMapNodes();
