@@ -20,7 +20,8 @@ public:
     Atom GetFamily() const override;  // "factory"
 
     // Operations added by the templates, in their order.
-    // A new record for the template to fill; null at the root.
+    // A new record for the template to fill, its number fields zeroed (as
+    // CreateObjectRecord gives it); null at the root.
     virtual DbObject* Create(int32_t a, int32_t b);
     // Fills a record that Create made; nothing at the root.
     virtual void Generate(DbObject* record, int32_t a, int32_t b);

@@ -7,6 +7,7 @@
 #include "database/archive.h"
 #include "database/db_registry.h"
 #include "database/db_root.h"
+#include "database/record_lists.h"
 #include "database/record_services.h"
 #include "database/routine_thread.h"
 #include "foundation/file_stream.h"
@@ -98,6 +99,7 @@ DbObject* DbCreateInstance(Atom id, int32_t a, int32_t b) {
 
 void DbRegenerateObject(DbObject* record, int32_t a, int32_t b) {
     if (!record) return;
+    const RecordListIndexScope lists;
     record->Reset();
     DbRegistry::RegenerateRecord(record, a, b);
     record->OnCreated();

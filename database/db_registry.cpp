@@ -14,6 +14,7 @@
 #include "database/generator_generate.h"
 #include "database/record_body.h"
 #include "database/record_factory.h"
+#include "database/record_lists.h"
 #include "database/record_services.h"
 #include "database/var_block.h"
 #include "foundation/log.h"
@@ -150,10 +151,14 @@ void Register(int32_t classIndex, DbObject* record, Atom id, int32_t number) {
 // definition at the class index; null when the definition makes nothing.
 DbObject* Make(int32_t classIndex, Atom id, int32_t number, int32_t a, int32_t b) {
     DbGenerator* definition = Tables().classes[classIndex].definition;
+    // Making a record makes the records it refers to in turn: the whole
+    // cascade adds to the same long lists.
+    const RecordListIndexScope lists;
     DbObject* record = definition->Create(a, b);
     if (!record) return nullptr;
     Register(classIndex, record, id, number);
-    record->ZeroNumberFields();
+    // Every definition makes its record through CreateObjectRecord, which
+    // gives it with its number fields zeroed already.
     // Generation may make further records (references), which grows the tables;
     // nothing here holds on to a table element across these calls.
     GenerateFromDefinition(*definition, record, a, b);

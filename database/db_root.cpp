@@ -6,6 +6,7 @@
 #include "database/archive.h"
 #include "database/db_routine_call.h"
 #include "database/db_schema.h"
+#include "database/record_lists.h"
 #include "database/routine_entry.h"
 
 namespace {
@@ -73,7 +74,11 @@ ScriptAnswerCells& GetScriptAnswerCells() {
 // ---------------------------------------------------------------------------
 // DbRoot
 
-DbRoot::~DbRoot() = default;
+// The record's lists go with it; a list set kept for them must not be taken
+// for the lists of a record made later in the same memory.
+DbRoot::~DbRoot() {
+    ForgetRecordListIndexes();
+}
 
 Atom DbRoot::GetKind() const {
     return Atom();

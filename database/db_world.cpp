@@ -1,6 +1,7 @@
 #include "database/db_world.h"
 
 #include "database/record_body.h"
+#include "database/record_lists.h"
 
 namespace {
 
@@ -389,10 +390,7 @@ void DbProp::OnCreated() {
     ReleaseProxy();
     if (ObjectPtr(Location).IsFamily(AtomOf<"location">())) {
         if (RecordArray* props = GetProperty(Location, AtomOf<"Props">()).AsReferences()) {
-            if (props->IndexOf(this) < 0) {
-                props->MakeUnique();
-                *props->AppendOne() = this;
-            }
+            AppendRecordOnce(*props, this);
         }
     }
     if (GetWorldRecordHooks().createPropProxy) {

@@ -1,5 +1,11 @@
 #include "database/generator_generate.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "database/db_generator.h"
 #include "database/db_ops.h"
 #include "database/object_handle.h"
@@ -55,13 +61,14 @@ void ApplyListPass(const DbRoot& generator, const char* countField, const AtomAr
             if (Array* list = field(names[i])) {
                 // A new block rather than emptying the old one in place: the
                 // old block may be shared with another record's list.
-                // Sized once for the values there are, then cut to those
-                // taken.
+                // Sized once for the values there are (the block and its
+                // storage in one allocation), then cut to those taken; an
+                // empty block when there are none.
                 Array fresh;
-                fresh.Resize(0);
                 const int64_t first = offset < 0 ? 0 : offset;
                 int64_t end = offset + count;
                 if (end > available) end = available;
+                if (end <= first) fresh.Resize(0);
                 if (end > first) {
                     fresh.ResetSize(static_cast<int>(end - first));
                     int taken = 0;
@@ -78,6 +85,45 @@ void ApplyListPass(const DbRoot& generator, const char* countField, const AtomAr
     }
 }
 
+// The fields of the record being generated, by name, read from the record
+// once: a template sets many of them, and looking each up by name would search
+// the class's field names again every time. Answers as GetProperty does: the
+// view of the first field of the name.
+class FieldsByName {
+public:
+    explicit FieldsByName(DbObject* record) : record_(record) {}
+
+    TypedValue Get(Atom name) {
+        if (!read_) Read();
+        const auto at = std::lower_bound(fields_.begin(), fields_.end(),
+                                         std::make_pair(name.Value(), INT32_MIN));
+        if (at == fields_.end() || at->first != name.Value()) return TypedValue();
+        return record_->GetField(at->second);
+    }
+
+    // The field of the name when it has that kind ({INVALID, null} otherwise).
+    TypedValue OfKind(Atom name, int32_t kind) {
+        const TypedValue field = Get(name);
+        return field.kind == kind ? field : TypedValue();
+    }
+
+private:
+    // {name, index} of every field, by name and then index: the first field
+    // of a name comes first.
+    void Read() {
+        const int32_t n = record_->GetFieldCount();
+        fields_.reserve(static_cast<size_t>(n > 0 ? n : 0));
+        for (int32_t i = 0; i < n; ++i)
+            fields_.emplace_back(record_->GetFieldName(i).Value(), i);
+        std::sort(fields_.begin(), fields_.end());
+        read_ = true;
+    }
+
+    DbObject* record_;
+    bool read_ = false;
+    std::vector<std::pair<int32_t, int32_t>> fields_;
+};
+
 template <typename T>
 bool Copy(const T& value, T& out) {
     out = value;
@@ -88,35 +134,48 @@ bool Copy(const T& value, T& out) {
 
 void ApplyGeneratorProperties(const DbGenericGenerator& generator, DbObject* record) {
     if (!record) return;
+    FieldsByName fields(record);
     // Shared copies of the template's lists: generation may make other records
     // (references), and the lists must stay as they are while they are read.
     ApplyPairs(generator.IntegerPropertyName, generator.IntegerPropertyValue,
-               [record](Atom name, int32_t value) { SetIntProperty(record, name, value); });
+               [&fields](Atom name, int32_t value) {
+                   if (int32_t* field = fields.OfKind(name, kTypeInteger).AsInteger()) {
+                       *field = value;
+                   }
+               });
     ApplyPairs(generator.FloatPropertyName, generator.FloatPropertyValue,
-               [record](Atom name, float value) { SetFloatProperty(record, name, value); });
+               [&fields](Atom name, float value) {
+                   if (float* field = fields.OfKind(name, kTypeFloat).AsFloat()) *field = value;
+               });
     ApplyPairs(generator.AtomPropertyName, generator.AtomPropertyValue,
-               [record](Atom name, Atom value) { SetAtomProperty(record, name, value); });
+               [&fields](Atom name, Atom value) {
+                   if (Atom* field = fields.OfKind(name, kTypeAtom).AsAtom()) *field = value;
+               });
     ApplyPairs(generator.ReferencePropertyName, generator.ReferencePropertyValue,
-               [record](Atom name, Atom id) {
-                   if (DbObject* target = Resolve(id)) SetReferenceProperty(record, name, target);
+               [&fields](Atom name, Atom id) {
+                   if (DbObject* target = Resolve(id)) {
+                       if (DbObject** field = fields.OfKind(name, kTypeReference).AsReference()) {
+                           *field = target;
+                       }
+                   }
                });
 
     ApplyListPass<AtomArray>(
         generator, "LAtomPropertyCount", generator.LAtomPropertyName, generator.LAtomPropertyCount,
-        generator.LAtomPropertyValues,
-        [record](Atom name) { return GetProperty(record, name).AsAtoms(); }, Copy<Atom>);
+        generator.LAtomPropertyValues, [&fields](Atom name) { return fields.Get(name).AsAtoms(); },
+        Copy<Atom>);
     ApplyListPass<FloatArray>(
         generator, "LFloatPropertyCount", generator.LFloatPropertyName,
         generator.LFloatPropertyCount, generator.LFloatPropertyValues,
-        [record](Atom name) { return GetProperty(record, name).AsFloats(); }, Copy<float>);
+        [&fields](Atom name) { return fields.Get(name).AsFloats(); }, Copy<float>);
     ApplyListPass<IntArray>(
         generator, "LIntegerPropertyCount", generator.LIntegerPropertyName,
         generator.LIntegerPropertyCount, generator.LIntegerPropertyValues,
-        [record](Atom name) { return GetProperty(record, name).AsIntegers(); }, Copy<int32_t>);
+        [&fields](Atom name) { return fields.Get(name).AsIntegers(); }, Copy<int32_t>);
     ApplyListPass<RecordArray>(
         generator, "LReferencePropertyCount", generator.LReferencePropertyName,
         generator.LReferencePropertyCount, generator.LReferencePropertyValues,
-        [record](Atom name) { return GetProperty(record, name).AsReferences(); },
+        [&fields](Atom name) { return fields.Get(name).AsReferences(); },
         [](Atom id, DbObject*& out) {
             out = Resolve(id);
             return out != nullptr;

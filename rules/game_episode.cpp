@@ -8,6 +8,7 @@
 #include "database/db_registry.h"
 #include "database/db_world.h"
 #include "database/record_body.h"
+#include "database/record_lists.h"
 #include "database/routine_scheduler.h"
 #include "database/storage.h"
 #include "foundation/log.h"
@@ -221,6 +222,9 @@ void GameEpisodes::ResetForEpisode(DbGame& game) {
 
 void GameEpisodes::LinkWorld(DbGame& game, DbObject* episode) {
     if (!episode) return;
+    // Every logic record and character of the world goes back on the game's
+    // notification lists and its conditions' dependents, one at a time.
+    const RecordListIndexScope lists;
     GameServices& services = GetGameServices();
     // 1. The episode's movie plays for the next entering player; no routine of
     //    the old world runs on.

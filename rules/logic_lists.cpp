@@ -1,6 +1,7 @@
 #include "rules/logic_lists.h"
 
 #include "database/db_logic.h"
+#include "database/record_lists.h"
 
 namespace {
 
@@ -50,9 +51,7 @@ bool NoRecordHolds(RecordArray records, DbCharacter* character) {
 }
 
 void AddRecordOnce(RecordArray& list, DbObject* record) {
-    if (!record || list.IndexOf(record) >= 0) return;
-    list.MakeUnique();
-    *list.AppendOne() = record;
+    AppendRecordOnce(list, record);
 }
 
 int32_t IndexOfRecordById(const RecordArray& records, Atom id) {

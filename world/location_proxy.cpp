@@ -1,5 +1,7 @@
 #include "world/location_proxy.h"
 
+#include <unordered_map>
+
 #include "database/db_root.h"
 #include "database/db_world.h"
 #include "database/object_handle.h"
@@ -20,8 +22,17 @@ Atom Intern(const char* text) {
 
 LocationProxy* activeLocation = nullptr;
 uint64_t lastSerial = 0;
-// Every location proxy that exists, for the lookup by serial number.
-SharedArray<LocationProxy*, 16> liveLocations;
+// Every location proxy that exists, by its serial number. A proxy that
+// outlives the table (the module's statics go first) has nothing to leave.
+bool liveTableGone = false;
+struct LiveLocationTable {
+    std::unordered_map<uint64_t, LocationProxy*> bySerial;
+    LiveLocationTable() = default;
+    LiveLocationTable(const LiveLocationTable&) = delete;
+    LiveLocationTable& operator=(const LiveLocationTable&) = delete;
+    ~LiveLocationTable() { liveTableGone = true; }
+};
+LiveLocationTable liveTable;
 
 // Visits a list from its last entry to the first, reading the list as it is at
 // every step: handlers that run inside a visit may take entries out or add
@@ -56,15 +67,13 @@ LocationProxy::LocationProxy(DbObject* record)
           &model_, Intern("Location"), record_ ? record_->Id() : Atom(), "Props",
           ObjectHandle::Format(record_ ? record_->Id() : Atom(), record_ ? record_->Number() : 0)),
       serial_(++lastSerial) {
-    *liveLocations.AppendOne() = this;
+    if (!liveTableGone) liveTable.bySerial.emplace(serial_, this);
 }
 
 LocationProxy* LocationProxy::FindBySerial(uint64_t serial) {
-    if (serial == 0) return nullptr;
-    for (LocationProxy* location : liveLocations) {
-        if (location->serial_ == serial) return location;
-    }
-    return nullptr;
+    if (serial == 0 || liveTableGone) return nullptr;
+    const auto found = liveTable.bySerial.find(serial);
+    return found != liveTable.bySerial.end() ? found->second : nullptr;
 }
 
 LocationProxy* LocationProxy::Create(DbObject* record) {
@@ -82,8 +91,7 @@ LocationProxy::~LocationProxy() {
     if (activeLocation == this) activeLocation = nullptr;
     // The footprints are not touched: their objects may be gone already, and
     // the serial number they hold names no other location.
-    const int live = liveLocations.IndexOf(this);
-    if (live >= 0) liveLocations.RemoveRange(live, 1);
+    if (!liveTableGone) liveTable.bySerial.erase(serial_);
     present_ = FootprintList();
     moved_ = FootprintList();
     RemoveMapNodes();

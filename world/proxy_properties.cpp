@@ -5,65 +5,57 @@
 #include "script/script_model_part.h"
 #include "world/placed_proxy.h"
 
-namespace {
-
-Atom Intern(const char* text) {
-    return AtomTable::Intern(text);
-}
-
-}  // namespace
-
 void BindCommonProperties(ScriptHost& host, WorldProxy* owner) {
-    host.SetVarAtom(Intern("BRANCH"), Atom());
+    host.SetVarAtom(AtomOf<"BRANCH">(), Atom());
     if (!owner) return;
-    host.SetVarAtom(Intern("VISUAL"),
+    host.SetVarAtom(AtomOf<"VISUAL">(),
                     AtomTable::InternString(owner->GetNodeAddress(Atom(), Atom(), 0)));
     if (PlacedProxy* placed = FindVisualComponent(owner)) {
         const struct {
-            const char* name;
+            Atom name;
             TypedValue view;
         } kBound[] = {
-            {"PosX", TypedValue::BindFloat(&placed->position.x)},
-            {"PosY", TypedValue::BindFloat(&placed->position.y)},
-            {"PosZ", TypedValue::BindFloat(&placed->position.z)},
-            {"OriX", TypedValue::BindFloat(&placed->orientation.x)},
-            {"OriY", TypedValue::BindFloat(&placed->orientation.y)},
-            {"OriZ", TypedValue::BindFloat(&placed->orientation.z)},
-            {"SpotGroup", TypedValue::BindAtom(&placed->SpotGroup)},
-            {"SpotName", TypedValue::BindAtom(&placed->SpotName)},
-            {"SpotIndex", TypedValue::BindInteger(&placed->SpotIndex)},
+            {AtomOf<"PosX">(), TypedValue::BindFloat(&placed->position.x)},
+            {AtomOf<"PosY">(), TypedValue::BindFloat(&placed->position.y)},
+            {AtomOf<"PosZ">(), TypedValue::BindFloat(&placed->position.z)},
+            {AtomOf<"OriX">(), TypedValue::BindFloat(&placed->orientation.x)},
+            {AtomOf<"OriY">(), TypedValue::BindFloat(&placed->orientation.y)},
+            {AtomOf<"OriZ">(), TypedValue::BindFloat(&placed->orientation.z)},
+            {AtomOf<"SpotGroup">(), TypedValue::BindAtom(&placed->SpotGroup)},
+            {AtomOf<"SpotName">(), TypedValue::BindAtom(&placed->SpotName)},
+            {AtomOf<"SpotIndex">(), TypedValue::BindInteger(&placed->SpotIndex)},
         };
         for (const auto& row : kBound)
-            host.BindVariable(Intern(row.name), row.view, false);
+            host.BindVariable(row.name, row.view, false);
         DbObject* record = owner->GetRecord();
         ObjectPtr ptr(record);
-        host.SetVarAtom(Intern("Name"), ptr.Id());
-        host.SetVarInteger(Intern("Replica"), ptr.Number());
-        host.SetVarAtom(Intern("Type"), ptr.Kind());
-        host.SetVarAtom(Intern("Interface"), ptr.Family());
-        host.BindVariable(Intern("Anchor"), TypedValue::BindAtom(&host.AnchorRef()), true);
+        host.SetVarAtom(AtomOf<"Name">(), ptr.Id());
+        host.SetVarInteger(AtomOf<"Replica">(), ptr.Number());
+        host.SetVarAtom(AtomOf<"Type">(), ptr.Kind());
+        host.SetVarAtom(AtomOf<"Interface">(), ptr.Family());
+        host.BindVariable(AtomOf<"Anchor">(), TypedValue::BindAtom(&host.AnchorRef()), true);
         // The model part's floor-following and collision settings.
         auto* model = static_cast<TLTOModel*>(owner->QueryComponent(AtomOf<"TLTOModel">()));
         if (model) {
             const struct {
-                const char* name;
+                Atom name;
                 TypedValue view;
             } kModel[] = {
-                {"fDropFac", TypedValue::BindFloat(&model->dropFac)},
-                {"fDropMin", TypedValue::BindFloat(&model->dropMin)},
-                {"fDropFloor", TypedValue::BindFloat(&model->dropFloor)},
-                {"fRiseFac", TypedValue::BindFloat(&model->riseFac)},
-                {"fRiseMin", TypedValue::BindFloat(&model->riseMin)},
-                {"fRiseFloor", TypedValue::BindFloat(&model->riseFloor)},
-                {"fFloor", TypedValue::BindFloat(&model->floor)},
-                {"fType", TypedValue::BindAtom(&model->placement)},
-                {"fColliding", TypedValue::BindInteger(&model->colliding)},
-                {"fSurfLimit", TypedValue::BindFloat(&model->surfLimit)},
-                {"fCollision", TypedValue::BindInteger(&model->headroomTest)},
+                {AtomOf<"fDropFac">(), TypedValue::BindFloat(&model->dropFac)},
+                {AtomOf<"fDropMin">(), TypedValue::BindFloat(&model->dropMin)},
+                {AtomOf<"fDropFloor">(), TypedValue::BindFloat(&model->dropFloor)},
+                {AtomOf<"fRiseFac">(), TypedValue::BindFloat(&model->riseFac)},
+                {AtomOf<"fRiseMin">(), TypedValue::BindFloat(&model->riseMin)},
+                {AtomOf<"fRiseFloor">(), TypedValue::BindFloat(&model->riseFloor)},
+                {AtomOf<"fFloor">(), TypedValue::BindFloat(&model->floor)},
+                {AtomOf<"fType">(), TypedValue::BindAtom(&model->placement)},
+                {AtomOf<"fColliding">(), TypedValue::BindInteger(&model->colliding)},
+                {AtomOf<"fSurfLimit">(), TypedValue::BindFloat(&model->surfLimit)},
+                {AtomOf<"fCollision">(), TypedValue::BindInteger(&model->headroomTest)},
             };
             for (const auto& row : kModel)
-                host.BindVariable(Intern(row.name), row.view, false);
+                host.BindVariable(row.name, row.view, false);
         }
     }
-    host.BindVariable(Intern("Skin"), TypedValue::BindAtom(&host.VariantRef()), true);
+    host.BindVariable(AtomOf<"Skin">(), TypedValue::BindAtom(&host.VariantRef()), true);
 }

@@ -6,6 +6,7 @@
 #include "characters/combat_brain.h"
 #include "characters/tests/character_fixture.h"
 #include "database/record_body.h"
+#include "database/record_lists.h"
 #include "rules/rules_constants.h"
 
 namespace {
@@ -105,6 +106,47 @@ TEST_F(RecordTest, AWaypointConditionMakesTheCharacterItsDependent) {
     EXPECT_EQ(night->Dependents().Count(), 1);
     EXPECT_EQ(night->Dependents().IndexOf(guard_), 0);
     EXPECT_EQ(game_->ObjectsOnTime.IndexOf(guard_), 0);
+}
+
+// A world of characters with waypoints made together (as linking a world
+// makes them, twice over): each is on the part-of-day list and among its
+// condition's dependents once, in the order it was first made, also once the
+// lists are long enough to keep a set of their members.
+TEST_F(RecordTest, ManyCharactersMadeTogetherAreListedOnceInTheirOrder) {
+    constexpr int kGuards = 70;
+    DbObject* night = Record("CND_NIGHT");
+    const RecordArray dependentsBefore = night->Dependents();
+    std::vector<DbCharacter*> guards;
+    for (int i = 0; i < kGuards; ++i) {
+        DbCharacter* guard = Instance<DbCharacter>("CHA_GUARD");
+        ASSERT_NE(guard, nullptr);
+        guard->WayptLocations = Atoms({"LOC_YARD", "LOC_ARENA"});
+        guard->WayptConditions = Atoms({"CND_NIGHT", "true"});
+        guards.push_back(guard);
+    }
+    const RecordArray before = game_->ObjectsOnTime;
+    {
+        const RecordListIndexScope scope;
+        for (DbCharacter* guard : guards)
+            guard->OnCreated();
+        // One is taken off the list in between: made again, it comes back
+        // last.
+        game_->ObjectsOnTime.MakeUnique();
+        game_->ObjectsOnTime.RemoveRange(game_->ObjectsOnTime.IndexOf(guards[10]), 1);
+        for (auto it = guards.rbegin(); it != guards.rend(); ++it)
+            (*it)->OnCreated();
+    }
+    std::vector<DbObject*> expected(before.begin(), before.end());
+    for (DbCharacter* guard : guards) {
+        if (guard != guards[10]) expected.push_back(guard);
+    }
+    expected.push_back(guards[10]);
+    EXPECT_EQ(std::vector<DbObject*>(game_->ObjectsOnTime.begin(), game_->ObjectsOnTime.end()),
+              expected);
+    std::vector<DbObject*> dependents(dependentsBefore.begin(), dependentsBefore.end());
+    dependents.insert(dependents.end(), guards.begin(), guards.end());
+    EXPECT_EQ(std::vector<DbObject*>(night->Dependents().begin(), night->Dependents().end()),
+              dependents);
 }
 
 TEST_F(RecordTest, AfterCreateRunsTheStatisticsAroundTheAbilityLists) {

@@ -14,6 +14,7 @@
 #include "database/db_generator.h"
 #include "database/db_ops.h"
 #include "database/db_registry.h"
+#include "database/db_schema.h"
 #include "database/db_world.h"
 #include "database/record_services.h"
 #include "database/tests/registry_support.h"
@@ -225,6 +226,59 @@ TEST_F(GenerateTest, AReplacedListLeavesArraysThatSharedItsBlockAlone) {
     EXPECT_EQ(Elements(g.LAtomPropertyValues), AtomsOf({"new"}));
     ApplyGeneratorProperties(g, nullptr);
     GenerateGeneric(g, nullptr, 0, 0);
+}
+
+// A record whose class names a field twice, with fields of every single kind
+// and a list, out of name order.
+class TwiceNamed : public DbObject {
+public:
+    DB_SCHEMA_DECLARE();
+    float zeta = 0.0f;
+    int32_t alpha = 0;
+    int32_t alphaAgain = 0;
+    Atom mood;
+    DbObject* link = nullptr;
+    AtomArray tags;
+    int32_t beta = 0;
+};
+
+const FieldRow TwiceNamed::kFields[] = {
+    DB_FIELD(TwiceNamed, Float, zeta, "Zeta", kStateField),
+    DB_FIELD(TwiceNamed, Integer, alpha, "Alpha", kStateField),
+    DB_FIELD(TwiceNamed, Integer, alphaAgain, "Alpha", kStateField),
+    DB_FIELD(TwiceNamed, Atom, mood, "Mood", kStateField),
+    DB_FIELD(TwiceNamed, Reference, link, "Link", kStateField),
+    DB_FIELD(TwiceNamed, Atoms, tags, "Tags", kStateField),
+    DB_FIELD(TwiceNamed, Integer, beta, "Beta", kStateField),
+};
+DB_SCHEMA_DEFINE(TwiceNamed, DbObject)
+
+// Each template property reaches the first field of its name when that field
+// has the property's kind, and nothing else.
+TEST_F(GenerateTest, PropertiesReachTheFirstFieldOfTheirNameAndKind) {
+    DbGenericGenerator g;
+    g.IntegerPropertyName = Atoms({"Alpha", "Zeta", "Beta", "Missing", "Alpha"});
+    g.IntegerPropertyValue = List<IntArray>({7, 8, 9, 10, 11});
+    g.FloatPropertyName = Atoms({"Zeta", "Beta"});
+    g.FloatPropertyValue = List<FloatArray>({2.5f, 3.5f});
+    g.AtomPropertyName = Atoms({"Mood", "Link"});
+    g.AtomPropertyValue = Atoms({"grim", "ITM_Sword"});
+    g.ReferencePropertyName = Atoms({"Link", "Mood"});
+    g.ReferencePropertyValue = Atoms({"ITM_Shield", "ITM_Sword"});
+    g.LAtomPropertyName = Atoms({"Tags", "Alpha"});
+    g.LAtomPropertyCount = List<IntArray>({2, 1});
+    g.LAtomPropertyValues = Atoms({"a", "b", "c"});
+    TwiceNamed record;
+    record.mood = A("calm");
+    ApplyGeneratorProperties(g, &record);
+    EXPECT_EQ(record.alpha, 11);  // the last pair for the name wins
+    EXPECT_EQ(record.alphaAgain, 0);
+    EXPECT_EQ(record.beta, 9);
+    EXPECT_FLOAT_EQ(record.zeta, 2.5f);
+    EXPECT_EQ(record.mood, A("grim"));
+    ASSERT_NE(record.link, nullptr);
+    EXPECT_EQ(record.link->Id(), A("ITM_Shield"));
+    EXPECT_EQ(Elements(record.tags), AtomsOf({"a", "b"}));
 }
 
 TEST_F(GenerateTest, CreateMakesTheKindNamedByType) {
