@@ -98,8 +98,8 @@ public:
         while (static_cast<int>(crowd_.size()) < n)
             AddOne();
         // Without rays the perception tests no line of sight: what is left is
-        // the module's own work (the stand-in engine answers a ray by testing
-        // every object of the world).
+        // the module's own work (the stand-in engine answers a ray from the
+        // boxes of the grid cells it crosses).
         for (DbCharacter* c : crowd_)
             GetCombatBrain(*c).rayChecks = rays ? 3 : 0;
         // Settle: the newcomers are shown, perceive and pick their foes.
