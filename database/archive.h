@@ -139,6 +139,8 @@ public:
     const AtomArray& Atoms() const;
     int32_t HeaderValue() const { return headerValue_; }
     const ArchiveHeaderBytes& HeaderBytes() const { return headerBytes_; }
+    // The number of body bytes written (writing) or held (reading).
+    int32_t BodySize() { return body_.Size(); }
     // The body as it stands (for tests and tools).
     const PageBuffer& BodyBytes() const { return body_.Bytes(); }
 

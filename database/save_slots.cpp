@@ -90,8 +90,23 @@ void BackupSlotFile(const SharedString& file) {
 
 }  // namespace
 
+namespace {
+
+// DbSaveAll into a writing archive. The body is sized for the last save's
+// body and a little more first: a save holds every record (megabytes), and a
+// body that grows as it is written is copied to new storage several times.
+bool SaveAllInto(Archive& archive) {
+    static int32_t lastBodySize = 0;
+    archive.ReserveBody(static_cast<int64_t>(lastBodySize) + lastBodySize / 16);
+    if (!DbSaveAll(archive)) return false;
+    lastBodySize = archive.BodySize();
+    return true;
+}
+
+}  // namespace
+
 bool SaveAllRecords(const char* path) {
-    return WriteArchiveFile(path, [](Archive& archive) { return DbSaveAll(archive); });
+    return WriteArchiveFile(path, SaveAllInto);
 }
 
 bool SaveRecordSet(const char* path, const RecordArray& records) {
@@ -198,7 +213,7 @@ bool SlotSnapshot::Take(const SlotArchiveFunction& writeVisual) {
     visual_ = std::make_unique<Archive>();
     records_->BeginWrite(nowhere);
     visual_->BeginWrite(nowhere);
-    if (DbSaveAll(*records_) && (!writeVisual || writeVisual(*visual_))) return true;
+    if (SaveAllInto(*records_) && (!writeVisual || writeVisual(*visual_))) return true;
     records_.reset();
     visual_.reset();
     return false;
