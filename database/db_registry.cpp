@@ -54,9 +54,11 @@ public:
         keys_.erase(keys_.begin() + (at - records_.begin()));
         records_.erase(at);
     }
-    void Release() {
-        std::vector<DbObject*>().swap(records_);
-        std::vector<uint64_t>().swap(keys_);
+    // Empties the bucket; its storage stays for the records made next (a reset
+    // is mostly followed by a world of records again).
+    void Clear() {
+        records_.clear();
+        keys_.clear();
     }
 
 private:
@@ -534,7 +536,7 @@ bool DbRegistry::Reset() {
     RegistryTables& t = Tables();
     if (auto clear = GetRegistryRoutineHooks().clear) clear();
     for (RecordBucket& bucket : t.keyBuckets)
-        bucket.Release();
+        bucket.Clear();
     // The table is emptied before the records are deleted, so that a
     // destructor that looks records up finds none of them. Detached records
     // are their caller's to delete.
