@@ -88,10 +88,6 @@ void BackupSlotFile(const SharedString& file) {
     if (!linked) BackupFile(from.c_str());
 }
 
-}  // namespace
-
-namespace {
-
 // DbSaveAll into a writing archive. The body is sized for the last save's
 // body and a little more first: a save holds every record (megabytes), and a
 // body that grows as it is written is copied to new storage several times.

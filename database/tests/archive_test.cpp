@@ -523,8 +523,10 @@ TEST(Archive, FileIsTheSameWhateverTheStreamsCallSizes) {
     }
     const Bytes file = StreamBytes(blocks);
     EXPECT_EQ(file, StreamBytes(calls));
-    // One call per value there (two per atom of the table, and more).
-    EXPECT_GT(calls.writes, 20);
+    // One call per value there: the header's three words, a length and a text
+    // for each of the six atoms with a text and a length for each of the three
+    // without, the body's size and the body.
+    EXPECT_EQ(calls.writes, 3 + 6 * 2 + 3 + 2);
 
     // The table as stored: the sample's atoms, then the odd ones in order.
     std::vector<std::string> table;

@@ -256,10 +256,11 @@ TEST_F(RegistryTest, AFewRecordsLeavingTakeOutExactlyTheirNumbers) {
         for (int32_t number = 0; number < 30; ++number) {
             if (std::find(c.barrels.begin(), c.barrels.end(), number) != c.barrels.end()) {
                 EXPECT_EQ(DbRegistry::Find(A("PRP_Barrel"), number, false), nullptr) << number;
-                continue;
+            } else {
+                leftNumbers.push_back(number);
+                leftTable.push_back(barrels[static_cast<size_t>(number)]);
             }
-            leftNumbers.push_back(number);
-            leftTable.push_back(barrels[static_cast<size_t>(number)]);
+            // The bucket was made after barrel 20.
             if (number == 20 && !c.bucketToo) leftTable.push_back(bucket);
         }
         const IntArray& numbers = DbRegistry::ClassList()[0].numbers;

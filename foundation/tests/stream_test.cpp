@@ -126,7 +126,7 @@ TEST(MemoryStream, WordsAndGapsReadAsStreamWritesWouldLeaveThem) {
     MemoryStream direct;
     MemoryStream through;
     for (int32_t i = 0; i < 3 * 8096; ++i) {
-        const int32_t word = i * 0x01010101 - 7;
+        const auto word = static_cast<int32_t>(static_cast<uint32_t>(i) * 0x01010101u - 7u);
         ASSERT_TRUE(direct.WriteInt32LE(word));
         ASSERT_TRUE(StreamWriteInt32(through, word));
         if (i == 5000) {
