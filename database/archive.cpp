@@ -57,6 +57,7 @@ void Archive::Bind(Stream& stream, uint8_t writeMode) {
     atoms_.Release();
     written_.clear();
     atomIndex_.clear();
+    otherAtoms_.clear();
     body_.AssignBytes(PageBuffer());
 }
 
@@ -269,6 +270,7 @@ bool Archive::WriteItemBytes(const uint8_t* bytes, int32_t count) {
 bool Archive::FinishWrite() {
     if (!writeMode_) return true;
     if (!stream_) return false;
+    if (!stream_->CallSizesMatter()) return FinishWriteInBlocks();
     Stream& out = *stream_;
     const int32_t headerCount = headerBytes_.Count();
     if (!StreamWriteInt32(out, headerCount)) return false;
@@ -284,14 +286,59 @@ bool Archive::FinishWrite() {
     return WriteItemBytes(body_.Data(), bodySize);
 }
 
-bool Archive::ReadInt32(int32_t& out) {
-    if (writeMode_) return true;
-    return body_.ReadInt32LE(out);
+bool Archive::ReadWritten() {
+    if (writeMode_) {
+        int64_t tableBytes = 0;
+        for (const Atom atom : written_) {
+            const size_t length = std::strlen(atom.Text());
+            if (length > static_cast<size_t>(kMaxAtomTextLength)) return false;
+            tableBytes += 4 + static_cast<int64_t>(length);
+        }
+        const int32_t known = AtomTable::Count();
+        atoms_.Release();
+        if (!written_.empty()) {
+            atoms_.ResetSize(static_cast<int>(written_.size()));
+            for (size_t i = 0; i < written_.size(); ++i) {
+                const Atom atom = written_[i];
+                atoms_[static_cast<int>(i)] =
+                    atom.IsValid() && atom.Value() < known ? atom : Atom();
+            }
+        }
+        written_.clear();
+        atomIndex_.clear();
+        otherAtoms_.clear();
+        writeMode_ = 0;
+        // Where the body would start in the file.
+        bodyFileOffset_ = 4 + static_cast<int64_t>(headerBytes_.Count()) + 4 + 4 + tableBytes + 4;
+    }
+    readLimit_ = body_.Size();
+    return body_.Seek(0);
 }
 
-bool Archive::WriteInt32(int32_t value) {
-    if (!writeMode_) return true;
-    return StreamWriteInt32(body_, value);
+// FinishWrite on a stream whose call sizes do not matter: the same bytes in
+// three writes (everything before the body, gathered in memory, then the body
+// from where it lies) instead of two for every atom of the table.
+bool Archive::FinishWriteInBlocks() {
+    MemoryStream front;
+    const int32_t headerCount = headerBytes_.Count();
+    int64_t frontBytes = 4 + static_cast<int64_t>(headerCount) + 4 + 4 + 4;
+    for (const Atom atom : written_)
+        frontBytes += 4 + static_cast<int64_t>(std::strlen(atom.Text()));
+    front.ReserveAhead(frontBytes);
+    front.WriteInt32LE(headerCount);
+    if (headerCount > 0 && !front.Write(headerBytes_.Data(), headerCount)) return false;
+    front.WriteInt32LE(headerValue_);
+    front.WriteInt32LE(static_cast<int32_t>(written_.size()));
+    for (const Atom atom : written_) {
+        const char* text = atom.Text();
+        const size_t length = std::strlen(text);
+        if (length > static_cast<size_t>(kMaxAtomTextLength)) return false;
+        front.WriteInt32LE(static_cast<int32_t>(length));
+        if (length > 0 && !front.Write(text, static_cast<int32_t>(length))) return false;
+    }
+    const int32_t bodySize = body_.Size();
+    if (!front.WriteInt32LE(bodySize)) return false;
+    return stream_->Write(front.Data(), front.Size()) && WriteItemBytes(body_.Data(), bodySize);
 }
 
 bool Archive::ReadInt32s(int32_t* out, int32_t count) {
@@ -347,18 +394,27 @@ bool Archive::ReadAtom(Atom& out) {
     return true;
 }
 
-bool Archive::WriteAtom(Atom atom) {
-    if (!writeMode_) return true;
-    auto found = atomIndex_.find(atom.Value());
-    int32_t index = 0;
-    if (found != atomIndex_.end()) {
-        index = found->second;
+int32_t Archive::EnterAtom(Atom atom) {
+    const int32_t value = atom.Value();
+    int32_t* index = nullptr;
+    // Slot a + 1 of the index belongs to atom a, slot 0 to the none atom.
+    const size_t slot = static_cast<size_t>(static_cast<int64_t>(value) + 1);
+    if (value >= Atom::kNone && slot < atomIndex_.size()) {
+        index = &atomIndex_[slot];
+    } else if (value >= Atom::kNone && value < AtomTable::Count()) {
+        // Grown to cover every atom interned so far, so that it grows rarely.
+        atomIndex_.resize(static_cast<size_t>(AtomTable::Count()) + 1, -1);
+        index = &atomIndex_[slot];
     } else {
-        index = static_cast<int32_t>(written_.size());
-        written_.push_back(atom);
-        atomIndex_.emplace(atom.Value(), index);
+        // A value the atom table never gave (nothing the game writes): kept
+        // apart, so that the index never grows beyond the table.
+        index = &otherAtoms_.try_emplace(value, -1).first->second;
     }
-    return StreamWriteInt32(body_, index);
+    if (*index < 0) {
+        *index = static_cast<int32_t>(written_.size());
+        written_.push_back(atom);
+    }
+    return *index;
 }
 
 bool Archive::ReadString(SharedString& out) {
@@ -394,10 +450,10 @@ bool Archive::WriteString(const SharedString& value) {
 bool Archive::WriteString(const char* text) {
     if (!writeMode_) return true;
     const size_t length = text ? std::strlen(text) : 0;
-    if (length == 0) return StreamWriteInt32(body_, 0);
+    if (length == 0) return body_.WriteInt32LE(0);
     if (length >= static_cast<size_t>(INT32_MAX)) return false;
     const int32_t n = static_cast<int32_t>(length) + 1;
-    return StreamWriteInt32(body_, n) && body_.Write(text, n);
+    return body_.WriteInt32LE(n) && body_.Write(text, n);
 }
 
 bool Archive::BeginRecord(ArchiveRecord& header) {
@@ -438,7 +494,7 @@ bool Archive::EndRecord(ArchiveRecord& header) {
     if (writeMode_) {
         const int32_t end = body_.Tell();
         if (header.endOffset < 0 || header.endOffset > end - kRecordHeaderSize) return false;
-        return body_.Seek(header.endOffset) && WriteInt32(end) && body_.Seek(end);
+        return body_.PatchInt32LE(header.endOffset, end);
     }
     if (header.endOffset < 0 || header.endOffset > size || header.savedLimit < 0 ||
         header.savedLimit > size) {

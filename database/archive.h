@@ -70,10 +70,20 @@ public:
     // without a stream or at the first failed write. Reading: true at once.
     bool FinishWrite();
 
+    // Switches to reading the body from its start, as OpenRead would read the
+    // file that FinishWrite writes, without writing or reading that file: a
+    // writing archive's atom table becomes the table of the atoms it entered
+    // (each as interning its text again gives it: a value the atom table never
+    // gave reads as the none atom), the header stays. A reading archive goes
+    // back to the start of its body. False, nothing changed, when the file
+    // could not be written (an atom text longer than 1024 characters).
+    bool ReadWritten();
+
     bool IsWriting() const { return writeMode_ != 0; }
 
-    bool ReadInt32(int32_t& out);
-    bool WriteInt32(int32_t value);
+    // (Inline: the records' fields are read and written a word at a time.)
+    bool ReadInt32(int32_t& out) { return writeMode_ || body_.ReadInt32LE(out); }
+    bool WriteInt32(int32_t value) { return !writeMode_ || body_.WriteInt32LE(value); }
     // `count` int32 values in one step (as that many ReadInt32 calls would read
     // them); false, nothing read, when fewer bytes remain.
     bool ReadInt32s(int32_t* out, int32_t count);
@@ -93,7 +103,13 @@ public:
     bool ReadAtom(Atom& out);
     // Enters the atom in the table (first equal entry, or appended) and writes
     // its index.
-    bool WriteAtom(Atom atom);
+    bool WriteAtom(Atom atom) {
+        if (!writeMode_) return true;
+        // Most atoms are in the table already: their index is one look-up.
+        const size_t slot = static_cast<size_t>(static_cast<int64_t>(atom.Value()) + 1);
+        const int32_t index = slot < atomIndex_.size() ? atomIndex_[slot] : -1;
+        return body_.WriteInt32LE(index >= 0 ? index : EnterAtom(atom));
+    }
     // int32 n then n bytes. The target becomes a string of the n bytes, with a
     // NUL added when they do not end with one (n = 0 gives the empty handle);
     // n beyond the bytes left fails and leaves the target unchanged.
@@ -123,6 +139,8 @@ public:
     const AtomArray& Atoms() const;
     int32_t HeaderValue() const { return headerValue_; }
     const ArchiveHeaderBytes& HeaderBytes() const { return headerBytes_; }
+    // The number of body bytes written (writing) or held (reading).
+    int32_t BodySize() { return body_.Size(); }
     // The body as it stands (for tests and tools).
     const PageBuffer& BodyBytes() const { return body_.Bytes(); }
 
@@ -134,6 +152,9 @@ private:
     bool ReadTableAndBody(int32_t atomCount, int32_t left, int64_t offset);
     bool ReadFileAtom(Atom& out);
     bool WriteFileAtom(Atom atom);
+    bool FinishWriteInBlocks();
+    // Writing: the atom's index in the table, entering it when new.
+    int32_t EnterAtom(Atom atom);
     bool WriteItemBytes(const uint8_t* bytes, int32_t count);
 
     Stream* stream_ = nullptr;
@@ -148,9 +169,11 @@ private:
     int32_t headerValue_ = 0;
     ArchiveHeaderBytes headerBytes_;
     int64_t bodyFileOffset_ = 0;
-    // Writing: the table index of each atom entered so far, so that entering an
-    // atom does not scan the whole table.
-    std::unordered_map<int32_t, int32_t> atomIndex_;
+    // Writing: the table index of each atom entered so far (-1: not yet), at
+    // the atom's value + 1, so that entering an atom is one look-up; values the
+    // atom table never gave are kept apart in `otherAtoms_`.
+    std::vector<int32_t> atomIndex_;
+    std::unordered_map<int32_t, int32_t> otherAtoms_;
 };
 
 // An int32 count and that many atoms. Reading checks the count against the

@@ -24,8 +24,48 @@ namespace {
 using IndexBucket = SharedArray<int32_t, 16>;
 // The live records of one key bucket. It holds the records themselves, not
 // their places in the record table, so that removing a record leaves every
-// other bucket as it is.
-using RecordBucket = SharedArray<DbObject*, 16>;
+// other bucket as it is. Beside each record it keeps its key (id and number,
+// as registered), so that a look-up compares keys lying together instead of
+// reading every record of the bucket (a bucket holds some thirty records in a
+// world of 30,000, each one a cache miss away).
+class RecordBucket {
+public:
+    static uint64_t Key(Atom id, int32_t number) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(id.Value())) << 32) |
+               static_cast<uint32_t>(number);
+    }
+    // The first record registered as (id, number); null when none.
+    DbObject* Find(Atom id, int32_t number) const {
+        const uint64_t key = Key(id, number);
+        for (size_t i = 0; i < keys_.size(); ++i) {
+            if (keys_[i] != key) continue;
+            DbObject* record = records_[i];
+            if (record && record->Id() == id && record->Number() == number) return record;
+        }
+        return nullptr;
+    }
+    void Add(DbObject* record) {
+        records_.push_back(record);
+        keys_.push_back(Key(record->Id(), record->Number()));
+    }
+    // Takes the first occurrence of the record out; the others keep their order.
+    void Remove(const DbObject* record) {
+        const auto at = std::find(records_.begin(), records_.end(), record);
+        if (at == records_.end()) return;
+        keys_.erase(keys_.begin() + (at - records_.begin()));
+        records_.erase(at);
+    }
+    // Empties the bucket; its storage stays for the records made next (a reset
+    // is mostly followed by a world of records again).
+    void Clear() {
+        records_.clear();
+        keys_.clear();
+    }
+
+private:
+    std::vector<DbObject*> records_;
+    std::vector<uint64_t> keys_;
+};
 // Every live record in the order made. A std::vector, since records join one
 // at a time and a granule array would copy the whole table at every granule.
 using RecordTable = std::vector<DbObject*>;
@@ -65,17 +105,42 @@ struct RegistryTables {
     PrefixIndex prefixes;
     IndexBucket idBuckets[DbRegistry::kBucketCount];
     RecordTable records;
+    // Detached records that are still in `records`, waiting to be taken out
+    // together: a slot load detaches a few records after each record it makes,
+    // and taking each out at once would shift (and search) the whole table
+    // every time. They leave before anything reads the table (CompactTable)
+    // and before they are deleted (DeleteDetached).
+    std::unordered_set<const DbObject*> leavingTable;
     RecordBucket keyBuckets[DbRegistry::kBucketCount];
     int32_t templateSize = 0;
     int32_t templateObjects = 0;
 
     ~RegistryTables() {
+        CompactTable();
         for (DbObject* record : records)
             delete record;
         for (int i = 0; i < classes.Count(); ++i)
             delete classes[i].definition;
         for (DbGenerator* definition : reading)
             delete definition;
+    }
+
+    // Takes the records waiting in `leavingTable` out of the table; the others
+    // keep their order.
+    void CompactTable() {
+        if (leavingTable.empty()) return;
+        constexpr size_t kFewRecords = 16;
+        if (leavingTable.size() <= kFewRecords) {
+            // Most often the newest records: each searched for from the end.
+            for (const DbObject* record : leavingTable) {
+                const auto at = std::find(records.rbegin(), records.rend(), record);
+                if (at != records.rend()) records.erase(std::next(at).base());
+            }
+        } else {
+            std::erase_if(records,
+                          [this](DbObject* record) { return leavingTable.count(record) != 0; });
+        }
+        leavingTable.clear();
     }
 
     // Appends the definitions read so far to the class list.
@@ -128,12 +193,7 @@ int32_t FindClass(Atom id) {
 
 // The live record (id, number); null when none.
 DbObject* FindLiveRecord(Atom id, int32_t number) {
-    const RecordBucket& bucket = Tables().keyBuckets[KeyBucket(id, number)];
-    for (int i = 0; i < bucket.Count(); ++i) {
-        DbObject* record = bucket[i];
-        if (record && record->Id() == id && record->Number() == number) return record;
-    }
-    return nullptr;
+    return Tables().keyBuckets[KeyBucket(id, number)].Find(id, number);
 }
 
 // Gives a record that the definition at class index `classIndex` just made its
@@ -143,8 +203,12 @@ void Register(int32_t classIndex, DbObject* record, Atom id, int32_t number) {
     record->SetId(id);
     record->SetNumber(number);
     *t.classes[classIndex].numbers.AppendOne() = number;
+    // A record waiting to leave the table is never deleted before it has (see
+    // DeleteDetached), so a new record cannot have its address; should one
+    // have it all the same, the table is put right first.
+    if (!t.leavingTable.empty() && t.leavingTable.count(record) != 0) t.CompactTable();
     t.records.push_back(record);
-    *t.keyBuckets[KeyBucket(id, number)].AppendOne() = record;
+    t.keyBuckets[KeyBucket(id, number)].Add(record);
 }
 
 // Makes, registers and fills a new live record (id, number) from the
@@ -314,8 +378,8 @@ void DbRegistry::RegenerateRecord(DbObject* record, int32_t a, int32_t b) {
 void DbRegistry::Remove(Atom id, int32_t number) {
     RegistryTables& t = Tables();
     if (DbObject* record = FindLiveRecord(id, number)) {
-        RecordBucket& own = t.keyBuckets[KeyBucket(id, number)];
-        own.RemoveRange(own.IndexOf(record), 1);
+        t.CompactTable();
+        t.keyBuckets[KeyBucket(id, number)].Remove(record);
         // Out of the table at once, so that the buckets and the table agree
         // again before the routine threads or the record's destructor run.
         // Records made last tend to go first: searched from the end.
@@ -343,52 +407,72 @@ RecordArray DbRegistry::DetachRecords(const RecordArray& records) {
     RegistryTables& t = Tables();
     std::unordered_set<const DbObject*> going;
     std::vector<DbObject*> found;
-    // The numbers leaving each definition's list, with how many times each:
-    // every list is compacted once below, not searched and shifted once per
-    // record (a batch may hold thousands of instances of one definition).
-    std::unordered_map<int32_t, std::unordered_map<int32_t, int32_t>> leaving;
     for (DbObject* listed : records) {
         if (!listed) continue;
         DbObject* record = FindLiveRecord(listed->Id(), listed->Number());
         if (record != listed || !going.insert(record).second) continue;
         found.push_back(record);
-        RecordBucket& own = t.keyBuckets[KeyBucket(record->Id(), record->Number())];
-        own.RemoveRange(own.IndexOf(record), 1);
-        const int32_t classIndex = FindClass(record->Id());
-        if (classIndex >= 0) ++leaving[classIndex][record->Number()];
+        t.keyBuckets[KeyBucket(record->Id(), record->Number())].Remove(record);
     }
-    // The first occurrences of the leaving numbers go, as Remove takes them;
-    // the rest keep their order.
-    for (auto& [classIndex, counts] : leaving) {
-        IntArray& numbers = t.classes[classIndex].numbers;
-        int kept = 0;
-        for (int i = 0; i < numbers.Count(); ++i) {
-            const auto at = counts.find(numbers[i]);
-            if (at != counts.end() && at->second > 0) {
-                --at->second;
-                continue;
+    if (found.size() <= kFewRecords) {
+        // A few records, most often the newest ones (what a template's
+        // generation just made, which a slot load's reset destroys again):
+        // each number is searched for from the end of its definition's list,
+        // where the numbers made last are. A definition's list holds each
+        // number once (one per registered record), so this is the occurrence
+        // Remove takes. Searching from the front instead would cost the whole
+        // list every time: a load of thousands of instances of one definition
+        // would be quadratic.
+        for (DbObject* record : found) {
+            const int32_t classIndex = FindClass(record->Id());
+            if (classIndex >= 0) {
+                IntArray& numbers = t.classes[classIndex].numbers;
+                for (int i = numbers.Count() - 1; i >= 0; --i) {
+                    if (numbers[i] != record->Number()) continue;
+                    numbers.RemoveRange(i, 1);
+                    break;
+                }
             }
-            numbers[kept++] = numbers[i];
+            // Out of the table with the next records that leave, before the
+            // table is read or they are deleted.
+            t.leavingTable.insert(record);
         }
-        numbers.Resize(kept);
+    } else {
+        // The numbers leaving each definition's list, with how many times
+        // each: every list is compacted once, not searched and shifted once
+        // per record (a batch may hold thousands of instances of one
+        // definition). The first occurrences of the leaving numbers go, as
+        // Remove takes them; the rest keep their order.
+        std::unordered_map<int32_t, std::unordered_map<int32_t, int32_t>> leaving;
+        for (DbObject* record : found) {
+            const int32_t classIndex = FindClass(record->Id());
+            if (classIndex >= 0) ++leaving[classIndex][record->Number()];
+        }
+        for (auto& [classIndex, counts] : leaving) {
+            IntArray& numbers = t.classes[classIndex].numbers;
+            int kept = 0;
+            for (int i = 0; i < numbers.Count(); ++i) {
+                const auto at = counts.find(numbers[i]);
+                if (at != counts.end() && at->second > 0) {
+                    --at->second;
+                    continue;
+                }
+                numbers[kept++] = numbers[i];
+            }
+            numbers.Resize(kept);
+        }
+        t.CompactTable();
+        std::erase_if(t.records, [&going](DbObject* record) { return going.count(record) != 0; });
     }
     RecordArray detached(static_cast<int>(found.size()));
     for (size_t i = 0; i < found.size(); ++i)
         detached[static_cast<int>(i)] = found[i];
-    if (found.size() <= kFewRecords) {
-        // A few records, most often the newest ones (what a template's
-        // generation just made): each searched for from the end.
-        for (DbObject* record : found) {
-            const auto at = std::find(t.records.rbegin(), t.records.rend(), record);
-            if (at != t.records.rend()) t.records.erase(std::next(at).base());
-        }
-    } else {
-        std::erase_if(t.records, [&going](DbObject* record) { return going.count(record) != 0; });
-    }
     return detached;
 }
 
 void DbRegistry::DeleteDetached(const RecordArray& detached) {
+    // None of them may stay in the table once deleted.
+    Tables().CompactTable();
     const RegistryRoutineHooks& hooks = GetRegistryRoutineHooks();
     for (DbObject* record : detached) {
         if (!record) continue;
@@ -399,11 +483,15 @@ void DbRegistry::DeleteDetached(const RecordArray& detached) {
 }
 
 int32_t DbRegistry::RecordCount() {
-    return static_cast<int32_t>(Tables().records.size());
+    RegistryTables& t = Tables();
+    t.CompactTable();
+    return static_cast<int32_t>(t.records.size());
 }
 
 DbObject* DbRegistry::RecordAt(int32_t index) {
-    const RecordTable& records = Tables().records;
+    RegistryTables& t = Tables();
+    t.CompactTable();
+    const RecordTable& records = t.records;
     if (index < 0 || static_cast<size_t>(index) >= records.size()) return nullptr;
     return records[index];
 }
@@ -453,9 +541,11 @@ bool DbRegistry::Reset() {
     RegistryTables& t = Tables();
     if (auto clear = GetRegistryRoutineHooks().clear) clear();
     for (RecordBucket& bucket : t.keyBuckets)
-        bucket.Release();
+        bucket.Clear();
     // The table is emptied before the records are deleted, so that a
-    // destructor that looks records up finds none of them.
+    // destructor that looks records up finds none of them. Detached records
+    // are their caller's to delete.
+    t.CompactTable();
     RecordTable records = std::move(t.records);
     t.records.clear();
     DbClearDestroyQueue();

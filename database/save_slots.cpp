@@ -39,15 +39,18 @@ bool WriteArchiveFile(const char* path, const std::function<bool(Archive&)>& wri
     });
 }
 
-// LoadSavedRecords on a stream.
+// LoadSavedRecords on an archive open for reading.
+bool LoadSavedRecordsFrom(Archive& archive) {
+    if (!DbLoadObjects(archive)) return false;
+    if (DbGame* game = CurrentGame()) game->OnCreated();
+    return true;
+}
+
 bool LoadSavedRecordsFrom(Stream& stream) {
     Archive archive;
     // The whole file is read and its structure checked before the live
     // records are replaced.
-    if (!archive.OpenRead(stream)) return false;
-    if (!DbLoadObjects(archive)) return false;
-    if (DbGame* game = CurrentGame()) game->OnCreated();
-    return true;
+    return archive.OpenRead(stream) && LoadSavedRecordsFrom(archive);
 }
 
 // The world objects' part of a slot from the stream, after its records.
@@ -62,10 +65,44 @@ bool PathExists(const std::string& path) {
     return std::filesystem::exists(path, error) || error;
 }
 
+// Keeps a slot file's current content under its ".bkp" name (a missing file
+// is skipped). A slot's files are never written in place: every save writes a
+// new file under a temporary name and renames it over the old one. So the
+// current file can stay as it is under the second name, a hard link, instead
+// of a copy of its bytes (a save holds every record: megabytes). Where the
+// file system refuses the link, the file is copied.
+void BackupSlotFile(const SharedString& file) {
+    const std::string from = platform::win::ResolvePathCase(file.CStr());
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(from, error)) return;
+    const std::string backup = platform::win::ResolvePathCase((from + ".bkp").c_str());
+    // Linked under a temporary name first: a link never replaces a file.
+    const std::string linking = backup + ".tmp";
+    std::filesystem::remove(linking, error);
+    std::filesystem::create_hard_link(from, linking, error);
+    const bool linked = !error && std::rename(linking.c_str(), backup.c_str()) == 0;
+    // Renaming a second name of the file over the backup's changes nothing
+    // when the backup already is that file (a save that failed after its
+    // backup): the temporary name may still be there.
+    std::filesystem::remove(linking, error);
+    if (!linked) BackupFile(from.c_str());
+}
+
+// DbSaveAll into a writing archive. The body is sized for the last save's
+// body and a little more first: a save holds every record (megabytes), and a
+// body that grows as it is written is copied to new storage several times.
+bool SaveAllInto(Archive& archive) {
+    static int32_t lastBodySize = 0;
+    archive.ReserveBody(static_cast<int64_t>(lastBodySize) + lastBodySize / 16);
+    if (!DbSaveAll(archive)) return false;
+    lastBodySize = archive.BodySize();
+    return true;
+}
+
 }  // namespace
 
 bool SaveAllRecords(const char* path) {
-    return WriteArchiveFile(path, [](Archive& archive) { return DbSaveAll(archive); });
+    return WriteArchiveFile(path, SaveAllInto);
 }
 
 bool SaveRecordSet(const char* path, const RecordArray& records) {
@@ -104,8 +141,8 @@ bool SlotFilesExist(const SharedString& folder, SlotCopy copy) {
 bool SaveSlotFiles(const SharedString& folder, const SlotArchiveFunction& writeVisual) {
     const SharedString records = SlotFilePath(folder, kSlotRecordsFileName);
     const SharedString visual = SlotFilePath(folder, kSlotVisualFileName);
-    BackupFile(visual.CStr());
-    BackupFile(records.CStr());
+    BackupSlotFile(visual);
+    BackupSlotFile(records);
     const bool recordsSaved = SaveAllRecords(records.CStr());
     const bool visualSaved = WriteArchiveFile(visual.CStr(), writeVisual);
     return recordsSaved && visualSaved;
@@ -164,12 +201,15 @@ bool RestoreSlotBackup(const SharedString& folder) {
 }
 
 bool SlotSnapshot::Take(const SlotArchiveFunction& writeVisual) {
-    records_ = std::make_unique<MemoryStream>();
-    visual_ = std::make_unique<MemoryStream>();
-    if (WriteArchive(*records_, [](Archive& archive) { return DbSaveAll(archive); }) &&
-        WriteArchive(*visual_, writeVisual)) {
-        return true;
-    }
+    // The archives stay in memory as written: restoring reads them back as the
+    // files would be read, without the bytes of the files being made (a copy
+    // of every record's body) or their atom tables interned again.
+    static Stream nowhere;
+    records_ = std::make_unique<Archive>();
+    visual_ = std::make_unique<Archive>();
+    records_->BeginWrite(nowhere);
+    visual_->BeginWrite(nowhere);
+    if (SaveAllInto(*records_) && (!writeVisual || writeVisual(*visual_))) return true;
     records_.reset();
     visual_.reset();
     return false;
@@ -177,7 +217,7 @@ bool SlotSnapshot::Take(const SlotArchiveFunction& writeVisual) {
 
 SlotLoad SlotSnapshot::Restore(const SlotArchiveFunction& readVisual) {
     if (!records_ || !visual_) return SlotLoad::kMissing;
-    if (!records_->Seek(0) || !LoadSavedRecordsFrom(*records_)) return SlotLoad::kDamaged;
-    if (!visual_->Seek(0) || !LoadVisualFrom(*visual_, readVisual)) return SlotLoad::kDamaged;
+    if (!records_->ReadWritten() || !LoadSavedRecordsFrom(*records_)) return SlotLoad::kDamaged;
+    if (!visual_->ReadWritten() || (readVisual && !readVisual(*visual_))) return SlotLoad::kDamaged;
     return SlotLoad::kLoaded;
 }

@@ -16,11 +16,10 @@
 #include <functional>
 #include <memory>
 
+#include "database/archive.h"
 #include "database/typed_value.h"
 #include "foundation/memory_stream.h"
 #include "foundation/shared_string.h"
-
-class Archive;
 
 inline constexpr char kSlotRecordsFileName[] = "save.hxs";
 inline constexpr char kSlotVisualFileName[] = "visual.hxs";
@@ -103,6 +102,7 @@ public:
     SlotLoad Restore(const SlotArchiveFunction& readVisual);
 
 private:
-    std::unique_ptr<MemoryStream> records_;
-    std::unique_ptr<MemoryStream> visual_;
+    // The two archives as written, read back by Restore.
+    std::unique_ptr<Archive> records_;
+    std::unique_ptr<Archive> visual_;
 };

@@ -3,7 +3,10 @@
 // bytes. A write past the storage doubles the page count (or takes what the
 // write needs, when that is more), so building a body by many small writes
 // copies each byte a bounded number of times; the first storage of an empty
-// stream is exactly the size of the first write.
+// stream is exactly the size of the first write. Storage beyond the bytes
+// written is not zeroed when it is allocated: every byte is written before it
+// is read (a gap left by seeking past the end is zeroed when it is written
+// over).
 
 #include <bit>
 #include <cstdint>
@@ -57,6 +60,28 @@ public:
         position_ += static_cast<int32_t>(bytes);
         return true;
     }
+    // Writes a little-endian int32 at the position, as StreamWriteInt32 does,
+    // without a call through the Stream interface: archives write their bodies
+    // word by word. False only when the stream would pass 2 GiB.
+    bool WriteInt32LE(int32_t value) {
+        if (position_ <= size_ && static_cast<int64_t>(position_) + 4 <= buffer_.Count()) {
+            StoreInt32LE(buffer_.Data() + position_, value);
+            position_ += 4;
+            if (position_ > size_) size_ = position_;
+            return true;
+        }
+        uint8_t bytes[4];
+        StoreInt32LE(bytes, value);
+        return Write(bytes, 4);
+    }
+    // Overwrites the little-endian int32 at `offset` with `value`, leaving the
+    // position where it is; false (nothing changed) unless the four bytes lie
+    // inside the bytes written so far.
+    bool PatchInt32LE(int32_t offset, int32_t value) {
+        if (offset < 0 || static_cast<int64_t>(offset) + 4 > size_) return false;
+        StoreInt32LE(buffer_.Data() + offset, value);
+        return true;
+    }
     // Reads one byte at the position; false (nothing changed) at the end.
     bool ReadOneByte(uint8_t& value) {
         if (position_ >= size_) return false;
@@ -95,6 +120,18 @@ public:
 private:
     // Makes room for `end` bytes: storage of whole pages, at least doubled.
     void Reserve(int32_t end);
+
+    static void StoreInt32LE(uint8_t* p, int32_t value) {
+        const auto word = static_cast<uint32_t>(value);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(p, &word, 4);
+        } else {
+            p[0] = static_cast<uint8_t>(word);
+            p[1] = static_cast<uint8_t>(word >> 8);
+            p[2] = static_cast<uint8_t>(word >> 16);
+            p[3] = static_cast<uint8_t>(word >> 24);
+        }
+    }
 
     // The storage: its count is the room for bytes, at least size_; the bytes
     // beyond size_ are spare. Bytes() trims it, hence mutable.

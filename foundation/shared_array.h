@@ -239,28 +239,14 @@ public:
     void ResetSizeForOverwrite(int n) { Reset(n, !std::is_trivial_v<T>); }
 
     // Sets the count, keeping the first elements (see the file comment).
-    void Resize(int n) {
-        // Nothing to keep: an exact allocation, as ResetSize makes.
-        if (!block_ || n <= 0 || block_->count == 0) {
-            ResetSize(n);
-            return;
-        }
-        const int64_t need = GranulesFor(n);
-        if (need != block_->granules || n > block_->capacity) {
-            // A granule reallocation: whole granules, the kept elements moved
-            // over (the old storage is freed at once, so a move leaves the same
-            // state as the element assignment the Part names, without a
-            // reference-count change per handle), every other slot defaulted.
-            const int64_t slots = need * G;
-            const int keep = n < block_->count ? n : block_->count;
-            T* fresh = AllocateMoving(slots, block_->data, keep);
-            FreeStorage(block_);
-            block_->data = fresh;
-            block_->capacity = static_cast<int32_t>(slots);
-            block_->granules = static_cast<int32_t>(need);
-        }
-        block_->count = n;
-    }
+    void Resize(int n) { ResizeKeeping(n, true); }
+
+    // Resize for a caller that writes every new element before it reads it (a
+    // byte buffer that grows as it is written): for trivial element types the
+    // slots of a fresh storage are not value-initialised beyond the kept
+    // elements, so growing a large buffer does not zero what is about to be
+    // overwritten. Other element types are value-initialised as usual.
+    void ResizeForOverwrite(int n) { ResizeKeeping(n, !std::is_trivial_v<T>); }
 
     // Resize(count + n); the first new slot (at the old count).
     T* AppendSlots(int n) {
@@ -405,6 +391,30 @@ private:
         shared_array_detail::FreeBlock(b, bytes);
     }
 
+    // Resize: `initialise` false leaves the new trivial slots as allocated.
+    void ResizeKeeping(int n, bool initialise) {
+        // Nothing to keep: an exact allocation, as ResetSize makes.
+        if (!block_ || n <= 0 || block_->count == 0) {
+            Reset(n, initialise);
+            return;
+        }
+        const int64_t need = GranulesFor(n);
+        if (need != block_->granules || n > block_->capacity) {
+            // A granule reallocation: whole granules, the kept elements moved
+            // over (the old storage is freed at once, so a move leaves the same
+            // state as assigning each element would, without a reference-count
+            // change per handle), every other slot defaulted.
+            const int64_t slots = need * G;
+            const int keep = n < block_->count ? n : block_->count;
+            T* fresh = AllocateMoving(slots, block_->data, keep, initialise);
+            FreeStorage(block_);
+            block_->data = fresh;
+            block_->capacity = static_cast<int32_t>(slots);
+            block_->granules = static_cast<int32_t>(need);
+        }
+        block_->count = n;
+    }
+
     // ResetSize: `initialise` false leaves trivial slots as allocated.
     void Reset(int n, bool initialise) {
         if (!block_) {
@@ -454,12 +464,15 @@ private:
     }
 
     // Storage of `slots` slots whose first `keep` slots take the elements moved
-    // out of `from` and whose other slots are value-initialised.
-    static T* AllocateMoving(int64_t slots, T* from, int keep) {
+    // out of `from` and whose other slots are value-initialised (left as
+    // allocated when `initialise` is false).
+    static T* AllocateMoving(int64_t slots, T* from, int keep, bool initialise = true) {
         std::allocator<T> alloc;
         T* p = alloc.allocate(static_cast<size_t>(slots));
         std::uninitialized_move_n(from, keep, p);
-        std::uninitialized_value_construct_n(p + keep, static_cast<size_t>(slots - keep));
+        if (initialise) {
+            std::uninitialized_value_construct_n(p + keep, static_cast<size_t>(slots - keep));
+        }
         return p;
     }
 

@@ -489,6 +489,120 @@ TEST(Archive, LargeReadsOfTheAtomTableReadWhatSingleReadsRead) {
     }
 }
 
+// A stream that stores what it is given but says that its call sizes matter,
+// so that an archive writes the file to it one value at a time (as it writes
+// a base file through the scrambler).
+struct CallByCallStream : MemoryStream {
+    bool CallSizesMatter() override { return true; }
+    bool Write(const void* bytes, int32_t size) override {
+        ++writes;
+        return MemoryStream::Write(bytes, size);
+    }
+    int writes = 0;
+};
+
+// The sample's records, then atoms that are not the table's own texts: the
+// none atom, values the atom table never gave (each its own entry, stored as
+// an empty text), and atoms met again after them.
+void WriteSampleWithOddAtoms(Archive& archive) {
+    WriteSample(archive);
+    for (const int32_t value : {-7, -1, -7, 1 << 30, -1})
+        archive.WriteAtom(Atom(value));
+    archive.WriteAtom(AtomTable::Intern("value"));
+    archive.WriteAtom(AtomTable::Intern("odd atoms' neighbour"));
+}
+
+TEST(Archive, FileIsTheSameWhateverTheStreamsCallSizes) {
+    MemoryStream blocks;
+    CallByCallStream calls;
+    for (Stream* stream : {static_cast<Stream*>(&blocks), static_cast<Stream*>(&calls)}) {
+        Archive archive;
+        archive.BeginWrite(*stream);
+        WriteSampleWithOddAtoms(archive);
+        ASSERT_TRUE(archive.FinishWrite());
+    }
+    const Bytes file = StreamBytes(blocks);
+    EXPECT_EQ(file, StreamBytes(calls));
+    // One call per value there: the header's three words, a length and a text
+    // for each of the six atoms with a text and a length for each of the three
+    // without, the body's size and the body.
+    EXPECT_EQ(calls.writes, 3 + 6 * 2 + 3 + 2);
+
+    // The table as stored: the sample's atoms, then the odd ones in order.
+    std::vector<std::string> table;
+    size_t at = 8;
+    const int32_t count = Int32At(file, at);
+    at += 4;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t length = Int32At(file, at);
+        table.emplace_back(reinterpret_cast<const char*>(file.data() + at + 4),
+                           static_cast<size_t>(length));
+        at += 4 + static_cast<size_t>(length);
+    }
+    EXPECT_EQ(table, (std::vector<std::string>{"outer", "first", "second", "value", "after", "", "",
+                                               "", "odd atoms' neighbour"}));
+    // The body ends with the odd atoms' indices.
+    const size_t end = file.size();
+    const std::vector<int32_t> indices = {5, 6, 5, 7, 6, 3, 8};
+    for (size_t i = 0; i < indices.size(); ++i)
+        EXPECT_EQ(Int32At(file, end - 4 * (indices.size() - i)), indices[i]) << i;
+}
+
+// Everything a reader gets from the archive, value by value, as text.
+std::string ReadTranscript(Archive& archive) {
+    std::string out;
+    ArchiveRecord outer;
+    while (archive.BeginRecord(outer)) {
+        out += "[" + std::string(outer.id.Text()) + " " + std::to_string(outer.number) + " @" +
+               std::to_string(archive.FileOffset()) + "]";
+        ArchiveRecord inner;
+        while (archive.BeginRecord(inner)) {
+            out += "(" + std::string(inner.id.Text()) + " " + std::to_string(inner.extra) + ")";
+            int32_t value = 0;
+            while (archive.BytesLeft() >= 4 && archive.ReadInt32(value))
+                out += " " + std::to_string(value);
+            archive.EndRecord(inner);
+        }
+        archive.EndRecord(outer);
+    }
+    Atom atom;
+    while (archive.BytesLeft() >= 4 && archive.ReadAtom(atom))
+        out += " <" + std::to_string(atom.Value()) + ":" + atom.Text() + ">";
+    return out;
+}
+
+TEST(Archive, AWrittenArchiveReadsBackAsItsFileWould) {
+    MemoryStream file;
+    Archive written;
+    written.BeginWrite(file);
+    WriteSampleWithOddAtoms(written);
+    ASSERT_TRUE(written.FinishWrite());
+
+    file.Seek(0);
+    Archive fromFile;
+    ASSERT_TRUE(fromFile.OpenRead(file));
+    const std::string expected = ReadTranscript(fromFile);
+    // The odd values read as the none atom, as from the file.
+    EXPECT_NE(expected.find("<-1:> <-1:> <-1:> <-1:> <-1:>"), std::string::npos) << expected;
+
+    ASSERT_TRUE(written.ReadWritten());
+    EXPECT_FALSE(written.IsWriting());
+    EXPECT_EQ(ReadTranscript(written), expected);
+    EXPECT_EQ(written.Atoms().Count(), fromFile.Atoms().Count());
+    // Again from the start.
+    ASSERT_TRUE(written.ReadWritten());
+    EXPECT_EQ(ReadTranscript(written), expected);
+
+    // What could not be written as a file is not read back either.
+    MemoryStream unused;
+    Archive tooLong;
+    tooLong.BeginWrite(unused);
+    tooLong.WriteInt32(1);
+    tooLong.WriteAtom(AtomTable::Intern(std::string(1025, 'y').c_str()));
+    EXPECT_FALSE(tooLong.ReadWritten());
+    EXPECT_TRUE(tooLong.IsWriting());
+}
+
 TEST(Archive, LongAtomFailsTheWrite) {
     MemoryStream stream;
     Archive archive;

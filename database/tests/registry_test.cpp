@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -213,6 +214,92 @@ TEST_F(RegistryTest, RemovingManyRecordsAtOnceFreesTheirNumbers) {
     DbObject* sack = DbRegistry::CreateInstance(A("PRP_Sack"), 0, 0);
     ASSERT_NE(sack, nullptr);
     EXPECT_EQ(sack->Number(), 3);
+}
+
+// A few records leaving at once (what a slot load detaches after each record
+// it makes) take out exactly their numbers, wherever they are in their
+// definitions' lists, and the record table keeps the others in order.
+TEST_F(RegistryTest, AFewRecordsLeavingTakeOutExactlyTheirNumbers) {
+    Template x("PRP_Barrel", "prop");
+    Template y("PRP_Bucket", "prop");
+    ASSERT_TRUE(ReadBaseDefinitions({&x, &y}));
+    struct Case {
+        const char* name;
+        std::vector<int32_t> barrels;  // the barrels listed, by number
+        bool bucketToo;                // the bucket listed as well
+    };
+    const Case cases[] = {
+        {"the newest", {29}, false},
+        {"the two newest and the bucket", {28, 29}, true},
+        {"first, middle and last", {0, 15, 29}, false},
+        {"one listed twice", {7, 7}, false},
+        {"sixteen", {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 29}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DbRegistry::Reset();
+        std::vector<DbObject*> barrels;
+        DbObject* bucket = nullptr;
+        for (int i = 0; i < 30; ++i) {
+            barrels.push_back(DbRegistry::CreateInstance(A("PRP_Barrel"), 0, 0));
+            if (i == 20) bucket = DbRegistry::CreateInstance(A("PRP_Bucket"), 0, 0);
+        }
+        RecordArray batch;
+        for (const int32_t number : c.barrels)
+            *batch.AppendOne() = barrels[static_cast<size_t>(number)];
+        if (c.bucketToo) *batch.AppendOne() = bucket;
+        *batch.AppendOne() = nullptr;
+        const RecordArray detached = DbRegistry::DetachRecords(batch);
+
+        std::vector<int32_t> leftNumbers;
+        std::vector<DbObject*> leftTable;
+        for (int32_t number = 0; number < 30; ++number) {
+            if (std::find(c.barrels.begin(), c.barrels.end(), number) != c.barrels.end()) {
+                EXPECT_EQ(DbRegistry::Find(A("PRP_Barrel"), number, false), nullptr) << number;
+            } else {
+                leftNumbers.push_back(number);
+                leftTable.push_back(barrels[static_cast<size_t>(number)]);
+            }
+            // The bucket was made after barrel 20.
+            if (number == 20 && !c.bucketToo) leftTable.push_back(bucket);
+        }
+        const IntArray& numbers = DbRegistry::ClassList()[0].numbers;
+        EXPECT_EQ(std::vector<int32_t>(numbers.begin(), numbers.end()), leftNumbers);
+        EXPECT_EQ(DbRegistry::ClassList()[1].numbers.Count(), c.bucketToo ? 0 : 1);
+        std::vector<DbObject*> table;
+        for (int32_t i = 0; i < DbRegistry::RecordCount(); ++i)
+            table.push_back(DbRegistry::RecordAt(i));
+        EXPECT_EQ(table, leftTable);
+        // Each detached record once, in list order; they are the caller's now.
+        std::vector<DbObject*> expected;
+        for (const int32_t number : c.barrels) {
+            DbObject* barrel = barrels[static_cast<size_t>(number)];
+            if (std::find(expected.begin(), expected.end(), barrel) == expected.end())
+                expected.push_back(barrel);
+        }
+        if (c.bucketToo) expected.push_back(bucket);
+        EXPECT_EQ(std::vector<DbObject*>(detached.begin(), detached.end()), expected);
+        DbRegistry::DeleteDetached(detached);
+    }
+
+    // Detached records are the caller's to delete, whatever happens to the
+    // registry before: records made after them, and a reset, leave them alone
+    // (the sanitizers catch a record deleted twice).
+    DbRegistry::Reset();
+    for (int i = 0; i < 3; ++i)
+        DbRegistry::CreateInstance(A("PRP_Barrel"), 0, 0);
+    RecordArray newest;
+    *newest.AppendOne() = DbRegistry::RecordAt(2);
+    const RecordArray detached = DbRegistry::DetachRecords(newest);
+    ASSERT_EQ(detached.Count(), 1);
+    DbObject* made = DbRegistry::CreateInstance(A("PRP_Barrel"), 0, 0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Number(), 2);
+    ASSERT_EQ(DbRegistry::RecordCount(), 3);
+    EXPECT_EQ(DbRegistry::RecordAt(2), made);
+    DbRegistry::Reset();
+    EXPECT_EQ(DbRegistry::RecordCount(), 0);
+    DbRegistry::DeleteDetached(detached);
 }
 
 TEST_F(RegistryTest, TheDefinitionReadFirstWins) {

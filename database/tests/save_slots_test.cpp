@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -232,6 +234,63 @@ TEST_F(SaveSlotsTest, ASaveThatFailsLeavesTheFilesBeforeIt) {
               SlotLoad::kLoaded);
     EXPECT_EQ(seen, 1234);
     EXPECT_FALSE(fs::exists(visual + ".tmp"));
+}
+
+// Each save keeps the files before it under their ".bkp" names: the earlier
+// save's bytes, as files of their own (writing into the newer file leaves the
+// backup as it is), also after a save that failed half way, and nothing of the
+// backup's making is left over in the folder.
+TEST_F(SaveSlotsTest, BackupsHoldTheSaveBefore) {
+    DbPlayer* hero = PlayHero();
+    const SharedString slot = SlotPath("mygame");
+    auto file = [&](const char* name) { return std::string(slot.Concat(name).CStr()); };
+    auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    auto visual = [](int32_t value) {
+        return [value](Archive& archive) { return archive.WriteInt32(value); };
+    };
+    auto failing = [](Archive& archive) {
+        archive.WriteInt32(-1);
+        return false;
+    };
+
+    ASSERT_TRUE(SaveSlotFiles(slot, visual(1)));
+    const std::string firstRecords = bytes(file("save.hxs"));
+    const std::string firstVisual = bytes(file("visual.hxs"));
+    hero->InventoryCash = 99;
+    ASSERT_TRUE(SaveSlotFiles(slot, visual(2)));
+    EXPECT_EQ(bytes(file("save.hxs.bkp")), firstRecords);
+    EXPECT_EQ(bytes(file("visual.hxs.bkp")), firstVisual);
+    const std::string secondRecords = bytes(file("save.hxs"));
+    const std::string secondVisual = bytes(file("visual.hxs"));
+    EXPECT_NE(secondRecords, firstRecords);
+
+    std::ofstream(file("save.hxs"), std::ios::binary) << "written over";
+    EXPECT_EQ(bytes(file("save.hxs.bkp")), firstRecords);
+    ASSERT_TRUE(SaveSlotFiles(slot, visual(3)));
+    EXPECT_EQ(bytes(file("save.hxs.bkp")), "written over");
+
+    // A save whose visual part fails: the records and their backup are new,
+    // the visual file and its backup both the save before.
+    const std::string thirdRecords = bytes(file("save.hxs"));
+    const std::string thirdVisual = bytes(file("visual.hxs"));
+    EXPECT_FALSE(SaveSlotFiles(slot, failing));
+    EXPECT_EQ(bytes(file("save.hxs.bkp")), thirdRecords);
+    EXPECT_EQ(bytes(file("visual.hxs")), thirdVisual);
+    EXPECT_EQ(bytes(file("visual.hxs.bkp")), thirdVisual);
+    // The next save after it still keeps that visual file as its backup.
+    ASSERT_TRUE(SaveSlotFiles(slot, visual(4)));
+    EXPECT_EQ(bytes(file("visual.hxs.bkp")), thirdVisual);
+    EXPECT_NE(bytes(file("visual.hxs")), thirdVisual);
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(slot.CStr()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"save.hxs", "save.hxs.bkp", "visual.hxs",
+                                               "visual.hxs.bkp"}));
 }
 
 TEST_F(SaveSlotsTest, ASnapshotBringsTheGameBack) {

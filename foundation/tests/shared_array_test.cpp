@@ -62,6 +62,36 @@ TEST(SharedArray, ResetSizeForOverwriteSizesAsResetSize) {
         EXPECT_FALSE(atom.IsValid());
 }
 
+TEST(SharedArray, ResizeForOverwriteFollowsTheGranuleRuleAndKeepsElements) {
+    // The same steps as Resize takes, on an array of bytes and one of atoms.
+    const int steps[] = {5, 8096, 8097, 3 * 8096 + 1, 100, 0, 7};
+    PageBuffer plain;
+    PageBuffer unfilled;
+    AtomArray atoms;
+    AtomArray atomsUnfilled;
+    for (const int n : steps) {
+        SCOPED_TRACE(n);
+        const int kept = unfilled.Count() < n ? unfilled.Count() : n;
+        plain.Resize(n);
+        unfilled.ResizeForOverwrite(n);
+        EXPECT_EQ(unfilled.Count(), plain.Count());
+        EXPECT_EQ(unfilled.Capacity(), plain.Capacity());
+        EXPECT_EQ(unfilled.Granules(), plain.Granules());
+        for (int i = 0; i < kept; ++i)
+            ASSERT_EQ(unfilled[i], static_cast<uint8_t>(i * 3)) << i;
+        for (int i = 0; i < n; ++i)
+            unfilled[i] = static_cast<uint8_t>(i * 3);
+
+        const int atomCount = n % 40;
+        atoms.Resize(atomCount);
+        atomsUnfilled.ResizeForOverwrite(atomCount);
+        EXPECT_EQ(atomsUnfilled.Capacity(), atoms.Capacity());
+        // Elements that are not trivial are still value-initialised.
+        for (int i = 0; i < atomCount; ++i)
+            EXPECT_EQ(atomsUnfilled[i], atoms[i]) << i;
+    }
+}
+
 TEST(SharedArray, PoolReusesFreedBlocksOfTheirSizeClass) {
     // The pool's own functions, on a pool of the test's own: sanitizer builds
     // give SharedArray blocks from the global allocator, but the pool is the

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "foundation/engine_file_stream.h"
 #include "foundation/file_stream.h"
@@ -115,6 +116,45 @@ TEST(MemoryStream, ManySmallWritesMoveTheStorageRarely) {
     EXPECT_EQ(s.Size(), total + 3);
     EXPECT_EQ(s.Bytes()[total + 2], 'd');
     EXPECT_EQ(s.Bytes()[total - 1], static_cast<uint8_t>((total - 1) * 7));
+}
+
+TEST(MemoryStream, WordsAndGapsReadAsStreamWritesWouldLeaveThem) {
+    // Words written straight into the storage, across page boundaries and
+    // after Bytes() trimmed it, against the same words through the Stream
+    // interface; a gap left by seeking past the end reads as zero bytes,
+    // although growing the storage does not zero it.
+    MemoryStream direct;
+    MemoryStream through;
+    for (int32_t i = 0; i < 3 * 8096; ++i) {
+        const auto word = static_cast<int32_t>(static_cast<uint32_t>(i) * 0x01010101u - 7u);
+        ASSERT_TRUE(direct.WriteInt32LE(word));
+        ASSERT_TRUE(StreamWriteInt32(through, word));
+        if (i == 5000) {
+            EXPECT_EQ(direct.Bytes().Count(), direct.Size());
+        }
+    }
+    for (MemoryStream* s : {&direct, &through}) {
+        ASSERT_TRUE(s->Seek(s->Size() + 9000));
+        ASSERT_TRUE(s->Write("end", 3));
+        ASSERT_TRUE(s->Seek(s->Size() + 3));
+        ASSERT_TRUE(s->WriteInt32LE(-1));
+    }
+    ASSERT_EQ(direct.Size(), through.Size());
+    EXPECT_EQ(std::memcmp(direct.Data(), through.Data(), static_cast<size_t>(direct.Size())), 0);
+    const int32_t words = 3 * 8096 * 4;
+    for (int32_t i = words; i < words + 9000; ++i)
+        ASSERT_EQ(direct.Data()[i], 0) << i;
+    EXPECT_EQ(direct.Data()[words + 9003], 0);
+
+    // A word patched in place; outside the bytes written nothing changes.
+    const std::vector<uint8_t> before(direct.Data(), direct.Data() + direct.Size());
+    EXPECT_TRUE(direct.PatchInt32LE(4, 0x11223344));
+    EXPECT_EQ(direct.Data()[4], 0x44);
+    EXPECT_EQ(direct.Data()[7], 0x11);
+    EXPECT_EQ(direct.Tell(), direct.Size());
+    EXPECT_FALSE(direct.PatchInt32LE(direct.Size() - 3, 1));
+    EXPECT_FALSE(direct.PatchInt32LE(-1, 1));
+    EXPECT_EQ(std::memcmp(direct.Data() + 8, before.data() + 8, before.size() - 8), 0);
 }
 
 TEST(MemoryStream, AssignBytesMakesAPrivateCopy) {
