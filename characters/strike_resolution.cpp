@@ -11,6 +11,7 @@
 #include "database/db_action.h"
 #include "database/db_character.h"
 #include "foundation/random.h"
+#include "foundation/random_int.h"
 #include "rules/character_stats.h"
 #include "rules/rules_constants.h"
 
@@ -31,8 +32,7 @@ void Fail(ActionRequest& request) {
 // A random index 0 .. n - 1 (n > 0) from one draw, the end values half as
 // likely as the inner ones.
 int32_t RandomIndex(RollDraws& draws, int32_t n) {
-    const int64_t r = draws.Next();
-    return static_cast<int32_t>((r * (n - 1) + kRandomMax / 2) / kRandomMax);
+    return RandomIntFrom(draws.Next(), 0, n - 1);
 }
 
 // The defender's choice among the names the entry offers: the candidates are

@@ -16,6 +16,7 @@
 #include "foundation/float_to_int.h"
 #include "foundation/log.h"
 #include "foundation/random.h"
+#include "foundation/random_int.h"
 #include "rules/combat_rolls.h"
 #include "rules/game_episode.h"
 #include "rules/game_services.h"
@@ -49,8 +50,7 @@ float Fraction(RollDraws& draws) {
 // lo + (r * (hi - lo) + 16383) / 32767 in integer arithmetic (64-bit, so that
 // no span of int32 bounds overflows).
 int32_t RandomInt(RollDraws& draws, int32_t lo, int32_t hi) {
-    const int64_t r = draws.Next();
-    return static_cast<int32_t>(lo + (r * (static_cast<int64_t>(hi) - lo) + 16383) / kRandomMax);
+    return RandomIntFrom(draws.Next(), lo, hi);
 }
 
 // A random factor 1 + r * (g - 1) / 32767.

@@ -16,6 +16,7 @@
 #include "database/typed_value.h"
 #include "foundation/log.h"
 #include "foundation/random.h"
+#include "foundation/random_int.h"
 #include "rules/character_stats.h"
 #include "rules/combat_rolls.h"
 #include "rules/game_clock.h"
@@ -84,8 +85,7 @@ bool IsItem(DbObject* record) {
 
 // A uniform index of a list of n entries: (r x (n - 1) + 16383) / 32767.
 int32_t DrawIndex(RollDraws& draws, int32_t n) {
-    const int64_t r = draws.Next();
-    return static_cast<int32_t>((r * (n - 1) + 16383) / kRandomMax);
+    return RandomIntFrom(draws.Next(), 0, n - 1);
 }
 
 // A slot count from data held at kMaxShopSlots, with a log line when beyond.

@@ -246,6 +246,30 @@ TEST(RandomInt, EndsReachableAndWideRangesSafe) {
     }
 }
 
+// The step from a given draw: the ends, the rounding of the inner values and
+// a span beyond 32 bits.
+TEST(RandomInt, StepFromAGivenDraw) {
+    struct Case {
+        int32_t r, lo, hi, expected;
+    };
+    const Case cases[] = {
+        {0, 0, 4, 0},
+        {kRandomMax, 0, 4, 4},
+        {16383, 0, 4, 2},
+        {4095, 0, 4, 0},
+        {4096, 0, 4, 1},
+        {kRandomMax, 0, 0, 0},
+        {0, -7, -7, -7},
+        {kRandomMax, -3, 4, 4},
+        {0, -2000000000, 2000000000, -2000000000},
+        {kRandomMax, -2000000000, 2000000000, 2000000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.r);
+        EXPECT_EQ(RandomIntFrom(c.r, c.lo, c.hi), c.expected);
+    }
+}
+
 TEST(MathConstants, MatchTheStartUpComputations) {
     EXPECT_EQ(kPi, 4.0f * std::atan2(1.0f, 1.0f));
     EXPECT_EQ(kAsinOne, std::asin(1.0));
