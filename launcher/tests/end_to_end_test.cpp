@@ -5,11 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 namespace {
 
 namespace fs = std::filesystem;
+using launcher_test::EndsWithStatusZero;
 using launcher_test::ReadBytes;
 using launcher_test::RecordingMessageBox;
 
@@ -35,12 +34,7 @@ TEST(EndToEnd, LoginStartsTheEngineHostForTheChosenProfile) {
 
     ASSERT_TRUE(launcher::Login(folder, form.Selected(), runner, programs, messages));
     EXPECT_TRUE(messages.shown.empty());
-    const pid_t host = runner.LastProcessId();
-    ASSERT_GT(host, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(host, &status, 0), host);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(EndsWithStatusZero(runner.LastProcessId()));
 
     EXPECT_EQ(ReadBytes(temp.File("user.txt")), "Wren\r\n");
     // The game took the new profile's folder as its user folder: its save is there,

@@ -7,6 +7,9 @@
 #include "launcher/process.h"
 #include "testing/temp_folder.h"
 
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +18,18 @@ namespace launcher_test {
 
 inline std::string ReadBytes(const std::string& path) {
     return launcher::ReadFile(path).value_or("<missing " + path + ">");
+}
+
+// Waits for the started program and tells whether it ran and ended by itself
+// with status 0.
+inline ::testing::AssertionResult EndsWithStatusZero(pid_t id) {
+    if (id <= 0) return ::testing::AssertionFailure() << "no program was started";
+    int status = 0;
+    if (waitpid(id, &status, 0) != id) return ::testing::AssertionFailure() << "waitpid failed";
+    if (!WIFEXITED(status)) return ::testing::AssertionFailure() << "ended by a signal";
+    if (WEXITSTATUS(status) != 0)
+        return ::testing::AssertionFailure() << "exit status " << WEXITSTATUS(status);
+    return ::testing::AssertionSuccess();
 }
 
 // A fresh copy of testdata/game.

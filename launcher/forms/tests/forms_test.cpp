@@ -24,8 +24,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +35,7 @@ namespace fs = std::filesystem;
 using launcher_forms::MessageWindow;
 using launcher_forms::ProfileWindow;
 using launcher_forms::SettingsWindow;
+using launcher_test::EndsWithStatusZero;
 using launcher_test::ReadBytes;
 using launcher_test::RecordingMessageBox;
 using launcher_test::RecordingRunner;
@@ -471,12 +470,7 @@ TEST(RealWindow, LoginFromTheShownProfileFormStartsTheEngineHost) {
 
     Click(profiles->PictureButtonAt(ProfileWindow::kLogin));
     EXPECT_EQ(ended, 1);
-    const pid_t host = runner.LastProcessId();
-    ASSERT_GT(host, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(host, &status, 0), host);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(EndsWithStatusZero(runner.LastProcessId()));
     EXPECT_EQ(ReadBytes(game.File("user.txt")), "demo\r\n");
     EXPECT_NE(ReadBytes(game.File("Users/demo/server.hxm")).find("Episode = EPI_TRAINING"),
               std::string::npos);
