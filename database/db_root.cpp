@@ -1,4 +1,5 @@
 #include "database/db_root.h"
+#include "database/text_table.h"
 
 #include <cstring>
 #include <vector>
@@ -347,9 +348,7 @@ Atom DbObject::GetNameKey() {
 void DbObject::OnInstantiated() {}
 
 SharedString DbObject::GetDisplayName() {
-    const Atom key = GetNameKey();
-    auto lookup = GetRecordServices().lookupText;
-    const char* text = lookup ? lookup(key, 0) : nullptr;
+    const char* text = TextTable::Global().Lookup(GetNameKey(), 0);
     return SharedString(text ? text : "");
 }
 

@@ -80,9 +80,6 @@ struct RecordServices {
     // Queues the record (id, number) for destruction.
     SeamEntry<void(Atom id, int32_t number)> destroyObject{"RecordServices::destroyObject"};
 
-    // The localized text of a key and index; null when the table has none.
-    SeamEntry<const char*(Atom key, int32_t index)> lookupText{"RecordServices::lookupText"};
-
     // A new routine thread for the record's routine of this key; null when the
     // record has no such routine.
     SeamEntry<ScriptRoutineThread*(DbObject* record, Atom key)> makeRoutineThread{

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "database/archive.h"
 #include "database/db_schema.h"
 #include "database/routine_entry.h"
+#include "database/text_table.h"
 #include "foundation/memory_stream.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -333,16 +336,27 @@ TEST_F(DbRootTest, RoutineMethodsDriveTheScheduler) {
                                                  "stop patrol", "wait 1", "wait 3"}));
 }
 
+// The name key's first text of the game's text table; a key the table does
+// not translate shows its own text.
 TEST_F(DbRootTest, DisplayNameComesFromTheTextTable) {
+    TextTable::Global().Clear();
     DbObject record;
     record.SetId(A("CHA_Edrith"));
     SharedString none = record.GetDisplayName();
-    EXPECT_EQ(none.Count(), 1);
-    EXPECT_STREQ(none.CStr(), "");
-    GetRecordServices().lookupText = [](Atom key, int32_t index) -> const char* {
-        return key == A("CHA_Edrith") && index == 0 ? "Edrith" : nullptr;
-    };
+    EXPECT_EQ(none.Count(), 11);
+    EXPECT_STREQ(none.CStr(), "CHA_Edrith");
+
+    test_support::TempFolder folder;
+    TextTableEntryArray entries;
+    TextTableEntry* entry = entries.AppendOne();
+    entry->key = A("CHA_Edrith");
+    *entry->texts.AppendOne() = SharedString("Edrith");
+    *entry->texts.AppendOne() = SharedString("the second text");
+    const std::string path = folder.File("duskwold.hxs");
+    ASSERT_TRUE(WriteTextTableFile(path.c_str(), entries));
+    ASSERT_TRUE(LoadTextTable(path.c_str()));
     EXPECT_STREQ(record.GetDisplayName().CStr(), "Edrith");
+    TextTable::Global().Clear();
 }
 
 TEST_F(DbRootTest, ForgetRecordClearsEveryReference) {

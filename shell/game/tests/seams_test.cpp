@@ -33,8 +33,6 @@ namespace {
 
 // Empty after the server started, in table order.
 const std::vector<std::string> kStillEmpty = {
-    // The localized text table is read, but not offered to the records yet.
-    "RecordServices::lookupText",
     // Characters and combat: the character queries, the characters' frame,
     // actions, statistics and items.
     "CharacterQueryServices::resolvePath",
