@@ -56,7 +56,9 @@ void FindUserFolders(StorageState& state) {
 // that stays inside is fine) but none outside it, links followed.
 TextLoadOptions UserDocumentOptions() {
     TextLoadOptions options;
-    options.confineRoot = ".";
+    // Built as a one-character string: GCC 12 at -O2 misreads assigning the
+    // literal here as an overlapping copy (-Wrestrict).
+    options.confineRoot = std::string(1, '.');
     return options;
 }
 
