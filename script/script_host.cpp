@@ -10,13 +10,28 @@ RecordProxy* (*ScriptHost::FindHostLocation)(ScriptHost& host) = nullptr;
 RecordProxy* (*ScriptHost::ResolveObjectPath)(ScriptHost& host, Atom path) = nullptr;
 ScriptHost* (*ScriptHost::HostOfProxy)(RecordProxy* proxy) = nullptr;
 
+namespace {
+
+// The definition path of the host made last. Hosts name one of a few fixed
+// folders ("Props" nearly always): a host with the same path shares this
+// string's block instead of allocating (and, when it goes, freeing) a copy of
+// its own. No host changes its path.
+SharedString SharedDefinitionPath(const char* path) {
+    static SharedString last;
+    if (!path) return SharedString(path);
+    if (last.IsNull() || !last.Equals(path)) last = SharedString(path);
+    return last;
+}
+
+}  // namespace
+
 ScriptHost::ScriptHost(ScriptModelPart* model, Atom kind, Atom name, const char* definitionPath,
                        const SharedString& ownerName)
     : model_(model),
       ownerName_(ownerName),
       kind_(kind),
       definitionName_(name),
-      definitionPath_(definitionPath) {
+      definitionPath_(SharedDefinitionPath(definitionPath)) {
     if (model_) {
         model_->SetHost(this);
         model_->ReadDefinition(kind, name, definitionPath);

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -335,6 +336,28 @@ TEST_F(ScriptHostTest, CountsBeyondTheirRecordAnswerFalseWithoutAllocating) {
         // The archive as a whole holds enough bytes for the smaller counts.
         EXPECT_FALSE(LoadSlot(host, SlotFile(content.data, 16000)));
     }
+}
+
+// Hosts made one after another keep the definition path each was made with,
+// whether it repeats the path of the host before or not (hosts of one path
+// share its text).
+TEST(ScriptHostPath, EachHostKeepsItsOwnDefinitionPath) {
+    const char* const paths[] = {"Props", "Props", "Chars", "Props", "Chars", "Chars", ""};
+    std::vector<std::unique_ptr<ScriptModelPart>> models;
+    std::vector<std::unique_ptr<ScriptHost>> hosts;
+    for (const char* path : paths) {
+        models.push_back(std::make_unique<ScriptModelPart>());
+        hosts.push_back(std::make_unique<ScriptHost>(models.back().get(), A("Object"),
+                                                     A("PRP_TEST"), path, SharedString("x")));
+    }
+    for (size_t i = 0; i < hosts.size(); ++i)
+        EXPECT_STREQ(hosts[i]->DefinitionPath().CStr(), paths[i]) << i;
+    // A host going leaves the others' paths as they are.
+    hosts[1].reset();
+    hosts[2].reset();
+    EXPECT_STREQ(hosts[0]->DefinitionPath().CStr(), "Props");
+    EXPECT_STREQ(hosts[3]->DefinitionPath().CStr(), "Props");
+    EXPECT_STREQ(hosts[4]->DefinitionPath().CStr(), "Chars");
 }
 
 }  // namespace
