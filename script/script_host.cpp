@@ -160,6 +160,12 @@ bool ScriptHost::IsHidden() const {
 // Handler tables
 
 void ScriptHost::BuildTables(const AtomArray& nodeIds) {
+    // The list built last: hosts of one kind of object build the same tables,
+    // and a host whose tables are exactly those shares that list's block
+    // instead of allocating (and, when it goes, freeing) a copy. No host
+    // changes its list in place; it holds the tables themselves, so a table
+    // in it is never freed and its address never taken by another.
+    static ScriptTableList last;
     ScriptTableList kept(nodeIds.Count());
     int kept_count = 0;
     for (Atom id : nodeIds) {
@@ -169,6 +175,14 @@ void ScriptHost::BuildTables(const AtomArray& nodeIds) {
         kept[kept_count++] = table;
     }
     kept.Resize(kept_count);
+    bool same = !last.IsNull() && last.Count() == kept_count;
+    for (int i = 0; same && i < kept_count; ++i)
+        same = last[i] == kept[i];
+    if (same) {
+        tables_ = last;
+        return;
+    }
+    last = kept;
     tables_ = kept;
 }
 
