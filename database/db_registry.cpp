@@ -405,12 +405,14 @@ void DbRegistry::RemoveRecords(const RecordArray& records) {
 RecordArray DbRegistry::DetachRecords(const RecordArray& records) {
     constexpr size_t kFewRecords = 16;
     RegistryTables& t = Tables();
-    std::unordered_set<const DbObject*> going;
+    // A record listed twice is taken once: its second listing no longer finds
+    // it in the buckets (the first took it out there).
     std::vector<DbObject*> found;
+    found.reserve(static_cast<size_t>(records.Count()));
     for (DbObject* listed : records) {
         if (!listed) continue;
         DbObject* record = FindLiveRecord(listed->Id(), listed->Number());
-        if (record != listed || !going.insert(record).second) continue;
+        if (record != listed) continue;
         found.push_back(record);
         t.keyBuckets[KeyBucket(record->Id(), record->Number())].Remove(record);
     }
@@ -462,6 +464,7 @@ RecordArray DbRegistry::DetachRecords(const RecordArray& records) {
             numbers.Resize(kept);
         }
         t.CompactTable();
+        const std::unordered_set<const DbObject*> going(found.begin(), found.end());
         std::erase_if(t.records, [&going](DbObject* record) { return going.count(record) != 0; });
     }
     RecordArray detached(static_cast<int>(found.size()));

@@ -2,6 +2,8 @@
 #include "database/text_table.h"
 
 #include <cstring>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "database/archive.h"
@@ -19,6 +21,31 @@ Atom Intern(const char* text) {
 // The atom a proxy is asked with for the record's icon.
 Atom IconAtom() {
     return Intern("icon");
+}
+
+// The indices of the REFERENCE and REFERENCES fields of the record's class.
+// Every class answers its fields from its schema, so the kind of each field
+// index is the same for all records of a class: it is read once per class
+// (keyed by the class's type_info), and forgetting records then asks a record
+// for its reference fields only instead of for every field it has.
+const std::vector<int32_t>& ReferenceFieldsOf(DbRoot& record) {
+    static std::unordered_map<const std::type_info*, std::vector<int32_t>> byClass;
+    // Records of one class often come one after another.
+    static const std::type_info* lastClass = nullptr;
+    static const std::vector<int32_t>* lastFields = nullptr;
+    const std::type_info* recordClass = &typeid(record);
+    if (recordClass == lastClass) return *lastFields;
+    auto [at, made] = byClass.try_emplace(recordClass);
+    if (made) {
+        const int32_t n = record.GetFieldCount();
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t kind = record.GetField(i).kind;
+            if (kind == kTypeReference || kind == kTypeReferences) at->second.push_back(i);
+        }
+    }
+    lastClass = recordClass;
+    lastFields = &at->second;
+    return at->second;
 }
 
 }  // namespace
@@ -170,8 +197,7 @@ void RemoveRecordsIn(RecordArray& list, const std::unordered_set<DbObject*>& goi
 void DbRoot::ForgetRecords(const std::unordered_set<DbObject*>& going) {
     if (going.empty()) return;
     RemoveRecordsIn(dependents_, going);
-    const int32_t n = GetFieldCount();
-    for (int32_t i = 0; i < n; ++i) {
+    for (const int32_t i : ReferenceFieldsOf(*this)) {
         const TypedValue field = GetField(i);
         if (DbObject** held = field.AsReference()) {
             if (*held && going.count(*held) != 0) *held = nullptr;

@@ -10,13 +10,28 @@ RecordProxy* (*ScriptHost::FindHostLocation)(ScriptHost& host) = nullptr;
 RecordProxy* (*ScriptHost::ResolveObjectPath)(ScriptHost& host, Atom path) = nullptr;
 ScriptHost* (*ScriptHost::HostOfProxy)(RecordProxy* proxy) = nullptr;
 
+namespace {
+
+// The definition path of the host made last. Hosts name one of a few fixed
+// folders ("Props" nearly always): a host with the same path shares this
+// string's block instead of allocating (and, when it goes, freeing) a copy of
+// its own. No host changes its path.
+SharedString SharedDefinitionPath(const char* path) {
+    static SharedString last;
+    if (!path) return SharedString(path);
+    if (last.IsNull() || !last.Equals(path)) last = SharedString(path);
+    return last;
+}
+
+}  // namespace
+
 ScriptHost::ScriptHost(ScriptModelPart* model, Atom kind, Atom name, const char* definitionPath,
                        const SharedString& ownerName)
     : model_(model),
       ownerName_(ownerName),
       kind_(kind),
       definitionName_(name),
-      definitionPath_(definitionPath) {
+      definitionPath_(SharedDefinitionPath(definitionPath)) {
     if (model_) {
         model_->SetHost(this);
         model_->ReadDefinition(kind, name, definitionPath);
@@ -145,6 +160,12 @@ bool ScriptHost::IsHidden() const {
 // Handler tables
 
 void ScriptHost::BuildTables(const AtomArray& nodeIds) {
+    // The list built last: hosts of one kind of object build the same tables,
+    // and a host whose tables are exactly those shares that list's block
+    // instead of allocating (and, when it goes, freeing) a copy. No host
+    // changes its list in place; it holds the tables themselves, so a table
+    // in it is never freed and its address never taken by another.
+    static ScriptTableList last;
     ScriptTableList kept(nodeIds.Count());
     int kept_count = 0;
     for (Atom id : nodeIds) {
@@ -154,6 +175,14 @@ void ScriptHost::BuildTables(const AtomArray& nodeIds) {
         kept[kept_count++] = table;
     }
     kept.Resize(kept_count);
+    bool same = !last.IsNull() && last.Count() == kept_count;
+    for (int i = 0; same && i < kept_count; ++i)
+        same = last[i] == kept[i];
+    if (same) {
+        tables_ = last;
+        return;
+    }
+    last = kept;
     tables_ = kept;
 }
 

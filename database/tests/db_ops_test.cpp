@@ -252,6 +252,56 @@ TEST_F(DbOpsTest, RecordsDestroyedTogetherAreForgottenTogether) {
     EXPECT_EQ(DbDestroyQueue().Count(), 0);
 }
 
+// Every reference field of every class forgets the going record, whatever
+// the class and wherever its reference fields lie among its other fields;
+// lists keep their other records. The classes come in turns, twice over, so
+// that records of one class follow records of others.
+TEST_F(DbOpsTest, EveryReferenceFieldOfEveryClassForgetsTheGoingRecords) {
+    const char* const ids[] = {"CHA_Hero", "ITM_Key",  "LOC_Hall", "EXT_Door",
+                               "QST_Main", "RWD_Gold", "PRP_Box",  "CHA_Friend"};
+    DbObject* sword = Live<DbObject>("ITM_Sword");
+    DbObject* lid = Live<DbObject>("PRP_Lid");
+    std::vector<DbObject*> holders;
+    for (int round = 0; round < 2; ++round) {
+        for (const char* id : ids)
+            holders.push_back(Live<DbObject>(id, round));
+    }
+    int referenceFields = 0;
+    for (DbObject* holder : holders) {
+        ASSERT_NE(holder, nullptr);
+        for (int32_t i = 0; i < holder->GetFieldCount(); ++i) {
+            const TypedValue field = holder->GetField(i);
+            if (DbObject** held = field.AsReference()) {
+                *held = sword;
+                ++referenceFields;
+            } else if (RecordArray* list = field.AsReferences()) {
+                *list = RecordArray(3);
+                (*list)[0] = sword;
+                (*list)[1] = lid;
+                (*list)[2] = sword;
+                ++referenceFields;
+            }
+        }
+    }
+    ASSERT_GT(referenceFields, 2 * 8);
+
+    ASSERT_TRUE(DbDestroyObject(sword->Id(), sword->Number()));
+    DbFlushDestroyQueue();
+
+    for (DbObject* holder : holders) {
+        SCOPED_TRACE(holder->Id().Text());
+        for (int32_t i = 0; i < holder->GetFieldCount(); ++i) {
+            const TypedValue field = holder->GetField(i);
+            if (DbObject** held = field.AsReference()) {
+                EXPECT_EQ(*held, nullptr) << holder->GetFieldName(i).Text();
+            } else if (RecordArray* list = field.AsReferences()) {
+                EXPECT_EQ(Elements(*list), (std::vector<DbObject*>{lid}))
+                    << holder->GetFieldName(i).Text();
+            }
+        }
+    }
+}
+
 TEST_F(DbOpsTest, RecordsQueuedDuringTheFlushGoInTheSamePass) {
     Watcher* watcher = Live<Watcher>("UI_Watcher");
     ASSERT_NE(watcher, nullptr);

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -335,6 +336,67 @@ TEST_F(ScriptHostTest, CountsBeyondTheirRecordAnswerFalseWithoutAllocating) {
         // The archive as a whole holds enough bytes for the smaller counts.
         EXPECT_FALSE(LoadSlot(host, SlotFile(content.data, 16000)));
     }
+}
+
+// Hosts building the same tables run the same handlers; a host built after
+// the cache was cleared and the node parsed again from another text runs the
+// new handlers, while a host built before keeps the tables it was given.
+TEST_F(ScriptHostTest, HostsBuiltFromOneNodeRunTheTablesOfTheirTime) {
+    AtomArray nodes(1);
+    nodes[0] = A("SCR_SHARED");
+    AddScriptNode("SCR_SHARED", {"BEGIN ON VAR", "  LOG said = old", "END"});
+    ScriptModelPart secondModel;
+    RecordingOwner secondOwner;
+    secondModel.SetOwner(&secondOwner, nullptr);
+    ScriptHost second(&secondModel, A("Object"), A("PRP_TEST"), "Props", SharedString("B"));
+    host_.BuildTables(nodes);
+    second.BuildTables(nodes);
+
+    ScriptTableCache::Clear();
+    AddScriptNode("SCR_SHARED", {"BEGIN ON VAR", "  LOG said = new", "END"});
+    ScriptModelPart thirdModel;
+    RecordingOwner thirdOwner;
+    thirdModel.SetOwner(&thirdOwner, nullptr);
+    ScriptHost third(&thirdModel, A("Object"), A("PRP_TEST"), "Props", SharedString("C"));
+    third.BuildTables(nodes);
+    // No tables: an empty node list after a list with tables.
+    ScriptModelPart fourthModel;
+    RecordingOwner fourthOwner;
+    fourthModel.SetOwner(&fourthOwner, nullptr);
+    ScriptHost fourth(&fourthModel, A("Object"), A("PRP_TEST"), "Props", SharedString("D"));
+    fourth.BuildTables(AtomArray());
+
+    host_.FireEvent(A("ON"), A("x"), 0.0f, -1);
+    second.FireEvent(A("ON"), A("x"), 0.0f, -1);
+    third.FireEvent(A("ON"), A("x"), 0.0f, -1);
+    fourth.FireEvent(A("ON"), A("x"), 0.0f, -1);
+    EXPECT_EQ(owner_.commands, std::vector<std::string>{"LOG said old"});
+    EXPECT_EQ(secondOwner.commands, std::vector<std::string>{"LOG said old"});
+    EXPECT_EQ(thirdOwner.commands, std::vector<std::string>{"LOG said new"});
+    EXPECT_TRUE(fourthOwner.commands.empty());
+    EXPECT_EQ(fourth.Tables().Count(), 0);
+}
+
+// Hosts made one after another keep the definition path each was made with,
+// whether it repeats the path of the host before or not (hosts of one path
+// share its text).
+TEST(ScriptHostPath, EachHostKeepsItsOwnDefinitionPath) {
+    const char* const paths[] = {"Props", "Props", "Chars", "Props", "Chars", "Chars", ""};
+    std::vector<std::unique_ptr<ScriptModelPart>> models;
+    std::vector<std::unique_ptr<ScriptHost>> hosts;
+    for (const char* path : paths) {
+        models.push_back(std::make_unique<ScriptModelPart>());
+        hosts.push_back(std::make_unique<ScriptHost>(models.back().get(), A("Object"),
+                                                     A("PRP_TEST"), path, SharedString("x")));
+    }
+    for (size_t i = 0; i < hosts.size(); ++i)
+        EXPECT_STREQ(hosts[i]->DefinitionPath().CStr(), paths[i]) << i;
+    // A host going leaves the others' paths as they are.
+    hosts[1].reset();
+    hosts[2].reset();
+    EXPECT_STREQ(hosts[0]->DefinitionPath().CStr(), "Props");
+    EXPECT_STREQ(hosts[3]->DefinitionPath().CStr(), "Props");
+    EXPECT_STREQ(hosts[4]->DefinitionPath().CStr(), "Chars");
 }
 
 }  // namespace
