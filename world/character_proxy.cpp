@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <new>
+#include <typeinfo>
 #include <vector>
 
 #include "database/object_handle.h"
@@ -626,4 +627,10 @@ bool CharacterProxy::ActionProps(PipeAction* node, TextDocument& target) {
 }
 int32_t CharacterProxy::CountActionsWithPrefix(Atom name) {
     return actor_.CountActionsWithPrefix(name);
+}
+
+world::CharacterLevel* CharacterBodyOf(RecordProxy* proxy) {
+    if (!proxy) return nullptr;
+    if (typeid(*proxy) == typeid(CharacterProxy)) return static_cast<CharacterProxy*>(proxy);
+    return dynamic_cast<world::CharacterLevel*>(proxy);
 }
