@@ -9,6 +9,7 @@
 #include "database/db_ops.h"
 #include "foundation/angles.h"
 #include "foundation/random.h"
+#include "world/character_proxy.h"
 #include "world/placed_proxy.h"
 #include "world/record_proxy.h"
 #include "world/world_proxy.h"
@@ -89,7 +90,7 @@ bool FollowPathOf(DbCharacter* character) {
     }
     const bool atEnd = i == last;
 
-    auto* body = dynamic_cast<world::CharacterLevel*>(ProxyOfRecord(character));
+    auto* body = CharacterBodyOf(ProxyOfRecord(character));
     if (toGoal <= arrive) {
         if (body) body->TurnRelease();
         brain.travelling = 0;

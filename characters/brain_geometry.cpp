@@ -12,6 +12,7 @@
 #include "database/object_handle.h"
 #include "foundation/angles.h"
 #include "foundation/random.h"
+#include "world/character_proxy.h"
 #include "world/placed_proxy.h"
 #include "world/record_proxy.h"
 #include "world/world_proxy.h"
@@ -177,7 +178,7 @@ bool CombatBrain::IsHeadingFree(float heading) {
     if (HasLockAIBit(*owner, kLockAIIgnoreObstacles)) return true;
     WorldProxy* proxy = ProxyOfRecord(owner);
     if (!proxy) return false;
-    if (auto* body = dynamic_cast<world::CharacterLevel*>(proxy)) {
+    if (auto* body = CharacterBodyOf(proxy)) {
         const float clearance = body->BlockedDistanceAhead(heading);
         if (clearance >= 0.0f && clearance < 1.5f * outer) return false;
     }
@@ -369,7 +370,7 @@ bool CombatBrain::StartSchoolStrike(DbObject* target) {
 
 void CombatBrain::FaceEnemy() {
     if (inCombat == 0 || !owner->Enemy || travelling != 0) return;
-    auto* body = dynamic_cast<world::CharacterLevel*>(ProxyOfRecord(owner));
+    auto* body = CharacterBodyOf(ProxyOfRecord(owner));
     PlacedProxy* enemy = PlacedOf(owner->Enemy);
     if (body && enemy) body->TurnToward(enemy->position);
 }

@@ -16,6 +16,7 @@
 #include "rules/game_services.h"
 #include "rules/rules_constants.h"
 #include "world/character_hooks.h"
+#include "world/character_proxy.h"
 #include "world/pipe_player.h"
 #include "world/record_proxy.h"
 
@@ -233,7 +234,7 @@ bool CombatBrain::CancelIfBusy() {
 
 bool CombatBrain::EndDefence() {
     if (runningPriority != kPriorityDefend) return false;
-    auto* body = dynamic_cast<world::CharacterLevel*>(owner->GetProxy());
+    auto* body = CharacterBodyOf(owner->GetProxy());
     if (!body) return false;
     const float share =
         static_cast<float>(Random()) / static_cast<float>(kRandomMax) * owner->Fluidity * 0.01f;

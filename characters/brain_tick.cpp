@@ -14,6 +14,7 @@
 #include "database/db_character.h"
 #include "database/db_world.h"
 #include "rules/character_stats.h"
+#include "world/character_proxy.h"
 #include "world/placed_proxy.h"
 #include "world/record_proxy.h"
 
@@ -21,7 +22,7 @@ namespace {
 
 // The owner's world object as a body and as a placed object; null without one.
 world::CharacterLevel* BodyOf(DbCharacter* character) {
-    return character ? dynamic_cast<world::CharacterLevel*>(character->GetProxy()) : nullptr;
+    return character ? CharacterBodyOf(character->GetProxy()) : nullptr;
 }
 
 bool IsHidden(DbCharacter* character) {

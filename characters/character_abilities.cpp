@@ -154,3 +154,16 @@ float CharacterAbilities::GetProficiencyOverLevel(const DbCharacter& character, 
     // In float, so that no required level overflows.
     return GetProficiency(character, ability) - (static_cast<float>(required) * 100.0f - 100.0f);
 }
+
+void CharacterAbilities::GetProficiencyOverLevels(const DbCharacter& character, Atom ability,
+                                                  float* out, int32_t count) {
+    const int at = character.AbilityNames.IndexOf(ability);
+    const float proficiency =
+        at >= 0 && at < character.AbilityProfs.Count() ? character.AbilityProfs[at] : 0.0f;
+    const int32_t level = at >= 0 ? LevelOf(proficiency) : 0;
+    for (int32_t required = 1; required <= count; ++required) {
+        out[required - 1] = level < required
+                                ? 0.0f
+                                : proficiency - (static_cast<float>(required) * 100.0f - 100.0f);
+    }
+}

@@ -42,6 +42,11 @@ public:
     // (required x 100 - 100)); 0.0 while the ability is below that level.
     static float GetProficiencyOverLevel(const DbCharacter& character, Atom ability,
                                          int32_t required);
+    // GetProficiencyOverLevel for the required levels 1 .. count into
+    // out[0 .. count), from one search of the ability list (the magic effects
+    // ask the lore's three levels of every character each frame).
+    static void GetProficiencyOverLevels(const DbCharacter& character, Atom ability, float* out,
+                                         int32_t count);
     // The level of a proficiency.
     static int32_t LevelOf(float proficiency);
 };

@@ -66,10 +66,11 @@ void CharacterMagic::UpdateMagicEffects(DbCharacter& character) {
     lists.trapEffects.Release();
     lists.bfireEffects.Release();
 
-    const Atom lore = AtomOf<"SKL_Lore">();
-    character.Lore1 = CharacterAbilities::GetProficiencyOverLevel(character, lore, 1);
-    character.Lore2 = CharacterAbilities::GetProficiencyOverLevel(character, lore, 2);
-    character.Lore3 = CharacterAbilities::GetProficiencyOverLevel(character, lore, 3);
+    float lore[3];
+    CharacterAbilities::GetProficiencyOverLevels(character, AtomOf<"SKL_Lore">(), lore, 3);
+    character.Lore1 = lore[0];
+    character.Lore2 = lore[1];
+    character.Lore3 = lore[2];
 
     character.WFTerran = character.WFLunar = character.WFSolar = 0.0f;
     if (ObjectPtr(character.Weapon).IsKind(AtomOf<"weapon">())) {

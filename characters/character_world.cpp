@@ -80,7 +80,7 @@ void ResetCraftVariables(DbCharacter& character, const CraftFxEntry& key) {
 
 // The character's world object as a body; null without one.
 world::CharacterLevel* BodyOf(DbCharacter& character) {
-    return dynamic_cast<world::CharacterLevel*>(character.GetProxy());
+    return CharacterBodyOf(character.GetProxy());
 }
 
 // A script's PLAY Action goes through the brain's one rule of submission.

@@ -38,6 +38,6 @@ CombatBrain& GetCombatBrain(DbCharacter& character) {
 }
 
 int32_t GetRunningPriority(DbObject* character) {
-    if (!character || !character->GetFamily().IsText("character")) return 0;
+    if (!character || character->GetFamily() != AtomOf<"character">()) return 0;
     return GetCombatBrain(*static_cast<DbCharacter*>(character)).runningPriority;
 }

@@ -5,6 +5,7 @@
 #include "database/db_character.h"
 #include "database/record_services.h"
 #include "foundation/float_to_int.h"
+#include "world/character_proxy.h"
 #include "world/record_proxy.h"
 #include "world/world_proxy.h"
 
@@ -78,7 +79,7 @@ void MovementAction::Perform(DbActionMove& action, DbCharacter* owner, ActionReq
         return;
     }
     if (face) {
-        if (auto* body = dynamic_cast<world::CharacterLevel*>(proxy)) body->TurnTo(request.point2);
+        if (auto* body = CharacterBodyOf(proxy)) body->TurnTo(request.point2);
         float limit = kDefaultTurnLimit;
         if (!owner->GetVarFloat(AtomOf<"aiTurnLimitTurn">(), limit)) limit = kDefaultTurnLimit;
         brain.TurnStep(limit);

@@ -565,76 +565,78 @@ bool DbObject::ScriptNothing(ScriptRoutineThread*, DbObject*, const TypedValueAr
 
 namespace {
 
-bool FamilyIs(ObjectPtr record, const char* family) {
-    return record.IsSet() && record.IsFamily(Intern(family));
+// The kind and family words are interned once (AtomOf): the brains and the
+// rules test records with these every tick.
+bool FamilyIs(ObjectPtr record, Atom family) {
+    return record.IsSet() && record.IsFamily(family);
 }
 
-bool KindIs(ObjectPtr record, const char* kind) {
-    return record.IsSet() && record.IsKind(Intern(kind));
+bool KindIs(ObjectPtr record, Atom kind) {
+    return record.IsSet() && record.IsKind(kind);
 }
 
 }  // namespace
 
 bool IsCharacter(ObjectPtr record) {
-    return FamilyIs(record, "character");
+    return FamilyIs(record, AtomOf<"character">());
 }
 bool IsItem(ObjectPtr record) {
-    return FamilyIs(record, "item");
+    return FamilyIs(record, AtomOf<"item">());
 }
 bool IsTrigger(ObjectPtr record) {
-    return FamilyIs(record, "trigger");
+    return FamilyIs(record, AtomOf<"trigger">());
 }
 bool IsDialog(ObjectPtr record) {
-    return KindIs(record, "dialog");
+    return KindIs(record, AtomOf<"dialog">());
 }
 bool IsQuest(ObjectPtr record) {
-    return KindIs(record, "quest");
+    return KindIs(record, AtomOf<"quest">());
 }
 bool IsSkill(ObjectPtr record) {
-    return KindIs(record, "skill");
+    return KindIs(record, AtomOf<"skill">());
 }
 bool IsSpell(ObjectPtr record) {
-    return KindIs(record, "spell");
+    return KindIs(record, AtomOf<"spell">());
 }
 DbObject* AsStrike(ObjectPtr record) {
-    return KindIs(record, "strike") ? record.Get() : nullptr;
+    return KindIs(record, AtomOf<"strike">()) ? record.Get() : nullptr;
 }
 bool IsInteraction(ObjectPtr record) {
-    return KindIs(record, "interaction");
+    return KindIs(record, AtomOf<"interaction">());
 }
 bool IsWeapon(ObjectPtr record) {
-    return KindIs(record, "weapon");
+    return KindIs(record, AtomOf<"weapon">());
 }
 bool IsGem(ObjectPtr record) {
-    return KindIs(record, "gem");
+    return KindIs(record, AtomOf<"gem">());
 }
 bool IsFocus(ObjectPtr record) {
-    return KindIs(record, "focus");
+    return KindIs(record, AtomOf<"focus">());
 }
 bool IsPotion(ObjectPtr record) {
-    return KindIs(record, "potion");
+    return KindIs(record, AtomOf<"potion">());
 }
 bool IsClothing(ObjectPtr record) {
-    return KindIs(record, "clothing");
+    return KindIs(record, AtomOf<"clothing">());
 }
 bool IsReagent(ObjectPtr record) {
-    return KindIs(record, "reagent");
+    return KindIs(record, AtomOf<"reagent">());
 }
 bool IsArrow(ObjectPtr record) {
-    return KindIs(record, "arrow");
+    return KindIs(record, AtomOf<"arrow">());
 }
 bool IsNote(ObjectPtr record) {
-    return KindIs(record, "note");
+    return KindIs(record, AtomOf<"note">());
 }
 bool IsUtility(ObjectPtr record) {
-    return KindIs(record, "utility");
+    return KindIs(record, AtomOf<"utility">());
 }
 bool IsTrinket(ObjectPtr record) {
-    return KindIs(record, "trinket");
+    return KindIs(record, AtomOf<"trinket">());
 }
 bool IsQuestLog(ObjectPtr record) {
-    return KindIs(record, "quest_log");
+    return KindIs(record, AtomOf<"quest_log">());
 }
 DbObject* AsShop(ObjectPtr record) {
-    return KindIs(record, "shop") ? record.Get() : nullptr;
+    return KindIs(record, AtomOf<"shop">()) ? record.Get() : nullptr;
 }

@@ -1,6 +1,9 @@
 #include "database/record_body.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <typeinfo>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -87,11 +90,50 @@ void InvalidateChildrenAt(DbRoot* record, int32_t depth, std::vector<DbRoot*>& p
 
 }  // namespace
 
+namespace {
+
+// Where GetProperty found a name among the fields of a record class. The
+// fields of a class are its schema's, the same for all its records, so the
+// index found once serves every later look-up in records of that class
+// instead of a walk over up to a hundred field names (the rules ask a
+// character's "Location" of every character each frame). Per thread: the
+// tools may read records on several threads.
+struct FoundField {
+    const std::type_info* type;
+    int32_t name;
+    bool operator==(const FoundField&) const = default;
+};
+
+struct FoundFieldHash {
+    size_t operator()(const FoundField& key) const {
+        return std::hash<const void*>()(key.type) ^
+               static_cast<size_t>(static_cast<uint32_t>(key.name)) * 0x9E3779B97F4A7C15ull;
+    }
+};
+
+std::unordered_map<FoundField, int32_t, FoundFieldHash>& FoundFields() {
+    thread_local std::unordered_map<FoundField, int32_t, FoundFieldHash> found;
+    return found;
+}
+
+}  // namespace
+
 TypedValue GetProperty(DbRoot* record, Atom name) {
     if (!record) return TypedValue();
     const int32_t n = record->GetFieldCount();
+    const FoundField key{&typeid(*record), name.Value()};
+    auto& found = FoundFields();
+    if (const auto at = found.find(key); at != found.end()) {
+        // The found field is checked again; a class whose names differ from
+        // record to record falls back to the walk.
+        const int32_t i = at->second;
+        if (i < n && record->GetFieldName(i) == name) return record->GetField(i);
+    }
     for (int32_t i = 0; i < n; ++i) {
-        if (record->GetFieldName(i) == name) return record->GetField(i);
+        if (record->GetFieldName(i) == name) {
+            found[key] = i;
+            return record->GetField(i);
+        }
     }
     return TypedValue();
 }

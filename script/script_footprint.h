@@ -77,6 +77,11 @@ struct PathFootprint {
     Vec3 offset;
     FootprintShape shape;
     ScriptHost* owner = nullptr;
+    // The world object of the owner (its host's proxy), when the world object
+    // that holds the footprint set it; null means "ask the owner". The contact
+    // lists read it from the footprint itself instead of through the owner's
+    // host and model.
+    WorldProxy* ownerModel = nullptr;
     // The footprints it is in contact with.
     FootprintList contacts;
 

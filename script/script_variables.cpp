@@ -30,27 +30,43 @@ void ScriptVariables::NoteIndexed() {
     indexedBoundCount_ = boundNames_.Count();
 }
 
+uint64_t ScriptVariables::PresenceBit(Atom name) {
+    return uint64_t{1} << (HashOf(name) >> 26);
+}
+
 void ScriptVariables::EnsureIndex() {
-    if (indexed_ && indexedOwn_ == valueNames_.Data() && indexedBound_ == boundNames_.Data() &&
-        indexedOwnCount_ == valueNames_.Count() && indexedBoundCount_ == boundNames_.Count()) {
+    // Unless the lists were handed out, they change only here, and the index
+    // follows every change: the check reads nothing but the store itself.
+    if (indexed_ &&
+        (!handedOut_ ||
+         (indexedOwn_ == valueNames_.Data() && indexedBound_ == boundNames_.Data() &&
+          indexedOwnCount_ == valueNames_.Count() && indexedBoundCount_ == boundNames_.Count()))) {
         return;
     }
     size_t size = 16;
-    while (size < 2 * static_cast<size_t>(valueNames_.Count() + boundNames_.Count()) + 2)
+    while (size < 2 * static_cast<size_t>(valueNames_.Count() + boundNames_.Count() +
+                                          savedNames_.Count()) +
+                      2)
         size *= 2;
     index_.assign(size, Slot());
     indexUsed_ = 0;
+    present_ = 0;
     indexed_ = true;
     // The first of equal names wins: later ones leave their slot as it is.
     for (int i = 0; i < valueNames_.Count(); ++i) {
         if (valueNames_[i] == Atom()) continue;  // -1 marks the empty slots
         Slot* slot = Locate(valueNames_[i], true);
         if (slot->own < 0) slot->own = i;
+        present_ |= PresenceBit(valueNames_[i]);
     }
     for (int i = 0; i < boundNames_.Count(); ++i) {
         if (boundNames_[i] == Atom()) continue;
         Slot* slot = Locate(boundNames_[i], true);
         if (slot->bound < 0) slot->bound = i;
+        present_ |= PresenceBit(boundNames_[i]);
+    }
+    for (const Atom name : savedNames_) {
+        if (name != Atom()) Locate(name, true)->saved = true;
     }
     NoteIndexed();
 }
@@ -70,6 +86,7 @@ void ScriptVariables::IndexAppended(Atom name, int32_t at, bool own) {
     Slot* slot = Locate(name, true);
     int32_t& first = own ? slot->own : slot->bound;
     if (first < 0) first = at;
+    present_ |= PresenceBit(name);
     NoteIndexed();
 }
 
@@ -81,9 +98,29 @@ void ScriptVariables::FirstOf(Atom name, int32_t& own, int32_t& bound) {
         return;
     }
     EnsureIndex();
-    const Slot* slot = Locate(name, false);
+    const Slot* slot = (present_ & PresenceBit(name)) != 0 ? Locate(name, false) : nullptr;
     own = slot ? slot->own : -1;
     bound = slot ? slot->bound : -1;
+}
+
+bool ScriptVariables::IsSaved(Atom name) {
+    if (name == Atom()) return savedNames_.IndexOf(name) >= 0;
+    EnsureIndex();
+    const Slot* slot = Locate(name, false);
+    return slot && slot->saved;
+}
+
+void ScriptVariables::AddSaved(Atom name) {
+    if (IsSaved(name)) return;
+    *savedNames_.AppendOne() = name;
+    if (name == Atom()) return;
+    // IsSaved made the index; the new name is marked in it, or the index is
+    // made again when full.
+    if (2 * static_cast<size_t>(indexUsed_ + 1) > index_.size()) {
+        DropIndex();
+        return;
+    }
+    Locate(name, true)->saved = true;
 }
 
 TypedValue ScriptVariables::Find(Atom name) {
@@ -134,7 +171,9 @@ void ScriptVariables::Remove(Atom name) {
 
 void ScriptVariables::Bind(Atom name, const TypedValue& view, bool saved) {
     if (view.kind == kTypeInvalid) return;
-    const int at = boundNames_.IndexOf(name);
+    // The first bound view of the name is replaced.
+    int32_t own = -1, at = -1;
+    FirstOf(name, own, at);
     if (at >= 0) {
         bound_[at] = view;
     } else {
@@ -145,18 +184,39 @@ void ScriptVariables::Bind(Atom name, const TypedValue& view, bool saved) {
         boundNames_[n] = name;
         IndexAppended(name, n, false);
     }
-    if (saved) savedNames_.AddUnique(name);
+    if (saved) AddSaved(name);
 }
 
 void ScriptVariables::MarkSaved(const AtomArray& names, bool on) {
+    if (on) {
+        for (Atom name : names)
+            AddSaved(name);
+        return;
+    }
+    // The names' marks are cleared first, then the saved names are kept in
+    // order without the unmarked ones, in one pass.
+    bool unmarked = false;
     for (Atom name : names) {
-        if (on) {
-            savedNames_.AddUnique(name);
-        } else {
+        if (name == Atom()) {  // not indexed
             const int at = savedNames_.IndexOf(name);
             if (at >= 0) savedNames_.RemoveRange(at, 1);
+            continue;
+        }
+        EnsureIndex();
+        Slot* slot = Locate(name, false);
+        if (slot && slot->saved) {
+            slot->saved = false;
+            unmarked = true;
         }
     }
+    if (!unmarked) return;
+    int kept = 0;
+    for (int i = 0; i < savedNames_.Count(); ++i) {
+        const Atom name = savedNames_[i];
+        const Slot* slot = name == Atom() ? nullptr : Locate(name, false);
+        if (name == Atom() || (slot && slot->saved)) savedNames_[kept++] = name;
+    }
+    savedNames_.Resize(kept);
 }
 
 bool ScriptVariables::Save(Archive& archive) {

@@ -42,25 +42,27 @@ public:
     bool Load(Archive& archive);
 
     // The own variables' storage (parallel arrays) and the bound views. The
-    // names' index is made again after any of these is asked for, as the caller
-    // may change the arrays.
+    // names' index is made again after any of these is asked for, and from
+    // then on every lookup checks the lists it was made for, as the caller may
+    // keep the list and change it.
     ScriptValueList& Values() {
-        DropIndex();
+        HandOut();
         return values_;
     }
     AtomArray& ValueNames() {
-        DropIndex();
+        HandOut();
         return valueNames_;
     }
     TypedValueArray& Bound() {
-        DropIndex();
+        HandOut();
         return bound_;
     }
     AtomArray& BoundNames() {
-        DropIndex();
+        HandOut();
         return boundNames_;
     }
-    AtomArray& SavedNames() { return savedNames_; }
+    // The saved names in the order they were first saved (each once).
+    const AtomArray& SavedNames() const { return savedNames_; }
 
 private:
     // Where a name stands: the first own variable and the first bound view of
@@ -69,6 +71,8 @@ private:
         int32_t name = Atom::kNone;
         int32_t own = -1;
         int32_t bound = -1;
+        // The name is among the saved names.
+        bool saved = false;
     };
     // The slot of the name in the index, made when missing; null without an
     // index.
@@ -81,9 +85,19 @@ private:
     // removed or the arrays are handed out.
     void EnsureIndex();
     void DropIndex() { indexed_ = false; }
+    void HandOut() {
+        DropIndex();
+        handedOut_ = true;
+    }
     void NoteIndexed();
     // A name appended at `at` to the own variables (`own`) or the bound views.
     void IndexAppended(Atom name, int32_t at, bool own);
+    // The bit of the name in `present_`.
+    static uint64_t PresenceBit(Atom name);
+    // Whether the name is among the saved names.
+    bool IsSaved(Atom name);
+    // Appends the name to the saved names unless it is there.
+    void AddSaved(Atom name);
 
     ScriptValueList values_;
     AtomArray valueNames_;
@@ -93,9 +107,18 @@ private:
     // The names' index: open addressing on the atom's value, a power of two of
     // slots, at most half of them used, so that a lookup (found or not) takes a
     // probe or two instead of a walk over both name lists.
+    // The index also marks the saved names (a saved name without a variable
+    // has a slot of its own).
     std::vector<Slot> index_;
     int32_t indexUsed_ = 0;
     bool indexed_ = false;
+    // Set once the lists were handed out (Values() ...): from then on the index
+    // is checked against the lists at every lookup.
+    bool handedOut_ = false;
+    // One bit for each indexed own or bound name (PresenceBit): a name whose
+    // bit is clear has no variable, answered without a probe of the index.
+    // The brains ask every tick for hook variables most objects do not have.
+    uint64_t present_ = 0;
     // The name lists the index was made for (a list changed behind its back
     // has another count or storage, and the index is made again).
     const Atom* indexedOwn_ = nullptr;

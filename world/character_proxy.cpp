@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <new>
+#include <typeinfo>
 #include <vector>
 
 #include "database/object_handle.h"
@@ -123,6 +124,9 @@ void CharacterProxy::Build() {
     }
     body_.owner = &host_;
     sense_.owner = &host_;
+    // The host's proxy is this object (the model's owner, set above).
+    body_.ownerModel = this;
+    sense_.ownerModel = this;
     body_.shapeName = AtomOf<"outer">();
     sense_.shapeName = AtomOf<"sense">();
     cellDirty_ = 1;
@@ -168,6 +172,8 @@ CharacterProxy::~CharacterProxy() {
     // hear the contacts end, the dying object's own scripts hear nothing.
     body_.owner = nullptr;
     sense_.owner = nullptr;
+    body_.ownerModel = nullptr;
+    sense_.ownerModel = nullptr;
     LeaveFootprints();
 }
 
@@ -237,6 +243,8 @@ WorldProxyList CharacterProxy::GetContactProxies(int32_t) {
 }
 
 void* CharacterProxy::QueryComponent(Atom name) {
+    // The placement is what the brains and the engine ask for most.
+    if (name == ComponentName(kVisual)) return PlacedProxy::QueryComponent(name);
     if (name == ComponentName(kHost)) return &host_;
     if (name == ComponentName(kModel)) return static_cast<TLTOModel*>(&model_);
     if (name == ComponentName(kCharacter)) return &model_;
@@ -619,4 +627,10 @@ bool CharacterProxy::ActionProps(PipeAction* node, TextDocument& target) {
 }
 int32_t CharacterProxy::CountActionsWithPrefix(Atom name) {
     return actor_.CountActionsWithPrefix(name);
+}
+
+world::CharacterLevel* CharacterBodyOf(RecordProxy* proxy) {
+    if (!proxy) return nullptr;
+    if (typeid(*proxy) == typeid(CharacterProxy)) return static_cast<CharacterProxy*>(proxy);
+    return dynamic_cast<world::CharacterLevel*>(proxy);
 }

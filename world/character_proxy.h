@@ -213,3 +213,8 @@ private:
     CraftFxList craftEffects_;
     Atom actorName_;
 };
+
+// The object as a character's body; null for null and for any other object.
+// A CharacterProxy is recognised by its exact type before the general cast:
+// the brains ask this of every character several times a tick.
+world::CharacterLevel* CharacterBodyOf(RecordProxy* proxy);

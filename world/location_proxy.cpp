@@ -241,9 +241,9 @@ void LocationProxy::BindVariable(Atom name, const TypedValue& view, bool saved) 
 }
 
 void* LocationProxy::QueryComponent(Atom name) {
-    if (name.IsText("tModel")) return &host_;
-    if (name.IsText("TLTOModel")) return &model_;
-    if (name.IsText("TLTXProxy")) return environment_;
+    if (name == ComponentName(kHost)) return &host_;
+    if (name == ComponentName(kModel)) return &model_;
+    if (name == ComponentName(kEnvironment)) return environment_;
     return PlacedProxy::QueryComponent(name);
 }
 

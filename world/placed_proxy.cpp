@@ -26,7 +26,7 @@ bool ReadFloatBits(Archive& archive, float& value) {
 PlacedProxy::~PlacedProxy() = default;
 
 void* PlacedProxy::QueryComponent(Atom name) {
-    return name.IsText("THBVisual") ? this : nullptr;
+    return name == ComponentName(kVisual) ? this : nullptr;
 }
 
 bool PlacedProxy::Save(Archive& archive) {

@@ -175,10 +175,16 @@ class RecordProxy : public RecordLevelBase<K> {
 public:
     using Binding = RecordBinding<K>;
 
+    // The atom of the kind's name, interned at its first use and kept: the
+    // brains ask every contact's kind each tick.
+    static Atom BindingName() {
+        static const Atom name = AtomTable::Intern(Binding::name);
+        return name;
+    }
     // True when the record has the kind or family that K requires.
     static bool Binds(DbObject* record) {
         if (!record) return false;
-        const Atom required = AtomTable::Intern(Binding::name);
+        const Atom required = BindingName();
         return Binding::byFamily ? record->GetFamily() == required : record->GetKind() == required;
     }
 
@@ -186,7 +192,7 @@ public:
         : record_(Binds(record) ? static_cast<K*>(record) : nullptr) {}
     ~RecordProxy() override = default;
 
-    Atom KindName() override { return AtomTable::Intern(Binding::name); }
+    Atom KindName() override { return BindingName(); }
     DbObject* GetRecord() override { return record_; }
     PlacedProxy* GetLocation() override {
         if (!record_) return nullptr;

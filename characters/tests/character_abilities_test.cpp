@@ -76,6 +76,29 @@ TEST_F(AbilitiesTest, ProficiencyOverLevelCountsFromTheStartOfTheRequiredLevel) 
     }
 }
 
+TEST_F(AbilitiesTest, ProficiencyOverLevelsAnswerAsEachLevelAskedAlone) {
+    const float proficiencies[] = {0.0f, 99.9f, 100.0f, 150.0f, 250.0f, 399.0f, -50.0f, 1e30f};
+    for (const float proficiency : proficiencies) {
+        SCOPED_TRACE(proficiency);
+        Know({{"SKL_Map", 10.0f}, {"SKL_Lore", proficiency}});
+        for (const char* asked : {"SKL_Lore", "SKL_Stealth"}) {
+            float over[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+            Abilities::GetProficiencyOverLevels(*hero_, A(asked), over, 4);
+            for (int32_t required = 1; required <= 4; ++required) {
+                EXPECT_FLOAT_EQ(over[required - 1],
+                                Abilities::GetProficiencyOverLevel(*hero_, A(asked), required))
+                    << asked << " level " << required;
+            }
+        }
+    }
+    // A name without its proficiency (a short list) reads 0.0, so level 1.
+    *hero_->AbilityNames.AppendOne() = A("SKL_Herbs");
+    float over[2] = {-1.0f, -1.0f};
+    Abilities::GetProficiencyOverLevels(*hero_, A("SKL_Herbs"), over, 2);
+    EXPECT_FLOAT_EQ(over[0], 0.0f);
+    EXPECT_FLOAT_EQ(over[1], 0.0f);
+}
+
 TEST_F(AbilitiesTest, AShortProficiencyListReadsZeroAndIsExtendedByTheRebuild) {
     // A save may hold fewer proficiencies than names.
     hero_->AbilityNames = Atoms({"SKL_Stealth", "SKL_Map"});

@@ -9,6 +9,7 @@
 #include "database/archive.h"
 #include "database/db_character.h"
 #include "database/db_generator.h"
+#include "database/db_item.h"
 #include "database/db_ops.h"
 #include "database/db_registry.h"
 #include "database/db_schema.h"
@@ -294,6 +295,34 @@ TEST_F(RecordBodyTest, AccessByNameTakesOnlyItsOwnKind) {
     EXPECT_EQ(character.InventoryCash, 3);
     ASSERT_EQ(character.WayptRoles.Count(), 1);
     EXPECT_FALSE(character.WayptRoles.SharesWith(other.WayptRoles));
+}
+
+TEST_F(RecordBodyTest, AccessByNameFindsEachClassItsOwnFieldEveryTime) {
+    // The same names asked in turn of records of different classes (the
+    // field's index differs between them) and of several records of a class.
+    DbCharacter character;
+    DbMonster monster;
+    DbMonster second;
+    DbWeapon item;
+    DbGenericGenerator definition;
+    DbCharacter place;
+    character.Location = &place;
+    monster.Location = &character;
+    second.Location = &monster;
+    item.Location = &second;
+    monster.Controller = &second;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(GetReferenceProperty(&character, A("Location")), &place);
+        EXPECT_EQ(GetReferenceProperty(&item, A("Location")), &second);
+        EXPECT_EQ(GetReferenceProperty(&monster, A("Location")), &character);
+        EXPECT_EQ(GetReferenceProperty(&second, A("Location")), &monster);
+        EXPECT_EQ(GetReferenceProperty(&monster, A("Controller")), &second);
+        EXPECT_EQ(GetReferenceProperty(&character, A("Controller")), nullptr);
+        EXPECT_EQ(GetProperty(&definition, A("Location")).kind, kTypeInvalid);
+        EXPECT_EQ(GetProperty(&item, A("Missing")).kind, kTypeInvalid);
+        EXPECT_EQ(GetProperty(&monster, A("Health")).AsFloat(), &monster.Health);
+    }
 }
 
 TEST_F(RecordBodyTest, RefersToSeesAtomsOnlyWhenAsked) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "database/archive.h"
+#include "foundation/memory_stream.h"
 #include "script/script_variables.h"
 #include "testing/atoms.h"
 
@@ -23,6 +25,26 @@ int32_t ValueOf(ScriptVariables& variables, Atom name) {
     const TypedValue view = variables.Find(name);
     const int32_t* value = view.AsInteger();
     return value ? *value : -1;
+}
+
+// The saved names as their numbers (Name(i) -> i; any other name -> -1).
+std::vector<int> SavedNumbers(const ScriptVariables& variables) {
+    std::vector<int> numbers;
+    for (Atom name : variables.SavedNames()) {
+        int number = -1;
+        for (int i = 0; i < 200 && number < 0; ++i) {
+            if (Name(i) == name) number = i;
+        }
+        numbers.push_back(number);
+    }
+    return numbers;
+}
+
+AtomArray Names(std::initializer_list<int> numbers) {
+    AtomArray names;
+    for (int i : numbers)
+        *names.AppendOne() = Name(i);
+    return names;
 }
 
 TEST(ScriptVariablesTest, LookupsFindTheFirstVariableOfTheName) {
@@ -82,6 +104,76 @@ TEST(ScriptVariablesTest, LookupsFindTheFirstVariableOfTheName) {
     *variables.FindOrCreate(Atom(), kTypeInteger).AsInteger() = 9;
     EXPECT_EQ(ValueOf(variables, Atom()), 9);
     EXPECT_EQ(ValueOf(variables, Name(0)), 100);
+}
+
+TEST(ScriptVariablesTest, SavedNamesStayUniqueInTheOrderFirstSaved) {
+    ScriptVariables variables;
+    int32_t members[2][100] = {};
+    // Binding twice replaces the first bound view and saves the name once.
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 100; ++i) {
+            members[round][i] = 1000 * round + i;
+            variables.Bind(Name(i), TypedValue::BindInteger(&members[round][i]), i % 2 == 0);
+        }
+    }
+    EXPECT_EQ(variables.BoundNames().Count(), 100);
+    EXPECT_EQ(ValueOf(variables, Name(7)), 1007);
+    std::vector<int> expected;
+    for (int i = 0; i < 100; i += 2)
+        expected.push_back(i);
+    EXPECT_EQ(SavedNumbers(variables), expected);
+
+    // Off: listed names (repeated, unsaved or unknown ones too) leave, the
+    // others keep their order; on: new names go to the end, saved ones stay.
+    variables.MarkSaved(Names({4, 4, 5, 150, 0, 98}), false);
+    expected = {};
+    for (int i = 2; i < 98; i += 2) {
+        if (i != 4) expected.push_back(i);
+    }
+    EXPECT_EQ(SavedNumbers(variables), expected);
+    variables.MarkSaved(Names({6, 4, 151, 4}), true);
+    expected.push_back(4);
+    expected.push_back(151);
+    EXPECT_EQ(SavedNumbers(variables), expected);
+
+    // An own saved variable removed leaves the saved names; the marks follow
+    // the index made again.
+    *variables.FindOrCreate(Name(160), kTypeInteger).AsInteger() = 5;
+    variables.MarkSaved(Names({160}), true);
+    variables.Remove(Name(160));
+    EXPECT_EQ(SavedNumbers(variables), expected);
+    variables.MarkSaved(Names({160, 2}), true);
+    expected.push_back(160);
+    EXPECT_EQ(SavedNumbers(variables), expected);
+    variables.MarkSaved(Names({2}), false);
+    expected.erase(expected.begin());
+    EXPECT_EQ(SavedNumbers(variables), expected);
+}
+
+TEST(ScriptVariablesTest, SaveWritesTheFirstVariableOfEachSavedName) {
+    ScriptVariables variables;
+    int32_t member = 21;
+    int32_t hidden = 99;
+    *variables.FindOrCreate(Name(1), kTypeInteger).AsInteger() = 11;
+    variables.Bind(Name(1), TypedValue::BindInteger(&hidden), true);  // the own one wins
+    variables.Bind(Name(2), TypedValue::BindInteger(&member), true);
+    variables.MarkSaved(Names({3, 1}), true);  // 3 has no variable: no record
+    MemoryStream stream;
+    Archive writer;
+    writer.BeginWrite(stream);
+    ASSERT_TRUE(variables.Save(writer));
+    ASSERT_TRUE(writer.FinishWrite());
+
+    ScriptVariables copy;
+    MemoryStream stored;
+    stored.AssignBytes(stream.Bytes());
+    Archive reader;
+    ASSERT_TRUE(reader.OpenRead(stored));
+    ASSERT_TRUE(copy.Load(reader));
+    EXPECT_EQ(ValueOf(copy, Name(1)), 11);
+    EXPECT_EQ(ValueOf(copy, Name(2)), 21);
+    EXPECT_EQ(copy.Find(Name(3)).kind, kTypeInvalid);
+    EXPECT_EQ(copy.ValueNames().Count(), 2);
 }
 
 }  // namespace

@@ -499,3 +499,34 @@ TEST_F(CharacterProxyTest, ActionGeometryScalesRangesAndMoveAndAddsTheRangeOnce)
 }
 
 }  // namespace
+
+TEST_F(CharacterProxyTest, BodiesAndContactModelsAreTheCharacterObjects) {
+    CharacterProxy* guard = Make("CHA_GUARD");
+    ASSERT_NE(guard, nullptr);
+    // Any body level answers as a body, whatever its exact type; other
+    // objects and null answer null.
+    world::CharacterLevel level;
+    PlacedProxy placed;
+    struct Row {
+        const char* what;
+        RecordProxy* proxy;
+        world::CharacterLevel* body;
+    } const rows[] = {
+        {"character", guard, guard},
+        {"another body level", &level, &level},
+        {"placed object", &placed, nullptr},
+        {"null", nullptr, nullptr},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(CharacterBodyOf(row.proxy), row.body) << row.what;
+
+    // The footprints name the object for the contact lists, as its host does.
+    EXPECT_EQ(guard->Body().ownerModel, guard);
+    EXPECT_EQ(guard->Sense().ownerModel, guard);
+    EXPECT_EQ(guard->Host().GetProxy(), guard);
+    PathFootprint sense(0, 0, 1);
+    *sense.contacts.AppendOne() = &guard->Body();
+    const SharedArray<WorldProxy*, 8> models = sense.ListContactModels();
+    ASSERT_EQ(models.Count(), 1);
+    EXPECT_EQ(models[0], guard);
+}
