@@ -376,6 +376,8 @@ bool Server::IntersectSegment(const SegmentQuery& query, SegmentHit* hit) {
         segmentHits_.pop_front();
         return true;
     }
+    // Nothing to meet: answered before the sweep and its filter are set up.
+    if (!HasObjectBoxes() && worldBoxes_.empty()) return false;
     EngineVector delta{query.to.x - query.from.x, query.to.y - query.from.y,
                        query.to.z - query.from.z};
     std::optional<SweepHit> found =

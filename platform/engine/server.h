@@ -361,6 +361,8 @@ public:
     // Files the object's box in the grid again; called whenever its position or its
     // dimensions change.
     void FileInGrid(ServerObject& object);
+    // Whether any object has a box (every object with dimensions is filed).
+    bool HasObjectBoxes() const { return !grid_.empty() || !wideObjects_.empty(); }
     const std::string& WorldName() const { return worldName_; }
 
 private:
