@@ -146,8 +146,8 @@ void Server::AttachModel(ServerObject& object, std::shared_ptr<const ModelData> 
 }
 
 void Server::AdvanceAnimations(float seconds) {
-    for (auto& [handle, entry] : objects_) {
-        if (!entry->model) continue;
+    for (ServerObject* entry : walk_) {
+        if (entry == nullptr || !entry->model) continue;
         for (auto& [id, tracker] : entry->trackers) {
             if (!tracker.playing || tracker.anim >= entry->model->anims.size()) continue;
             double length = entry->model->anims[tracker.anim].length;
