@@ -299,6 +299,11 @@ void Sizes(benchmark::internal::Benchmark* b) {
     for (int n : {100, 1000, 5000}) {
         if (n <= most) b->Arg(n);
     }
+    // A fixed number of ticks (DUSKWOLD_BENCH_TICKS), so that two runs with
+    // different numbers, counted by `perf stat`, give the instructions of a tick.
+    const char* ticks = std::getenv("DUSKWOLD_BENCH_TICKS");
+    if (ticks != nullptr && std::strtol(ticks, nullptr, 10) > 0)
+        b->Iterations(std::strtol(ticks, nullptr, 10));
 }
 
 BENCHMARK(TickIdle)->Apply(Sizes)->Unit(benchmark::kMillisecond);

@@ -110,6 +110,24 @@ ColliderHit::~ColliderHit() {
     exclude.Release();
 }
 
+void ColliderHit::Reset() {
+    kind = kNothing;
+    distance = 0.0f;
+    point = Vec4();
+    plane = Vec4();
+    stop = Vec4();
+    node = nullptr;
+    collider = nullptr;
+    include.Clear();
+    exclude.Clear();
+    polygonRequest = -1;
+    polygon = 0;
+    hitObject = 0;
+    surface = 0;
+    surface2 = 0;
+    extra = -1;
+}
+
 bool ColliderHit::PassesGroup(int32_t group) const {
     if (!include.IsEmpty() && include.IndexOf(group) < 0) return false;
     return exclude.IndexOf(group) < 0;

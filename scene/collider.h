@@ -54,6 +54,9 @@ struct ColliderHit {
     // Whether a group passes the lists: the include list is empty or holds it, and
     // the exclude list does not.
     bool PassesGroup(int32_t group) const;
+    // Every field back to its default, as a new hit has it; the group lists keep
+    // their storage, so that a hit reused for many queries allocates nothing.
+    void Reset();
 
     int32_t kind = kNothing;
     float distance = 0.0f;

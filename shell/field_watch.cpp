@@ -29,12 +29,17 @@ WDistributable* FindDistributed(int32_t id) {
 }
 
 // Kinds 1 to 4 and the raw watchers of kind 0: the field's bytes as they are.
+// The copy of a field of up to kInlineBytes bytes (every kind 1 to 4) is kept in
+// the watcher itself: the manager compares thousands of fields every frame, and
+// a copy in a block of its own would cost each comparison a second trip to memory.
 class RawFieldWatcher final : public FieldWatcher {
 public:
+    static constexpr int32_t kInlineBytes = 16;
+
     RawFieldWatcher(int32_t kind, void* field, int32_t size, int rate)
         : FieldWatcher(kind, size, field, rate) {
-        copy_.Resize(size);
-        std::memcpy(copy_.Data(), field, static_cast<std::size_t>(size));
+        if (size > kInlineBytes) outside_.Resize(size);
+        std::memcpy(Copy(), field, static_cast<std::size_t>(size));
     }
 
     void Write(ANetMessage& message) override { message.WriteRaw(Field(), Size()); }
@@ -42,7 +47,7 @@ public:
     int Read(ANetMessage& message) override {
         NetReader reader(message);
         if (!reader.Raw(Field(), Size())) return 0;
-        std::memcpy(copy_.Data(), Field(), static_cast<std::size_t>(Size()));
+        std::memcpy(Copy(), Field(), static_cast<std::size_t>(Size()));
         SetArrived(true);
         return 0;
     }
@@ -51,13 +56,32 @@ public:
 
 protected:
     bool TakeChange() override {
-        if (std::memcmp(copy_.Data(), Field(), static_cast<std::size_t>(Size())) == 0) return false;
-        std::memcpy(copy_.Data(), Field(), static_cast<std::size_t>(Size()));
+        if (Same()) return false;
+        std::memcpy(Copy(), Field(), static_cast<std::size_t>(Size()));
         return true;
     }
 
 private:
-    DynArray<uint8_t> copy_;
+    uint8_t* Copy() { return Size() > kInlineBytes ? outside_.Data() : inline_; }
+
+    // The copy against the field; the sizes of the numeric kinds compare as one
+    // word.
+    bool Same() {
+        const void* field = Field();
+        switch (Size()) {
+            case 1:
+                return inline_[0] == *static_cast<const uint8_t*>(field);
+            case 2:
+                return std::memcmp(inline_, field, 2) == 0;
+            case 4:
+                return std::memcmp(inline_, field, 4) == 0;
+            default:
+                return std::memcmp(Copy(), field, static_cast<std::size_t>(Size())) == 0;
+        }
+    }
+
+    uint8_t inline_[kInlineBytes] = {};
+    DynArray<uint8_t> outside_;
 };
 
 class StringFieldWatcher final : public FieldWatcher {

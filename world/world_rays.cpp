@@ -1,6 +1,7 @@
 #include "world/world_rays.h"
 
 #include <cstring>
+#include <optional>
 
 #include "database/record_services.h"
 #include "scene/collider.h"
@@ -24,12 +25,32 @@ WorldProxy* ModelOwner(const ColliderHit& hit) {
     return model != nullptr ? static_cast<WorldProxy*>(model->Owner()) : nullptr;
 }
 
+// The hit record the rays share: the characters cast thousands of rays a tick,
+// and a record of their own would allocate and free its group list for each.
+// A ray cast while another one is under way (from inside the collider manager)
+// takes a record of its own.
+ColliderHit sharedHit;
+bool sharedHitBusy = false;
+
 }  // namespace
 
 bool CastWorldRay(const Vec3& from, const Vec3& to, WorldRayResult& result, uint8_t filter) {
     result = WorldRayResult();
     if (TheColliderMng == nullptr) return false;
-    ColliderHit hit;
+    std::optional<ColliderHit> ownHit;
+    const bool shared = !sharedHitBusy;
+    if (!shared) ownHit.emplace();
+    ColliderHit& hit = shared ? sharedHit : *ownHit;
+    if (shared) {
+        sharedHitBusy = true;
+        hit.Reset();
+    }
+    struct Free {
+        bool shared;
+        ~Free() {
+            if (shared) sharedHitBusy = false;
+        }
+    } release{shared};
     if ((filter & kRayWorld) != 0) hit.include.Add(kWorldGroup);
     if ((filter & kRayObjects) != 0) hit.include.Add(kModelColliderGroup);
     TheColliderMng->TestSegment(Vec4(from.x, from.y, from.z, 1.0f), Vec4(to.x, to.y, to.z, 1.0f),

@@ -76,6 +76,9 @@ EngineObject* Server::Create(ClassDef* engineClass, EngineCreateRecord* record, 
     object->SetHandle(entry->handle);
     ServerObject& created = *entry;
     objects_[entry->handle] = std::move(entry);
+    // Handles only grow: appended, the list stays in handle order.
+    created.walkIndex = walk_.size();
+    walk_.push_back(&created);
 
     BeginCallbacks();
     const WorldObjectSpec* outerSpec = creatingSpec_;
@@ -148,6 +151,7 @@ void Server::FlushRemovals() {
             auto it = objects_.find(handle);
             if (it == objects_.end()) continue;
             UnfileFromGrid(*it->second);
+            Unwalk(*it->second);
             doomed.push_back(std::move(it->second));
             objects_.erase(it);
         }
@@ -161,9 +165,25 @@ void Server::DestroyAllObjects() {
         std::unique_ptr<ServerObject> doomed = std::move(objects_.begin()->second);
         objects_.erase(objects_.begin());
         UnfileFromGrid(*doomed);
+        Unwalk(*doomed);
         Destroy(*doomed);
     }
     pendingRemovals_.clear();
+}
+
+void Server::Unwalk(ServerObject& object) {
+    if (object.walkIndex >= walk_.size() || walk_[object.walkIndex] != &object) return;
+    walk_[object.walkIndex] = nullptr;
+    ++walkHoles_;
+    if (walking_ > 0 || 2 * walkHoles_ < walk_.size()) return;
+    std::size_t kept = 0;
+    for (ServerObject* entry : walk_) {
+        if (entry == nullptr) continue;
+        entry->walkIndex = kept;
+        walk_[kept++] = entry;
+    }
+    walk_.resize(kept);
+    walkHoles_ = 0;
 }
 
 EngineObject* Server::HandleToObject(EngineHandle object) {
@@ -311,25 +331,24 @@ void Server::UpdateObjects() {
     // for the next frame, those removed meanwhile are not visited, and after a
     // callback, which may have changed the objects, the walk goes on from the
     // next handle.
+    // (The flat list in handle order serves: objects made meanwhile are appended
+    // behind the walk, and one destroyed meanwhile leaves a null, which the walk
+    // skips; the list is not closed up while the walk is under way.)
     const EngineHandle made = nextHandle_;
-    auto it = objects_.begin();
-    while (it != objects_.end() && it->first < made) {
-        const EngineHandle handle = it->first;
-        ServerObject* entry = it->second.get();
-        if (entry->removing) {
-            ++it;
-        } else if (!entry->firstUpdateDone) {
+    ++walking_;
+    for (std::size_t i = 0; i < walk_.size(); ++i) {
+        ServerObject* entry = walk_[i];
+        if (entry == nullptr || entry->removing) continue;
+        if (entry->handle >= made) break;
+        if (!entry->firstUpdateDone) {
             entry->firstUpdateDone = true;
             entry->object->ForwardFirstUpdate(entry->createValue);
-            it = objects_.upper_bound(handle);
         } else if (entry->nextUpdate > 0.0f && time_ >= entry->nextUpdate) {
             entry->nextUpdate = 0.0f;
             entry->object->ForwardUpdate();
-            it = objects_.upper_bound(handle);
-        } else {
-            ++it;
         }
     }
+    --walking_;
     EndCallbacks();
 }
 
@@ -376,6 +395,8 @@ bool Server::IntersectSegment(const SegmentQuery& query, SegmentHit* hit) {
         segmentHits_.pop_front();
         return true;
     }
+    // Nothing to meet: answered before the sweep and its filter are set up.
+    if (!HasObjectBoxes() && worldBoxes_.empty()) return false;
     EngineVector delta{query.to.x - query.from.x, query.to.y - query.from.y,
                        query.to.z - query.from.z};
     std::optional<SweepHit> found =

@@ -88,6 +88,8 @@ struct ServerObject {
     int32_t gridZ0 = 0;
     int32_t gridX1 = 0;
     int32_t gridZ1 = 0;
+    // Its place in the server's list of objects in handle order (Server::walk_).
+    std::size_t walkIndex = 0;
 };
 
 // A message sent to a client, as the client side will receive it.
@@ -361,6 +363,8 @@ public:
     // Files the object's box in the grid again; called whenever its position or its
     // dimensions change.
     void FileInGrid(ServerObject& object);
+    // Whether any object has a box (every object with dimensions is filed).
+    bool HasObjectBoxes() const { return !grid_.empty() || !wideObjects_.empty(); }
     const std::string& WorldName() const { return worldName_; }
 
 private:
@@ -383,6 +387,8 @@ private:
                          const WorldObjectSpec* spec);
     void Destroy(ServerObject& object);
     void UnfileFromGrid(ServerObject& object);
+    // Takes a destroyed object out of walk_.
+    void Unwalk(ServerObject& object);
     // Marks the object removed and notes it for the next FlushRemovals.
     void MarkForRemoval(ServerObject& object);
     std::optional<SweepHit> SweepBoxes(const EngineVector& from, const EngineVector& delta,
@@ -397,6 +403,13 @@ private:
     ResourceFiles* files_;
     std::map<std::string, ClassDef*> classes_;
     std::map<EngineHandle, std::unique_ptr<ServerObject>> objects_;
+    // The same objects in handle order, for the walks of every frame (updates and
+    // animations): a flat list rather than the map's nodes. A destroyed object
+    // leaves a null behind, which a walk skips; the list is closed up once the
+    // nulls are half of it and no walk is under way.
+    std::vector<ServerObject*> walk_;
+    std::size_t walkHoles_ = 0;
+    int walking_ = 0;
     EngineHandle nextHandle_ = 1;
     int callbackDepth_ = 0;
     float time_ = 0.0f;

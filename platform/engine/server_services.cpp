@@ -146,8 +146,8 @@ void Server::AttachModel(ServerObject& object, std::shared_ptr<const ModelData> 
 }
 
 void Server::AdvanceAnimations(float seconds) {
-    for (auto& [handle, entry] : objects_) {
-        if (!entry->model) continue;
+    for (ServerObject* entry : walk_) {
+        if (entry == nullptr || !entry->model) continue;
         for (auto& [id, tracker] : entry->trackers) {
             if (!tracker.playing || tracker.anim >= entry->model->anims.size()) continue;
             double length = entry->model->anims[tracker.anim].length;
@@ -288,6 +288,13 @@ std::optional<Server::SweepHit> Server::SweepEveryObject(
 std::optional<Server::SweepHit> Server::SweepBoxes(
     const EngineVector& from, const EngineVector& delta, const EngineVector& grow,
     EngineHandle skip, const std::function<bool(EngineHandle, uint16_t)>& accept, bool useGrid) {
+    // Every object with dimensions is filed in the grid (FileInGrid follows each
+    // change of place and size): when none is filed, no object box can be met, and
+    // without world boxes neither can any box of the world. A world of objects
+    // without boxes answers its rays at once. (The walk over every object, which
+    // checks the grid's answers, does not rely on the grid.)
+    const bool anyObjectBox = !useGrid || HasObjectBoxes();
+    if (!anyObjectBox && worldBoxes_.empty()) return std::nullopt;
     // The boxes the sweep enters are gathered first, with where it enters them: the
     // filter is the module's code, which may create, move or remove objects (and sweep
     // again) while it is asked. Each sweep in progress has its own list, kept from one
@@ -329,7 +336,9 @@ std::optional<Server::SweepHit> Server::SweepBoxes(
             cells = (static_cast<int64_t>(cx1) - cx0 + 1) * (static_cast<int64_t>(cz1) - cz0 + 1);
         }
     }
-    if (cells >= 0 && cells <= static_cast<int64_t>(objects_.size())) {
+    if (!anyObjectBox) {
+        // No object box to test.
+    } else if (cells >= 0 && cells <= static_cast<int64_t>(objects_.size())) {
         // Only used before the filter is asked, so nested sweeps may share it.
         std::vector<ServerObject*>& near = sweepNear_;
         near.clear();

@@ -283,6 +283,51 @@ TEST_F(ColliderTest, SegmentQueriesAnswerCollidersWorldAndNothing) {
     EXPECT_EQ(none.extra, -1);
 }
 
+// A hit record reused for another query: after Reset it answers as a new one
+// would, its group lists empty, so that nothing of the last query leaks into the next.
+TEST_F(ColliderTest, AResetHitAnswersTheNextQueryAsANewOne) {
+    WCollider* near = Place(WCollider::kShapeBox, "near", 3.0f, 0.0f, 0.0f, 1.0f, "5");
+    ASSERT_NE(near, nullptr);
+    server_.AddWorldBox(EngineVector{8.0f, -1.0f, -1.0f}, EngineVector{9.0f, 1.0f, 1.0f}, 77);
+    const Vec4 from(0.0f, 0.0f, 0.0f, 1.0f);
+    const Vec4 to(10.0f, 0.0f, 0.0f, 1.0f);
+
+    ColliderHit hit;
+    hit.include.Add(kWorldGroup);
+    hit.exclude.Add(9);
+    hit.polygonRequest = 0;
+    TheColliderMng->TestSegment(from, to, hit);
+    ASSERT_EQ(hit.kind, ColliderHit::kBlocked);
+    hit.stop = Vec4(1.0f, 2.0f, 3.0f, 4.0f);
+    hit.collider = near;
+    hit.extra = 5;
+
+    hit.Reset();
+    const ColliderHit fresh;
+    EXPECT_EQ(hit.kind, fresh.kind);
+    EXPECT_EQ(hit.distance, fresh.distance);
+    EXPECT_EQ(hit.point.x, fresh.point.x);
+    EXPECT_EQ(hit.plane.x, fresh.plane.x);
+    EXPECT_EQ(hit.stop.w, fresh.stop.w);
+    EXPECT_EQ(hit.node, nullptr);
+    EXPECT_EQ(hit.collider, nullptr);
+    EXPECT_TRUE(hit.include.IsEmpty());
+    EXPECT_TRUE(hit.exclude.IsEmpty());
+    EXPECT_EQ(hit.polygonRequest, fresh.polygonRequest);
+    EXPECT_EQ(hit.polygon, fresh.polygon);
+    EXPECT_EQ(hit.hitObject, fresh.hitObject);
+    EXPECT_EQ(hit.surface, fresh.surface);
+    EXPECT_EQ(hit.surface2, fresh.surface2);
+    EXPECT_EQ(hit.extra, fresh.extra);
+
+    // Only the collider's group now: the world box behind it no longer counts.
+    hit.include.Add(5);
+    TheColliderMng->TestSegment(from, to, hit);
+    EXPECT_EQ(hit.kind, ColliderHit::kCollider);
+    EXPECT_EQ(hit.collider, near);
+    EXPECT_EQ(hit.surface, 0u);
+}
+
 TEST_F(ColliderTest, ASegmentHitOnABrushObjectAnswersTheBrushNode) {
     WCollider* stand = Place(WCollider::kShapeSphere, "stand", 0.0f, 0.0f, 0.0f, 1.0f);
     ASSERT_NE(stand, nullptr);

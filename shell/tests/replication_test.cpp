@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "foundation/plugin_factory.h"
@@ -114,6 +115,36 @@ TEST(FieldWatcherTest, VectorIsSentOnceItsChangeReachesATenth) {
         sent.push_back(!fields.empty() && fields[0] == 1);
     }
     EXPECT_EQ(sent, (std::vector<bool>{false, true, false, true}));
+}
+
+// Raw fields of every size, those whose copy the watcher keeps in itself and those
+// too large for that: a change of any one byte makes the field dirty once, and the
+// unchanged field is never dirty.
+TEST(FieldWatcherTest, RawFieldsOfEverySizeAreDirtyWhenAnyByteChanged) {
+    for (int32_t size : {1, 2, 3, 4, 8, 15, 16, 17, 40}) {
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> field(static_cast<size_t>(size), 7);
+        std::unique_ptr<FieldWatcher> watcher(CreateRawFieldWatcher(field.data(), size, -1));
+        ASSERT_NE(watcher, nullptr);
+        EXPECT_FALSE(watcher->IsDirty(1.0f));
+        for (int32_t at : {0, size / 2, size - 1}) {
+            field[static_cast<size_t>(at)] ^= 0x80;
+            EXPECT_TRUE(watcher->IsDirty(1.0f)) << "byte " << at;
+            EXPECT_FALSE(watcher->IsDirty(1.0f)) << "byte " << at;
+        }
+    }
+    // The kinds 1, 2 and 4 of the table the same way.
+    int32_t word = 5;
+    std::unique_ptr<FieldWatcher> ints(CreateFieldWatcher(kFieldInt, &word, -1));
+    EXPECT_FALSE(ints->IsDirty(1.0f));
+    word = 5 + (1 << 24);
+    EXPECT_TRUE(ints->IsDirty(1.0f));
+    EXPECT_FALSE(ints->IsDirty(1.0f));
+    int16_t half = 3;
+    std::unique_ptr<FieldWatcher> shorts(CreateFieldWatcher(kFieldShort, &half, -1));
+    half = 3 + (1 << 8);
+    EXPECT_TRUE(shorts->IsDirty(1.0f));
+    EXPECT_FALSE(shorts->IsDirty(1.0f));
 }
 
 TEST(FieldWatcherTest, RateTenLooksAtMostEveryTenthOfASecondRateMinusOneAlways) {

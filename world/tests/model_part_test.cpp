@@ -396,6 +396,15 @@ TEST_F(ModelPartTest, WorldRaysTellWorldGeometryFromTheModelsOfWorldObjects) {
     EXPECT_EQ(hit.object, nullptr);
     EXPECT_NEAR(hit.point.y, 0.0f, 1e-3f);
     EXPECT_NEAR(hit.normal.y, 1.0f, 1e-5f);
+    // The rays share one hit record: each ray's filter stands alone. Objects
+    // only: the floor below is let through; world only: the model is.
+    EXPECT_FALSE(
+        CastWorldRayFrom(Vec3(300.0f, 50.0f, 0.0f), Vec3(0.0f, -2.0f, 0.0f), hit, kRayObjects));
+    EXPECT_EQ(hit.kind, 0);
+    ASSERT_TRUE(CastWorldRay(from, to, hit, kRayObjects));
+    EXPECT_EQ(hit.object, &owner);
+    EXPECT_FALSE(CastWorldRay(from, to, hit, kRayWorld));
+    EXPECT_EQ(hit.object, nullptr);
 
     // A zero direction casts a zero-length segment.
     CastWorldRayFrom(Vec3(1.0f, 2.0f, 3.0f), Vec3(), hit, kRayWorld);

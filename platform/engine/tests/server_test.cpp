@@ -187,6 +187,95 @@ TEST_F(ServerTest, RemovalsWaitForTheOutermostCallAndGoInHandleOrder) {
     EXPECT_EQ(server_.Objects(), (std::vector<EngineHandle>{made[0]}));
 }
 
+// Objects that note their first update, and may make or remove another object in it.
+std::vector<EngineHandle> FirstUpdates;
+std::vector<EngineHandle> MadeInUpdate;
+EngineHandle MakesOne = 0;
+std::map<EngineHandle, EngineHandle> RemovesInUpdate;
+ClassDef* WalkerClass = nullptr;
+
+class Walker final : public EngineObject {
+public:
+    uint32_t OnEngineMessage(uint32_t, void*, float) override { return 1; }
+    uint32_t OnObjectMessage(EngineHandle, ILTMessageRead*) override { return 1; }
+    uint32_t ForwardCreate(void*, float) override { return 1; }
+    uint32_t ForwardFirstUpdate(float) override {
+        FirstUpdates.push_back(handle_);
+        if (handle_ == MakesOne) {
+            EngineCreateRecord record;
+            MadeInUpdate.push_back(Services->CreateObject(WalkerClass, &record)->Handle());
+        }
+        auto other = RemovesInUpdate.find(handle_);
+        if (other != RemovesInUpdate.end()) Services->RemoveObject(other->second);
+        return 1;
+    }
+    uint32_t ForwardUpdate() override { return 1; }
+    uint32_t Forward3(void*, float) override { return 1; }
+    uint32_t Forward4(void*) override { return 1; }
+    uint32_t Forward6(void*) override { return 1; }
+    uint32_t Forward7(void*, float) override { return 1; }
+    uint32_t Forward8(void*, float) override { return 1; }
+    uint32_t Forward9(void*) override { return 1; }
+    uint32_t Forward10() override { return 1; }
+    uint32_t Forward12() override { return 1; }
+    uint32_t Forward13() override { return 1; }
+    uint32_t ForwardAllObjectsCreated() override { return 1; }
+};
+
+EngineObject* ConstructWalker(void* memory) {
+    return new (memory) Walker();
+}
+void DestructWalker(EngineObject* object) {
+    object->~EngineObject();
+}
+ClassDef WalkerDef = {"Walker", nullptr, 0,       ConstructWalker, DestructWalker,
+                      nullptr,  0,       nullptr, sizeof(Walker),  {0, 0}};
+
+// The frame's walk over the objects, after many have come and gone (so that the
+// list it walks has been closed up): every live object gets its first update once,
+// in handle order; one removed during the walk is skipped, and one made during it
+// waits for the next frame.
+TEST_F(ServerTest, TheFrameWalkVisitsTheLiveObjectsInHandleOrder) {
+    FirstUpdates.clear();
+    MadeInUpdate.clear();
+    RemovesInUpdate.clear();
+    WalkerClass = &WalkerDef;
+    auto make = [&] {
+        EngineCreateRecord record;
+        EngineObject* object = server_.CreateObject(&WalkerDef, &record);
+        return object != nullptr ? object->Handle() : 0u;
+    };
+    std::vector<EngineHandle> live;
+    for (int round = 0; round < 4; ++round) {
+        std::vector<EngineHandle> made;
+        for (int i = 0; i < 30; ++i)
+            made.push_back(make());
+        // Two of every three go at once.
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            if (i % 3 != 0) {
+                EXPECT_EQ(server_.RemoveObject(made[i]), kEngineOk);
+            } else {
+                live.push_back(made[i]);
+            }
+        }
+    }
+    ASSERT_EQ(server_.Objects(), live);
+    MakesOne = live[1];
+    RemovesInUpdate[live[2]] = live.back();
+    RemovesInUpdate[live[5]] = live[3];  // one already visited: nothing changes for it
+
+    server_.UpdateObjects();
+    std::vector<EngineHandle> expected(live.begin(), live.end() - 1);
+    EXPECT_EQ(FirstUpdates, expected);
+    ASSERT_EQ(MadeInUpdate.size(), 1u);
+    FirstUpdates.clear();
+    server_.UpdateObjects();
+    EXPECT_EQ(FirstUpdates, MadeInUpdate) << "the object made in the walk, a frame later";
+    FirstUpdates.clear();
+    server_.UpdateObjects();
+    EXPECT_TRUE(FirstUpdates.empty());
+}
+
 TEST_F(ServerTest, MissingWorldIsRefusedAndKeepsTheOldName) {
     ASSERT_EQ(server_.LoadWorld("worlds/props.dat", 1), kEngineOk);
     EXPECT_EQ(server_.LoadWorld("worlds/nowhere", 1), kEngineNotFound);

@@ -257,6 +257,66 @@ TEST(SweepGridTest, FollowsMovesAcrossCells) {
         server.Sweep(EngineVector{4990, 0, 5000}, EngineVector{20, 0, 0}, EngineVector{}, 0, all));
 }
 
+// Objects without boxes and no world boxes: a sweep meets nothing and asks the filter
+// nothing. Each kind of box that one object or the world gets again (a small one, one
+// too wide for the grid, a world box) is met again, as testing every object meets it.
+TEST(SweepGridTest, AWorldWithoutBoxesAnswersNothingUntilABoxComes) {
+    struct Case {
+        const char* label;
+        EngineVector dims;  // the object's box (none for the world box)
+        bool worldBox;
+    };
+    const Case cases[] = {
+        {"small box", EngineVector{5, 5, 5}, false},
+        {"box too wide for the grid", EngineVector{9000, 5, 9000}, false},
+        {"world box", EngineVector{}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine engine;
+        Server& server = engine.GetServer();
+        Physics& physics = engine.GetPhysics();
+        std::vector<EngineHandle> objects;
+        for (int i = 0; i < 20; ++i)
+            objects.push_back(test::MakeObject(server, EngineVector{i * 50.0f, 0, 0}));
+        // One had a box and lost it again; another one went.
+        physics.SetObjectDims(objects[3], EngineVector{5, 5, 5}, 0);
+        physics.SetObjectDims(objects[3], EngineVector{}, 0);
+        physics.SetObjectDims(objects[4], EngineVector{5, 5, 5}, 0);
+        server.RemoveObject(objects[4]);
+        // Down onto the place of the object that gets a box.
+        const EngineVector from{500, 100, 0};
+        const EngineVector delta{0, -200, 0};
+        Asked asked;
+        EXPECT_FALSE(server.Sweep(from, delta, EngineVector{}, 0, std::ref(asked)));
+        EXPECT_TRUE(asked.objects.empty());
+
+        if (c.worldBox) {
+            server.AddWorldBox(EngineVector{495, -5, -5}, EngineVector{505, 5, 5});
+        } else {
+            physics.SetObjectDims(objects[10], c.dims, 0);
+        }
+        // Takes every box it is asked about.
+        struct Taking {
+            std::vector<EngineHandle> objects;
+            bool operator()(EngineHandle object, uint16_t) {
+                objects.push_back(object);
+                return true;
+            }
+        };
+        Taking gridAsked;
+        Taking everyAsked;
+        Answer grid{server.Sweep(from, delta, EngineVector{}, 0, std::ref(gridAsked)), {}};
+        Answer every{server.SweepEveryObject(from, delta, EngineVector{}, 0, std::ref(everyAsked)),
+                     {}};
+        grid.asked = gridAsked.objects;
+        every.asked = everyAsked.objects;
+        ASSERT_TRUE(grid.hit.has_value());
+        ExpectSame(grid, every, 0);
+        EXPECT_EQ(grid.hit->object, c.worldBox ? 0u : objects[10]);
+    }
+}
+
 // A filter is the module's code: while it is asked it may sweep again, and create,
 // move or remove objects. The sweep in progress answers from the boxes as they were
 // when it began, asks about them in handle order, and a nested sweep answers as if
