@@ -37,7 +37,8 @@ uint32_t Physics::SetObjectDims(EngineHandle object, const EngineVector& dims, u
 }
 
 uint32_t Physics::MoveObject(EngineHandle object, const EngineVector& position, uint32_t flags) {
-    std::string args = "to=" + Vector(position) + " flags=" + std::to_string(flags);
+    // The call's text is made only when the call log keeps it.
+    const auto args = [&] { return "to=" + Vector(position) + " flags=" + std::to_string(flags); };
     ServerObject* entry = server_->FindObject(object);
     if (entry == nullptr) return server_->Log("MoveObject", object, args, kEngineNotFound);
     if (!Finite(position)) return server_->Log("MoveObject", object, args, kEngineInvalidParams);
@@ -78,7 +79,10 @@ uint32_t Physics::MoveObject(EngineHandle object, const EngineVector& position, 
     server_->SetLastCollision(collision);
     uint32_t result = server_->Log(
         "MoveObject", object,
-        args + " hit=" + std::to_string(hit->object) + " reached=" + Vector(reached), kEngineOk);
+        [&] {
+            return args() + " hit=" + std::to_string(hit->object) + " reached=" + Vector(reached);
+        },
+        kEngineOk);
     if (filter != nullptr && filter->report != nullptr) {
         filter->report(object, collision, filter->userData);
     }
