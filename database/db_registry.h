@@ -58,6 +58,8 @@ RegistryRoutineHooks& GetRegistryRoutineHooks();
 
 class DbRegistry {
 public:
+    // The first bucket count of the hash tables of definitions (by id) and of
+    // live records (by id and number); each doubles as it fills.
     static constexpr int32_t kBucketCount = 1024;
 
     // Reads the definitions of one base database file already opened on the
