@@ -121,6 +121,8 @@ struct RegistryTables {
     // not one entry (and, at every granule, one copy of the whole list) at a
     // time. Any other use of the tables lets them join first (Tables()).
     std::vector<DbGenerator*> reading;
+    // Their memory estimates, in the same order.
+    std::vector<int32_t> readingSizes;
     PrefixIndex prefixes;
     std::vector<IndexBucket> idBuckets = std::vector<IndexBucket>(DbRegistry::kBucketCount);
     uint32_t idMask = DbRegistry::kBucketCount - 1;
@@ -171,8 +173,10 @@ struct RegistryTables {
         for (size_t i = 0; i < reading.size(); ++i) {
             entries[i].definition = reading[i];
             entries[i].numbers.Release();
+            entries[i].size = readingSizes[i];
         }
         reading.clear();
+        readingSizes.clear();
     }
 };
 
@@ -290,7 +294,7 @@ void RecomputeCounters() {
     RegistryTables& t = Tables();
     int32_t size = 0;
     for (int i = 0; i < t.classes.Count(); ++i)
-        size += MemorySize(t.classes[i].definition);
+        size += t.classes[i].size;
     t.templateSize = size;
     t.templateObjects = t.classes.Count();
 }
@@ -363,6 +367,9 @@ bool ReadOneDefinition(Archive& archive, ArchiveRecord& header, const RecordPlac
     GrowIdBuckets(t, static_cast<size_t>(classIndex) + 1);
     *t.idBuckets[IdBucket(header.id)].AppendOne() = IntPair(classIndex, header.id.Value());
     t.reading.push_back(static_cast<DbGenerator*>(record));
+    // Measured now, while its storage is still in the cache: measuring every
+    // definition at the end of the file read each one from memory again.
+    t.readingSizes.push_back(MemorySize(record));
     return true;
 }
 

@@ -39,6 +39,10 @@ class VarBlock;
 struct DbClassEntry {
     DbGenerator* definition = nullptr;
     IntArray numbers;
+    // The definition's memory estimate (MemorySize), taken when it was read
+    // (definitions do not change after): the template database size sums
+    // these instead of visiting every definition again at the end of a file.
+    int32_t size = 0;
 };
 
 using DbClassList = SharedArray<DbClassEntry, 512>;
