@@ -121,8 +121,6 @@ struct RegistryTables {
     // not one entry (and, at every granule, one copy of the whole list) at a
     // time. Any other use of the tables lets them join first (Tables()).
     std::vector<DbGenerator*> reading;
-    // Their memory estimates, in the same order.
-    std::vector<int32_t> readingSizes;
     PrefixIndex prefixes;
     std::vector<IndexBucket> idBuckets = std::vector<IndexBucket>(DbRegistry::kBucketCount);
     uint32_t idMask = DbRegistry::kBucketCount - 1;
@@ -137,6 +135,10 @@ struct RegistryTables {
     uint32_t keyMask = DbRegistry::kBucketCount - 1;
     int32_t templateSize = 0;
     int32_t templateObjects = 0;
+    // Set when a file ended normally: templateSize is still to be summed over
+    // the first templateObjects definitions of the class list (the list only
+    // grows until it is emptied, which also sets templateObjects to 0).
+    bool templateSizePending = false;
 
     ~RegistryTables() {
         CompactTable();
@@ -173,10 +175,8 @@ struct RegistryTables {
         for (size_t i = 0; i < reading.size(); ++i) {
             entries[i].definition = reading[i];
             entries[i].numbers.Release();
-            entries[i].size = readingSizes[i];
         }
         reading.clear();
-        readingSizes.clear();
     }
 };
 
@@ -292,11 +292,8 @@ DbObject* Make(int32_t classIndex, Atom id, int32_t number, int32_t a, int32_t b
 
 void RecomputeCounters() {
     RegistryTables& t = Tables();
-    int32_t size = 0;
-    for (int i = 0; i < t.classes.Count(); ++i)
-        size += t.classes[i].size;
-    t.templateSize = size;
     t.templateObjects = t.classes.Count();
+    t.templateSizePending = true;
 }
 
 // Where a record of a base file starts: the file (or "base file" when the
@@ -367,9 +364,6 @@ bool ReadOneDefinition(Archive& archive, ArchiveRecord& header, const RecordPlac
     GrowIdBuckets(t, static_cast<size_t>(classIndex) + 1);
     *t.idBuckets[IdBucket(header.id)].AppendOne() = IntPair(classIndex, header.id.Value());
     t.reading.push_back(static_cast<DbGenerator*>(record));
-    // Measured now, while its storage is still in the cache: measuring every
-    // definition at the end of the file read each one from memory again.
-    t.readingSizes.push_back(MemorySize(record));
     return true;
 }
 
@@ -647,7 +641,16 @@ int32_t DbRegistry::ClassCount() {
 }
 
 int32_t DbRegistry::TemplateDatabaseSize() {
-    return Tables().templateSize;
+    RegistryTables& t = Tables();
+    if (t.templateSizePending) {
+        t.templateSizePending = false;
+        const int32_t count = std::min(t.templateObjects, t.classes.Count());
+        int32_t size = 0;
+        for (int i = 0; i < count; ++i)
+            size += MemorySize(t.classes[i].definition);
+        t.templateSize = size;
+    }
+    return t.templateObjects == 0 ? 0 : t.templateSize;
 }
 
 int32_t DbRegistry::TemplateDatabaseObjects() {

@@ -39,10 +39,6 @@ class VarBlock;
 struct DbClassEntry {
     DbGenerator* definition = nullptr;
     IntArray numbers;
-    // The definition's memory estimate (MemorySize), taken when it was read
-    // (definitions do not change after): the template database size sums
-    // these instead of visiting every definition again at the end of a file.
-    int32_t size = 0;
 };
 
 using DbClassList = SharedArray<DbClassEntry, 512>;
@@ -136,7 +132,10 @@ public:
     static int32_t ClassCount();
     // The two counters shown on the text console's database page: the memory
     // estimate of all definitions in bytes and the number of definitions, as
-    // computed when the last base file ended normally.
+    // computed when the last base file ended normally. (The estimate is summed
+    // over those definitions when it is first asked for after the file:
+    // definitions do not change once read, and reading a large file need not
+    // visit every definition again for a figure only the console shows.)
     static int32_t TemplateDatabaseSize();
     static int32_t TemplateDatabaseObjects();
 };

@@ -434,6 +434,36 @@ TEST_F(RegistryTest, ACutFileKeepsTheDefinitionsReadBeforeTheCut) {
     }
 }
 
+TEST_F(RegistryTest, TheSizeIsThatOfTheDefinitionsOfTheLastGoodFileWhenAskedLater) {
+    // Asked only after a later file was cut: the size is still that of the
+    // definitions there were when the last good file ended.
+    Template first("PRP_First", "prop");
+    first.AtomPropertyName = AtomArray(5);
+    ASSERT_TRUE(ReadBaseDefinitions({&first}));
+    Template a("PRP_CutA", "prop");
+    a.AtomPropertyName = AtomArray(40);
+    Template b("PRP_CutB", "prop");
+    ASSERT_EQ(ReadPlain(CutFile({&a, &b}, BodySize({&a}) + 20)), 0);
+    ASSERT_EQ(DbRegistry::ClassCount(), 2);
+    EXPECT_EQ(DbRegistry::TemplateDatabaseObjects(), 1);
+    EXPECT_EQ(DbRegistry::TemplateDatabaseSize(),
+              MemorySize(DbRegistry::FindDefinition(A("PRP_First"))));
+
+    // Emptied before it was asked for, it is 0 until a file ends normally.
+    Template second("PRP_Second", "prop");
+    ASSERT_TRUE(ReadBaseDefinitions({&second}));
+    DbRegistry::ClearClassList();
+    EXPECT_EQ(DbRegistry::TemplateDatabaseSize(), 0);
+    ASSERT_EQ(ReadPlain(CutFile({&a, &b}, BodySize({&a}) + 20)), 0);
+    EXPECT_EQ(DbRegistry::TemplateDatabaseSize(), 0);
+    EXPECT_EQ(DbRegistry::TemplateDatabaseObjects(), 0);
+    ASSERT_TRUE(ReadBaseDefinitions({&second}));
+    EXPECT_EQ(DbRegistry::TemplateDatabaseObjects(), 2);
+    EXPECT_EQ(DbRegistry::TemplateDatabaseSize(),
+              MemorySize(DbRegistry::FindDefinition(A("PRP_CutA"))) +
+                  MemorySize(DbRegistry::FindDefinition(A("PRP_Second"))));
+}
+
 TEST_F(RegistryTest, EachFileGrowsTheClassListOnce) {
     // 1,500 definitions of one file: the list is sized for them at once (an
     // exact storage), not grown entry by entry; a second file adds its own in
