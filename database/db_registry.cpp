@@ -30,8 +30,8 @@ using IndexBucket = SharedArray<IntPair, 16>;
 // their places in the record table, so that removing a record leaves every
 // other bucket as it is. Beside each record it keeps its key (id and number,
 // as registered), so that a look-up compares keys lying together instead of
-// reading every record of the bucket (a bucket holds some thirty records in a
-// world of 30,000, each one a cache miss away).
+// reading every record of the bucket; record and key share one entry, so a
+// bucket is one allocation.
 class RecordBucket {
 public:
     static uint64_t Key(Atom id, int32_t number) {
@@ -41,45 +41,42 @@ public:
     // The first record registered as (id, number); null when none.
     DbObject* Find(Atom id, int32_t number) const {
         const uint64_t key = Key(id, number);
-        for (size_t i = 0; i < keys_.size(); ++i) {
-            if (keys_[i] != key) continue;
-            DbObject* record = records_[i];
+        for (const Entry& entry : entries_) {
+            if (entry.key != key) continue;
+            DbObject* record = entry.record;
             if (record && record->Id() == id && record->Number() == number) return record;
         }
         return nullptr;
     }
     void Add(DbObject* record) {
-        records_.push_back(record);
-        keys_.push_back(Key(record->Id(), record->Number()));
+        entries_.push_back({Key(record->Id(), record->Number()), record});
     }
     // Takes the first occurrence of the record out; the others keep their order.
     void Remove(const DbObject* record) {
-        const auto at = std::find(records_.begin(), records_.end(), record);
-        if (at == records_.end()) return;
-        keys_.erase(keys_.begin() + (at - records_.begin()));
-        records_.erase(at);
+        const auto at =
+            std::find_if(entries_.begin(), entries_.end(),
+                         [record](const Entry& entry) { return entry.record == record; });
+        if (at != entries_.end()) entries_.erase(at);
     }
     // Empties the bucket; its storage stays for the records made next (a reset
     // is mostly followed by a world of records again).
-    void Clear() {
-        records_.clear();
-        keys_.clear();
-    }
+    void Clear() { entries_.clear(); }
     // Adds every record of the bucket, in order, to its bucket of a larger
     // table (whose bucket of a key is its key sum and `mask`).
     void MoveInto(std::vector<RecordBucket>& table, uint32_t mask) const {
-        for (size_t i = 0; i < records_.size(); ++i) {
-            const uint64_t key = keys_[i];
-            const uint32_t sum = static_cast<uint32_t>(key >> 32) + static_cast<uint32_t>(key);
-            RecordBucket& target = table[sum & mask];
-            target.records_.push_back(records_[i]);
-            target.keys_.push_back(key);
+        for (const Entry& entry : entries_) {
+            const uint32_t sum =
+                static_cast<uint32_t>(entry.key >> 32) + static_cast<uint32_t>(entry.key);
+            table[sum & mask].entries_.push_back(entry);
         }
     }
 
 private:
-    std::vector<DbObject*> records_;
-    std::vector<uint64_t> keys_;
+    struct Entry {
+        uint64_t key;
+        DbObject* record;
+    };
+    std::vector<Entry> entries_;
 };
 // Every live record in the order made. A std::vector, since records join one
 // at a time and a granule array would copy the whole table at every granule.
