@@ -306,7 +306,7 @@ const char* FileOf(const RecordPlace& place) {
 
 // True when the record of this kind may serve as a definition; logs why not.
 bool AcceptDefinition(DbRoot* record, Atom id, Atom kind, const RecordPlace& place) {
-    if (!record->GetFamily().IsText("factory")) {
+    if (record->GetFamily() != AtomOf<"factory">()) {
         CurrentLog->Printf(
             "DbRegistry::ReadBaseRecords warning: %s, byte %lld: record %s of kind %s is not a "
             "generator; skipped.",

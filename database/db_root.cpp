@@ -258,7 +258,7 @@ bool DbRoot::Load(Archive& archive, bool full) {
             slot = (slot + 1) & slotMask;
         for (int32_t i = slots[slot]; i >= 0 && i < n; ++i) {
             if (names[i] != header.id) continue;
-            if (IsDefinitionField(i) && !withDefinition) continue;
+            if (!withDefinition && IsDefinitionField(i)) continue;
             const TypedValue field = GetField(i);
             if (field.kind != header.extra) continue;
             if (!field.Read(archive)) return false;
