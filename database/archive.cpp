@@ -394,6 +394,21 @@ bool Archive::ReadAtom(Atom& out) {
     return true;
 }
 
+bool Archive::ReadAtoms(Atom* out, int32_t count) {
+    if (writeMode_) return true;
+    const Atom* table = atoms_.Data();
+    const int32_t tableCount = atoms_.Count();
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t index = 0;
+        if (!body_.ReadInt32LE(index) || index < 0 || index >= tableCount) {
+            out[i] = Atom();
+            return false;
+        }
+        out[i] = table[index];
+    }
+    return true;
+}
+
 int32_t Archive::EnterAtom(Atom atom) {
     const int32_t value = atom.Value();
     int32_t* index = nullptr;

@@ -101,6 +101,10 @@ public:
     void ReserveBody(int64_t bytes);
     // int32 table index; an index outside the table gives -1 and false.
     bool ReadAtom(Atom& out);
+    // `count` atoms, as that many ReadAtom calls read them: false at the
+    // first index that does not read (-1 there, the position just after it,
+    // the atoms after it untouched).
+    bool ReadAtoms(Atom* out, int32_t count);
     // Enters the atom in the table (first equal entry, or appended) and writes
     // its index.
     bool WriteAtom(Atom atom) {

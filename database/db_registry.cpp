@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "database/archive.h"
@@ -21,13 +22,16 @@
 
 namespace {
 
-using IndexBucket = SharedArray<int32_t, 16>;
+// The definitions of one id bucket: {class index, id value} in class-list
+// order, the id beside the index so that a look-up compares ids lying together
+// instead of reading each definition.
+using IndexBucket = SharedArray<IntPair, 16>;
 // The live records of one key bucket. It holds the records themselves, not
 // their places in the record table, so that removing a record leaves every
 // other bucket as it is. Beside each record it keeps its key (id and number,
 // as registered), so that a look-up compares keys lying together instead of
-// reading every record of the bucket (a bucket holds some thirty records in a
-// world of 30,000, each one a cache miss away).
+// reading every record of the bucket; record and key share one entry, so a
+// bucket is one allocation.
 class RecordBucket {
 public:
     static uint64_t Key(Atom id, int32_t number) {
@@ -37,40 +41,52 @@ public:
     // The first record registered as (id, number); null when none.
     DbObject* Find(Atom id, int32_t number) const {
         const uint64_t key = Key(id, number);
-        for (size_t i = 0; i < keys_.size(); ++i) {
-            if (keys_[i] != key) continue;
-            DbObject* record = records_[i];
+        for (const Entry& entry : entries_) {
+            if (entry.key != key) continue;
+            DbObject* record = entry.record;
             if (record && record->Id() == id && record->Number() == number) return record;
         }
         return nullptr;
     }
     void Add(DbObject* record) {
-        records_.push_back(record);
-        keys_.push_back(Key(record->Id(), record->Number()));
+        entries_.push_back({Key(record->Id(), record->Number()), record});
     }
     // Takes the first occurrence of the record out; the others keep their order.
     void Remove(const DbObject* record) {
-        const auto at = std::find(records_.begin(), records_.end(), record);
-        if (at == records_.end()) return;
-        keys_.erase(keys_.begin() + (at - records_.begin()));
-        records_.erase(at);
+        const auto at =
+            std::find_if(entries_.begin(), entries_.end(),
+                         [record](const Entry& entry) { return entry.record == record; });
+        if (at != entries_.end()) entries_.erase(at);
     }
     // Empties the bucket; its storage stays for the records made next (a reset
     // is mostly followed by a world of records again).
-    void Clear() {
-        records_.clear();
-        keys_.clear();
+    void Clear() { entries_.clear(); }
+    // Adds every record of the bucket, in order, to its bucket of a larger
+    // table (whose bucket of a key is its key sum and `mask`).
+    void MoveInto(std::vector<RecordBucket>& table, uint32_t mask) const {
+        for (const Entry& entry : entries_) {
+            const uint32_t sum =
+                static_cast<uint32_t>(entry.key >> 32) + static_cast<uint32_t>(entry.key);
+            table[sum & mask].entries_.push_back(entry);
+        }
     }
 
 private:
-    std::vector<DbObject*> records_;
-    std::vector<uint64_t> keys_;
+    struct Entry {
+        uint64_t key;
+        DbObject* record;
+    };
+    std::vector<Entry> entries_;
 };
 // Every live record in the order made. A std::vector, since records join one
 // at a time and a granule array would copy the whole table at every granule.
 using RecordTable = std::vector<DbObject*>;
 
-constexpr uint32_t kBucketMask = DbRegistry::kBucketCount - 1;
+// Both hash tables start with kBucketCount buckets and double whenever they
+// hold more than kBucketLoad entries per bucket, so that a look-up reads a few
+// entries however large the world (a fixed count gave buckets of some thirty
+// records and fifty definitions in a world of 30,000).
+constexpr size_t kBucketLoad = 2;
 
 // The class indices grouped by the first four characters of their id (fewer
 // for a shorter id), each group in class-list order, so that a prefix of four
@@ -103,7 +119,8 @@ struct RegistryTables {
     // time. Any other use of the tables lets them join first (Tables()).
     std::vector<DbGenerator*> reading;
     PrefixIndex prefixes;
-    IndexBucket idBuckets[DbRegistry::kBucketCount];
+    std::vector<IndexBucket> idBuckets = std::vector<IndexBucket>(DbRegistry::kBucketCount);
+    uint32_t idMask = DbRegistry::kBucketCount - 1;
     RecordTable records;
     // Detached records that are still in `records`, waiting to be taken out
     // together: a slot load detaches a few records after each record it makes,
@@ -111,9 +128,14 @@ struct RegistryTables {
     // every time. They leave before anything reads the table (CompactTable)
     // and before they are deleted (DeleteDetached).
     std::unordered_set<const DbObject*> leavingTable;
-    RecordBucket keyBuckets[DbRegistry::kBucketCount];
+    std::vector<RecordBucket> keyBuckets = std::vector<RecordBucket>(DbRegistry::kBucketCount);
+    uint32_t keyMask = DbRegistry::kBucketCount - 1;
     int32_t templateSize = 0;
     int32_t templateObjects = 0;
+    // Set when a file ended normally: templateSize is still to be summed over
+    // the first templateObjects definitions of the class list (the list only
+    // grows until it is emptied, which also sets templateObjects to 0).
+    bool templateSizePending = false;
 
     ~RegistryTables() {
         CompactTable();
@@ -168,27 +190,61 @@ RegistryTables& Tables() {
     return tables;
 }
 
-// Bucket keys, taken as 32-bit sums (wrapping, never overflowing).
+// Bucket keys, taken as 32-bit sums (wrapping, never overflowing), in the
+// tables as large as they are now.
 uint32_t IdBucket(Atom id) {
-    return static_cast<uint32_t>(id.Value()) & kBucketMask;
+    return static_cast<uint32_t>(id.Value()) & ReadingTables().idMask;
 }
 
 uint32_t KeyBucket(Atom id, int32_t number) {
-    return (static_cast<uint32_t>(id.Value()) + static_cast<uint32_t>(number)) & kBucketMask;
+    return (static_cast<uint32_t>(id.Value()) + static_cast<uint32_t>(number)) &
+           ReadingTables().keyMask;
+}
+
+// Doubles the id buckets while they hold more than kBucketLoad definitions per
+// bucket. The entries of one id lie in one bucket before and after, in the
+// same order, so the first definition of an id stays the one found.
+void GrowIdBuckets(RegistryTables& t, size_t definitions) {
+    if (definitions <= kBucketLoad * t.idBuckets.size()) return;
+    size_t count = t.idBuckets.size();
+    while (definitions > kBucketLoad * count)
+        count *= 2;
+    std::vector<IndexBucket> old = std::exchange(t.idBuckets, std::vector<IndexBucket>(count));
+    t.idMask = static_cast<uint32_t>(count - 1);
+    for (const IndexBucket& bucket : old) {
+        for (const IntPair& entry : bucket)
+            *t.idBuckets[static_cast<uint32_t>(entry.second) & t.idMask].AppendOne() = entry;
+    }
 }
 
 // The class index of the first definition of the id; -1 when none.
 int32_t FindClass(Atom id) {
     RegistryTables& t = Tables();
     const IndexBucket& bucket = t.idBuckets[IdBucket(id)];
-    for (int i = 0; i < bucket.Count(); ++i) {
-        const int32_t index = bucket[i];
+    for (const IntPair& entry : bucket) {
+        if (entry.second != id.Value()) continue;
+        const int32_t index = entry.first;
         if (index >= 0 && index < t.classes.Count() && t.classes[index].definition &&
             t.classes[index].definition->Id() == id) {
             return index;
         }
     }
     return -1;
+}
+
+// Doubles the key buckets while the record table holds more than kBucketLoad
+// records per bucket. The records of one key lie in one bucket before and
+// after, in the same order, so the first record of a key stays the one found.
+void GrowKeyBuckets(RegistryTables& t) {
+    const size_t records = t.records.size();
+    if (records <= kBucketLoad * t.keyBuckets.size()) return;
+    size_t count = t.keyBuckets.size();
+    while (records > kBucketLoad * count)
+        count *= 2;
+    std::vector<RecordBucket> old = std::exchange(t.keyBuckets, std::vector<RecordBucket>(count));
+    t.keyMask = static_cast<uint32_t>(count - 1);
+    for (const RecordBucket& bucket : old)
+        bucket.MoveInto(t.keyBuckets, t.keyMask);
 }
 
 // The live record (id, number); null when none.
@@ -208,6 +264,7 @@ void Register(int32_t classIndex, DbObject* record, Atom id, int32_t number) {
     // have it all the same, the table is put right first.
     if (!t.leavingTable.empty() && t.leavingTable.count(record) != 0) t.CompactTable();
     t.records.push_back(record);
+    GrowKeyBuckets(t);
     t.keyBuckets[KeyBucket(id, number)].Add(record);
 }
 
@@ -232,11 +289,8 @@ DbObject* Make(int32_t classIndex, Atom id, int32_t number, int32_t a, int32_t b
 
 void RecomputeCounters() {
     RegistryTables& t = Tables();
-    int32_t size = 0;
-    for (int i = 0; i < t.classes.Count(); ++i)
-        size += MemorySize(t.classes[i].definition);
-    t.templateSize = size;
     t.templateObjects = t.classes.Count();
+    t.templateSizePending = true;
 }
 
 // Where a record of a base file starts: the file (or "base file" when the
@@ -252,7 +306,7 @@ const char* FileOf(const RecordPlace& place) {
 
 // True when the record of this kind may serve as a definition; logs why not.
 bool AcceptDefinition(DbRoot* record, Atom id, Atom kind, const RecordPlace& place) {
-    if (!record->GetFamily().IsText("factory")) {
+    if (record->GetFamily() != AtomOf<"factory">()) {
         CurrentLog->Printf(
             "DbRegistry::ReadBaseRecords warning: %s, byte %lld: record %s of kind %s is not a "
             "generator; skipped.",
@@ -304,7 +358,8 @@ bool ReadOneDefinition(Archive& archive, ArchiveRecord& header, const RecordPlac
     }
     RegistryTables& t = ReadingTables();
     const int32_t classIndex = t.classes.Count() + static_cast<int32_t>(t.reading.size());
-    *t.idBuckets[IdBucket(header.id)].AppendOne() = classIndex;
+    GrowIdBuckets(t, static_cast<size_t>(classIndex) + 1);
+    *t.idBuckets[IdBucket(header.id)].AppendOne() = IntPair(classIndex, header.id.Value());
     t.reading.push_back(static_cast<DbGenerator*>(record));
     return true;
 }
@@ -586,7 +641,16 @@ int32_t DbRegistry::ClassCount() {
 }
 
 int32_t DbRegistry::TemplateDatabaseSize() {
-    return Tables().templateSize;
+    RegistryTables& t = Tables();
+    if (t.templateSizePending) {
+        t.templateSizePending = false;
+        const int32_t count = std::min(t.templateObjects, t.classes.Count());
+        int32_t size = 0;
+        for (int i = 0; i < count; ++i)
+            size += MemorySize(t.classes[i].definition);
+        t.templateSize = size;
+    }
+    return t.templateObjects == 0 ? 0 : t.templateSize;
 }
 
 int32_t DbRegistry::TemplateDatabaseObjects() {

@@ -58,6 +58,8 @@ RegistryRoutineHooks& GetRegistryRoutineHooks();
 
 class DbRegistry {
 public:
+    // The first bucket count of the hash tables of definitions (by id) and of
+    // live records (by id and number); each doubles as it fills.
     static constexpr int32_t kBucketCount = 1024;
 
     // Reads the definitions of one base database file already opened on the
@@ -130,7 +132,10 @@ public:
     static int32_t ClassCount();
     // The two counters shown on the text console's database page: the memory
     // estimate of all definitions in bytes and the number of definitions, as
-    // computed when the last base file ended normally.
+    // computed when the last base file ended normally. (The estimate is summed
+    // over those definitions when it is first asked for after the file:
+    // definitions do not change once read, and reading a large file need not
+    // visit every definition again for a figure only the console shows.)
     static int32_t TemplateDatabaseSize();
     static int32_t TemplateDatabaseObjects();
 };

@@ -1,6 +1,7 @@
 #include "database/db_root.h"
 #include "database/text_table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <typeinfo>
 #include <unordered_map>
@@ -239,26 +240,51 @@ bool DbRoot::Load(Archive& archive, bool full) {
         OnCreated();
         return true;
     }
-    // The field names, looked up once per record; on the stack for the usual
-    // field counts, so that loading a record allocates nothing for them.
+    // The field names, looked up once per record, in a small open-addressing
+    // table from a name to the first field of that name: each stored field
+    // finds its field in one or two probes instead of a search through the
+    // fields before it. On the stack for the usual field counts, so that
+    // loading a record allocates nothing for them.
     constexpr int32_t kStackNames = 64;
+    constexpr int32_t kStackSlots = 2 * kStackNames;
     Atom stackNames[kStackNames];
+    int32_t stackSlots[kStackSlots];
     std::vector<Atom> heapNames;
+    std::vector<int32_t> heapSlots;
     Atom* names = stackNames;
+    int32_t* slots = stackSlots;
+    uint32_t slotCount = kStackSlots;
     if (n > kStackNames) {
+        while (slotCount < 2 * static_cast<uint32_t>(n))
+            slotCount *= 2;
         heapNames.resize(static_cast<size_t>(n));
+        heapSlots.resize(slotCount);
         names = heapNames.data();
+        slots = heapSlots.data();
     }
-    for (int32_t i = 0; i < n; ++i)
+    const uint32_t slotMask = slotCount - 1;
+    auto slotOf = [&](Atom name) {
+        return (static_cast<uint32_t>(name.Value()) * 0x9E3779B1u >> 7) & slotMask;
+    };
+    std::fill(slots, slots + slotCount, -1);
+    for (int32_t i = 0; i < n; ++i) {
         names[i] = GetFieldName(i);
+        uint32_t slot = slotOf(names[i]);
+        while (slots[slot] >= 0 && names[slots[slot]] != names[i])
+            slot = (slot + 1) & slotMask;
+        if (slots[slot] < 0) slots[slot] = i;
+    }
 
     ArchiveRecord header;
     while (archive.BeginRecord(header)) {
         // The first field of that name and kind takes the stored value; a
         // stored field this class lacks (or holds as another kind) is skipped.
-        for (int32_t i = 0; i < n; ++i) {
+        uint32_t slot = slotOf(header.id);
+        while (slots[slot] >= 0 && names[slots[slot]] != header.id)
+            slot = (slot + 1) & slotMask;
+        for (int32_t i = slots[slot]; i >= 0 && i < n; ++i) {
             if (names[i] != header.id) continue;
-            if (IsDefinitionField(i) && !withDefinition) continue;
+            if (!withDefinition && IsDefinitionField(i)) continue;
             const TypedValue field = GetField(i);
             if (field.kind != header.extra) continue;
             if (!field.Read(archive)) return false;

@@ -1,7 +1,5 @@
 #include "database/generator_generate.h"
 
-#include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -87,18 +85,18 @@ void ApplyListPass(const DbRoot& generator, const char* countField, const AtomAr
 
 // The fields of the record being generated, by name, read from the record
 // once: a template sets many of them, and looking each up by name would search
-// the class's field names again every time. Answers as GetProperty does: the
-// view of the first field of the name.
+// the class's field names again every time. The names are read only as far as
+// the names asked for need (a template mostly sets a few fields of a record of
+// a hundred), into a small open-addressing table from a name to the first
+// field of that name. Answers as GetProperty does: the view of the first field
+// of the name.
 class FieldsByName {
 public:
     explicit FieldsByName(DbObject* record) : record_(record) {}
 
     TypedValue Get(Atom name) {
-        if (!read_) Read();
-        const auto at = std::lower_bound(fields_.begin(), fields_.end(),
-                                         std::make_pair(name.Value(), INT32_MIN));
-        if (at == fields_.end() || at->first != name.Value()) return TypedValue();
-        return record_->GetField(at->second);
+        const int32_t index = Find(name);
+        return index >= 0 ? record_->GetField(index) : TypedValue();
     }
 
     // The field of the name when it has that kind ({INVALID, null} otherwise).
@@ -108,20 +106,52 @@ public:
     }
 
 private:
-    // {name, index} of every field, by name and then index: the first field
-    // of a name comes first.
-    void Read() {
+    struct Slot {
+        int32_t name = 0;
+        int32_t index = -1;
+    };
+
+    // The index of the first field of the name; -1 when the record has none.
+    int32_t Find(Atom name) {
+        if (count_ < 0) Start();
+        Slot* slot = SlotOf(name.Value());
+        if (slot->index >= 0) return slot->index;
+        // Not among the names read so far: read on until it comes.
+        while (read_ < count_) {
+            const int32_t i = read_++;
+            const int32_t field = record_->GetFieldName(i).Value();
+            Slot* at = SlotOf(field);
+            if (at->index >= 0) continue;  // a later field of a name already read
+            at->name = field;
+            at->index = i;
+            if (field == name.Value()) return i;
+        }
+        return -1;
+    }
+
+    void Start() {
         const int32_t n = record_->GetFieldCount();
-        fields_.reserve(static_cast<size_t>(n > 0 ? n : 0));
-        for (int32_t i = 0; i < n; ++i)
-            fields_.emplace_back(record_->GetFieldName(i).Value(), i);
-        std::sort(fields_.begin(), fields_.end());
-        read_ = true;
+        count_ = n > 0 ? n : 0;
+        size_t size = 16;
+        while (size < 2 * static_cast<size_t>(count_))
+            size *= 2;
+        slots_.resize(size);
+        mask_ = static_cast<uint32_t>(size - 1);
+    }
+
+    // The slot of the name, or the empty slot where it would go.
+    Slot* SlotOf(int32_t name) {
+        uint32_t at = (static_cast<uint32_t>(name) * 0x9E3779B1u >> 7) & mask_;
+        while (slots_[at].index >= 0 && slots_[at].name != name)
+            at = (at + 1) & mask_;
+        return &slots_[at];
     }
 
     DbObject* record_;
-    bool read_ = false;
-    std::vector<std::pair<int32_t, int32_t>> fields_;
+    int32_t count_ = -1;
+    int32_t read_ = 0;
+    uint32_t mask_ = 0;
+    std::vector<Slot> slots_;
 };
 
 template <typename T>

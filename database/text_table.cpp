@@ -133,13 +133,34 @@ TextTableEntryArray TextTableEntriesFromSource(TextDocument& source) {
 void TextTable::Clear() {
     for (TextTableEntryArray& bucket : buckets_)
         bucket.Release();
+    count_ = 0;
+}
+
+void TextTable::Grow(int32_t entries) {
+    constexpr size_t kLoad = 2;
+    const size_t wanted = static_cast<size_t>(entries > 0 ? entries : 0);
+    if (wanted <= kLoad * buckets_.size()) return;
+    size_t size = buckets_.size();
+    while (wanted > kLoad * size)
+        size *= 2;
+    // The entries of one key lie in one bucket before and after, in the same
+    // order, so the first entry of a key stays the one found.
+    std::vector<TextTableEntryArray> old =
+        std::exchange(buckets_, std::vector<TextTableEntryArray>(size));
+    mask_ = static_cast<uint32_t>(size - 1);
+    for (const TextTableEntryArray& bucket : old) {
+        for (const TextTableEntry& entry : bucket)
+            *buckets_[Bucket(entry.key)].AppendOne() = entry;
+    }
 }
 
 bool TextTable::Load(Archive& archive) {
     return ReadTextTableBody(archive, [this](TextTableEntry& entry) {
         for (SharedString& text : entry.texts)
             ExpandMarks(text);
+        Grow(count_ + 1);
         *buckets_[Bucket(entry.key)].AppendOne() = entry;
+        ++count_;
     });
 }
 
@@ -172,10 +193,7 @@ const char* TextTable::Lookup(Atom key, int32_t index) const {
 }
 
 int32_t TextTable::EntryCount() const {
-    int32_t total = 0;
-    for (const TextTableEntryArray& bucket : buckets_)
-        total += bucket.Count();
-    return total;
+    return count_;
 }
 
 TextTable& TextTable::Global() {

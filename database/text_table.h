@@ -64,6 +64,8 @@ TextTableEntryArray TextTableEntriesFromSource(TextDocument& source);
 
 class TextTable {
 public:
+    // The first bucket count of the table's hash table, which doubles as it
+    // fills (a large game holds tens of thousands of texts).
     static constexpr int kBucketCount = 1024;
 
     // Releases every bucket.
@@ -89,10 +91,14 @@ public:
     static TextTable& Global();
 
 private:
-    static int Bucket(Atom key) { return key.Value() & (kBucketCount - 1); }
+    size_t Bucket(Atom key) const { return static_cast<uint32_t>(key.Value()) & mask_; }
     const TextTableEntry* FindEntry(Atom key) const;
+    // Doubles the buckets while they would hold more than two entries each.
+    void Grow(int32_t entries);
 
-    TextTableEntryArray buckets_[kBucketCount];
+    std::vector<TextTableEntryArray> buckets_ = std::vector<TextTableEntryArray>(kBucketCount);
+    uint32_t mask_ = kBucketCount - 1;
+    int32_t count_ = 0;
 };
 
 // Loads a text table file into the global table.

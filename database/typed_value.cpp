@@ -98,6 +98,43 @@ bool ReadArray(Archive& archive, Array& target, ReadOne readOne) {
     return true;
 }
 
+// The three arrays of plain words read their elements in one step each (as
+// reading them one at a time would).
+bool ReadIntegers(Archive& archive, IntArray& target) {
+    int32_t count = 0;
+    if (!ReadCount(archive, count)) return false;
+    IntArray fresh(count);
+    target = std::move(fresh);
+    return archive.ReadInt32s(target.Data(), count);
+}
+
+bool ReadFloats(Archive& archive, FloatArray& target) {
+    int32_t count = 0;
+    if (!ReadCount(archive, count)) return false;
+    FloatArray fresh(count);
+    target = std::move(fresh);
+    // Through a small buffer of words: the file holds each float's bits as a
+    // little-endian int32.
+    static_assert(sizeof(float) == sizeof(int32_t));
+    constexpr int32_t kChunk = 256;
+    int32_t words[kChunk];
+    for (int32_t done = 0; done < count;) {
+        const int32_t step = count - done < kChunk ? count - done : kChunk;
+        if (!archive.ReadInt32s(words, step)) return false;
+        std::memcpy(target.Data() + done, words, static_cast<size_t>(step) * sizeof(float));
+        done += step;
+    }
+    return true;
+}
+
+bool ReadAtoms(Archive& archive, AtomArray& target) {
+    int32_t count = 0;
+    if (!ReadCount(archive, count)) return false;
+    AtomArray fresh(count);
+    target = std::move(fresh);
+    return archive.ReadAtoms(target.Data(), count);
+}
+
 template <typename Array, typename WriteOne>
 bool WriteArray(Archive& archive, const Array& source, WriteOne writeOne) {
     const int32_t count = source.Count();
@@ -291,12 +328,11 @@ bool TypedValue::Read(Archive& archive) const {
         case kTypeReference:
             return ReadReference(archive, *AsReference());
         case kTypeIntegers:
-            return ReadArray(archive, *AsIntegers(),
-                             [&](int32_t& v) { return archive.ReadInt32(v); });
+            return ReadIntegers(archive, *AsIntegers());
         case kTypeFloats:
-            return ReadArray(archive, *AsFloats(), [&](float& v) { return ReadFloat(archive, v); });
+            return ReadFloats(archive, *AsFloats());
         case kTypeAtoms:
-            return ReadArray(archive, *AsAtoms(), [&](Atom& v) { return archive.ReadAtom(v); });
+            return ReadAtoms(archive, *AsAtoms());
         case kTypeReferences:
             return ReadArray(archive, *AsReferences(),
                              [&](DbObject*& v) { return ReadReference(archive, v); });

@@ -454,6 +454,60 @@ TEST_F(DbRootTest, BodyRoundTripsByNameAndKind) {
     }
 }
 
+// A class that repeats names of its base's fields: "Count" as FLOAT and
+// "Name" as a state field.
+class TestRepeated : public TestBase {
+public:
+    DB_SCHEMA_DECLARE();
+    float countAgain = 0.0f;
+    Atom nameAgain;
+};
+
+const FieldRow TestRepeated::kFields[] = {
+    DB_FIELD(TestRepeated, Float, countAgain, "Count", kStateField),
+    DB_FIELD(TestRepeated, Atom, nameAgain, "Name", kStateField),
+};
+DB_SCHEMA_DEFINE(TestRepeated, TestBase)
+
+TEST_F(DbRootTest, RepeatedFieldNamesLoadIntoTheFirstFieldThatTakesTheValue) {
+    // The stored "Count" (INTEGER) goes to the base's field, the stored FLOAT
+    // "Count" of the writer to the later one; the definition field "Name" is
+    // passed over by a state-only load, so the later state field takes it.
+    TestOther writer;  // "Count" as FLOAT, "Name" as a state field
+    writer.count = 2.5f;
+    writer.name = A("Stored");
+    MemoryStream file;
+    Archive in;
+    SaveBody(writer, false, file, in);
+    TestRepeated loaded;
+    loaded.name = A("Kept");
+    ASSERT_TRUE(loaded.Load(in, false));
+    EXPECT_EQ(loaded.countAgain, 2.5f);
+    EXPECT_EQ(loaded.count, 0);
+    EXPECT_EQ(loaded.name, A("Kept"));
+    EXPECT_EQ(loaded.nameAgain, A("Stored"));
+
+    // With the definition fields, the first "Name" takes it.
+    MemoryStream fullFile;
+    Archive fullIn;
+    SaveBody(writer, true, fullFile, fullIn);
+    TestRepeated full;
+    ASSERT_TRUE(full.Load(fullIn, true));
+    EXPECT_EQ(full.name, A("Stored"));
+    EXPECT_FALSE(full.nameAgain.IsValid());
+
+    // A stored INTEGER "Count" goes to the base's INTEGER field.
+    TestBase base;
+    base.count = 7;
+    MemoryStream baseFile;
+    Archive baseIn;
+    SaveBody(base, true, baseFile, baseIn);
+    TestRepeated fromBase;
+    ASSERT_TRUE(fromBase.Load(baseIn, true));
+    EXPECT_EQ(fromBase.count, 7);
+    EXPECT_EQ(fromBase.countAgain, 0.0f);
+}
+
 // A TestBase that counts its after-create calls.
 class CountingRecord : public TestBase {
 public:

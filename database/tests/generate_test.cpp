@@ -212,6 +212,50 @@ TEST_F(GenerateTest, CountsBeyondTheLimitAreLoggedAndHeldAtIt) {
     }
 }
 
+// A record whose field names repeat: "Count" as INTEGER, then as FLOAT;
+// "Tag" as ATOM twice.
+class RepeatedNames : public DbObject {
+public:
+    DB_SCHEMA_DECLARE();
+    Atom first;
+    int32_t count = 0;
+    Atom tag;
+    float countAgain = 0.0f;
+    Atom tagAgain;
+    int32_t last = 0;
+};
+
+const FieldRow RepeatedNames::kFields[] = {
+    DB_FIELD(RepeatedNames, Atom, first, "First", kDefinitionField),
+    DB_FIELD(RepeatedNames, Integer, count, "Count", kDefinitionField),
+    DB_FIELD(RepeatedNames, Atom, tag, "Tag", kDefinitionField),
+    DB_FIELD(RepeatedNames, Float, countAgain, "Count", kDefinitionField),
+    DB_FIELD(RepeatedNames, Atom, tagAgain, "Tag", kDefinitionField),
+    DB_FIELD(RepeatedNames, Integer, last, "Last", kDefinitionField),
+};
+DB_SCHEMA_DEFINE(RepeatedNames, DbObject)
+
+TEST_F(GenerateTest, APropertyGoesToTheFirstFieldOfItsName) {
+    // Asked last field first, then earlier ones: each name reaches the first
+    // field of that name, and only when it has the property's kind (the FLOAT
+    // "Count" is never reached by name); unknown names change nothing.
+    DbGenericGenerator g;
+    g.IntegerPropertyName = Atoms({"Last", "Count", "Nowhere"});
+    g.IntegerPropertyValue = List<IntArray>({4, 5, 6});
+    g.FloatPropertyName = Atoms({"Count"});
+    g.FloatPropertyValue = List<FloatArray>({2.5f});
+    g.AtomPropertyName = Atoms({"Tag", "First", "Missing"});
+    g.AtomPropertyValue = Atoms({"T", "F", "M"});
+    RepeatedNames record;
+    ApplyGeneratorProperties(g, &record);
+    EXPECT_EQ(record.last, 4);
+    EXPECT_EQ(record.count, 5);
+    EXPECT_EQ(record.countAgain, 0.0f);
+    EXPECT_EQ(record.tag, A("T"));
+    EXPECT_FALSE(record.tagAgain.IsValid());
+    EXPECT_EQ(record.first, A("F"));
+}
+
 TEST_F(GenerateTest, AReplacedListLeavesArraysThatSharedItsBlockAlone) {
     DbGenericGenerator g;
     g.LAtomPropertyName = Atoms({"WayptRoles"});

@@ -434,6 +434,36 @@ TEST_F(RegistryTest, ACutFileKeepsTheDefinitionsReadBeforeTheCut) {
     }
 }
 
+TEST_F(RegistryTest, TheSizeIsThatOfTheDefinitionsOfTheLastGoodFileWhenAskedLater) {
+    // Asked only after a later file was cut: the size is still that of the
+    // definitions there were when the last good file ended.
+    Template first("PRP_First", "prop");
+    first.AtomPropertyName = AtomArray(5);
+    ASSERT_TRUE(ReadBaseDefinitions({&first}));
+    Template a("PRP_CutA", "prop");
+    a.AtomPropertyName = AtomArray(40);
+    Template b("PRP_CutB", "prop");
+    ASSERT_EQ(ReadPlain(CutFile({&a, &b}, BodySize({&a}) + 20)), 0);
+    ASSERT_EQ(DbRegistry::ClassCount(), 2);
+    EXPECT_EQ(DbRegistry::TemplateDatabaseObjects(), 1);
+    EXPECT_EQ(DbRegistry::TemplateDatabaseSize(),
+              MemorySize(DbRegistry::FindDefinition(A("PRP_First"))));
+
+    // Emptied before it was asked for, it is 0 until a file ends normally.
+    Template second("PRP_Second", "prop");
+    ASSERT_TRUE(ReadBaseDefinitions({&second}));
+    DbRegistry::ClearClassList();
+    EXPECT_EQ(DbRegistry::TemplateDatabaseSize(), 0);
+    ASSERT_EQ(ReadPlain(CutFile({&a, &b}, BodySize({&a}) + 20)), 0);
+    EXPECT_EQ(DbRegistry::TemplateDatabaseSize(), 0);
+    EXPECT_EQ(DbRegistry::TemplateDatabaseObjects(), 0);
+    ASSERT_TRUE(ReadBaseDefinitions({&second}));
+    EXPECT_EQ(DbRegistry::TemplateDatabaseObjects(), 2);
+    EXPECT_EQ(DbRegistry::TemplateDatabaseSize(),
+              MemorySize(DbRegistry::FindDefinition(A("PRP_CutA"))) +
+                  MemorySize(DbRegistry::FindDefinition(A("PRP_Second"))));
+}
+
 TEST_F(RegistryTest, EachFileGrowsTheClassListOnce) {
     // 1,500 definitions of one file: the list is sized for them at once (an
     // exact storage), not grown entry by entry; a second file adds its own in
@@ -459,6 +489,57 @@ TEST_F(RegistryTest, EachFileGrowsTheClassListOnce) {
         EXPECT_EQ(DbRegistry::ClassList()[i].definition->Id(), id);
     }
     EXPECT_EQ(DbRegistry::TemplateDatabaseObjects(), 1501);
+}
+
+TEST_F(RegistryTest, LookUpsHoldWhileTheTablesGrow) {
+    // Enough definitions and records to double both hash tables several
+    // times: every look-up still finds its own entry, a later definition of an
+    // id stays behind the first, and removed records stay gone.
+    constexpr int kDefinitions = 5 * DbRegistry::kBucketCount;
+    std::vector<std::unique_ptr<Template>> templates;
+    std::vector<DbRoot*> file;
+    for (int i = 0; i < kDefinitions; ++i) {
+        templates.push_back(
+            std::make_unique<Template>(("PRP_Grow" + std::to_string(i)).c_str(), "prop"));
+        file.push_back(templates.back().get());
+    }
+    ASSERT_TRUE(ReadBaseDefinitions(file));
+    Template again("PRP_Grow7", "item");
+    ASSERT_TRUE(ReadBaseDefinitions({&again}));
+    ASSERT_EQ(DbRegistry::ClassCount(), kDefinitions + 1);
+    EXPECT_EQ(DbRegistry::FindDefinition(A("PRP_Grow7")), DbRegistry::ClassList()[7].definition);
+
+    // Three numbers of each definition, made in a mixed order.
+    std::vector<DbObject*> made;
+    for (int number : {2, 0, 1}) {
+        for (int i = 0; i < kDefinitions; ++i) {
+            DbObject* record =
+                DbRegistry::Find(A(("PRP_Grow" + std::to_string(i)).c_str()), number, true);
+            ASSERT_NE(record, nullptr) << i;
+            made.push_back(record);
+        }
+    }
+    ASSERT_EQ(DbRegistry::RecordCount(), 3 * kDefinitions);
+    EXPECT_EQ(DbRegistry::Find(A("PRP_Grow7"), 0, false)->GetKind(), A("prop"));
+    for (DbObject* record : made) {
+        ASSERT_EQ(DbRegistry::Find(record->Id(), record->Number(), false), record);
+    }
+    for (int i = 0; i < kDefinitions; i += 3)
+        DbRegistry::Remove(A(("PRP_Grow" + std::to_string(i)).c_str()), 1);
+    for (int i = 0; i < kDefinitions; ++i) {
+        const Atom id = A(("PRP_Grow" + std::to_string(i)).c_str());
+        EXPECT_EQ(DbRegistry::Find(id, 1, false) == nullptr, i % 3 == 0) << i;
+        ASSERT_NE(DbRegistry::Find(id, 2, false), nullptr) << i;
+        EXPECT_EQ(DbRegistry::Find(id, 2, false)->Number(), 2);
+        EXPECT_EQ(DbRegistry::Find(id, 3, false), nullptr) << i;
+    }
+    EXPECT_EQ(DbRegistry::CreateInstance(A("PRP_Grow9"), 0, 0)->Number(), 3);
+
+    // A reset keeps the grown tables usable.
+    DbRegistry::Reset();
+    EXPECT_EQ(DbRegistry::Find(A("PRP_Grow5"), 2, false), nullptr);
+    ASSERT_NE(DbRegistry::Find(A("PRP_Grow5"), 2, true), nullptr);
+    EXPECT_EQ(DbRegistry::RecordCount(), 1);
 }
 
 TEST_F(RegistryTest, ABadRecordEndsTheFileWithFalse) {

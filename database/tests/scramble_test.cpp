@@ -267,6 +267,43 @@ TEST(TextTable, TheFirstSourceWins) {
     EXPECT_STREQ(table.Lookup(AtomTable::Intern("MSG_Shared"), 0), "MSG_Shared");
 }
 
+TEST(TextTable, EveryKeyIsFoundWhileTheTableGrows) {
+    // Enough keys to double the table several times, in two files that share
+    // every third key: each key finds its text, and a shared key keeps the
+    // first file's text.
+    TempFolder folder;
+    constexpr int kKeys = 5 * TextTable::kBucketCount;
+    TextTableEntryArray first(kKeys);
+    TextTableEntryArray second(kKeys / 3);
+    for (int i = 0; i < kKeys; ++i) {
+        first[i].key = AtomTable::Intern(("KEY_Grow" + std::to_string(i)).c_str());
+        *first[i].texts.AppendOne() = SharedString(("first " + std::to_string(i)).c_str());
+    }
+    for (int i = 0; i < kKeys / 3; ++i) {
+        second[i].key = first[3 * i].key;
+        *second[i].texts.AppendOne() = SharedString("second");
+    }
+    const std::string firstFile = folder.File("grow_first.hxs");
+    const std::string secondFile = folder.File("grow_second.hxs");
+    ASSERT_TRUE(WriteTextTableFile(firstFile.c_str(), first));
+    ASSERT_TRUE(WriteTextTableFile(secondFile.c_str(), second));
+    TextTable table;
+    ASSERT_TRUE(table.LoadFile(secondFile.c_str()));
+    ASSERT_TRUE(table.LoadFile(firstFile.c_str()));
+    EXPECT_EQ(table.EntryCount(), kKeys + kKeys / 3);
+    for (int i = 0; i < kKeys; ++i) {
+        const bool shared = i % 3 == 0 && i / 3 < kKeys / 3;
+        const std::string expected = shared ? "second" : "first " + std::to_string(i);
+        ASSERT_STREQ(table.Lookup(first[i].key, 0), expected.c_str()) << i;
+    }
+    EXPECT_EQ(table.Find(AtomTable::Intern("KEY_GrowNone"), 0), nullptr);
+    table.Clear();
+    EXPECT_EQ(table.EntryCount(), 0);
+    EXPECT_EQ(table.Find(first[1].key, 0), nullptr);
+    ASSERT_TRUE(table.LoadFile(firstFile.c_str()));
+    EXPECT_STREQ(table.Lookup(first[3].key, 0), "first 3");
+}
+
 TEST(TextTable, BadFilesAndSourcesFail) {
     TempFolder folder;
     TextTable table;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "database/archive.h"
@@ -321,6 +322,54 @@ TEST_F(TypedValueTest, ArraysRoundTripIntoAFreshBlock) {
     IntArray noneBack(2);
     ASSERT_TRUE(RoundTrip(TypedValue::BindIntegers(&none), TypedValue::BindIntegers(&noneBack)));
     EXPECT_TRUE(noneBack.IsNull());
+}
+
+TEST_F(TypedValueTest, LongArraysRoundTripEveryElement) {
+    // Longer than the reading's buffer of words, and not a multiple of it.
+    constexpr int kCount = 700;
+    IntArray ints(kCount);
+    FloatArray floats(kCount);
+    AtomArray atoms(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        ints[i] = i * 7 - 1000;
+        floats[i] = static_cast<float>(i) * 0.5f - 3.0f;
+        atoms[i] = AtomTable::Intern(("LONG" + std::to_string(i % 37)).c_str());
+    }
+    IntArray intsBack;
+    FloatArray floatsBack;
+    AtomArray atomsBack;
+    ASSERT_TRUE(RoundTrip(TypedValue::BindIntegers(&ints), TypedValue::BindIntegers(&intsBack)));
+    ASSERT_TRUE(RoundTrip(TypedValue::BindFloats(&floats), TypedValue::BindFloats(&floatsBack)));
+    ASSERT_TRUE(RoundTrip(TypedValue::BindAtoms(&atoms), TypedValue::BindAtoms(&atomsBack)));
+    ASSERT_EQ(intsBack.Count(), kCount);
+    ASSERT_EQ(floatsBack.Count(), kCount);
+    ASSERT_EQ(atomsBack.Count(), kCount);
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_EQ(intsBack[i], ints[i]) << i;
+        ASSERT_EQ(floatsBack[i], floats[i]) << i;
+        ASSERT_EQ(atomsBack[i], atoms[i]) << i;
+    }
+}
+
+TEST_F(TypedValueTest, AnAtomArrayStopsAtItsFirstBadIndex) {
+    // Three atoms, the second index outside the table: the first is read, the
+    // second is -1, the third is never read (the position is just after the
+    // bad index).
+    MemoryStream file;
+    Archive in;
+    OpenCrafted(file, in, [](Archive& a) {
+        a.WriteInt32(3);
+        a.WriteAtom(AtomTable::Intern("GOOD"));
+        a.WriteInt32(99);
+        a.WriteAtom(AtomTable::Intern("LATER"));
+    });
+    AtomArray atoms;
+    EXPECT_FALSE(TypedValue::BindAtoms(&atoms).Read(in));
+    ASSERT_EQ(atoms.Count(), 3);
+    EXPECT_EQ(atoms[0], AtomTable::Intern("GOOD"));
+    EXPECT_EQ(atoms[1], Atom());
+    EXPECT_EQ(atoms[2], Atom());
+    EXPECT_EQ(in.BytesLeft(), 4);
 }
 
 TEST_F(TypedValueTest, BadStoredInputFailsWithoutHarm) {
