@@ -26,8 +26,7 @@ using IndexBucket = SharedArray<int32_t, 16>;
 // their places in the record table, so that removing a record leaves every
 // other bucket as it is. Beside each record it keeps its key (id and number,
 // as registered), so that a look-up compares keys lying together instead of
-// reading every record of the bucket (a bucket holds some thirty records in a
-// world of 30,000, each one a cache miss away).
+// reading every record of the bucket (each one a cache miss away).
 class RecordBucket {
 public:
     static uint64_t Key(Atom id, int32_t number) {
@@ -71,6 +70,11 @@ private:
 using RecordTable = std::vector<DbObject*>;
 
 constexpr uint32_t kBucketMask = DbRegistry::kBucketCount - 1;
+// The key buckets are more: every reference a load reads and every look-up by
+// id and number searches one, and a world of 30,000 records in 1024 buckets
+// would have each look-up compare some thirty keys.
+constexpr uint32_t kKeyBucketCount = 16384;
+constexpr uint32_t kKeyBucketMask = kKeyBucketCount - 1;
 
 // The class indices grouped by the first four characters of their id (fewer
 // for a shorter id), each group in class-list order, so that a prefix of four
@@ -111,7 +115,7 @@ struct RegistryTables {
     // every time. They leave before anything reads the table (CompactTable)
     // and before they are deleted (DeleteDetached).
     std::unordered_set<const DbObject*> leavingTable;
-    RecordBucket keyBuckets[DbRegistry::kBucketCount];
+    RecordBucket keyBuckets[kKeyBucketCount];
     int32_t templateSize = 0;
     int32_t templateObjects = 0;
 
@@ -174,7 +178,7 @@ uint32_t IdBucket(Atom id) {
 }
 
 uint32_t KeyBucket(Atom id, int32_t number) {
-    return (static_cast<uint32_t>(id.Value()) + static_cast<uint32_t>(number)) & kBucketMask;
+    return (static_cast<uint32_t>(id.Value()) + static_cast<uint32_t>(number)) & kKeyBucketMask;
 }
 
 // The class index of the first definition of the id; -1 when none.
