@@ -39,7 +39,6 @@ DbCharacter* AsCharacter(DbObject* record) {
 }  // namespace
 
 void CharacterRecord::OnCreated(DbCharacter& character) {
-    CharacterLinks& links = GetCharacterLinks();
     character.Lore1 = 0.0f;
     character.Lore2 = 0.0f;
     character.Lore3 = 0.0f;
@@ -80,13 +79,16 @@ void CharacterRecord::OnCreated(DbCharacter& character) {
     }
     FinishStatistics(character);
 
-    // The world object is made anew; without a maker the record keeps the one
-    // it has.
+    if (!DbDeferProxy(&character)) RebuildProxy(character);
+    character.ChatLast = Atom();
+}
+
+void CharacterRecord::RebuildProxy(DbCharacter& character) {
+    CharacterLinks& links = GetCharacterLinks();
     if (links.createProxy.IsFilled()) {
         character.ReleaseProxy();
         if (RecordProxy* proxy = links.createProxy(character)) character.SetProxy(proxy);
     }
-    character.ChatLast = Atom();
 }
 
 void CharacterRecord::Reset(DbCharacter& character) {

@@ -22,9 +22,13 @@ public:
     // makes the character a dependent of each condition record it names and
     // puts it on the game's ObjectsOnTime; the base statistics (reset,
     // attributes, derived values; the finish once the ability lists are
-    // rebuilt and the inventory's Location set), a new world object; ChatLast
-    // -1.
+    // rebuilt and the inventory's Location set), a new world object
+    // (RebuildProxy; during a load once the character's values are in,
+    // DbDeferProxy); ChatLast -1.
     static void OnCreated(DbCharacter& character);
+    // The world object is made anew from the fields as they are; without a
+    // maker (CharacterLinks::createProxy) the record keeps the one it has.
+    static void RebuildProxy(DbCharacter& character);
     // Before a load overwrites the fields: every item listed in Inventory is
     // destroyed.
     static void Reset(DbCharacter& character);

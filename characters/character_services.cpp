@@ -126,6 +126,7 @@ void InstallCharacterServices() {
     CharacterRecordHooks& hooks = GetCharacterRecordHooks();
     hooks.onCreated = &CharacterRecord::OnCreated;
     hooks.reset = &CharacterRecord::Reset;
+    hooks.rebuildProxy = &CharacterRecord::RebuildProxy;
     hooks.invalidate = &CharacterRecord::Invalidate;
     hooks.onPartOfDay = &CharacterRecord::OnPartOfDay;
     hooks.onFrame = &CharacterRecord::OnFrame;

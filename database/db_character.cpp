@@ -173,6 +173,10 @@ void DbCharacter::OnCreated() {
     GetCharacterRecordHooks().onCreated(*this);
 }
 
+void DbCharacter::RebuildProxy() {
+    GetCharacterRecordHooks().rebuildProxy(*this);
+}
+
 void DbCharacter::Reset() {
     GetCharacterRecordHooks().reset(*this);
 }

@@ -33,6 +33,8 @@ struct CharacterRecordHooks {
     SeamEntry<void(DbCharacter& character)> onCreated{"CharacterRecordHooks::onCreated"};
     // Before a load overwrites the fields.
     SeamEntry<void(DbCharacter& character)> reset{"CharacterRecordHooks::reset"};
+    // A new world object from the fields as they are (DbObject::RebuildProxy).
+    SeamEntry<void(DbCharacter& character)> rebuildProxy{"CharacterRecordHooks::rebuildProxy"};
     SeamEntry<bool(DbCharacter& character)> invalidate{"CharacterRecordHooks::invalidate"};
     SeamEntry<void(DbCharacter& character)> onPartOfDay{"CharacterRecordHooks::onPartOfDay"};
     SeamEntry<void(DbCharacter& character)> onFrame{"CharacterRecordHooks::onFrame"};
@@ -61,6 +63,7 @@ public:
     Atom GetFamily() const override;  // "character"
     // Each runs the characters' body (CharacterRecordHooks).
     void OnCreated() override;
+    void RebuildProxy() override;
     void Reset() override;
     bool Invalidate() override;
     void OnPartOfDay() override;

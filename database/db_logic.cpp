@@ -1,5 +1,6 @@
 #include "database/db_logic.h"
 
+#include "database/db_ops.h"
 #include "database/db_world.h"
 #include "database/record_services.h"
 
@@ -278,12 +279,16 @@ void DbQuest::OnCreated() {
 void DbEvent::OnCreated() {
     DbLogic::OnCreated();
     // The event's world object is built anew (none without an "Object"
-    // definition) before the rules link the event to what it depends on.
+    // definition) before the rules link the event to what it depends on;
+    // during a load once its values are in.
+    if (!DbDeferProxy(this)) RebuildProxy();
+    GetLogicRecordHooks().eventCreated(*this);
+}
+void DbEvent::RebuildProxy() {
     ReleaseProxy();
     if (GetWorldRecordHooks().createEventProxy) {
         SetProxy(GetWorldRecordHooks().createEventProxy(this));
     }
-    GetLogicRecordHooks().eventCreated(*this);
 }
 void DbEvent::OnFrame() {
     Fire();

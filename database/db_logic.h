@@ -179,8 +179,10 @@ public:
     // base's behaviour stays. A frame fires the event for the game (auto
     // events are on the game's per-frame list). After creation and loading
     // the event's world object is built anew first (none without an "Object"
-    // definition).
+    // definition; during a load once its values are in, DbDeferProxy).
     void OnCreated() override;
+    // A new world object from the world's maker (WorldRecordHooks).
+    void RebuildProxy() override;
     void OnFrame() override;
     void Evaluate() override;
     bool TestFor(DbCharacter* character) override;

@@ -214,11 +214,77 @@ private:
     std::vector<DbObject*> detached_;
 };
 
+// The world objects a running load puts off (DbDeferProxy): the records
+// noted, in order, with the id and number each had then, so that a record
+// that has left the registry since is never touched again.
+class LoadProxyDeferral {
+public:
+    LoadProxyDeferral() : outer_(running_) { running_ = this; }
+    LoadProxyDeferral(const LoadProxyDeferral&) = delete;
+    LoadProxyDeferral& operator=(const LoadProxyDeferral&) = delete;
+    ~LoadProxyDeferral() { Finish(); }
+
+    static LoadProxyDeferral* Running() { return running_; }
+
+    // The record whose body is loading (its after-creation step builds now);
+    // null between bodies.
+    void SetLoading(DbObject* record) { loading_ = record; }
+
+    bool Defer(DbObject* record) {
+        if (record == loading_) {
+            waiting_.erase(record);
+            return false;
+        }
+        waiting_.insert(record);
+        noted_.push_back({record, record->Id(), record->Number()});
+        return true;
+    }
+
+    // Builds the world objects still waiting; the load defers nothing more.
+    void Finish() {
+        if (running_ != this) return;
+        running_ = outer_;
+        for (const Noted& noted : noted_) {
+            if (waiting_.empty()) break;
+            // Still registered under the id and number it was noted with: the
+            // pointer is the live record's (a deleted record's address may
+            // have been taken by a record made since, which is noted itself).
+            if (DbFindObject(noted.id, noted.number) != noted.record) continue;
+            if (waiting_.erase(noted.record) == 0) continue;
+            noted.record->RebuildProxy();
+        }
+        noted_.clear();
+        waiting_.clear();
+    }
+
+private:
+    struct Noted {
+        DbObject* record;
+        Atom id;
+        int32_t number;
+    };
+
+    static inline LoadProxyDeferral* running_ = nullptr;
+    LoadProxyDeferral* outer_;
+    DbObject* loading_ = nullptr;
+    std::vector<Noted> noted_;
+    std::unordered_set<DbObject*> waiting_;
+};
+
 }  // namespace
+
+bool DbDeferProxy(DbObject* record) {
+    LoadProxyDeferral* deferral = LoadProxyDeferral::Running();
+    return deferral && record && deferral->Defer(record);
+}
 
 bool DbLoadObjects(Archive& archive) {
     DbRegistry::Reset();
     LoadDestroyed destroyed;
+    // Declared after `destroyed`: the world objects still waiting are built
+    // before the records the load destroyed are forgotten and deleted, as the
+    // loaded records' own are.
+    LoadProxyDeferral proxies;
     ArchiveRecord header;
     while (archive.BeginRecord(header)) {
         DbObject* record = DbFindOrCreate(ObjectHandle(header.id, header.number));
@@ -231,7 +297,10 @@ bool DbLoadObjects(Archive& archive) {
             record->Reset();
             destroyed.DetachQueued();
         }
-        if (record && !record->Load(archive, false)) {
+        proxies.SetLoading(record);
+        const bool loaded = !record || record->Load(archive, false);
+        proxies.SetLoading(nullptr);
+        if (!loaded) {
             CurrentLog->Printf("DbLoadObjects error: the body of %s.%d does not load.",
                                header.id.Text(), header.number);
             return false;

@@ -77,6 +77,17 @@ ScriptRoutineThread* DbStartRoutine(DbObject* record, Atom key);
 // False at the first body that fails to load, record that fails to close, or
 // damaged record header; the records loaded before stay.
 bool DbLoadObjects(Archive& archive);
+// Asked by the after-creation step of a record class that has a world object
+// before it builds one. While DbLoadObjects runs, a record is made from its
+// definition before its saved values are in (the record a saved body is for,
+// the records its references name, what their generation makes), and a world
+// object built then would be thrown away when the body has loaded. So during a
+// load the answer is true for every record but the one whose body has just
+// loaded: the record is noted and its RebuildProxy runs once, when its own
+// body has loaded or, for a record that the archive holds no body for, when
+// the load ends (before it returns, in the order the records were noted; a
+// record dead or gone by then gets none). Outside a load, false: build now.
+bool DbDeferProxy(DbObject* record);
 // Stores the records of the list in list order (null and transient ones
 // left out): one record {id, number, 0} each, holding its body saved with the
 // full flag clear. False at the first failure.

@@ -10,9 +10,10 @@
 //   named by {id, instance number} and made from the definition of its id.
 //
 // The registry is one set of process-wide tables (no object is made for it):
-// a class list of {definition, instance numbers in use}, 1024 id buckets of
-// class indices (keyed by id & 0x3ff), a record table, and 1024 key buckets of
-// record indices (keyed by (id + number) & 0x3ff). Records are never moved in
+// a class list of {definition, instance numbers in use}, id buckets of class
+// indices (keyed by the id), a record table, and key buckets of records (keyed
+// by id + number); both bucket tables start at kBucketCount buckets and double
+// as they fill. Records are never moved in
 // memory; only indices move. The registry owns the definitions and the live
 // records and deletes them.
 //

@@ -399,6 +399,8 @@ Atom DbObject::GetNameKey() {
 }
 void DbObject::OnInstantiated() {}
 
+void DbObject::RebuildProxy() {}
+
 SharedString DbObject::GetDisplayName() {
     const char* text = TextTable::Global().Lookup(GetNameKey(), 0);
     return SharedString(text ? text : "");

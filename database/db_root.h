@@ -161,6 +161,10 @@ public:
     virtual SharedString GetDisplayName();
     // Called by OnCreated; nothing at the root.
     virtual void OnInstantiated();
+    // Gives the record a new world object in place of the one it has, built
+    // from its fields as they are (the after-creation step of the classes
+    // that have one, which runs it through DbDeferProxy); nothing at the root.
+    virtual void RebuildProxy();
     // Script query: "ICON" answers the ATOM -1, or with a proxy its "icon"
     // value; anything else {INVALID, null}. The answer points at a shared cell
     // that the next query overwrites.

@@ -1,5 +1,6 @@
 #include "database/db_world.h"
 
+#include "database/db_ops.h"
 #include "database/record_body.h"
 #include "database/record_lists.h"
 
@@ -341,6 +342,10 @@ void DbLocation::OnCreated() {
             SetReferenceProperty(member, location, this);
     }
     GetRecordServices().rebuildMagicEffects(this);
+    if (!DbDeferProxy(this)) RebuildProxy();
+}
+
+void DbLocation::RebuildProxy() {
     ReleaseProxy();
     if (GetWorldRecordHooks().createLocationProxy) {
         SetProxy(GetWorldRecordHooks().createLocationProxy(this));
@@ -366,6 +371,9 @@ Atom DbExit::GetFamily() const {
 }
 void DbExit::OnCreated() {
     DbObject::OnCreated();
+    if (!DbDeferProxy(this)) RebuildProxy();
+}
+void DbExit::RebuildProxy() {
     ReleaseProxy();
     if (GetWorldRecordHooks().createExitProxy) {
         SetProxy(GetWorldRecordHooks().createExitProxy(this));
@@ -393,6 +401,10 @@ void DbProp::OnCreated() {
             AppendRecordOnce(*props, this);
         }
     }
+    if (!DbDeferProxy(this)) RebuildProxy();
+}
+void DbProp::RebuildProxy() {
+    ReleaseProxy();
     if (GetWorldRecordHooks().createPropProxy) {
         SetProxy(GetWorldRecordHooks().createPropProxy(this));
     }

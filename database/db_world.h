@@ -159,8 +159,11 @@ public:
     // The instantiation hook; then every record of Characters, Items and Props
     // gets this location as its "Location", its effect list is rebuilt from
     // its fields (RecordServices::rebuildMagicEffects), and the location's
-    // world object is created anew.
+    // world object is created anew (RebuildProxy; during a load once its
+    // values are in, DbDeferProxy).
     void OnCreated() override;
+    // A new world object from the world's maker (WorldRecordHooks).
+    void RebuildProxy() override;
     // "STR_Desc" for index 0, -1 for every other index.
     Atom GetDescriptionKey(int32_t index) override;
     // "STR_Name", or the record's id when it is -1.
@@ -196,8 +199,11 @@ public:
     DbExit() = default;
     Atom GetKind() const override;    // "exit"
     Atom GetFamily() const override;  // "exit"
-    // The instantiation hook, then the exit's world object is created anew.
+    // The instantiation hook, then the exit's world object is created anew
+    // (RebuildProxy; during a load once its values are in, DbDeferProxy).
     void OnCreated() override;
+    // A new world object from the world's maker (WorldRecordHooks).
+    void RebuildProxy() override;
     DB_SCHEMA_DECLARE();
 
     // Whether the exit is closed to the character; without a character,
@@ -225,8 +231,11 @@ public:
     Atom GetFamily() const override;  // "prop"
     // The instantiation hook; the world object is released, the prop joins
     // the Props of the location its "Location" names (once), and its world
-    // object is created anew.
+    // object is created anew (RebuildProxy; during a load once its values
+    // are in, DbDeferProxy).
     void OnCreated() override;
+    // A new world object from the world's maker (WorldRecordHooks).
+    void RebuildProxy() override;
     // The prop's move operation: MoveTo the target.
     void Use(DbObject* target) override;
     // "STR_Desc" for index 0, -1 for every other index.

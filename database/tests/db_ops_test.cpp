@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/archive.h"
@@ -510,6 +511,118 @@ TEST_F(DbOpsTest, CollectionsByKindFamilyAndId) {
     EXPECT_EQ(DbInstancesOf(A("ITM_Nothing"), true).Count(), 0);
     EXPECT_EQ(DbObjectCount(), 5);
     EXPECT_EQ(DbObjectAt(2), sword0);
+}
+
+// World objects that note, as they are built, the record and the value of its
+// field `shown` then, and count themselves while they live.
+class WorldObjectLog {
+public:
+    WorldObjectLog() : saved_(GetWorldRecordHooks()) {
+        current_ = this;
+        GetWorldRecordHooks().createLocationProxy = [](DbLocation* record) -> RecordProxy* {
+            return current_->Build(record, record->IsArena);
+        };
+        GetWorldRecordHooks().createExitProxy = [](DbExit* record) -> RecordProxy* {
+            return current_->Build(record, record->TimeCostTurns);
+        };
+    }
+    WorldObjectLog(const WorldObjectLog&) = delete;
+    WorldObjectLog& operator=(const WorldObjectLog&) = delete;
+    ~WorldObjectLog() {
+        // The records' world objects go before the log does.
+        DbRegistry::Reset();
+        GetWorldRecordHooks() = saved_;
+        current_ = nullptr;
+    }
+
+    std::vector<std::string> built;
+    int live = 0;
+
+private:
+    class Counted : public RecordProxy {
+    public:
+        explicit Counted(int* live) : live_(live) { ++*live_; }
+        ~Counted() override { --*live_; }
+
+    private:
+        int* live_;
+    };
+
+    RecordProxy* Build(DbObject* record, int32_t shown) {
+        built.push_back(std::string(record->Id().Text()) + "." + std::to_string(record->Number()) +
+                        " " + std::to_string(shown));
+        return new Counted(&live);
+    }
+
+    static inline WorldObjectLog* current_ = nullptr;
+    WorldRecordHooks saved_;
+};
+
+TEST_F(DbOpsTest, ALoadBuildsEachWorldObjectOnceFromTheLoadedValues) {
+    WorldObjectLog log;
+    // The hall's body comes first and names two doors by reference: door 0,
+    // whose body follows, and door 1, which the save holds no body for.
+    DbLocation* hall = Live<DbLocation>("LOC_Hall");
+    DbExit* door0 = Live<DbExit>("EXT_Door");
+    DbExit* door1 = Live<DbExit>("EXT_Door", 1);
+    hall->SetGenerated(true);
+    hall->IsArena = 7;
+    hall->Exits = RecordArray(2);
+    hall->Exits[0] = door0;
+    hall->Exits[1] = door1;
+    door0->SetGenerated(true);
+    door0->TimeCostTurns = 4;
+    door1->TimeCostTurns = 9;  // not saved: no body
+    // Outside a load a record's world object is built as it is made.
+    EXPECT_EQ(log.built,
+              (std::vector<std::string>{"LOC_Hall.0 0", "EXT_Door.0 0", "EXT_Door.1 0"}));
+    RecordArray order(2);
+    order[0] = hall;
+    order[1] = door0;
+    SavedFile save([&](Archive& archive) { ASSERT_TRUE(DbSaveObjects(archive, order)); });
+
+    log.built.clear();
+    ASSERT_TRUE(DbLoadObjects(save.reader));
+    // Once each: the saved records from their loaded values, door 1 (made from
+    // its definition) when the load ends.
+    EXPECT_EQ(log.built,
+              (std::vector<std::string>{"LOC_Hall.0 7", "EXT_Door.0 4", "EXT_Door.1 0"}));
+    EXPECT_EQ(log.live, 3);
+    for (const auto& [id, number] : {std::pair{"LOC_Hall", 0}, {"EXT_Door", 0}, {"EXT_Door", 1}})
+        EXPECT_NE(DbFindObject(A(id), number)->GetProxy(), nullptr) << id << number;
+
+    // After the load, at once again.
+    log.built.clear();
+    ASSERT_NE(Live<DbExit>("EXT_Door", 2), nullptr);
+    EXPECT_EQ(log.built, (std::vector<std::string>{"EXT_Door.2 0"}));
+}
+
+TEST_F(DbOpsTest, ALoadThatFailsStillBuildsTheWorldObjectsOfTheRecordsItMade) {
+    WorldObjectLog log;
+    DbLocation* hall = Live<DbLocation>("LOC_Hall");
+    hall->SetGenerated(true);
+    hall->IsArena = 3;
+    hall->Exits = RecordArray(1);
+    hall->Exits[0] = Live<DbExit>("EXT_Door");
+    RecordArray order(1);
+    order[0] = hall;
+    SavedFile save([&](Archive& archive) {
+        ASSERT_TRUE(DbSaveObjects(archive, order));
+        // The door's body: a field whose value is missing.
+        ArchiveRecord header{A("EXT_Door"), 0, 0};
+        archive.BeginRecord(header);
+        archive.WriteInt32(1);
+        ArchiveRecord field{A("TimeCostTurns"), 0, kTypeInteger};
+        archive.BeginRecord(field);
+        archive.EndRecord(field);
+        archive.EndRecord(header);
+    });
+
+    log.built.clear();
+    EXPECT_FALSE(DbLoadObjects(save.reader));
+    EXPECT_EQ(log.built, (std::vector<std::string>{"LOC_Hall.0 3", "EXT_Door.0 0"}));
+    EXPECT_EQ(log.live, 2);
+    EXPECT_NE(DbFindObject(A("EXT_Door"), 0)->GetProxy(), nullptr);
 }
 
 TEST_F(DbOpsTest, StartRoutineInitialisesTheThreadForItsRecord) {

@@ -161,6 +161,42 @@ TEST_F(RegistryTest, RemovingOneRecordOfTenKeepsEveryLookupRight) {
     EXPECT_EQ(DbRegistry::RecordCount(), 9);
 }
 
+// Numbers far apart whose keys fall into the same bucket, or into the first
+// and the last bucket: each look-up finds its own record, before and after
+// one of them leaves.
+TEST_F(RegistryTest, LookupsAreRightAcrossTheWholeRangeOfNumbers) {
+    Template x("PRP_Far", "prop");
+    ASSERT_TRUE(ReadBaseDefinitions({&x}));
+    const Atom id = A("PRP_Far");
+    // A multiple of every bucket count the key table takes here: these numbers
+    // share a bucket with their neighbours.
+    const int32_t bucketsAway = 16384;
+    const std::vector<int32_t> numbers = {0,
+                                          1,
+                                          bucketsAway - 1,
+                                          bucketsAway,
+                                          bucketsAway + 1,
+                                          2 * bucketsAway,
+                                          INT32_MAX - bucketsAway,
+                                          INT32_MAX};
+    std::vector<DbObject*> records;
+    for (const int32_t number : numbers) {
+        records.push_back(DbRegistry::Find(id, number, true));
+        ASSERT_NE(records.back(), nullptr) << number;
+    }
+    const auto expectFound = [&](size_t gone) {
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            DbObject* found = DbRegistry::Find(id, numbers[i], false);
+            EXPECT_EQ(found, i == gone ? nullptr : records[i]) << numbers[i];
+        }
+        EXPECT_EQ(DbRegistry::Find(id, 3 * bucketsAway, false), nullptr);
+    };
+    expectFound(numbers.size());
+    DbRegistry::Remove(id, bucketsAway);
+    expectFound(3);
+    EXPECT_EQ(DbRegistry::RecordCount(), static_cast<int32_t>(numbers.size()) - 1);
+}
+
 // A batch of many instances of one definition leaves at once: the record
 // table keeps the others in order, every number in the batch is free again,
 // and the next instance follows the largest number still in use. A record
