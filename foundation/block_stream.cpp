@@ -2,10 +2,37 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace {
+
+// Blocks of at least this size are placed on boundaries of it and asked to be
+// backed by large pages where the system offers them: a block then costs a
+// page fault or two when it is first written instead of one per 4 KiB page
+// (a fresh 20 MB body took thousands).
+constexpr size_t kLargePage = size_t{1} << 21;
+
+// Every byte of a block is written before it is read: no zero-filling.
+uint8_t* AllocateBlock(int32_t capacity) {
+    const auto bytes = static_cast<size_t>(capacity);
+    const bool large = bytes >= kLargePage && bytes % kLargePage == 0;
+    void* block = large ? std::aligned_alloc(kLargePage, bytes) : std::malloc(bytes);
+    if (!block) throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (large) madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+    return static_cast<uint8_t*>(block);
+}
+
+void FreeBlock(uint8_t* block) {
+    std::free(block);
+}
 
 // Blocks let go by streams, kept for the next ones: a game writes bodies of
 // the same few megabytes save after save, and memory that was written before
@@ -31,7 +58,7 @@ struct BlockPool {
     ~BlockPool() {
         for (std::vector<uint8_t*>& list : blocks) {
             for (uint8_t* block : list)
-                ::operator delete(block);
+                FreeBlock(block);
         }
     }
 };
@@ -54,8 +81,7 @@ uint8_t* TakeBlock(int32_t capacity) {
             return block;
         }
     }
-    // Every byte is written before it is read: no zero-filling.
-    return static_cast<uint8_t*>(::operator new(static_cast<size_t>(capacity)));
+    return AllocateBlock(capacity);
 }
 
 void GiveBlock(uint8_t* block, int32_t capacity) {
@@ -69,7 +95,7 @@ void GiveBlock(uint8_t* block, int32_t capacity) {
             return;
         }
     }
-    ::operator delete(block);
+    FreeBlock(block);
 }
 
 }  // namespace
@@ -89,7 +115,12 @@ void BlockStream::Clear() {
 bool BlockStream::NextBlock(int64_t want) {
     const int64_t base = Written();
     int64_t capacity = blocks_.empty() ? kFirstBlockBytes : 2 * int64_t{blocks_.back().capacity};
-    if (capacity < want) capacity = want;
+    // A power of two, so that the block can be kept for the next stream.
+    if (capacity < want) {
+        capacity = want < kBlockBytes
+                       ? static_cast<int64_t>(std::bit_ceil(static_cast<uint64_t>(want)))
+                       : kBlockBytes;
+    }
     if (capacity > kBlockBytes) capacity = kBlockBytes;
     // The blocks never reach past 2 GiB, so the writes need not check.
     if (capacity > INT32_MAX - base) capacity = INT32_MAX - base;
