@@ -476,9 +476,14 @@ bool Archive::WriteString(const char* text) {
 
 bool Archive::BeginRecord(ArchiveRecord& header) {
     if (writeMode_) {
+        // The four words in one step (a save writes a header per record and
+        // per field). The id's index as WriteAtom finds it.
         header.endOffset = writeBody_.Written();
-        return WriteInt32(header.endOffset) && WriteAtom(header.id) && WriteInt32(header.number) &&
-               WriteInt32(header.extra);
+        const size_t slot = static_cast<size_t>(static_cast<int64_t>(header.id.Value()) + 1);
+        const int32_t known = slot < atomIndex_.size() ? atomIndex_[slot] : -1;
+        const int32_t words[4] = {header.endOffset, known >= 0 ? known : EnterAtom(header.id),
+                                  header.number, header.extra};
+        return writeBody_.WriteInt32sLE(words, 4);
     }
     const int32_t start = body_.Tell();
     if (start >= readLimit_) return false;

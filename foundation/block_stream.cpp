@@ -162,6 +162,14 @@ bool BlockStream::WriteInt32Slow(int32_t value) {
     return Write(bytes, 4);
 }
 
+bool BlockStream::WriteInt32sSlow(const int32_t* values, int32_t count) {
+    if (count < 0) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!WriteInt32LE(values[i])) return false;
+    }
+    return true;
+}
+
 bool BlockStream::WriteItems(const void* bytes, int32_t elementSize, int32_t count) {
     int32_t total = 0;
     return StreamItemBytes(elementSize, count, total) && Write(bytes, total);
@@ -193,16 +201,10 @@ uint8_t* BlockStream::ByteAt(int32_t offset) {
     return nullptr;
 }
 
-bool BlockStream::PatchInt32LE(int32_t offset, int32_t value) {
+bool BlockStream::PatchInt32Slow(int32_t offset, int32_t value) {
     if (offset < 0 || static_cast<int64_t>(offset) + 4 > Written()) return false;
+    // The word lies in an earlier block, or straddles two.
     const auto word = static_cast<uint32_t>(value);
-    if (offset >= base_) {
-        uint8_t* p = start_ + (offset - base_);
-        for (int k = 0; k < 4; ++k)
-            p[k] = static_cast<uint8_t>(word >> (8 * k));
-        return true;
-    }
-    // The word may straddle two blocks.
     for (int k = 0; k < 4; ++k)
         *ByteAt(offset + k) = static_cast<uint8_t>(word >> (8 * k));
     return true;

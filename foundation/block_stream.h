@@ -65,10 +65,37 @@ public:
         }
         return WriteInt32Slow(value);
     }
+    // Appends `count` little-endian int32 values, as that many WriteInt32LE
+    // calls would (a record header in one step); false for a negative count.
+    bool WriteInt32sLE(const int32_t* values, int32_t count) {
+        const int64_t bytes = int64_t{count} * 4;
+        if (count >= 0 && end_ - at_ >= bytes) {
+            if constexpr (std::endian::native == std::endian::little) {
+                if (bytes > 0) std::memcpy(at_, values, static_cast<size_t>(bytes));
+                at_ += bytes;
+                return true;
+            }
+        }
+        return WriteInt32sSlow(values, count);
+    }
     // Overwrites the little-endian int32 at `offset` (its bytes may lie in two
     // blocks); false, nothing changed, unless all four lie inside the bytes
     // written so far.
-    bool PatchInt32LE(int32_t offset, int32_t value);
+    bool PatchInt32LE(int32_t offset, int32_t value) {
+        // Records are short: the word nearly always lies in the current block.
+        if (offset >= base_ && static_cast<int64_t>(offset) + 4 <= Written()) {
+            const auto word = static_cast<uint32_t>(value);
+            uint8_t* p = start_ + (offset - base_);
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(p, &word, 4);
+            } else {
+                for (int k = 0; k < 4; ++k)
+                    p[k] = static_cast<uint8_t>(word >> (8 * k));
+            }
+            return true;
+        }
+        return PatchInt32Slow(offset, value);
+    }
 
     // Makes sure that the next `bytes` bytes go into one block, as large as
     // they need (at most kBlockBytes), so that a writer that knows its size
@@ -97,6 +124,8 @@ private:
     };
 
     bool WriteInt32Slow(int32_t value);
+    bool PatchInt32Slow(int32_t offset, int32_t value);
+    bool WriteInt32sSlow(const int32_t* values, int32_t count);
     // Closes the current block and opens a new one with room for at least
     // `want` bytes (up to kBlockBytes); false at the 2 GiB limit.
     bool NextBlock(int64_t want);

@@ -43,12 +43,13 @@ TEST(BlockStream, HoldsWhatAMemoryStreamHoldsAcrossBlocks) {
     // (straddling block ends too).
     struct Case {
         const char* name;
-        std::vector<int32_t> runs;  // a run's size; 0 writes a word, -1 a byte
+        std::vector<int32_t> runs;  // a run's size; 0 writes a word, -1 a byte, -2 four words
     };
     const int32_t big = BlockStream::kBlockBytes;
     const Case cases[] = {
         {"words only", std::vector<int32_t>(3000, 0)},
         {"odd runs", {3, 4093, 0, 0, 1, -1, 8191, 5, 0, 16381, 0, 32771}},
+        {"word groups across block ends", {4090, -2, 8180, -2, -2, 16371, -2, 1, -2}},
         {"one run larger than a block", {-1, big + 12345, 0, -1}},
         {"runs around the largest block", {big - 3, 0, 0, big, -1, 0, big + 1, 7}},
     };
@@ -63,6 +64,11 @@ TEST(BlockStream, HoldsWhatAMemoryStreamHoldsAcrossBlocks) {
                 wordOffsets.push_back(blocks.Tell());
                 ASSERT_TRUE(blocks.WriteInt32LE(0x01020304 + seed));
                 ASSERT_TRUE(memory.WriteInt32LE(0x01020304 + seed));
+            } else if (size == -2) {
+                const int32_t words[4] = {seed, -seed, 0x7F00FF00 + seed, 77};
+                ASSERT_TRUE(blocks.WriteInt32sLE(words, 4));
+                for (const int32_t word : words)
+                    ASSERT_TRUE(memory.WriteInt32LE(word));
             } else if (size < 0) {
                 const uint8_t byte = static_cast<uint8_t>(seed);
                 ASSERT_TRUE(blocks.Write(&byte, 1));
@@ -113,6 +119,7 @@ TEST(BlockStream, RefusesWhatItCannotDo) {
     EXPECT_FALSE(stream.Read(&byte, 1));
     EXPECT_FALSE(stream.Write(&byte, -1));
     EXPECT_FALSE(stream.Write(nullptr, 1));
+    EXPECT_FALSE(stream.WriteInt32sLE(nullptr, -1));
     EXPECT_TRUE(stream.Write(nullptr, 0));
     EXPECT_TRUE(stream.Seek(0));
     ASSERT_TRUE(stream.WriteInt32LE(5));
