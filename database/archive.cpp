@@ -59,6 +59,8 @@ void Archive::Bind(Stream& stream, uint8_t writeMode) {
     atomIndex_.clear();
     otherAtoms_.clear();
     body_.AssignBytes(PageBuffer());
+    writeBody_.Clear();
+    writtenBytes_.Release();
 }
 
 bool Archive::OpenRead(Stream& stream) {
@@ -267,6 +269,14 @@ bool Archive::WriteItemBytes(const uint8_t* bytes, int32_t count) {
     return count == 0 || stream_->WriteItems(bytes, 1, count);
 }
 
+bool Archive::WriteBodyBlocks() {
+    // Items of one byte split anywhere are the same items: one call per block.
+    for (int32_t i = 0; i < writeBody_.BlockCount(); ++i) {
+        if (!WriteItemBytes(writeBody_.BlockData(i), writeBody_.BlockBytes(i))) return false;
+    }
+    return true;
+}
+
 bool Archive::FinishWrite() {
     if (!writeMode_) return true;
     if (!stream_) return false;
@@ -281,9 +291,8 @@ bool Archive::FinishWrite() {
     for (const Atom atom : written_) {
         if (!AtomTable::WriteAtom(atom, out)) return false;
     }
-    const int32_t bodySize = body_.Size();
-    if (!StreamWriteInt32(out, bodySize)) return false;
-    return WriteItemBytes(body_.Data(), bodySize);
+    if (!StreamWriteInt32(out, writeBody_.Written())) return false;
+    return WriteBodyBlocks();
 }
 
 bool Archive::ReadWritten() {
@@ -307,6 +316,15 @@ bool Archive::ReadWritten() {
         written_.clear();
         atomIndex_.clear();
         otherAtoms_.clear();
+        // The body in one piece, to be read as a file's body is.
+        PageBuffer bytes;
+        if (writeBody_.Written() > 0) {
+            bytes.ResetSizeForOverwrite(writeBody_.Written());
+            writeBody_.CopyTo(bytes.Data());
+        }
+        writeBody_.Clear();
+        writtenBytes_.Release();
+        body_.AssignBytes(std::move(bytes));
         writeMode_ = 0;
         // Where the body would start in the file.
         bodyFileOffset_ = 4 + static_cast<int64_t>(headerBytes_.Count()) + 4 + 4 + tableBytes + 4;
@@ -316,8 +334,9 @@ bool Archive::ReadWritten() {
 }
 
 // FinishWrite on a stream whose call sizes do not matter: the same bytes in
-// three writes (everything before the body, gathered in memory, then the body
-// from where it lies) instead of two for every atom of the table.
+// a few large writes (everything before the body, gathered in memory, then
+// the body's blocks from where they lie) instead of two for every atom of the
+// table.
 bool Archive::FinishWriteInBlocks() {
     MemoryStream front;
     const int32_t headerCount = headerBytes_.Count();
@@ -336,9 +355,8 @@ bool Archive::FinishWriteInBlocks() {
         front.WriteInt32LE(static_cast<int32_t>(length));
         if (length > 0 && !front.Write(text, static_cast<int32_t>(length))) return false;
     }
-    const int32_t bodySize = body_.Size();
-    if (!front.WriteInt32LE(bodySize)) return false;
-    return stream_->Write(front.Data(), front.Size()) && WriteItemBytes(body_.Data(), bodySize);
+    if (!front.WriteInt32LE(writeBody_.Written())) return false;
+    return stream_->Write(front.Data(), front.Size()) && WriteBodyBlocks();
 }
 
 bool Archive::ReadInt32s(int32_t* out, int32_t count) {
@@ -359,7 +377,7 @@ bool Archive::ReadByte(uint8_t& out) {
 bool Archive::WriteByte(int32_t value) {
     if (!writeMode_) return true;
     const uint8_t byte = static_cast<uint8_t>(value & 0xFF);
-    return body_.Write(&byte, 1);
+    return writeBody_.Write(&byte, 1);
 }
 
 bool Archive::ReadBool(bool& out) {
@@ -376,11 +394,11 @@ bool Archive::ReadBool(bool& out) {
 bool Archive::WriteRaw(const void* bytes, int32_t count) {
     if (!writeMode_) return true;
     if (count < 0 || (count > 0 && !bytes)) return false;
-    return body_.Write(bytes, count);
+    return writeBody_.Write(bytes, count);
 }
 
 void Archive::ReserveBody(int64_t bytes) {
-    if (writeMode_) body_.ReserveAhead(bytes);
+    if (writeMode_) writeBody_.Reserve(bytes);
 }
 
 bool Archive::ReadAtom(Atom& out) {
@@ -465,17 +483,22 @@ bool Archive::WriteString(const SharedString& value) {
 bool Archive::WriteString(const char* text) {
     if (!writeMode_) return true;
     const size_t length = text ? std::strlen(text) : 0;
-    if (length == 0) return body_.WriteInt32LE(0);
+    if (length == 0) return writeBody_.WriteInt32LE(0);
     if (length >= static_cast<size_t>(INT32_MAX)) return false;
     const int32_t n = static_cast<int32_t>(length) + 1;
-    return body_.WriteInt32LE(n) && body_.Write(text, n);
+    return writeBody_.WriteInt32LE(n) && writeBody_.Write(text, n);
 }
 
 bool Archive::BeginRecord(ArchiveRecord& header) {
     if (writeMode_) {
-        header.endOffset = body_.Tell();
-        return WriteInt32(header.endOffset) && WriteAtom(header.id) && WriteInt32(header.number) &&
-               WriteInt32(header.extra);
+        // The four words in one step (a save writes a header per record and
+        // per field). The id's index as WriteAtom finds it.
+        header.endOffset = writeBody_.Written();
+        const size_t slot = static_cast<size_t>(static_cast<int64_t>(header.id.Value()) + 1);
+        const int32_t known = slot < atomIndex_.size() ? atomIndex_[slot] : -1;
+        const int32_t words[4] = {header.endOffset, known >= 0 ? known : EnterAtom(header.id),
+                                  header.number, header.extra};
+        return writeBody_.WriteInt32sLE(words, 4);
     }
     const int32_t start = body_.Tell();
     if (start >= readLimit_) return false;
@@ -505,18 +528,28 @@ bool Archive::BeginRecord(ArchiveRecord& header) {
 }
 
 bool Archive::EndRecord(ArchiveRecord& header) {
-    const int32_t size = body_.Size();
     if (writeMode_) {
-        const int32_t end = body_.Tell();
+        const int32_t end = writeBody_.Written();
         if (header.endOffset < 0 || header.endOffset > end - kRecordHeaderSize) return false;
-        return body_.PatchInt32LE(header.endOffset, end);
+        return writeBody_.PatchInt32LE(header.endOffset, end);
     }
+    const int32_t size = body_.Size();
     if (header.endOffset < 0 || header.endOffset > size || header.savedLimit < 0 ||
         header.savedLimit > size) {
         return false;
     }
     readLimit_ = header.savedLimit;
     return body_.Seek(header.endOffset);
+}
+
+const PageBuffer& Archive::BodyBytes() const {
+    if (!writeMode_) return body_.Bytes();
+    writtenBytes_.Release();
+    if (writeBody_.Written() > 0) {
+        writtenBytes_.ResetSizeForOverwrite(writeBody_.Written());
+        writeBody_.CopyTo(writtenBytes_.Data());
+    }
+    return writtenBytes_;
 }
 
 const AtomArray& Archive::Atoms() const {

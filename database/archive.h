@@ -4,8 +4,9 @@
 //
 // An archive is opened either for reading or for writing, never both. Reading
 // loads the whole file into memory at once; writing collects the whole body in
-// memory and writes the file at the end. Atoms are never stored as text in the
-// body: each file carries its own atom table and the body refers to it by index.
+// memory (in blocks, never copied as it grows) and writes the file at the end. Atoms are never
+// stored as text in the body: each file carries its own atom table and the body refers to it by
+// index.
 //
 // File format (all integers 32-bit little-endian, no padding, no magic):
 //   int32 n, n header bytes | int32 header value |
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "foundation/atom.h"
+#include "foundation/block_stream.h"
 #include "foundation/memory_stream.h"
 #include "foundation/shared_array.h"
 #include "foundation/shared_string.h"
@@ -83,7 +85,7 @@ public:
 
     // (Inline: the records' fields are read and written a word at a time.)
     bool ReadInt32(int32_t& out) { return writeMode_ || body_.ReadInt32LE(out); }
-    bool WriteInt32(int32_t value) { return !writeMode_ || body_.WriteInt32LE(value); }
+    bool WriteInt32(int32_t value) { return !writeMode_ || writeBody_.WriteInt32LE(value); }
     // `count` int32 values in one step (as that many ReadInt32 calls would read
     // them); false, nothing read, when fewer bytes remain.
     bool ReadInt32s(int32_t* out, int32_t count);
@@ -112,7 +114,7 @@ public:
         // Most atoms are in the table already: their index is one look-up.
         const size_t slot = static_cast<size_t>(static_cast<int64_t>(atom.Value()) + 1);
         const int32_t index = slot < atomIndex_.size() ? atomIndex_[slot] : -1;
-        return body_.WriteInt32LE(index >= 0 ? index : EnterAtom(atom));
+        return writeBody_.WriteInt32LE(index >= 0 ? index : EnterAtom(atom));
     }
     // int32 n then n bytes. The target becomes a string of the n bytes, with a
     // NUL added when they do not end with one (n = 0 gives the empty handle);
@@ -144,9 +146,9 @@ public:
     int32_t HeaderValue() const { return headerValue_; }
     const ArchiveHeaderBytes& HeaderBytes() const { return headerBytes_; }
     // The number of body bytes written (writing) or held (reading).
-    int32_t BodySize() { return body_.Size(); }
+    int32_t BodySize() { return writeMode_ ? writeBody_.Written() : body_.Size(); }
     // The body as it stands (for tests and tools).
-    const PageBuffer& BodyBytes() const { return body_.Bytes(); }
+    const PageBuffer& BodyBytes() const;
 
 private:
     // Binds the stream and starts afresh in the mode: empty header, atom table
@@ -160,9 +162,18 @@ private:
     // Writing: the atom's index in the table, entering it when new.
     int32_t EnterAtom(Atom atom);
     bool WriteItemBytes(const uint8_t* bytes, int32_t count);
+    // Writing: the body's blocks, each as WriteItemBytes.
+    bool WriteBodyBlocks();
 
     Stream* stream_ = nullptr;
+    // Reading: the body. Writing: nothing (see writeBody_).
     MemoryStream body_;
+    // Writing: the body as it is written, in blocks that never move, so that
+    // a body of megabytes is never copied as it grows and goes to the file a
+    // block at a time.
+    BlockStream writeBody_;
+    // Writing: the body in one piece, as BodyBytes last made it.
+    mutable PageBuffer writtenBytes_;
     // Reading: the file's table. Writing: the table as Atoms() last gave it.
     mutable AtomArray atoms_;
     // Writing: the atoms entered so far, in table order (grown geometrically,

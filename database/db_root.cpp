@@ -208,17 +208,29 @@ void DbRoot::ForgetRecords(const std::unordered_set<DbObject*>& going) {
     }
 }
 
-bool DbRoot::Save(Archive& archive, bool full) {
-    const int32_t flags = (generated_ ? 1 : 0) | (flagB_ ? 2 : 0);
-    if (!archive.WriteInt32(flags)) return false;
-    const bool withDefinition = full || generated_;
-    const int32_t n = GetFieldCount();
-    for (int32_t i = 0; i < n; ++i) {
-        if (IsDefinitionField(i) && !withDefinition) continue;
-        const TypedValue field = GetField(i);
+const RecordSchema& DbRoot::FieldSchema() const {
+    return Schema();
+}
+
+namespace {
+
+// The fields of the schema's rows and of its bases' before them, in field
+// order (the order GetField counts them in), as DbRoot::Save stores them:
+// read straight from the rows instead of three reflection calls per field,
+// each of which walks the chain of schemas again.
+bool SaveSchemaFields(DbRoot* record, const RecordSchema& schema, Archive& archive,
+                      bool withDefinition) {
+    if (schema.Base() && !SaveSchemaFields(record, *schema.Base(), archive, withDefinition)) {
+        return false;
+    }
+    const FieldRow* rows = schema.Rows();
+    for (int32_t r = 0; r < schema.RowCount(); ++r) {
+        const FieldRow& row = rows[r];
+        if (row.definition && !withDefinition) continue;
+        const TypedValue field(row.kind, row.address(record));
         if (field.kind == kTypeInvalid) continue;
         ArchiveRecord header;
-        header.id = GetFieldName(i);
+        header.id = row.Name();
         header.number = 0;
         header.extra = field.kind;
         if (!archive.BeginRecord(header)) return false;
@@ -226,6 +238,14 @@ bool DbRoot::Save(Archive& archive, bool full) {
         if (!archive.EndRecord(header)) return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool DbRoot::Save(Archive& archive, bool full) {
+    const int32_t flags = (generated_ ? 1 : 0) | (flagB_ ? 2 : 0);
+    if (!archive.WriteInt32(flags)) return false;
+    return SaveSchemaFields(this, FieldSchema(), archive, full || generated_);
 }
 
 bool DbRoot::Load(Archive& archive, bool full) {

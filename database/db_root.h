@@ -85,6 +85,9 @@ public:
     virtual TypedValue GetField(int32_t index);
     virtual Atom GetFieldName(int32_t index) const;
     virtual bool IsDefinitionField(int32_t index) const;
+    // The class's field schema, which the four operations above answer from
+    // (the root's empty one at the root): saving walks it directly.
+    virtual const RecordSchema& FieldSchema() const;
 
     // The root's empty field schema, which every class's schema continues
     // (database/db_schema.h).

@@ -68,8 +68,14 @@ struct FieldRow {
     bool definition;
     // The field's storage inside a record of the class that owns the row.
     void* (*address)(DbRoot* record);
-    // The name's atom once it was first asked for (RecordSchema::Name).
+    // The name's atom once it was first asked for (Name).
     mutable Atom nameAtom;
+
+    // The name's atom, interned the first time it is asked for.
+    Atom Name() const {
+        if (!nameAtom.IsValid()) nameAtom = AtomTable::Intern(name);
+        return nameAtom;
+    }
 };
 
 // A class's table of its own fields, after those of its base class.
@@ -96,6 +102,8 @@ public:
 
     const RecordSchema* Base() const { return base_; }
     int32_t RowCount() const { return rowCount_; }
+    // The class's own rows (RowCount() of them), fields Count() - RowCount() on.
+    const FieldRow* Rows() const { return rows_; }
 
 private:
     const RecordSchema* base_ = nullptr;
@@ -120,15 +128,19 @@ private:
 
 // In the class body (public): the rows, the schema and the four reflection
 // operations.
-#define DB_SCHEMA_DECLARE()                          \
-    static const FieldRow kFields[];                 \
-    static const RecordSchema& Schema();             \
-    int32_t GetFieldCount() const override;          \
-    TypedValue GetField(int32_t index) override;     \
-    Atom GetFieldName(int32_t index) const override; \
+#define DB_SCHEMA_DECLARE()                           \
+    static const FieldRow kFields[];                  \
+    static const RecordSchema& Schema();              \
+    const RecordSchema& FieldSchema() const override; \
+    int32_t GetFieldCount() const override;           \
+    TypedValue GetField(int32_t index) override;      \
+    Atom GetFieldName(int32_t index) const override;  \
     bool IsDefinitionField(int32_t index) const override
 
 #define DB_SCHEMA_DEFINE_OPERATIONS(Class)               \
+    const RecordSchema& Class::FieldSchema() const {     \
+        return Schema();                                 \
+    }                                                    \
     int32_t Class::GetFieldCount() const {               \
         return Schema().Count();                         \
     }                                                    \
@@ -181,9 +193,7 @@ inline TypedValue RecordSchema::Field(DbRoot* record, int32_t index) const {
 
 inline Atom RecordSchema::Name(int32_t index) const {
     const FieldRow* row = Row(index);
-    if (!row) return Atom();
-    if (!row->nameAtom.IsValid()) row->nameAtom = AtomTable::Intern(row->name);
-    return row->nameAtom;
+    return row ? row->Name() : Atom();
 }
 
 inline bool RecordSchema::IsDefinition(int32_t index) const {

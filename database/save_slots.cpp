@@ -88,15 +88,11 @@ void BackupSlotFile(const SharedString& file) {
     if (!linked) BackupFile(from.c_str());
 }
 
-// DbSaveAll into a writing archive. The body is sized for the last save's
-// body and a little more first: a save holds every record (megabytes), and a
-// body that grows as it is written is copied to new storage several times.
+// DbSaveAll into a writing archive. (A save holds every record, megabytes:
+// the archive keeps its body in blocks that never move, so nothing needs to
+// know its size in advance.)
 bool SaveAllInto(Archive& archive) {
-    static int32_t lastBodySize = 0;
-    archive.ReserveBody(static_cast<int64_t>(lastBodySize) + lastBodySize / 16);
-    if (!DbSaveAll(archive)) return false;
-    lastBodySize = archive.BodySize();
-    return true;
+    return DbSaveAll(archive);
 }
 
 }  // namespace

@@ -603,6 +603,96 @@ TEST(Archive, AWrittenArchiveReadsBackAsItsFileWould) {
     EXPECT_TRUE(tooLong.IsWriting());
 }
 
+// A body of several megabytes: record headers and the words patched into them
+// fall on every kind of place in the writer's blocks, and the file is the same
+// whatever the stream (the body goes out a block at a time).
+TEST(Archive, LargeBodiesWriteAndReadBackWhole) {
+    struct Items : MemoryStream {
+        bool CallSizesMatter() override { return callSizesMatter; }
+        bool WriteItems(const void* bytes, int32_t elementSize, int32_t count) override {
+            ++itemWrites;
+            return MemoryStream::WriteItems(bytes, elementSize, count);
+        }
+        bool callSizesMatter = false;
+        int itemWrites = 0;
+    };
+    const Atom names[] = {AtomTable::Intern("large_a"), AtomTable::Intern("large_b"),
+                          AtomTable::Intern("large_c")};
+    constexpr int32_t kRecords = 60000;
+    // Record r holds one inner record of r % 53 words, then a string.
+    auto write = [&](Archive& archive) {
+        for (int32_t r = 0; r < kRecords; ++r) {
+            ArchiveRecord outer{names[r % 3], r, 0};
+            ASSERT_TRUE(archive.BeginRecord(outer));
+            ArchiveRecord inner{names[(r + 1) % 3], 0, r % 53};
+            ASSERT_TRUE(archive.BeginRecord(inner));
+            for (int32_t w = 0; w < r % 53; ++w)
+                ASSERT_TRUE(archive.WriteInt32(r * 64 + w));
+            ASSERT_TRUE(archive.EndRecord(inner));
+            ASSERT_TRUE(archive.WriteString(std::string(static_cast<size_t>(r % 7), 'x').c_str()));
+            ASSERT_TRUE(archive.EndRecord(outer));
+        }
+    };
+    // What a reader finds: false at the first record that is not as written.
+    auto check = [&](Archive& archive) {
+        ArchiveRecord outer;
+        int32_t r = 0;
+        for (; archive.BeginRecord(outer); ++r) {
+            if (outer.id != names[r % 3] || outer.number != r) return false;
+            ArchiveRecord inner;
+            if (!archive.BeginRecord(inner) || inner.id != names[(r + 1) % 3] ||
+                inner.extra != r % 53 || archive.BytesLeft() != 4 * (r % 53)) {
+                return false;
+            }
+            for (int32_t w = 0; w < r % 53; ++w) {
+                int32_t value = 0;
+                if (!archive.ReadInt32(value) || value != r * 64 + w) return false;
+            }
+            SharedString text;
+            if (!archive.EndRecord(inner) || !archive.ReadString(text) ||
+                std::string(text.CStr()) != std::string(static_cast<size_t>(r % 7), 'x') ||
+                !archive.EndRecord(outer)) {
+                return false;
+            }
+        }
+        return r == kRecords && archive.BytesLeft() == 0;
+    };
+
+    Items plain;
+    Items calls;
+    calls.callSizesMatter = true;
+    int32_t bodySize = 0;
+    for (Items* stream : {&plain, &calls}) {
+        Archive archive;
+        archive.BeginWrite(*stream);
+        write(archive);
+        bodySize = archive.BodySize();
+        ASSERT_TRUE(archive.FinishWrite());
+    }
+    ASSERT_GT(bodySize, 2 * BlockStream::kBlockBytes);
+    EXPECT_TRUE(StreamBytes(plain) == StreamBytes(calls));
+    // A few large writes of the body, never one per record.
+    EXPECT_LT(calls.itemWrites, 16);
+
+    plain.Seek(0);
+    Archive fromFile;
+    ASSERT_TRUE(fromFile.OpenRead(plain));
+    EXPECT_EQ(fromFile.BodySize(), bodySize);
+    EXPECT_TRUE(check(fromFile));
+
+    MemoryStream unused;
+    Archive written;
+    written.BeginWrite(unused);
+    write(written);
+    ASSERT_EQ(written.BodySize(), bodySize);
+    const PageBuffer& body = written.BodyBytes();
+    ASSERT_EQ(body.Count(), bodySize);
+    EXPECT_EQ(std::memcmp(body.Data(), fromFile.BodyBytes().Data(), static_cast<size_t>(bodySize)),
+              0);
+    ASSERT_TRUE(written.ReadWritten());
+    EXPECT_TRUE(check(written));
+}
+
 TEST(Archive, LongAtomFailsTheWrite) {
     MemoryStream stream;
     Archive archive;

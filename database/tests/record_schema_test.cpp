@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/archive.h"
 #include "database/db_action.h"
 #include "database/db_character.h"
 #include "database/db_generator.h"
@@ -22,6 +23,7 @@
 #include "database/db_world.h"
 #include "database/record_services.h"
 #include "foundation/atom.h"
+#include "foundation/memory_stream.h"
 
 namespace {
 
@@ -459,6 +461,62 @@ TEST(RecordSchemaTest, EveryClassAnswersItsKindFamilyAndFieldTable) {
             EXPECT_EQ(field.address, nullptr) << bad;
             EXPECT_EQ(record->GetFieldName(bad), Atom()) << bad;
             EXPECT_FALSE(record->IsDefinitionField(bad)) << bad;
+        }
+    }
+}
+
+// The record body as the reflection operations describe it: the flags, then
+// for every field in index order that is saved (state fields, definition
+// fields too when full or generated) a record {name, 0, kind} with the value.
+std::vector<uint8_t> BodyByReflection(DbRoot& record, bool full) {
+    MemoryStream unused;
+    Archive archive;
+    archive.BeginWrite(unused);
+    archive.WriteInt32((record.IsGenerated() ? 1 : 0) | (record.GetFlagB() ? 2 : 0));
+    for (int32_t i = 0; i < record.GetFieldCount(); ++i) {
+        if (record.IsDefinitionField(i) && !full && !record.IsGenerated()) continue;
+        const TypedValue field = record.GetField(i);
+        ArchiveRecord header{record.GetFieldName(i), 0, field.kind};
+        archive.BeginRecord(header);
+        field.Write(archive);
+        archive.EndRecord(header);
+    }
+    const PageBuffer& body = archive.BodyBytes();
+    return std::vector<uint8_t>(body.Data(), body.Data() + body.Count());
+}
+
+TEST(RecordSchemaTest, EveryClassSavesItsFieldsInReflectionOrder) {
+    for (const ClassCase& c : AllClasses()) {
+        SCOPED_TRACE(c.label);
+        std::unique_ptr<DbRoot> record(c.make());
+        // A value of its own in every field, so that a field saved from the
+        // wrong place shows.
+        for (int32_t i = 0; i < record->GetFieldCount(); ++i) {
+            const TypedValue field = record->GetField(i);
+            const std::string text = "value" + std::to_string(i);
+            if (int32_t* integer = field.AsInteger()) *integer = 1000 + i;
+            if (float* real = field.AsFloat()) *real = 0.5f + static_cast<float>(i);
+            if (Atom* atom = field.AsAtom()) *atom = AtomTable::Intern(text.c_str());
+            if (IntArray* integers = field.AsIntegers()) *integers = IntArray(i % 3 + 1);
+            if (FloatArray* reals = field.AsFloats()) *reals = FloatArray(i % 2 + 1);
+            if (AtomArray* atoms = field.AsAtoms()) {
+                *atoms = AtomArray(1);
+                (*atoms)[0] = AtomTable::Intern(text.c_str());
+            }
+        }
+        for (const bool generated : {false, true}) {
+            record->SetGenerated(generated);
+            record->SetFlagB(!generated);
+            for (const bool full : {false, true}) {
+                MemoryStream unused;
+                Archive archive;
+                archive.BeginWrite(unused);
+                ASSERT_TRUE(record->Save(archive, full));
+                const PageBuffer& body = archive.BodyBytes();
+                EXPECT_TRUE(std::vector<uint8_t>(body.Data(), body.Data() + body.Count()) ==
+                            BodyByReflection(*record, full))
+                    << "generated " << generated << " full " << full;
+            }
         }
     }
 }

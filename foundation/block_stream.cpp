@@ -1,0 +1,219 @@
+#include "foundation/block_stream.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+// Blocks of at least this size are placed on boundaries of it and asked to be
+// backed by large pages where the system offers them: a block then costs a
+// page fault or two when it is first written instead of one per 4 KiB page
+// (a fresh 20 MB body took thousands).
+constexpr size_t kLargePage = size_t{1} << 21;
+
+// Every byte of a block is written before it is read: no zero-filling.
+uint8_t* AllocateBlock(int32_t capacity) {
+    const auto bytes = static_cast<size_t>(capacity);
+    const bool large = bytes >= kLargePage && bytes % kLargePage == 0;
+    void* block = large ? std::aligned_alloc(kLargePage, bytes) : std::malloc(bytes);
+    if (!block) throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (large) madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+    return static_cast<uint8_t*>(block);
+}
+
+void FreeBlock(uint8_t* block) {
+    std::free(block);
+}
+
+// Blocks let go by streams, kept for the next ones: a game writes bodies of
+// the same few megabytes save after save, and memory that was written before
+// costs no page faults when it is written again. Kept are blocks of the
+// sizes a stream grows through (powers of two from kFirstBlockBytes to
+// kBlockBytes), up to this many bytes in all; the rest go back to the system.
+constexpr int64_t kKeptBytes = int64_t{16} * BlockStream::kBlockBytes;
+
+// The pool's list for a block of `capacity` bytes; -1 for a size not kept.
+int SizeClass(int32_t capacity) {
+    if (capacity < BlockStream::kFirstBlockBytes || capacity > BlockStream::kBlockBytes ||
+        !std::has_single_bit(static_cast<uint32_t>(capacity))) {
+        return -1;
+    }
+    return std::countr_zero(static_cast<uint32_t>(capacity));
+}
+
+struct BlockPool {
+    std::mutex mutex;
+    std::vector<uint8_t*> blocks[32];
+    int64_t keptBytes = 0;
+
+    ~BlockPool() {
+        for (std::vector<uint8_t*>& list : blocks) {
+            for (uint8_t* block : list)
+                FreeBlock(block);
+        }
+    }
+};
+
+BlockPool& Pool() {
+    static BlockPool pool;
+    return pool;
+}
+
+uint8_t* TakeBlock(int32_t capacity) {
+    const int sizeClass = SizeClass(capacity);
+    if (sizeClass >= 0) {
+        BlockPool& pool = Pool();
+        const std::lock_guard<std::mutex> lock(pool.mutex);
+        std::vector<uint8_t*>& list = pool.blocks[sizeClass];
+        if (!list.empty()) {
+            uint8_t* block = list.back();
+            list.pop_back();
+            pool.keptBytes -= capacity;
+            return block;
+        }
+    }
+    return AllocateBlock(capacity);
+}
+
+void GiveBlock(uint8_t* block, int32_t capacity) {
+    const int sizeClass = SizeClass(capacity);
+    if (sizeClass >= 0) {
+        BlockPool& pool = Pool();
+        const std::lock_guard<std::mutex> lock(pool.mutex);
+        if (pool.keptBytes + capacity <= kKeptBytes) {
+            pool.blocks[sizeClass].push_back(block);
+            pool.keptBytes += capacity;
+            return;
+        }
+    }
+    FreeBlock(block);
+}
+
+}  // namespace
+
+BlockStream::~BlockStream() {
+    Clear();
+}
+
+void BlockStream::Clear() {
+    for (const Block& block : blocks_)
+        GiveBlock(block.data, block.capacity);
+    blocks_.clear();
+    start_ = at_ = end_ = nullptr;
+    base_ = 0;
+}
+
+bool BlockStream::NextBlock(int64_t want) {
+    const int64_t base = Written();
+    int64_t capacity = blocks_.empty() ? kFirstBlockBytes : 2 * int64_t{blocks_.back().capacity};
+    // A power of two, so that the block can be kept for the next stream.
+    if (capacity < want) {
+        capacity = want < kBlockBytes
+                       ? static_cast<int64_t>(std::bit_ceil(static_cast<uint64_t>(want)))
+                       : kBlockBytes;
+    }
+    if (capacity > kBlockBytes) capacity = kBlockBytes;
+    // The blocks never reach past 2 GiB, so the writes need not check.
+    if (capacity > INT32_MAX - base) capacity = INT32_MAX - base;
+    if (capacity <= 0) return false;
+    if (!blocks_.empty()) blocks_.back().used = static_cast<int32_t>(at_ - start_);
+    uint8_t* data = TakeBlock(static_cast<int32_t>(capacity));
+    blocks_.push_back(Block{data, static_cast<int32_t>(capacity), 0});
+    base_ = static_cast<int32_t>(base);
+    start_ = at_ = data;
+    end_ = data + capacity;
+    return true;
+}
+
+bool BlockStream::Write(const void* bytes, int32_t size) {
+    if (size < 0 || (size > 0 && !bytes)) return false;
+    if (size == 0) return true;
+    const auto* from = static_cast<const uint8_t*>(bytes);
+    if (end_ - at_ >= size) {
+        std::memcpy(at_, from, static_cast<size_t>(size));
+        at_ += size;
+        return true;
+    }
+    if (static_cast<int64_t>(Written()) + size > INT32_MAX) return false;
+    while (size > 0) {
+        if (at_ == end_ && !NextBlock(size)) return false;
+        const int32_t take = std::min(size, static_cast<int32_t>(end_ - at_));
+        std::memcpy(at_, from, static_cast<size_t>(take));
+        at_ += take;
+        from += take;
+        size -= take;
+    }
+    return true;
+}
+
+bool BlockStream::WriteInt32Slow(int32_t value) {
+    const auto word = static_cast<uint32_t>(value);
+    const uint8_t bytes[4] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
+                              static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};
+    return Write(bytes, 4);
+}
+
+bool BlockStream::WriteInt32sSlow(const int32_t* values, int32_t count) {
+    if (count < 0) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!WriteInt32LE(values[i])) return false;
+    }
+    return true;
+}
+
+bool BlockStream::WriteItems(const void* bytes, int32_t elementSize, int32_t count) {
+    int32_t total = 0;
+    return StreamItemBytes(elementSize, count, total) && Write(bytes, total);
+}
+
+bool BlockStream::Read(void*, int32_t) {
+    return false;
+}
+
+bool BlockStream::ReadItems(void*, int32_t, int32_t) {
+    return false;
+}
+
+void BlockStream::Reserve(int64_t bytes) {
+    if (bytes <= 0 || end_ - at_ >= bytes) return;
+    if (static_cast<int64_t>(Written()) + bytes > INT32_MAX) return;
+    NextBlock(bytes);
+}
+
+uint8_t* BlockStream::ByteAt(int32_t offset) {
+    if (offset >= base_) return start_ + (offset - base_);
+    // Patches land just behind the position: the blocks are searched from
+    // the last one back.
+    int32_t blockBase = base_;
+    for (size_t i = blocks_.size() - 1; i-- > 0;) {
+        blockBase -= blocks_[i].used;
+        if (offset >= blockBase) return blocks_[i].data + (offset - blockBase);
+    }
+    return nullptr;
+}
+
+bool BlockStream::PatchInt32Slow(int32_t offset, int32_t value) {
+    if (offset < 0 || static_cast<int64_t>(offset) + 4 > Written()) return false;
+    // The word lies in an earlier block, or straddles two.
+    const auto word = static_cast<uint32_t>(value);
+    for (int k = 0; k < 4; ++k)
+        *ByteAt(offset + k) = static_cast<uint8_t>(word >> (8 * k));
+    return true;
+}
+
+void BlockStream::CopyTo(uint8_t* out) const {
+    for (int32_t i = 0; i < BlockCount(); ++i) {
+        const int32_t n = BlockBytes(i);
+        if (n > 0) std::memcpy(out, BlockData(i), static_cast<size_t>(n));
+        out += n;
+    }
+}
