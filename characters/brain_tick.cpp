@@ -1,6 +1,7 @@
 #include "characters/brain_tick.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "characters/brain_links.h"
 #include "characters/character_attitude.h"
@@ -15,6 +16,7 @@
 #include "database/db_world.h"
 #include "rules/character_stats.h"
 #include "world/character_proxy.h"
+#include "world/location_proxy.h"
 #include "world/placed_proxy.h"
 #include "world/record_proxy.h"
 
@@ -23,6 +25,16 @@ namespace {
 // The owner's world object as a body and as a placed object; null without one.
 world::CharacterLevel* BodyOf(DbCharacter* character) {
     return character ? CharacterBodyOf(character->GetProxy()) : nullptr;
+}
+
+// The place a body stands in, as a location. Locations are LocationProxy
+// itself, recognised by its exact type before the general cast: the cast
+// compared type names at every level of the proxy classes, for every
+// character each frame.
+world::LocationLevel* LocationLevelOf(PlacedProxy* place) {
+    if (!place) return nullptr;
+    if (typeid(*place) == typeid(LocationProxy)) return static_cast<LocationProxy*>(place);
+    return dynamic_cast<world::LocationLevel*>(place);
 }
 
 bool IsHidden(DbCharacter* character) {
@@ -227,7 +239,7 @@ void CombatBrain::FrameStep() {
     }
     float light = 1.0f;
     if (body) {
-        if (auto* location = dynamic_cast<world::LocationLevel*>(body->GetLocation())) {
+        if (world::LocationLevel* location = LocationLevelOf(body->GetLocation())) {
             const Vec3 value = location->GetIllumination(body->position);
             light = (value.x + value.y + value.z) / 3.0f;
         }

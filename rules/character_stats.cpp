@@ -14,8 +14,10 @@
 
 namespace {
 
-bool IsKindText(DbObject* record, const char* kind) {
-    return ObjectPtr(record).Kind().IsText(kind);
+// The kind test compares atoms: the kinds' atoms are made once (AtomOf), where
+// comparing the kind's text ran for every worn slot of every character each frame.
+bool IsKind(DbObject* record, Atom kind) {
+    return ObjectPtr(record).Kind().Equals(kind);
 }
 
 // The proficiency of a known ability; 0 when the character does not know it.
@@ -43,7 +45,7 @@ void AddClothingArmour(DbCharacter& character) {
     DbObject* const slots[] = {character.Armour, character.Shield, character.Gloves,
                                character.Helmet, character.Boots};
     for (DbObject* item : slots) {
-        if (!IsKindText(item, "clothing")) continue;
+        if (!IsKind(item, AtomOf<"clothing">())) continue;
         const float k = ArmorItemBonus * GetFloatProperty(item, AtomOf<"UserAlignment">());
         const float piercing = GetFloatProperty(item, AtomOf<"ACPiercing">());
         const float bashing = GetFloatProperty(item, AtomOf<"ACBashing">());
@@ -134,16 +136,16 @@ void ComputeDerivedStatistics(DbCharacter& c) {
 
 void ApplySkillBonuses(DbCharacter& c, const AtomArray& skills) {
     for (const Atom skill : skills) {
-        if (skill.IsText("SKL_Observation")) {
+        if (skill.Equals(AtomOf<"SKL_Observation">())) {
             c.Perception += ProficiencyOf(c, skill);
-        } else if (skill.IsText("SKL_Stealth")) {
+        } else if (skill.Equals(AtomOf<"SKL_Stealth">())) {
             c.Stealth += ProficiencyOf(c, skill);
-        } else if (skill.IsText("SKL_Acrobatics")) {
+        } else if (skill.Equals(AtomOf<"SKL_Acrobatics">())) {
             c.SpeedMove += std::min(ProficiencyOverLevel(c, skill, 1) * Acrobatics1SpeedMove,
                                     MaxSpeedMoveSkill);
             c.Fluidity += ProficiencyOverLevel(c, skill, 2) * Acrobatics2Fluidity;
             c.SpeedStrike += ProficiencyOverLevel(c, skill, 3) * Acrobatics3SpeedStrike;
-        } else if (skill.IsText("SKL_Ranger")) {
+        } else if (skill.Equals(AtomOf<"SKL_Ranger">())) {
             c.StaminaGrow += ProficiencyOverLevel(c, skill, 1) * Ranger1StaminaGrow;
             c.Recovery += ProficiencyOverLevel(c, skill, 2) * Ranger2Recovery;
             c.StaminaLimitGrow += ProficiencyOverLevel(c, skill, 3) * Ranger3StaminaLimitGrow;
@@ -209,7 +211,7 @@ void DrainHealth(DbCharacter& c, float amount) {
         return;
     }
     DbObject* location = c.Location;
-    const bool arena = !IsKindText(&c, "monster") && location &&
+    const bool arena = !IsKind(&c, AtomOf<"monster">()) && location &&
                        GetIntProperty(location, AtomOf<"IsArena">()) != 0;
     const float maximum = arena ? c.ConcentrationMax : c.HealthMax;
     if (!(maximum > 0.0f)) {
@@ -285,7 +287,7 @@ void ChangeAttitude(DbCharacter& c, DbCharacter& actor, float delta) {
 }
 
 void DistributeCombatGain(DbCharacter& c, Atom ability, float gain) {
-    if (IsKindText(&c, "monster")) {
+    if (IsKind(&c, AtomOf<"monster">())) {
         // A monster's gain goes into its aspects and spheres; the ability is
         // not its own to train.
         ImproveStat(c, "AspectCorporeal", DistributeMonsterCorporeal * gain);
@@ -293,7 +295,7 @@ void DistributeCombatGain(DbCharacter& c, Atom ability, float gain) {
         const float share = DistributeMonsterSphere * gain;
         float solar = share, lunar = share, terran = share;
         DbObject* home = GetReferenceProperty(&c, AtomOf<"Home">());
-        if (IsKindText(home, "gem")) {
+        if (IsKind(home, AtomOf<"gem">())) {
             solar = share * GetFloatProperty(home, AtomOf<"SphereSolar">()) * 0.02f;
             lunar = share * GetFloatProperty(home, AtomOf<"SphereLunar">()) * 0.02f;
             terran = share * GetFloatProperty(home, AtomOf<"SphereTerran">()) * 0.02f;
