@@ -54,18 +54,13 @@ struct BlockPool {
     std::mutex mutex;
     std::vector<uint8_t*> blocks[32];
     int64_t keptBytes = 0;
-
-    ~BlockPool() {
-        for (std::vector<uint8_t*>& list : blocks) {
-            for (uint8_t* block : list)
-                FreeBlock(block);
-        }
-    }
 };
 
+// Made on first use and never destroyed: a stream that lets its blocks go
+// while the program ends (a static's destructor) still finds the pool.
 BlockPool& Pool() {
-    static BlockPool pool;
-    return pool;
+    static BlockPool* pool = new BlockPool();
+    return *pool;
 }
 
 uint8_t* TakeBlock(int32_t capacity) {
