@@ -8,7 +8,9 @@
 
 namespace platform::engine::test {
 
-class PlainObject final : public EngineObject {
+// Answers every call with 1 and does nothing else; tests derive the objects
+// that do something in one call from it.
+class QuietObject : public EngineObject {
 public:
     uint32_t OnEngineMessage(uint32_t, void*, float) override { return 1; }
     uint32_t OnObjectMessage(EngineHandle, ILTMessageRead*) override { return 1; }
@@ -26,6 +28,8 @@ public:
     uint32_t Forward13() override { return 1; }
     uint32_t ForwardAllObjectsCreated() override { return 1; }
 };
+
+class PlainObject final : public QuietObject {};
 
 inline EngineObject* ConstructPlain(void* memory) {
     return new (memory) PlainObject();

@@ -9,6 +9,7 @@
 
 #include "platform/engine/bit_message.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/tests/plain_object.h"
 
 namespace platform::engine {
 namespace {
@@ -194,11 +195,8 @@ EngineHandle MakesOne = 0;
 std::map<EngineHandle, EngineHandle> RemovesInUpdate;
 ClassDef* WalkerClass = nullptr;
 
-class Walker final : public EngineObject {
+class Walker final : public test::QuietObject {
 public:
-    uint32_t OnEngineMessage(uint32_t, void*, float) override { return 1; }
-    uint32_t OnObjectMessage(EngineHandle, ILTMessageRead*) override { return 1; }
-    uint32_t ForwardCreate(void*, float) override { return 1; }
     uint32_t ForwardFirstUpdate(float) override {
         FirstUpdates.push_back(handle_);
         if (handle_ == MakesOne) {
@@ -209,17 +207,6 @@ public:
         if (other != RemovesInUpdate.end()) Services->RemoveObject(other->second);
         return 1;
     }
-    uint32_t ForwardUpdate() override { return 1; }
-    uint32_t Forward3(void*, float) override { return 1; }
-    uint32_t Forward4(void*) override { return 1; }
-    uint32_t Forward6(void*) override { return 1; }
-    uint32_t Forward7(void*, float) override { return 1; }
-    uint32_t Forward8(void*, float) override { return 1; }
-    uint32_t Forward9(void*) override { return 1; }
-    uint32_t Forward10() override { return 1; }
-    uint32_t Forward12() override { return 1; }
-    uint32_t Forward13() override { return 1; }
-    uint32_t ForwardAllObjectsCreated() override { return 1; }
 };
 
 EngineObject* ConstructWalker(void* memory) {
