@@ -85,13 +85,21 @@ bool ReadCount(Archive& archive, int32_t& count) {
     return count <= archive.BytesLeft() / 4;
 }
 
+// Reads an array's count and replaces the target by a fresh array of that
+// many elements: a fresh block, so that arrays sharing the old one are not
+// disturbed.
+template <typename Array>
+bool ReadFreshArray(Archive& archive, Array& target, int32_t& count) {
+    if (!ReadCount(archive, count)) return false;
+    Array fresh(count);
+    target = std::move(fresh);
+    return true;
+}
+
 template <typename Array, typename ReadOne>
 bool ReadArray(Archive& archive, Array& target, ReadOne readOne) {
     int32_t count = 0;
-    if (!ReadCount(archive, count)) return false;
-    // A fresh block, so that arrays sharing the old one are not disturbed.
-    Array fresh(count);
-    target = std::move(fresh);
+    if (!ReadFreshArray(archive, target, count)) return false;
     for (int32_t i = 0; i < count; ++i) {
         if (!readOne(target[i])) return false;
     }
@@ -102,17 +110,13 @@ bool ReadArray(Archive& archive, Array& target, ReadOne readOne) {
 // reading them one at a time would).
 bool ReadIntegers(Archive& archive, IntArray& target) {
     int32_t count = 0;
-    if (!ReadCount(archive, count)) return false;
-    IntArray fresh(count);
-    target = std::move(fresh);
+    if (!ReadFreshArray(archive, target, count)) return false;
     return archive.ReadInt32s(target.Data(), count);
 }
 
 bool ReadFloats(Archive& archive, FloatArray& target) {
     int32_t count = 0;
-    if (!ReadCount(archive, count)) return false;
-    FloatArray fresh(count);
-    target = std::move(fresh);
+    if (!ReadFreshArray(archive, target, count)) return false;
     // Through a small buffer of words: the file holds each float's bits as a
     // little-endian int32.
     static_assert(sizeof(float) == sizeof(int32_t));
@@ -129,9 +133,7 @@ bool ReadFloats(Archive& archive, FloatArray& target) {
 
 bool ReadAtoms(Archive& archive, AtomArray& target) {
     int32_t count = 0;
-    if (!ReadCount(archive, count)) return false;
-    AtomArray fresh(count);
-    target = std::move(fresh);
+    if (!ReadFreshArray(archive, target, count)) return false;
     return archive.ReadAtoms(target.Data(), count);
 }
 
