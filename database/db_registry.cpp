@@ -201,14 +201,20 @@ uint32_t KeyBucket(Atom id, int32_t number) {
            ReadingTables().keyMask;
 }
 
+// The bucket count, doubled from `count` as often as needed, that holds
+// `entries` with at most kBucketLoad per bucket.
+size_t GrownBucketCount(size_t entries, size_t count) {
+    while (entries > kBucketLoad * count)
+        count *= 2;
+    return count;
+}
+
 // Doubles the id buckets while they hold more than kBucketLoad definitions per
 // bucket. The entries of one id lie in one bucket before and after, in the
 // same order, so the first definition of an id stays the one found.
 void GrowIdBuckets(RegistryTables& t, size_t definitions) {
-    if (definitions <= kBucketLoad * t.idBuckets.size()) return;
-    size_t count = t.idBuckets.size();
-    while (definitions > kBucketLoad * count)
-        count *= 2;
+    const size_t count = GrownBucketCount(definitions, t.idBuckets.size());
+    if (count == t.idBuckets.size()) return;
     std::vector<IndexBucket> old = std::exchange(t.idBuckets, std::vector<IndexBucket>(count));
     t.idMask = static_cast<uint32_t>(count - 1);
     for (const IndexBucket& bucket : old) {
@@ -236,11 +242,8 @@ int32_t FindClass(Atom id) {
 // records per bucket. The records of one key lie in one bucket before and
 // after, in the same order, so the first record of a key stays the one found.
 void GrowKeyBuckets(RegistryTables& t) {
-    const size_t records = t.records.size();
-    if (records <= kBucketLoad * t.keyBuckets.size()) return;
-    size_t count = t.keyBuckets.size();
-    while (records > kBucketLoad * count)
-        count *= 2;
+    const size_t count = GrownBucketCount(t.records.size(), t.keyBuckets.size());
+    if (count == t.keyBuckets.size()) return;
     std::vector<RecordBucket> old = std::exchange(t.keyBuckets, std::vector<RecordBucket>(count));
     t.keyMask = static_cast<uint32_t>(count - 1);
     for (const RecordBucket& bucket : old)
