@@ -6,9 +6,7 @@
 #include <mutex>
 #include <new>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "platform/win/system.h"
 
 namespace {
 
@@ -24,9 +22,7 @@ uint8_t* AllocateBlock(int32_t capacity) {
     const bool large = bytes >= kLargePage && bytes % kLargePage == 0;
     void* block = large ? std::aligned_alloc(kLargePage, bytes) : std::malloc(bytes);
     if (!block) throw std::bad_alloc();
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (large) madvise(block, bytes, MADV_HUGEPAGE);
-#endif
+    if (large) platform::win::AdviseLargePages(block, bytes);
     return static_cast<uint8_t*>(block);
 }
 

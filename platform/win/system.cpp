@@ -2,6 +2,7 @@
 
 #include "platform/win/files.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 #include <cstdio>
 #include <ctime>
@@ -47,6 +48,15 @@ uint32_t GetTickCount() {
 
 uint64_t ReadTimeStampCounter() {
     return MonotonicNanoseconds();
+}
+
+void AdviseLargePages(void* block, size_t bytes) {
+#if defined(MADV_HUGEPAGE)
+    if (block != nullptr && bytes > 0) madvise(block, bytes, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
 }
 
 }  // namespace platform::win

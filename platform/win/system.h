@@ -2,6 +2,7 @@
 // The few Windows services the game uses, written over POSIX. Game code calls
 // these and never the POSIX functions directly, so the platform stays in one place.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -32,5 +33,10 @@ uint32_t GetTickCount();
 // A steadily rising 64-bit tick count for timing short sections (nanoseconds here); no
 // calibration is promised, callers only take differences.
 uint64_t ReadTimeStampCounter();
+
+// Asks the system to back a block of memory with large pages where it offers them
+// (a hint: nothing happens where it does not). The block should start and end on
+// 2 MiB boundaries.
+void AdviseLargePages(void* block, size_t bytes);
 
 }  // namespace platform::win
