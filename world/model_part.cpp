@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "foundation/angles.h"
 #include "foundation/log.h"
@@ -43,6 +44,13 @@ Vec3 Turned(const Matrix4& m, const Vec3& v) {
 
 Vec3 Scaled(const Vec3& v, const Vec3& scale) {
     return Vec3(v.x * scale.x, v.y * scale.y, v.z * scale.z);
+}
+
+// The same three floats bit for bit (0 and -0 differ, a NaN equals itself).
+bool SameBits(const Vec3& a, const Vec3& b) {
+    return std::memcmp(&a.x, &b.x, sizeof(float)) == 0 &&
+           std::memcmp(&a.y, &b.y, sizeof(float)) == 0 &&
+           std::memcmp(&a.z, &b.z, sizeof(float)) == 0;
 }
 
 ANode* MakeNode(const char* name) {
@@ -144,6 +152,7 @@ void ModelPart::Create(const ModelCreateArgs& args) {
     node_->SetRate(kNodeRate);
     visualName_ = AtomTable::InternString(args.name);
     pivot_ = MakeNode("Pivot");
+    pivotPlacement_ = PivotPlacement();
     if (pivot_ != nullptr) node_->AddChild(pivot_);
 
     if (DefinitionFile() != nullptr && DescribeModel(*DefinitionFile(), description)) {
@@ -437,7 +446,13 @@ int32_t ModelPart::Update() {
             moved = 1;
             changed = 1;
         }
-        const bool grounded = placement.IsText("grounded");
+        // The placement word is read by its text once for each new word.
+        if (!placementKnown_ || placementRead_ != placement) {
+            placementRead_ = placement;
+            placementGrounded_ = placement.IsText("grounded");
+            placementKnown_ = true;
+        }
+        const bool grounded = placementGrounded_;
         if (!MoveDirty() && grounded && std::fabs(floorOffset_) > kFloorTolerance)
             SetMoveDirty(true);
         if (MoveDirty()) {
@@ -458,13 +473,31 @@ int32_t ModelPart::Update() {
         const Vec3 offset =
             anchored ? Vec3(-anchorOffset_.x, -anchorOffset_.y, -anchorOffset_.z) : pivotOffset_;
         const Vec3 angles = anchored ? anchorAngles_ : Vec3();
-        Matrix4 transform = AnglesToRotation(angles);
-        const Vec3 t = Turned(transform, Scaled(offset, GetScale()));
-        transform.At(3, 0) = t.x;
-        transform.At(3, 1) = t.y;
-        transform.At(3, 2) = t.z;
-        transform.At(3, 3) = 1.0f;
-        pivot_->SetMatrix(transform, node_);
+        const Vec3& scale = GetScale();
+        PivotPlacement& last = pivotPlacement_;
+        if (!last.known || !SameBits(last.offset, offset) || !SameBits(last.angles, angles) ||
+            !SameBits(last.scale, scale)) {
+            Matrix4 transform = AnglesToRotation(angles);
+            const Vec3 t = Turned(transform, Scaled(offset, scale));
+            transform.At(3, 0) = t.x;
+            transform.At(3, 1) = t.y;
+            transform.At(3, 2) = t.z;
+            transform.At(3, 3) = 1.0f;
+            last.offset = offset;
+            last.angles = angles;
+            last.scale = scale;
+            last.transform = transform;
+            last.known = true;
+            last.set = false;
+        }
+        // A pivot that holds this matrix under the node already is left alone:
+        // its world matrix follows the node's at every move of the node, and
+        // setting it again would only tell everything hung on it that it moved.
+        if (!last.set || pivot_->Parent() != node_ ||
+            std::memcmp(pivot_->LocalMatrix().m, last.transform.m, sizeof last.transform.m) != 0) {
+            pivot_->SetMatrix(last.transform, node_);
+            last.set = true;
+        }
     }
     const Vec3 now = Translation(node_->WorldMatrix());
     const Vec3& before = GetPosition();

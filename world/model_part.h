@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "foundation/atom.h"
+#include "foundation/matrix4.h"
 #include "foundation/shared_array.h"
 #include "foundation/shared_string.h"
 #include "foundation/vec3.h"
@@ -174,6 +175,21 @@ private:
     Atom anchor_;
     Vec3 anchorOffset_;
     Vec3 anchorAngles_;
+    // The pivot's matrix under the node as last worked out, from its offset,
+    // angles and scale; `set` once the pivot was given it.
+    struct PivotPlacement {
+        Vec3 offset;
+        Vec3 angles;
+        Vec3 scale;
+        Matrix4 transform;
+        bool known = false;
+        bool set = false;
+    };
+    PivotPlacement pivotPlacement_;
+    // The last placement word Update read, and whether it is "grounded".
+    Atom placementRead_;
+    bool placementKnown_ = false;
+    bool placementGrounded_ = false;
     // The neighbours in the list of live model parts.
     ModelPart* previousLive_ = nullptr;
     ModelPart* nextLive_ = nullptr;
