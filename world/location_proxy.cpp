@@ -94,6 +94,7 @@ LocationProxy::~LocationProxy() {
     if (!liveTableGone) liveTable.bySerial.erase(serial_);
     present_ = FootprintList();
     moved_ = FootprintList();
+    DropContactGrid();
     RemoveMapNodes();
     ReleaseDecor();
     if (environment_ && GetWorldHooks().destroyDocument) {

@@ -150,7 +150,8 @@ public:
     // The location with that serial number; null when it is gone (or for 0).
     static LocationProxy* FindBySerial(uint64_t serial);
     int32_t PresentCount() const { return present_.Count(); }
-    // How many contact walks built their grid of the present footprints.
+    // How many contact walks looked footprints up in the grid of the present
+    // footprints.
     int64_t ContactGridBuilds() const { return contactGridBuilds_; }
     int32_t MovedCount() const { return moved_.Count(); }
 
@@ -255,12 +256,17 @@ private:
     // Set while UpdateContacts walks moved_: leaving footprints are then nulled
     // in place so that the walk's indices stay right.
     bool walkingMoved_ = false;
-    // The present footprints by place, while UpdateContacts walks moved_ (null
-    // otherwise): footprints that enter, leave or move meanwhile are listed
-    // again at once, so that one grid serves the whole walk.
+    // The present footprints by place, made at the first contact walk that
+    // needs it (null before): footprints that enter, leave or move are listed
+    // again at once, in the walk and between walks, so that one grid serves
+    // every walk and a walk lists again only what moved.
     class ContactGrid;
-    ContactGrid* walkGrid_ = nullptr;
+    ContactGrid* grid_ = nullptr;
+    void DropContactGrid();
     int64_t contactGridBuilds_ = 0;
+    // UpdateContacts' working lists, kept for their storage.
+    std::vector<PathFootprint*> walkNearby_;
+    std::vector<PathFootprint*> walkCandidates_;
     // The footprints moved into the moved set and those that entered while the
     // walk runs, in order.
     std::vector<PathFootprint*> walkMoved_;

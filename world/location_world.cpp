@@ -171,12 +171,20 @@ public:
         List(p, slot);
     }
 
-    // Lists a listed footprint again at its place; its order stays.
+    // Lists a listed footprint again at its place; its order stays. One that
+    // stays within the same cells keeps its entry.
     void Move(PathFootprint* p) {
         auto at = slots_.find(p);
         if (at == slots_.end()) return;
-        Unlist(p, at->second);
-        List(p, at->second);
+        Slot& slot = at->second;
+        CellRange range;
+        const bool bounded = RangeOf(p->shape, range);
+        if (bounded && slot.bounded && range.x0 == slot.range.x0 && range.x1 == slot.range.x1 &&
+            range.z0 == slot.range.z0 && range.z1 == slot.range.z1) {
+            return;
+        }
+        Unlist(p, slot);
+        List(p, slot);
     }
 
     void Remove(PathFootprint* p) {
@@ -338,7 +346,7 @@ void LocationProxy::AddPresent(WorldProxy* location, PathFootprint* footprint) {
     if (LocationProxy* old = FindBySerial(footprint->presentIn)) RemoveContacts(old, footprint);
     footprint->presentIn = self->serial_;
     *self->present_.AppendOne() = footprint;
-    if (self->walkGrid_) self->walkGrid_->Add(footprint);
+    if (self->grid_) self->grid_->Add(footprint);
     if (self->walkingMoved_) self->walkAdded_.push_back(footprint);
 }
 
@@ -348,7 +356,7 @@ void LocationProxy::AddMoved(WorldProxy* location, PathFootprint* footprint) {
     // A footprint moved while the contacts are brought up to date stands
     // elsewhere now, whether it waits in the moved set already or not.
     if (self->walkingMoved_) self->walkMoved_.push_back(footprint);
-    if (self->walkGrid_) self->walkGrid_->Move(footprint);
+    if (self->grid_) self->grid_->Move(footprint);
     if (footprint->movedIn == self->serial_) return;
     if (LocationProxy* old = FindBySerial(footprint->movedIn)) old->TakeOutOfMoved(footprint);
     footprint->movedIn = self->serial_;
@@ -359,7 +367,7 @@ void LocationProxy::TakeOutOfSets(PathFootprint* footprint) {
     if (footprint->presentIn == serial_) {
         footprint->presentIn = 0;
         RemoveFirst(present_, footprint);
-        if (walkGrid_) walkGrid_->Remove(footprint);
+        if (grid_) grid_->Remove(footprint);
     }
     TakeOutOfMoved(footprint);
 }
@@ -407,9 +415,9 @@ void LocationProxy::UpdateContacts() {
     // walk. Handlers that keep moving objects in and out cannot hold the walk:
     // past the limit the footprints left wait for the next pass.
     const int limit = 64 * (moved_.Count() + 1);
-    ContactGrid grid;
-    std::vector<PathFootprint*> nearby;
-    std::vector<PathFootprint*> candidates;
+    std::vector<PathFootprint*>& nearby = walkNearby_;
+    std::vector<PathFootprint*>& candidates = walkCandidates_;
+    bool gridUsed = false;
     int i = 0;
     for (; i < moved_.Count() && i < limit; ++i) {
         PathFootprint* m = moved_[i];
@@ -431,13 +439,18 @@ void LocationProxy::UpdateContacts() {
 
         // The candidates to meet, before any notice changes the sets: the
         // present footprints near it, in the order of the present list. The
-        // grid is built once, at the first footprint that needs it; the sets'
-        // changes keep it up to date from then on.
-        if (!walkGrid_) {
-            grid.Build(present_);
-            walkGrid_ = &grid;
+        // grid is built at the first walk that needs it; the sets' changes keep
+        // it up to date from then on, between the walks too, so that a tick
+        // lists again only what moved.
+        if (!grid_) {
+            grid_ = new ContactGrid();
+            grid_->Build(present_);
+        }
+        if (!gridUsed) {
+            gridUsed = true;
             ++contactGridBuilds_;
         }
+        ContactGrid& grid = *grid_;
         grid.Near(m->shape, nearby);
         auto mayTouch = [this, m](const PathFootprint* p) {
             if (!p || p == m || p->presentIn != serial_) return false;
@@ -523,7 +536,6 @@ void LocationProxy::UpdateContacts() {
         }
     }
     walkingMoved_ = false;
-    walkGrid_ = nullptr;
     walkMoved_.clear();
     walkAdded_.clear();
     const int handled = i < moved_.Count() ? i : moved_.Count();
@@ -538,10 +550,15 @@ void LocationProxy::UpdateContacts() {
     }
 }
 
+void LocationProxy::DropContactGrid() {
+    delete grid_;
+    grid_ = nullptr;
+}
+
 void LocationProxy::ReleasePresence() {
     FootprintList present = present_;
     present_ = FootprintList();
-    if (walkGrid_) walkGrid_->Clear();
+    if (grid_) grid_->Clear();
     for (PathFootprint* footprint : present) {
         if (footprint && footprint->presentIn == serial_) footprint->presentIn = 0;
     }

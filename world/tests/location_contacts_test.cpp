@@ -466,4 +466,81 @@ TEST_F(LocationContactsTest, MovingFootprintsKeepTheContactsOfEveryPairTested) {
     }
 }
 
+// The grid of places outlives the pass: footprints that leave and come back,
+// grow past any cell range and shrink again, or move within their cells
+// between passes keep exactly the contacts every pair tested would give, and a
+// footprint that came back is met in its new place in the present list.
+TEST_F(LocationContactsTest,
+       FootprintsThatLeaveReturnOrResizeBetweenPassesMeetAsIfEveryPairWereTested) {
+    std::vector<std::unique_ptr<Thing>> things;
+    std::vector<bool> present;
+    for (int i = 0; i < 24; ++i) {
+        things.push_back(std::make_unique<Thing>(("T" + std::to_string(i)).c_str(), 2, 1, 1));
+        things.back()->footprint.shape.radius = 60.0f;
+        Enter(*things.back(), static_cast<float>((i * 211) % 900),
+              static_cast<float>((i * 97) % 900));
+        present.push_back(true);
+    }
+    Pass();
+    for (int pass = 1; pass <= 6; ++pass) {
+        for (int i = 0; i < static_cast<int>(things.size()); ++i) {
+            Thing& t = *things[i];
+            const float x = static_cast<float>((i * 211 + pass * 307) % 900);
+            const float z = static_cast<float>((i * 97 + pass * 131) % 900);
+            switch (i % 4) {
+                case 0:  // leaves on odd passes, comes back elsewhere on even ones
+                    if (pass % 2 == 1) {
+                        LocationProxy::RemoveContacts(Place(), &t.footprint);
+                        present[i] = false;
+                    } else {
+                        Enter(t, x, z);
+                        present[i] = true;
+                    }
+                    break;
+                case 1:  // too large for any cell range, then small again
+                    t.footprint.shape.radius = pass % 2 == 1 ? 5000.0f : 60.0f;
+                    Move(t, t.position.x, t.position.z);
+                    break;
+                case 2:  // a step that stays within its cells
+                    Move(t, t.position.x + 0.5f, t.position.z);
+                    break;
+                default:
+                    Move(t, x, z);
+                    break;
+            }
+        }
+        Pass();
+        for (size_t i = 0; i < things.size(); ++i) {
+            const PathFootprint& f = things[i]->footprint;
+            int expected = 0;
+            for (size_t j = 0; j < things.size() && present[i]; ++j) {
+                if (i != j && present[j] && ShapesOverlap(f.shape, things[j]->footprint.shape))
+                    ++expected;
+            }
+            EXPECT_EQ(f.contacts.Count(), expected) << "pass " << pass << ": " << things[i]->name;
+        }
+    }
+    EXPECT_EQ(place_->PresentCount(), 24);
+
+    // X, Y and Z stand apart; Y leaves and comes back, and is last in the
+    // present list from then on: W, arriving among the three, meets it last.
+    Thing x("X", 2, 1, 1);
+    Thing y("Y", 2, 1, 1);
+    Thing z("Z", 2, 1, 1);
+    Thing w("W", 2, 1, 1);
+    Enter(x, 5000.0f, 5000.0f);
+    Enter(y, 5010.0f, 5000.0f);
+    Enter(z, 5000.0f, 5010.0f);
+    Enter(w, 9000.0f, 9000.0f);
+    LocationProxy::RemoveContacts(Place(), &y.footprint);
+    Pass();
+    Enter(y, 5010.0f, 5000.0f);
+    Pass();
+    notices.clear();
+    Move(w, 5005.0f, 5005.0f);
+    Pass();
+    EXPECT_EQ(notices, (std::vector<std::string>{"X ON W", "W ON X", "Z ON W", "W ON Z", "Y ON W",
+                                                 "W ON Y"}));
+}
+
 }  // namespace
