@@ -242,8 +242,7 @@ Vec3 CombatBrain::PointAtHeight(float y) {
 
 bool CombatBrain::IsRayBlocked(const Vec3& from, const Vec3& to) {
     if (!ProxyOfRecord(owner)) return false;
-    WorldRayResult result;
-    return CastWorldRay(from, to, result, kRayWorld);
+    return IsWorldRayBlocked(from, to);
 }
 
 Vec3 CombatBrain::OffsetFrom(const Vec3& point) {

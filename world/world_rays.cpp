@@ -68,6 +68,39 @@ bool CastWorldRay(const Vec3& from, const Vec3& to, WorldRayResult& result, uint
     return true;
 }
 
+namespace {
+
+// The record of the world-only tests: its include list holds the world's group
+// alone, from the first test on, and of the rest the segment test reads only
+// the kind, which each test clears first.
+ColliderHit worldOnlyHit;
+bool worldOnlyHitReady = false;
+bool worldOnlyHitBusy = false;
+
+}  // namespace
+
+bool IsWorldRayBlocked(const Vec3& from, const Vec3& to) {
+    if (TheColliderMng == nullptr) return false;
+    // A test cast from inside another one (by the collider manager) takes the
+    // general way with a record of its own.
+    if (worldOnlyHitBusy) {
+        WorldRayResult result;
+        return CastWorldRay(from, to, result, kRayWorld);
+    }
+    ColliderHit& hit = worldOnlyHit;
+    if (!worldOnlyHitReady) {
+        hit.Reset();
+        hit.include.Add(kWorldGroup);
+        worldOnlyHitReady = true;
+    }
+    worldOnlyHitBusy = true;
+    hit.kind = ColliderHit::kNothing;
+    TheColliderMng->TestSegment(Vec4(from.x, from.y, from.z, 1.0f), Vec4(to.x, to.y, to.z, 1.0f),
+                                hit);
+    worldOnlyHitBusy = false;
+    return hit.kind != ColliderHit::kNothing;
+}
+
 bool CastWorldRayFrom(const Vec3& origin, const Vec3& direction, WorldRayResult& result,
                       uint8_t filter) {
     Vec3 step = direction;

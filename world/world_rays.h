@@ -30,6 +30,11 @@ inline constexpr int32_t kModelColliderGroup = 10000;
 
 // Casts the segment from -> to; the result is cleared first. True on a hit.
 bool CastWorldRay(const Vec3& from, const Vec3& to, WorldRayResult& result, uint8_t filter);
+// True when the segment from -> to meets world geometry: the answer of
+// CastWorldRay with kRayWorld, without the details of the hit. The characters
+// cast thousands of such rays a tick; this one keeps a hit record that lets
+// the world's group through and resets only the kind the test reads.
+bool IsWorldRayBlocked(const Vec3& from, const Vec3& to);
 // A ray of length 10000 from the origin along the direction (normalised
 // unless its length is 0, which casts a zero-length segment).
 bool CastWorldRayFrom(const Vec3& origin, const Vec3& direction, WorldRayResult& result,

@@ -415,4 +415,40 @@ TEST_F(ModelPartTest, WorldRaysTellWorldGeometryFromTheModelsOfWorldObjects) {
     model.ReleaseEngineObject();
 }
 
+// The world-only test answers what a world-only cast would, whatever the
+// casts before it asked for: the model's collider never blocks it, the floor
+// does, and a ray that meets nothing is free.
+TEST_F(ModelPartTest, TheWorldOnlyTestAgreesWithAWorldOnlyCast) {
+    PlacedProxy owner;
+    ModelPart model;
+    model.SetOwner(&owner, nullptr);
+    model.SetDefinition(&document_, nullptr, nullptr);
+    model.CreateEngineObject("Target");
+    model.Update();
+    ASSERT_NE(model.SphereCollider(), nullptr);
+    AddFloor();
+    const struct {
+        const char* name;
+        Vec3 from, to;
+        bool blocked;
+    } rows[] = {
+        {"through the model only", {-100.0f, 5.0f, 0.0f}, {100.0f, 5.0f, 0.0f}, false},
+        {"down into the floor", {300.0f, 50.0f, 0.0f}, {300.0f, -20.0f, 0.0f}, true},
+        {"through the model into the floor", {-100.0f, 5.0f, 0.0f}, {100.0f, -5.0f, 0.0f}, true},
+        {"above everything", {-100.0f, 500.0f, 0.0f}, {100.0f, 500.0f, 0.0f}, false},
+        {"zero length in the air", {1.0f, 200.0f, 3.0f}, {1.0f, 200.0f, 3.0f}, false},
+    };
+    WorldRayResult result;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(CastWorldRay(row.from, row.to, result, kRayWorld), row.blocked);
+        EXPECT_EQ(IsWorldRayBlocked(row.from, row.to), row.blocked);
+        // A cast for the objects between two tests changes neither answer.
+        CastWorldRay(Vec3(-100.0f, 5.0f, 0.0f), Vec3(100.0f, 5.0f, 0.0f), result, kRayObjects);
+        EXPECT_EQ(result.object, &owner);
+        EXPECT_EQ(IsWorldRayBlocked(row.from, row.to), row.blocked);
+    }
+    model.ReleaseEngineObject();
+}
+
 }  // namespace
