@@ -415,6 +415,44 @@ TEST_F(ModelPartTest, WorldRaysTellWorldGeometryFromTheModelsOfWorldObjects) {
     model.ReleaseEngineObject();
 }
 
+// The pivot keeps its place under the node frame after frame, and takes a new
+// one as soon as its scale changes, its node moves or something else set it.
+TEST_F(ModelPartTest, ThePivotFollowsItsScaleItsNodeAndWhatSetItMeanwhile) {
+    ModelPart model;
+    model.SetDefinition(&document_, nullptr, nullptr);
+    model.CreateEngineObject("Lamp4");
+    ASSERT_NE(model.Pivot(), nullptr);
+    auto pivotAt = [&model](int column) { return model.Pivot()->WorldMatrix().At(3, column); };
+    for (int frame = 0; frame < 3; ++frame) {
+        model.Update();
+        EXPECT_NEAR(pivotAt(1), 5.0f, 1e-4f) << frame;  // 10 x scale y 0.5
+    }
+    // Set from outside between two frames: the next frame puts it back.
+    model.Pivot()->SetMatrix(IdentityMatrix(), model.Node());
+    EXPECT_NEAR(pivotAt(1), 0.0f, 1e-4f);
+    model.Update();
+    EXPECT_NEAR(pivotAt(1), 5.0f, 1e-4f);
+    // A new scale: the offset is scaled anew (y 0.5 x 2).
+    model.SetScale(Vec3(2.0f, 2.0f, 2.0f));
+    model.Update();
+    EXPECT_NEAR(pivotAt(1), 10.0f, 1e-4f);
+    // The node moves: the pivot goes with it.
+    model.SetPosition(Vec3(100.0f, 0.0f, -40.0f));
+    model.Update();
+    EXPECT_NEAR(pivotAt(0), 100.0f, 1e-4f);
+    EXPECT_NEAR(pivotAt(1), 10.0f, 1e-4f);
+    EXPECT_NEAR(pivotAt(2), -40.0f, 1e-4f);
+    model.Update();
+    EXPECT_NEAR(pivotAt(0), 100.0f, 1e-4f);
+    // Shown again, the new pivot is placed at the first frame.
+    model.ReleaseEngineObject();
+    model.CreateEngineObject("Lamp4");
+    model.Update();
+    EXPECT_NEAR(pivotAt(0), 100.0f, 1e-4f);
+    EXPECT_NEAR(pivotAt(1), 10.0f * model.GetScale().y, 1e-4f);
+    EXPECT_NE(pivotAt(1), 0.0f);
+}
+
 // The world-only test answers what a world-only cast would, whatever the
 // casts before it asked for: the model's collider never blocks it, the floor
 // does, and a ray that meets nothing is free.
