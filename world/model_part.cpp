@@ -13,9 +13,11 @@
 
 #include "world/model_part.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "foundation/angles.h"
 #include "foundation/log.h"
@@ -105,20 +107,23 @@ void CopyModelInfo(ModelInfo& info, const ResolvedModel& description) {
     info.texturePacks.Add(pack);
 }
 
-// The first of the live model parts, which link themselves into a list, so
-// that the release of one lets those hung on it go back under the scene root.
-// A plain pointer, never destroyed: parts of records that the database's own
-// statics hold go after this file's statics, when the module is unloaded, and
-// still take themselves off the list.
-ModelPart* firstLivePart = nullptr;
+// The model parts that hang on a node (under another object's node or
+// socket), so that the release of one lets those hung on it go back under the
+// scene root without a walk over every part of the world (hiding a location
+// releases each of its objects). Made on first use and never destroyed: parts
+// of records that the database's own statics hold go after this file's
+// statics, when the module is unloaded, and still take themselves off it.
+std::vector<ModelPart*>& HungParts() {
+    static auto* parts = new std::vector<ModelPart*>();
+    return *parts;
+}
+
+// The serial of the part made last.
+uint64_t lastPartSerial = 0;
 
 }  // namespace
 
-ModelPart::ModelPart() {
-    nextLive_ = firstLivePart;
-    if (nextLive_ != nullptr) nextLive_->previousLive_ = this;
-    firstLivePart = this;
-}
+ModelPart::ModelPart() : serial_(++lastPartSerial) {}
 
 ModelPart::~ModelPart() {
     Release();
@@ -127,12 +132,23 @@ ModelPart::~ModelPart() {
     socketNames_.Release();
     socketNodes_.Release();
     anchors_.Release();
-    if (previousLive_ != nullptr) {
-        previousLive_->nextLive_ = nextLive_;
-    } else {
-        firstLivePart = nextLive_;
+    // Off the list of hung parts, whatever the release left.
+    HangOn(nullptr);
+}
+
+void ModelPart::HangOn(WNode* node) {
+    parentNode_ = node;
+    std::vector<ModelPart*>& hung = HungParts();
+    if (node != nullptr && hungAt_ < 0) {
+        hungAt_ = static_cast<int32_t>(hung.size());
+        hung.push_back(this);
+    } else if (node == nullptr && hungAt_ >= 0) {
+        ModelPart* last = hung.back();
+        hung[static_cast<size_t>(hungAt_)] = last;
+        last->hungAt_ = hungAt_;
+        hung.pop_back();
+        hungAt_ = -1;
     }
-    if (nextLive_ != nullptr) nextLive_->previousLive_ = previousLive_;
 }
 
 void ModelPart::CreateEngineObject(const SharedString& name) {
@@ -278,8 +294,17 @@ void ModelPart::DropEngineObjects() {
     // they no longer hold is only forgotten.
     if (IsListedNode(node_)) {
         // Objects hung on this one (under its node or a socket) are not its own.
-        for (ModelPart* part = firstLivePart; part != nullptr; part = part->nextLive_) {
-            if (part != this && part->parentNode_ != nullptr && IsListedNode(part->node_) &&
+        // Only shown parts that hang on a node can be; they are let go newest
+        // first, each checked as it comes (letting one go moves those hung
+        // below it out of this node's tree).
+        std::vector<ModelPart*> shown;
+        for (ModelPart* part : HungParts()) {
+            if (part != this && part->node_ != nullptr) shown.push_back(part);
+        }
+        std::sort(shown.begin(), shown.end(),
+                  [](const ModelPart* a, const ModelPart* b) { return a->serial_ > b->serial_; });
+        for (ModelPart* part : shown) {
+            if (part->parentNode_ != nullptr && IsListedNode(part->node_) &&
                 part->parentNode_->IsSelfOrAncestor(node_)) {
                 part->SetParentNode(nullptr);
             }
@@ -303,7 +328,7 @@ void ModelPart::DropEngineObjects() {
 
 void ModelPart::Release() {
     DropEngineObjects();
-    parentNode_ = nullptr;
+    HangOn(nullptr);
     anchor_ = Atom();
     ClearPendingFlags();
     for (VisualInstance& instance : visualInstances_)
@@ -365,7 +390,7 @@ void ModelPart::SetParentNode(WNode* node) {
                TheNodeMng->GetRoot() != nullptr) {
         TheNodeMng->GetRoot()->AddChild(node_);
     }
-    parentNode_ = node;
+    HangOn(node);
     SetPlacementDirty(true);
 }
 

@@ -152,6 +152,9 @@ private:
     // and the model resource. Objects hung on the node or its sockets go back
     // under the scene root first: only what the part made goes with it.
     void DropEngineObjects();
+    // Sets the node the part hangs on, keeping the list of hung parts: a part
+    // is on it while it hangs on a node.
+    void HangOn(WNode* node);
     void SetTextureSlot(int32_t slot, const SharedString& path);
     void SetRenderStyleSlot(int32_t slot, const SharedString& path);
 
@@ -190,7 +193,9 @@ private:
     Atom placementRead_;
     bool placementKnown_ = false;
     bool placementGrounded_ = false;
-    // The neighbours in the list of live model parts.
-    ModelPart* previousLive_ = nullptr;
-    ModelPart* nextLive_ = nullptr;
+    // Where the part stands in the list of hung parts (-1: it hangs on no
+    // node).
+    int32_t hungAt_ = -1;
+    // The order the parts were made in (later parts have larger serials).
+    uint64_t serial_ = 0;
 };

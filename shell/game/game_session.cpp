@@ -26,6 +26,7 @@
 #include "shell/game/client_link.h"
 #include "world/location_proxy.h"
 #include "world/magic_proxy.h"
+#include "world/record_proxy.h"
 #include "world/world_proxy.h"
 
 namespace {
@@ -310,7 +311,13 @@ void GameSession::ShowLocation() {
     if (location == nullptr) return;
     MarkClientsWaiting();
     state_ = kSessionBusy;
-    location->SetShown(true);
+    {
+        // Each exit and event shown finds its location by the lists that hold
+        // it: indexed once for the whole location instead of a search of
+        // every location for each of them.
+        const world::ListingIndexScope listings;
+        location->SetShown(true);
+    }
     const Atom autoSave =
         JustLoaded == 0 ? Intern(TextTable::Global().Lookup(Intern("MSG_AutoSave"), 0)) : Atom();
     const auto* environment =

@@ -490,3 +490,57 @@ TEST_F(ModelPartTest, TheWorldOnlyTestAgreesWithAWorldOnlyCast) {
 }
 
 }  // namespace
+
+TEST_F(ModelPartTest, HidingAnObjectLetsGoOnlyThePartsHungOnIt) {
+    ModelPart holder;
+    holder.SetDefinition(&document_, nullptr, nullptr);
+    holder.CreateEngineObject("Holder");
+    ModelPart other;
+    other.SetDefinition(&document_, nullptr, nullptr);
+    other.CreateEngineObject("Other");
+    ModelPart onSocket;
+    onSocket.CreateEngineObject("OnSocket");
+    onSocket.SetParentNode(holder.FindNode(A("light")));
+    ModelPart onNode;
+    onNode.CreateEngineObject("OnNode");
+    onNode.SetParentNode(holder.Node());
+    // Hung on the holder, then on the other object.
+    ModelPart moved;
+    moved.CreateEngineObject("Moved");
+    moved.SetParentNode(holder.Node());
+    moved.SetParentNode(other.FindNode(A("light")));
+    // Hung on the part that hangs on the holder's socket.
+    ModelPart below;
+    below.CreateEngineObject("Below");
+    below.SetParentNode(onSocket.Node());
+    {
+        // A part that goes while it hangs on the holder.
+        ModelPart gone;
+        gone.CreateEngineObject("Gone");
+        gone.SetParentNode(holder.Node());
+    }
+    // A part hidden after it hung on the holder hangs on nothing.
+    ModelPart hidden;
+    hidden.CreateEngineObject("Hidden");
+    hidden.SetParentNode(holder.Node());
+    hidden.ReleaseEngineObject();
+    ASSERT_EQ(hidden.ParentNode(), nullptr);
+
+    holder.ReleaseEngineObject();
+    // The parts are checked newest first: the one below the socket's part still
+    // hung in the holder's tree when its turn came.
+    for (ModelPart* part : {&onSocket, &onNode, &below}) {
+        ASSERT_TRUE(part->HasObject());
+        EXPECT_EQ(part->ParentNode(), nullptr);
+        EXPECT_EQ(part->Node()->Parent(), TheNodeMng->GetRoot());
+    }
+    // The one hung elsewhere stays where it is.
+    EXPECT_EQ(moved.ParentNode(), other.FindNode(A("light")));
+
+    // Hiding the other object now lets the moved part go; the list of hung
+    // parts held each part once.
+    moved.SetParentNode(other.FindNode(A("light")));
+    other.ReleaseEngineObject();
+    EXPECT_EQ(moved.ParentNode(), nullptr);
+    EXPECT_EQ(moved.Node()->Parent(), TheNodeMng->GetRoot());
+}
