@@ -34,6 +34,11 @@ uint64_t ScriptVariables::PresenceBit(Atom name) {
     return uint64_t{1} << (HashOf(name) >> 26);
 }
 
+size_t ScriptVariables::AbsentSlot(Atom name) {
+    // The hash's top bits below those of the presence bit.
+    return (HashOf(name) >> 23) & (kAbsentSlots - 1);
+}
+
 void ScriptVariables::EnsureIndex() {
     // Unless the lists were handed out, they change only here, and the index
     // follows every change: the check reads nothing but the store itself.
@@ -51,6 +56,8 @@ void ScriptVariables::EnsureIndex() {
     index_.assign(size, Slot());
     indexUsed_ = 0;
     present_ = 0;
+    for (int32_t& name : absent_)
+        name = Atom::kNone;
     indexed_ = true;
     // The first of equal names wins: later ones leave their slot as it is.
     for (int i = 0; i < valueNames_.Count(); ++i) {
@@ -72,6 +79,7 @@ void ScriptVariables::EnsureIndex() {
 }
 
 void ScriptVariables::IndexAppended(Atom name, int32_t at, bool own) {
+    if (absent_[AbsentSlot(name)] == name.Value()) absent_[AbsentSlot(name)] = Atom::kNone;
     if (!indexed_) return;
     // The index must have been up to date before this one name came.
     const bool current =
@@ -98,9 +106,18 @@ void ScriptVariables::FirstOf(Atom name, int32_t& own, int32_t& bound) {
         return;
     }
     EnsureIndex();
-    const Slot* slot = (present_ & PresenceBit(name)) != 0 ? Locate(name, false) : nullptr;
-    own = slot ? slot->own : -1;
-    bound = slot ? slot->bound : -1;
+    own = -1;
+    bound = -1;
+    if ((present_ & PresenceBit(name)) == 0) return;
+    int32_t* absent = handedOut_ ? nullptr : &absent_[AbsentSlot(name)];
+    if (absent && *absent == name.Value()) return;
+    const Slot* slot = Locate(name, false);
+    if (slot) {
+        own = slot->own;
+        bound = slot->bound;
+    }
+    // A slot that only marks a saved name holds no variable either.
+    if (absent && own < 0 && bound < 0) *absent = name.Value();
 }
 
 bool ScriptVariables::IsSaved(Atom name) {

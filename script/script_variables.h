@@ -85,6 +85,8 @@ private:
     // removed or the arrays are handed out.
     void EnsureIndex();
     void DropIndex() { indexed_ = false; }
+    // The slot of the name in `absent_`.
+    static size_t AbsentSlot(Atom name);
     void HandOut() {
         DropIndex();
         handedOut_ = true;
@@ -119,6 +121,16 @@ private:
     // bit is clear has no variable, answered without a probe of the index.
     // The brains ask every tick for hook variables most objects do not have.
     uint64_t present_ = 0;
+    // Names looked up and not found since the index was made, one per slot
+    // (AbsentSlot; Atom::kNone for none). The presence bits of an object with
+    // many variables are mostly set, and the hook variables asked for every
+    // tick are mostly missing: a repeated miss is answered here, beside the
+    // bits, without a probe of the index. A name appended leaves its slot;
+    // the whole set goes when the index is made again. Not used once the
+    // lists were handed out.
+    static constexpr size_t kAbsentSlots = 8;
+    int32_t absent_[kAbsentSlots] = {Atom::kNone, Atom::kNone, Atom::kNone, Atom::kNone,
+                                     Atom::kNone, Atom::kNone, Atom::kNone, Atom::kNone};
     // The name lists the index was made for (a list changed behind its back
     // has another count or storage, and the index is made again).
     const Atom* indexedOwn_ = nullptr;
