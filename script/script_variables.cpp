@@ -34,9 +34,17 @@ uint64_t ScriptVariables::PresenceBit(Atom name) {
     return uint64_t{1} << (HashOf(name) >> 26);
 }
 
-size_t ScriptVariables::AbsentSlot(Atom name) {
-    // The hash's top bits below those of the presence bit.
-    return (HashOf(name) >> 23) & (kAbsentSlots - 1);
+bool ScriptVariables::IsKnownAbsent(Atom name) const {
+    bool found = false;
+    for (const int32_t absent : absent_)
+        found |= absent == name.Value();
+    return found;
+}
+
+void ScriptVariables::ForgetAbsent(Atom name) {
+    for (int32_t& absent : absent_) {
+        if (absent == name.Value()) absent = Atom::kNone;
+    }
 }
 
 void ScriptVariables::EnsureIndex() {
@@ -79,7 +87,7 @@ void ScriptVariables::EnsureIndex() {
 }
 
 void ScriptVariables::IndexAppended(Atom name, int32_t at, bool own) {
-    if (absent_[AbsentSlot(name)] == name.Value()) absent_[AbsentSlot(name)] = Atom::kNone;
+    ForgetAbsent(name);
     if (!indexed_) return;
     // The index must have been up to date before this one name came.
     const bool current =
@@ -109,15 +117,17 @@ void ScriptVariables::FirstOf(Atom name, int32_t& own, int32_t& bound) {
     own = -1;
     bound = -1;
     if ((present_ & PresenceBit(name)) == 0) return;
-    int32_t* absent = handedOut_ ? nullptr : &absent_[AbsentSlot(name)];
-    if (absent && *absent == name.Value()) return;
+    if (!handedOut_ && IsKnownAbsent(name)) return;
     const Slot* slot = Locate(name, false);
     if (slot) {
         own = slot->own;
         bound = slot->bound;
     }
     // A slot that only marks a saved name holds no variable either.
-    if (absent && own < 0 && bound < 0) *absent = name.Value();
+    if (!handedOut_ && own < 0 && bound < 0) {
+        absent_[absentNext_] = name.Value();
+        absentNext_ = (absentNext_ + 1) % kAbsentCount;
+    }
 }
 
 bool ScriptVariables::IsSaved(Atom name) {

@@ -116,16 +116,16 @@ TEST(ScriptVariablesTest, AMissingNameIsFoundOnceItGetsAVariable) {
     for (int i = 0; i < 60; ++i)
         *variables.FindOrCreate(Name(i), kTypeInteger).AsInteger() = i;
     int32_t bound = 77;
-    // Each step asks for a band of missing names (filling the remembered
-    // ones), then gives one of them a variable and looks for it again.
+    // Each step asks for eight missing names (as many as are remembered),
+    // then gives one of them a variable and looks for it again.
     auto askMissing = [&](int from) {
-        for (int i = from; i < from + 40; ++i)
+        for (int i = from; i < from + 8; ++i)
             ASSERT_EQ(ValueOf(variables, Name(i)), -1) << i;
     };
     askMissing(100);
     *variables.FindOrCreate(Name(105), kTypeInteger).AsInteger() = 5;
     EXPECT_EQ(ValueOf(variables, Name(105)), 5);
-    askMissing(140);
+    askMissing(146);
     variables.Bind(Name(150), TypedValue::BindInteger(&bound), false);
     EXPECT_EQ(ValueOf(variables, Name(150)), 77);
     // A saved name without a variable is still missing, and found once made.
@@ -149,7 +149,7 @@ TEST(ScriptVariablesTest, AMissingNameIsFoundOnceItGetsAVariable) {
         ASSERT_EQ(ValueOf(variables, Name(i)), i) << i;
     EXPECT_EQ(ValueOf(variables, Name(105)), 5);
     // Through the handed-out lists a new name is found at once.
-    askMissing(200);
+    askMissing(205);
     AtomArray& names = variables.ValueNames();
     ScriptValueList& values = variables.Values();
     const int at = values.Count();
