@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <typeinfo>
+#include <vector>
 
 #include "characters/brain_links.h"
 #include "characters/character_attitude.h"
@@ -108,30 +109,104 @@ Senses SensesOf(const CombatBrain& brain) {
     return senses;
 }
 
+// Gives the band the records, in order. A band whose block is the brain's
+// alone and already holds as many records is overwritten in place: the
+// contacts of a character change little from tick to tick, and a fresh
+// block for each band every tick cost an allocation, a release of the old
+// block and, appended one by one, a reallocation at every granule. A block
+// that someone else still holds (a copy taken while scripts run) is left to
+// them, and the band gets a block of its own.
+void FillBand(ContactArray& band, const std::vector<ContactRecord>& records) {
+    const int n = static_cast<int>(records.size());
+    if (n == 0) {
+        band = ContactArray();
+        return;
+    }
+    if (band.RefCount() != 1 || band.Count() != n) {
+        band = ContactArray();
+        band.ResetSizeForOverwrite(n);
+    }
+    ContactArray::CopyRange(band.Data(), records.data(), n);
+}
+
+// A contact that is a character with a body, as the first passes over the
+// contacts find it.
+struct NearCharacter {
+    WorldProxy* contact = nullptr;
+    DbObject* record = nullptr;
+    DbCharacter* other = nullptr;
+    CombatBrain* brain = nullptr;
+    Vec3 at;
+};
+
 // Lists the contacts in the bands and counts the hostile ones.
+//
+// The contacts' world objects, records and brains lie all over memory, and
+// each step of a contact needs what the step before read. Taken one contact
+// at a time, every contact waited for its reads in turn; the passes below
+// each do one step for all the contacts, so that the reads of different
+// contacts overlap, and ask ahead for what the next pass reads. The steps
+// only read (nothing in them runs a script), so the passes answer what one
+// walk did, in the same order.
 void Perceive(CombatBrain& brain, PlacedProxy& self) {
     DbCharacter& owner = *brain.owner;
     brain.hostileCount = 0;
-    for (ContactArray& band : brain.bands)
-        band = ContactArray();
+    // The storage is kept from tick to tick; nothing here perceives again
+    // while it is in use, so one set serves every brain.
+    static std::vector<NearCharacter> near;
+    static std::vector<ContactRecord> gathered[5];
+    near.clear();
+    for (std::vector<ContactRecord>& band : gathered)
+        band.clear();
     const WorldProxyList contacts = self.GetContactProxies(0);
-    const Senses senses = SensesOf(brain);
-    const Vec3 own = self.position;
-    SightFrom sightFrom;
-    if (senses.rays) sightFrom = SightFrom{brain.EyePoint(), brain.ChestPoint()};
+    for (WorldProxy* contact : contacts)
+        __builtin_prefetch(contact);
+    // The contacts that are characters with a body, with their positions and
+    // records (not yet known to be characters' records).
     for (WorldProxy* contact : contacts) {
         if (!contact || contact->KindName() != AtomOf<"character">()) continue;
         PlacedProxy* placed = FindVisualComponent(contact);
         if (!placed) continue;
-        const Vec3 at = placed->position;
+        DbObject* record = contact->GetRecord();
+        __builtin_prefetch(record);
+        near.push_back({contact, record, nullptr, nullptr, placed->position});
+    }
+    // The characters among them.
+    size_t kept = 0;
+    for (NearCharacter& entry : near) {
+        DbCharacter* other = AsCharacter(entry.record);
+        if (!other) continue;
+        __builtin_prefetch(&other->IsDead);
+        __builtin_prefetch(&other->Location);
+        __builtin_prefetch(&other->Brain);
+        entry.other = other;
+        near[kept++] = entry;
+    }
+    near.resize(kept);
+    // The living ones in the owner's location, with their brains.
+    kept = 0;
+    for (NearCharacter& entry : near) {
+        DbCharacter* other = entry.other;
+        if (other->IsDead != 0 || other->Location != owner.Location) continue;
+        entry.brain = &GetCombatBrain(*other);
+        __builtin_prefetch(&entry.brain->outer);
+        near[kept++] = entry;
+    }
+    near.resize(kept);
+
+    const Senses senses = SensesOf(brain);
+    const Vec3 own = self.position;
+    SightFrom sightFrom;
+    if (senses.rays) sightFrom = SightFrom{brain.EyePoint(), brain.ChestPoint()};
+    for (const NearCharacter& entry : near) {
+        DbCharacter* other = entry.other;
+        const Vec3 at = entry.at;
         const Vec3 offset(at.x - own.x, at.y - own.y, at.z - own.z);
         const float distance = offset.Length();
         // At zero distance the direction keeps the zero offset.
         Vec3 direction = offset;
         if (distance != 0.0f) direction *= 1.0f / distance;
-        DbCharacter* other = AsCharacter(contact->GetRecord());
-        if (!other || other->IsDead != 0 || other->Location != owner.Location) continue;
-        CombatBrain& otherBrain = GetCombatBrain(*other);
+        CombatBrain& otherBrain = *entry.brain;
         const float gap = distance - otherBrain.outer;
         if (!(gap < brain.senseRange)) continue;
         const int32_t band = BandOf(brain, gap);
@@ -147,15 +222,17 @@ void Perceive(CombatBrain& brain, PlacedProxy& self) {
             }
             if (senses.hear && CanHear(owner, *other, band)) unnoticed = 0;
         }
-        ContactRecord* record = brain.bands[band].AppendOne();
-        record->contactRecord = other;
-        record->contactObject = contact;
-        record->gap = gap;
-        record->direction = direction;
-        record->hostility = GetHostility(owner, *other);
-        record->unnoticed = unnoticed;
-        if (record->hostility > 0.0f) ++brain.hostileCount;
+        ContactRecord& record = gathered[band].emplace_back();
+        record.contactRecord = other;
+        record.contactObject = entry.contact;
+        record.gap = gap;
+        record.direction = direction;
+        record.hostility = GetHostility(owner, *other);
+        record.unnoticed = unnoticed;
+        if (record.hostility > 0.0f) ++brain.hostileCount;
     }
+    for (int32_t band = 0; band < 5; ++band)
+        FillBand(brain.bands[band], gathered[band]);
 }
 
 bool IsIdle(const CombatBrain& brain) {

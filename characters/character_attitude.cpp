@@ -37,10 +37,13 @@ float RoleSign(Atom role) {
     return 0.0f;
 }
 
+// The kinds of both characters are asked once each: a pair's attitude is
+// asked for every pair that perceive each other, every tick.
 float CharacterAttitude(DbCharacter& self, DbCharacter& other) {
     if (other.Enemy == &self) return 1.0f;
-    if (IsKind(&other, AtomOf<"player">())) return RoleSign(GetEffectiveRole(self));
-    if (IsKind(&other, AtomOf<"monster">())) {
+    const Atom kind = other.GetKind();
+    if (kind == AtomOf<"player">()) return RoleSign(GetEffectiveRole(self));
+    if (kind == AtomOf<"monster">()) {
         if (Lists(other.ForcedEnemy, &self)) return 1.0f;
         if (Lists(other.ForcedAlly, &self)) return -1.0f;
         return GetAttitude(other, self);
@@ -58,8 +61,9 @@ float MonsterAttitude(DbMonster& self, DbCharacter& other) {
         const float h = GetHostility(*controller, other);
         return h > 0.0f ? h : GetHostility(other, *controller);
     }
-    if (IsKind(&other, AtomOf<"player">())) return 1.0f;
-    if (IsKind(&other, AtomOf<"monster">()) &&
+    const Atom kind = other.GetKind();
+    if (kind == AtomOf<"player">()) return 1.0f;
+    if (kind == AtomOf<"monster">() &&
         !IsFamilyCharacter(static_cast<DbMonster&>(other).Controller))
         return -1.0f;
     return 1.0f;
@@ -84,9 +88,10 @@ float GetAttitude(DbCharacter& self, DbCharacter& other) {
     }
     ++g_attitudeDepth;
     float attitude = 0.0f;
-    if (IsKind(&self, AtomOf<"player">())) {
+    const Atom kind = self.GetKind();
+    if (kind == AtomOf<"player">()) {
         attitude = GetHostility(other, self);
-    } else if (IsKind(&self, AtomOf<"monster">())) {
+    } else if (kind == AtomOf<"monster">()) {
         attitude = MonsterAttitude(static_cast<DbMonster&>(self), other);
     } else {
         attitude = CharacterAttitude(self, other);

@@ -34,6 +34,19 @@ uint64_t ScriptVariables::PresenceBit(Atom name) {
     return uint64_t{1} << (HashOf(name) >> 26);
 }
 
+bool ScriptVariables::IsKnownAbsent(Atom name) const {
+    bool found = false;
+    for (const int32_t absent : absent_)
+        found |= absent == name.Value();
+    return found;
+}
+
+void ScriptVariables::ForgetAbsent(Atom name) {
+    for (int32_t& absent : absent_) {
+        if (absent == name.Value()) absent = Atom::kNone;
+    }
+}
+
 void ScriptVariables::EnsureIndex() {
     // Unless the lists were handed out, they change only here, and the index
     // follows every change: the check reads nothing but the store itself.
@@ -51,6 +64,8 @@ void ScriptVariables::EnsureIndex() {
     index_.assign(size, Slot());
     indexUsed_ = 0;
     present_ = 0;
+    for (int32_t& name : absent_)
+        name = Atom::kNone;
     indexed_ = true;
     // The first of equal names wins: later ones leave their slot as it is.
     for (int i = 0; i < valueNames_.Count(); ++i) {
@@ -72,6 +87,7 @@ void ScriptVariables::EnsureIndex() {
 }
 
 void ScriptVariables::IndexAppended(Atom name, int32_t at, bool own) {
+    ForgetAbsent(name);
     if (!indexed_) return;
     // The index must have been up to date before this one name came.
     const bool current =
@@ -98,9 +114,20 @@ void ScriptVariables::FirstOf(Atom name, int32_t& own, int32_t& bound) {
         return;
     }
     EnsureIndex();
-    const Slot* slot = (present_ & PresenceBit(name)) != 0 ? Locate(name, false) : nullptr;
-    own = slot ? slot->own : -1;
-    bound = slot ? slot->bound : -1;
+    own = -1;
+    bound = -1;
+    if ((present_ & PresenceBit(name)) == 0) return;
+    if (!handedOut_ && IsKnownAbsent(name)) return;
+    const Slot* slot = Locate(name, false);
+    if (slot) {
+        own = slot->own;
+        bound = slot->bound;
+    }
+    // A slot that only marks a saved name holds no variable either.
+    if (!handedOut_ && own < 0 && bound < 0) {
+        absent_[absentNext_] = name.Value();
+        absentNext_ = (absentNext_ + 1) % kAbsentCount;
+    }
 }
 
 bool ScriptVariables::IsSaved(Atom name) {

@@ -85,6 +85,10 @@ private:
     // removed or the arrays are handed out.
     void EnsureIndex();
     void DropIndex() { indexed_ = false; }
+    // Whether the name is among the remembered missing names.
+    bool IsKnownAbsent(Atom name) const;
+    // Forgets the name as missing (it got a variable).
+    void ForgetAbsent(Atom name);
     void HandOut() {
         DropIndex();
         handedOut_ = true;
@@ -119,6 +123,17 @@ private:
     // bit is clear has no variable, answered without a probe of the index.
     // The brains ask every tick for hook variables most objects do not have.
     uint64_t present_ = 0;
+    // Names looked up and not found since the index was made (Atom::kNone
+    // for an unused entry), the oldest replaced first. The presence bits of an
+    // object with many variables are mostly set, and the hook variables asked
+    // for every tick are mostly missing: a repeated miss is answered here,
+    // beside the bits, without a probe of the index. A name that gets a
+    // variable is forgotten; the whole set goes when the index is made again.
+    // Not used once the lists were handed out.
+    static constexpr int32_t kAbsentCount = 8;
+    int32_t absent_[kAbsentCount] = {Atom::kNone, Atom::kNone, Atom::kNone, Atom::kNone,
+                                     Atom::kNone, Atom::kNone, Atom::kNone, Atom::kNone};
+    int32_t absentNext_ = 0;
     // The name lists the index was made for (a list changed behind its back
     // has another count or storage, and the index is made again).
     const Atom* indexedOwn_ = nullptr;

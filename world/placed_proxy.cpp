@@ -25,10 +25,6 @@ bool ReadFloatBits(Archive& archive, float& value) {
 
 PlacedProxy::~PlacedProxy() = default;
 
-void* PlacedProxy::QueryComponent(Atom name) {
-    return name == ComponentName(kVisual) ? this : nullptr;
-}
-
 bool PlacedProxy::Save(Archive& archive) {
     return archive.WriteInt32(FloatBits(position.x)) && archive.WriteInt32(FloatBits(position.y)) &&
            archive.WriteInt32(FloatBits(position.z)) &&

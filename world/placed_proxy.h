@@ -23,8 +23,11 @@ public:
     PlacedProxy() = default;
     ~PlacedProxy() override;
 
-    // "THBVisual" -> this object; null otherwise.
-    void* QueryComponent(Atom name) override;
+    // "THBVisual" -> this object; null otherwise (inline: the derived
+    // objects' queries end here).
+    void* QueryComponent(Atom name) override {
+        return name == ComponentName(kVisual) ? this : nullptr;
+    }
     // The nine words of the placement.
     bool Save(Archive& archive) override;
     // Reads the nine words (a failing read ends with false, the words read so

@@ -165,34 +165,6 @@ float WorldProxy::TurnAngleTo(const Vec3& point) {
     return AngleDelta(static_cast<float>(YawTo(point)), own);
 }
 
-Atom WorldProxy::ComponentName(Component component) {
-    switch (component) {
-        case kVisual:
-            return AtomOf<"THBVisual">();
-        case kHost:
-            return AtomOf<"tModel">();
-        case kModel:
-            return AtomOf<"TLTOModel">();
-        case kCharacter:
-            return AtomOf<"TLTOCharacter">();
-        case kActor:
-            return AtomOf<"t3dActor">();
-        case kQueue:
-            return AtomOf<"tPipePlayer">();
-        case kEnvironment:
-            return AtomOf<"TLTXProxy">();
-        case kComponentCount:
-            break;
-    }
-    return Atom();
-}
-
-PlacedProxy* FindVisualComponent(WorldProxy* proxy) {
-    if (!proxy) return nullptr;
-    return static_cast<PlacedProxy*>(
-        proxy->QueryComponent(WorldProxy::ComponentName(WorldProxy::kVisual)));
-}
-
 ScriptHost* FindScriptHost(WorldProxy* proxy) {
     if (!proxy) return nullptr;
     return static_cast<ScriptHost*>(

@@ -135,8 +135,38 @@ public:
     static Atom ComponentName(Component component);
 };
 
+// Inline, like the component queries that use it: the brains and the engine
+// ask for the visual component of every object they look at, many times a
+// tick, and a call for the name and another for each comparison cost more
+// than the query itself.
+inline Atom WorldProxy::ComponentName(Component component) {
+    switch (component) {
+        case kVisual:
+            return AtomOf<"THBVisual">();
+        case kHost:
+            return AtomOf<"tModel">();
+        case kModel:
+            return AtomOf<"TLTOModel">();
+        case kCharacter:
+            return AtomOf<"TLTOCharacter">();
+        case kActor:
+            return AtomOf<"t3dActor">();
+        case kQueue:
+            return AtomOf<"tPipePlayer">();
+        case kEnvironment:
+            return AtomOf<"TLTXProxy">();
+        case kComponentCount:
+            break;
+    }
+    return Atom();
+}
+
 // The object's "THBVisual" component; null for a null object.
-PlacedProxy* FindVisualComponent(WorldProxy* proxy);
+inline PlacedProxy* FindVisualComponent(WorldProxy* proxy) {
+    if (!proxy) return nullptr;
+    return static_cast<PlacedProxy*>(
+        proxy->QueryComponent(WorldProxy::ComponentName(WorldProxy::kVisual)));
+}
 // The object's "tModel" component, its script host; null for a null object.
 ScriptHost* FindScriptHost(WorldProxy* proxy);
 // The world object of a record; null when the record is null or has none.

@@ -218,6 +218,53 @@ TEST_F(BrainTickTest, ListsLivingCharactersOfTheLocationByBand) {
     delete prop;
 }
 
+// The bands are made again every tick, whatever they held the tick before,
+// while a copy of a band taken earlier keeps what it was given.
+TEST_F(BrainTickTest, BandsFollowTheContactsTickByTickAndCopiesKeepTheirs) {
+    GetCombatBrain(*wolf_).outer = 10.0f;
+    GetCombatBrain(*hero_).outer = 0.0f;
+    Sense({wolfBody_, heroBody_});
+    // Where each stands, and the records each band must list, in contact order.
+    struct Step {
+        float wolfZ;
+        float heroZ;
+        std::vector<DbObject*> band1;
+        std::vector<DbObject*> band2;
+    };
+    auto listed = [](const ContactArray& band) {
+        std::vector<DbObject*> records;
+        for (const ContactRecord& contact : band)
+            records.push_back(contact.contactRecord);
+        return records;
+    };
+    // Band 1 holds gaps of 70 up to 120, band 2 up to 220.
+    const Step steps[] = {
+        {80.0f, 100.0f, {wolf_, hero_}, {}}, {80.0f, 200.0f, {wolf_}, {hero_}},
+        {210.0f, 100.0f, {hero_}, {wolf_}},  {80.0f, 200.0f, {wolf_}, {hero_}},
+        {80.0f, 210.0f, {wolf_}, {hero_}},   {900.0f, 900.0f, {}, {}},
+    };
+    std::vector<ContactArray> copies;
+    std::vector<std::vector<DbObject*>> copied;
+    for (const Step& step : steps) {
+        wolfBody_->position = Vec3(0, 0, step.wolfZ);
+        heroBody_->position = Vec3(0, 0, step.heroZ);
+        brain_->Tick();
+        EXPECT_EQ(listed(brain_->bands[1]), step.band1) << step.wolfZ << " " << step.heroZ;
+        EXPECT_EQ(listed(brain_->bands[2]), step.band2) << step.wolfZ << " " << step.heroZ;
+        EXPECT_FLOAT_EQ(Listed(hero_) ? Listed(hero_)->gap : -1.0f,
+                        step.heroZ < 500.0f ? step.heroZ : -1.0f);
+        for (int band : {0, 3, 4})
+            EXPECT_EQ(brain_->bands[band].Count(), 0) << band;
+        // Every other tick a copy of band 1 is kept to the end.
+        if ((&step - steps) % 2 == 0) {
+            copies.push_back(brain_->bands[1]);
+            copied.push_back(step.band1);
+        }
+    }
+    for (size_t i = 0; i < copies.size(); ++i)
+        EXPECT_EQ(listed(copies[i]), copied[i]) << i;
+}
+
 // A contact at the observer's own place keeps the zero offset as direction.
 TEST_F(BrainTickTest, ContactAtZeroDistanceKeepsAZeroDirection) {
     wolfBody_->position = Vec3(0, 0, 0);

@@ -106,6 +106,60 @@ TEST(ScriptVariablesTest, LookupsFindTheFirstVariableOfTheName) {
     EXPECT_EQ(ValueOf(variables, Name(0)), 100);
 }
 
+// A name asked for and not found is remembered as missing until it gets a
+// variable: each way a variable comes (made, bound, read from a slot, made
+// while the index is being rebuilt) must end that answer, whatever other
+// names were asked for meanwhile.
+TEST(ScriptVariablesTest, AMissingNameIsFoundOnceItGetsAVariable) {
+    ScriptVariables variables;
+    // Enough names that most presence bits are set and misses reach the index.
+    for (int i = 0; i < 60; ++i)
+        *variables.FindOrCreate(Name(i), kTypeInteger).AsInteger() = i;
+    int32_t bound = 77;
+    // Each step asks for eight missing names (as many as are remembered),
+    // then gives one of them a variable and looks for it again.
+    auto askMissing = [&](int from) {
+        for (int i = from; i < from + 8; ++i)
+            ASSERT_EQ(ValueOf(variables, Name(i)), -1) << i;
+    };
+    askMissing(100);
+    *variables.FindOrCreate(Name(105), kTypeInteger).AsInteger() = 5;
+    EXPECT_EQ(ValueOf(variables, Name(105)), 5);
+    askMissing(146);
+    variables.Bind(Name(150), TypedValue::BindInteger(&bound), false);
+    EXPECT_EQ(ValueOf(variables, Name(150)), 77);
+    // A saved name without a variable is still missing, and found once made.
+    askMissing(180);
+    variables.MarkSaved(Names({185}), true);
+    EXPECT_EQ(ValueOf(variables, Name(185)), -1);
+    *variables.FindOrCreate(Name(185), kTypeInteger).AsInteger() = 85;
+    EXPECT_EQ(ValueOf(variables, Name(185)), 85);
+    // Removing a variable makes the index again; asked again, still missing,
+    // then made once more.
+    variables.Remove(Name(7));
+    EXPECT_EQ(ValueOf(variables, Name(7)), -1);
+    EXPECT_EQ(ValueOf(variables, Name(7)), -1);
+    *variables.FindOrCreate(Name(7), kTypeInteger).AsInteger() = 17;
+    EXPECT_EQ(ValueOf(variables, Name(7)), 17);
+    // Growing past the index's room makes it again: every earlier answer holds.
+    askMissing(300);
+    for (int i = 60; i < 100; ++i)
+        *variables.FindOrCreate(Name(i), kTypeInteger).AsInteger() = i;
+    for (int i = 8; i < 100; ++i)
+        ASSERT_EQ(ValueOf(variables, Name(i)), i) << i;
+    EXPECT_EQ(ValueOf(variables, Name(105)), 5);
+    // Through the handed-out lists a new name is found at once.
+    askMissing(205);
+    AtomArray& names = variables.ValueNames();
+    ScriptValueList& values = variables.Values();
+    const int at = values.Count();
+    values.Resize(at + 1);
+    names.Resize(at + 1);
+    values[at] = ScriptValue::Integer(210);
+    names[at] = Name(210);
+    EXPECT_EQ(ValueOf(variables, Name(210)), 210);
+}
+
 TEST(ScriptVariablesTest, SavedNamesStayUniqueInTheOrderFirstSaved) {
     ScriptVariables variables;
     int32_t members[2][100] = {};
