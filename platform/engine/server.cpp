@@ -75,6 +75,7 @@ EngineObject* Server::Create(ClassDef* engineClass, EngineCreateRecord* record, 
     entry->createValue = value;
     object->SetHandle(entry->handle);
     ServerObject& created = *entry;
+    byHandle_[entry->handle] = entry.get();
     objects_[entry->handle] = std::move(entry);
     // Handles only grow: appended, the list stays in handle order.
     created.walkIndex = walk_.size();
@@ -152,6 +153,8 @@ void Server::FlushRemovals() {
             if (it == objects_.end()) continue;
             UnfileFromGrid(*it->second);
             Unwalk(*it->second);
+            Unanimate(*it->second);
+            byHandle_.erase(handle);
             doomed.push_back(std::move(it->second));
             objects_.erase(it);
         }
@@ -164,8 +167,10 @@ void Server::DestroyAllObjects() {
     while (!objects_.empty()) {
         std::unique_ptr<ServerObject> doomed = std::move(objects_.begin()->second);
         objects_.erase(objects_.begin());
+        byHandle_.erase(doomed->handle);
         UnfileFromGrid(*doomed);
         Unwalk(*doomed);
+        Unanimate(*doomed);
         Destroy(*doomed);
     }
     pendingRemovals_.clear();
@@ -192,13 +197,13 @@ EngineObject* Server::HandleToObject(EngineHandle object) {
 }
 
 const ServerObject* Server::FindObject(EngineHandle object) const {
-    auto it = objects_.find(object);
-    return it != objects_.end() ? it->second.get() : nullptr;
+    auto it = byHandle_.find(object);
+    return it != byHandle_.end() ? it->second : nullptr;
 }
 
 ServerObject* Server::FindObject(EngineHandle object) {
-    auto it = objects_.find(object);
-    return it != objects_.end() ? it->second.get() : nullptr;
+    auto it = byHandle_.find(object);
+    return it != byHandle_.end() ? it->second : nullptr;
 }
 
 std::vector<EngineHandle> Server::Objects() const {
