@@ -208,7 +208,13 @@ void Server::AdvanceAnimations(float seconds) {
             tracker.time += static_cast<double>(seconds) * 1000.0 * tracker.rate;
             if (!std::isfinite(tracker.time)) tracker.time = 0.0;
             if (tracker.looping) {
-                tracker.time = length > 0.0 ? std::fmod(tracker.time, length) : 0.0;
+                // Most steps stay within the animation, where the remainder is the
+                // time itself: the division is left for the steps that wrap.
+                if (!(length > 0.0)) {
+                    tracker.time = 0.0;
+                } else if (tracker.time >= length || tracker.time < 0.0) {
+                    tracker.time = std::fmod(tracker.time, length);
+                }
                 if (tracker.time < 0.0) tracker.time += length;
             } else {
                 tracker.time = std::fmin(std::fmax(tracker.time, 0.0), length);
