@@ -426,6 +426,11 @@ private:
     void Unanimate(ServerObject& object);
     // Takes a destroyed object out of walk_.
     void Unwalk(ServerObject& object);
+    // When the update walk must visit the object: kFirstUpdateDue before its first
+    // update, its next update time when one is set, else never (infinity).
+    static float DueTime(const ServerObject& object);
+    // Files the object's DueTime in walkDue_; called whenever its update state changes.
+    void Reschedule(ServerObject& object);
     // Marks the object removed and notes it for the next FlushRemovals.
     void MarkForRemoval(ServerObject& object);
     std::optional<SweepHit> SweepBoxes(const EngineVector& from, const EngineVector& delta,
@@ -451,6 +456,10 @@ private:
     // leaves a null behind, which a walk skips; the list is closed up once the
     // nulls are half of it and no walk is under way.
     std::vector<ServerObject*> walk_;
+    // Beside each place of walk_, the time from which its object wants a visit of the
+    // frame's update walk (DueTime), so that the walk reads a flat list of times and
+    // visits only the objects that are due, rather than every object's state.
+    std::vector<float> walkDue_;
     std::size_t walkHoles_ = 0;
     int walking_ = 0;
     EngineHandle nextHandle_ = 1;
