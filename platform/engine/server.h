@@ -58,6 +58,9 @@ public:
 
     // The tracker with the id, or null.
     AnimTracker* Find(ModelTracker id);
+    const AnimTracker* Find(ModelTracker id) const;
+    // 1 when there is a tracker with the id, else 0.
+    std::size_t count(ModelTracker id) const { return Find(id) != nullptr ? 1 : 0; }
     // Adds a tracker with the id (default state); false when there is one already.
     bool Add(ModelTracker id);
     // Removes the tracker with the id; false when there is none.
@@ -66,6 +69,7 @@ public:
     AnimTracker& operator[](ModelTracker id);
     // The tracker with the id; throws std::out_of_range when there is none.
     AnimTracker& at(ModelTracker id);
+    const AnimTracker& at(ModelTracker id) const;
     void clear() { entries_.clear(); }
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
@@ -76,6 +80,7 @@ public:
 
 private:
     std::vector<Entry>::iterator LowerBound(ModelTracker id);
+    std::vector<Entry>::const_iterator LowerBound(ModelTracker id) const;
 
     std::vector<Entry> entries_;
 };

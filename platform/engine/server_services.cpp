@@ -141,6 +141,16 @@ std::vector<AnimTrackers::Entry>::iterator AnimTrackers::LowerBound(ModelTracker
                             [](const Entry& entry, ModelTracker key) { return entry.first < key; });
 }
 
+std::vector<AnimTrackers::Entry>::const_iterator AnimTrackers::LowerBound(ModelTracker id) const {
+    return std::lower_bound(entries_.begin(), entries_.end(), id,
+                            [](const Entry& entry, ModelTracker key) { return entry.first < key; });
+}
+
+const AnimTracker* AnimTrackers::Find(ModelTracker id) const {
+    auto it = LowerBound(id);
+    return it != entries_.end() && it->first == id ? &it->second : nullptr;
+}
+
 AnimTracker* AnimTrackers::Find(ModelTracker id) {
     auto it = LowerBound(id);
     return it != entries_.end() && it->first == id ? &it->second : nullptr;
@@ -168,6 +178,12 @@ AnimTracker& AnimTrackers::operator[](ModelTracker id) {
 
 AnimTracker& AnimTrackers::at(ModelTracker id) {
     AnimTracker* found = Find(id);
+    if (found == nullptr) throw std::out_of_range("AnimTrackers::at: no tracker with that id");
+    return *found;
+}
+
+const AnimTracker& AnimTrackers::at(ModelTracker id) const {
+    const AnimTracker* found = Find(id);
     if (found == nullptr) throw std::out_of_range("AnimTrackers::at: no tracker with that id");
     return *found;
 }

@@ -321,6 +321,11 @@ TEST(AnimTrackers, KeepOneTrackerPerIdInIdOrder) {
     EXPECT_EQ(ids, (std::vector<int>{1, 5, 7, kMainTracker}));
     EXPECT_EQ(trackers.Find(2), nullptr);
     EXPECT_THROW(trackers.at(2), std::out_of_range);
+    const AnimTrackers& seen = trackers;
+    EXPECT_EQ(seen.count(5), 1u);
+    EXPECT_EQ(seen.count(2), 0u);
+    EXPECT_EQ(seen.at(5).rate, 2.0f);
+    EXPECT_THROW(seen.at(2), std::out_of_range);
 }
 
 TEST_F(ModelServiceTest, EveryModelObjectLeftAfterRemovalsKeepsAnimating) {
