@@ -38,8 +38,7 @@ const ModelData* Model::ModelOf(EngineHandle object) const {
 AnimTracker* Model::TrackerOf(EngineHandle object, ModelTracker tracker) const {
     ServerObject* entry = server_->FindObject(object);
     if (entry == nullptr || entry->removing || !entry->model) return nullptr;
-    auto it = entry->trackers.find(tracker);
-    return it != entry->trackers.end() ? &it->second : nullptr;
+    return entry->trackers.Find(tracker);
 }
 
 template <typename T, typename Read>
@@ -179,7 +178,7 @@ uint32_t Model::AddTracker(EngineHandle object, ModelTracker tracker) {
     uint32_t result = kEngineNotFound;
     if (ModelOf(object) != nullptr) {
         // The main tracker and ids already there stay as they are.
-        result = entry->trackers.emplace(tracker, AnimTracker()).second ? kEngineOk : kEngineError;
+        result = entry->trackers.Add(tracker) ? kEngineOk : kEngineError;
     }
     return server_->Log(
         "AddTracker", object, [&] { return "tracker=" + Num(tracker); }, result);
@@ -191,7 +190,7 @@ uint32_t Model::RemoveTracker(EngineHandle object, ModelTracker tracker) {
     if (ModelOf(object) != nullptr) {
         if (tracker == kMainTracker) {
             result = kEngineInvalidParams;
-        } else if (entry->trackers.erase(tracker) != 0) {
+        } else if (entry->trackers.Remove(tracker)) {
             result = kEngineOk;
         }
     }

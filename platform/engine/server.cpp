@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include <utility>
@@ -11,6 +12,11 @@
 namespace platform::engine {
 
 namespace {
+
+// The due times of the update walk's list (Server::walkDue_): before the first update
+// (always visited), and never.
+constexpr float kFirstUpdateDue = -std::numeric_limits<float>::infinity();
+constexpr float kNeverDue = std::numeric_limits<float>::infinity();
 
 bool EndsWithNoCase(const std::string& text, const char* suffix) {
     std::size_t n = std::strlen(suffix);
@@ -75,10 +81,12 @@ EngineObject* Server::Create(ClassDef* engineClass, EngineCreateRecord* record, 
     entry->createValue = value;
     object->SetHandle(entry->handle);
     ServerObject& created = *entry;
+    byHandle_[entry->handle] = entry.get();
     objects_[entry->handle] = std::move(entry);
     // Handles only grow: appended, the list stays in handle order.
     created.walkIndex = walk_.size();
     walk_.push_back(&created);
+    walkDue_.push_back(DueTime(created));
 
     BeginCallbacks();
     const WorldObjectSpec* outerSpec = creatingSpec_;
@@ -136,6 +144,7 @@ void Server::Destroy(ServerObject& object) {
 
 void Server::MarkForRemoval(ServerObject& object) {
     object.removing = true;
+    Reschedule(object);
     pendingRemovals_.push_back(object.handle);
 }
 
@@ -152,6 +161,8 @@ void Server::FlushRemovals() {
             if (it == objects_.end()) continue;
             UnfileFromGrid(*it->second);
             Unwalk(*it->second);
+            Unanimate(*it->second);
+            byHandle_.erase(handle);
             doomed.push_back(std::move(it->second));
             objects_.erase(it);
         }
@@ -164,25 +175,42 @@ void Server::DestroyAllObjects() {
     while (!objects_.empty()) {
         std::unique_ptr<ServerObject> doomed = std::move(objects_.begin()->second);
         objects_.erase(objects_.begin());
+        byHandle_.erase(doomed->handle);
         UnfileFromGrid(*doomed);
         Unwalk(*doomed);
+        Unanimate(*doomed);
         Destroy(*doomed);
     }
     pendingRemovals_.clear();
 }
 
+float Server::DueTime(const ServerObject& object) {
+    if (object.removing) return kNeverDue;
+    if (!object.firstUpdateDone) return kFirstUpdateDue;
+    return object.nextUpdate > 0.0f ? object.nextUpdate : kNeverDue;
+}
+
+void Server::Reschedule(ServerObject& object) {
+    if (object.walkIndex < walk_.size() && walk_[object.walkIndex] == &object)
+        walkDue_[object.walkIndex] = DueTime(object);
+}
+
 void Server::Unwalk(ServerObject& object) {
     if (object.walkIndex >= walk_.size() || walk_[object.walkIndex] != &object) return;
     walk_[object.walkIndex] = nullptr;
+    walkDue_[object.walkIndex] = kNeverDue;
     ++walkHoles_;
     if (walking_ > 0 || 2 * walkHoles_ < walk_.size()) return;
     std::size_t kept = 0;
-    for (ServerObject* entry : walk_) {
+    for (std::size_t i = 0; i < walk_.size(); ++i) {
+        ServerObject* entry = walk_[i];
         if (entry == nullptr) continue;
         entry->walkIndex = kept;
+        walkDue_[kept] = walkDue_[i];
         walk_[kept++] = entry;
     }
     walk_.resize(kept);
+    walkDue_.resize(kept);
     walkHoles_ = 0;
 }
 
@@ -192,13 +220,13 @@ EngineObject* Server::HandleToObject(EngineHandle object) {
 }
 
 const ServerObject* Server::FindObject(EngineHandle object) const {
-    auto it = objects_.find(object);
-    return it != objects_.end() ? it->second.get() : nullptr;
+    auto it = byHandle_.find(object);
+    return it != byHandle_.end() ? it->second : nullptr;
 }
 
 ServerObject* Server::FindObject(EngineHandle object) {
-    auto it = objects_.find(object);
-    return it != objects_.end() ? it->second.get() : nullptr;
+    auto it = byHandle_.find(object);
+    return it != byHandle_.end() ? it->second : nullptr;
 }
 
 std::vector<EngineHandle> Server::Objects() const {
@@ -281,6 +309,7 @@ uint32_t Server::SetNextUpdate(EngineHandle object, float seconds) {
     ServerObject* entry = Live(object, "SetNextUpdate");
     if (entry == nullptr) return kEngineNotFound;
     entry->nextUpdate = seconds > 0.0f ? time_ + seconds : 0.0f;
+    Reschedule(*entry);
     return kEngineOk;
 }
 
@@ -334,17 +363,23 @@ void Server::UpdateObjects() {
     // (The flat list in handle order serves: objects made meanwhile are appended
     // behind the walk, and one destroyed meanwhile leaves a null, which the walk
     // skips; the list is not closed up while the walk is under way.)
+    // Only the places whose due time has come are looked at (walkDue_ follows every
+    // change of an object's update state, callbacks' changes included).
     const EngineHandle made = nextHandle_;
     ++walking_;
     for (std::size_t i = 0; i < walk_.size(); ++i) {
+        const float due = walkDue_[i];
+        if (due != kFirstUpdateDue && !(time_ >= due)) continue;
         ServerObject* entry = walk_[i];
         if (entry == nullptr || entry->removing) continue;
         if (entry->handle >= made) break;
         if (!entry->firstUpdateDone) {
             entry->firstUpdateDone = true;
+            Reschedule(*entry);
             entry->object->ForwardFirstUpdate(entry->createValue);
         } else if (entry->nextUpdate > 0.0f && time_ >= entry->nextUpdate) {
             entry->nextUpdate = 0.0f;
+            Reschedule(*entry);
             entry->object->ForwardUpdate();
         }
     }

@@ -49,6 +49,42 @@ struct AnimTracker {
     ModelWeightSet weightSet = kModelNone;
 };
 
+// The trackers of a model object by id, in id order: a short flat list (the main
+// tracker and a few more), which the walk of every frame reads without a tree's
+// node hops.
+class AnimTrackers {
+public:
+    using Entry = std::pair<ModelTracker, AnimTracker>;
+
+    // The tracker with the id, or null.
+    AnimTracker* Find(ModelTracker id);
+    const AnimTracker* Find(ModelTracker id) const;
+    // 1 when there is a tracker with the id, else 0.
+    std::size_t count(ModelTracker id) const { return Find(id) != nullptr ? 1 : 0; }
+    // Adds a tracker with the id (default state); false when there is one already.
+    bool Add(ModelTracker id);
+    // Removes the tracker with the id; false when there is none.
+    bool Remove(ModelTracker id);
+    // The tracker with the id, added when missing.
+    AnimTracker& operator[](ModelTracker id);
+    // The tracker with the id; throws std::out_of_range when there is none.
+    AnimTracker& at(ModelTracker id);
+    const AnimTracker& at(ModelTracker id) const;
+    void clear() { entries_.clear(); }
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    std::vector<Entry>::iterator begin() { return entries_.begin(); }
+    std::vector<Entry>::iterator end() { return entries_.end(); }
+    std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+    std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+
+private:
+    std::vector<Entry>::iterator LowerBound(ModelTracker id);
+    std::vector<Entry>::const_iterator LowerBound(ModelTracker id) const;
+
+    std::vector<Entry> entries_;
+};
+
 // One engine object as the server keeps it.
 struct ServerObject {
     EngineHandle handle = 0;
@@ -73,7 +109,7 @@ struct ServerObject {
     // for other objects.
     std::shared_ptr<const ModelData> model;
     std::vector<uint8_t> pieceHidden;
-    std::map<ModelTracker, AnimTracker> trackers;
+    AnimTrackers trackers;
     // Absolute time of the next update message; 0 for none.
     float nextUpdate = 0.0f;
     float createValue = 0.0f;
@@ -90,6 +126,10 @@ struct ServerObject {
     int32_t gridZ1 = 0;
     // Its place in the server's list of objects in handle order (Server::walk_).
     std::size_t walkIndex = 0;
+    // Its place in the server's list of model objects (Server::animated_); kNotAnimated
+    // for an object without a model.
+    static constexpr std::size_t kNotAnimated = static_cast<std::size_t>(-1);
+    std::size_t animatedIndex = kNotAnimated;
 };
 
 // A message sent to a client, as the client side will receive it.
@@ -387,8 +427,15 @@ private:
                          const WorldObjectSpec* spec);
     void Destroy(ServerObject& object);
     void UnfileFromGrid(ServerObject& object);
+    // Takes the object out of animated_ (nothing when it is not in it).
+    void Unanimate(ServerObject& object);
     // Takes a destroyed object out of walk_.
     void Unwalk(ServerObject& object);
+    // When the update walk must visit the object: kFirstUpdateDue before its first
+    // update, its next update time when one is set, else never (infinity).
+    static float DueTime(const ServerObject& object);
+    // Files the object's DueTime in walkDue_; called whenever its update state changes.
+    void Reschedule(ServerObject& object);
     // Marks the object removed and notes it for the next FlushRemovals.
     void MarkForRemoval(ServerObject& object);
     std::optional<SweepHit> SweepBoxes(const EngineVector& from, const EngineVector& delta,
@@ -403,11 +450,21 @@ private:
     ResourceFiles* files_;
     std::map<std::string, ClassDef*> classes_;
     std::map<EngineHandle, std::unique_ptr<ServerObject>> objects_;
+    // The same objects by handle, for the look-ups of the service calls (many a frame
+    // for each character): a hash index beside the ordered map.
+    std::unordered_map<EngineHandle, ServerObject*> byHandle_;
+    // The objects with a model, in no particular order (an object leaves by swapping
+    // the last one into its place): the frame's animation step visits only these.
+    std::vector<ServerObject*> animated_;
     // The same objects in handle order, for the walks of every frame (updates and
     // animations): a flat list rather than the map's nodes. A destroyed object
     // leaves a null behind, which a walk skips; the list is closed up once the
     // nulls are half of it and no walk is under way.
     std::vector<ServerObject*> walk_;
+    // Beside each place of walk_, the time from which its object wants a visit of the
+    // frame's update walk (DueTime), so that the walk reads a flat list of times and
+    // visits only the objects that are due, rather than every object's state.
+    std::vector<float> walkDue_;
     std::size_t walkHoles_ = 0;
     int walking_ = 0;
     EngineHandle nextHandle_ = 1;

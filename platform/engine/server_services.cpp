@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <stdexcept>
 
 #include "platform/engine/server.h"
 
@@ -75,7 +76,7 @@ std::string ServiceCall::ToString() const {
 }
 
 bool Server::WasRemoved(EngineHandle object) const {
-    return object != 0 && object < nextHandle_ && objects_.count(object) == 0;
+    return object != 0 && object < nextHandle_ && byHandle_.count(object) == 0;
 }
 
 ServerObject* Server::Live(EngineHandle object, const char* call) {
@@ -135,26 +136,101 @@ std::shared_ptr<const ModelData> Server::LoadModel(const std::string& path) {
     return model;
 }
 
+std::vector<AnimTrackers::Entry>::iterator AnimTrackers::LowerBound(ModelTracker id) {
+    return std::lower_bound(entries_.begin(), entries_.end(), id,
+                            [](const Entry& entry, ModelTracker key) { return entry.first < key; });
+}
+
+std::vector<AnimTrackers::Entry>::const_iterator AnimTrackers::LowerBound(ModelTracker id) const {
+    return std::lower_bound(entries_.begin(), entries_.end(), id,
+                            [](const Entry& entry, ModelTracker key) { return entry.first < key; });
+}
+
+const AnimTracker* AnimTrackers::Find(ModelTracker id) const {
+    auto it = LowerBound(id);
+    return it != entries_.end() && it->first == id ? &it->second : nullptr;
+}
+
+AnimTracker* AnimTrackers::Find(ModelTracker id) {
+    auto it = LowerBound(id);
+    return it != entries_.end() && it->first == id ? &it->second : nullptr;
+}
+
+bool AnimTrackers::Add(ModelTracker id) {
+    auto it = LowerBound(id);
+    if (it != entries_.end() && it->first == id) return false;
+    entries_.emplace(it, id, AnimTracker());
+    return true;
+}
+
+bool AnimTrackers::Remove(ModelTracker id) {
+    auto it = LowerBound(id);
+    if (it == entries_.end() || it->first != id) return false;
+    entries_.erase(it);
+    return true;
+}
+
+AnimTracker& AnimTrackers::operator[](ModelTracker id) {
+    auto it = LowerBound(id);
+    if (it == entries_.end() || it->first != id) it = entries_.emplace(it, id, AnimTracker());
+    return it->second;
+}
+
+AnimTracker& AnimTrackers::at(ModelTracker id) {
+    AnimTracker* found = Find(id);
+    if (found == nullptr) throw std::out_of_range("AnimTrackers::at: no tracker with that id");
+    return *found;
+}
+
+const AnimTracker& AnimTrackers::at(ModelTracker id) const {
+    const AnimTracker* found = Find(id);
+    if (found == nullptr) throw std::out_of_range("AnimTrackers::at: no tracker with that id");
+    return *found;
+}
+
 void Server::AttachModel(ServerObject& object, std::shared_ptr<const ModelData> model) {
     object.model = std::move(model);
     object.pieceHidden.clear();
     object.trackers.clear();
-    if (!object.model) return;
+    if (!object.model) {
+        Unanimate(object);
+        return;
+    }
     for (const ModelData::Piece& piece : object.model->pieces)
         object.pieceHidden.push_back(piece.hidden ? 1 : 0);
     object.trackers[kMainTracker] = AnimTracker();
+    if (object.animatedIndex == ServerObject::kNotAnimated) {
+        object.animatedIndex = animated_.size();
+        animated_.push_back(&object);
+    }
+}
+
+void Server::Unanimate(ServerObject& object) {
+    const std::size_t index = object.animatedIndex;
+    if (index >= animated_.size() || animated_[index] != &object) return;
+    ServerObject* last = animated_.back();
+    animated_[index] = last;
+    last->animatedIndex = index;
+    animated_.pop_back();
+    object.animatedIndex = ServerObject::kNotAnimated;
 }
 
 void Server::AdvanceAnimations(float seconds) {
-    for (ServerObject* entry : walk_) {
-        if (entry == nullptr || !entry->model) continue;
+    // Each tracker moves on its own, so the order of the objects does not matter.
+    for (ServerObject* entry : animated_) {
         for (auto& [id, tracker] : entry->trackers) {
             if (!tracker.playing || tracker.anim >= entry->model->anims.size()) continue;
             double length = entry->model->anims[tracker.anim].length;
             tracker.time += static_cast<double>(seconds) * 1000.0 * tracker.rate;
             if (!std::isfinite(tracker.time)) tracker.time = 0.0;
             if (tracker.looping) {
-                tracker.time = length > 0.0 ? std::fmod(tracker.time, length) : 0.0;
+                // Most steps stay within the animation, where the remainder is the
+                // time itself: the division is left for the steps that wrap.
+                if (!(length > 0.0)) {
+                    tracker.time = 0.0;
+                } else if (tracker.time >= length || tracker.time < 0.0) {
+                    tracker.time = std::fmod(tracker.time, length);
+                }
                 if (tracker.time < 0.0) tracker.time += length;
             } else {
                 tracker.time = std::fmin(std::fmax(tracker.time, 0.0), length);

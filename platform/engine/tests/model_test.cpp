@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,69 @@ TEST_F(ModelServiceTest, WeightSetsBlendingAndAnimationDimensions) {
     ASSERT_EQ(model_.GetAnimDims(walker_, Anim("walk"), &dims), kEngineOk);
     ExpectNear(dims, 12, 20, 12);
     EXPECT_NE(model_.GetAnimDims(walker_, 3, &dims), kEngineOk);
+}
+
+TEST(AnimTrackers, KeepOneTrackerPerIdInIdOrder) {
+    AnimTrackers trackers;
+    EXPECT_EQ(trackers.Find(3), nullptr);
+    const ModelTracker added[] = {7, 2, kMainTracker, 5};
+    for (ModelTracker id : added)
+        EXPECT_TRUE(trackers.Add(id)) << int(id);
+    EXPECT_FALSE(trackers.Add(5));  // one tracker per id; the one there stays
+    trackers.Find(5)->rate = 2.0f;
+    EXPECT_FALSE(trackers.Add(5));
+    EXPECT_EQ(trackers.at(5).rate, 2.0f);
+    EXPECT_TRUE(trackers.Remove(2));
+    EXPECT_FALSE(trackers.Remove(2));
+    EXPECT_FALSE(trackers.Remove(4));
+    trackers[1].time = 10.0;  // added on first use
+    EXPECT_EQ(trackers.at(1).time, 10.0);
+    std::vector<int> ids;
+    for (const auto& [id, tracker] : trackers)
+        ids.push_back(id);
+    EXPECT_EQ(ids, (std::vector<int>{1, 5, 7, kMainTracker}));
+    EXPECT_EQ(trackers.Find(2), nullptr);
+    EXPECT_THROW(trackers.at(2), std::out_of_range);
+    const AnimTrackers& seen = trackers;
+    EXPECT_EQ(seen.count(5), 1u);
+    EXPECT_EQ(seen.count(2), 0u);
+    EXPECT_EQ(seen.at(5).rate, 2.0f);
+    EXPECT_THROW(seen.at(2), std::out_of_range);
+}
+
+TEST_F(ModelServiceTest, EveryModelObjectLeftAfterRemovalsKeepsAnimating) {
+    // Model objects among plain ones; removals from the front, the middle and the end
+    // of the list of animated objects must leave each survivor stepped exactly once.
+    const ModelAnim idle = Anim("idle");
+    std::vector<EngineHandle> models{walker_};
+    for (int i = 0; i < 5; ++i) {
+        test::MakeObject(server_, EngineVector{});
+        models.push_back(test::MakeObject(server_, EngineVector{}, "Models/walker.ltb"));
+    }
+    for (EngineHandle object : models) {
+        ASSERT_EQ(model_.SetCurAnim(object, kMainTracker, idle), kEngineOk);
+    }
+    for (std::size_t index : {0u, 3u, 5u})
+        ASSERT_EQ(server_.RemoveObject(models[index]), kEngineOk);
+    engine_.RunFrame(0.1f);  // the removals are carried out at the end of the frame
+    server_.AdvanceAnimations(0.2f);
+    for (std::size_t index = 0; index < models.size(); ++index) {
+        SCOPED_TRACE(index);
+        uint32_t time = 0;
+        const bool removed = index == 0 || index == 3 || index == 5;
+        EXPECT_EQ(server_.FindObject(models[index]) == nullptr, removed);
+        EXPECT_EQ(server_.WasRemoved(models[index]), removed);
+        if (removed) continue;
+        ASSERT_EQ(model_.GetCurAnimTime(models[index], kMainTracker, &time), kEngineOk);
+        EXPECT_EQ(time, 300u);
+    }
+    // A model object made after the removals animates as well.
+    EngineHandle late = test::MakeObject(server_, EngineVector{}, "Models/walker.ltb");
+    ASSERT_EQ(model_.SetCurAnim(late, kMainTracker, idle), kEngineOk);
+    server_.AdvanceAnimations(0.05f);
+    uint32_t time = 0;
+    ASSERT_EQ(model_.GetCurAnimTime(late, kMainTracker, &time), kEngineOk);
+    EXPECT_EQ(time, 50u);
 }
 
 TEST_F(ModelServiceTest, ObjectsWithoutAGoodModelFileHaveNoModel) {

@@ -263,6 +263,84 @@ TEST_F(ServerTest, TheFrameWalkVisitsTheLiveObjectsInHandleOrder) {
     EXPECT_TRUE(FirstUpdates.empty());
 }
 
+// Objects that ask for updates at their own times among many that never do: each
+// frame updates exactly the objects whose time has come, in handle order, whatever
+// happened to the list meanwhile (objects removed and the list closed up, an update
+// asked again from within an update, an object marked for removal while due).
+std::vector<EngineHandle> Updates;
+std::map<EngineHandle, float> AgainAfter;
+
+class Ticker final : public test::QuietObject {
+public:
+    uint32_t ForwardUpdate() override {
+        Updates.push_back(handle_);
+        auto again = AgainAfter.find(handle_);
+        if (again != AgainAfter.end()) Services->SetNextUpdate(handle_, again->second);
+        auto other = RemovesInUpdate.find(handle_);
+        if (other != RemovesInUpdate.end()) Services->RemoveObject(other->second);
+        return 1;
+    }
+};
+
+EngineObject* ConstructTicker(void* memory) {
+    return new (memory) Ticker();
+}
+ClassDef TickerDef = {"Ticker", nullptr, 0,       ConstructTicker, DestructWalker,
+                      nullptr,  0,       nullptr, sizeof(Ticker),  {0, 0}};
+
+TEST_F(ServerTest, TheFrameWalkUpdatesExactlyTheObjectsWhoseTimeHasCome) {
+    Updates.clear();
+    AgainAfter.clear();
+    RemovesInUpdate.clear();
+    auto make = [&] {
+        EngineCreateRecord record;
+        EngineObject* object = server_.CreateObject(&TickerDef, &record);
+        return object != nullptr ? object->Handle() : 0u;
+    };
+    std::vector<EngineHandle> all;
+    for (int i = 0; i < 60; ++i)
+        all.push_back(make());
+    engine_.RunFrame(0.1f);  // first updates; time 0.1
+    EXPECT_TRUE(Updates.empty());
+    // The requests are made before two of every three objects go and the list is
+    // closed up.
+    std::vector<EngineHandle> live;
+    for (std::size_t i = 0; i < all.size(); i += 3)
+        live.push_back(all[i]);
+    const EngineHandle a = live[1];      // every 0.2 s, asked again from its update
+    const EngineHandle b = live[7];      // once, 0.3 s from now
+    const EngineHandle c = live[15];     // due with a, which removes it first
+    const EngineHandle d = live.back();  // asked, then the request is taken back
+    AgainAfter[a] = 0.2f;
+    RemovesInUpdate[a] = c;
+    server_.SetNextUpdate(a, 0.2f);
+    server_.SetNextUpdate(b, 0.3f);
+    server_.SetNextUpdate(c, 0.2f);
+    server_.SetNextUpdate(d, 0.1f);
+    server_.SetNextUpdate(d, 0.0f);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (i % 3 != 0) {
+            ASSERT_EQ(server_.RemoveObject(all[i]), kEngineOk);
+        }
+    }
+    ASSERT_EQ(server_.Objects(), live);
+    const std::vector<std::vector<EngineHandle>> expected = {
+        {},   // 0.2
+        {a},  // 0.3 (c, due as well, is marked for removal by a's update)
+        {b},  // 0.4
+        {a},  // 0.5
+        {},   // 0.6
+        {a},  // 0.7
+    };
+    for (std::size_t frame = 0; frame < expected.size(); ++frame) {
+        SCOPED_TRACE(frame);
+        Updates.clear();
+        engine_.RunFrame(0.1f);
+        EXPECT_EQ(Updates, expected[frame]);
+    }
+    EXPECT_TRUE(server_.WasRemoved(c));
+}
+
 TEST_F(ServerTest, MissingWorldIsRefusedAndKeepsTheOldName) {
     ASSERT_EQ(server_.LoadWorld("worlds/props.dat", 1), kEngineOk);
     EXPECT_EQ(server_.LoadWorld("worlds/nowhere", 1), kEngineNotFound);
