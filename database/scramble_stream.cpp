@@ -19,21 +19,30 @@ void Advance(ScrambleState& state) {
 // Bytes read from a large block of one-byte items at a time.
 constexpr int32_t kReadChunk = 1 << 15;
 
+// Unscrambles one byte already XORed with its call-position mask; advances
+// the state. The same steps as the scheme's (shift both state bytes, subtract
+// b, XOR a, fold the plain byte into b and a), with b's new value taken as
+// u ^ (a ^ b) instead of b ^ x: the same byte, but a ^ b is ready before the
+// subtraction is, so each byte waits on one operation less of the one before
+// it. Unscrambling is a chain through every byte of the file: that wait is
+// what the loops spend their time on.
+inline uint8_t UnscrambleStep(int8_t& a, uint8_t& b, uint8_t masked) {
+    const int8_t shiftedA = static_cast<int8_t>(a >> 1);
+    const uint8_t shiftedB = static_cast<uint8_t>(b << 1);
+    const uint8_t u = static_cast<uint8_t>(masked - shiftedB);
+    const uint8_t x = static_cast<uint8_t>(u ^ static_cast<uint8_t>(shiftedA));
+    b = static_cast<uint8_t>(u ^ static_cast<uint8_t>(static_cast<uint8_t>(shiftedA) ^ shiftedB));
+    a = static_cast<int8_t>(static_cast<uint8_t>(shiftedA) + x);
+    return x;
+}
+
 // Unscrambles `count` items of one byte from `in` to `out` (which may be the
 // same): every mask is 1.
 void UnscrambleUnits(ScrambleState& state, const uint8_t* in, uint8_t* out, int32_t count) {
     int8_t a = state.a;
     uint8_t b = state.b;
-    for (int32_t k = 0; k < count; ++k) {
-        a = static_cast<int8_t>(a >> 1);
-        b = static_cast<uint8_t>(b << 1);
-        uint8_t x = static_cast<uint8_t>(in[k] ^ 1);
-        x = static_cast<uint8_t>(x - b);
-        x = static_cast<uint8_t>(x ^ static_cast<uint8_t>(a));
-        b = static_cast<uint8_t>(b ^ x);
-        a = static_cast<int8_t>(static_cast<uint8_t>(a) + x);
-        out[k] = x;
-    }
+    for (int32_t k = 0; k < count; ++k)
+        out[k] = UnscrambleStep(a, b, static_cast<uint8_t>(in[k] ^ 1));
     state.a = a;
     state.b = b;
 }
@@ -43,15 +52,12 @@ void UnscrambleUnits(ScrambleState& state, const uint8_t* in, uint8_t* out, int3
 ScrambleStream::ScrambleStream(Stream& inner, ScrambleState start) : inner_(inner), state_(start) {}
 
 void ScrambleStream::Unscramble(uint8_t* bytes, int32_t size) {
-    for (int32_t k = 0; k < size; ++k) {
-        Advance(state_);
-        uint8_t x = static_cast<uint8_t>(bytes[k] ^ ((size - k) & 0xFF));
-        x = static_cast<uint8_t>(x - state_.b);
-        x = static_cast<uint8_t>(x ^ static_cast<uint8_t>(state_.a));
-        state_.b = static_cast<uint8_t>(state_.b ^ x);
-        state_.a = static_cast<int8_t>(static_cast<uint8_t>(state_.a) + x);
-        bytes[k] = x;
-    }
+    int8_t a = state_.a;
+    uint8_t b = state_.b;
+    for (int32_t k = 0; k < size; ++k)
+        bytes[k] = UnscrambleStep(a, b, static_cast<uint8_t>(bytes[k] ^ ((size - k) & 0xFF)));
+    state_.a = a;
+    state_.b = b;
 }
 
 bool ScrambleStream::Read(void* bytes, int32_t size) {
