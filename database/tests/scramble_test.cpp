@@ -203,6 +203,47 @@ TEST(ScrambleStream, EveryReadFormAgreesWithTheSchemeByteByByte) {
     }
 }
 
+TEST(ReadAheadStream, ReadsOfEverySizeGiveTheInnerBytesInOrder) {
+    // Reads smaller than the block, straddling blocks, as large as it and
+    // larger, and a read past the end that fails taking nothing.
+    constexpr int32_t kBlock = ReadAheadStream::kBlock;
+    const int32_t size = 3 * kBlock + 1234;
+    PageBuffer bytes;
+    bytes.ResetSize(size);
+    for (int32_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>((i * 167) ^ (i >> 9));
+    const std::vector<int32_t> calls = {4, 1, 0, 17, kBlock - 30, 64, kBlock, 3, 2 * kBlock / 3, 5};
+    MemoryStream inner;
+    inner.AssignBytes(bytes);
+    ASSERT_TRUE(inner.Seek(7));  // read from where the inner stream stands
+    ReadAheadStream ahead(inner);
+    int32_t at = 7;
+    for (int32_t n : calls) {
+        SCOPED_TRACE(testing::Message() << "read of " << n << " at " << at);
+        Bytes part(static_cast<size_t>(n) + 1);
+        ASSERT_TRUE(ahead.Read(part.data(), n));
+        EXPECT_EQ(std::memcmp(part.data(), bytes.Data() + at, static_cast<size_t>(n)), 0);
+        at += n;
+        EXPECT_EQ(ahead.Tell(), at);
+    }
+    const int32_t left = size - at;
+    Bytes rest(static_cast<size_t>(left) + 1);
+    EXPECT_FALSE(ahead.Read(rest.data(), left + 1));
+    EXPECT_EQ(ahead.Tell(), at);
+    ASSERT_TRUE(ahead.ReadItems(rest.data(), 1, left));
+    EXPECT_EQ(std::memcmp(rest.data(), bytes.Data() + at, static_cast<size_t>(left)), 0);
+    uint8_t one = 0;
+    EXPECT_FALSE(ahead.Read(&one, 1));
+    EXPECT_TRUE(ahead.Read(&one, 0));
+    EXPECT_FALSE(ahead.Write(&one, 1));
+
+    // A seek drops what was read ahead.
+    ASSERT_TRUE(ahead.Seek(100));
+    ASSERT_TRUE(ahead.Read(&one, 1));
+    EXPECT_EQ(one, bytes[100]);
+    EXPECT_EQ(ahead.Tell(), 101);
+}
+
 // A memory stream that counts the write calls it receives.
 class CountingStream : public MemoryStream {
 public:
