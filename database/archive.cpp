@@ -563,12 +563,6 @@ int64_t Archive::FileOffset() {
     return writeMode_ ? 0 : bodyFileOffset_ + body_.Tell();
 }
 
-int32_t Archive::BytesLeft() {
-    if (writeMode_) return 0;
-    const int32_t left = readLimit_ - body_.Tell();
-    return left > 0 ? left : 0;
-}
-
 bool ReadAtomArray(Archive& archive, AtomArray& atoms) {
     int32_t count = 0;
     if (!archive.ReadInt32(count)) return false;
