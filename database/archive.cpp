@@ -528,15 +528,14 @@ bool Archive::BeginRecord(ArchiveRecord& header) {
     // A record must hold its own header and end inside the enclosing record;
     // anything else is damage, and ends the record loop like its end would.
     if (readLimit_ - start < kRecordHeaderSize) return false;
-    int32_t end = 0;
-    int32_t index = 0;
-    int32_t number = 0;
-    int32_t extra = 0;
-    if (!body_.ReadInt32LE(end) || !body_.ReadInt32LE(index) || !body_.ReadInt32LE(number) ||
-        !body_.ReadInt32LE(extra)) {
-        body_.Seek(start);
-        return false;
-    }
+    // The four words in one step (a record header per record and per field);
+    // a failed read leaves the position where it was.
+    int32_t words[4];
+    if (!body_.ReadInt32sLE(words, 4)) return false;
+    const int32_t end = words[0];
+    const int32_t index = words[1];
+    const int32_t number = words[2];
+    const int32_t extra = words[3];
     if (end < start + kRecordHeaderSize || end > readLimit_) {
         body_.Seek(start);
         return false;
@@ -585,12 +584,6 @@ const AtomArray& Archive::Atoms() const {
 
 int64_t Archive::FileOffset() {
     return writeMode_ ? 0 : bodyFileOffset_ + body_.Tell();
-}
-
-int32_t Archive::BytesLeft() {
-    if (writeMode_) return 0;
-    const int32_t left = readLimit_ - body_.Tell();
-    return left > 0 ? left : 0;
 }
 
 bool ReadAtomArray(Archive& archive, AtomArray& atoms) {

@@ -136,7 +136,12 @@ public:
     // Reading: the body bytes left between the position and the read limit.
     // Owners check stored counts against it before allocating (every stored
     // element takes at least one byte). 0 on a writing archive.
-    int32_t BytesLeft();
+    // (Inline: every array read checks its count against it.)
+    int32_t BytesLeft() {
+        if (writeMode_) return 0;
+        const int32_t left = readLimit_ - body_.Tell();
+        return left > 0 ? left : 0;
+    }
     // Reading: the offset in the file of the body position (the bytes before
     // the body counted as stored), for messages that locate a damaged record.
     int64_t FileOffset();

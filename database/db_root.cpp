@@ -49,6 +49,85 @@ const std::vector<int32_t>& ReferenceFieldsOf(DbRoot& record) {
     return at->second;
 }
 
+// A class's fields as loading and zeroing walk them, made once per schema
+// (every class answers its fields from its schema, so they are the same for
+// all its records): the rows in field order, each field's name, the next
+// field of the same name, a small open-addressing table from a name to the
+// first field of that name, and the INTEGER and FLOAT rows. Loading a record
+// then asks nothing of the record but its schema.
+class SchemaFields {
+public:
+    explicit SchemaFields(const RecordSchema& schema) {
+        Collect(schema);
+        const int32_t n = Count();
+        names_.resize(static_cast<size_t>(n));
+        sameName_.assign(static_cast<size_t>(n), -1);
+        uint32_t slotCount = 8;
+        while (slotCount < 2 * static_cast<uint32_t>(n))
+            slotCount *= 2;
+        slotMask_ = slotCount - 1;
+        slots_.assign(slotCount, -1);
+        // The last field of each name seen so far, to chain the next one to.
+        std::vector<int32_t> lastOfName(slotCount, -1);
+        for (int32_t i = 0; i < n; ++i) {
+            const FieldRow& row = *rows_[static_cast<size_t>(i)];
+            names_[static_cast<size_t>(i)] = row.Name();
+            const uint32_t slot = SlotOf(names_[static_cast<size_t>(i)]);
+            if (slots_[slot] < 0) {
+                slots_[slot] = i;
+            } else {
+                sameName_[static_cast<size_t>(lastOfName[slot])] = i;
+            }
+            lastOfName[slot] = i;
+            if (row.kind == kTypeInteger || row.kind == kTypeFloat) numbers_.push_back(&row);
+        }
+    }
+
+    int32_t Count() const { return static_cast<int32_t>(rows_.size()); }
+    const FieldRow& Row(int32_t index) const { return *rows_[static_cast<size_t>(index)]; }
+    // The first field of that name; -1 when the class has none.
+    int32_t First(Atom name) const {
+        const int32_t found = slots_[SlotOf(name)];
+        return found >= 0 && names_[static_cast<size_t>(found)] == name ? found : -1;
+    }
+    // The next field after `index` of the same name; -1 after the last.
+    int32_t Next(int32_t index) const { return sameName_[static_cast<size_t>(index)]; }
+    const std::vector<const FieldRow*>& NumberRows() const { return numbers_; }
+
+private:
+    void Collect(const RecordSchema& schema) {
+        if (schema.Base()) Collect(*schema.Base());
+        for (int32_t r = 0; r < schema.RowCount(); ++r)
+            rows_.push_back(&schema.Rows()[r]);
+    }
+    // One slot per distinct name, found by probing from the name's hash.
+    uint32_t SlotOf(Atom name) const {
+        uint32_t slot = (static_cast<uint32_t>(name.Value()) * 0x9E3779B1u >> 7) & slotMask_;
+        while (slots_[slot] >= 0 && names_[static_cast<size_t>(slots_[slot])] != name)
+            slot = (slot + 1) & slotMask_;
+        return slot;
+    }
+
+    std::vector<const FieldRow*> rows_;
+    std::vector<Atom> names_;
+    std::vector<int32_t> sameName_;
+    std::vector<int32_t> slots_;
+    uint32_t slotMask_ = 0;
+    std::vector<const FieldRow*> numbers_;
+};
+
+const SchemaFields& SchemaFieldsOf(const RecordSchema& schema) {
+    static std::unordered_map<const RecordSchema*, SchemaFields> bySchema;
+    // Records of one class often come one after another.
+    static const RecordSchema* lastSchema = nullptr;
+    static const SchemaFields* lastFields = nullptr;
+    if (&schema == lastSchema) return *lastFields;
+    const auto at = bySchema.try_emplace(&schema, schema).first;
+    lastSchema = &schema;
+    lastFields = &at->second;
+    return at->second;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -164,11 +243,11 @@ void DbRoot::RemoveDependent(DbObject* record) {
 }
 
 void DbRoot::ZeroNumberFields() {
-    const int32_t n = GetFieldCount();
-    for (int32_t i = 0; i < n; ++i) {
-        const TypedValue field = GetField(i);
-        if (field.kind == kTypeInteger || field.kind == kTypeFloat) field.Reset();
-    }
+    // Straight from the class's INTEGER and FLOAT rows: every record made
+    // passes here, and asking the record for each of its fields by index
+    // walks its schema chain once per field.
+    for (const FieldRow* row : SchemaFieldsOf(FieldSchema()).NumberRows())
+        TypedValue(row->kind, row->address(this)).Reset();
 }
 
 void DbRoot::ForgetRecord(DbObject* record) {
@@ -255,59 +334,20 @@ bool DbRoot::Load(Archive& archive, bool full) {
     generated_ = (flags & 1) ? 1 : 0;
     flagB_ = (flags & 2) ? 1 : 0;
     const bool withDefinition = full || generated_;
-    const int32_t n = GetFieldCount();
-    if (n <= 0) {
+    const SchemaFields& fields = SchemaFieldsOf(FieldSchema());
+    if (fields.Count() <= 0) {
         OnCreated();
         return true;
     }
-    // The field names, looked up once per record, in a small open-addressing
-    // table from a name to the first field of that name: each stored field
-    // finds its field in one or two probes instead of a search through the
-    // fields before it. On the stack for the usual field counts, so that
-    // loading a record allocates nothing for them.
-    constexpr int32_t kStackNames = 64;
-    constexpr int32_t kStackSlots = 2 * kStackNames;
-    Atom stackNames[kStackNames];
-    int32_t stackSlots[kStackSlots];
-    std::vector<Atom> heapNames;
-    std::vector<int32_t> heapSlots;
-    Atom* names = stackNames;
-    int32_t* slots = stackSlots;
-    uint32_t slotCount = kStackSlots;
-    if (n > kStackNames) {
-        while (slotCount < 2 * static_cast<uint32_t>(n))
-            slotCount *= 2;
-        heapNames.resize(static_cast<size_t>(n));
-        heapSlots.resize(slotCount);
-        names = heapNames.data();
-        slots = heapSlots.data();
-    }
-    const uint32_t slotMask = slotCount - 1;
-    auto slotOf = [&](Atom name) {
-        return (static_cast<uint32_t>(name.Value()) * 0x9E3779B1u >> 7) & slotMask;
-    };
-    std::fill(slots, slots + slotCount, -1);
-    for (int32_t i = 0; i < n; ++i) {
-        names[i] = GetFieldName(i);
-        uint32_t slot = slotOf(names[i]);
-        while (slots[slot] >= 0 && names[slots[slot]] != names[i])
-            slot = (slot + 1) & slotMask;
-        if (slots[slot] < 0) slots[slot] = i;
-    }
-
     ArchiveRecord header;
     while (archive.BeginRecord(header)) {
         // The first field of that name and kind takes the stored value; a
         // stored field this class lacks (or holds as another kind) is skipped.
-        uint32_t slot = slotOf(header.id);
-        while (slots[slot] >= 0 && names[slots[slot]] != header.id)
-            slot = (slot + 1) & slotMask;
-        for (int32_t i = slots[slot]; i >= 0 && i < n; ++i) {
-            if (names[i] != header.id) continue;
-            if (!withDefinition && IsDefinitionField(i)) continue;
-            const TypedValue field = GetField(i);
-            if (field.kind != header.extra) continue;
-            if (!field.Read(archive)) return false;
+        for (int32_t i = fields.First(header.id); i >= 0; i = fields.Next(i)) {
+            const FieldRow& row = fields.Row(i);
+            if (!withDefinition && row.definition) continue;
+            if (row.kind != header.extra) continue;
+            if (!TypedValue(row.kind, row.address(this)).Read(archive)) return false;
             break;
         }
         if (!archive.EndRecord(header)) return false;

@@ -1,5 +1,6 @@
 #include "database/scramble_stream.h"
 
+#include <cstring>
 #include <string>
 
 #include "platform/win/files.h"
@@ -19,21 +20,30 @@ void Advance(ScrambleState& state) {
 // Bytes read from a large block of one-byte items at a time.
 constexpr int32_t kReadChunk = 1 << 15;
 
+// Unscrambles one byte already XORed with its call-position mask; advances
+// the state. The same steps as the scheme's (shift both state bytes, subtract
+// b, XOR a, fold the plain byte into b and a), with b's new value taken as
+// u ^ (a ^ b) instead of b ^ x: the same byte, but a ^ b is ready before the
+// subtraction is, so each byte waits on one operation less of the one before
+// it. Unscrambling is a chain through every byte of the file: that wait is
+// what the loops spend their time on.
+inline uint8_t UnscrambleStep(int8_t& a, uint8_t& b, uint8_t masked) {
+    const int8_t shiftedA = static_cast<int8_t>(a >> 1);
+    const uint8_t shiftedB = static_cast<uint8_t>(b << 1);
+    const uint8_t u = static_cast<uint8_t>(masked - shiftedB);
+    const uint8_t x = static_cast<uint8_t>(u ^ static_cast<uint8_t>(shiftedA));
+    b = static_cast<uint8_t>(u ^ static_cast<uint8_t>(static_cast<uint8_t>(shiftedA) ^ shiftedB));
+    a = static_cast<int8_t>(static_cast<uint8_t>(shiftedA) + x);
+    return x;
+}
+
 // Unscrambles `count` items of one byte from `in` to `out` (which may be the
 // same): every mask is 1.
 void UnscrambleUnits(ScrambleState& state, const uint8_t* in, uint8_t* out, int32_t count) {
     int8_t a = state.a;
     uint8_t b = state.b;
-    for (int32_t k = 0; k < count; ++k) {
-        a = static_cast<int8_t>(a >> 1);
-        b = static_cast<uint8_t>(b << 1);
-        uint8_t x = static_cast<uint8_t>(in[k] ^ 1);
-        x = static_cast<uint8_t>(x - b);
-        x = static_cast<uint8_t>(x ^ static_cast<uint8_t>(a));
-        b = static_cast<uint8_t>(b ^ x);
-        a = static_cast<int8_t>(static_cast<uint8_t>(a) + x);
-        out[k] = x;
-    }
+    for (int32_t k = 0; k < count; ++k)
+        out[k] = UnscrambleStep(a, b, static_cast<uint8_t>(in[k] ^ 1));
     state.a = a;
     state.b = b;
 }
@@ -43,15 +53,12 @@ void UnscrambleUnits(ScrambleState& state, const uint8_t* in, uint8_t* out, int3
 ScrambleStream::ScrambleStream(Stream& inner, ScrambleState start) : inner_(inner), state_(start) {}
 
 void ScrambleStream::Unscramble(uint8_t* bytes, int32_t size) {
-    for (int32_t k = 0; k < size; ++k) {
-        Advance(state_);
-        uint8_t x = static_cast<uint8_t>(bytes[k] ^ ((size - k) & 0xFF));
-        x = static_cast<uint8_t>(x - state_.b);
-        x = static_cast<uint8_t>(x ^ static_cast<uint8_t>(state_.a));
-        state_.b = static_cast<uint8_t>(state_.b ^ x);
-        state_.a = static_cast<int8_t>(static_cast<uint8_t>(state_.a) + x);
-        bytes[k] = x;
-    }
+    int8_t a = state_.a;
+    uint8_t b = state_.b;
+    for (int32_t k = 0; k < size; ++k)
+        bytes[k] = UnscrambleStep(a, b, static_cast<uint8_t>(bytes[k] ^ ((size - k) & 0xFF)));
+    state_.a = a;
+    state_.b = b;
 }
 
 bool ScrambleStream::Read(void* bytes, int32_t size) {
@@ -131,5 +138,80 @@ bool ScrambleStream::WriteUnits(const uint8_t* plain, int32_t unitSize, int32_t 
     return used == 0 || inner_.Write(buffer, used);
 }
 
+int64_t ReadAheadStream::InnerLeft() {
+    if (innerLeft_ < 0) {
+        const int32_t size = inner_.Size();
+        const int32_t at = inner_.Tell();
+        innerLeft_ = size >= 0 && at >= 0 && at <= size ? size - at : 0;
+        // A stream that cannot tell its size or position is read through.
+        if (size <= 0 || at < 0) innerLeft_ = INT64_MAX;
+    }
+    return innerLeft_;
+}
+
+bool ReadAheadStream::Read(void* bytes, int32_t size) {
+    if (size < 0 || (size > 0 && !bytes)) return false;
+    uint8_t* out = static_cast<uint8_t*>(bytes);
+    const int32_t held = end_ - at_;
+    if (size <= held) {
+        if (size > 0) std::memcpy(out, block_ + at_, static_cast<size_t>(size));
+        at_ += size;
+        return true;
+    }
+    const int64_t left = InnerLeft();
+    const int32_t wanted = size - held;
+    if (left == INT64_MAX) {
+        // Unbuffered: nothing is ever read ahead of such a stream.
+        return inner_.Read(out, size);
+    }
+    if (wanted > left) return false;
+    if (held > 0) std::memcpy(out, block_ + at_, static_cast<size_t>(held));
+    if (wanted >= kBlock) {
+        if (!inner_.Read(out + held, wanted)) {
+            at_ = end_ = 0;
+            innerLeft_ = 0;
+            return false;
+        }
+        innerLeft_ -= wanted;
+        at_ = end_ = 0;
+        return true;
+    }
+    if (!block_) {
+        storage_ = std::make_unique<uint8_t[]>(static_cast<size_t>(kBlock));
+        block_ = storage_.get();
+    }
+    const int32_t fill = left < kBlock ? static_cast<int32_t>(left) : kBlock;
+    if (!inner_.Read(block_, fill)) {
+        // The stream failed inside the bytes it said it held: nothing more
+        // is read from it.
+        at_ = end_ = 0;
+        innerLeft_ = 0;
+        return false;
+    }
+    innerLeft_ -= fill;
+    std::memcpy(out + held, block_, static_cast<size_t>(wanted));
+    at_ = wanted;
+    end_ = fill;
+    return true;
+}
+
+bool ReadAheadStream::ReadItems(void* bytes, int32_t elementSize, int32_t count) {
+    int32_t total = 0;
+    return StreamItemBytes(elementSize, count, total) && Read(bytes, total);
+}
+
+bool ReadAheadStream::Seek(int32_t position) {
+    at_ = end_ = 0;
+    innerLeft_ = -1;
+    return inner_.Seek(position);
+}
+
+int32_t ReadAheadStream::Tell() {
+    const int32_t at = inner_.Tell();
+    return at < 0 ? at : at - (end_ - at_);
+}
+
 ScrambledFile::ScrambledFile(const char* path, bool write)
-    : file_(platform::win::ResolvePathCase(path).c_str(), write), scrambled_(file_) {}
+    : file_(platform::win::ResolvePathCase(path).c_str(), write),
+      ahead_(file_),
+      scrambled_(write ? static_cast<Stream&>(file_) : static_cast<Stream&>(ahead_)) {}

@@ -10,6 +10,7 @@
 // written with; the archive writes and reads its files in matching calls.
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/file_stream.h"
 #include "foundation/stream.h"
@@ -60,6 +61,44 @@ private:
     ScrambleState state_;
 };
 
+// A read-ahead buffer over a stream that is read from its position onwards:
+// small reads are served from a block read ahead of them, so that a file read
+// in many small calls (a base file's atom table takes two per atom) costs a
+// few reads of the file; a read at least as large as the block goes straight
+// to the inner stream (not owned). A read of more bytes than the inner stream
+// holds from there on fails and takes nothing. Reading only: writes fail.
+class ReadAheadStream : public Stream {
+public:
+    static constexpr int32_t kBlock = 1 << 14;
+
+    explicit ReadAheadStream(Stream& inner) : inner_(inner) {}
+
+    bool Write(const void*, int32_t) override { return false; }
+    bool WriteItems(const void*, int32_t, int32_t) override { return false; }
+    bool Read(void* bytes, int32_t size) override;
+    // One Read of elementSize * count bytes.
+    bool ReadItems(void* bytes, int32_t elementSize, int32_t count) override;
+    // The bytes are the inner stream's bytes however the calls split them.
+    bool CallSizesMatter() override { return false; }
+    // Drops the block read ahead and seeks the inner stream.
+    bool Seek(int32_t position) override;
+    // The inner stream's position less the bytes read ahead and not yet taken.
+    int32_t Tell() override;
+    int32_t Size() override { return inner_.Size(); }
+
+private:
+    // The inner stream's bytes from its position on, found at the first read
+    // (-1 before it); a stream that cannot tell is read through unbuffered.
+    int64_t InnerLeft();
+
+    Stream& inner_;
+    uint8_t* block_ = nullptr;  // kBlock bytes, made at the first buffered read
+    std::unique_ptr<uint8_t[]> storage_;
+    int32_t at_ = 0;
+    int32_t end_ = 0;
+    int64_t innerLeft_ = -1;
+};
+
 // A base file opened through the scrambler: a FileStream on the path (its
 // components matched ignoring case when the exact name is missing, as for
 // every file the game opens) wrapped in a ScrambleStream from kScrambleStart.
@@ -74,5 +113,8 @@ public:
 
 private:
     FileStream file_;
+    // Reading: the file through a read-ahead block (the scrambler reads a base
+    // file's atom table a value at a time).
+    ReadAheadStream ahead_;
     ScrambleStream scrambled_;
 };

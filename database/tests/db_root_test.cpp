@@ -508,6 +508,50 @@ TEST_F(DbRootTest, RepeatedFieldNamesLoadIntoTheFirstFieldThatTakesTheValue) {
     EXPECT_EQ(fromBase.countAgain, 0.0f);
 }
 
+TEST_F(DbRootTest, RecordsOfSeveralClassesLoadedByTurnsEachFindTheirOwnFields) {
+    // The fields of a class are looked up once per class: records of classes
+    // that share field names, loaded one after another by turns, each fill
+    // their own members and zero their own numbers.
+    TestDerived writer;
+    writer.name = A("Turns");
+    writer.count = 9;
+    writer.weight = 4.5f;
+    for (int turn = 0; turn < 3; ++turn) {
+        SCOPED_TRACE(turn);
+        MemoryStream derivedFile;
+        Archive derivedIn;
+        SaveBody(writer, true, derivedFile, derivedIn);
+        TestDerived derived;
+        derived.weight = 1.0f;
+        derived.ZeroNumberFields();
+        EXPECT_EQ(derived.weight, 0.0f);
+        ASSERT_TRUE(derived.Load(derivedIn, true));
+        EXPECT_EQ(derived.count, 9);
+        EXPECT_EQ(derived.weight, 4.5f);
+        EXPECT_EQ(derived.name, A("Turns"));
+
+        MemoryStream otherFile;
+        Archive otherIn;
+        SaveBody(writer, true, otherFile, otherIn);
+        TestOther other;  // "Count" as FLOAT: the stored INTEGER is skipped
+        other.count = 0.75f;
+        ASSERT_TRUE(other.Load(otherIn, true));
+        EXPECT_EQ(other.count, 0.75f);
+        EXPECT_EQ(other.name, A("Turns"));
+        other.ZeroNumberFields();
+        EXPECT_EQ(other.count, 0.0f);
+
+        MemoryStream repeatedFile;
+        Archive repeatedIn;
+        SaveBody(writer, true, repeatedFile, repeatedIn);
+        TestRepeated repeated;
+        ASSERT_TRUE(repeated.Load(repeatedIn, true));
+        EXPECT_EQ(repeated.count, 9);
+        EXPECT_EQ(repeated.countAgain, 0.0f);
+        EXPECT_EQ(repeated.name, A("Turns"));
+    }
+}
+
 // A TestBase that counts its after-create calls.
 class CountingRecord : public TestBase {
 public:

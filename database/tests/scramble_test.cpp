@@ -120,6 +120,130 @@ TEST(ScrambleStream, ReadItemsRestartsTheMaskForEveryItem) {
     EXPECT_NE(UnscrambleInCalls(stored, {8}), UnscrambleInCalls(stored, {1, 1, 1, 1, 1, 1, 1, 1}));
 }
 
+// The scheme byte by byte, as written down: for each byte of a call of n
+// bytes, shift a (keeping its sign) and b (dropping its top bit), unmask the
+// byte with the call position's mask, subtract b, XOR a, then fold the plain
+// byte into b (XOR) and a (add).
+Bytes ReferenceUnscramble(const Bytes& stored, const std::vector<int32_t>& calls,
+                          ScrambleState& state) {
+    Bytes plain;
+    size_t at = 0;
+    for (int32_t n : calls) {
+        for (int32_t k = 0; k < n; ++k, ++at) {
+            state.a = static_cast<int8_t>(state.a >> 1);
+            state.b = static_cast<uint8_t>(state.b << 1);
+            uint8_t x = static_cast<uint8_t>(stored[at] ^ ((n - k) & 0xFF));
+            x = static_cast<uint8_t>(x - state.b);
+            x = static_cast<uint8_t>(x ^ static_cast<uint8_t>(state.a));
+            state.b = static_cast<uint8_t>(state.b ^ x);
+            state.a = static_cast<int8_t>(static_cast<uint8_t>(state.a) + x);
+            plain.push_back(x);
+        }
+    }
+    return plain;
+}
+
+TEST(ScrambleStream, EveryReadFormAgreesWithTheSchemeByteByByte) {
+    // Stored bytes no writer made (so every state the chain can reach is
+    // met), read from start states with every combination of a's sign and
+    // b's top bit: in calls of assorted sizes (masks above 255 included), as
+    // small and large blocks of one-byte items and as items of several bytes.
+    const int32_t size = 3 * (1 << 15) + 777;
+    Bytes stored(static_cast<size_t>(size));
+    uint32_t seed = 12345;
+    for (uint8_t& byte : stored) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(seed >> 16);
+    }
+    PageBuffer buffer;
+    buffer.ResetSize(size);
+    std::memcpy(buffer.Data(), stored.data(), stored.size());
+    const ScrambleState starts[] = {kScrambleStart,
+                                    {0, 0},
+                                    {static_cast<int8_t>(-128), 0x80},
+                                    {static_cast<int8_t>(-1), 0xFF},
+                                    {0x7F, 0x7F}};
+    struct Case {
+        const char* name;
+        int32_t itemSize;  // 0: Read calls of `calls` sizes
+        std::vector<int32_t> calls;
+    };
+    const Case cases[] = {
+        {"reads", 0, {4, 1, 300, 7, 2, 1000, 65536 + 3}},
+        {"small units", 1, {5000}},
+        {"large units", 1, {size}},
+        {"items of four", 4, {size / 4}},
+        {"items of 300", 300, {size / 300}},
+    };
+    for (const ScrambleState& start : starts) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << c.name << " from " << int(start.a) << ", " << int(start.b));
+            MemoryStream inner;
+            inner.AssignBytes(buffer);
+            ScrambleStream in(inner, start);
+            Bytes plain;
+            std::vector<int32_t> calls;
+            for (int32_t n : c.calls) {
+                const int32_t bytes = c.itemSize ? n * c.itemSize : n;
+                Bytes part(static_cast<size_t>(bytes));
+                ASSERT_TRUE(c.itemSize ? in.ReadItems(part.data(), c.itemSize, n)
+                                       : in.Read(part.data(), n));
+                plain.insert(plain.end(), part.begin(), part.end());
+                if (c.itemSize)
+                    calls.insert(calls.end(), static_cast<size_t>(n), c.itemSize);
+                else
+                    calls.push_back(n);
+            }
+            ScrambleState state = start;
+            EXPECT_EQ(plain, ReferenceUnscramble(stored, calls, state));
+            EXPECT_EQ(in.State().a, state.a);
+            EXPECT_EQ(in.State().b, state.b);
+        }
+    }
+}
+
+TEST(ReadAheadStream, ReadsOfEverySizeGiveTheInnerBytesInOrder) {
+    // Reads smaller than the block, straddling blocks, as large as it and
+    // larger, and a read past the end that fails taking nothing.
+    constexpr int32_t kBlock = ReadAheadStream::kBlock;
+    const int32_t size = 3 * kBlock + 1234;
+    PageBuffer bytes;
+    bytes.ResetSize(size);
+    for (int32_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>((i * 167) ^ (i >> 9));
+    const std::vector<int32_t> calls = {4, 1, 0, 17, kBlock - 30, 64, kBlock, 3, 2 * kBlock / 3, 5};
+    MemoryStream inner;
+    inner.AssignBytes(bytes);
+    ASSERT_TRUE(inner.Seek(7));  // read from where the inner stream stands
+    ReadAheadStream ahead(inner);
+    int32_t at = 7;
+    for (int32_t n : calls) {
+        SCOPED_TRACE(testing::Message() << "read of " << n << " at " << at);
+        Bytes part(static_cast<size_t>(n) + 1);
+        ASSERT_TRUE(ahead.Read(part.data(), n));
+        EXPECT_EQ(std::memcmp(part.data(), bytes.Data() + at, static_cast<size_t>(n)), 0);
+        at += n;
+        EXPECT_EQ(ahead.Tell(), at);
+    }
+    const int32_t left = size - at;
+    Bytes rest(static_cast<size_t>(left) + 1);
+    EXPECT_FALSE(ahead.Read(rest.data(), left + 1));
+    EXPECT_EQ(ahead.Tell(), at);
+    ASSERT_TRUE(ahead.ReadItems(rest.data(), 1, left));
+    EXPECT_EQ(std::memcmp(rest.data(), bytes.Data() + at, static_cast<size_t>(left)), 0);
+    uint8_t one = 0;
+    EXPECT_FALSE(ahead.Read(&one, 1));
+    EXPECT_TRUE(ahead.Read(&one, 0));
+    EXPECT_FALSE(ahead.Write(&one, 1));
+
+    // A seek drops what was read ahead.
+    ASSERT_TRUE(ahead.Seek(100));
+    ASSERT_TRUE(ahead.Read(&one, 1));
+    EXPECT_EQ(one, bytes[100]);
+    EXPECT_EQ(ahead.Tell(), 101);
+}
+
 // A memory stream that counts the write calls it receives.
 class CountingStream : public MemoryStream {
 public:
