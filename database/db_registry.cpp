@@ -39,16 +39,17 @@ public:
                static_cast<uint32_t>(number);
     }
     // The bucket hash of a key (its bucket is the hash and the table's mask):
-    // every bit of the id and the number mixed into the low bits. A plain sum
-    // of the two put neighbouring ids with many numbers each into the same
-    // buckets ((id, n + 1) beside (id + 1, n)), so that a world of thousands
-    // of instances of a few hundred definitions filled some buckets with
-    // dozens of records while others stayed empty.
+    // the id plus the number times a large odd constant. A plain sum of the
+    // two put neighbouring ids with many numbers each into the same buckets
+    // ((id, n + 1) beside (id + 1, n)): a few definitions with thousands of
+    // instances each crowded a few hundred buckets. Multiplied, the numbers
+    // of one id spread over the whole table (any 2^k consecutive numbers fall
+    // into distinct buckets of a table of 2^k), while instance 0 of every id
+    // stays in the bucket of its id: the consecutive atoms of a world's
+    // definitions still fill the buckets evenly, as the sum did (a full mix
+    // of both halves scattered them at random and made the buckets longer).
     static uint32_t Hash(uint64_t key) {
-        key ^= key >> 29;
-        key *= 0xBF58476D1CE4E5B9ull;
-        key ^= key >> 32;
-        return static_cast<uint32_t>(key);
+        return static_cast<uint32_t>(key >> 32) + static_cast<uint32_t>(key) * 0x9E3779B1u;
     }
     // The first record registered as (id, number); null when none.
     DbObject* Find(Atom id, int32_t number) const {
