@@ -216,7 +216,10 @@ private:
 
 // The world objects a running load puts off (DbDeferProxy): the records
 // noted, in order, with the id and number each had then, so that a record
-// that has left the registry since is never touched again.
+// that has left the registry since is never touched again. A record that
+// waits carries the mark itself (DbRoot::IsProxyDeferred): a load notes tens
+// of thousands of records, and a set of them beside would cost a hash insert
+// and erase for each.
 class LoadProxyDeferral {
 public:
     LoadProxyDeferral() : outer_(running_) { running_ = this; }
@@ -232,10 +235,13 @@ public:
 
     bool Defer(DbObject* record) {
         if (record == loading_) {
-            waiting_.erase(record);
+            Unmark(record);
             return false;
         }
-        waiting_.insert(record);
+        if (!record->IsProxyDeferred()) {
+            record->SetProxyDeferred(true);
+            ++waiting_;
+        }
         noted_.push_back({record, record->Id(), record->Number()});
         return true;
     }
@@ -245,16 +251,18 @@ public:
         if (running_ != this) return;
         running_ = outer_;
         for (const Noted& noted : noted_) {
-            if (waiting_.empty()) break;
+            if (waiting_ == 0) break;
             // Still registered under the id and number it was noted with: the
-            // pointer is the live record's (a deleted record's address may
-            // have been taken by a record made since, which is noted itself).
-            if (DbFindObject(noted.id, noted.number) != noted.record) continue;
-            if (waiting_.erase(noted.record) == 0) continue;
-            noted.record->RebuildProxy();
+            // pointer is the record noted (a deleted record's address may
+            // have been taken by a record made since, which is noted itself
+            // when it waits). A dead one loses its mark but gets no world
+            // object.
+            if (DbRegistry::Find(noted.id, noted.number, false) != noted.record) continue;
+            if (!Unmark(noted.record)) continue;
+            if (!Dead(noted.record)) noted.record->RebuildProxy();
         }
         noted_.clear();
-        waiting_.clear();
+        waiting_ = 0;
     }
 
 private:
@@ -264,11 +272,21 @@ private:
         int32_t number;
     };
 
+    // Clears the record's mark; true when it was waiting.
+    bool Unmark(DbObject* record) {
+        if (!record->IsProxyDeferred()) return false;
+        record->SetProxyDeferred(false);
+        --waiting_;
+        return true;
+    }
+
     static inline LoadProxyDeferral* running_ = nullptr;
     LoadProxyDeferral* outer_;
     DbObject* loading_ = nullptr;
     std::vector<Noted> noted_;
-    std::unordered_set<DbObject*> waiting_;
+    // The marked records (a record deleted while marked stays counted: the
+    // count only lets the last walk stop early).
+    size_t waiting_ = 0;
 };
 
 }  // namespace

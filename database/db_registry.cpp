@@ -38,6 +38,19 @@ public:
         return (static_cast<uint64_t>(static_cast<uint32_t>(id.Value())) << 32) |
                static_cast<uint32_t>(number);
     }
+    // The bucket hash of a key (its bucket is the hash and the table's mask):
+    // the id plus the number times a large odd constant. A plain sum of the
+    // two put neighbouring ids with many numbers each into the same buckets
+    // ((id, n + 1) beside (id + 1, n)): a few definitions with thousands of
+    // instances each crowded a few hundred buckets. Multiplied, the numbers
+    // of one id spread over the whole table (any 2^k consecutive numbers fall
+    // into distinct buckets of a table of 2^k), while instance 0 of every id
+    // stays in the bucket of its id: the consecutive atoms of a world's
+    // definitions still fill the buckets evenly, as the sum did (a full mix
+    // of both halves scattered them at random and made the buckets longer).
+    static uint32_t Hash(uint64_t key) {
+        return static_cast<uint32_t>(key >> 32) + static_cast<uint32_t>(key) * 0x9E3779B1u;
+    }
     // The first record registered as (id, number); null when none.
     DbObject* Find(Atom id, int32_t number) const {
         const uint64_t key = Key(id, number);
@@ -62,13 +75,10 @@ public:
     // is mostly followed by a world of records again).
     void Clear() { entries_.clear(); }
     // Adds every record of the bucket, in order, to its bucket of a larger
-    // table (whose bucket of a key is its key sum and `mask`).
+    // table (whose bucket of a key is its Hash and `mask`).
     void MoveInto(std::vector<RecordBucket>& table, uint32_t mask) const {
-        for (const Entry& entry : entries_) {
-            const uint32_t sum =
-                static_cast<uint32_t>(entry.key >> 32) + static_cast<uint32_t>(entry.key);
-            table[sum & mask].entries_.push_back(entry);
-        }
+        for (const Entry& entry : entries_)
+            table[Hash(entry.key) & mask].entries_.push_back(entry);
     }
 
 private:
@@ -190,15 +200,13 @@ RegistryTables& Tables() {
     return tables;
 }
 
-// Bucket keys, taken as 32-bit sums (wrapping, never overflowing), in the
-// tables as large as they are now.
+// The buckets of an id and of a key in the tables as large as they are now.
 uint32_t IdBucket(Atom id) {
     return static_cast<uint32_t>(id.Value()) & ReadingTables().idMask;
 }
 
 uint32_t KeyBucket(Atom id, int32_t number) {
-    return (static_cast<uint32_t>(id.Value()) + static_cast<uint32_t>(number)) &
-           ReadingTables().keyMask;
+    return RecordBucket::Hash(RecordBucket::Key(id, number)) & ReadingTables().keyMask;
 }
 
 // The bucket count, doubled from `count` as often as needed, that holds

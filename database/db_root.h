@@ -101,6 +101,10 @@ public:
     void SetGenerated(bool on) { generated_ = on ? 1 : 0; }
     void SetFlagB(bool on) { flagB_ = on ? 1 : 0; }
     void SetDead(bool on) { dead_ = on ? 1 : 0; }
+    // Set while a running load has put off building the record's world object
+    // (DbDeferProxy) and has not built it yet.
+    bool IsProxyDeferred() const { return proxyDeferred_ != 0; }
+    void SetProxyDeferred(bool on) { proxyDeferred_ = on ? 1 : 0; }
 
     // Records invalidated together with this one.
     RecordArray& Dependents() { return dependents_; }
@@ -119,6 +123,7 @@ private:
     uint8_t generated_ = 0;
     uint8_t flagB_ = 0;
     uint8_t dead_ = 0;
+    uint8_t proxyDeferred_ = 0;
 };
 
 // A script method of a record: (calling routine thread, record, argument views)

@@ -537,6 +537,8 @@ public:
 
     std::vector<std::string> built;
     int live = 0;
+    // Called with each record as its world object is built.
+    std::function<void(DbObject*)> onBuild;
 
 private:
     class Counted : public RecordProxy {
@@ -551,6 +553,7 @@ private:
     RecordProxy* Build(DbObject* record, int32_t shown) {
         built.push_back(std::string(record->Id().Text()) + "." + std::to_string(record->Number()) +
                         " " + std::to_string(shown));
+        if (onBuild) onBuild(record);
         return new Counted(&live);
     }
 
@@ -595,6 +598,36 @@ TEST_F(DbOpsTest, ALoadBuildsEachWorldObjectOnceFromTheLoadedValues) {
     log.built.clear();
     ASSERT_NE(Live<DbExit>("EXT_Door", 2), nullptr);
     EXPECT_EQ(log.built, (std::vector<std::string>{"EXT_Door.2 0"}));
+}
+
+TEST_F(DbOpsTest, ARecordDestroyedWhileItsWorldObjectWaitsGetsNone) {
+    WorldObjectLog log;
+    DbLocation* hall = Live<DbLocation>("LOC_Hall");
+    hall->SetGenerated(true);
+    hall->IsArena = 7;
+    hall->Exits = RecordArray(2);
+    hall->Exits[0] = Live<DbExit>("EXT_Door");
+    hall->Exits[1] = Live<DbExit>("EXT_Door", 1);
+    Live<DbExit>("EXT_Door")->SetGenerated(true);
+    Live<DbExit>("EXT_Door")->TimeCostTurns = 4;
+    RecordArray order(2);
+    order[0] = hall;
+    order[1] = Live<DbExit>("EXT_Door");
+    SavedFile save([&](Archive& archive) { ASSERT_TRUE(DbSaveObjects(archive, order)); });
+
+    // The hall's world object, built as its body loads, destroys door 1,
+    // which the hall's references made and which waits for the load's end.
+    log.onBuild = [](DbObject* record) {
+        if (record->Id() == A("LOC_Hall")) DbDestroyObject(A("EXT_Door"), 1);
+    };
+    log.built.clear();
+    ASSERT_TRUE(DbLoadObjects(save.reader));
+    EXPECT_EQ(log.built, (std::vector<std::string>{"LOC_Hall.0 7", "EXT_Door.0 4"}));
+    EXPECT_EQ(log.live, 2);
+    EXPECT_EQ(DbFindObject(A("EXT_Door"), 1), nullptr);
+    DbLocation* hallBack = static_cast<DbLocation*>(DbFindObject(A("LOC_Hall"), 0));
+    ASSERT_NE(hallBack, nullptr);
+    EXPECT_EQ(Elements(hallBack->Exits), (std::vector<DbObject*>{DbFindObject(A("EXT_Door"), 0)}));
 }
 
 TEST_F(DbOpsTest, ALoadThatFailsStillBuildsTheWorldObjectsOfTheRecordsItMade) {

@@ -325,6 +325,40 @@ TEST_F(GenerateTest, PropertiesReachTheFirstFieldOfTheirNameAndKind) {
     EXPECT_EQ(Elements(record.tags), AtomsOf({"a", "b"}));
 }
 
+// The fields' names are read once per class and kept for the records made
+// after: records of two classes that share field names at other places,
+// filled in turn by templates asking for the names in different orders (the
+// last field first, then the first), each get their own class's fields.
+TEST_F(GenerateTest, RecordsOfSeveralClassesInTurnEachGetTheirOwnFields) {
+    DbGenericGenerator lateFirst;
+    lateFirst.IntegerPropertyName = Atoms({"Last", "Beta", "Count", "Alpha"});
+    lateFirst.IntegerPropertyValue = List<IntArray>({1, 2, 3, 4});
+    DbGenericGenerator earlyFirst;
+    earlyFirst.AtomPropertyName = Atoms({"First", "Mood", "Tag"});
+    earlyFirst.AtomPropertyValue = Atoms({"F", "M", "T"});
+    earlyFirst.IntegerPropertyName = Atoms({"Alpha", "Count", "Nowhere", "Last"});
+    earlyFirst.IntegerPropertyValue = List<IntArray>({5, 6, 7, 8});
+    for (int round = 0; round < 2; ++round) {
+        for (const DbGenericGenerator* g : {&lateFirst, &earlyFirst}) {
+            const bool late = g == &lateFirst;
+            RepeatedNames repeated;
+            TwiceNamed twice;
+            ApplyGeneratorProperties(*g, &twice);
+            ApplyGeneratorProperties(*g, &repeated);
+            EXPECT_EQ(repeated.last, late ? 1 : 8) << round;
+            EXPECT_EQ(repeated.count, late ? 3 : 6) << round;
+            EXPECT_EQ(repeated.countAgain, 0.0f) << round;
+            EXPECT_EQ(repeated.first, late ? Atom() : A("F")) << round;
+            EXPECT_EQ(repeated.tag, late ? Atom() : A("T")) << round;
+            EXPECT_FALSE(repeated.tagAgain.IsValid()) << round;
+            EXPECT_EQ(twice.beta, late ? 2 : 0) << round;
+            EXPECT_EQ(twice.alpha, late ? 4 : 5) << round;
+            EXPECT_EQ(twice.alphaAgain, 0) << round;
+            EXPECT_EQ(twice.mood, late ? Atom() : A("M")) << round;
+        }
+    }
+}
+
 TEST_F(GenerateTest, CreateMakesTheKindNamedByType) {
     Template crowd("CRW_Band", "crowd");
     Template none("GEN_None", "crowd");

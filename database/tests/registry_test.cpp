@@ -197,6 +197,43 @@ TEST_F(RegistryTest, LookupsAreRightAcrossTheWholeRangeOfNumbers) {
     EXPECT_EQ(DbRegistry::RecordCount(), static_cast<int32_t>(numbers.size()) - 1);
 }
 
+// Neighbouring ids with many numbers each (a generated world: thousands of
+// instances of a few definitions), whose id and number sums coincide all over
+// the grid: every look-up finds its own record while the table grows, a
+// number not made finds none, and removed records stay gone.
+TEST_F(RegistryTest, LookupsAreRightForNeighbouringIdsWithManyNumbers) {
+    constexpr int kIds = 12;
+    constexpr int kNumbers = 300;
+    std::vector<std::unique_ptr<Template>> templates;
+    std::vector<DbRoot*> file;
+    std::vector<Atom> ids;
+    for (int i = 0; i < kIds; ++i) {
+        templates.push_back(
+            std::make_unique<Template>(("PRP_Grid" + std::to_string(i)).c_str(), "prop"));
+        file.push_back(templates.back().get());
+        ids.push_back(A(("PRP_Grid" + std::to_string(i)).c_str()));
+    }
+    ASSERT_TRUE(ReadBaseDefinitions(file));
+    std::vector<std::vector<DbObject*>> made(kIds);
+    for (int number = 0; number < kNumbers; ++number) {
+        for (int i = 0; i < kIds; ++i) {
+            made[i].push_back(DbRegistry::Find(ids[i], number, true));
+            ASSERT_NE(made[i].back(), nullptr) << i << "." << number;
+        }
+    }
+    for (int i = 0; i < kIds; i += 2) {
+        for (int number = i; number < kNumbers; number += 7)
+            DbRegistry::Remove(ids[i], number);
+    }
+    for (int i = 0; i < kIds; ++i) {
+        for (int number = 0; number < kNumbers + 5; ++number) {
+            const bool removed = i % 2 == 0 && number >= i && (number - i) % 7 == 0;
+            DbObject* expected = number < kNumbers && !removed ? made[i][number] : nullptr;
+            ASSERT_EQ(DbRegistry::Find(ids[i], number, false), expected) << i << "." << number;
+        }
+    }
+}
+
 // A batch of many instances of one definition leaves at once: the record
 // table keeps the others in order, every number in the batch is free again,
 // and the next instance follows the largest number still in use. A record
