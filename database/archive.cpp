@@ -556,9 +556,16 @@ bool Archive::WriteWordsRecord(const ArchiveRecord& header, const int32_t* words
     out[1] = IndexOfAtom(header.id);
     out[2] = header.number;
     out[3] = header.extra;
-    for (int32_t i = 0; i < count; ++i)
-        out[4 + i] = words[i];
+    if (count == 1) {
+        out[4] = words[0];
+    } else {
+        for (int32_t i = 0; i < count; ++i)
+            out[4 + i] = words[i];
+    }
     if (tailAtom) out[4 + count] = IndexOfAtom(*tailAtom);
+    // The sizes fields take, as copies of a fixed size.
+    if (total == 5) return writeBody_.WriteInt32sLE(out, 5);
+    if (total == 6) return writeBody_.WriteInt32sLE(out, 6);
     return writeBody_.WriteInt32sLE(out, total);
 }
 
