@@ -110,11 +110,8 @@ public:
     // Enters the atom in the table (first equal entry, or appended) and writes
     // its index.
     bool WriteAtom(Atom atom) {
-        if (!writeMode_) return true;
         // Most atoms are in the table already: their index is one look-up.
-        const size_t slot = static_cast<size_t>(static_cast<int64_t>(atom.Value()) + 1);
-        const int32_t index = slot < atomIndex_.size() ? atomIndex_[slot] : -1;
-        return writeBody_.WriteInt32LE(index >= 0 ? index : EnterAtom(atom));
+        return !writeMode_ || writeBody_.WriteInt32LE(IndexOfAtom(atom));
     }
     // int32 n then n bytes. The target becomes a string of the n bytes, with a
     // NUL added when they do not end with one (n = 0 gives the empty handle);
@@ -132,6 +129,14 @@ public:
     // Writing: patches the record's end offset. Reading: restores the enclosing
     // read limit and moves to the record's end, skipping what was not read.
     bool EndRecord(ArchiveRecord& header);
+    // Writing: a whole record whose contents are `count` int32 words (0 to 4)
+    // and then, when `tailAtom` is given, that atom's index: the same bytes and
+    // the same atom table as BeginRecord, the writes of the words and the atom,
+    // and EndRecord, in one step (a save writes a record like this for most
+    // fields of every record). False for a count outside 0 to 4. Reading:
+    // nothing, true.
+    bool WriteWordsRecord(const ArchiveRecord& header, const int32_t* words, int32_t count,
+                          const Atom* tailAtom = nullptr);
 
     // Reading: the body bytes left between the position and the read limit.
     // Owners check stored counts against it before allocating (every stored
@@ -166,6 +171,12 @@ private:
     bool FinishWriteInBlocks();
     // Writing: the atom's index in the table, entering it when new.
     int32_t EnterAtom(Atom atom);
+    // Writing: the atom's index in the table, as WriteAtom finds or enters it.
+    int32_t IndexOfAtom(Atom atom) {
+        const size_t slot = static_cast<size_t>(static_cast<int64_t>(atom.Value()) + 1);
+        const int32_t index = slot < atomIndex_.size() ? atomIndex_[slot] : -1;
+        return index >= 0 ? index : EnterAtom(atom);
+    }
     bool WriteItemBytes(const uint8_t* bytes, int32_t count);
     // Writing: the body's blocks, each as WriteItemBytes.
     bool WriteBodyBlocks();

@@ -293,6 +293,44 @@ const RecordSchema& DbRoot::FieldSchema() const {
 
 namespace {
 
+// A field of one of the kinds whose stored value is a word or two, written as
+// its whole record in one step (most fields of every record are such): the
+// same bytes as BeginRecord, TypedValue::Write and EndRecord. False for the
+// other kinds; `written` says whether the write succeeded.
+bool WriteScalarField(const TypedValue& field, const ArchiveRecord& header, Archive& archive,
+                      bool& written) {
+    int32_t word = 0;
+    switch (field.kind) {
+        case kTypeInteger:
+            word = *field.AsInteger();
+            written = archive.WriteWordsRecord(header, &word, 1);
+            return true;
+        case kTypeFloat:
+            std::memcpy(&word, field.AsFloat(), sizeof word);
+            written = archive.WriteWordsRecord(header, &word, 1);
+            return true;
+        case kTypeAtom:
+            written = archive.WriteWordsRecord(header, nullptr, 0, field.AsAtom());
+            return true;
+        case kTypeReference: {
+            // As TypedValue::Write stores a reference: -1 for none, else the
+            // number, then the id unless the number is negative.
+            const DbObject* target = *field.AsReference();
+            if (!target) {
+                word = -1;
+                written = archive.WriteWordsRecord(header, &word, 1);
+                return true;
+            }
+            word = target->Number();
+            const Atom id = target->Id();
+            written = archive.WriteWordsRecord(header, &word, 1, word < 0 ? nullptr : &id);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
 // The fields of the schema's rows and of its bases' before them, in field
 // order (the order GetField counts them in), as DbRoot::Save stores them:
 // read straight from the rows instead of three reflection calls per field,
@@ -303,6 +341,7 @@ bool SaveSchemaFields(DbRoot* record, const RecordSchema& schema, Archive& archi
         return false;
     }
     const FieldRow* rows = schema.Rows();
+    bool written = false;
     for (int32_t r = 0; r < schema.RowCount(); ++r) {
         const FieldRow& row = rows[r];
         if (row.definition && !withDefinition) continue;
@@ -312,6 +351,10 @@ bool SaveSchemaFields(DbRoot* record, const RecordSchema& schema, Archive& archi
         header.id = row.Name();
         header.number = 0;
         header.extra = field.kind;
+        if (archive.IsWriting() && WriteScalarField(field, header, archive, written)) {
+            if (!written) return false;
+            continue;
+        }
         if (!archive.BeginRecord(header)) return false;
         if (!field.Write(archive)) return false;
         if (!archive.EndRecord(header)) return false;

@@ -2,7 +2,9 @@
 
 #include "foundation/float_to_int.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "database/archive.h"
@@ -145,6 +147,28 @@ bool WriteArray(Archive& archive, const Array& source, WriteOne writeOne) {
         if (!writeOne(source[i])) return false;
     }
     return true;
+}
+
+// An INTEGERS or FLOATS array: its count, then its elements as 4-byte
+// little-endian words in one step (the bytes element-by-element writes give).
+template <typename Array>
+bool WriteWordArray(Archive& archive, const Array& source) {
+    static_assert(sizeof(source[0]) == 4);
+    const int32_t count = source.Count();
+    if (!archive.WriteInt32(count)) return false;
+    if (count == 0) return true;
+    // Past 2 GiB the body cannot hold it (the element writes would fail too).
+    if (count > INT32_MAX / 4) return false;
+    if constexpr (std::endian::native == std::endian::little) {
+        return archive.WriteRaw(source.Data(), count * 4);
+    } else {
+        for (int32_t i = 0; i < count; ++i) {
+            int32_t word;
+            std::memcpy(&word, &source[i], sizeof word);
+            if (!archive.WriteInt32(word)) return false;
+        }
+        return true;
+    }
 }
 
 }  // namespace
@@ -355,11 +379,9 @@ bool TypedValue::Write(Archive& archive) const {
         case kTypeReference:
             return WriteReference(archive, *AsReference());
         case kTypeIntegers:
-            return WriteArray(archive, *AsIntegers(),
-                              [&](int32_t v) { return archive.WriteInt32(v); });
+            return WriteWordArray(archive, *AsIntegers());
         case kTypeFloats:
-            return WriteArray(archive, *AsFloats(),
-                              [&](float v) { return WriteFloat(archive, v); });
+            return WriteWordArray(archive, *AsFloats());
         case kTypeAtoms:
             return WriteArray(archive, *AsAtoms(), [&](Atom v) { return archive.WriteAtom(v); });
         case kTypeReferences:

@@ -646,6 +646,122 @@ TEST_F(DbRootTest, KindTestsCompareKindOrFamily) {
     EXPECT_TRUE(ObjectPtr(&weapon).IdIs(Atom()));
 }
 
+// A class with a field of every kind, behind TestBase's three.
+class TestEveryKind : public TestBase {
+public:
+    DB_SCHEMA_DECLARE();
+    IntArray integers;
+    FloatArray floats;
+    AtomArray atoms;
+    RecordArray records;
+    float real = 0.0f;
+    Atom word;
+    DbObject* other = nullptr;
+    int32_t number = 0;
+};
+
+const FieldRow TestEveryKind::kFields[] = {
+    DB_FIELD(TestEveryKind, Integers, integers, "Integers", kDefinitionField),
+    DB_FIELD(TestEveryKind, Floats, floats, "Floats", kStateField),
+    DB_FIELD(TestEveryKind, Atoms, atoms, "Atoms", kStateField),
+    DB_FIELD(TestEveryKind, References, records, "Records", kStateField),
+    DB_FIELD(TestEveryKind, Float, real, "Real", kStateField),
+    DB_FIELD(TestEveryKind, Atom, word, "Word", kStateField),
+    DB_FIELD(TestEveryKind, Reference, other, "Other", kStateField),
+    DB_FIELD(TestEveryKind, Integer, number, "Number", kStateField),
+};
+DB_SCHEMA_DEFINE(TestEveryKind, TestBase)
+
+// The record's body as a record of its fields, written field by field
+// through the reflection calls and the general primitives.
+std::vector<uint8_t> BodyFieldByField(DbRoot& record, bool full) {
+    MemoryStream file;
+    Archive out;
+    out.BeginWrite(file);
+    ArchiveRecord outer;
+    out.BeginRecord(outer);
+    out.WriteInt32((record.IsGenerated() ? 1 : 0) | (record.GetFlagB() ? 2 : 0));
+    for (int32_t i = 0; i < record.GetFieldCount(); ++i) {
+        if (record.IsDefinitionField(i) && !(full || record.IsGenerated())) continue;
+        const TypedValue field = record.GetField(i);
+        ArchiveRecord header{record.GetFieldName(i), 0, field.kind};
+        out.BeginRecord(header);
+        field.Write(out);
+        out.EndRecord(header);
+    }
+    out.EndRecord(outer);
+    out.FinishWrite();
+    const PageBuffer& bytes = file.Bytes();
+    return std::vector<uint8_t>(bytes.Data(), bytes.Data() + bytes.Count());
+}
+
+std::vector<uint8_t> BodyBySave(DbRoot& record, bool full) {
+    MemoryStream file;
+    Archive out;
+    out.BeginWrite(file);
+    ArchiveRecord outer;
+    out.BeginRecord(outer);
+    EXPECT_TRUE(record.Save(out, full));
+    out.EndRecord(outer);
+    out.FinishWrite();
+    const PageBuffer& bytes = file.Bytes();
+    return std::vector<uint8_t>(bytes.Data(), bytes.Data() + bytes.Count());
+}
+
+// Save writes most fields' records in one step each: the file (body and atom
+// table, whose order follows the first use of each atom) is the one the
+// general writes give, for every kind, empty and full arrays, and each form of
+// a reference (none, a record, a record of negative number).
+TEST_F(DbRootTest, SaveWritesTheBytesOfTheFieldByFieldWrites) {
+    TestBase target;
+    target.SetId(A("SaveTarget_Record"));
+    target.SetNumber(3);
+    TestBase unnumbered;
+    unnumbered.SetId(A("SaveTarget_Unnumbered"));
+    unnumbered.SetNumber(-4);
+
+    TestEveryKind record;
+    record.name = A("SaveKinds_Name");
+    record.count = -7;
+    record.integers = IntArray(3);
+    for (int i = 0; i < 3; ++i)
+        record.integers[i] = 1000 * i - 1;
+    record.atoms = AtomArray(2);
+    record.atoms[0] = A("SaveKinds_ListedAtom");
+    record.atoms[1] = Atom();
+    record.records = RecordArray(3);
+    record.records[0] = &target;
+    record.records[2] = &unnumbered;
+    record.real = -0.375f;
+    record.word = A("SaveKinds_Word");
+    record.number = 123456789;
+
+    struct Case {
+        const char* what;
+        DbObject* link;
+        DbObject* other;
+        int floats;
+        bool generated;
+        bool full;
+    };
+    const Case cases[] = {
+        {"no references, no floats", nullptr, nullptr, 0, false, false},
+        {"a record and one of negative number", &target, &unnumbered, 2, false, true},
+        {"generated: definition fields too", &unnumbered, &target, 1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        record.link = c.link;
+        record.other = c.other;
+        record.floats = c.floats > 0 ? FloatArray(c.floats) : FloatArray();
+        for (int i = 0; i < c.floats; ++i)
+            record.floats[i] = 0.5f + static_cast<float>(i);
+        record.SetGenerated(c.generated);
+        record.SetFlagB(c.full);
+        EXPECT_EQ(BodyBySave(record, c.full), BodyFieldByField(record, c.full));
+    }
+}
+
 TEST_F(DbRootTest, DestroyQueuesTheRecordItself) {
     static ObjectHandle queued;
     GetRecordServices().destroyObject = [](Atom id, int32_t number) {
