@@ -135,8 +135,35 @@ public:
     // and EndRecord, in one step (a save writes a record like this for most
     // fields of every record). False for a count outside 0 to 4. Reading:
     // nothing, true.
+    // Inline: a save calls it for most fields of every record.
     bool WriteWordsRecord(const ArchiveRecord& header, const int32_t* words, int32_t count,
-                          const Atom* tailAtom = nullptr);
+                          const Atom* tailAtom = nullptr) {
+        if (!writeMode_) return true;
+        if (count < 0 || count > 4) return false;
+        const int32_t total = 4 + count + (tailAtom ? 1 : 0);
+        const int32_t start = writeBody_.Written();
+        // The record's end is known before it is written: no patch afterwards.
+        // (Past 2 GiB the write below fails, as BeginRecord's would.)
+        if (start > INT32_MAX - 4 * total) return false;
+        int32_t out[9];
+        out[0] = start + 4 * total;
+        // The id before the tail atom, as BeginRecord enters it before the
+        // contents are written.
+        out[1] = IndexOfAtom(header.id);
+        out[2] = header.number;
+        out[3] = header.extra;
+        if (count == 1) {
+            out[4] = words[0];
+        } else {
+            for (int32_t i = 0; i < count; ++i)
+                out[4 + i] = words[i];
+        }
+        if (tailAtom) out[4 + count] = IndexOfAtom(*tailAtom);
+        // The sizes fields take, as copies of a fixed size.
+        if (total == 5) return writeBody_.WriteInt32sLE(out, 5);
+        if (total == 6) return writeBody_.WriteInt32sLE(out, 6);
+        return writeBody_.WriteInt32sLE(out, total);
+    }
 
     // Reading: the body bytes left between the position and the read limit.
     // Owners check stored counts against it before allocating (every stored
