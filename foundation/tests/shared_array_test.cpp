@@ -309,6 +309,44 @@ TEST(SharedArray, ClassElementsAreDestroyedExactlyOnce) {
     EXPECT_EQ(s.RefCount(), 1);
 }
 
+// Arrays of several element sizes and a pooled vector grow side by side, one
+// element at a time, past the pool's largest block: every granule
+// reallocation gives storage back to a size class that the next array's
+// storage is taken from. A block given back under the wrong size would be
+// handed to two arrays at once, and their values would overwrite each other.
+TEST(SharedArray, GrownStorageIsNeverSharedByTwoArrays) {
+    constexpr int kArrays = 24;
+    constexpr int kCount = 700;  // 700 pairs: past the largest pooled block
+    std::vector<IntArray> ints(kArrays);
+    std::vector<IntPairArray> pairs(kArrays);
+    std::vector<std::vector<int64_t, PoolAllocator<int64_t>>> wide(kArrays);
+    for (int n = 0; n < kCount; ++n) {
+        for (int a = 0; a < kArrays; ++a) {
+            *ints[a].AppendOne() = a * 100000 + n;
+            *pairs[a].AppendOne() = IntPair(a, n);
+            wide[a].push_back(int64_t{a} << 32 | n);
+        }
+        // Some arrays start over now and then, giving their storage back.
+        if (n % 97 == 96) {
+            ints[n % kArrays] = IntArray();
+            pairs[(n + 5) % kArrays].ResetSize(0);
+        }
+    }
+    int wrong = 0;
+    for (int a = 0; a < kArrays; ++a) {
+        const int intBase = kCount - ints[a].Count();
+        for (int i = 0; i < ints[a].Count(); ++i)
+            wrong += ints[a][i] != a * 100000 + intBase + i;
+        const int pairBase = kCount - pairs[a].Count();
+        for (int i = 0; i < pairs[a].Count(); ++i)
+            wrong += !(pairs[a][i] == IntPair(a, pairBase + i));
+        ASSERT_EQ(wide[a].size(), static_cast<size_t>(kCount));
+        for (int i = 0; i < kCount; ++i)
+            wrong += wide[a][static_cast<size_t>(i)] != (int64_t{a} << 32 | i);
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 // A million single appends. Every granule reallocation moves the handles it
 // keeps: each string stays held by exactly one handle, never copied, and every
 // value arrives in its place. The array is the instance of the atom text table
