@@ -54,10 +54,11 @@ namespace shared_array_detail {
 // allocator for every block, so that their checks see each block; the pool's
 // own functions are built there too, so that its tests run in every build.
 // The limit takes in the grown arrays and indexes of a world object's script
-// variables (a character's run to a kilobyte or two): a world of records holds
-// tens of thousands of them, and giving each back to the global allocator one
+// variables (a character's run to a kilobyte or two) and the records and world
+// objects themselves (a character's world object is two): a world holds tens
+// of thousands of them, and giving each back to the global allocator one
 // at a time is most of what tearing the world down costs.
-inline constexpr size_t kPooledBytes = 2048;
+inline constexpr size_t kPooledBytes = 4096;
 inline constexpr size_t kPoolClass = 16;
 inline constexpr size_t kPoolClasses = kPooledBytes / kPoolClass + 1;
 inline constexpr size_t kPoolSlab = 64 * 1024;
@@ -136,6 +137,26 @@ inline void FreeBlock(void* p, size_t bytes) {
 #endif
 
 }  // namespace shared_array_detail
+
+// Objects of a class that declares these as its operator new and delete come
+// from the same per-thread pool (the global allocator in sanitizer builds):
+// the records and world objects of a world, made and dropped by the ten
+// thousand. Deleting through a virtual destructor hands the object's own size
+// to the sized delete, as the pool needs.
+#define POOL_ALLOCATED_OBJECT()                                               \
+    static void* operator new(size_t bytes) {                                 \
+        return shared_array_detail::AllocateBlock(bytes);                     \
+    }                                                                         \
+    static void* operator new(size_t bytes, const std::nothrow_t&) noexcept { \
+        try {                                                                 \
+            return shared_array_detail::AllocateBlock(bytes);                 \
+        } catch (...) {                                                       \
+            return nullptr;                                                   \
+        }                                                                     \
+    }                                                                         \
+    static void operator delete(void* p, size_t bytes) noexcept {             \
+        shared_array_detail::FreeBlock(p, bytes);                             \
+    }
 
 // A standard allocator on the same per-thread pool (the global allocator in
 // sanitizer builds), for the containers of objects that are made and dropped

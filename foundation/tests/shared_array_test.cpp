@@ -347,6 +347,59 @@ TEST(SharedArray, GrownStorageIsNeverSharedByTwoArrays) {
     EXPECT_EQ(wrong, 0);
 }
 
+// Pooled objects of two sizes, deleted through their base: the virtual
+// destructor hands each one's own size to the pool. A block given back under
+// the base's size would later be handed to a larger object and to another
+// object at once, and their contents would overwrite each other.
+struct PooledBase {
+    POOL_ALLOCATED_OBJECT()
+    explicit PooledBase(int v) : value(v) {}
+    virtual ~PooledBase() = default;
+    virtual bool Intact() const { return true; }
+    int value;
+};
+struct PooledLarge : PooledBase {
+    explicit PooledLarge(int v) : PooledBase(v) {
+        for (int& word : words)
+            word = v;
+    }
+    bool Intact() const override {
+        for (int word : words)
+            if (word != value) return false;
+        return true;
+    }
+    int words[200];
+};
+
+TEST(SharedArray, PooledObjectsGoBackUnderTheirOwnSize) {
+    std::vector<PooledBase*> objects;
+    for (int round = 0; round < 6; ++round) {
+        for (int i = 0; i < 300; ++i) {
+            const int v = round * 1000 + i;
+            objects.push_back(i % 3 == 0 ? new PooledBase(v) : new PooledLarge(v));
+        }
+        // Every other object goes; the next round takes their blocks.
+        std::vector<PooledBase*> kept;
+        for (size_t i = 0; i < objects.size(); ++i) {
+            if (i % 2 == 0) {
+                delete objects[i];
+            } else {
+                kept.push_back(objects[i]);
+            }
+        }
+        objects = kept;
+    }
+    PooledBase* failed = new (std::nothrow) PooledLarge(-7);
+    ASSERT_NE(failed, nullptr);
+    objects.push_back(failed);
+    int broken = 0;
+    for (PooledBase* object : objects)
+        broken += !object->Intact();
+    EXPECT_EQ(broken, 0);
+    for (PooledBase* object : objects)
+        delete object;
+}
+
 // A million single appends. Every granule reallocation moves the handles it
 // keeps: each string stays held by exactly one handle, never copied, and every
 // value arrives in its place. The array is the instance of the atom text table
