@@ -21,6 +21,7 @@
 #include "database/typed_value.h"
 #include "database/var_block.h"
 #include "foundation/atom.h"
+#include "foundation/shared_array.h"
 #include "foundation/shared_string.h"
 
 class Archive;
@@ -31,6 +32,10 @@ struct RoutineEntry;
 
 class DbRoot {
 public:
+    // Records come from the array pool: a world makes and drops them by the ten
+    // thousand.
+    POOL_ALLOCATED_OBJECT()
+
     DbRoot() = default;
     DbRoot(const DbRoot&) = delete;
     DbRoot& operator=(const DbRoot&) = delete;

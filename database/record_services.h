@@ -12,6 +12,7 @@
 #include "database/typed_value.h"
 #include "foundation/atom.h"
 #include "foundation/seam.h"
+#include "foundation/shared_array.h"
 
 class DbAction;
 class DbActionGeneric;
@@ -33,6 +34,10 @@ struct ActionRequest;
 // test needs.
 class RecordProxy {
 public:
+    // World objects come from the array pool: a world makes and drops them by
+    // the ten thousand.
+    POOL_ALLOCATED_OBJECT()
+
     virtual ~RecordProxy() = default;
 
     // Sets (creating when absent) a REFERENCE script variable.

@@ -20,7 +20,8 @@
 //
 // Cost: a block made together with its first storage (construction with n
 // elements, the first Resize or ResetSize of an empty handle, MakeUnique) is one
-// allocation holding both; small blocks come from a per-thread pool. Appending
+// allocation holding both; small blocks, and small storage allocated on its own
+// (after a granule reallocation or a ResetSize), come from a per-thread pool. Appending
 // one element at a time still reallocates at every granule (the rule above), so
 // the cost of n single appends is O(n^2 / G): callers that build large arrays
 // collect first and size the array once.
@@ -52,7 +53,12 @@ namespace shared_array_detail {
 // the next block of that class reuses it. Sanitizer builds use the global
 // allocator for every block, so that their checks see each block; the pool's
 // own functions are built there too, so that its tests run in every build.
-inline constexpr size_t kPooledBytes = 256;
+// The limit takes in the grown arrays and indexes of a world object's script
+// variables (a character's run to a kilobyte or two) and the records and world
+// objects themselves (a character's world object is two): a world holds tens
+// of thousands of them, and giving each back to the global allocator one
+// at a time is most of what tearing the world down costs.
+inline constexpr size_t kPooledBytes = 4096;
 inline constexpr size_t kPoolClass = 16;
 inline constexpr size_t kPoolClasses = kPooledBytes / kPoolClass + 1;
 inline constexpr size_t kPoolSlab = 64 * 1024;
@@ -131,6 +137,50 @@ inline void FreeBlock(void* p, size_t bytes) {
 #endif
 
 }  // namespace shared_array_detail
+
+// Objects of a class that declares these as its operator new and delete come
+// from the same per-thread pool (the global allocator in sanitizer builds):
+// the records and world objects of a world, made and dropped by the ten
+// thousand. Deleting through a virtual destructor hands the object's own size
+// to the sized delete, as the pool needs.
+#define POOL_ALLOCATED_OBJECT()                                               \
+    static void* operator new(size_t bytes) {                                 \
+        return shared_array_detail::AllocateBlock(bytes);                     \
+    }                                                                         \
+    static void* operator new(size_t bytes, const std::nothrow_t&) noexcept { \
+        try {                                                                 \
+            return shared_array_detail::AllocateBlock(bytes);                 \
+        } catch (...) {                                                       \
+            return nullptr;                                                   \
+        }                                                                     \
+    }                                                                         \
+    static void operator delete(void* p, size_t bytes) noexcept {             \
+        shared_array_detail::FreeBlock(p, bytes);                             \
+    }
+
+// A standard allocator on the same per-thread pool (the global allocator in
+// sanitizer builds), for the containers of objects that are made and dropped
+// by the ten thousand: their storage is given back without a call to the
+// global allocator.
+template <typename T>
+struct PoolAllocator {
+    using value_type = T;
+
+    PoolAllocator() = default;
+    template <typename U>
+    PoolAllocator(const PoolAllocator<U>&) noexcept {}  // NOLINT(google-explicit-constructor)
+
+    T* allocate(size_t n) {
+        static_assert(alignof(T) <= alignof(std::max_align_t), "over-aligned elements");
+        return static_cast<T*>(shared_array_detail::AllocateBlock(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) noexcept { shared_array_detail::FreeBlock(p, n * sizeof(T)); }
+
+    template <typename U>
+    friend bool operator==(const PoolAllocator&, const PoolAllocator<U>&) noexcept {
+        return true;
+    }
+};
 
 template <typename T, int G>
 class SharedArray {
@@ -445,9 +495,22 @@ private:
 
     static int64_t GranulesFor(int n) { return (static_cast<int64_t>(n) + G - 1) / G; }
 
+    // Storage of its own (not inline in a block) comes from the same pool as the
+    // blocks: an array that grew past its first storage is freed, like its
+    // block, without a call to the global allocator (a world of records holds
+    // hundreds of thousands of grown arrays, and the global allocator's free
+    // of each, coalescing its neighbours, is most of what tearing a world down
+    // costs).
+    static T* AllocateSlots(int64_t slots) {
+        return static_cast<T*>(
+            shared_array_detail::AllocateBlock(static_cast<size_t>(slots) * sizeof(T)));
+    }
+    static void FreeSlots(T* p, int64_t slots) {
+        shared_array_detail::FreeBlock(p, static_cast<size_t>(slots) * sizeof(T));
+    }
+
     static T* Allocate(int64_t slots, bool initialise = true) {
-        std::allocator<T> alloc;
-        T* p = alloc.allocate(static_cast<size_t>(slots));
+        T* p = AllocateSlots(slots);
         if (initialise) std::uninitialized_value_construct_n(p, static_cast<size_t>(slots));
         return p;
     }
@@ -456,7 +519,7 @@ private:
         if (b->data) {
             std::destroy_n(b->data, b->capacity);
             if (b->data != InlineSlots(b)) {
-                std::allocator<T>().deallocate(b->data, static_cast<size_t>(b->capacity));
+                FreeSlots(b->data, b->capacity);
             }
         }
         b->data = nullptr;
@@ -467,8 +530,7 @@ private:
     // out of `from` and whose other slots are value-initialised (left as
     // allocated when `initialise` is false).
     static T* AllocateMoving(int64_t slots, T* from, int keep, bool initialise = true) {
-        std::allocator<T> alloc;
-        T* p = alloc.allocate(static_cast<size_t>(slots));
+        T* p = AllocateSlots(slots);
         std::uninitialized_move_n(from, keep, p);
         if (initialise) {
             std::uninitialized_value_construct_n(p + keep, static_cast<size_t>(slots - keep));

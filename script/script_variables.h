@@ -11,6 +11,7 @@
 
 #include "database/typed_value.h"
 #include "foundation/atom.h"
+#include "foundation/shared_array.h"
 #include "script/script_value.h"
 
 class Archive;
@@ -113,7 +114,9 @@ private:
     // probe or two instead of a walk over both name lists.
     // The index also marks the saved names (a saved name without a variable
     // has a slot of its own).
-    std::vector<Slot> index_;
+    // Its storage comes from the array pool: hosts are made and dropped by the
+    // ten thousand with a world.
+    std::vector<Slot, PoolAllocator<Slot>> index_;
     int32_t indexUsed_ = 0;
     bool indexed_ = false;
     // Set once the lists were handed out (Values() ...): from then on the index

@@ -309,6 +309,97 @@ TEST(SharedArray, ClassElementsAreDestroyedExactlyOnce) {
     EXPECT_EQ(s.RefCount(), 1);
 }
 
+// Arrays of several element sizes and a pooled vector grow side by side, one
+// element at a time, past the pool's largest block: every granule
+// reallocation gives storage back to a size class that the next array's
+// storage is taken from. A block given back under the wrong size would be
+// handed to two arrays at once, and their values would overwrite each other.
+TEST(SharedArray, GrownStorageIsNeverSharedByTwoArrays) {
+    constexpr int kArrays = 24;
+    constexpr int kCount = 700;  // 700 pairs: past the largest pooled block
+    std::vector<IntArray> ints(kArrays);
+    std::vector<IntPairArray> pairs(kArrays);
+    std::vector<std::vector<int64_t, PoolAllocator<int64_t>>> wide(kArrays);
+    for (int n = 0; n < kCount; ++n) {
+        for (int a = 0; a < kArrays; ++a) {
+            *ints[a].AppendOne() = a * 100000 + n;
+            *pairs[a].AppendOne() = IntPair(a, n);
+            wide[a].push_back(int64_t{a} << 32 | n);
+        }
+        // Some arrays start over now and then, giving their storage back.
+        if (n % 97 == 96) {
+            ints[n % kArrays] = IntArray();
+            pairs[(n + 5) % kArrays].ResetSize(0);
+        }
+    }
+    int wrong = 0;
+    for (int a = 0; a < kArrays; ++a) {
+        const int intBase = kCount - ints[a].Count();
+        for (int i = 0; i < ints[a].Count(); ++i)
+            wrong += ints[a][i] != a * 100000 + intBase + i;
+        const int pairBase = kCount - pairs[a].Count();
+        for (int i = 0; i < pairs[a].Count(); ++i)
+            wrong += !(pairs[a][i] == IntPair(a, pairBase + i));
+        ASSERT_EQ(wide[a].size(), static_cast<size_t>(kCount));
+        for (int i = 0; i < kCount; ++i)
+            wrong += wide[a][static_cast<size_t>(i)] != (int64_t{a} << 32 | i);
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// Pooled objects of two sizes, deleted through their base: the virtual
+// destructor hands each one's own size to the pool. A block given back under
+// the base's size would later be handed to a larger object and to another
+// object at once, and their contents would overwrite each other.
+struct PooledBase {
+    POOL_ALLOCATED_OBJECT()
+    explicit PooledBase(int v) : value(v) {}
+    virtual ~PooledBase() = default;
+    virtual bool Intact() const { return true; }
+    int value;
+};
+struct PooledLarge : PooledBase {
+    explicit PooledLarge(int v) : PooledBase(v) {
+        for (int& word : words)
+            word = v;
+    }
+    bool Intact() const override {
+        for (int word : words)
+            if (word != value) return false;
+        return true;
+    }
+    int words[200];
+};
+
+TEST(SharedArray, PooledObjectsGoBackUnderTheirOwnSize) {
+    std::vector<PooledBase*> objects;
+    for (int round = 0; round < 6; ++round) {
+        for (int i = 0; i < 300; ++i) {
+            const int v = round * 1000 + i;
+            objects.push_back(i % 3 == 0 ? new PooledBase(v) : new PooledLarge(v));
+        }
+        // Every other object goes; the next round takes their blocks.
+        std::vector<PooledBase*> kept;
+        for (size_t i = 0; i < objects.size(); ++i) {
+            if (i % 2 == 0) {
+                delete objects[i];
+            } else {
+                kept.push_back(objects[i]);
+            }
+        }
+        objects = kept;
+    }
+    PooledBase* failed = new (std::nothrow) PooledLarge(-7);
+    ASSERT_NE(failed, nullptr);
+    objects.push_back(failed);
+    int broken = 0;
+    for (PooledBase* object : objects)
+        broken += !object->Intact();
+    EXPECT_EQ(broken, 0);
+    for (PooledBase* object : objects)
+        delete object;
+}
+
 // A million single appends. Every granule reallocation moves the handles it
 // keeps: each string stays held by exactly one handle, never copied, and every
 // value arrives in its place. The array is the instance of the atom text table
