@@ -174,11 +174,13 @@ private:
 };
 
 // Kinds 7 (three floats) and 8 (four floats): raw floats, dirty once a component has
-// moved by the threshold since the last send.
+// moved by the threshold since the last send. The count and the threshold follow
+// from the size and the kind, so the watcher fits a 64-byte heap block like the raw
+// watchers.
 class FloatsFieldWatcher final : public FieldWatcher {
 public:
-    FloatsFieldWatcher(int32_t kind, void* field, int count, float threshold, int rate)
-        : FieldWatcher(kind, count * 4, field, rate), count_(count), threshold_(threshold) {
+    FloatsFieldWatcher(int32_t kind, void* field, int count, int rate)
+        : FieldWatcher(kind, count * 4, field, rate) {
         std::memcpy(copy_, field, static_cast<std::size_t>(Size()));
     }
 
@@ -197,8 +199,10 @@ public:
 protected:
     bool TakeChange() override {
         const float* value = static_cast<const float*>(Field());
-        for (int i = 0; i < count_; ++i) {
-            if (std::fabs(value[i] - copy_[i]) >= threshold_) {
+        const int count = Size() / 4;
+        const float threshold = Kind() == kFieldVector ? kVectorThreshold : kRotationThreshold;
+        for (int i = 0; i < count; ++i) {
+            if (std::fabs(value[i] - copy_[i]) >= threshold) {
                 std::memcpy(copy_, value, static_cast<std::size_t>(Size()));
                 return true;
             }
@@ -207,10 +211,10 @@ protected:
     }
 
 private:
-    int count_;
-    float threshold_;
     float copy_[4] = {};
 };
+
+static_assert(sizeof(void*) != 8 || sizeof(FloatsFieldWatcher) <= 56);
 
 class HandleFieldWatcher final : public FieldWatcher {
 public:
@@ -428,10 +432,10 @@ FieldWatcher* MakeSymbol(int32_t, void* field, int rate) {
     return new SymbolFieldWatcher(field, rate);
 }
 FieldWatcher* MakeVector(int32_t kind, void* field, int rate) {
-    return new FloatsFieldWatcher(kind, field, 3, kVectorThreshold, rate);
+    return new FloatsFieldWatcher(kind, field, 3, rate);
 }
 FieldWatcher* MakeRotation(int32_t kind, void* field, int rate) {
-    return new FloatsFieldWatcher(kind, field, 4, kRotationThreshold, rate);
+    return new FloatsFieldWatcher(kind, field, 4, rate);
 }
 FieldWatcher* MakeHandle(int32_t, void* field, int rate) {
     return new HandleFieldWatcher(field, rate);

@@ -177,6 +177,35 @@ TEST(FieldWatcherTest, ReceivedRawValueBecomesTheCopyForEverySize) {
     }
 }
 
+// Vectors (three floats, threshold 0.1) and rotations (four floats, threshold 0.01):
+// a move of the last component below the threshold is not dirty, one that reaches it
+// is, and the copy then takes the whole value.
+TEST(FieldWatcherTest, FloatFieldsAreDirtyOnceTheirLastComponentMovesByTheThreshold) {
+    struct Case {
+        int32_t kind;
+        int count;
+        float below;
+        float reach;
+    };
+    for (const Case& c :
+         {Case{kFieldVector, 3, 0.05f, 0.125f}, Case{kFieldRotation, 4, 0.005f, 0.0125f}}) {
+        SCOPED_TRACE(c.kind);
+        float value[4] = {};
+        std::unique_ptr<FieldWatcher> watcher(CreateFieldWatcher(c.kind, value, -1));
+        ASSERT_NE(watcher, nullptr);
+        EXPECT_EQ(watcher->Size(), c.count * 4);
+        value[c.count - 1] = c.below;
+        EXPECT_FALSE(watcher->IsDirty(1.0f));
+        value[c.count - 1] = c.reach;
+        EXPECT_TRUE(watcher->IsDirty(1.0f));
+        EXPECT_FALSE(watcher->IsDirty(1.0f));
+        value[c.count - 1] = c.reach - c.below;
+        EXPECT_FALSE(watcher->IsDirty(1.0f));
+        value[c.count - 1] = -c.reach;
+        EXPECT_TRUE(watcher->IsDirty(1.0f));
+    }
+}
+
 TEST(FieldWatcherTest, RateTenLooksAtMostEveryTenthOfASecondRateMinusOneAlways) {
     ReplicationScope scope;
     Mover mover;
