@@ -32,14 +32,21 @@ WDistributable* FindDistributed(int32_t id) {
 // The copy of a field of up to kInlineBytes bytes (every kind 1 to 4) is kept in
 // the watcher itself: the manager compares thousands of fields every frame, and
 // a copy in a block of its own would cost each comparison a second trip to memory.
+// The inline copy and the pointer to a larger copy share their bytes, which keeps
+// the watcher to one 64-byte heap block: the per-frame walk over the watchers then
+// reads one cache line per watcher instead of one and a quarter.
 class RawFieldWatcher final : public FieldWatcher {
 public:
     static constexpr int32_t kInlineBytes = 16;
 
     RawFieldWatcher(int32_t kind, void* field, int32_t size, int rate)
         : FieldWatcher(kind, size, field, rate) {
-        if (size > kInlineBytes) outside_.Resize(size);
+        if (size > kInlineBytes) copy_.outside = new uint8_t[static_cast<std::size_t>(size)];
         std::memcpy(Copy(), field, static_cast<std::size_t>(size));
+    }
+
+    ~RawFieldWatcher() override {
+        if (Size() > kInlineBytes) delete[] copy_.outside;
     }
 
     void Write(ANetMessage& message) override { message.WriteRaw(Field(), Size()); }
@@ -62,7 +69,7 @@ protected:
     }
 
 private:
-    uint8_t* Copy() { return Size() > kInlineBytes ? outside_.Data() : inline_; }
+    uint8_t* Copy() { return Size() > kInlineBytes ? copy_.outside : copy_.inside; }
 
     // The copy against the field; the sizes of the numeric kinds compare as one
     // word.
@@ -70,19 +77,27 @@ private:
         const void* field = Field();
         switch (Size()) {
             case 1:
-                return inline_[0] == *static_cast<const uint8_t*>(field);
+                return copy_.inside[0] == *static_cast<const uint8_t*>(field);
             case 2:
-                return std::memcmp(inline_, field, 2) == 0;
+                return std::memcmp(copy_.inside, field, 2) == 0;
             case 4:
-                return std::memcmp(inline_, field, 4) == 0;
+                return std::memcmp(copy_.inside, field, 4) == 0;
             default:
                 return std::memcmp(Copy(), field, static_cast<std::size_t>(Size())) == 0;
         }
     }
 
-    uint8_t inline_[kInlineBytes] = {};
-    DynArray<uint8_t> outside_;
+    // inside for a field of up to kInlineBytes bytes, else outside (owned).
+    union Copies {
+        uint8_t inside[kInlineBytes] = {};
+        uint8_t* outside;
+    };
+    Copies copy_;
 };
+
+// The copy and the pointer share their bytes: a raw watcher is 56 bytes on a 64-bit
+// build.
+static_assert(sizeof(void*) != 8 || sizeof(RawFieldWatcher) <= 56);
 
 class StringFieldWatcher final : public FieldWatcher {
 public:
@@ -159,11 +174,13 @@ private:
 };
 
 // Kinds 7 (three floats) and 8 (four floats): raw floats, dirty once a component has
-// moved by the threshold since the last send.
+// moved by the threshold since the last send. The count and the threshold follow
+// from the size and the kind, so the watcher fits a 64-byte heap block like the raw
+// watchers.
 class FloatsFieldWatcher final : public FieldWatcher {
 public:
-    FloatsFieldWatcher(int32_t kind, void* field, int count, float threshold, int rate)
-        : FieldWatcher(kind, count * 4, field, rate), count_(count), threshold_(threshold) {
+    FloatsFieldWatcher(int32_t kind, void* field, int count, int rate)
+        : FieldWatcher(kind, count * 4, field, rate) {
         std::memcpy(copy_, field, static_cast<std::size_t>(Size()));
     }
 
@@ -182,8 +199,10 @@ public:
 protected:
     bool TakeChange() override {
         const float* value = static_cast<const float*>(Field());
-        for (int i = 0; i < count_; ++i) {
-            if (std::fabs(value[i] - copy_[i]) >= threshold_) {
+        const int count = Size() / 4;
+        const float threshold = Kind() == kFieldVector ? kVectorThreshold : kRotationThreshold;
+        for (int i = 0; i < count; ++i) {
+            if (std::fabs(value[i] - copy_[i]) >= threshold) {
                 std::memcpy(copy_, value, static_cast<std::size_t>(Size()));
                 return true;
             }
@@ -192,10 +211,10 @@ protected:
     }
 
 private:
-    int count_;
-    float threshold_;
     float copy_[4] = {};
 };
+
+static_assert(sizeof(void*) != 8 || sizeof(FloatsFieldWatcher) <= 56);
 
 class HandleFieldWatcher final : public FieldWatcher {
 public:
@@ -413,10 +432,10 @@ FieldWatcher* MakeSymbol(int32_t, void* field, int rate) {
     return new SymbolFieldWatcher(field, rate);
 }
 FieldWatcher* MakeVector(int32_t kind, void* field, int rate) {
-    return new FloatsFieldWatcher(kind, field, 3, kVectorThreshold, rate);
+    return new FloatsFieldWatcher(kind, field, 3, rate);
 }
 FieldWatcher* MakeRotation(int32_t kind, void* field, int rate) {
-    return new FloatsFieldWatcher(kind, field, 4, kRotationThreshold, rate);
+    return new FloatsFieldWatcher(kind, field, 4, rate);
 }
 FieldWatcher* MakeHandle(int32_t, void* field, int rate) {
     return new HandleFieldWatcher(field, rate);

@@ -23,15 +23,16 @@ int ReadSignedByte(NetReader& reader) {
 
 // Sends 128/<subType>, the object id, the field count and, per index, either the field
 // (an update) or the index alone (a resend request); then deletes the message.
-void SendFieldMessage(WDistributable& object, int subType, const DynArray<int>& indices,
+void SendFieldMessage(WDistributable& object, int subType, const int* indices, int count,
                       EngineClient client) {
     ANetMessage* message = NewNetMessage();
     if (message == nullptr) return;
     message->WriteUInt32(kMsgDistribution);
     message->WriteUInt8(static_cast<uint32_t>(subType));
     message->WriteUInt32(static_cast<uint32_t>(object.ObjectId()));
-    message->WriteUInt8(static_cast<uint32_t>(indices.Count()));
-    for (int index : indices) {
+    message->WriteUInt8(static_cast<uint32_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const int index = indices[i];
         if (subType == ADistributionMng::kUpdate) {
             object.WriteField(index, *message);
         } else {
@@ -145,7 +146,9 @@ void WDistributable::ReceiveUpdate(EngineClient client, ANetMessage& message) {
         if (again != 1) again = OnFieldChanged(index);
         if (again == 1 && resend.IndexOf(index) < 0) resend.Add(index);
     }
-    if (!resend.IsEmpty()) SendFieldMessage(*this, ADistributionMng::kResendRequest, resend, 0);
+    if (!resend.IsEmpty()) {
+        SendFieldMessage(*this, ADistributionMng::kResendRequest, resend.Data(), resend.Count(), 0);
+    }
 }
 
 void WDistributable::ReceiveResendRequest(EngineClient client, ANetMessage& message) {
@@ -158,7 +161,9 @@ void WDistributable::ReceiveResendRequest(EngineClient client, ANetMessage& mess
         if (reader.Failed()) return;
         if (FieldIndexValid(index, watchers_.Count())) indices.Add(index);
     }
-    if (!indices.IsEmpty()) SendFieldMessage(*this, ADistributionMng::kUpdate, indices, client);
+    if (!indices.IsEmpty()) {
+        SendFieldMessage(*this, ADistributionMng::kUpdate, indices.Data(), indices.Count(), client);
+    }
 }
 
 void WDistributable::Start() {}
@@ -186,15 +191,17 @@ void WDistributable::SendUpdate(int32_t client) {
     if (now > 0.0f && client >= 0 && now < lastSendTime_ + interval_) return;
     lastSendTime_ = now;
 
-    DynArray<int> fields;
+    // At most kMaxFields watchers (AppendWatcher sees to it): the indices fit here.
+    int fields[kMaxFields];
+    int count = 0;
     for (int i = 0; i < watchers_.Count(); ++i) {
         // Every watcher is asked, so that copies and check times move on even when
         // all fields go out anyway.
         const bool dirty = watchers_[i]->IsDirty(now);
-        if (dirty || client < 0) fields.Add(i);
+        if (dirty || client < 0) fields[count++] = i;
     }
-    if (fields.IsEmpty()) return;
-    SendFieldMessage(*this, ADistributionMng::kUpdate, fields,
+    if (count == 0) return;
+    SendFieldMessage(*this, ADistributionMng::kUpdate, fields, count,
                      client < 0 ? 0 : static_cast<EngineClient>(client));
 }
 

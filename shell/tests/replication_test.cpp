@@ -147,6 +147,65 @@ TEST(FieldWatcherTest, RawFieldsOfEverySizeAreDirtyWhenAnyByteChanged) {
     EXPECT_FALSE(shorts->IsDirty(1.0f));
 }
 
+// A received raw value lands in the field and in the watcher's copy, for copies kept
+// in the watcher and copies kept outside it alike: the field is not dirty after the
+// read, a later change of its last byte is, and a short message changes nothing.
+TEST(FieldWatcherTest, ReceivedRawValueBecomesTheCopyForEverySize) {
+    for (int32_t size : {1, 4, 16, 17, 40}) {
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> field(static_cast<size_t>(size), 0);
+        std::unique_ptr<FieldWatcher> watcher(CreateRawFieldWatcher(field.data(), size, -1));
+        ASSERT_NE(watcher, nullptr);
+        std::vector<uint8_t> value(static_cast<size_t>(size));
+        for (int32_t i = 0; i < size; ++i)
+            value[static_cast<size_t>(i)] = static_cast<uint8_t>(i + 1);
+        {
+            const std::vector<uint8_t> shortValue(value.begin(), value.end() - 1);
+            Inbound in(shortValue);
+            EXPECT_EQ(watcher->Read(in.message), 0);
+            EXPECT_FALSE(watcher->Arrived());
+            EXPECT_EQ(field, std::vector<uint8_t>(static_cast<size_t>(size), 0));
+        }
+        Inbound in(value);
+        EXPECT_EQ(watcher->Read(in.message), 0);
+        EXPECT_TRUE(watcher->Arrived());
+        EXPECT_EQ(field, value);
+        EXPECT_FALSE(watcher->IsDirty(1.0f));
+        field.back() ^= 0x40;
+        EXPECT_TRUE(watcher->IsDirty(1.0f));
+        EXPECT_FALSE(watcher->IsDirty(1.0f));
+    }
+}
+
+// Vectors (three floats, threshold 0.1) and rotations (four floats, threshold 0.01):
+// a move of the last component below the threshold is not dirty, one that reaches it
+// is, and the copy then takes the whole value.
+TEST(FieldWatcherTest, FloatFieldsAreDirtyOnceTheirLastComponentMovesByTheThreshold) {
+    struct Case {
+        int32_t kind;
+        int count;
+        float below;
+        float reach;
+    };
+    for (const Case& c :
+         {Case{kFieldVector, 3, 0.05f, 0.125f}, Case{kFieldRotation, 4, 0.005f, 0.0125f}}) {
+        SCOPED_TRACE(c.kind);
+        float value[4] = {};
+        std::unique_ptr<FieldWatcher> watcher(CreateFieldWatcher(c.kind, value, -1));
+        ASSERT_NE(watcher, nullptr);
+        EXPECT_EQ(watcher->Size(), c.count * 4);
+        value[c.count - 1] = c.below;
+        EXPECT_FALSE(watcher->IsDirty(1.0f));
+        value[c.count - 1] = c.reach;
+        EXPECT_TRUE(watcher->IsDirty(1.0f));
+        EXPECT_FALSE(watcher->IsDirty(1.0f));
+        value[c.count - 1] = c.reach - c.below;
+        EXPECT_FALSE(watcher->IsDirty(1.0f));
+        value[c.count - 1] = -c.reach;
+        EXPECT_TRUE(watcher->IsDirty(1.0f));
+    }
+}
+
 TEST(FieldWatcherTest, RateTenLooksAtMostEveryTenthOfASecondRateMinusOneAlways) {
     ReplicationScope scope;
     Mover mover;
