@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <typeinfo>
-#include <unordered_map>
 #include <vector>
 
 #include "database/archive.h"
@@ -12,6 +10,7 @@
 #include "database/db_schema.h"
 #include "database/record_lists.h"
 #include "database/routine_entry.h"
+#include "database/schema_fields.h"
 
 namespace {
 
@@ -22,110 +21,6 @@ Atom Intern(const char* text) {
 // The atom a proxy is asked with for the record's icon.
 Atom IconAtom() {
     return Intern("icon");
-}
-
-// The indices of the REFERENCE and REFERENCES fields of the record's class.
-// Every class answers its fields from its schema, so the kind of each field
-// index is the same for all records of a class: it is read once per class
-// (keyed by the class's type_info), and forgetting records then asks a record
-// for its reference fields only instead of for every field it has.
-const std::vector<int32_t>& ReferenceFieldsOf(DbRoot& record) {
-    static std::unordered_map<const std::type_info*, std::vector<int32_t>> byClass;
-    // Records of one class often come one after another.
-    static const std::type_info* lastClass = nullptr;
-    static const std::vector<int32_t>* lastFields = nullptr;
-    const std::type_info* recordClass = &typeid(record);
-    if (recordClass == lastClass) return *lastFields;
-    auto [at, made] = byClass.try_emplace(recordClass);
-    if (made) {
-        const int32_t n = record.GetFieldCount();
-        for (int32_t i = 0; i < n; ++i) {
-            const int32_t kind = record.GetField(i).kind;
-            if (kind == kTypeReference || kind == kTypeReferences) at->second.push_back(i);
-        }
-    }
-    lastClass = recordClass;
-    lastFields = &at->second;
-    return at->second;
-}
-
-// A class's fields as loading and zeroing walk them, made once per schema
-// (every class answers its fields from its schema, so they are the same for
-// all its records): the rows in field order, each field's name, the next
-// field of the same name, a small open-addressing table from a name to the
-// first field of that name, and the INTEGER and FLOAT rows. Loading a record
-// then asks nothing of the record but its schema.
-class SchemaFields {
-public:
-    explicit SchemaFields(const RecordSchema& schema) {
-        Collect(schema);
-        const int32_t n = Count();
-        names_.resize(static_cast<size_t>(n));
-        sameName_.assign(static_cast<size_t>(n), -1);
-        uint32_t slotCount = 8;
-        while (slotCount < 2 * static_cast<uint32_t>(n))
-            slotCount *= 2;
-        slotMask_ = slotCount - 1;
-        slots_.assign(slotCount, -1);
-        // The last field of each name seen so far, to chain the next one to.
-        std::vector<int32_t> lastOfName(slotCount, -1);
-        for (int32_t i = 0; i < n; ++i) {
-            const FieldRow& row = *rows_[static_cast<size_t>(i)];
-            names_[static_cast<size_t>(i)] = row.Name();
-            const uint32_t slot = SlotOf(names_[static_cast<size_t>(i)]);
-            if (slots_[slot] < 0) {
-                slots_[slot] = i;
-            } else {
-                sameName_[static_cast<size_t>(lastOfName[slot])] = i;
-            }
-            lastOfName[slot] = i;
-            if (row.kind == kTypeInteger || row.kind == kTypeFloat) numbers_.push_back(&row);
-        }
-    }
-
-    int32_t Count() const { return static_cast<int32_t>(rows_.size()); }
-    const FieldRow& Row(int32_t index) const { return *rows_[static_cast<size_t>(index)]; }
-    // The first field of that name; -1 when the class has none.
-    int32_t First(Atom name) const {
-        const int32_t found = slots_[SlotOf(name)];
-        return found >= 0 && names_[static_cast<size_t>(found)] == name ? found : -1;
-    }
-    // The next field after `index` of the same name; -1 after the last.
-    int32_t Next(int32_t index) const { return sameName_[static_cast<size_t>(index)]; }
-    const std::vector<const FieldRow*>& NumberRows() const { return numbers_; }
-
-private:
-    void Collect(const RecordSchema& schema) {
-        if (schema.Base()) Collect(*schema.Base());
-        for (int32_t r = 0; r < schema.RowCount(); ++r)
-            rows_.push_back(&schema.Rows()[r]);
-    }
-    // One slot per distinct name, found by probing from the name's hash.
-    uint32_t SlotOf(Atom name) const {
-        uint32_t slot = (static_cast<uint32_t>(name.Value()) * 0x9E3779B1u >> 7) & slotMask_;
-        while (slots_[slot] >= 0 && names_[static_cast<size_t>(slots_[slot])] != name)
-            slot = (slot + 1) & slotMask_;
-        return slot;
-    }
-
-    std::vector<const FieldRow*> rows_;
-    std::vector<Atom> names_;
-    std::vector<int32_t> sameName_;
-    std::vector<int32_t> slots_;
-    uint32_t slotMask_ = 0;
-    std::vector<const FieldRow*> numbers_;
-};
-
-const SchemaFields& SchemaFieldsOf(const RecordSchema& schema) {
-    static std::unordered_map<const RecordSchema*, SchemaFields> bySchema;
-    // Records of one class often come one after another.
-    static const RecordSchema* lastSchema = nullptr;
-    static const SchemaFields* lastFields = nullptr;
-    if (&schema == lastSchema) return *lastFields;
-    const auto at = bySchema.try_emplace(&schema, schema).first;
-    lastSchema = &schema;
-    lastFields = &at->second;
-    return at->second;
 }
 
 }  // namespace
@@ -277,8 +172,8 @@ void RemoveRecordsIn(RecordArray& list, const std::unordered_set<DbObject*>& goi
 void DbRoot::ForgetRecords(const std::unordered_set<DbObject*>& going) {
     if (going.empty()) return;
     RemoveRecordsIn(dependents_, going);
-    for (const int32_t i : ReferenceFieldsOf(*this)) {
-        const TypedValue field = GetField(i);
+    for (const FieldRow* row : SchemaFieldsOf(FieldSchema()).ReferenceRows()) {
+        const TypedValue field(row->kind, row->address(this));
         if (DbObject** held = field.AsReference()) {
             if (*held && going.count(*held) != 0) *held = nullptr;
         } else if (RecordArray* list = field.AsReferences()) {

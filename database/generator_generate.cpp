@@ -1,8 +1,6 @@
 #include "database/generator_generate.h"
 
 #include <cstdint>
-#include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -11,6 +9,7 @@
 #include "database/db_schema.h"
 #include "database/object_handle.h"
 #include "database/record_body.h"
+#include "database/schema_fields.h"
 #include "foundation/log.h"
 
 namespace {
@@ -86,90 +85,19 @@ void ApplyListPass(const DbRoot& generator, const char* countField, const AtomAr
     }
 }
 
-// The fields of a record class by name: a template sets many fields of each
-// record it makes, and looking each up by name would search the class's field
-// names again every time. The names are read only as far as the names asked
-// for need (a template mostly sets a few fields of a record of a hundred),
-// into a small open-addressing table from a name to the first field of that
-// name. Every record class answers its fields from its schema, so the table
-// belongs to the schema and lasts: the records of a class made after the
-// first find the names read for those before, and a record costs neither a
-// table of its own nor a read of the names again.
-class SchemaFieldNames {
-public:
-    explicit SchemaFieldNames(const RecordSchema& schema)
-        : schema_(schema), count_(schema.Count() > 0 ? schema.Count() : 0) {
-        size_t size = 16;
-        while (size < 2 * static_cast<size_t>(count_))
-            size *= 2;
-        slots_.resize(size);
-        mask_ = static_cast<uint32_t>(size - 1);
-    }
-
-    // The row of the first field of the name; null when the class has none.
-    const FieldRow* Find(Atom name) {
-        Slot* slot = SlotOf(name.Value());
-        if (slot->row) return slot->row;
-        // Not among the names read so far: read on until it comes.
-        while (read_ < count_) {
-            const FieldRow* row = schema_.Row(read_++);
-            if (!row) continue;
-            const int32_t field = row->Name().Value();
-            Slot* at = SlotOf(field);
-            if (at->row) continue;  // a later field of a name already read
-            at->name = field;
-            at->row = row;
-            if (field == name.Value()) return row;
-        }
-        return nullptr;
-    }
-
-private:
-    struct Slot {
-        int32_t name = 0;
-        const FieldRow* row = nullptr;
-    };
-
-    // The slot of the name, or the empty slot where it would go.
-    Slot* SlotOf(int32_t name) {
-        uint32_t at = (static_cast<uint32_t>(name) * 0x9E3779B1u >> 7) & mask_;
-        while (slots_[at].row && slots_[at].name != name)
-            at = (at + 1) & mask_;
-        return &slots_[at];
-    }
-
-    const RecordSchema& schema_;
-    int32_t count_;
-    int32_t read_ = 0;
-    uint32_t mask_ = 0;
-    std::vector<Slot> slots_;
-};
-
-// The name table of the schema, made when it is first asked for. Schemas are
-// static tables that live as long as the program.
-SchemaFieldNames& NamesOf(const RecordSchema& schema) {
-    static std::unordered_map<const RecordSchema*, std::unique_ptr<SchemaFieldNames>> bySchema;
-    // Records of one class often come one after another.
-    static const RecordSchema* lastSchema = nullptr;
-    static SchemaFieldNames* lastNames = nullptr;
-    if (&schema == lastSchema) return *lastNames;
-    std::unique_ptr<SchemaFieldNames>& names = bySchema[&schema];
-    if (!names) names = std::make_unique<SchemaFieldNames>(schema);
-    lastSchema = &schema;
-    lastNames = names.get();
-    return *names;
-}
-
 // The fields of the record being generated, by name: the views of the first
-// field of each name, as GetProperty answers them.
+// field of each name, as GetProperty answers them, found through the class's
+// field table (a template sets many fields of each record it makes).
 class FieldsByName {
 public:
     explicit FieldsByName(DbObject* record) : record_(record) {}
 
     TypedValue Get(Atom name) {
-        if (!names_) names_ = &NamesOf(record_->FieldSchema());
-        const FieldRow* row = names_->Find(name);
-        return row ? TypedValue(row->kind, row->address(record_)) : TypedValue();
+        if (!fields_) fields_ = &SchemaFieldsOf(record_->FieldSchema());
+        const int32_t index = fields_->First(name);
+        if (index < 0) return TypedValue();
+        const FieldRow& row = fields_->Row(index);
+        return TypedValue(row.kind, row.address(record_));
     }
 
     // The field of the name when it has that kind ({INVALID, null} otherwise).
@@ -180,7 +108,7 @@ public:
 
 private:
     DbObject* record_;
-    SchemaFieldNames* names_ = nullptr;
+    const SchemaFields* fields_ = nullptr;
 };
 
 template <typename T>
