@@ -26,6 +26,7 @@
 // the cost of n single appends is O(n^2 / G): callers that build large arrays
 // collect first and size the array once.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -81,8 +82,19 @@ struct Pool {
 
 // Made on first use and never destroyed: blocks of statics are freed after the
 // thread's own objects are gone, at the very end of the program.
+// The pointer is constant-initialised and uses the initial-exec model: every
+// allocation reads it, and in the game module (a shared object) the default
+// model would make each read a call into the dynamic linker. A pointer takes
+// eight bytes of the static thread storage the loader keeps for modules
+// opened later.
+[[gnu::tls_model("initial-exec")]] inline thread_local Pool* threadPool = nullptr;
+
 inline Pool& ThreadPool() {
-    static thread_local Pool* pool = new Pool();
+    Pool* pool = threadPool;
+    if (pool == nullptr) [[unlikely]] {
+        pool = new Pool();
+        threadPool = pool;
+    }
     return *pool;
 }
 
@@ -100,7 +112,11 @@ inline void* PoolAllocate(Pool& pool, size_t bytes) {
     const size_t size = cls * kPoolClass;
     if (pool.slabLeft < size) {
         // Slabs are kept until the pool goes: their blocks are reused by it.
-        pool.slabs.reserve(pool.slabs.size() + 1);
+        // Room for the new slab's entry is made first (doubling), so that
+        // the entry cannot fail to go in once the slab is taken.
+        if (pool.slabs.size() == pool.slabs.capacity()) {
+            pool.slabs.reserve(std::max<size_t>(16, 2 * pool.slabs.size()));
+        }
         pool.slab = static_cast<char*>(::operator new(kPoolSlab));
         pool.slabs.push_back(pool.slab);
         pool.slabLeft = kPoolSlab;
