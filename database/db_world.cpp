@@ -6,10 +6,6 @@
 
 namespace {
 
-Atom Intern(const char* text) {
-    return AtomTable::Intern(text);
-}
-
 DbGame* currentGame = nullptr;
 
 }  // namespace
@@ -334,7 +330,7 @@ Atom DbLocation::GetFamily() const {
 void DbLocation::OnCreated() {
     DbObject::OnCreated();
     // The location's lists are authoritative after a load.
-    const Atom location = Intern("Location");
+    const Atom location = AtomOf<"Location">();
     const RecordArray* lists[] = {&Characters, &Items, &Props};
     for (const RecordArray* list : lists) {
         const RecordArray members = *list;

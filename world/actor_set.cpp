@@ -282,13 +282,13 @@ AtomListArray ParseActorCancelMessages(const SharedString& text) {
 
 t3dActor::t3dActor(ActorModel* model) : model_(model) {
     groups_.ResetSize(1);
-    groups_[0] = AnimGroup{Intern("ALL"), -1, -1, 0};
+    groups_[0] = AnimGroup{AtomOf<"ALL">(), -1, -1, 0};
 }
 
 void t3dActor::Load(Atom actorName) {
     groups_.ResetSize(1);
-    groups_[0] = AnimGroup{Intern("ALL"), -1, -1, 0};
-    TextDocument* document = StorageFindBlock(Intern("Actor"), actorName);
+    groups_[0] = AnimGroup{AtomOf<"ALL">(), -1, -1, 0};
+    TextDocument* document = StorageFindBlock(AtomOf<"Actor">(), actorName);
     if (!document) return;
     LoadDocument(*document);
 }

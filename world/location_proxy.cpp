@@ -64,7 +64,7 @@ void WalkForward(List& list, Visit visit) {
 LocationProxy::LocationProxy(DbObject* record)
     : world::RecordProxy<DbLocation>(record),
       host_(
-          &model_, Intern("Location"), record_ ? record_->Id() : Atom(), "Props",
+          &model_, AtomOf<"Location">(), record_ ? record_->Id() : Atom(), "Props",
           ObjectHandle::Format(record_ ? record_->Id() : Atom(), record_ ? record_->Number() : 0)),
       serial_(++lastSerial) {
     if (!liveTableGone) liveTable.bySerial.emplace(serial_, this);
@@ -105,7 +105,7 @@ LocationProxy::~LocationProxy() {
 }
 
 bool LocationProxy::IsLocationRecord(DbObject* record) {
-    return ObjectPtr(record).IsFamily(Intern("location"));
+    return ObjectPtr(record).IsFamily(AtomOf<"location">());
 }
 
 LocationProxy* LocationProxy::GetActive() {
@@ -124,14 +124,14 @@ void LocationProxy::ReloadDefinition() {
     spots_.Release();
     WorldHooks& hooks = GetWorldHooks();
     if (environment_ && hooks.resetDocument) {
-        hooks.resetDocument(environment_, Intern("EEnvironment"));
+        hooks.resetDocument(environment_, AtomOf<"EEnvironment">());
     }
     env_ = EnvironmentValues();
     TextDocument* document =
-        record_ ? StorageFindBlock(Intern("Location"), record_->Id()) : nullptr;
+        record_ ? StorageFindBlock(AtomOf<"Location">(), record_->Id()) : nullptr;
     if (document) {
-        const Atom spot = Intern("spot");
-        const Atom world = Intern("world");
+        const Atom spot = AtomOf<"spot">();
+        const Atom world = AtomOf<"world">();
         document->Rewind();
         Atom kind;
         Atom name;
@@ -149,12 +149,12 @@ void LocationProxy::ReloadDefinition() {
 void LocationProxy::ReadSpot(TextDocument& document) {
     SpotRecord record;
     record.group = document.GetBlockName();
-    record.name = document.GetAtom(document.FindEntry(Intern("Name")), Atom());
+    record.name = document.GetAtom(document.FindEntry(AtomOf<"Name">()), Atom());
     if (!record.group.IsValid() || !record.name.IsValid()) return;
-    record.index = document.GetInt(document.FindEntry(Intern("Index")), 0);
-    record.position = document.GetVector3(document.FindEntry(Intern("Pos")), 0.0f, 0.0f, 0.0f);
-    record.orientation = document.GetVector3(document.FindEntry(Intern("Ori")), 0.0f, 0.0f, 0.0f);
-    record.filter = document.GetAtomList(document.FindEntry(Intern("Filter")));
+    record.index = document.GetInt(document.FindEntry(AtomOf<"Index">()), 0);
+    record.position = document.GetVector3(document.FindEntry(AtomOf<"Pos">()), 0.0f, 0.0f, 0.0f);
+    record.orientation = document.GetVector3(document.FindEntry(AtomOf<"Ori">()), 0.0f, 0.0f, 0.0f);
+    record.filter = document.GetAtomList(document.FindEntry(AtomOf<"Filter">()));
     *spots_.AppendOne() = record;
 }
 
@@ -181,28 +181,28 @@ void LocationProxy::PublishEnvironment() {
     WorldHooks& hooks = GetWorldHooks();
     if (!environment_) return;
     if (hooks.setDocumentInt) {
-        hooks.setDocumentInt(environment_, Intern("Fog"), env_.fog);
-        hooks.setDocumentInt(environment_, Intern("FPCamera"), env_.fpCamera);
-        hooks.setDocumentInt(environment_, Intern("Interior"), env_.interior);
+        hooks.setDocumentInt(environment_, AtomOf<"Fog">(), env_.fog);
+        hooks.setDocumentInt(environment_, AtomOf<"FPCamera">(), env_.fpCamera);
+        hooks.setDocumentInt(environment_, AtomOf<"Interior">(), env_.interior);
     }
     if (hooks.setDocumentFloat) {
         const struct {
-            const char* field;
+            Atom field;
             float value;
         } kFloats[] = {
-            {"FogR", env_.fogColor.x},
-            {"FogG", env_.fogColor.y},
-            {"FogB", env_.fogColor.z},
-            {"FogNearZ", env_.fogNearZ},
-            {"FogNearestZ", env_.fogNearestZ},
-            {"FogFarZ", env_.fogFarZ},
-            {"FarZ", env_.farZ},
-            {"FarCamera", env_.farCamera},
-            {"HorizonLow", env_.horizonLow},
-            {"Illumination", env_.illumination},
+            {AtomOf<"FogR">(), env_.fogColor.x},
+            {AtomOf<"FogG">(), env_.fogColor.y},
+            {AtomOf<"FogB">(), env_.fogColor.z},
+            {AtomOf<"FogNearZ">(), env_.fogNearZ},
+            {AtomOf<"FogNearestZ">(), env_.fogNearestZ},
+            {AtomOf<"FogFarZ">(), env_.fogFarZ},
+            {AtomOf<"FarZ">(), env_.farZ},
+            {AtomOf<"FarCamera">(), env_.farCamera},
+            {AtomOf<"HorizonLow">(), env_.horizonLow},
+            {AtomOf<"Illumination">(), env_.illumination},
         };
         for (const auto& row : kFloats)
-            hooks.setDocumentFloat(environment_, Intern(row.field), row.value);
+            hooks.setDocumentFloat(environment_, row.field, row.value);
     }
 }
 
@@ -283,7 +283,7 @@ bool LocationProxy::RunCommand(Atom word, Atom subWord, TypedValueArray argument
         for (int k = 0; k < decorHosts_.Count(); ++k) {
             ScriptHost* decor = decorHosts_[k];
             if (!decor || names.IndexOf(decor->DefinitionName()) < 0) continue;
-            decor->SetVarReference(Intern("$"), record_);
+            decor->SetVarReference(AtomOf<"$">(), record_);
             decor->FireEvent(event, param, 0.0f, -1);
         }
         return true;
@@ -303,13 +303,13 @@ void LocationProxy::SetShown(bool shown) {
     if (shown == !IsHidden()) return;
     // Objects that handlers release during the walks wait for the next tick.
     CommandScope scope;
-    if (!shown) FireVisualEvent(Intern("Hide"));
+    if (!shown) FireVisualEvent(AtomOf<"Hide">());
     host_.Show(shown);
     host_.ApplyModelPlacement();
 
     if (environment_ && GetWorldHooks().setDocumentString) {
-        const Atom sky = host_.GetVarAtom(Intern("fxSkyBox"));
-        GetWorldHooks().setDocumentString(environment_, Intern("SkyBox"), sky.Text());
+        const Atom sky = host_.GetVarAtom(AtomOf<"fxSkyBox">());
+        GetWorldHooks().setDocumentString(environment_, AtomOf<"SkyBox">(), sky.Text());
     }
     if (shown) activeLocation = this;
 
@@ -331,10 +331,10 @@ void LocationProxy::SetShown(bool shown) {
 
     if (shown) {
         const Atom decor =
-            UserSettings().GetAtom(UserSettings().FindEntry(Intern("DECOR")), Atom());
+            UserSettings().GetAtom(UserSettings().FindEntry(AtomOf<"DECOR">()), Atom());
         if (!decor.IsText("OFF")) BuildDecor();
         // A handler may have hidden the location again meanwhile.
-        if (!IsHidden()) FireVisualEvent(Intern("Show"));
+        if (!IsHidden()) FireVisualEvent(AtomOf<"Show">());
         if (!IsHidden()) BuildMapNodes();
     } else {
         ReleaseDecor();
@@ -346,7 +346,7 @@ void LocationProxy::SetShown(bool shown) {
 
 void LocationProxy::BuildDecor() {
     ReleaseDecor();
-    const Atom group = Intern("DECOR");
+    const Atom group = AtomOf<"DECOR">();
     int32_t count = 0;
     for (const SpotRecord& spot : spots_) {
         if (spot.group == group) ++count;
@@ -364,14 +364,14 @@ void LocationProxy::BuildDecor() {
         // The game's model part: the decor has its engine model, instance and
         // effects while the location is shown.
         ModelPart* model = new ModelPart();
-        ScriptHost* host = new ScriptHost(model, Intern("Decor"), spot.name, "Props", name);
+        ScriptHost* host = new ScriptHost(model, AtomOf<"Decor">(), spot.name, "Props", name);
         host->Show(true);
         model->SetRotation(spot.orientation);
         model->SetPosition(env_.origin.Add(spot.position));
         decorModels_[k] = model;
         decorHosts_[k] = host;
-        host->SetVarReference(Intern("$"), record_);
-        host->FireEvent(Intern("VISUAL"), Intern("Show"), 0.0f, -1);
+        host->SetVarReference(AtomOf<"$">(), record_);
+        host->FireEvent(AtomOf<"VISUAL">(), AtomOf<"Show">(), 0.0f, -1);
         ++k;
     }
 }
@@ -408,7 +408,7 @@ void LocationProxy::ReleaseDecor() {
         ScriptHost* host = hosts[k];
         ScriptModelPart* model = k < models.Count() ? models[k] : nullptr;
         if (host) {
-            host->FireEvent(Intern("VISUAL"), Intern("Hide"), 0.0f, -1);
+            host->FireEvent(AtomOf<"VISUAL">(), AtomOf<"Hide">(), 0.0f, -1);
             host->Show(false);
         }
         if (host && host->RunningHandlers() > 0) {
