@@ -64,7 +64,12 @@ public:
     void SetVarReference(Atom name, DbObject* record);
     // Binds a member view under the name (nothing for kind 0); `saved` puts the
     // name on the saved names.
-    void BindVariable(Atom name, const TypedValue& view, bool saved);
+    void BindVariable(Atom name, const TypedValue& view, bool saved) {
+        variables_.Bind(name, view, saved);
+    }
+    // Room for that many more own variables and bound views: a world object
+    // that binds its properties one after another says first how many come.
+    void ReserveVariables(int32_t own, int32_t bound) { variables_.Reserve(own, bound); }
     // The variable read as an atom; -1 when absent.
     Atom GetVarAtom(Atom name);
     ScriptVariables& Variables() { return variables_; }

@@ -34,6 +34,10 @@ constexpr float kConeOther = 0.9f;
 constexpr int32_t kScriptedPriority = 3;
 // The path cell lookup code of RefreshPathCell.
 constexpr int32_t kPathCellCode = 16;
+// The most own variables and bound views BindProperties gives the host (the
+// brain's fifteen included): Build makes room for them with the common ones.
+constexpr int32_t kOwnProperties = 2;
+constexpr int32_t kBoundProperties = 30;
 
 SharedString OwnerName(DbObject* record) {
     return record ? ObjectHandle::Format(record->Id(), record->Number()) : SharedString();
@@ -101,6 +105,8 @@ void CharacterProxy::Build() {
     actor_.Load(actorName_);
     queue_.ResetTracks();
 
+    host_.ReserveVariables(kCommonOwnProperties + kOwnProperties,
+                           kCommonBoundProperties + kBoundProperties);
     BindCommonProperties(host_, this);
     BindProperties();
     host_.CreateVarsFromRecord(AtomArray());

@@ -6,6 +6,7 @@
 #include "world/placed_proxy.h"
 
 void BindCommonProperties(ScriptHost& host, WorldProxy* owner) {
+    if (owner) host.ReserveVariables(kCommonOwnProperties, kCommonBoundProperties);
     host.SetVarAtom(AtomOf<"BRANCH">(), Atom());
     if (!owner) return;
     host.SetVarAtom(AtomOf<"VISUAL">(),
