@@ -10,6 +10,7 @@
 // run out. While the game shell's ScriptingOff switch is set, FireEvent does
 // nothing at all. The value that travels with an event is the variable "$".
 
+#include <cstddef>
 #include <cstdint>
 
 #include "database/typed_value.h"
@@ -66,6 +67,11 @@ public:
     // name on the saved names.
     void BindVariable(Atom name, const TypedValue& view, bool saved) {
         variables_.Bind(name, view, saved);
+    }
+    // BindVariable(name, view, false) for each row of a table in order.
+    template <size_t N>
+    void BindVariables(const ScriptVariableRow (&rows)[N]) {
+        variables_.BindAll(rows, static_cast<int32_t>(N));
     }
     // Room for that many more own variables and bound views: a world object
     // that binds its properties one after another says first how many come.

@@ -408,14 +408,7 @@ void ScriptVariables::Remove(Atom name) {
     if (saved >= 0) savedNames_.RemoveRange(saved, 1);
 }
 
-void ScriptVariables::Bind(Atom name, const TypedValue& view, bool saved) {
-    if (view.kind == kTypeInvalid) return;
-    // The common case (a name not saved, an index with room, a spare bound
-    // slot) takes no call.
-    if (saved || !InsertReady(name) || boundCount_ == boundRoom_) {
-        BindGrowing(name, view, saved);
-        return;
-    }
+inline void ScriptVariables::BindReady(Atom name, const TypedValue& view) {
     // The first bound view of the name is replaced (bound names are unique
     // here, see FindOrCreate).
     Slot* slot = Locate(name, true);
@@ -426,6 +419,39 @@ void ScriptVariables::Bind(Atom name, const TypedValue& view, bool saved) {
     slot->bound = AppendSpareBound(name, view);
     present_ |= PresenceBit(name);
     ForgetAbsent();
+}
+
+void ScriptVariables::Bind(Atom name, const TypedValue& view, bool saved) {
+    if (view.kind == kTypeInvalid) return;
+    // The common case (a name not saved, an index with room, a spare bound
+    // slot) takes no call.
+    if (saved || !InsertReady(name) || boundCount_ == boundRoom_) {
+        BindGrowing(name, view, saved);
+        return;
+    }
+    BindReady(name, view);
+}
+
+void ScriptVariables::BindAll(const ScriptVariableRow* rows, int32_t count) {
+    if (handedOut_) {
+        for (int32_t i = 0; i < count; ++i)
+            Bind(rows[i].name, rows[i].view, false);
+        return;
+    }
+    if (count <= 0) return;
+    // Room for every row first; then no row needs more.
+    if (!indexed_) EnsureIndex(count);
+    GrowIndex(indexUsed_ + count);
+    if (boundCount_ + count > boundRoom_) GrowBound(boundCount_ + count);
+    for (int32_t i = 0; i < count; ++i) {
+        const ScriptVariableRow& row = rows[i];
+        if (row.view.kind == kTypeInvalid) continue;
+        if (row.name == Atom()) {
+            BindChecked(row.name, row.view, false);
+            continue;
+        }
+        BindReady(row.name, row.view);
+    }
 }
 
 void ScriptVariables::BindGrowing(Atom name, const TypedValue& view, bool saved) {

@@ -15,6 +15,13 @@
 
 class Archive;
 
+// A name and the view bound under it: a row of a world object's table of
+// the properties it binds.
+struct ScriptVariableRow {
+    Atom name;
+    TypedValue view;
+};
+
 class ScriptVariables {
 public:
     ScriptVariables() = default;
@@ -36,6 +43,9 @@ public:
     // Replaces the bound view of that name, or appends it; nothing for kind 0.
     // With `saved`, the name joins the saved names.
     void Bind(Atom name, const TypedValue& view, bool saved);
+    // Bind(name, view, false) for each row in order, with room for all of
+    // them made first.
+    void BindAll(const ScriptVariableRow* rows, int32_t count);
     // On: appends each name not yet saved; off: removes each name.
     void MarkSaved(const AtomArray& names, bool on);
     // Makes room for `own` more own variables and `bound` more bound views
@@ -150,6 +160,9 @@ private:
     // room for one more name and is not checked against the lists, and the
     // name is not the empty one.
     bool InsertReady(Atom name) const;
+    // Binds a view under a name that is not the empty one into an index
+    // with room for it and bound arrays with a spare slot.
+    void BindReady(Atom name, const TypedValue& view);
     // Bind and FindOrCreate when that is not so, or the arrays have no spare
     // slot, or the name is saved: the index and the arrays are made or grown.
     void BindGrowing(Atom name, const TypedValue& view, bool saved);

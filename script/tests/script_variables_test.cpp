@@ -235,7 +235,8 @@ TEST(ScriptVariablesTest, SaveWritesTheFirstVariableOfEachSavedName) {
 // The store against a plain model of its rules: the same four lists searched
 // from the front. A long random run of every operation (repeated names, the
 // empty name, views without a kind, removals, saved-name changes, reserves,
-// growth through several index sizes, and in some runs the lists handed out
+// growth through several index sizes, tables bound at once, and in some
+// runs the lists handed out
 // and changed through them) must give the same answers, lists and saved bytes.
 class ScriptVariablesModel {
 public:
@@ -418,11 +419,20 @@ TEST(ScriptVariablesTest, ARandomRunAnswersAsThePlainListsDo) {
             }
             const Atom name = randomName();
             const uint32_t op = random() % 100;
-            if (op < 30) {
+            if (op < 25) {
                 const TypedValue view = randomView(random);
                 const bool save = random() % 4 == 0;
                 variables.Bind(name, view, save);
                 model.Bind(name, view, save);
+            } else if (op < 30) {
+                // A table of rows, its names maybe repeated or empty.
+                ScriptVariableRow rows[6];
+                const int count = static_cast<int>(random() % 7);
+                for (int i = 0; i < count; ++i) {
+                    rows[i] = {i == 0 ? name : randomName(), randomView(random)};
+                    model.Bind(rows[i].name, rows[i].view, false);
+                }
+                variables.BindAll(rows, count);
             } else if (op < 50) {
                 const int32_t kind = static_cast<int32_t>(random() % 6);
                 const TypedValue view = variables.FindOrCreate(name, kind);
