@@ -37,7 +37,7 @@ ScriptValue InitialValue(int32_t kind) {
 // ---------------------------------------------------------------------------
 // The index
 
-int32_t ScriptVariables::IndexSizeFor(int32_t names) {
+inline int32_t ScriptVariables::IndexSizeFor(int32_t names) {
     int32_t size = 16;
     while (size < 2 * static_cast<int64_t>(names) + 2)
         size *= 2;
@@ -328,7 +328,7 @@ void ScriptVariables::Reserve(int32_t own, int32_t bound) {
     if (boundCount_ + bound > boundRoom_) GrowBound(boundCount_ + bound);
     if (!indexed_) {
         EnsureIndex(own + bound);
-    } else {
+    } else if (2 * (indexUsed_ + own + bound) + 2 > indexSize_) {
         GrowIndex(indexUsed_ + own + bound);
     }
 }
@@ -441,7 +441,7 @@ void ScriptVariables::BindAll(const ScriptVariableRow* rows, int32_t count) {
     if (count <= 0) return;
     // Room for every row first; then no row needs more.
     if (!indexed_) EnsureIndex(count);
-    GrowIndex(indexUsed_ + count);
+    if (2 * (indexUsed_ + count) + 2 > indexSize_) GrowIndex(indexUsed_ + count);
     if (boundCount_ + count > boundRoom_) GrowBound(boundCount_ + count);
     for (int32_t i = 0; i < count; ++i) {
         const ScriptVariableRow& row = rows[i];
