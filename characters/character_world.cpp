@@ -226,10 +226,7 @@ bool ActionReachOf(DbCharacter& character, Atom action, ActionReach& reach) {
 }  // namespace
 
 void BindBrainProperties(CombatBrain& brain, ScriptHost& host) {
-    const struct {
-        Atom name;
-        TypedValue view;
-    } kBound[] = {
+    const ScriptVariableRow kBound[] = {
         {AtomOf<"bFOV">(), TypedValue::BindFloat(&brain.fovLimit)},
         {AtomOf<"bFOVRay">(), TypedValue::BindInteger(&brain.rayChecks)},
         {AtomOf<"bFOVFilter">(), TypedValue::BindAtom(&brain.perception)},
@@ -246,8 +243,7 @@ void BindBrainProperties(CombatBrain& brain, ScriptHost& host) {
         {AtomOf<"bHitChain">(), TypedValue::BindInteger(&brain.strikeCount)},
         {AtomOf<"bState">(), TypedValue::BindInteger(&brain.motion.mode)},
     };
-    for (const auto& row : kBound)
-        host.BindVariable(row.name, row.view, false);
+    host.BindVariables(kBound);
 }
 
 void InstallCharacterWorldLinks() {

@@ -48,19 +48,38 @@ ScriptHost::~ScriptHost() {
 // ---------------------------------------------------------------------------
 // Variables
 
+// A variable of the value's own kind takes the value as it is (what Assign
+// would do with it, without the conversion's switch); any other is assigned
+// through conversion.
+
 void ScriptHost::SetVarInteger(Atom name, int32_t value) {
+    const TypedValue view = variables_.FindOrCreate(name, kTypeInteger);
+    if (int32_t* integer = view.AsInteger()) {
+        *integer = value;
+        return;
+    }
     int32_t v = value;
-    variables_.FindOrCreate(name, kTypeInteger).Assign(TypedValue::BindInteger(&v));
+    view.Assign(TypedValue::BindInteger(&v));
 }
 
 void ScriptHost::SetVarFloat(Atom name, float value) {
+    const TypedValue view = variables_.FindOrCreate(name, kTypeFloat);
+    if (float* real = view.AsFloat()) {
+        *real = value;
+        return;
+    }
     float v = value;
-    variables_.FindOrCreate(name, kTypeFloat).Assign(TypedValue::BindFloat(&v));
+    view.Assign(TypedValue::BindFloat(&v));
 }
 
 void ScriptHost::SetVarAtom(Atom name, Atom value) {
+    const TypedValue view = variables_.FindOrCreate(name, kTypeAtom);
+    if (Atom* atom = view.AsAtom()) {
+        *atom = value;
+        return;
+    }
     Atom v = value;
-    variables_.FindOrCreate(name, kTypeAtom).Assign(TypedValue::BindAtom(&v));
+    view.Assign(TypedValue::BindAtom(&v));
 }
 
 void ScriptHost::SetVarReference(Atom name, DbObject* record) {
@@ -71,10 +90,6 @@ void ScriptHost::SetVarReference(Atom name, DbObject* record) {
     }
     DbObject* v = record;
     view.Assign(TypedValue::BindReference(&v));
-}
-
-void ScriptHost::BindVariable(Atom name, const TypedValue& view, bool saved) {
-    variables_.Bind(name, view, saved);
 }
 
 Atom ScriptHost::GetVarAtom(Atom name) {

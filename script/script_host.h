@@ -10,6 +10,7 @@
 // run out. While the game shell's ScriptingOff switch is set, FireEvent does
 // nothing at all. The value that travels with an event is the variable "$".
 
+#include <cstddef>
 #include <cstdint>
 
 #include "database/typed_value.h"
@@ -64,7 +65,17 @@ public:
     void SetVarReference(Atom name, DbObject* record);
     // Binds a member view under the name (nothing for kind 0); `saved` puts the
     // name on the saved names.
-    void BindVariable(Atom name, const TypedValue& view, bool saved);
+    void BindVariable(Atom name, const TypedValue& view, bool saved) {
+        variables_.Bind(name, view, saved);
+    }
+    // BindVariable(name, view, false) for each row of a table in order.
+    template <size_t N>
+    void BindVariables(const ScriptVariableRow (&rows)[N]) {
+        variables_.BindAll(rows, static_cast<int32_t>(N));
+    }
+    // Room for that many more own variables and bound views: a world object
+    // that binds its properties one after another says first how many come.
+    void ReserveVariables(int32_t own, int32_t bound) { variables_.Reserve(own, bound); }
     // The variable read as an atom; -1 when absent.
     Atom GetVarAtom(Atom name);
     ScriptVariables& Variables() { return variables_; }

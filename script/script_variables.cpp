@@ -1,5 +1,8 @@
 #include "script/script_variables.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "database/archive.h"
 
 namespace {
@@ -8,19 +11,94 @@ uint32_t HashOf(int32_t name) {
     return static_cast<uint32_t>(name) * 2654435761u;
 }
 
+// The first of the first `count` names equal to the name; -1 when none.
+int32_t IndexIn(const AtomArray& names, int32_t count, Atom name) {
+    for (int32_t i = 0; i < count; ++i) {
+        if (names[i] == name) return i;
+    }
+    return -1;
+}
+
+// The value a new own variable of that kind starts with.
+ScriptValue InitialValue(int32_t kind) {
+    switch (kind) {
+        case kTypeFloat:
+            return ScriptValue::Float(0.0f);
+        case kTypeAtom:
+        case kTypeReference:
+            return ScriptValue::FromAtom(Atom());
+        default:
+            return ScriptValue::Integer(0);
+    }
+}
+
 }  // namespace
 
-ScriptVariables::Slot* ScriptVariables::Locate(Atom name, bool make) {
-    const size_t mask = index_.size() - 1;
-    for (size_t at = HashOf(name) & mask;; at = (at + 1) & mask) {
+// ---------------------------------------------------------------------------
+// The index
+
+inline int32_t ScriptVariables::IndexSizeFor(int32_t names) {
+    int32_t size = 16;
+    while (size < 2 * static_cast<int64_t>(names) + 2)
+        size *= 2;
+    return size;
+}
+
+void ScriptVariables::AllocateIndex(int32_t size) {
+    FreeIndex();
+    const size_t bytes = static_cast<size_t>(size) * sizeof(Slot);
+    index_ = static_cast<Slot*>(shared_array_detail::AllocateBlock(bytes));
+    // A free slot is one whose name is Atom::kNone (all bits set); its other
+    // fields are written when a name takes it.
+    static_assert(Atom::kNone == -1, "free slots are filled with set bits");
+    std::memset(static_cast<void*>(index_), 0xff, bytes);
+    indexSize_ = size;
+    indexUsed_ = 0;
+}
+
+void ScriptVariables::FreeIndex() {
+    if (index_) {
+        shared_array_detail::FreeBlock(index_, static_cast<size_t>(indexSize_) * sizeof(Slot));
+    }
+    index_ = nullptr;
+    indexSize_ = 0;
+    indexUsed_ = 0;
+}
+
+inline ScriptVariables::Slot* ScriptVariables::Locate(Atom name, bool make) {
+    const uint32_t mask = static_cast<uint32_t>(indexSize_) - 1;
+    for (uint32_t at = HashOf(name) & mask;; at = (at + 1) & mask) {
         Slot& slot = index_[at];
         if (slot.name == name.Value()) return &slot;
         if (slot.name != Atom::kNone) continue;
         if (!make) return nullptr;
-        slot.name = name.Value();
+        slot = Slot{name.Value(), -1, -1, false};
         ++indexUsed_;
         return &slot;
     }
+}
+
+void ScriptVariables::GrowIndex(int32_t names) {
+    const int32_t size = IndexSizeFor(names);
+    if (size <= indexSize_) return;
+    Slot* const old = index_;
+    const int32_t oldSize = indexSize_;
+    const int32_t used = indexUsed_;
+    index_ = nullptr;  // AllocateIndex must not free the old slots yet
+    AllocateIndex(size);
+    // Every name is in the old index once: each goes to the first free slot
+    // of its probe sequence, with its fields as they were.
+    const uint32_t mask = static_cast<uint32_t>(size) - 1;
+    for (int32_t i = 0; i < oldSize; ++i) {
+        const Slot& slot = old[i];
+        if (slot.name == Atom::kNone) continue;
+        uint32_t at = HashOf(slot.name) & mask;
+        while (index_[at].name != Atom::kNone)
+            at = (at + 1) & mask;
+        index_[at] = slot;
+    }
+    indexUsed_ = used;
+    if (old) shared_array_detail::FreeBlock(old, static_cast<size_t>(oldSize) * sizeof(Slot));
 }
 
 void ScriptVariables::NoteIndexed() {
@@ -30,24 +108,23 @@ void ScriptVariables::NoteIndexed() {
     indexedBoundCount_ = boundNames_.Count();
 }
 
-uint64_t ScriptVariables::PresenceBit(Atom name) {
+inline uint64_t ScriptVariables::PresenceBit(Atom name) {
     return uint64_t{1} << (HashOf(name) >> 26);
 }
 
-bool ScriptVariables::IsKnownAbsent(Atom name) const {
+inline bool ScriptVariables::IsKnownAbsent(Atom name) const {
     bool found = false;
     for (const int32_t absent : absent_)
         found |= absent == name.Value();
     return found;
 }
 
-void ScriptVariables::ForgetAbsent(Atom name) {
-    for (int32_t& absent : absent_) {
-        if (absent == name.Value()) absent = Atom::kNone;
-    }
+inline void ScriptVariables::ForgetAbsent() {
+    for (int32_t& absent : absent_)
+        absent = Atom::kNone;
 }
 
-void ScriptVariables::EnsureIndex() {
+void ScriptVariables::EnsureIndex(int32_t extra) {
     // Unless the lists were handed out, they change only here, and the index
     // follows every change: the check reads nothing but the store itself.
     if (indexed_ &&
@@ -56,25 +133,27 @@ void ScriptVariables::EnsureIndex() {
           indexedOwnCount_ == valueNames_.Count() && indexedBoundCount_ == boundNames_.Count()))) {
         return;
     }
-    size_t size = 16;
-    while (size < 2 * static_cast<size_t>(valueNames_.Count() + boundNames_.Count() +
-                                          savedNames_.Count()) +
-                      2)
-        size *= 2;
-    index_.assign(size, Slot());
-    indexUsed_ = 0;
+    const int32_t ownCount = OwnCount();
+    const int32_t boundCount = BoundCount();
+    const int32_t size = IndexSizeFor(ownCount + boundCount + savedNames_.Count() + extra);
+    if (size <= indexSize_) {
+        std::memset(static_cast<void*>(index_), 0xff,
+                    static_cast<size_t>(indexSize_) * sizeof(Slot));
+        indexUsed_ = 0;
+    } else {
+        AllocateIndex(size);
+    }
     present_ = 0;
-    for (int32_t& name : absent_)
-        name = Atom::kNone;
+    ForgetAbsent();
     indexed_ = true;
     // The first of equal names wins: later ones leave their slot as it is.
-    for (int i = 0; i < valueNames_.Count(); ++i) {
-        if (valueNames_[i] == Atom()) continue;  // -1 marks the empty slots
+    for (int32_t i = 0; i < ownCount; ++i) {
+        if (valueNames_[i] == Atom()) continue;  // -1 marks the free slots
         Slot* slot = Locate(valueNames_[i], true);
         if (slot->own < 0) slot->own = i;
         present_ |= PresenceBit(valueNames_[i]);
     }
-    for (int i = 0; i < boundNames_.Count(); ++i) {
+    for (int32_t i = 0; i < boundCount; ++i) {
         if (boundNames_[i] == Atom()) continue;
         Slot* slot = Locate(boundNames_[i], true);
         if (slot->bound < 0) slot->bound = i;
@@ -86,8 +165,17 @@ void ScriptVariables::EnsureIndex() {
     NoteIndexed();
 }
 
+inline ScriptVariables::Slot* ScriptVariables::LocateForInsert(Atom name) {
+    if (!indexed_) EnsureIndex();
+    if (2 * (indexUsed_ + 1) > indexSize_) GrowIndex(indexUsed_ + 1);
+    return Locate(name, true);
+}
+
 void ScriptVariables::IndexAppended(Atom name, int32_t at, bool own) {
-    ForgetAbsent(name);
+    ForgetAbsent();
+    // The empty name is not indexed. Before the lists are handed out only it
+    // comes this way, and the index stays as it is.
+    if (!handedOut_) return;
     if (!indexed_) return;
     // The index must have been up to date before this one name came.
     const bool current =
@@ -95,10 +183,11 @@ void ScriptVariables::IndexAppended(Atom name, int32_t at, bool own) {
                   indexedBoundCount_ == boundNames_.Count()
             : indexedBoundCount_ + 1 == boundNames_.Count() && indexedOwn_ == valueNames_.Data() &&
                   indexedOwnCount_ == valueNames_.Count();
-    if (!current || name == Atom() || 2 * static_cast<size_t>(indexUsed_ + 1) > index_.size()) {
+    if (!current || name == Atom()) {
         DropIndex();
         return;
     }
+    if (2 * (indexUsed_ + 1) > indexSize_) GrowIndex(indexUsed_ + 1);
     Slot* slot = Locate(name, true);
     int32_t& first = own ? slot->own : slot->bound;
     if (first < 0) first = at;
@@ -106,11 +195,11 @@ void ScriptVariables::IndexAppended(Atom name, int32_t at, bool own) {
     NoteIndexed();
 }
 
-void ScriptVariables::FirstOf(Atom name, int32_t& own, int32_t& bound) {
+inline void ScriptVariables::FirstOf(Atom name, int32_t& own, int32_t& bound) {
     if (name == Atom()) {
         // The empty name is not indexed (it marks the index's free slots).
-        own = valueNames_.IndexOf(name);
-        bound = boundNames_.IndexOf(name);
+        own = IndexIn(valueNames_, OwnCount(), name);
+        bound = IndexIn(boundNames_, BoundCount(), name);
         return;
     }
     EnsureIndex();
@@ -141,14 +230,111 @@ void ScriptVariables::AddSaved(Atom name) {
     if (IsSaved(name)) return;
     *savedNames_.AppendOne() = name;
     if (name == Atom()) return;
-    // IsSaved made the index; the new name is marked in it, or the index is
-    // made again when full.
-    if (2 * static_cast<size_t>(indexUsed_ + 1) > index_.size()) {
-        DropIndex();
-        return;
-    }
+    // IsSaved made the index; the new name is marked in it.
+    if (2 * (indexUsed_ + 1) > indexSize_) GrowIndex(indexUsed_ + 1);
     Locate(name, true)->saved = true;
 }
+
+// ---------------------------------------------------------------------------
+// The lists
+
+namespace {
+
+// The room an array pair grows to from `room` slots for at least `need`: the
+// first storage exactly (a reserve, or a single variable), then doubling, in
+// whole granules of both arrays (8 and 16 elements) so that none is wasted.
+int32_t GrownRoom(int32_t room, int32_t need) {
+    if (room == 0) return need;
+    return (std::max(need, 2 * room) + 15) & ~15;
+}
+
+}  // namespace
+
+void ScriptVariables::GrowOwn(int32_t room) {
+    const int32_t grown = GrownRoom(ownRoom_, room);
+    values_.Resize(grown);
+    valueNames_.Resize(grown);
+    ownRoom_ = grown;
+}
+
+void ScriptVariables::GrowBound(int32_t room) {
+    const int32_t grown = GrownRoom(boundRoom_, room);
+    bound_.Resize(grown);
+    boundNames_.Resize(grown);
+    boundRoom_ = grown;
+}
+
+int32_t ScriptVariables::AppendOwn(Atom name, const ScriptValue& value) {
+    if (!handedOut_) return AppendSpareOwn(name, value);
+    const int32_t at = values_.Count();
+    values_.Resize(at + 1);
+    values_[at] = value;
+    valueNames_.Resize(at + 1);
+    valueNames_[at] = name;
+    return at;
+}
+
+inline int32_t ScriptVariables::AppendSpareOwn(Atom name, const ScriptValue& value) {
+    const int32_t at = ownCount_;
+    if (at == ownRoom_) GrowOwn(at + 1);
+    values_[at] = value;
+    valueNames_[at] = name;
+    ownCount_ = at + 1;
+    return at;
+}
+
+int32_t ScriptVariables::AppendBound(Atom name, const TypedValue& view) {
+    if (!handedOut_) return AppendSpareBound(name, view);
+    const int32_t at = bound_.Count();
+    bound_.Resize(at + 1);
+    bound_[at] = view;
+    boundNames_.Resize(at + 1);
+    boundNames_[at] = name;
+    return at;
+}
+
+inline int32_t ScriptVariables::AppendSpareBound(Atom name, const TypedValue& view) {
+    const int32_t at = boundCount_;
+    if (at == boundRoom_) GrowBound(at + 1);
+    bound_[at] = view;
+    boundNames_[at] = name;
+    boundCount_ = at + 1;
+    return at;
+}
+
+void ScriptVariables::HandOut() {
+    if (!handedOut_) {
+        // The spare slots go: the caller sees exactly the variables there are.
+        if (ownRoom_ != ownCount_) {
+            values_.Resize(ownCount_);
+            valueNames_.Resize(ownCount_);
+        }
+        if (boundRoom_ != boundCount_) {
+            bound_.Resize(boundCount_);
+            boundNames_.Resize(boundCount_);
+        }
+        ownRoom_ = ownCount_;
+        boundRoom_ = boundCount_;
+        handedOut_ = true;
+    }
+    DropIndex();
+}
+
+void ScriptVariables::Reserve(int32_t own, int32_t bound) {
+    if (handedOut_) return;
+    own = std::max(own, 0);
+    bound = std::max(bound, 0);
+    if (ownCount_ + own > ownRoom_) GrowOwn(ownCount_ + own);
+    if (boundCount_ + bound > boundRoom_) GrowBound(boundCount_ + bound);
+    if (!indexed_) {
+        EnsureIndex(own + bound);
+    } else if (2 * (indexUsed_ + own + bound) + 2 > indexSize_) {
+        GrowIndex(indexUsed_ + own + bound);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Lookups
 
 TypedValue ScriptVariables::Find(Atom name) {
     int32_t own = -1, bound = -1;
@@ -158,57 +344,142 @@ TypedValue ScriptVariables::Find(Atom name) {
     return TypedValue();
 }
 
+inline bool ScriptVariables::InsertReady(Atom name) const {
+    return indexed_ && !handedOut_ && name != Atom() && 2 * (indexUsed_ + 1) <= indexSize_;
+}
+
 TypedValue ScriptVariables::FindOrCreate(Atom name, int32_t kind) {
+    // The common case (an index with room, a spare own slot) takes no call
+    // but for the new value's view.
+    if (!InsertReady(name) || ownCount_ == ownRoom_) return FindOrCreateGrowing(name, kind);
+    // Own and bound names are each unique here (the index is the only way a
+    // variable is appended), so the slot holds the first of each.
+    Slot* slot = Locate(name, true);
+    if (slot->own >= 0) return values_[slot->own].View();
+    if (slot->bound >= 0 && bound_[slot->bound].kind != kTypeInvalid) return bound_[slot->bound];
+    const int32_t at = AppendSpareOwn(name, InitialValue(kind));
+    slot->own = at;
+    present_ |= PresenceBit(name);
+    ForgetAbsent();
+    return values_[at].View();
+}
+
+TypedValue ScriptVariables::FindOrCreateGrowing(Atom name, int32_t kind) {
+    if (handedOut_ || name == Atom()) return FindOrCreateChecked(name, kind);
+    Slot* slot = LocateForInsert(name);
+    if (slot->own >= 0) return values_[slot->own].View();
+    if (slot->bound >= 0 && bound_[slot->bound].kind != kTypeInvalid) return bound_[slot->bound];
+    const int32_t at = AppendSpareOwn(name, InitialValue(kind));
+    slot->own = at;
+    present_ |= PresenceBit(name);
+    ForgetAbsent();
+    return values_[at].View();
+}
+
+TypedValue ScriptVariables::FindOrCreateChecked(Atom name, int32_t kind) {
     int32_t own = -1, bound = -1;
     FirstOf(name, own, bound);
     if (own >= 0) return values_[own].View();
     if (bound >= 0 && bound_[bound].kind != kTypeInvalid) return bound_[bound];
-
-    ScriptValue value;
-    switch (kind) {
-        case kTypeFloat:
-            value = ScriptValue::Float(0.0f);
-            break;
-        case kTypeAtom:
-        case kTypeReference:
-            value = ScriptValue::FromAtom(Atom());
-            break;
-        default:
-            value = ScriptValue::Integer(0);
-            break;
-    }
-    const int at = values_.Count();
-    values_.Resize(at + 1);
-    values_[at] = value;
-    valueNames_.Resize(at + 1);
-    valueNames_[at] = name;
+    const int32_t at = AppendOwn(name, InitialValue(kind));
     IndexAppended(name, at, true);
     return values_[at].View();
 }
 
 void ScriptVariables::Remove(Atom name) {
-    const int own = valueNames_.IndexOf(name);
+    const int32_t count = OwnCount();
+    const int32_t own = IndexIn(valueNames_, count, name);
     if (own < 0) return;
-    values_.RemoveRange(own, 1);
-    valueNames_.RemoveRange(own, 1);
+    if (handedOut_) {
+        values_.RemoveRange(own, 1);
+        valueNames_.RemoveRange(own, 1);
+    } else {
+        // The later variables move down; the freed slot is spare again.
+        for (int32_t i = own + 1; i < count; ++i) {
+            values_[i - 1] = values_[i];
+            valueNames_[i - 1] = valueNames_[i];
+        }
+        values_[count - 1] = ScriptValue();
+        valueNames_[count - 1] = Atom();
+        ownCount_ = count - 1;
+    }
     DropIndex();  // the later variables moved
     const int saved = savedNames_.IndexOf(name);
     if (saved >= 0) savedNames_.RemoveRange(saved, 1);
 }
 
+inline void ScriptVariables::BindReady(Atom name, const TypedValue& view) {
+    // The first bound view of the name is replaced (bound names are unique
+    // here, see FindOrCreate).
+    Slot* slot = Locate(name, true);
+    if (slot->bound >= 0) {
+        bound_[slot->bound] = view;
+        return;
+    }
+    slot->bound = AppendSpareBound(name, view);
+    present_ |= PresenceBit(name);
+    ForgetAbsent();
+}
+
 void ScriptVariables::Bind(Atom name, const TypedValue& view, bool saved) {
     if (view.kind == kTypeInvalid) return;
-    // The first bound view of the name is replaced.
+    // The common case (a name not saved, an index with room, a spare bound
+    // slot) takes no call.
+    if (saved || !InsertReady(name) || boundCount_ == boundRoom_) {
+        BindGrowing(name, view, saved);
+        return;
+    }
+    BindReady(name, view);
+}
+
+void ScriptVariables::BindAll(const ScriptVariableRow* rows, int32_t count) {
+    if (handedOut_) {
+        for (int32_t i = 0; i < count; ++i)
+            Bind(rows[i].name, rows[i].view, false);
+        return;
+    }
+    if (count <= 0) return;
+    // Room for every row first; then no row needs more.
+    if (!indexed_) EnsureIndex(count);
+    if (2 * (indexUsed_ + count) + 2 > indexSize_) GrowIndex(indexUsed_ + count);
+    if (boundCount_ + count > boundRoom_) GrowBound(boundCount_ + count);
+    for (int32_t i = 0; i < count; ++i) {
+        const ScriptVariableRow& row = rows[i];
+        if (row.view.kind == kTypeInvalid) continue;
+        if (row.name == Atom()) {
+            BindChecked(row.name, row.view, false);
+            continue;
+        }
+        BindReady(row.name, row.view);
+    }
+}
+
+void ScriptVariables::BindGrowing(Atom name, const TypedValue& view, bool saved) {
+    if (handedOut_ || name == Atom()) {
+        BindChecked(name, view, saved);
+        return;
+    }
+    Slot* slot = LocateForInsert(name);
+    if (slot->bound >= 0) {
+        bound_[slot->bound] = view;
+    } else {
+        slot->bound = AppendSpareBound(name, view);
+        present_ |= PresenceBit(name);
+        ForgetAbsent();
+    }
+    if (saved && !slot->saved) {
+        slot->saved = true;
+        *savedNames_.AppendOne() = name;
+    }
+}
+
+void ScriptVariables::BindChecked(Atom name, const TypedValue& view, bool saved) {
     int32_t own = -1, at = -1;
     FirstOf(name, own, at);
     if (at >= 0) {
         bound_[at] = view;
     } else {
-        const int n = bound_.Count();
-        bound_.Resize(n + 1);
-        bound_[n] = view;
-        boundNames_.Resize(n + 1);
-        boundNames_[n] = name;
+        const int32_t n = AppendBound(name, view);
         IndexAppended(name, n, false);
     }
     if (saved) AddSaved(name);

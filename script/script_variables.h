@@ -7,7 +7,6 @@
 // views; the first equal atom wins.
 
 #include <cstdint>
-#include <vector>
 
 #include "database/typed_value.h"
 #include "foundation/atom.h"
@@ -16,8 +15,21 @@
 
 class Archive;
 
+// A name and the view bound under it: a row of a world object's table of
+// the properties it binds.
+struct ScriptVariableRow {
+    Atom name;
+    TypedValue view;
+};
+
 class ScriptVariables {
 public:
+    ScriptVariables() = default;
+    // Not copied: a copy would share the lists' blocks and own the index twice.
+    ScriptVariables(const ScriptVariables&) = delete;
+    ScriptVariables& operator=(const ScriptVariables&) = delete;
+    ~ScriptVariables() { FreeIndex(); }
+
     // The view of the own variable of that name, else of the bound view of that
     // name; {INVALID, null} when neither exists.
     TypedValue Find(Atom name);
@@ -31,8 +43,17 @@ public:
     // Replaces the bound view of that name, or appends it; nothing for kind 0.
     // With `saved`, the name joins the saved names.
     void Bind(Atom name, const TypedValue& view, bool saved);
+    // Bind(name, view, false) for each row in order, with room for all of
+    // them made first.
+    void BindAll(const ScriptVariableRow* rows, int32_t count);
     // On: appends each name not yet saved; off: removes each name.
     void MarkSaved(const AtomArray& names, bool on);
+    // Makes room for `own` more own variables and `bound` more bound views
+    // than there are now, and for their names in the index, so that a world
+    // object binding its properties one after another allocates once instead
+    // of at every few names. Changes nothing a lookup or a save sees; nothing
+    // once the lists were handed out.
+    void Reserve(int32_t own, int32_t bound);
 
     // One archive record {-1, 0, 0} holding, for every saved name whose
     // variable is found with a kind, a record {name, 0, kind} with the value.
@@ -67,35 +88,67 @@ public:
 
 private:
     // Where a name stands: the first own variable and the first bound view of
-    // that name (-1 for none).
+    // that name (-1 for none). A free slot has the name Atom::kNone; its other
+    // fields are written when a name takes it.
     struct Slot {
-        int32_t name = Atom::kNone;
-        int32_t own = -1;
-        int32_t bound = -1;
+        int32_t name;
+        int32_t own;
+        int32_t bound;
         // The name is among the saved names.
-        bool saved = false;
+        bool saved;
     };
+
+    // The own variables and the bound views there are. Until the lists are
+    // handed out, the arrays hold spare slots past these counts (so that an
+    // append is a store, not a resize of two shared arrays); from then on
+    // the arrays are exact and their counts are the lists' counts.
+    int32_t OwnCount() const { return handedOut_ ? valueNames_.Count() : ownCount_; }
+    int32_t BoundCount() const { return handedOut_ ? boundNames_.Count() : boundCount_; }
+    // Appends an own variable / a bound view; answers where it went.
+    int32_t AppendOwn(Atom name, const ScriptValue& value);
+    int32_t AppendBound(Atom name, const TypedValue& view);
+    // The same into the spare slots, before the lists are handed out.
+    int32_t AppendSpareOwn(Atom name, const ScriptValue& value);
+    int32_t AppendSpareBound(Atom name, const TypedValue& view);
+    // Grows the spare slots of the own / bound arrays to at least `room`.
+    void GrowOwn(int32_t room);
+    void GrowBound(int32_t room);
+
     // The slot of the name in the index, made when missing; null without an
     // index.
     Slot* Locate(Atom name, bool make);
+    // The index made when there is none and with room for one more name,
+    // then the slot of the name, made when missing: one probe for a
+    // find-or-insert. Not for the empty name, nor once the lists were handed
+    // out.
+    Slot* LocateForInsert(Atom name);
     // The first own variable and the first bound view of the name (-1 for
     // none).
     void FirstOf(Atom name, int32_t& own, int32_t& bound);
     // The index of every name, made from the arrays when there is none; it is
     // kept up to date as variables are appended and dropped when they are
-    // removed or the arrays are handed out.
-    void EnsureIndex();
+    // removed or the arrays are handed out. `extra` names more are to come.
+    void EnsureIndex(int32_t extra = 0);
     void DropIndex() { indexed_ = false; }
+    // Makes the index bigger, for `names` names, keeping its slots.
+    void GrowIndex(int32_t names);
+    // A fresh index of `size` free slots (the old storage is freed).
+    void AllocateIndex(int32_t size);
+    void FreeIndex();
+    // The number of slots an index for `names` names has: at most half of
+    // them used, with room for one more.
+    static int32_t IndexSizeFor(int32_t names);
     // Whether the name is among the remembered missing names.
     bool IsKnownAbsent(Atom name) const;
-    // Forgets the name as missing (it got a variable).
-    void ForgetAbsent(Atom name);
-    void HandOut() {
-        DropIndex();
-        handedOut_ = true;
-    }
+    // Forgets every remembered missing name (a name got a variable): the
+    // list is only a cache of misses, and clearing it is cheaper than
+    // looking for the one name.
+    void ForgetAbsent();
+    void HandOut();
     void NoteIndexed();
-    // A name appended at `at` to the own variables (`own`) or the bound views.
+    // A name appended at `at` to the own variables (`own`) or the bound views
+    // on the way that checks the lists (the empty name, or the lists were
+    // handed out).
     void IndexAppended(Atom name, int32_t at, bool own);
     // The bit of the name in `present_`.
     static uint64_t PresenceBit(Atom name);
@@ -103,20 +156,42 @@ private:
     bool IsSaved(Atom name);
     // Appends the name to the saved names unless it is there.
     void AddSaved(Atom name);
+    // Whether a name can go into the index at once: the index is there, has
+    // room for one more name and is not checked against the lists, and the
+    // name is not the empty one.
+    bool InsertReady(Atom name) const;
+    // Binds a view under a name that is not the empty one into an index
+    // with room for it and bound arrays with a spare slot.
+    void BindReady(Atom name, const TypedValue& view);
+    // Bind and FindOrCreate when that is not so, or the arrays have no spare
+    // slot, or the name is saved: the index and the arrays are made or grown.
+    void BindGrowing(Atom name, const TypedValue& view, bool saved);
+    TypedValue FindOrCreateGrowing(Atom name, int32_t kind);
+    // Bind and FindOrCreate on the way that checks the lists.
+    void BindChecked(Atom name, const TypedValue& view, bool saved);
+    TypedValue FindOrCreateChecked(Atom name, int32_t kind);
 
     ScriptValueList values_;
     AtomArray valueNames_;
     TypedValueArray bound_;
     AtomArray boundNames_;
     AtomArray savedNames_;
+    int32_t ownCount_ = 0;
+    int32_t boundCount_ = 0;
+    // The slots the own / bound arrays hold, spare ones included (their
+    // counts, equal in both arrays of a pair until the lists are handed out).
+    int32_t ownRoom_ = 0;
+    int32_t boundRoom_ = 0;
     // The names' index: open addressing on the atom's value, a power of two of
     // slots, at most half of them used, so that a lookup (found or not) takes a
-    // probe or two instead of a walk over both name lists.
+    // probe or two instead of a walk over both name lists. When it fills up
+    // it grows in place.
     // The index also marks the saved names (a saved name without a variable
     // has a slot of its own).
     // Its storage comes from the array pool: hosts are made and dropped by the
     // ten thousand with a world.
-    std::vector<Slot, PoolAllocator<Slot>> index_;
+    Slot* index_ = nullptr;
+    int32_t indexSize_ = 0;
     int32_t indexUsed_ = 0;
     bool indexed_ = false;
     // Set once the lists were handed out (Values() ...): from then on the index
@@ -130,8 +205,8 @@ private:
     // for an unused entry), the oldest replaced first. The presence bits of an
     // object with many variables are mostly set, and the hook variables asked
     // for every tick are mostly missing: a repeated miss is answered here,
-    // beside the bits, without a probe of the index. A name that gets a
-    // variable is forgotten; the whole set goes when the index is made again.
+    // beside the bits, without a probe of the index. The whole set is
+    // forgotten when a name gets a variable or the index is made again.
     // Not used once the lists were handed out.
     static constexpr int32_t kAbsentCount = 8;
     int32_t absent_[kAbsentCount] = {Atom::kNone, Atom::kNone, Atom::kNone, Atom::kNone,

@@ -34,6 +34,10 @@ constexpr float kConeOther = 0.9f;
 constexpr int32_t kScriptedPriority = 3;
 // The path cell lookup code of RefreshPathCell.
 constexpr int32_t kPathCellCode = 16;
+// The most own variables and bound views BindProperties gives the host (the
+// brain's fifteen included): Build makes room for them with the common ones.
+constexpr int32_t kOwnProperties = 2;
+constexpr int32_t kBoundProperties = 30;
 
 SharedString OwnerName(DbObject* record) {
     return record ? ObjectHandle::Format(record->Id(), record->Number()) : SharedString();
@@ -101,6 +105,8 @@ void CharacterProxy::Build() {
     actor_.Load(actorName_);
     queue_.ResetTracks();
 
+    host_.ReserveVariables(kCommonOwnProperties + kOwnProperties,
+                           kCommonBoundProperties + kBoundProperties);
     BindCommonProperties(host_, this);
     BindProperties();
     host_.CreateVarsFromRecord(AtomArray());
@@ -133,32 +139,34 @@ void CharacterProxy::Build() {
 }
 
 void CharacterProxy::BindProperties() {
-    host_.BindVariable(AtomOf<"Pose">(), TypedValue::BindAtom(&pose_), false);
-    host_.BindVariable(AtomOf<"PoseSpeed">(), TypedValue::BindFloat(&poseSpeed_), false);
+    const ScriptVariableRow kPose[] = {
+        {AtomOf<"Pose">(), TypedValue::BindAtom(&pose_)},
+        {AtomOf<"PoseSpeed">(), TypedValue::BindFloat(&poseSpeed_)},
+    };
+    host_.BindVariables(kPose);
     if (record_) {
         BindBrainProperties();
-        const struct {
-            Atom name;
-            int32_t* field;
-        } kLocks[] = {
-            {AtomOf<"lockWaypt">(), &record_->LockWaypt},
-            {AtomOf<"lockContact">(), &record_->LockContact},
-            {AtomOf<"lockBehavior">(), &record_->LockBehavior},
-            {AtomOf<"lockAction">(), &record_->LockAction},
-            {AtomOf<"lockQueue">(), &record_->LockQueue},
-            {AtomOf<"lockChat">(), &record_->LockChat},
-            {AtomOf<"lockDialog">(), &record_->LockDialog},
-            {AtomOf<"lockInteract">(), &record_->LockInteraction},
-            {AtomOf<"lockAI">(), &record_->LockAI},
-            {AtomOf<"lockSave">(), &record_->LockSave},
+        const ScriptVariableRow kLocks[] = {
+            {AtomOf<"lockWaypt">(), TypedValue::BindInteger(&record_->LockWaypt)},
+            {AtomOf<"lockContact">(), TypedValue::BindInteger(&record_->LockContact)},
+            {AtomOf<"lockBehavior">(), TypedValue::BindInteger(&record_->LockBehavior)},
+            {AtomOf<"lockAction">(), TypedValue::BindInteger(&record_->LockAction)},
+            {AtomOf<"lockQueue">(), TypedValue::BindInteger(&record_->LockQueue)},
+            {AtomOf<"lockChat">(), TypedValue::BindInteger(&record_->LockChat)},
+            {AtomOf<"lockDialog">(), TypedValue::BindInteger(&record_->LockDialog)},
+            {AtomOf<"lockInteract">(), TypedValue::BindInteger(&record_->LockInteraction)},
+            {AtomOf<"lockAI">(), TypedValue::BindInteger(&record_->LockAI)},
+            {AtomOf<"lockSave">(), TypedValue::BindInteger(&record_->LockSave)},
         };
-        for (const auto& row : kLocks)
-            host_.BindVariable(row.name, TypedValue::BindInteger(row.field), false);
+        host_.BindVariables(kLocks);
         host_.SetVarFloat(AtomOf<"Craft">(), 0.0f);
         host_.SetVarFloat(AtomOf<"Duration">(), 0.0f);
     }
-    host_.BindVariable(AtomOf<"bTrackSpine">(), TypedValue::BindAtom(&spineTrack_.target), false);
-    host_.BindVariable(AtomOf<"bTrackTurn">(), TypedValue::BindAtom(&turnTrack_.target), false);
+    const ScriptVariableRow kTracks[] = {
+        {AtomOf<"bTrackSpine">(), TypedValue::BindAtom(&spineTrack_.target)},
+        {AtomOf<"bTrackTurn">(), TypedValue::BindAtom(&turnTrack_.target)},
+    };
+    host_.BindVariables(kTracks);
     host_.SetVarAtom(AtomOf<"fType">(), AtomOf<"grounded">());
     host_.BindVariable(AtomOf<"fCollider">(), TypedValue::BindInteger(&collider_), false);
 }

@@ -78,6 +78,7 @@ FootprintValues ObjectProxy<K>::Footprint() const {
 template <class K>
 void ObjectProxy<K>::Finish(bool collider, const FootprintValues& footprint) {
     model_.SetOwner(this, this->record_);
+    host_.ReserveVariables(kCommonOwnProperties, kCommonBoundProperties + (collider ? 1 : 0));
     BindCommonProperties(host_, this);
     if (collider) {
         collider_ = 1;

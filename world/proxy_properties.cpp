@@ -6,15 +6,13 @@
 #include "world/placed_proxy.h"
 
 void BindCommonProperties(ScriptHost& host, WorldProxy* owner) {
+    if (owner) host.ReserveVariables(kCommonOwnProperties, kCommonBoundProperties);
     host.SetVarAtom(AtomOf<"BRANCH">(), Atom());
     if (!owner) return;
     host.SetVarAtom(AtomOf<"VISUAL">(),
                     AtomTable::InternString(owner->GetNodeAddress(Atom(), Atom(), 0)));
     if (PlacedProxy* placed = FindVisualComponent(owner)) {
-        const struct {
-            Atom name;
-            TypedValue view;
-        } kBound[] = {
+        const ScriptVariableRow kBound[] = {
             {AtomOf<"PosX">(), TypedValue::BindFloat(&placed->position.x)},
             {AtomOf<"PosY">(), TypedValue::BindFloat(&placed->position.y)},
             {AtomOf<"PosZ">(), TypedValue::BindFloat(&placed->position.z)},
@@ -25,8 +23,7 @@ void BindCommonProperties(ScriptHost& host, WorldProxy* owner) {
             {AtomOf<"SpotName">(), TypedValue::BindAtom(&placed->SpotName)},
             {AtomOf<"SpotIndex">(), TypedValue::BindInteger(&placed->SpotIndex)},
         };
-        for (const auto& row : kBound)
-            host.BindVariable(row.name, row.view, false);
+        host.BindVariables(kBound);
         DbObject* record = owner->GetRecord();
         ObjectPtr ptr(record);
         host.SetVarAtom(AtomOf<"Name">(), ptr.Id());
@@ -37,10 +34,7 @@ void BindCommonProperties(ScriptHost& host, WorldProxy* owner) {
         // The model part's floor-following and collision settings.
         auto* model = static_cast<TLTOModel*>(owner->QueryComponent(AtomOf<"TLTOModel">()));
         if (model) {
-            const struct {
-                Atom name;
-                TypedValue view;
-            } kModel[] = {
+            const ScriptVariableRow kModel[] = {
                 {AtomOf<"fDropFac">(), TypedValue::BindFloat(&model->dropFac)},
                 {AtomOf<"fDropMin">(), TypedValue::BindFloat(&model->dropMin)},
                 {AtomOf<"fDropFloor">(), TypedValue::BindFloat(&model->dropFloor)},
@@ -53,8 +47,7 @@ void BindCommonProperties(ScriptHost& host, WorldProxy* owner) {
                 {AtomOf<"fSurfLimit">(), TypedValue::BindFloat(&model->surfLimit)},
                 {AtomOf<"fCollision">(), TypedValue::BindInteger(&model->headroomTest)},
             };
-            for (const auto& row : kModel)
-                host.BindVariable(row.name, row.view, false);
+            host.BindVariables(kModel);
         }
     }
     host.BindVariable(AtomOf<"Skin">(), TypedValue::BindAtom(&host.VariantRef()), true);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -228,6 +230,302 @@ TEST(ScriptVariablesTest, SaveWritesTheFirstVariableOfEachSavedName) {
     EXPECT_EQ(ValueOf(copy, Name(2)), 21);
     EXPECT_EQ(copy.Find(Name(3)).kind, kTypeInvalid);
     EXPECT_EQ(copy.ValueNames().Count(), 2);
+}
+
+// The store against a plain model of its rules: the same four lists searched
+// from the front. A long random run of every operation (repeated names, the
+// empty name, views without a kind, removals, saved-name changes, reserves,
+// growth through several index sizes, tables bound at once, and in some
+// runs the lists handed out
+// and changed through them) must give the same answers, lists and saved bytes.
+class ScriptVariablesModel {
+public:
+    // What a lookup finds: an own variable, a bound view or nothing.
+    struct Found {
+        int own = -1;
+        int bound = -1;
+    };
+
+    Found Find(Atom name) const {
+        Found found;
+        found.own = IndexOf(ownNames, name);
+        if (found.own < 0) found.bound = IndexOf(boundNames, name);
+        return found;
+    }
+    Found FindOrCreate(Atom name, int32_t kind) {
+        Found found = Find(name);
+        if (found.own >= 0) return found;
+        if (found.bound >= 0 && bound[found.bound].kind != kTypeInvalid) return found;
+        ScriptValue value = ScriptValue::Integer(0);
+        if (kind == kTypeFloat) value = ScriptValue::Float(0.0f);
+        if (kind == kTypeAtom || kind == kTypeReference) value = ScriptValue::FromAtom(Atom());
+        ownNames.push_back(name);
+        own.push_back(value);
+        return {static_cast<int>(own.size()) - 1, -1};
+    }
+    void Remove(Atom name) {
+        const int at = IndexOf(ownNames, name);
+        if (at < 0) return;
+        ownNames.erase(ownNames.begin() + at);
+        own.erase(own.begin() + at);
+        const int savedAt = IndexOf(saved, name);
+        if (savedAt >= 0) saved.erase(saved.begin() + savedAt);
+    }
+    void Bind(Atom name, const TypedValue& view, bool save) {
+        if (view.kind == kTypeInvalid) return;
+        const int at = IndexOf(boundNames, name);
+        if (at >= 0) {
+            bound[at] = view;
+        } else {
+            boundNames.push_back(name);
+            bound.push_back(view);
+        }
+        if (save && IndexOf(saved, name) < 0) saved.push_back(name);
+    }
+    void MarkSaved(const std::vector<Atom>& names, bool on) {
+        for (Atom name : names) {
+            const int at = IndexOf(saved, name);
+            if (on && at < 0) saved.push_back(name);
+            if (!on && at >= 0) saved.erase(saved.begin() + at);
+        }
+    }
+
+    static int IndexOf(const std::vector<Atom>& names, Atom name) {
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == name) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    std::vector<Atom> ownNames;
+    std::vector<ScriptValue> own;
+    std::vector<Atom> boundNames;
+    std::vector<TypedValue> bound;
+    std::vector<Atom> saved;
+};
+
+// The view shows what the model found: the bound view itself, or an own
+// variable of the same kind and value.
+::testing::AssertionResult SameVariable(const TypedValue& view, const ScriptVariablesModel& model,
+                                        ScriptVariablesModel::Found found) {
+    if (found.own >= 0) {
+        ScriptValue expected = model.own[found.own];
+        const TypedValue wanted = expected.View();
+        if (view.kind != wanted.kind || !view.address) {
+            return ::testing::AssertionFailure() << "own " << found.own << ": kind " << view.kind;
+        }
+        const bool same = std::memcmp(view.address, wanted.address, 4) == 0;
+        if (!same) return ::testing::AssertionFailure() << "own " << found.own << ": other value";
+        return ::testing::AssertionSuccess();
+    }
+    const TypedValue wanted = found.bound >= 0 ? model.bound[found.bound] : TypedValue();
+    if (view.kind != wanted.kind || view.address != wanted.address) {
+        return ::testing::AssertionFailure()
+               << "bound " << found.bound << ": kind " << view.kind << " for " << wanted.kind;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<uint8_t> BytesOf(const MemoryStream& stream) {
+    const auto& bytes = stream.Bytes();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// The bytes Save writes for the model's saved names.
+std::vector<uint8_t> ModelSaveBytes(const ScriptVariablesModel& model) {
+    MemoryStream stream;
+    Archive writer;
+    writer.BeginWrite(stream);
+    ArchiveRecord outer;
+    outer.id = Atom();
+    writer.BeginRecord(outer);
+    for (Atom name : model.saved) {
+        const ScriptVariablesModel::Found found = model.Find(name);
+        ScriptValue own;
+        TypedValue view;
+        if (found.own >= 0) {
+            own = model.own[found.own];
+            view = own.View();
+        } else if (found.bound >= 0) {
+            view = model.bound[found.bound];
+        }
+        if (view.kind == kTypeInvalid || !view.address) continue;
+        ArchiveRecord inner;
+        inner.id = name;
+        inner.extra = view.kind;
+        writer.BeginRecord(inner);
+        view.Write(writer);
+        writer.EndRecord(inner);
+    }
+    writer.EndRecord(outer);
+    writer.FinishWrite();
+    return BytesOf(stream);
+}
+
+std::vector<uint8_t> StoreSaveBytes(ScriptVariables& variables) {
+    MemoryStream stream;
+    Archive writer;
+    writer.BeginWrite(stream);
+    EXPECT_TRUE(variables.Save(writer));
+    writer.FinishWrite();
+    return BytesOf(stream);
+}
+
+TEST(ScriptVariablesTest, ARandomRunAnswersAsThePlainListsDo) {
+    // The members bound views point at; the views of kind 0 are never bound.
+    int32_t integers[16] = {};
+    float reals[16] = {};
+    Atom atoms[16];
+    DbObject* records[16] = {};
+    auto randomView = [&](std::mt19937& random) {
+        const int at = static_cast<int>(random() % 16);
+        switch (random() % 5) {
+            case 0:
+                return TypedValue(kTypeInvalid, &integers[at]);
+            case 1:
+                return TypedValue::BindInteger(&integers[at]);
+            case 2:
+                return TypedValue::BindFloat(&reals[at]);
+            case 3:
+                return TypedValue::BindAtom(&atoms[at]);
+            default:
+                return TypedValue::BindReference(&records[at]);
+        }
+    };
+
+    for (uint32_t seed = 1; seed <= 24; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        // Few names give many repeats; many grow the index several times.
+        const int nameCount = seed % 3 == 0 ? 6 : seed % 3 == 1 ? 60 : 400;
+        std::vector<Atom> names;
+        for (int i = 0; i < nameCount; ++i)
+            names.push_back(Name(i));
+        auto randomName = [&] {
+            return random() % 20 == 0 ? Atom() : names[random() % names.size()];
+        };
+        // Half of the runs hand the lists out at some point and change them.
+        const int handOutAt = seed % 2 == 0 ? static_cast<int>(random() % 3000) : -1;
+        bool handedOut = false;
+
+        ScriptVariables variables;
+        ScriptVariablesModel model;
+        int32_t serial = 1;
+        for (int step = 0; step < 3000; ++step) {
+            SCOPED_TRACE(step);
+            if (step == handOutAt) {
+                variables.Values();
+                handedOut = true;
+            }
+            const Atom name = randomName();
+            const uint32_t op = random() % 100;
+            if (op < 25) {
+                const TypedValue view = randomView(random);
+                const bool save = random() % 4 == 0;
+                variables.Bind(name, view, save);
+                model.Bind(name, view, save);
+            } else if (op < 30) {
+                // A table of rows, its names maybe repeated or empty.
+                ScriptVariableRow rows[6];
+                const int count = static_cast<int>(random() % 7);
+                for (int i = 0; i < count; ++i) {
+                    rows[i] = {i == 0 ? name : randomName(), randomView(random)};
+                    model.Bind(rows[i].name, rows[i].view, false);
+                }
+                variables.BindAll(rows, count);
+            } else if (op < 50) {
+                const int32_t kind = static_cast<int32_t>(random() % 6);
+                const TypedValue view = variables.FindOrCreate(name, kind);
+                const ScriptVariablesModel::Found found = model.FindOrCreate(name, kind);
+                ASSERT_TRUE(SameVariable(view, model, found));
+                // A fresh value of its own, so that a later answer from the
+                // wrong variable shows.
+                if (found.own >= 0) {
+                    ScriptValue& value = model.own[found.own];
+                    const int32_t word = serial++;
+                    if (value.type == kTypeFloat) {
+                        value.real = static_cast<float>(word);
+                        *view.AsFloat() = value.real;
+                    } else if (value.type == kTypeAtom) {
+                        value.atom = Atom(word);
+                        *view.AsAtom() = value.atom;
+                    } else {
+                        value.integer = word;
+                        *view.AsInteger() = word;
+                    }
+                }
+            } else if (op < 80) {
+                ASSERT_TRUE(SameVariable(variables.Find(name), model, model.Find(name)));
+            } else if (op < 85) {
+                variables.Remove(name);
+                model.Remove(name);
+            } else if (op < 93) {
+                std::vector<Atom> listed;
+                AtomArray array;
+                for (int n = static_cast<int>(random() % 4); n > 0; --n) {
+                    listed.push_back(randomName());
+                    *array.AppendOne() = listed.back();
+                }
+                const bool on = random() % 2 == 0;
+                variables.MarkSaved(array, on);
+                model.MarkSaved(listed, on);
+            } else if (op < 95) {
+                variables.Reserve(static_cast<int32_t>(random() % 40),
+                                  static_cast<int32_t>(random() % 80));
+            } else if (handedOut) {
+                // Changes through the lists: a variable appended (its name
+                // maybe taken already), a view's kind cleared, a name changed.
+                const uint32_t change = random() % 3;
+                if (change == 0) {
+                    ScriptValueList& values = variables.Values();
+                    AtomArray& valueNames = variables.ValueNames();
+                    const int at = values.Count();
+                    values.Resize(at + 1);
+                    valueNames.Resize(at + 1);
+                    values[at] = ScriptValue::Integer(serial);
+                    valueNames[at] = name;
+                    model.own.push_back(ScriptValue::Integer(serial++));
+                    model.ownNames.push_back(name);
+                } else if (!model.bound.empty()) {
+                    const int at = static_cast<int>(random() % model.bound.size());
+                    if (change == 1) {
+                        variables.Bound()[at] = TypedValue();
+                        model.bound[at] = TypedValue();
+                    } else {
+                        variables.BoundNames()[at] = name;
+                        model.boundNames[at] = name;
+                    }
+                }
+            }
+            if (step % 250 == 0 || step == 2999) {
+                for (Atom each : names)
+                    ASSERT_TRUE(SameVariable(variables.Find(each), model, model.Find(each)));
+                ASSERT_TRUE(SameVariable(variables.Find(Atom()), model, model.Find(Atom())));
+                ASSERT_EQ(
+                    std::vector<Atom>(variables.SavedNames().begin(), variables.SavedNames().end()),
+                    model.saved);
+            }
+        }
+        EXPECT_EQ(StoreSaveBytes(variables), ModelSaveBytes(model));
+
+        // The lists as handed out.
+        const AtomArray& valueNames = variables.ValueNames();
+        ASSERT_EQ(std::vector<Atom>(valueNames.begin(), valueNames.end()), model.ownNames);
+        const ScriptValueList& values = variables.Values();
+        for (size_t i = 0; i < model.own.size(); ++i) {
+            EXPECT_EQ(values[static_cast<int>(i)].type, model.own[i].type) << i;
+            EXPECT_EQ(values[static_cast<int>(i)].atom, model.own[i].atom) << i;
+            EXPECT_EQ(values[static_cast<int>(i)].integer, model.own[i].integer) << i;
+        }
+        const AtomArray& boundNames = variables.BoundNames();
+        ASSERT_EQ(std::vector<Atom>(boundNames.begin(), boundNames.end()), model.boundNames);
+        const TypedValueArray& bound = variables.Bound();
+        ASSERT_EQ(bound.Count(), static_cast<int>(model.bound.size()));
+        for (size_t i = 0; i < model.bound.size(); ++i) {
+            EXPECT_EQ(bound[static_cast<int>(i)].kind, model.bound[i].kind) << i;
+            EXPECT_EQ(bound[static_cast<int>(i)].address, model.bound[i].address) << i;
+        }
+    }
 }
 
 }  // namespace
