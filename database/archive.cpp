@@ -1,6 +1,7 @@
 #include "database/archive.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -284,6 +285,8 @@ bool Archive::ReadBlock(int32_t count, PageBuffer& out) {
 
 bool Archive::BeginWrite(Stream& stream) {
     Bind(stream, 1);
+    static std::atomic<uint64_t> lastSerial{0};
+    writeSerial_ = ++lastSerial;
     return true;
 }
 

@@ -181,6 +181,10 @@ public:
     }
     // Writing: the bytes put in place up to `end` are part of the body.
     void WroteInPlace(uint8_t* end) { writeBody_.Advance(end); }
+    // Writing: a number that no other writing archive of the process has (a
+    // new one at every BeginWrite), so that a writer may keep the indices
+    // AtomIndex gave it for as long as the number stays the same. Reading: 0.
+    uint64_t WriteSerial() const { return writeMode_ ? writeSerial_ : 0; }
     // Writing: the atom's table index, entering it when new: the index
     // WriteAtom writes for it. Reading: -1.
     int32_t AtomIndex(Atom atom) { return writeMode_ ? IndexOfAtom(atom) : -1; }
@@ -248,6 +252,8 @@ private:
     // so entering many atoms never copies the table each time).
     std::vector<Atom> written_;
     uint8_t writeMode_ = 0;
+    // Writing: see WriteSerial.
+    uint64_t writeSerial_ = 0;
     int32_t readLimit_ = 0;
     int32_t headerValue_ = 0;
     ArchiveHeaderBytes headerBytes_;

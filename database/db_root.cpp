@@ -226,6 +226,12 @@ bool SaveSchemaFields(DbRoot* record, const RecordSchema& schema, Archive& archi
 struct SavedField {
     Atom name;
     int32_t kind;
+    // How the field is written: its kind, 1 to 8, or 0 for a kind that only
+    // the archive's own writes know.
+    int32_t way;
+    // The name's index in the atom table of the archive the table was last
+    // used with; -1 until the name is first written there.
+    int32_t nameIndex;
     std::ptrdiff_t offset;
 };
 
@@ -235,6 +241,18 @@ struct SavedField {
 struct SaveTable {
     std::vector<SavedField> all;
     std::vector<SavedField> state;
+    // The archive (WriteSerial) the names' indices belong to.
+    uint64_t serial = 0;
+
+    // The fields' name indices start afresh for another archive.
+    void UseWith(const Archive& archive) {
+        if (serial == archive.WriteSerial()) return;
+        serial = archive.WriteSerial();
+        for (SavedField& field : all)
+            field.nameIndex = -1;
+        for (SavedField& field : state)
+            field.nameIndex = -1;
+    }
 };
 
 SaveTable MakeSaveTable(DbRoot* record, const RecordSchema& schema) {
@@ -245,7 +263,8 @@ SaveTable MakeSaveTable(DbRoot* record, const RecordSchema& schema) {
         const FieldRow& row = fields.Row(i);
         if (row.kind == kTypeInvalid) continue;
         const auto* at = static_cast<const uint8_t*>(row.address(record));
-        const SavedField field{row.Name(), row.kind, at - base};
+        const int32_t way = row.kind > kTypeInvalid && row.kind < kTypeKindCount ? row.kind : 0;
+        const SavedField field{row.Name(), row.kind, way, -1, at - base};
         table.all.push_back(field);
         if (!row.definition) table.state.push_back(field);
     }
@@ -255,10 +274,10 @@ SaveTable MakeSaveTable(DbRoot* record, const RecordSchema& schema) {
 // The save table of the record's schema. Records of a few classes make up a
 // save: a small cache by the schema's address answers nearly every record
 // without a hash look-up.
-const SaveTable& SaveTableOf(DbRoot* record, const RecordSchema& schema) {
+SaveTable& SaveTableOf(DbRoot* record, const RecordSchema& schema) {
     struct Cached {
         const RecordSchema* schema;
-        const SaveTable* table;
+        SaveTable* table;
     };
     constexpr size_t kCacheSlots = 64;
     static Cached cache[kCacheSlots] = {};
@@ -280,9 +299,11 @@ class FieldRecordWriter {
 public:
     explicit FieldRecordWriter(Archive& archive) : archive_(archive) {}
 
-    bool Write(DbRoot* record, const std::vector<SavedField>& fields) {
+    // The fields must belong to a table that UseWith made ready for the
+    // archive.
+    bool Write(DbRoot* record, std::vector<SavedField>& fields) {
         auto* const base = reinterpret_cast<uint8_t*>(record);
-        for (const SavedField& field : fields) {
+        for (SavedField& field : fields) {
             if (!WriteField(field, base + field.offset)) return false;
         }
         Close();
@@ -296,8 +317,8 @@ private:
     // The room asked for at a time.
     static constexpr int32_t kRoomBytes = 1 << 12;
 
-    bool WriteField(const SavedField& field, void* value) {
-        switch (field.kind) {
+    bool WriteField(SavedField& field, void* value) {
+        switch (field.way) {
             case kTypeInteger:
             case kTypeFloat: {
                 if (!Room(20)) return false;
@@ -317,7 +338,7 @@ private:
             }
             case kTypeReference: {
                 if (!Room(24)) return false;
-                const int32_t name = archive_.AtomIndex(field.name);
+                const int32_t name = NameIndex(field);
                 const int32_t size = 16 + Reference(16, *static_cast<DbObject* const*>(value));
                 Header(size, name, field.kind);
                 at_ += size;
@@ -331,14 +352,17 @@ private:
                 return WriteAtoms(field, value);
             case kTypeReferences:
                 return WriteReferences(field, value);
-            default:
+            case 0:
                 return WriteThroughArchive(field, value);
+            default:
+                // The table holds no other kinds.
+                __builtin_unreachable();
         }
     }
 
     // INTEGERS and FLOATS: the count, then the elements as 4-byte words.
     template <typename Array>
-    bool WriteWords(const SavedField& field, void* value) {
+    bool WriteWords(SavedField& field, void* value) {
         const Array& array = *static_cast<const Array*>(value);
         static_assert(sizeof(array[0]) == 4);
         const int32_t count = array.Count();
@@ -360,7 +384,7 @@ private:
         return true;
     }
 
-    bool WriteAtoms(const SavedField& field, void* value) {
+    bool WriteAtoms(SavedField& field, void* value) {
         const AtomArray& array = *static_cast<const AtomArray*>(value);
         const int32_t count = array.Count();
         const int64_t size = 20 + int64_t{4} * count;
@@ -375,14 +399,14 @@ private:
         return true;
     }
 
-    bool WriteReferences(const SavedField& field, void* value) {
+    bool WriteReferences(SavedField& field, void* value) {
         const RecordArray& array = *static_cast<const RecordArray*>(value);
         const int32_t count = array.Count();
         // Each element takes one word or two.
         const int64_t most = 20 + int64_t{8} * count;
         if (most > kMaxInPlace) return WriteThroughArchive(field, value);
         if (!Room(static_cast<int32_t>(most))) return false;
-        const int32_t name = archive_.AtomIndex(field.name);
+        const int32_t name = NameIndex(field);
         Put(16, count);
         int32_t size = 20;
         DbObject* const* records = array.Data();
@@ -423,11 +447,10 @@ private:
     // The field record's header at the position: its end (`size` bytes on),
     // its name's index, 0 and its kind. The name is entered here, before any
     // atom of the value.
-    void Header(int32_t size, const SavedField& field) {
-        Header(size, archive_.AtomIndex(field.name), field.kind);
-    }
+    void Header(int32_t size, SavedField& field) { Header(size, NameIndex(field), field.kind); }
     void Header(int32_t size, int32_t name, int32_t kind) {
-        Put(0, startOffset_ + static_cast<int32_t>(at_ - start_) + size);
+        // The body offset of the position plus the size.
+        Put(0, static_cast<int32_t>(reinterpret_cast<uintptr_t>(at_) + bias_ + size));
         Put(4, name);
         Put(8, 0);
         Put(12, kind);
@@ -444,33 +467,40 @@ private:
         }
     }
 
+    // The field's name's index in the archive's atom table: entered at its
+    // first use there, then kept in the field.
+    int32_t NameIndex(SavedField& field) {
+        if (field.nameIndex < 0) field.nameIndex = archive_.AtomIndex(field.name);
+        return field.nameIndex;
+    }
+
     // Room for `bytes` more bytes at the position.
     bool Room(int32_t bytes) {
         if (end_ - at_ >= bytes) return true;
         Close();
-        // The position's body offset: the bytes written before it.
-        startOffset_ = archive_.BodySize();
-        start_ = at_ = archive_.RoomInPlace(bytes > kRoomBytes ? bytes : kRoomBytes, end_);
+        // The room starts at the body's end: its bytes so far.
+        const int32_t startOffset = archive_.BodySize();
+        at_ = archive_.RoomInPlace(bytes > kRoomBytes ? bytes : kRoomBytes, end_);
         if (at_ == nullptr) {
             end_ = nullptr;
             return false;
         }
+        bias_ = static_cast<uintptr_t>(startOffset) - reinterpret_cast<uintptr_t>(at_);
         return true;
     }
 
     // The bytes put in place so far become part of the body.
     void Close() {
         if (at_ != nullptr) archive_.WroteInPlace(at_);
-        start_ = at_ = end_ = nullptr;
+        at_ = end_ = nullptr;
     }
 
     Archive& archive_;
-    // The room: where it began, the position and its end.
-    uint8_t* start_ = nullptr;
+    // The room: the position and its end.
     uint8_t* at_ = nullptr;
     uint8_t* end_ = nullptr;
-    // The body offset of start_.
-    int32_t startOffset_ = 0;
+    // The body offset of a place in the room less its address (modulo 2^N).
+    uintptr_t bias_ = 0;
 };
 
 }  // namespace
@@ -481,7 +511,8 @@ bool DbRoot::Save(Archive& archive, bool full) {
     const bool withDefinition = full || generated_;
     const RecordSchema& schema = FieldSchema();
     if (!archive.IsWriting()) return SaveSchemaFields(this, schema, archive, withDefinition);
-    const SaveTable& table = SaveTableOf(this, schema);
+    SaveTable& table = SaveTableOf(this, schema);
+    table.UseWith(archive);
     return FieldRecordWriter(archive).Write(this, withDefinition ? table.all : table.state);
 }
 
