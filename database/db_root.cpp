@@ -218,12 +218,27 @@ bool SaveSchemaFields(DbRoot* record, const RecordSchema& schema, Archive& archi
     return true;
 }
 
+// Stores a little-endian int32 at `p`.
+void StoreWord(uint8_t* p, int32_t word) {
+    const auto bits = static_cast<uint32_t>(word);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &bits, 4);
+    } else {
+        for (int k = 0; k < 4; ++k)
+            p[k] = static_cast<uint8_t>(bits >> (8 * k));
+    }
+}
+
 // One field as a save writes it: its name, its kind and where its storage
 // lies from the record's own address. That distance is the same for every
 // record of the class: a row's storage is a member of the row's class, which
 // a record of the schema's class holds at a fixed place (no record class has
 // a virtual base).
 struct SavedField {
+    // The field's record header but for its end word, as stored in the body
+    // of the archive the table was last used with: {end, the name's index, 0,
+    // the kind}, each 4 bytes little-endian (the index once it is known).
+    uint8_t header[16];
     Atom name;
     int32_t kind;
     // How the field is written: its kind, 1 to 8, or 0 for a kind that only
@@ -264,7 +279,8 @@ SaveTable MakeSaveTable(DbRoot* record, const RecordSchema& schema) {
         if (row.kind == kTypeInvalid) continue;
         const auto* at = static_cast<const uint8_t*>(row.address(record));
         const int32_t way = row.kind > kTypeInvalid && row.kind < kTypeKindCount ? row.kind : 0;
-        const SavedField field{row.Name(), row.kind, way, -1, at - base};
+        SavedField field{{}, row.Name(), row.kind, way, -1, at - base};
+        StoreWord(field.header + 12, row.kind);
         table.all.push_back(field);
         if (!row.definition) table.state.push_back(field);
     }
@@ -338,9 +354,9 @@ private:
             }
             case kTypeReference: {
                 if (!Room(24)) return false;
-                const int32_t name = NameIndex(field);
+                NameIndex(field);
                 const int32_t size = 16 + Reference(16, *static_cast<DbObject* const*>(value));
-                Header(size, name, field.kind);
+                Header(size, field);
                 at_ += size;
                 return true;
             }
@@ -406,13 +422,13 @@ private:
         const int64_t most = 20 + int64_t{8} * count;
         if (most > kMaxInPlace) return WriteThroughArchive(field, value);
         if (!Room(static_cast<int32_t>(most))) return false;
-        const int32_t name = NameIndex(field);
+        NameIndex(field);
         Put(16, count);
         int32_t size = 20;
         DbObject* const* records = array.Data();
         for (int32_t i = 0; i < count; ++i)
             size += Reference(size, records[i]);
-        Header(size, name, field.kind);
+        Header(size, field);
         at_ += size;
         return true;
     }
@@ -447,30 +463,22 @@ private:
     // The field record's header at the position: its end (`size` bytes on),
     // its name's index, 0 and its kind. The name is entered here, before any
     // atom of the value.
-    void Header(int32_t size, SavedField& field) { Header(size, NameIndex(field), field.kind); }
-    void Header(int32_t size, int32_t name, int32_t kind) {
+    void Header(int32_t size, SavedField& field) {
+        NameIndex(field);
+        std::memcpy(at_, field.header, sizeof field.header);
         // The body offset of the position plus the size.
         Put(0, static_cast<int32_t>(reinterpret_cast<uintptr_t>(at_) + bias_ + size));
-        Put(4, name);
-        Put(8, 0);
-        Put(12, kind);
     }
 
-    void Put(int32_t at, int32_t word) {
-        const auto bits = static_cast<uint32_t>(word);
-        uint8_t* p = at_ + at;
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(p, &bits, 4);
-        } else {
-            for (int k = 0; k < 4; ++k)
-                p[k] = static_cast<uint8_t>(bits >> (8 * k));
-        }
-    }
+    void Put(int32_t at, int32_t word) { StoreWord(at_ + at, word); }
 
     // The field's name's index in the archive's atom table: entered at its
-    // first use there, then kept in the field.
+    // first use there, then kept in the field and its header.
     int32_t NameIndex(SavedField& field) {
-        if (field.nameIndex < 0) field.nameIndex = archive_.AtomIndex(field.name);
+        if (field.nameIndex < 0) {
+            field.nameIndex = archive_.AtomIndex(field.name);
+            StoreWord(field.header + 4, field.nameIndex);
+        }
         return field.nameIndex;
     }
 
