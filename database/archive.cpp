@@ -1,8 +1,11 @@
 #include "database/archive.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -282,6 +285,8 @@ bool Archive::ReadBlock(int32_t count, PageBuffer& out) {
 
 bool Archive::BeginWrite(Stream& stream) {
     Bind(stream, 1);
+    static std::atomic<uint64_t> lastSerial{0};
+    writeSerial_ = ++lastSerial;
     return true;
 }
 
@@ -356,30 +361,63 @@ bool Archive::ReadWritten() {
     return body_.Seek(0);
 }
 
+namespace {
+
+// Stores a little-endian int32 at `p`.
+void PutInt32LE(uint8_t* p, int32_t value) {
+    const auto word = static_cast<uint32_t>(value);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &word, 4);
+    } else {
+        for (int k = 0; k < 4; ++k)
+            p[k] = static_cast<uint8_t>(word >> (8 * k));
+    }
+}
+
+}  // namespace
+
 // FinishWrite on a stream whose call sizes do not matter: the same bytes in
 // a few large writes (everything before the body, gathered in memory, then
 // the body's blocks from where they lie) instead of two for every atom of the
-// table.
+// table. A save's table holds an atom for every record id: each text is
+// looked up and measured once, and the bytes go straight into a buffer of
+// their exact size.
 bool Archive::FinishWriteInBlocks() {
-    MemoryStream front;
+    struct AtomText {
+        const char* text;
+        size_t length;
+    };
+    std::vector<AtomText> texts(written_.size());
     const int32_t headerCount = headerBytes_.Count();
-    int64_t frontBytes = 4 + static_cast<int64_t>(headerCount) + 4 + 4 + 4;
-    for (const Atom atom : written_)
-        frontBytes += 4 + static_cast<int64_t>(std::strlen(atom.Text()));
-    front.ReserveAhead(frontBytes);
-    front.WriteInt32LE(headerCount);
-    if (headerCount > 0 && !front.Write(headerBytes_.Data(), headerCount)) return false;
-    front.WriteInt32LE(headerValue_);
-    front.WriteInt32LE(static_cast<int32_t>(written_.size()));
-    for (const Atom atom : written_) {
-        const char* text = atom.Text();
+    size_t frontBytes = 4 + static_cast<size_t>(headerCount) + 4 + 4 + 4;
+    for (size_t i = 0; i < written_.size(); ++i) {
+        const char* text = AtomTable::Text(written_[i]);
         const size_t length = std::strlen(text);
         if (length > static_cast<size_t>(kMaxAtomTextLength)) return false;
-        front.WriteInt32LE(static_cast<int32_t>(length));
-        if (length > 0 && !front.Write(text, static_cast<int32_t>(length))) return false;
+        texts[i] = {text, length};
+        frontBytes += 4 + length;
     }
-    if (!front.WriteInt32LE(writeBody_.Written())) return false;
-    return stream_->Write(front.Data(), front.Size()) && WriteBodyBlocks();
+    // Past 2 GiB the file cannot be written (the stream takes int32 sizes).
+    if (frontBytes > static_cast<size_t>(INT32_MAX)) return false;
+    // Every byte is written before it goes out: no zero-filling first.
+    const std::unique_ptr<uint8_t[]> front(new uint8_t[frontBytes]);
+    uint8_t* at = front.get();
+    const auto put = [&at](int32_t value) {
+        PutInt32LE(at, value);
+        at += 4;
+    };
+    put(headerCount);
+    if (headerCount > 0) std::memcpy(at, headerBytes_.Data(), static_cast<size_t>(headerCount));
+    at += headerCount;
+    put(headerValue_);
+    put(static_cast<int32_t>(written_.size()));
+    for (const AtomText& atom : texts) {
+        put(static_cast<int32_t>(atom.length));
+        std::memcpy(at, atom.text, atom.length);
+        at += atom.length;
+    }
+    put(writeBody_.Written());
+    return stream_->Write(front.get(), static_cast<int32_t>(frontBytes)) && WriteBodyBlocks();
 }
 
 bool Archive::ReadInt32s(int32_t* out, int32_t count) {

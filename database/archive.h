@@ -165,6 +165,35 @@ public:
         return writeBody_.WriteInt32sLE(out, total);
     }
 
+    // Writing in place, for a writer of many small values (a save's fields)
+    // that puts their bytes into the body itself rather than making a call
+    // per value: where the body's next bytes go, with room for at least
+    // `bytes` (1 to BlockStream::kBlockBytes) of them in one piece up to
+    // `end`. The bytes put there belong to the body once WroteInPlace names
+    // where they end; nothing else may be written to the archive meanwhile.
+    // Null on a reading archive and when the body cannot grow by that much
+    // (past 2 GiB).
+    uint8_t* RoomInPlace(int32_t bytes, uint8_t*& end) {
+        if (!writeMode_) return nullptr;
+        uint8_t* at = writeBody_.RoomFor(bytes);
+        end = writeBody_.RoomEnd();
+        return at;
+    }
+    // Writing: the bytes put in place up to `end` are part of the body.
+    void WroteInPlace(uint8_t* end) { writeBody_.Advance(end); }
+    // Writing: a number that no other writing archive of the process has (a
+    // new one at every BeginWrite), so that a writer may keep the indices
+    // AtomIndex gave it for as long as the number stays the same. Reading: 0.
+    uint64_t WriteSerial() const { return writeMode_ ? writeSerial_ : 0; }
+    // Writing: the atom's table index, entering it when new: the index
+    // WriteAtom writes for it. Reading: -1.
+    int32_t AtomIndex(Atom atom) { return writeMode_ ? IndexOfAtom(atom) : -1; }
+    // `count` int32 values in one step, as that many WriteInt32 calls write
+    // them; false for a negative count.
+    bool WriteInt32s(const int32_t* values, int32_t count) {
+        return !writeMode_ || writeBody_.WriteInt32sLE(values, count);
+    }
+
     // Reading: the body bytes left between the position and the read limit.
     // Owners check stored counts against it before allocating (every stored
     // element takes at least one byte). 0 on a writing archive.
@@ -223,6 +252,8 @@ private:
     // so entering many atoms never copies the table each time).
     std::vector<Atom> written_;
     uint8_t writeMode_ = 0;
+    // Writing: see WriteSerial.
+    uint64_t writeSerial_ = 0;
     int32_t readLimit_ = 0;
     int32_t headerValue_ = 0;
     ArchiveHeaderBytes headerBytes_;

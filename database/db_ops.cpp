@@ -333,27 +333,43 @@ bool DbLoadObjects(Archive& archive) {
     return true;
 }
 
+namespace {
+
+// One record of a save: the header {id, number, 0}, then the body (transient
+// records are skipped).
+bool SaveRecord(Archive& archive, DbObject* record) {
+    if (record->IsTransient()) return true;
+    ArchiveRecord header;
+    header.id = record->Id();
+    header.number = record->Number();
+    header.extra = 0;
+    return archive.BeginRecord(header) && record->Save(archive, false) && archive.EndRecord(header);
+}
+
+}  // namespace
+
 bool DbSaveObjects(Archive& archive, const RecordArray& records) {
     // A shared copy: saving does not change the list, but the caller's handle
     // may be one of the registry's own.
     const RecordArray list = records;
     for (int i = 0; i < list.Count(); ++i) {
         DbObject* record = list[i];
-        if (!record || record->IsTransient()) continue;
-        ArchiveRecord header;
-        header.id = record->Id();
-        header.number = record->Number();
-        header.extra = 0;
-        if (!archive.BeginRecord(header)) return false;
-        if (!record->Save(archive, false)) return false;
-        if (!archive.EndRecord(header)) return false;
+        if (record && !SaveRecord(archive, record)) return false;
     }
     return true;
 }
 
 bool DbSaveAll(Archive& archive) {
     DbFlushDestroyQueue();
-    return DbSaveObjects(archive, DbAllObjects(false));
+    // The live records straight from the registry, in its order (as
+    // DbAllObjects lists them): saving makes, moves and removes no record, and
+    // a list of tens of thousands made first would only be walked once.
+    const int32_t count = DbRegistry::RecordCount();
+    for (int32_t i = 0; i < count; ++i) {
+        DbObject* record = DbRegistry::RecordAt(i);
+        if (record && !Dead(record) && !SaveRecord(archive, record)) return false;
+    }
+    return true;
 }
 
 RecordArray DbCollectReachable(const RecordArray& start) {

@@ -2,7 +2,11 @@
 #include "database/text_table.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "database/archive.h"
@@ -188,55 +192,16 @@ const RecordSchema& DbRoot::FieldSchema() const {
 
 namespace {
 
-// A field of one of the kinds whose stored value is a word or two, written as
-// its whole record in one step (most fields of every record are such): the
-// same bytes as BeginRecord, TypedValue::Write and EndRecord. False for the
-// other kinds; `written` says whether the write succeeded.
-bool WriteScalarField(const TypedValue& field, const ArchiveRecord& header, Archive& archive,
-                      bool& written) {
-    int32_t word = 0;
-    switch (field.kind) {
-        case kTypeInteger:
-            word = *field.AsInteger();
-            written = archive.WriteWordsRecord(header, &word, 1);
-            return true;
-        case kTypeFloat:
-            std::memcpy(&word, field.AsFloat(), sizeof word);
-            written = archive.WriteWordsRecord(header, &word, 1);
-            return true;
-        case kTypeAtom:
-            written = archive.WriteWordsRecord(header, nullptr, 0, field.AsAtom());
-            return true;
-        case kTypeReference: {
-            // As TypedValue::Write stores a reference: -1 for none, else the
-            // number, then the id unless the number is negative.
-            const DbObject* target = *field.AsReference();
-            if (!target) {
-                word = -1;
-                written = archive.WriteWordsRecord(header, &word, 1);
-                return true;
-            }
-            word = target->Number();
-            const Atom id = target->Id();
-            written = archive.WriteWordsRecord(header, &word, 1, word < 0 ? nullptr : &id);
-            return true;
-        }
-        default:
-            return false;
-    }
-}
-
 // The fields of the schema's rows and of its bases' before them, in field
-// order (the order GetField counts them in), as DbRoot::Save stores them:
-// read straight from the rows instead of three reflection calls per field,
-// each of which walks the chain of schemas again.
+// order (the order GetField counts them in), each as a record {name, 0, kind}
+// holding the value: BeginRecord, TypedValue::Write and EndRecord for each.
+// (DbRoot::Save on a reading archive, where these do what they do there.)
 bool SaveSchemaFields(DbRoot* record, const RecordSchema& schema, Archive& archive,
                       bool withDefinition) {
     if (schema.Base() && !SaveSchemaFields(record, *schema.Base(), archive, withDefinition)) {
         return false;
     }
     const FieldRow* rows = schema.Rows();
-    bool written = false;
     for (int32_t r = 0; r < schema.RowCount(); ++r) {
         const FieldRow& row = rows[r];
         if (row.definition && !withDefinition) continue;
@@ -246,10 +211,6 @@ bool SaveSchemaFields(DbRoot* record, const RecordSchema& schema, Archive& archi
         header.id = row.Name();
         header.number = 0;
         header.extra = field.kind;
-        if (archive.IsWriting() && WriteScalarField(field, header, archive, written)) {
-            if (!written) return false;
-            continue;
-        }
         if (!archive.BeginRecord(header)) return false;
         if (!field.Write(archive)) return false;
         if (!archive.EndRecord(header)) return false;
@@ -257,12 +218,310 @@ bool SaveSchemaFields(DbRoot* record, const RecordSchema& schema, Archive& archi
     return true;
 }
 
+// Stores a little-endian int32 at `p`.
+void StoreWord(uint8_t* p, int32_t word) {
+    const auto bits = static_cast<uint32_t>(word);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &bits, 4);
+    } else {
+        for (int k = 0; k < 4; ++k)
+            p[k] = static_cast<uint8_t>(bits >> (8 * k));
+    }
+}
+
+// One field as a save writes it: its name, its kind and where its storage
+// lies from the record's own address. That distance is the same for every
+// record of the class: a row's storage is a member of the row's class, which
+// a record of the schema's class holds at a fixed place (no record class has
+// a virtual base).
+struct SavedField {
+    // The field's record header but for its end word, as stored in the body
+    // of the archive the table was last used with: {end, the name's index, 0,
+    // the kind}, each 4 bytes little-endian (the index once it is known).
+    uint8_t header[16];
+    Atom name;
+    int32_t kind;
+    // How the field is written: its kind, 1 to 8, or 0 for a kind that only
+    // the archive's own writes know.
+    int32_t way;
+    // The name's index in the atom table of the archive the table was last
+    // used with; -1 until the name is first written there.
+    int32_t nameIndex;
+    std::ptrdiff_t offset;
+};
+
+// A class's saved fields in field order, made once per schema from the first
+// record saved with it: every field (a full save, a generated record), and
+// the state fields alone.
+struct SaveTable {
+    std::vector<SavedField> all;
+    std::vector<SavedField> state;
+    // The archive (WriteSerial) the names' indices belong to.
+    uint64_t serial = 0;
+
+    // The fields' name indices start afresh for another archive.
+    void UseWith(const Archive& archive) {
+        if (serial == archive.WriteSerial()) return;
+        serial = archive.WriteSerial();
+        for (SavedField& field : all)
+            field.nameIndex = -1;
+        for (SavedField& field : state)
+            field.nameIndex = -1;
+    }
+};
+
+SaveTable MakeSaveTable(DbRoot* record, const RecordSchema& schema) {
+    SaveTable table;
+    const SchemaFields& fields = SchemaFieldsOf(schema);
+    const auto* base = reinterpret_cast<const uint8_t*>(record);
+    for (int32_t i = 0; i < fields.Count(); ++i) {
+        const FieldRow& row = fields.Row(i);
+        if (row.kind == kTypeInvalid) continue;
+        const auto* at = static_cast<const uint8_t*>(row.address(record));
+        const int32_t way = row.kind > kTypeInvalid && row.kind < kTypeKindCount ? row.kind : 0;
+        SavedField field{{}, row.Name(), row.kind, way, -1, at - base};
+        StoreWord(field.header + 12, row.kind);
+        table.all.push_back(field);
+        if (!row.definition) table.state.push_back(field);
+    }
+    return table;
+}
+
+// The save table of the record's schema. Records of a few classes make up a
+// save: a small cache by the schema's address answers nearly every record
+// without a hash look-up.
+SaveTable& SaveTableOf(DbRoot* record, const RecordSchema& schema) {
+    struct Cached {
+        const RecordSchema* schema;
+        SaveTable* table;
+    };
+    constexpr size_t kCacheSlots = 64;
+    static Cached cache[kCacheSlots] = {};
+    Cached& cached = cache[(reinterpret_cast<uintptr_t>(&schema) >> 4) % kCacheSlots];
+    if (cached.schema == &schema) return *cached.table;
+    // Schemas are static tables that live as long as the program.
+    static std::unordered_map<const RecordSchema*, std::unique_ptr<SaveTable>> tables;
+    std::unique_ptr<SaveTable>& table = tables[&schema];
+    if (!table) table = std::make_unique<SaveTable>(MakeSaveTable(record, schema));
+    cached = {&schema, table.get()};
+    return *table;
+}
+
+// Writes field records straight into a writing archive's body: for each
+// field the bytes and atom table entries that BeginRecord, TypedValue::Write
+// and EndRecord give (the name entered before the value's atoms), without a
+// call or a size check per word. A save writes a million fields.
+class FieldRecordWriter {
+public:
+    explicit FieldRecordWriter(Archive& archive) : archive_(archive) {}
+
+    // The fields must belong to a table that UseWith made ready for the
+    // archive.
+    bool Write(DbRoot* record, std::vector<SavedField>& fields) {
+        auto* const base = reinterpret_cast<uint8_t*>(record);
+        for (SavedField& field : fields) {
+            if (!WriteField(field, base + field.offset)) return false;
+        }
+        Close();
+        return true;
+    }
+
+private:
+    // The largest field record written in place; a longer array goes
+    // through the archive's own writes.
+    static constexpr int32_t kMaxInPlace = 1 << 16;
+    // The room asked for at a time.
+    static constexpr int32_t kRoomBytes = 1 << 12;
+
+    bool WriteField(SavedField& field, void* value) {
+        switch (field.way) {
+            case kTypeInteger:
+            case kTypeFloat: {
+                if (!Room(20)) return false;
+                int32_t word;
+                std::memcpy(&word, value, 4);
+                Header(20, field);
+                Put(16, word);
+                at_ += 20;
+                return true;
+            }
+            case kTypeAtom: {
+                if (!Room(20)) return false;
+                Header(20, field);
+                Put(16, archive_.AtomIndex(*static_cast<const Atom*>(value)));
+                at_ += 20;
+                return true;
+            }
+            case kTypeReference: {
+                if (!Room(24)) return false;
+                NameIndex(field);
+                const int32_t size = 16 + Reference(16, *static_cast<DbObject* const*>(value));
+                Header(size, field);
+                at_ += size;
+                return true;
+            }
+            case kTypeIntegers:
+                return WriteWords<IntArray>(field, value);
+            case kTypeFloats:
+                return WriteWords<FloatArray>(field, value);
+            case kTypeAtoms:
+                return WriteAtoms(field, value);
+            case kTypeReferences:
+                return WriteReferences(field, value);
+            case 0:
+                return WriteThroughArchive(field, value);
+            default:
+                // The table holds no other kinds.
+                __builtin_unreachable();
+        }
+    }
+
+    // INTEGERS and FLOATS: the count, then the elements as 4-byte words.
+    template <typename Array>
+    bool WriteWords(SavedField& field, void* value) {
+        const Array& array = *static_cast<const Array*>(value);
+        static_assert(sizeof(array[0]) == 4);
+        const int32_t count = array.Count();
+        const int64_t size = 20 + int64_t{4} * count;
+        if (size > kMaxInPlace) return WriteThroughArchive(field, value);
+        if (!Room(static_cast<int32_t>(size))) return false;
+        Header(static_cast<int32_t>(size), field);
+        Put(16, count);
+        if constexpr (std::endian::native == std::endian::little) {
+            if (count > 0) std::memcpy(at_ + 20, array.Data(), static_cast<size_t>(4 * count));
+        } else {
+            for (int32_t i = 0; i < count; ++i) {
+                int32_t word;
+                std::memcpy(&word, &array[i], 4);
+                Put(20 + 4 * i, word);
+            }
+        }
+        at_ += size;
+        return true;
+    }
+
+    bool WriteAtoms(SavedField& field, void* value) {
+        const AtomArray& array = *static_cast<const AtomArray*>(value);
+        const int32_t count = array.Count();
+        const int64_t size = 20 + int64_t{4} * count;
+        if (size > kMaxInPlace) return WriteThroughArchive(field, value);
+        if (!Room(static_cast<int32_t>(size))) return false;
+        Header(static_cast<int32_t>(size), field);
+        Put(16, count);
+        const Atom* atoms = array.Data();
+        for (int32_t i = 0; i < count; ++i)
+            Put(20 + 4 * i, archive_.AtomIndex(atoms[i]));
+        at_ += size;
+        return true;
+    }
+
+    bool WriteReferences(SavedField& field, void* value) {
+        const RecordArray& array = *static_cast<const RecordArray*>(value);
+        const int32_t count = array.Count();
+        // Each element takes one word or two.
+        const int64_t most = 20 + int64_t{8} * count;
+        if (most > kMaxInPlace) return WriteThroughArchive(field, value);
+        if (!Room(static_cast<int32_t>(most))) return false;
+        NameIndex(field);
+        Put(16, count);
+        int32_t size = 20;
+        DbObject* const* records = array.Data();
+        for (int32_t i = 0; i < count; ++i)
+            size += Reference(size, records[i]);
+        Header(size, field);
+        at_ += size;
+        return true;
+    }
+
+    // A REFERENCE value at `at` bytes from the position, as TypedValue::Write
+    // stores it: -1 for none, else the number, then the id's index unless the
+    // number is negative. Its size in bytes.
+    int32_t Reference(int32_t at, const DbObject* target) {
+        if (!target) {
+            Put(at, -1);
+            return 4;
+        }
+        const int32_t number = target->Number();
+        Put(at, number);
+        if (number < 0) return 4;
+        Put(at + 4, archive_.AtomIndex(target->Id()));
+        return 8;
+    }
+
+    // A field the archive writes itself: BeginRecord, TypedValue::Write and
+    // EndRecord.
+    bool WriteThroughArchive(const SavedField& field, void* value) {
+        Close();
+        ArchiveRecord header;
+        header.id = field.name;
+        header.number = 0;
+        header.extra = field.kind;
+        return archive_.BeginRecord(header) && TypedValue(field.kind, value).Write(archive_) &&
+               archive_.EndRecord(header);
+    }
+
+    // The field record's header at the position: its end (`size` bytes on),
+    // its name's index, 0 and its kind. The name is entered here, before any
+    // atom of the value.
+    void Header(int32_t size, SavedField& field) {
+        NameIndex(field);
+        std::memcpy(at_, field.header, sizeof field.header);
+        // The body offset of the position plus the size.
+        Put(0, static_cast<int32_t>(reinterpret_cast<uintptr_t>(at_) + bias_ + size));
+    }
+
+    void Put(int32_t at, int32_t word) { StoreWord(at_ + at, word); }
+
+    // The field's name's index in the archive's atom table: entered at its
+    // first use there, then kept in the field and its header.
+    int32_t NameIndex(SavedField& field) {
+        if (field.nameIndex < 0) {
+            field.nameIndex = archive_.AtomIndex(field.name);
+            StoreWord(field.header + 4, field.nameIndex);
+        }
+        return field.nameIndex;
+    }
+
+    // Room for `bytes` more bytes at the position.
+    bool Room(int32_t bytes) {
+        if (end_ - at_ >= bytes) return true;
+        Close();
+        // The room starts at the body's end: its bytes so far.
+        const int32_t startOffset = archive_.BodySize();
+        at_ = archive_.RoomInPlace(bytes > kRoomBytes ? bytes : kRoomBytes, end_);
+        if (at_ == nullptr) {
+            end_ = nullptr;
+            return false;
+        }
+        bias_ = static_cast<uintptr_t>(startOffset) - reinterpret_cast<uintptr_t>(at_);
+        return true;
+    }
+
+    // The bytes put in place so far become part of the body.
+    void Close() {
+        if (at_ != nullptr) archive_.WroteInPlace(at_);
+        at_ = end_ = nullptr;
+    }
+
+    Archive& archive_;
+    // The room: the position and its end.
+    uint8_t* at_ = nullptr;
+    uint8_t* end_ = nullptr;
+    // The body offset of a place in the room less its address (modulo 2^N).
+    uintptr_t bias_ = 0;
+};
+
 }  // namespace
 
 bool DbRoot::Save(Archive& archive, bool full) {
     const int32_t flags = (generated_ ? 1 : 0) | (flagB_ ? 2 : 0);
     if (!archive.WriteInt32(flags)) return false;
-    return SaveSchemaFields(this, FieldSchema(), archive, full || generated_);
+    const bool withDefinition = full || generated_;
+    const RecordSchema& schema = FieldSchema();
+    if (!archive.IsWriting()) return SaveSchemaFields(this, schema, archive, withDefinition);
+    SaveTable& table = SaveTableOf(this, schema);
+    table.UseWith(archive);
+    return FieldRecordWriter(archive).Write(this, withDefinition ? table.all : table.state);
 }
 
 bool DbRoot::Load(Archive& archive, bool full) {

@@ -180,6 +180,15 @@ void BlockStream::Reserve(int64_t bytes) {
     NextBlock(bytes);
 }
 
+uint8_t* BlockStream::RoomForSlow(int32_t bytes) {
+    if (bytes <= 0 || bytes > kBlockBytes) return nullptr;
+    if (static_cast<int64_t>(Written()) + bytes > INT32_MAX) return nullptr;
+    // The block NextBlock opens holds at least `bytes` (at most kBlockBytes,
+    // and the 2 GiB limit is not reached).
+    if (!NextBlock(bytes)) return nullptr;
+    return at_;
+}
+
 uint8_t* BlockStream::ByteAt(int32_t offset) {
     if (offset >= base_) return start_ + (offset - base_);
     // Patches land just behind the position: the blocks are searched from

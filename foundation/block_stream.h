@@ -97,6 +97,22 @@ public:
         return PatchInt32Slow(offset, value);
     }
 
+    // In-place writing, for a writer of many small values that puts them into
+    // the stream's memory itself instead of a call per value: the position,
+    // with room for at least `bytes` (1 to kBlockBytes) more bytes in one
+    // piece after it (in a new block when the current one has too little);
+    // RoomEnd() is where that room ends. The bytes put there are written once
+    // Advance names where they end; nothing else may be written meanwhile.
+    // Null for a count outside 1 to kBlockBytes or one that would take the
+    // stream past 2 GiB.
+    uint8_t* RoomFor(int32_t bytes) {
+        if (bytes > 0 && end_ - at_ >= bytes) return at_;
+        return RoomForSlow(bytes);
+    }
+    uint8_t* RoomEnd() const { return end_; }
+    // The bytes up to `end` (inside the room RoomFor gave) are written.
+    void Advance(uint8_t* end) { at_ = end; }
+
     // Makes sure that the next `bytes` bytes go into one block, as large as
     // they need (at most kBlockBytes), so that a writer that knows its size
     // gets its bytes in as few blocks as it can. Nothing for a count that is
@@ -126,6 +142,7 @@ private:
     bool WriteInt32Slow(int32_t value);
     bool PatchInt32Slow(int32_t offset, int32_t value);
     bool WriteInt32sSlow(const int32_t* values, int32_t count);
+    uint8_t* RoomForSlow(int32_t bytes);
     // Closes the current block and opens a new one with room for at least
     // `want` bytes (up to kBlockBytes); false at the 2 GiB limit.
     bool NextBlock(int64_t want);

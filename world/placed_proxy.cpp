@@ -26,12 +26,14 @@ bool ReadFloatBits(Archive& archive, float& value) {
 PlacedProxy::~PlacedProxy() = default;
 
 bool PlacedProxy::Save(Archive& archive) {
-    return archive.WriteInt32(FloatBits(position.x)) && archive.WriteInt32(FloatBits(position.y)) &&
-           archive.WriteInt32(FloatBits(position.z)) &&
-           archive.WriteInt32(FloatBits(orientation.x)) &&
-           archive.WriteInt32(FloatBits(orientation.y)) &&
-           archive.WriteInt32(FloatBits(orientation.z)) && archive.WriteAtom(SpotGroup) &&
-           archive.WriteAtom(SpotName) && archive.WriteInt32(SpotIndex);
+    if (!archive.IsWriting()) return true;
+    // The nine words in one step; the spot's atoms are entered in the order
+    // they are written (a braced list is evaluated from left to right).
+    const int32_t words[9] = {
+        FloatBits(position.x),        FloatBits(position.y),       FloatBits(position.z),
+        FloatBits(orientation.x),     FloatBits(orientation.y),    FloatBits(orientation.z),
+        archive.AtomIndex(SpotGroup), archive.AtomIndex(SpotName), SpotIndex};
+    return archive.WriteInt32s(words, 9);
 }
 
 bool PlacedProxy::Load(Archive& archive) {

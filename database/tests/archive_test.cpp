@@ -197,6 +197,76 @@ TEST(Archive, PrimitivesOfTheOtherModeDoNothing) {
     EXPECT_FALSE(reader.BeginRecord(record));  // an empty body holds no record
 }
 
+// Words and atoms put into the body in place or in one step, and the same
+// written one at a time, give the same file: the same bytes and the same atom
+// table. The words start at an odd offset and run over several blocks.
+TEST(Archive, WordsPutInPlaceAreTheWordsWrittenOneByOne) {
+    std::vector<Atom> atoms;
+    for (int i = 0; i < 50; ++i)
+        atoms.push_back(i % 9 == 0 ? Atom()
+                                   : AtomTable::Intern(("put" + std::to_string(i)).c_str()));
+    // Word i: an atom's index when i % 3 == 0, else a number.
+    constexpr int32_t kWords = 40000;
+    const auto atomOf = [&](int32_t i) { return atoms[static_cast<size_t>(i * 7) % atoms.size()]; };
+
+    MemoryStream single;
+    {
+        Archive archive;
+        archive.BeginWrite(single);
+        archive.WriteByte(3);
+        for (int32_t i = 0; i < kWords; ++i) {
+            if (i % 3 == 0) {
+                archive.WriteAtom(atomOf(i));
+            } else {
+                archive.WriteInt32(i * 977);
+            }
+        }
+        const int32_t group[3] = {1, -2, 3};
+        for (int32_t i = 0; i < 3; ++i)
+            archive.WriteInt32(group[i]);
+        ASSERT_TRUE(archive.FinishWrite());
+    }
+    MemoryStream inPlace;
+    {
+        Archive archive;
+        archive.BeginWrite(inPlace);
+        archive.WriteByte(3);
+        // Room for 1,000 words at a time, of which 999 are put there.
+        for (int32_t i = 0; i < kWords;) {
+            uint8_t* end = nullptr;
+            uint8_t* at = archive.RoomInPlace(4000, end);
+            ASSERT_NE(at, nullptr);
+            ASSERT_GE(end - at, 4000);
+            for (int32_t k = 0; k < 999 && i < kWords; ++k, ++i) {
+                const int32_t word = i % 3 == 0 ? archive.AtomIndex(atomOf(i)) : i * 977;
+                for (int b = 0; b < 4; ++b)
+                    *at++ = static_cast<uint8_t>(static_cast<uint32_t>(word) >> (8 * b));
+            }
+            archive.WroteInPlace(at);
+        }
+        const int32_t group[3] = {1, -2, 3};
+        ASSERT_TRUE(archive.WriteInt32s(group, 3));
+        EXPECT_FALSE(archive.WriteInt32s(group, -1));
+        ASSERT_TRUE(archive.FinishWrite());
+    }
+    EXPECT_TRUE(StreamBytes(single) == StreamBytes(inPlace));
+
+    // A reading archive gives no room and no index, and writes nothing.
+    MemoryStream input;
+    LoadBytes(input, StreamBytes(single));
+    Archive reader;
+    ASSERT_TRUE(reader.OpenRead(input));
+    const int32_t bodySize = reader.BodySize();
+    const int atomCount = reader.Atoms().Count();
+    uint8_t* end = nullptr;
+    EXPECT_EQ(reader.RoomInPlace(4, end), nullptr);
+    EXPECT_EQ(reader.AtomIndex(atoms[1]), -1);
+    const int32_t word = 1;
+    EXPECT_TRUE(reader.WriteInt32s(&word, 1));
+    EXPECT_EQ(reader.BodySize(), bodySize);
+    EXPECT_EQ(reader.Atoms().Count(), atomCount);
+}
+
 TEST(Archive, ReadingKeepsTheHeaderOfTheFile) {
     Bytes file;
     PutInt32(file, 3);

@@ -408,6 +408,28 @@ TEST_F(DbOpsTest, SavedRecordsComeBackWithTheirStateAndReferences) {
     EXPECT_EQ(DbCreateInstance(A("ITM_Sword"), 0, 0)->Number(), 2);
 }
 
+TEST_F(DbOpsTest, SavingAllWritesTheLiveRecordsInTheRegistrysOrder) {
+    DbCharacter* hero = Live<DbCharacter>("CHA_Hero");
+    DbItem* sword = Live<DbItem>("ITM_Sword");
+    ASSERT_NE(Live<DbObject>("PRP_Box"), nullptr);
+    ASSERT_NE(Live<DbObject>("LOC_Hall"), nullptr);
+    ASSERT_NE(DbCreateInstance(A("ITM_Sword"), 0, 0), nullptr);
+    hero->Weapon = sword;
+    hero->InventoryCash = 12;
+    ASSERT_TRUE(DbDestroyObject(A("PRP_Box"), 0));
+
+    SavedFile all([](Archive& archive) { ASSERT_TRUE(DbSaveAll(archive)); });
+    // The same file as the list of live records saved one by one, and none of
+    // the destroyed record.
+    SavedFile listed(
+        [](Archive& archive) { ASSERT_TRUE(DbSaveObjects(archive, DbAllObjects(false))); });
+    EXPECT_EQ(DbAllObjects(false).Count(), 4);
+    const PageBuffer& a = all.file.Bytes();
+    const PageBuffer& b = listed.file.Bytes();
+    EXPECT_TRUE(std::vector<uint8_t>(a.Data(), a.Data() + a.Count()) ==
+                std::vector<uint8_t>(b.Data(), b.Data() + b.Count()));
+}
+
 TEST_F(DbOpsTest, LoadSkipsRecordsThatCannotBeMade) {
     ASSERT_NE(Live<DbObject>("PRP_Lid"), nullptr);
     auto writeBox = [](Archive& archive, const char* id, int32_t number, int32_t locked) {

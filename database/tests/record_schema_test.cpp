@@ -23,6 +23,7 @@
 #include "database/db_world.h"
 #include "database/record_services.h"
 #include "foundation/atom.h"
+#include "foundation/block_stream.h"
 #include "foundation/memory_stream.h"
 
 namespace {
@@ -468,10 +469,7 @@ TEST(RecordSchemaTest, EveryClassAnswersItsKindFamilyAndFieldTable) {
 // The record body as the reflection operations describe it: the flags, then
 // for every field in index order that is saved (state fields, definition
 // fields too when full or generated) a record {name, 0, kind} with the value.
-std::vector<uint8_t> BodyByReflection(DbRoot& record, bool full) {
-    MemoryStream unused;
-    Archive archive;
-    archive.BeginWrite(unused);
+void SaveByReflection(DbRoot& record, bool full, Archive& archive) {
     archive.WriteInt32((record.IsGenerated() ? 1 : 0) | (record.GetFlagB() ? 2 : 0));
     for (int32_t i = 0; i < record.GetFieldCount(); ++i) {
         if (record.IsDefinitionField(i) && !full && !record.IsGenerated()) continue;
@@ -481,6 +479,13 @@ std::vector<uint8_t> BodyByReflection(DbRoot& record, bool full) {
         field.Write(archive);
         archive.EndRecord(header);
     }
+}
+
+std::vector<uint8_t> BodyByReflection(DbRoot& record, bool full) {
+    MemoryStream unused;
+    Archive archive;
+    archive.BeginWrite(unused);
+    SaveByReflection(record, full, archive);
     const PageBuffer& body = archive.BodyBytes();
     return std::vector<uint8_t>(body.Data(), body.Data() + body.Count());
 }
@@ -518,6 +523,125 @@ TEST(RecordSchemaTest, EveryClassSavesItsFieldsInReflectionOrder) {
                     << "generated " << generated << " full " << full;
             }
         }
+    }
+}
+
+// Gives the field a value of its own, made from `seed`: references to one of
+// `targets`, arrays of `seed % 5` elements (or `length` when it is given).
+void FillSeeded(const TypedValue& field, int32_t seed, const std::vector<DbObject*>& targets,
+                int32_t length = -1) {
+    const int32_t n = length >= 0 ? length : seed % 5;
+    const auto atom = [](int32_t value) {
+        // Some none atoms among them.
+        return value % 7 == 0 ? Atom()
+                              : AtomTable::Intern(("saved" + std::to_string(value)).c_str());
+    };
+    const auto target = [&](int32_t value) {
+        return targets[static_cast<size_t>(value) % targets.size()];
+    };
+    switch (field.kind) {
+        case kTypeInteger:
+            *field.AsInteger() = seed * 131 - 7;
+            break;
+        case kTypeFloat:
+            *field.AsFloat() = 0.25f + static_cast<float>(seed);
+            break;
+        case kTypeAtom:
+            *field.AsAtom() = atom(seed);
+            break;
+        case kTypeReference:
+            *field.AsReference() = target(seed);
+            break;
+        case kTypeIntegers:
+            *field.AsIntegers() = IntArray(n);
+            for (int32_t k = 0; k < n; ++k)
+                (*field.AsIntegers())[k] = seed + k;
+            break;
+        case kTypeFloats:
+            *field.AsFloats() = FloatArray(n);
+            for (int32_t k = 0; k < n; ++k)
+                (*field.AsFloats())[k] = static_cast<float>(seed) - 0.5f * static_cast<float>(k);
+            break;
+        case kTypeAtoms:
+            *field.AsAtoms() = AtomArray(n);
+            for (int32_t k = 0; k < n; ++k)
+                (*field.AsAtoms())[k] = atom(seed + k);
+            break;
+        case kTypeReferences:
+            *field.AsReferences() = RecordArray(n);
+            for (int32_t k = 0; k < n; ++k)
+                (*field.AsReferences())[k] = target(seed + k);
+            break;
+        default:
+            break;
+    }
+}
+
+// Whole files of records as a save writes them (a header around each body),
+// once through DbRoot::Save and once through the reflection operations, must
+// be the same files: the bodies and the atom tables, entered in the same
+// order. Every field of every class holds a value: references to no record,
+// to records of negative, zero and positive instance numbers, arrays empty,
+// short and too long to be written in place. The bodies start at an odd
+// offset and run over many blocks of the archive.
+TEST(RecordSchemaTest, SavedFilesAreTheFilesTheReflectionWrites) {
+    // Each copy of the classes refers to records of its own, so that their
+    // ids enter the atom table inside the fields that refer to them.
+    constexpr int32_t kCopies = 3;
+    DbCharacter targets[3 * kCopies];
+    const int32_t numbers[3] = {7, -2, 0};
+    for (int i = 0; i < 3 * kCopies; ++i) {
+        targets[i].SetId(AtomTable::Intern(("REF_" + std::to_string(i)).c_str()));
+        targets[i].SetNumber(numbers[i % 3]);
+    }
+
+    std::vector<std::unique_ptr<DbRoot>> records;
+    for (int32_t copy = 0; copy < kCopies; ++copy) {
+        const std::vector<DbObject*> pick = {nullptr, &targets[3 * copy], &targets[3 * copy + 1],
+                                             &targets[3 * copy + 2]};
+        for (const ClassCase& c : AllClasses()) {
+            records.emplace_back(c.make());
+            DbRoot& record = *records.back();
+            record.SetId(AtomTable::Intern(c.label));
+            record.SetNumber(copy);
+            record.SetGenerated(copy == 1);
+            record.SetFlagB(copy == 2);
+            for (int32_t i = 0; i < record.GetFieldCount(); ++i)
+                FillSeeded(record.GetField(i), 100 * copy + i, pick);
+        }
+    }
+    // One record's arrays are longer than a field written in place.
+    records.emplace_back(new DbCharacter());
+    DbRoot& large = *records.back();
+    large.SetId(AtomTable::Intern("CHA_Large"));
+    for (int32_t i = 0; i < large.GetFieldCount(); ++i) {
+        const TypedValue field = large.GetField(i);
+        FillSeeded(field, i, {nullptr, &targets[0]}, IsArrayKind(field.kind) ? 20000 + i : -1);
+    }
+
+    for (const bool full : {false, true}) {
+        std::vector<uint8_t> files[2];
+        for (int way = 0; way < 2; ++way) {
+            MemoryStream stream;
+            Archive archive;
+            archive.BeginWrite(stream);
+            archive.WriteByte(1);
+            for (const std::unique_ptr<DbRoot>& record : records) {
+                ArchiveRecord header{record->Id(), record->Number(), 0};
+                ASSERT_TRUE(archive.BeginRecord(header));
+                if (way == 0) {
+                    ASSERT_TRUE(record->Save(archive, full));
+                } else {
+                    SaveByReflection(*record, full, archive);
+                }
+                ASSERT_TRUE(archive.EndRecord(header));
+            }
+            ASSERT_GT(archive.BodySize(), 64 * BlockStream::kFirstBlockBytes);
+            ASSERT_TRUE(archive.FinishWrite());
+            const PageBuffer& bytes = stream.Bytes();
+            files[way].assign(bytes.Data(), bytes.Data() + bytes.Count());
+        }
+        EXPECT_TRUE(files[0] == files[1]) << "full " << full;
     }
 }
 

@@ -143,6 +143,44 @@ TEST(BlockStream, ReserveKeepsTheNextBytesInOneBlock) {
     EXPECT_EQ(Bytes(bytes.begin() + 4, bytes.end()), run);
 }
 
+TEST(BlockStream, BytesPutInPlaceAreTheBytesWritten) {
+    // Runs put in place, some filling less of their room than they asked
+    // for, between ordinary writes, landing before, on and across block ends.
+    struct Run {
+        int32_t room;  // 0: an ordinary word
+        int32_t put;
+    };
+    const int32_t big = BlockStream::kBlockBytes;
+    const std::vector<Run> runs = {{0, 0}, {4000, 4000}, {200, 3},     {1, 1},
+                                   {0, 0}, {9000, 100},  {8000, 8000}, {big, big - 1},
+                                   {0, 0}, {2, 2},       {big, 5},     {0, 0}};
+    BlockStream blocks;
+    MemoryStream memory;
+    int32_t seed = 0;
+    for (const Run& run : runs) {
+        if (run.room == 0) {
+            ASSERT_TRUE(blocks.WriteInt32LE(seed));
+            ASSERT_TRUE(memory.WriteInt32LE(seed));
+        } else {
+            uint8_t* at = blocks.RoomFor(run.room);
+            ASSERT_NE(at, nullptr);
+            ASSERT_GE(blocks.RoomEnd() - at, run.room);
+            const Bytes bytes = ByteRun(run.put, seed);
+            std::memcpy(at, bytes.data(), bytes.size());
+            blocks.Advance(at + run.put);
+            ASSERT_TRUE(memory.Write(bytes.data(), run.put));
+        }
+        ASSERT_EQ(blocks.Tell(), memory.Tell());
+        ++seed;
+    }
+    EXPECT_TRUE(Contents(blocks) == Contents(memory));
+    // Room it cannot give in one piece.
+    EXPECT_EQ(blocks.RoomFor(0), nullptr);
+    EXPECT_EQ(blocks.RoomFor(-1), nullptr);
+    EXPECT_EQ(blocks.RoomFor(big + 1), nullptr);
+    EXPECT_TRUE(Contents(blocks) == Contents(memory));
+}
+
 TEST(BlockStream, ClearedAndWrittenAgainHoldsOnlyTheNewBytes) {
     // The second stream gets the blocks the first let go.
     Bytes expected;
