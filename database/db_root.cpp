@@ -161,19 +161,24 @@ struct FieldPlace {
 // FLOAT fields, found once per class from the first of its records that asks
 // (instead of a call through the row for every field of every record).
 struct FieldPlaces {
+    const SchemaFields* table = nullptr;
     std::vector<FieldPlace> fields;
     std::vector<ptrdiff_t> numbers;
 };
 
-const FieldPlaces& FieldPlacesOf(const SchemaFields& fields, DbRoot* record) {
-    static std::unordered_map<const SchemaFields*, FieldPlaces> byFields;
+// The places of the fields of the record's schema (the record tells them the
+// first time the schema is asked for).
+const FieldPlaces& FieldPlacesOf(const RecordSchema& schema, DbRoot* record) {
+    static std::unordered_map<const RecordSchema*, FieldPlaces> bySchema;
     // Records of one class often come one after another.
-    static const SchemaFields* lastFields = nullptr;
+    static const RecordSchema* lastSchema = nullptr;
     static const FieldPlaces* lastPlaces = nullptr;
-    if (&fields == lastFields) return *lastPlaces;
-    const auto [at, made] = byFields.try_emplace(&fields);
+    if (&schema == lastSchema) return *lastPlaces;
+    const auto [at, made] = bySchema.try_emplace(&schema);
     FieldPlaces& places = at->second;
     if (made) {
+        const SchemaFields& fields = SchemaFieldsOf(schema);
+        places.table = &fields;
         const int32_t n = fields.Count();
         places.fields.reserve(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; ++i) {
@@ -189,7 +194,7 @@ const FieldPlaces& FieldPlacesOf(const SchemaFields& fields, DbRoot* record) {
         // after the last one loaded is always there to compare with.
         places.fields.push_back({Atom(), kTypeInvalid, false, false, 0});
     }
-    lastFields = &fields;
+    lastSchema = &schema;
     lastPlaces = &places;
     return places;
 }
@@ -202,7 +207,7 @@ void DbRoot::ZeroNumberFields() {
     // walks its schema chain once per field.
     // (TypedValue::Reset of the two kinds: 0 and 0.0f, both all zero bits.)
     char* base = reinterpret_cast<char*>(this);
-    for (const ptrdiff_t offset : FieldPlacesOf(SchemaFieldsOf(FieldSchema()), this).numbers)
+    for (const ptrdiff_t offset : FieldPlacesOf(FieldSchema(), this).numbers)
         std::memset(base + offset, 0, 4);
 }
 
@@ -409,12 +414,12 @@ bool DbRoot::Load(Archive& archive, bool full) {
     generated_ = (flags & 1) ? 1 : 0;
     flagB_ = (flags & 2) ? 1 : 0;
     const bool withDefinition = full || generated_;
-    const SchemaFields& fields = SchemaFieldsOf(FieldSchema());
+    const FieldPlaces& places = FieldPlacesOf(FieldSchema(), this);
+    const SchemaFields& fields = *places.table;
     if (fields.Count() <= 0) {
         OnCreated();
         return true;
     }
-    const FieldPlaces& places = FieldPlacesOf(fields, this);
     ArchiveRecord header;
     // The field the last record went to, and the one after it.
     const FieldPlace* place = nullptr;
