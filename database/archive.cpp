@@ -462,17 +462,6 @@ void Archive::ReserveBody(int64_t bytes) {
     if (writeMode_) writeBody_.Reserve(bytes);
 }
 
-bool Archive::ReadAtom(Atom& out) {
-    if (writeMode_) return true;
-    int32_t index = 0;
-    if (!body_.ReadInt32LE(index) || index < 0 || index >= atoms_.Count()) {
-        out = Atom();
-        return false;
-    }
-    out = atoms_[index];
-    return true;
-}
-
 bool Archive::ReadAtoms(Atom* out, int32_t count) {
     if (writeMode_) return true;
     const Atom* table = atoms_.Data();

@@ -26,7 +26,9 @@
 // file makes the reads answer false; nothing is read outside the loaded bytes
 // and nothing is allocated beyond what the file actually holds.
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -102,7 +104,16 @@ public:
     // Reading: nothing.
     void ReserveBody(int64_t bytes);
     // int32 table index; an index outside the table gives -1 and false.
-    bool ReadAtom(Atom& out);
+    // (Inline: records hold most of their atoms as fields of their own.)
+    bool ReadAtom(Atom& out) {
+        if (writeMode_) return true;
+        int32_t index = 0;
+        if (!body_.ReadInt32LE(index)) {
+            out = Atom();
+            return false;
+        }
+        return AtomAt(index, out);
+    }
     // `count` atoms, as that many ReadAtom calls read them: false at the
     // first index that does not read (-1 there, the position just after it,
     // the atoms after it untouched).
@@ -129,6 +140,103 @@ public:
     // Writing: patches the record's end offset. Reading: restores the enclosing
     // read limit and moves to the record's end, skipping what was not read.
     bool EndRecord(ArchiveRecord& header);
+    // Reading: BeginRecord and EndRecord of a reading archive, inline (the same
+    // checks, answers and effects): a load reads a record for every field of
+    // every record, and the calls would be much of what a field's record
+    // costs. A writing archive has no body to read: both answer false and
+    // neither writes anything.
+    bool BeginReadRecord(ArchiveRecord& header) {
+        if (!ReadRecordHeader(header)) return false;
+        header.savedLimit = readLimit_;
+        readLimit_ = header.endOffset;
+        return true;
+    }
+    bool EndReadRecord(ArchiveRecord& header) {
+        if (writeMode_) return false;
+        const int32_t size = body_.Size();
+        if (header.endOffset < 0 || header.endOffset > size || header.savedLimit < 0 ||
+            header.savedLimit > size) {
+            return false;
+        }
+        readLimit_ = header.savedLimit;
+        // Most records were read up to their end: no move then.
+        return body_.Tell() == header.endOffset || body_.Seek(header.endOffset);
+    }
+
+    // Reading: the records from the position up to the read limit, each read
+    // as BeginRecord, its owner's reads and EndRecord read it, with the small
+    // ones taken in place (a load reads a record for most fields of every
+    // record: its header, its value and its end in one step here).
+    //
+    // For each record that BeginRecord would begin, `header` is filled as
+    // BeginRecord fills it and `take(header, contents, size)` sees its
+    // contents (`size` bytes, all inside the record and the body) in place:
+    // take reads nothing through the archive, which stays where the loop
+    // began until a record is entered or the loop ends. When take answers
+    // true the record was taken: the loop goes on from its end, as EndRecord
+    // leaves it. Otherwise the record is
+    // entered as BeginRecord enters it and `read(header)` reads it through the
+    // archive; EndRecord then ends it. False when read or EndRecord answers
+    // false (the archive left where they left it); true when no record is
+    // left (the position where BeginRecord stops: the read limit, or a
+    // header that does not fit). A writing archive has no body to read: true
+    // at once.
+    template <typename Take, typename Read>
+    bool ReadRecordsInPlace(ArchiveRecord& header, Take&& take, Read&& read) {
+        if (writeMode_) return true;
+        // Kept here rather than read from the members at each record: the
+        // stores of the taken values might alias them. The body never moves
+        // while it is read, and an entered record's end restores the limit.
+        const uint8_t* const data = body_.Data();
+        // (The read limit never passes the body's end; were it to, the bytes
+        // beyond would not be read here.)
+        const int32_t size = body_.Size();
+        const int32_t limit = readLimit_ <= size ? readLimit_ : size;
+        const Atom* const atoms = atoms_.Data();
+        const uint32_t atomCount = AtomCount();
+        int32_t start = body_.Tell();
+        // Both lie in 0..2 GiB: a start at or past the limit leaves no room.
+        while (limit - start >= kRecordHeaderSize) {
+            int32_t words[4];
+            LoadInt32sLE(data + start, words, 4);
+            const int32_t end = words[0];
+            if (end < start + kRecordHeaderSize || end > limit) break;
+            const int32_t index = words[1];
+            header.id = static_cast<uint32_t>(index) < atomCount ? atoms[index] : Atom();
+            header.number = words[2];
+            header.extra = words[3];
+            header.endOffset = end;
+            header.savedLimit = limit;
+            const int32_t contents = start + kRecordHeaderSize;
+            if (take(static_cast<const ArchiveRecord&>(header), data + contents, end - contents)) {
+                start = end;
+                continue;
+            }
+            body_.Seek(contents);
+            readLimit_ = end;
+            if (!read(header) || !EndReadRecord(header)) return false;
+            start = body_.Tell();
+        }
+        body_.Seek(start);
+        return true;
+    }
+    // Reading: the little-endian int32 at `bytes` (a record's contents seen
+    // in place).
+    static int32_t LoadInt32LE(const uint8_t* bytes) {
+        int32_t value;
+        LoadInt32sLE(bytes, &value, 1);
+        return value;
+    }
+    // Reading: the atom of a table index as ReadAtom reads it; false (none
+    // atom) for an index outside the table.
+    bool AtomAt(int32_t index, Atom& out) const {
+        if (static_cast<uint32_t>(index) >= AtomCount()) {
+            out = Atom();
+            return false;
+        }
+        out = atoms_.Data()[index];
+        return true;
+    }
     // Writing: a whole record whose contents are `count` int32 words (0 to 4)
     // and then, when `tailAtom` is given, that atom's index: the same bytes and
     // the same atom table as BeginRecord, the writes of the words and the atom,
@@ -223,6 +331,43 @@ private:
     bool ReadBlock(int32_t count, PageBuffer& out);
     bool ReadTableAndBody(int32_t atomCount, int32_t left, int64_t offset);
     bool ReadFileAtom(Atom& out);
+    static void LoadInt32sLE(const uint8_t* bytes, int32_t* out, int32_t count) {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out, bytes, static_cast<size_t>(count) * 4);
+        } else {
+            for (int32_t i = 0; i < count; ++i, bytes += 4) {
+                out[i] = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) |
+                                              (static_cast<uint32_t>(bytes[1]) << 8) |
+                                              (static_cast<uint32_t>(bytes[2]) << 16) |
+                                              (static_cast<uint32_t>(bytes[3]) << 24));
+            }
+        }
+    }
+    // Reading: the entries of the file's atom table.
+    uint32_t AtomCount() const { return static_cast<uint32_t>(atoms_.Count()); }
+    // Reading: BeginRecord's checks and reads: false, nothing changed, at the
+    // read limit and for a header whose end offset does not lie after the
+    // header and inside the read limit; otherwise the header (but the saved
+    // limit) filled and the position after it. (A writing archive's body to
+    // read is empty, its read limit 0: false.)
+    bool ReadRecordHeader(ArchiveRecord& header) {
+        const int32_t start = body_.Tell();
+        // Both lie in 0..2 GiB: a start at or past the limit leaves no room.
+        if (readLimit_ - start < kRecordHeaderSize) return false;
+        int32_t words[4];
+        if (!body_.ReadInt32sLE(words, 4)) return false;
+        const int32_t end = words[0];
+        if (end < start + kRecordHeaderSize || end > readLimit_) {
+            body_.Seek(start);
+            return false;
+        }
+        const int32_t index = words[1];
+        header.id = static_cast<uint32_t>(index) < AtomCount() ? atoms_.Data()[index] : Atom();
+        header.number = words[2];
+        header.extra = words[3];
+        header.endOffset = end;
+        return true;
+    }
     bool WriteFileAtom(Atom atom);
     bool FinishWriteInBlocks();
     // Writing: the atom's index in the table, entering it when new.

@@ -304,7 +304,7 @@ bool DbLoadObjects(Archive& archive) {
     // loaded records' own are.
     LoadProxyDeferral proxies;
     ArchiveRecord header;
-    while (archive.BeginRecord(header)) {
+    while (archive.BeginReadRecord(header)) {
         DbObject* record = DbFindOrCreate(ObjectHandle(header.id, header.number));
         // The record was just made from its template, whose generation may have
         // made further records (a character's items). The load's reset destroys
@@ -323,7 +323,7 @@ bool DbLoadObjects(Archive& archive) {
                                header.id.Text(), header.number);
             return false;
         }
-        if (!archive.EndRecord(header)) return false;
+        if (!archive.EndReadRecord(header)) return false;
     }
     if (archive.BytesLeft() > 0) {
         CurrentLog->Printf("DbLoadObjects error: damaged record; %d bytes are not read.",

@@ -141,12 +141,76 @@ void DbRoot::RemoveDependent(DbObject* record) {
     if (at >= 0) dependents_.RemoveRange(at, 1);
 }
 
+namespace {
+
+// A field of a class as the loops over every field of every record made or
+// loaded use it: its name, kind and part, whether it is the first field of
+// its name, and where it lies inside a record.
+struct FieldPlace {
+    Atom name;
+    int32_t kind;
+    bool definition;
+    bool firstOfName;
+    // From the record's DbRoot to the field: the field is a member of the
+    // class that lists it, at the same place in every record of a class that
+    // inherits it, so one record tells it for all.
+    ptrdiff_t offset;
+
+    void* In(DbRoot* record) const { return reinterpret_cast<char*>(record) + offset; }
+};
+
+// The places of a class's fields (in field order) and of its INTEGER and
+// FLOAT fields, found once per class from the first of its records that asks
+// (instead of a call through the row for every field of every record).
+struct FieldPlaces {
+    const SchemaFields* table = nullptr;
+    std::vector<FieldPlace> fields;
+    std::vector<ptrdiff_t> numbers;
+};
+
+// The places of the fields of the record's schema (the record tells them the
+// first time the schema is asked for).
+const FieldPlaces& FieldPlacesOf(const RecordSchema& schema, DbRoot* record) {
+    static std::unordered_map<const RecordSchema*, FieldPlaces> bySchema;
+    // Records of one class often come one after another.
+    static const RecordSchema* lastSchema = nullptr;
+    static const FieldPlaces* lastPlaces = nullptr;
+    if (&schema == lastSchema) return *lastPlaces;
+    const auto [at, made] = bySchema.try_emplace(&schema);
+    FieldPlaces& places = at->second;
+    if (made) {
+        const SchemaFields& fields = SchemaFieldsOf(schema);
+        places.table = &fields;
+        const int32_t n = fields.Count();
+        places.fields.reserve(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) {
+            const FieldRow& row = fields.Row(i);
+            const ptrdiff_t offset =
+                static_cast<char*>(row.address(record)) - reinterpret_cast<char*>(record);
+            places.fields.push_back(
+                {row.Name(), row.kind, row.definition, fields.First(row.Name()) == i, offset});
+            if (row.kind == kTypeInteger || row.kind == kTypeFloat)
+                places.numbers.push_back(offset);
+        }
+        // After the last field: a place no record goes to, so that the field
+        // after the last one loaded is always there to compare with.
+        places.fields.push_back({Atom(), kTypeInvalid, false, false, 0});
+    }
+    lastSchema = &schema;
+    lastPlaces = &places;
+    return places;
+}
+
+}  // namespace
+
 void DbRoot::ZeroNumberFields() {
     // Straight from the class's INTEGER and FLOAT rows: every record made
     // passes here, and asking the record for each of its fields by index
     // walks its schema chain once per field.
-    for (const FieldRow* row : SchemaFieldsOf(FieldSchema()).NumberRows())
-        TypedValue(row->kind, row->address(this)).Reset();
+    // (TypedValue::Reset of the two kinds: 0 and 0.0f, both all zero bits.)
+    char* base = reinterpret_cast<char*>(this);
+    for (const ptrdiff_t offset : FieldPlacesOf(FieldSchema(), this).numbers)
+        std::memset(base + offset, 0, 4);
 }
 
 void DbRoot::ForgetRecord(DbObject* record) {
@@ -524,6 +588,82 @@ bool DbRoot::Save(Archive& archive, bool full) {
     return FieldRecordWriter(archive).Write(this, withDefinition ? table.all : table.state);
 }
 
+namespace {
+
+// The field of the class that takes a stored field record: the first of the
+// record's name and kind (a definition field only when those load); -1 when
+// there is none. `next` is the field after the one the last record went to:
+// a save stores the fields in order, so most records go to that one.
+int32_t FieldToLoad(const SchemaFields& fields, const FieldPlaces& places,
+                    const ArchiveRecord& header, bool withDefinition, int32_t next) {
+    // (`next` is at most the field count: the place after the last field.)
+    const FieldPlace& expected = places.fields[static_cast<size_t>(next)];
+    // The first of its name: no field before it can take the record.
+    if (expected.name == header.id && expected.firstOfName && expected.kind == header.extra &&
+        (withDefinition || !expected.definition)) {
+        return next;
+    }
+    for (int32_t i = fields.First(header.id); i >= 0; i = fields.Next(i)) {
+        const FieldPlace& place = places.fields[static_cast<size_t>(i)];
+        if (!withDefinition && place.definition) continue;
+        if (place.kind == header.extra) return i;
+    }
+    return -1;
+}
+
+// A field whose record's contents (`size` bytes at `contents`, in place)
+// begin with its whole value: an INTEGER, a FLOAT, an ATOM of the table, the
+// none REFERENCE (-1) or an empty array (count 0); stored as TypedValue::Read
+// stores it from that record (the bytes after the value are skipped, as
+// EndRecord skips them). False, nothing changed, for anything else: the
+// record is then read the general way (which also fails the way a damaged
+// value fails).
+bool TakeFieldValue(int32_t kind, void* address, const uint8_t* contents, int32_t size,
+                    const Archive& archive) {
+    if (size < 4) return false;
+    const int32_t word = Archive::LoadInt32LE(contents);
+    switch (kind) {
+        case kTypeInteger:
+            *static_cast<int32_t*>(address) = word;
+            return true;
+        case kTypeFloat:
+            std::memcpy(address, &word, sizeof word);
+            return true;
+        case kTypeAtom: {
+            Atom atom;
+            if (!archive.AtomAt(word, atom)) return false;
+            *static_cast<Atom*>(address) = atom;
+            return true;
+        }
+        case kTypeReference:
+            if (word != -1) return false;
+            *static_cast<DbObject**>(address) = nullptr;
+            return true;
+        default:
+            break;
+    }
+    // An array: Read gives a fresh empty array for the count 0, the empty handle.
+    if (word != 0) return false;
+    switch (kind) {
+        case kTypeIntegers:
+            static_cast<IntArray*>(address)->Release();
+            return true;
+        case kTypeFloats:
+            static_cast<FloatArray*>(address)->Release();
+            return true;
+        case kTypeAtoms:
+            static_cast<AtomArray*>(address)->Release();
+            return true;
+        case kTypeReferences:
+            static_cast<RecordArray*>(address)->Release();
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 bool DbRoot::Load(Archive& archive, bool full) {
     Reset();
     int32_t flags = 0;
@@ -531,24 +671,32 @@ bool DbRoot::Load(Archive& archive, bool full) {
     generated_ = (flags & 1) ? 1 : 0;
     flagB_ = (flags & 2) ? 1 : 0;
     const bool withDefinition = full || generated_;
-    const SchemaFields& fields = SchemaFieldsOf(FieldSchema());
+    const FieldPlaces& places = FieldPlacesOf(FieldSchema(), this);
+    const SchemaFields& fields = *places.table;
     if (fields.Count() <= 0) {
         OnCreated();
         return true;
     }
     ArchiveRecord header;
-    while (archive.BeginRecord(header)) {
-        // The first field of that name and kind takes the stored value; a
-        // stored field this class lacks (or holds as another kind) is skipped.
-        for (int32_t i = fields.First(header.id); i >= 0; i = fields.Next(i)) {
-            const FieldRow& row = fields.Row(i);
-            if (!withDefinition && row.definition) continue;
-            if (row.kind != header.extra) continue;
-            if (!TypedValue(row.kind, row.address(this)).Read(archive)) return false;
-            break;
+    // The field the last record went to, and the one after it.
+    const FieldPlace* place = nullptr;
+    int32_t next = 0;
+    // The first field of that name and kind takes the stored value; a stored
+    // field this class lacks (or holds as another kind) is skipped.
+    const auto take = [&](const ArchiveRecord& field, const uint8_t* contents, int32_t size) {
+        const int32_t at = FieldToLoad(fields, places, field, withDefinition, next);
+        if (at < 0) {
+            place = nullptr;
+            return true;
         }
-        if (!archive.EndRecord(header)) return false;
-    }
+        place = &places.fields[static_cast<size_t>(at)];
+        next = at + 1;
+        return TakeFieldValue(place->kind, place->In(this), contents, size, archive);
+    };
+    const auto read = [&](ArchiveRecord&) {
+        return TypedValue(place->kind, place->In(this)).Read(archive);
+    };
+    if (!archive.ReadRecordsInPlace(header, take, read)) return false;
     // The field loop also stops at a damaged field record (a header that does
     // not fit inside the body); bytes left unread mean the body did not load.
     if (archive.BytesLeft() > 0) return false;

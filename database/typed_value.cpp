@@ -119,9 +119,14 @@ bool ReadIntegers(Archive& archive, IntArray& target) {
 bool ReadFloats(Archive& archive, FloatArray& target) {
     int32_t count = 0;
     if (!ReadFreshArray(archive, target, count)) return false;
-    // Through a small buffer of words: the file holds each float's bits as a
-    // little-endian int32.
+    // The file holds each float's bits as a little-endian int32: on a
+    // little-endian machine those are the floats' own bytes.
     static_assert(sizeof(float) == sizeof(int32_t));
+    if constexpr (std::endian::native == std::endian::little) {
+        return count == 0 ||
+               archive.ReadBytes(reinterpret_cast<uint8_t*>(target.Data()), count * 4);
+    }
+    // Elsewhere through a small buffer of words.
     constexpr int32_t kChunk = 256;
     int32_t words[kChunk];
     for (int32_t done = 0; done < count;) {

@@ -299,7 +299,9 @@ struct BodyReader {
     MemoryStream stream;
     Archive archive;
 
-    explicit BodyReader(const std::vector<int32_t>& words, int32_t atomCount = 1) {
+    // `bodyBytes`: the body cut to that many bytes (all of the words: -1).
+    explicit BodyReader(const std::vector<int32_t>& words, int32_t atomCount = 1,
+                        int32_t bodyBytes = -1) {
         Bytes file;
         PutInt32(file, 0);
         PutInt32(file, 0);
@@ -308,9 +310,11 @@ struct BodyReader {
             PutInt32(file, 1);
             file.push_back(static_cast<uint8_t>('a' + i));
         }
-        PutInt32(file, static_cast<int32_t>(words.size() * 4));
+        const int32_t size = bodyBytes >= 0 ? bodyBytes : static_cast<int32_t>(words.size() * 4);
+        PutInt32(file, size);
         for (int32_t w : words)
             PutInt32(file, w);
+        file.resize(file.size() - words.size() * 4 + static_cast<size_t>(size));
         LoadBytes(stream, file);
         EXPECT_TRUE(archive.OpenRead(stream));
     }
@@ -349,6 +353,174 @@ TEST(Archive, RecordEndsOutsideTheirParentAreRefused) {
     ASSERT_TRUE(unknownId.archive.BeginRecord(record));
     EXPECT_EQ(record.id, Atom());
     EXPECT_EQ(record.number, 5);
+}
+
+// How a record loop saw the records: each header, the words its owner read
+// and where the archive stood after it, then the loop's answer and where it
+// stopped.
+struct RecordWalk {
+    std::vector<std::string> seen;
+    bool result = false;
+    int64_t stoppedAt = 0;
+    int32_t bytesLeft = 0;
+};
+
+void ExpectSameWalk(const RecordWalk& actual, const RecordWalk& expected) {
+    EXPECT_EQ(actual.seen, expected.seen);
+    EXPECT_EQ(actual.result, expected.result);
+    EXPECT_EQ(actual.stoppedAt, expected.stoppedAt);
+    EXPECT_EQ(actual.bytesLeft, expected.bytesLeft);
+}
+
+std::string HeaderText(const ArchiveRecord& header) {
+    return std::string(header.id.IsValid() ? header.id.Text() : "-") + " " +
+           std::to_string(header.number) + " " + std::to_string(header.extra) + " end " +
+           std::to_string(header.endOffset) + " limit " + std::to_string(header.savedLimit);
+}
+
+// The owner of the walked records: a record of 0, 4 or 8 bytes is taken
+// whole (its words), any other is read through the archive (one word, the
+// rest left to the record's end).
+bool TakesWhole(int32_t size) {
+    return size == 0 || size == 4 || size == 8;
+}
+
+// The records up to the read limit with the given begin and end.
+template <typename Begin, typename End>
+RecordWalk WalkByRecords(Archive& archive, Begin begin, End end) {
+    RecordWalk walk;
+    walk.result = true;
+    ArchiveRecord header;
+    while (begin(header)) {
+        // The read limit is the record's end.
+        const int32_t size = archive.BytesLeft();
+        walk.seen.push_back(HeaderText(header) + " from " +
+                            std::to_string(header.endOffset - size - 16));
+        if (TakesWhole(size)) {
+            int32_t words[2] = {0, 0};
+            EXPECT_TRUE(archive.ReadInt32s(words, size / 4));
+            walk.seen.push_back("took " + std::to_string(words[0]) + " " +
+                                std::to_string(words[1]));
+        } else {
+            int32_t word = 0;
+            if (!archive.ReadInt32(word)) {
+                walk.result = false;
+                break;
+            }
+            walk.seen.push_back("read " + std::to_string(word));
+        }
+        if (!end(header)) {
+            walk.result = false;
+            break;
+        }
+    }
+    walk.stoppedAt = archive.FileOffset();
+    walk.bytesLeft = archive.BytesLeft();
+    return walk;
+}
+
+RecordWalk WalkInPlace(Archive& archive) {
+    RecordWalk walk;
+    ArchiveRecord header;
+    const auto take = [&](const ArchiveRecord& record, const uint8_t* contents, int32_t size) {
+        walk.seen.push_back(HeaderText(record) + " from " +
+                            std::to_string(record.endOffset - size - 16));
+        if (!TakesWhole(size)) return false;
+        walk.seen.push_back("took " +
+                            std::to_string(size >= 4 ? Archive::LoadInt32LE(contents) : 0) + " " +
+                            std::to_string(size >= 8 ? Archive::LoadInt32LE(contents + 4) : 0));
+        return true;
+    };
+    const auto read = [&](ArchiveRecord&) {
+        int32_t word = 0;
+        if (!archive.ReadInt32(word)) return false;
+        walk.seen.push_back("read " + std::to_string(word));
+        return true;
+    };
+    walk.result = archive.ReadRecordsInPlace(header, take, read);
+    walk.stoppedAt = archive.FileOffset();
+    walk.bytesLeft = archive.BytesLeft();
+    return walk;
+}
+
+// The in-place record loop, the inline begin and end and BeginRecord and
+// EndRecord read the same bytes alike: the same headers and values, the same
+// answers, the archive left at the same place, for whole, long and short
+// records, records nested in an enclosing one, and every kind of damage.
+TEST(Archive, InPlaceAndInlineRecordReadsMatchBeginAndEndRecord) {
+    struct Case {
+        const char* what;
+        std::vector<int32_t> body;
+        bool nested = false;     // the walk runs inside the body's first record
+        int32_t bodyBytes = -1;  // the body cut to this many bytes
+    };
+    const Case cases[] = {
+        {"records of 0, 4 and 8 bytes", {16, 0, 1, 2, 36, 1, 3, 4, 77, 60, 2, 5, 6, -1, 8}},
+        {"a record longer than its owner reads", {28, 0, 0, 0, 5, 6, 7, 48, 1, 0, 0, 9, 8, 7}},
+        // A record of 2 bytes: the word read runs past its end (the next
+        // record, which then starts inside a word, still reads).
+        {"a record shorter than a word", {18, 0, 0, 0, 0x00220000, 0, 0, 0x00050000, 0x00070000}},
+        {"an id outside the table", {16, 9, 5, 0}},
+        {"end before the header's own end", {20, 0, 0, 0, 1, 8, 0, 0, 0}},
+        {"end beyond the body", {20, 0, 0, 0, 1, 40, 0, 0, 0}},
+        {"header cut by the body's end", {16, 0, 0, 0, 12, 0, 0}},
+        {"the last record's word runs past the body", {18, 0, 0, 0, 0x4444}, false, 18},
+        {"records inside an enclosing one",
+         {56, 1, 0, 0, 36, 0, 0, 0, 3, 56, 1, 2, 3, 4, 9, 9},
+         true},
+        {"an inner record ending beyond its parent", {36, 0, 0, 0, 40, 0, 0, 0, 0, 0}, true},
+        {"an inner header cut by its parent's end", {28, 0, 0, 0, 44, 0, 0, 3, 3, 3, 3}, true},
+        {"no records", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<int32_t>& body = c.body;
+        BodyReader general(body, 3, c.bodyBytes);
+        BodyReader inlined(body, 3, c.bodyBytes);
+        BodyReader inPlace(body, 3, c.bodyBytes);
+        if (c.nested) {
+            ArchiveRecord outer[3];
+            ASSERT_TRUE(general.archive.BeginRecord(outer[0]));
+            ASSERT_TRUE(inlined.archive.BeginRecord(outer[1]));
+            ASSERT_TRUE(inPlace.archive.BeginRecord(outer[2]));
+        }
+        const RecordWalk expected = WalkByRecords(
+            general.archive, [&](ArchiveRecord& h) { return general.archive.BeginRecord(h); },
+            [&](ArchiveRecord& h) { return general.archive.EndRecord(h); });
+        const RecordWalk byInline = WalkByRecords(
+            inlined.archive, [&](ArchiveRecord& h) { return inlined.archive.BeginReadRecord(h); },
+            [&](ArchiveRecord& h) { return inlined.archive.EndReadRecord(h); });
+        ExpectSameWalk(byInline, expected);
+        ExpectSameWalk(WalkInPlace(inPlace.archive), expected);
+    }
+}
+
+// An end with a header that does not belong to the body fails as EndRecord
+// fails; a writing archive has nothing to read and writes nothing.
+TEST(Archive, InlineRecordReadsRefuseForeignHeadersAndWritingArchives) {
+    BodyReader reader({16, 0, 0, 0});
+    ArchiveRecord foreign;
+    foreign.endOffset = 16;
+    foreign.savedLimit = 20;
+    EXPECT_FALSE(reader.archive.EndRecord(foreign));
+    EXPECT_FALSE(reader.archive.EndReadRecord(foreign));
+    foreign.endOffset = -1;
+    foreign.savedLimit = 0;
+    EXPECT_FALSE(reader.archive.EndRecord(foreign));
+    EXPECT_FALSE(reader.archive.EndReadRecord(foreign));
+
+    MemoryStream file;
+    Archive writer;
+    writer.BeginWrite(file);
+    ArchiveRecord header{AtomTable::Intern("w"), 1, 2};
+    EXPECT_FALSE(writer.BeginReadRecord(header));
+    EXPECT_FALSE(writer.EndReadRecord(header));
+    bool called = false;
+    EXPECT_TRUE(writer.ReadRecordsInPlace(
+        header, [&](const ArchiveRecord&, const uint8_t*, int32_t) { return called = true; },
+        [&](ArchiveRecord&) { return called = true; }));
+    EXPECT_FALSE(called);
+    EXPECT_EQ(writer.BodySize(), 0);
 }
 
 TEST(Archive, StringsAreBoundedAndAlwaysTerminated) {

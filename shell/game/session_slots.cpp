@@ -178,10 +178,10 @@ bool GameSession::SaveVisualRecords(Archive& archive) {
 
 bool GameSession::LoadVisualRecords(Archive& archive) {
     ArchiveRecord header;
-    while (archive.BeginRecord(header)) {
+    while (archive.BeginReadRecord(header)) {
         WorldProxy* proxy = ProxyOfRecord(DbFindObject(header.id, header.number));
         if (proxy != nullptr && !proxy->Load(archive)) return false;
-        if (!archive.EndRecord(header)) return false;
+        if (!archive.EndReadRecord(header)) return false;
     }
     return true;
 }
