@@ -294,10 +294,7 @@ void StoreWord(uint8_t* p, int32_t word) {
 }
 
 // One field as a save writes it: its name, its kind and where its storage
-// lies from the record's own address. That distance is the same for every
-// record of the class: a row's storage is a member of the row's class, which
-// a record of the schema's class holds at a fixed place (no record class has
-// a virtual base).
+// lies from the record's DbRoot (its FieldPlace's offset).
 struct SavedField {
     // The field's record header but for its end word, as stored in the body
     // of the archive the table was last used with: {end, the name's index, 0,
@@ -334,19 +331,18 @@ struct SaveTable {
     }
 };
 
-SaveTable MakeSaveTable(DbRoot* record, const RecordSchema& schema) {
+// The save table of a class, from its field places (the sentinel after the
+// last field has no kind and is left out with any other field without one).
+SaveTable MakeSaveTable(const FieldPlaces& places) {
     SaveTable table;
-    const SchemaFields& fields = SchemaFieldsOf(schema);
-    const auto* base = reinterpret_cast<const uint8_t*>(record);
-    for (int32_t i = 0; i < fields.Count(); ++i) {
-        const FieldRow& row = fields.Row(i);
-        if (row.kind == kTypeInvalid) continue;
-        const auto* at = static_cast<const uint8_t*>(row.address(record));
-        const int32_t way = row.kind > kTypeInvalid && row.kind < kTypeKindCount ? row.kind : 0;
-        SavedField field{{}, row.Name(), row.kind, way, -1, at - base};
-        StoreWord(field.header + 12, row.kind);
+    for (const FieldPlace& place : places.fields) {
+        if (place.kind == kTypeInvalid) continue;
+        const int32_t way =
+            place.kind > kTypeInvalid && place.kind < kTypeKindCount ? place.kind : 0;
+        SavedField field{{}, place.name, place.kind, way, -1, place.offset};
+        StoreWord(field.header + 12, place.kind);
         table.all.push_back(field);
-        if (!row.definition) table.state.push_back(field);
+        if (!place.definition) table.state.push_back(field);
     }
     return table;
 }
@@ -366,7 +362,7 @@ SaveTable& SaveTableOf(DbRoot* record, const RecordSchema& schema) {
     // Schemas are static tables that live as long as the program.
     static std::unordered_map<const RecordSchema*, std::unique_ptr<SaveTable>> tables;
     std::unique_ptr<SaveTable>& table = tables[&schema];
-    if (!table) table = std::make_unique<SaveTable>(MakeSaveTable(record, schema));
+    if (!table) table = std::make_unique<SaveTable>(MakeSaveTable(FieldPlacesOf(schema, record)));
     cached = {&schema, table.get()};
     return *table;
 }
