@@ -361,21 +361,6 @@ bool Archive::ReadWritten() {
     return body_.Seek(0);
 }
 
-namespace {
-
-// Stores a little-endian int32 at `p`.
-void PutInt32LE(uint8_t* p, int32_t value) {
-    const auto word = static_cast<uint32_t>(value);
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(p, &word, 4);
-    } else {
-        for (int k = 0; k < 4; ++k)
-            p[k] = static_cast<uint8_t>(word >> (8 * k));
-    }
-}
-
-}  // namespace
-
 // FinishWrite on a stream whose call sizes do not matter: the same bytes in
 // a few large writes (everything before the body, gathered in memory, then
 // the body's blocks from where they lie) instead of two for every atom of the
@@ -403,7 +388,7 @@ bool Archive::FinishWriteInBlocks() {
     const std::unique_ptr<uint8_t[]> front(new uint8_t[frontBytes]);
     uint8_t* at = front.get();
     const auto put = [&at](int32_t value) {
-        PutInt32LE(at, value);
+        Archive::StoreInt32LE(at, value);
         at += 4;
     };
     put(headerCount);

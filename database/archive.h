@@ -227,6 +227,17 @@ public:
         LoadInt32sLE(bytes, &value, 1);
         return value;
     }
+    // Writing: stores `value` as a little-endian int32 at `bytes` (a word put
+    // in place, as the archive's writes store it).
+    static void StoreInt32LE(uint8_t* bytes, int32_t value) {
+        const auto word = static_cast<uint32_t>(value);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(bytes, &word, 4);
+        } else {
+            for (int k = 0; k < 4; ++k)
+                bytes[k] = static_cast<uint8_t>(word >> (8 * k));
+        }
+    }
     // Reading: the atom of a table index as ReadAtom reads it; false (none
     // atom) for an index outside the table.
     bool AtomAt(int32_t index, Atom& out) const {

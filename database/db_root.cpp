@@ -282,17 +282,6 @@ bool SaveSchemaFields(DbRoot* record, const RecordSchema& schema, Archive& archi
     return true;
 }
 
-// Stores a little-endian int32 at `p`.
-void StoreWord(uint8_t* p, int32_t word) {
-    const auto bits = static_cast<uint32_t>(word);
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(p, &bits, 4);
-    } else {
-        for (int k = 0; k < 4; ++k)
-            p[k] = static_cast<uint8_t>(bits >> (8 * k));
-    }
-}
-
 // One field as a save writes it: its name, its kind and where its storage
 // lies from the record's DbRoot (its FieldPlace's offset).
 struct SavedField {
@@ -340,7 +329,7 @@ SaveTable MakeSaveTable(const FieldPlaces& places) {
         const int32_t way =
             place.kind > kTypeInvalid && place.kind < kTypeKindCount ? place.kind : 0;
         SavedField field{{}, place.name, place.kind, way, -1, place.offset};
-        StoreWord(field.header + 12, place.kind);
+        Archive::StoreInt32LE(field.header + 12, place.kind);
         table.all.push_back(field);
         if (!place.definition) table.state.push_back(field);
     }
@@ -530,14 +519,14 @@ private:
         Put(0, static_cast<int32_t>(reinterpret_cast<uintptr_t>(at_) + bias_ + size));
     }
 
-    void Put(int32_t at, int32_t word) { StoreWord(at_ + at, word); }
+    void Put(int32_t at, int32_t word) { Archive::StoreInt32LE(at_ + at, word); }
 
     // The field's name's index in the archive's atom table: entered at its
     // first use there, then kept in the field and its header.
     int32_t NameIndex(SavedField& field) {
         if (field.nameIndex < 0) {
             field.nameIndex = archive_.AtomIndex(field.name);
-            StoreWord(field.header + 4, field.nameIndex);
+            Archive::StoreInt32LE(field.header + 4, field.nameIndex);
         }
         return field.nameIndex;
     }
