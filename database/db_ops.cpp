@@ -126,7 +126,8 @@ void DbFlushDestroyQueue() {
     while (done < queue.size()) {
         const size_t end = queue.size();
         RecordArray batch(static_cast<int>(end - done));
-        std::unordered_set<DbObject*> going;
+        RecordSet going;
+        going.Reserve(end - done);
         for (size_t i = done; i < end; ++i) {
             batch[static_cast<int>(i - done)] = queue[i];
             going.insert(queue[i]);
@@ -198,7 +199,7 @@ public:
 
     void Finish() {
         if (detached_.empty()) return;
-        const std::unordered_set<DbObject*> going(detached_.begin(), detached_.end());
+        const RecordSet going(detached_.begin(), detached_.end());
         for (int32_t r = 0; r < DbRegistry::RecordCount(); ++r) {
             DbObject* record = DbRegistry::RecordAt(r);
             if (record && !Dead(record)) record->ForgetRecords(going);

@@ -228,7 +228,7 @@ void DbRoot::ForgetRecord(DbObject* record) {
     }
 }
 
-void RemoveRecordsIn(RecordArray& list, const std::unordered_set<DbObject*>& going) {
+void RemoveRecordsIn(RecordArray& list, const RecordSet& going) {
     int kept = 0;
     const int n = list.Count();
     for (int i = 0; i < n; ++i) {
@@ -237,7 +237,7 @@ void RemoveRecordsIn(RecordArray& list, const std::unordered_set<DbObject*>& goi
     if (kept < n) list.Resize(kept);
 }
 
-void DbRoot::ForgetRecords(const std::unordered_set<DbObject*>& going) {
+void DbRoot::ForgetRecords(const RecordSet& going) {
     if (going.empty()) return;
     RemoveRecordsIn(dependents_, going);
     for (const FieldRow* row : SchemaFieldsOf(FieldSchema()).ReferenceRows()) {

@@ -14,9 +14,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_set>
 
 #include "database/object_handle.h"
+#include "database/record_set.h"
 #include "database/record_services.h"
 #include "database/typed_value.h"
 #include "database/var_block.h"
@@ -62,7 +62,7 @@ public:
     // (the destroy queue's flush tells every live record about all the
     // records going together). A class that forgets more than its fields
     // overrides both.
-    virtual void ForgetRecords(const std::unordered_set<DbObject*>& going);
+    virtual void ForgetRecords(const RecordSet& going);
     // The size in bytes of the object.
     virtual int32_t BaseSize() const;
     // The record body in an archive record: int32 flags (bit 0 flag A, bit 1
@@ -261,7 +261,7 @@ ScriptAnswerCells& GetScriptAnswerCells();
 // answer the record itself on a match).
 // Takes every element that is in the set out of the list (in the list's own
 // block, as RemoveRange does), keeping the order of the others.
-void RemoveRecordsIn(RecordArray& list, const std::unordered_set<DbObject*>& going);
+void RemoveRecordsIn(RecordArray& list, const RecordSet& going);
 
 bool IsCharacter(ObjectPtr record);
 bool IsItem(ObjectPtr record);

@@ -100,7 +100,7 @@ void DbInterface::ForgetRecord(DbObject* record) {
     RemoveAll(databaseList_, record);
 }
 
-void DbInterface::ForgetRecords(const std::unordered_set<DbObject*>& going) {
+void DbInterface::ForgetRecords(const RecordSet& going) {
     DbObject::ForgetRecords(going);
     for (DbObject** held : {&openShop_, &dialog_, &dialogPartner_, &databaseFocus_}) {
         if (*held && going.count(*held) != 0) *held = nullptr;

@@ -124,7 +124,7 @@ public:
     // shop, dialog, partner, dialog answers, the console's database focus and
     // list) are dropped, so none is left pointing at a deleted record.
     void ForgetRecord(DbObject* record) override;
-    void ForgetRecords(const std::unordered_set<DbObject*>& going) override;
+    void ForgetRecords(const RecordSet& going) override;
 
     // ---- own operations ----
     // An action log line of a record (console, and to the client for the kind

@@ -42,7 +42,7 @@ public:
         forgotten.push_back(record->Id().Text());
         if (record->Id() == trigger) DbDestroyObject(chained, 0);
     }
-    void ForgetRecords(const std::unordered_set<DbObject*>& going) override {
+    void ForgetRecords(const RecordSet& going) override {
         for (DbObject* record : going)
             ForgetRecord(record);
     }
