@@ -1,8 +1,5 @@
 #include "rules/game_episode.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "database/db_generator.h"
 #include "database/db_ops.h"
 #include "database/db_registry.h"
@@ -103,24 +100,6 @@ bool MakesEpisode(Atom id) {
     return static_cast<const DbGenericGenerator*>(definition)->Type.IsText("episode");
 }
 
-// A set of records asked for membership once per live record: sorted once, so
-// that the reset's sweep over the whole database stays n log n.
-class RecordSet {
-public:
-    explicit RecordSet(const RecordArray& records) {
-        members_.reserve(static_cast<size_t>(records.Count()));
-        for (DbObject* record : records)
-            members_.push_back(record);
-        std::sort(members_.begin(), members_.end());
-    }
-    bool Contains(DbObject* record) const {
-        return std::binary_search(members_.begin(), members_.end(), record);
-    }
-
-private:
-    std::vector<DbObject*> members_;
-};
-
 // The location's world object creates and places the records its spot list
 // names: every spot of the group "PROPS" a new instance of the spot's name,
 // then every spot of "ITEMS" an item from the template of that name.
@@ -212,10 +191,10 @@ void GameEpisodes::ResetForEpisode(DbGame& game) {
     keep = DbCollectReachable(keep);
     *keep.AppendOne() = DbFindOrCreate(ObjectHandle(Intern("GAME"), 0));
     *keep.AppendOne() = DbFindOrCreate(ObjectHandle(Intern("WEATHER"), 0));
-    const RecordSet kept(keep);
+    const RecordSet kept(keep.begin(), keep.end());
     const RecordArray all = DbAllObjects(false);
     for (DbObject* record : all) {
-        if (record && !kept.Contains(record)) DbDestroyObject(record->Id(), record->Number());
+        if (record && kept.count(record) == 0) DbDestroyObject(record->Id(), record->Number());
     }
     DbFlushDestroyQueue();
 }
