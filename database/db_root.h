@@ -16,8 +16,8 @@
 #include <memory>
 
 #include "database/object_handle.h"
-#include "database/record_set.h"
 #include "database/record_services.h"
+#include "database/record_set.h"
 #include "database/typed_value.h"
 #include "database/var_block.h"
 #include "foundation/atom.h"
