@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -414,7 +415,7 @@ private:
             case kTypeFloats:
                 return WriteWords<FloatArray>(field, value);
             case kTypeAtoms:
-                return WriteAtoms(field, value);
+                return WriteWords<AtomArray>(field, value);
             case kTypeReferences:
                 return WriteReferences(field, value);
             case 0:
@@ -425,7 +426,8 @@ private:
         }
     }
 
-    // INTEGERS and FLOATS: the count, then the elements as 4-byte words.
+    // INTEGERS, FLOATS and ATOMS: the count, then each element as a 4-byte
+    // word (an atom as its index in the archive's table, entered in order).
     template <typename Array>
     bool WriteWords(SavedField& field, void* value) {
         const Array& array = *static_cast<const Array*>(value);
@@ -436,7 +438,10 @@ private:
         if (!Room(static_cast<int32_t>(size))) return false;
         Header(static_cast<int32_t>(size), field);
         Put(16, count);
-        if constexpr (std::endian::native == std::endian::little) {
+        if constexpr (std::is_same_v<Array, AtomArray>) {
+            for (int32_t i = 0; i < count; ++i)
+                Put(20 + 4 * i, archive_.AtomIndex(array[i]));
+        } else if constexpr (std::endian::native == std::endian::little) {
             if (count > 0) std::memcpy(at_ + 20, array.Data(), static_cast<size_t>(4 * count));
         } else {
             for (int32_t i = 0; i < count; ++i) {
@@ -445,21 +450,6 @@ private:
                 Put(20 + 4 * i, word);
             }
         }
-        at_ += size;
-        return true;
-    }
-
-    bool WriteAtoms(SavedField& field, void* value) {
-        const AtomArray& array = *static_cast<const AtomArray*>(value);
-        const int32_t count = array.Count();
-        const int64_t size = 20 + int64_t{4} * count;
-        if (size > kMaxInPlace) return WriteThroughArchive(field, value);
-        if (!Room(static_cast<int32_t>(size))) return false;
-        Header(static_cast<int32_t>(size), field);
-        Put(16, count);
-        const Atom* atoms = array.Data();
-        for (int32_t i = 0; i < count; ++i)
-            Put(20 + 4 * i, archive_.AtomIndex(atoms[i]));
         at_ += size;
         return true;
     }
