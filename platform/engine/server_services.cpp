@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <stdexcept>
+#include <system_error>
 
 #include "platform/engine/server.h"
 
@@ -118,10 +120,24 @@ std::shared_ptr<const ModelData> Server::LoadModel(const std::string& path) {
     std::ifstream in(*file, std::ios::binary);
     std::string text;
     if (in) {
-        // One byte beyond the limit tells a file that is too large.
-        text.resize(kModelMaxFileSize + 1);
-        in.read(text.data(), static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<std::size_t>(in.gcount()));
+        // Reads up to one byte beyond the limit, which tells a file that is
+        // too large. The buffer starts at the file's size (a buffer of the
+        // limit's size would be cleared for every model) and grows should
+        // the file have grown since.
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(*file, error);
+        std::size_t room =
+            error ? kModelMaxFileSize
+                  : static_cast<std::size_t>(std::min<std::uintmax_t>(size, kModelMaxFileSize));
+        std::size_t got = 0;
+        for (;;) {
+            text.resize(room + 1);
+            in.read(text.data() + got, static_cast<std::streamsize>(text.size() - got));
+            got += static_cast<std::size_t>(in.gcount());
+            if (!in || room >= kModelMaxFileSize) break;
+            room = std::min(2 * room + 1, kModelMaxFileSize);
+        }
+        text.resize(got);
     }
     if (!in && !in.eof()) {
         CPrint(("model: cannot read '" + path + "'").c_str());

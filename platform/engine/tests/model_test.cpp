@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -380,6 +382,37 @@ TEST_F(ModelServiceTest, ObjectsWithoutAGoodModelFileHaveNoModel) {
     EXPECT_NE(std::find(console.begin(), console.end(),
                         "model: Models/bad.ltb:11: unknown keyword 'teapot'"),
               console.end());
+}
+
+// A model file is read whole up to the size limit: one of exactly the limit
+// loads (its padding lines are comments), one byte more is refused.
+TEST(ModelFileSize, AFileAtTheLimitLoadsAndOneByteMoreIsRefused) {
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() /
+        ("model_size_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+         std::to_string(reinterpret_cast<std::uintptr_t>(&root)));
+    std::filesystem::create_directories(root / "Models");
+    std::string text = ReadTestFile("models/walker.ltb");
+    const std::string pad = "#" + std::string(99, 'x') + "\n";
+    while (text.size() + pad.size() + 2 <= kModelMaxFileSize)
+        text += pad;
+    text += "#" + std::string(kModelMaxFileSize - text.size() - 2, 'y') + "\n";
+    ASSERT_EQ(text.size(), kModelMaxFileSize);
+    for (const auto& [name, bytes] :
+         {std::pair{"at.ltb", text}, std::pair{"over.ltb", text + "#"}}) {
+        std::ofstream(root / "Models" / name, std::ios::binary) << bytes;
+    }
+    Engine engine;
+    engine.Files().AddRoot(root.string());
+    const EngineHandle at = test::MakeObject(engine.GetServer(), EngineVector{}, "Models/at.ltb");
+    const EngineHandle over =
+        test::MakeObject(engine.GetServer(), EngineVector{}, "Models/over.ltb");
+    ASSERT_NE(engine.GetServer().FindObject(at), nullptr);
+    ASSERT_NE(engine.GetServer().FindObject(over), nullptr);
+    ASSERT_NE(engine.GetServer().FindObject(at)->model, nullptr);
+    EXPECT_EQ(engine.GetServer().FindObject(at)->model->nodes.size(), 3u);
+    EXPECT_EQ(engine.GetServer().FindObject(over)->model, nullptr);
+    std::filesystem::remove_all(root);
 }
 
 TEST(DemoModels, TheHeroAndThePropLoadThroughTheResourceRoots) {
