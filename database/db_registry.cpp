@@ -242,13 +242,14 @@ struct RegistryTables {
 };
 
 // The tables as a base file's reading leaves them between two definitions.
-RegistryTables& ReadingTables() {
+// (Inline: every look-up asks for them.)
+[[gnu::always_inline]] inline RegistryTables& ReadingTables() {
     static RegistryTables tables;
     return tables;
 }
 
 // The tables, with every definition read in the class list.
-RegistryTables& Tables() {
+[[gnu::always_inline]] inline RegistryTables& Tables() {
     RegistryTables& tables = ReadingTables();
     tables.JoinReadDefinitions();
     return tables;
