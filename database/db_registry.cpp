@@ -22,16 +22,66 @@
 
 namespace {
 
+// The entries of one hash bucket in the order added: the first kInline of
+// them inside the bucket itself, any more after them in a vector. A bucket is
+// one cache line (buckets are aligned to it), so a look-up whose entry is
+// among the first reads that line and nothing else.
+template <typename Entry, int32_t kInline>
+class alignas(64) InlineBucket {
+public:
+    int32_t Count() const { return count_; }
+    const Entry& operator[](int32_t i) const {
+        return i < kInline ? inline_[i] : more_[static_cast<size_t>(i - kInline)];
+    }
+    Entry& operator[](int32_t i) {
+        return i < kInline ? inline_[i] : more_[static_cast<size_t>(i - kInline)];
+    }
+    // A new last entry.
+    Entry* AppendOne() {
+        if (count_ < kInline) return &inline_[count_++];
+        ++count_;
+        return &more_.emplace_back();
+    }
+    // Takes entry i out; the later ones move down one place.
+    void RemoveAt(int32_t i) {
+        for (int32_t j = i; j + 1 < count_; ++j)
+            (*this)[j] = (*this)[j + 1];
+        --count_;
+        if (count_ >= kInline) more_.pop_back();
+    }
+    // Empties the bucket, keeping the storage of the entries beyond the first.
+    void Clear() {
+        count_ = 0;
+        more_.clear();
+    }
+    // Empties the bucket and frees that storage.
+    void Release() {
+        count_ = 0;
+        std::vector<Entry>().swap(more_);
+    }
+    template <typename Visit>
+    void ForEach(Visit visit) const {
+        for (int32_t i = 0; i < count_; ++i)
+            visit((*this)[i]);
+    }
+
+private:
+    Entry inline_[kInline];
+    int32_t count_ = 0;
+    std::vector<Entry> more_;
+};
+
 // The definitions of one id bucket: {class index, id value} in class-list
 // order, the id beside the index so that a look-up compares ids lying together
 // instead of reading each definition.
-using IndexBucket = SharedArray<IntPair, 16>;
+using IndexBucket = InlineBucket<IntPair, 4>;
+static_assert(sizeof(IndexBucket) == 64);
 // The live records of one key bucket. It holds the records themselves, not
 // their places in the record table, so that removing a record leaves every
 // other bucket as it is. Beside each record it keeps its key (id and number,
 // as registered), so that a look-up compares keys lying together instead of
-// reading every record of the bucket; record and key share one entry, so a
-// bucket is one allocation.
+// reading every record of the bucket; the first two entries lie in the bucket
+// itself.
 class RecordBucket {
 public:
     static uint64_t Key(Atom id, int32_t number) {
@@ -54,7 +104,8 @@ public:
     // The first record registered as (id, number); null when none.
     DbObject* Find(Atom id, int32_t number) const {
         const uint64_t key = Key(id, number);
-        for (const Entry& entry : entries_) {
+        for (int32_t i = 0, n = entries_.Count(); i < n; ++i) {
+            const Entry& entry = entries_[i];
             if (entry.key != key) continue;
             DbObject* record = entry.record;
             if (record && record->Id() == id && record->Number() == number) return record;
@@ -62,32 +113,35 @@ public:
         return nullptr;
     }
     void Add(DbObject* record) {
-        entries_.push_back({Key(record->Id(), record->Number()), record});
+        *entries_.AppendOne() = {Key(record->Id(), record->Number()), record};
     }
     // Takes the first occurrence of the record out; the others keep their order.
     void Remove(const DbObject* record) {
-        const auto at =
-            std::find_if(entries_.begin(), entries_.end(),
-                         [record](const Entry& entry) { return entry.record == record; });
-        if (at != entries_.end()) entries_.erase(at);
+        for (int32_t i = 0, n = entries_.Count(); i < n; ++i) {
+            if (entries_[i].record != record) continue;
+            entries_.RemoveAt(i);
+            return;
+        }
     }
     // Empties the bucket; its storage stays for the records made next (a reset
     // is mostly followed by a world of records again).
-    void Clear() { entries_.clear(); }
+    void Clear() { entries_.Clear(); }
     // Adds every record of the bucket, in order, to its bucket of a larger
     // table (whose bucket of a key is its Hash and `mask`).
     void MoveInto(std::vector<RecordBucket>& table, uint32_t mask) const {
-        for (const Entry& entry : entries_)
-            table[Hash(entry.key) & mask].entries_.push_back(entry);
+        entries_.ForEach([&table, mask](const Entry& entry) {
+            *table[Hash(entry.key) & mask].entries_.AppendOne() = entry;
+        });
     }
 
 private:
     struct Entry {
-        uint64_t key;
-        DbObject* record;
+        uint64_t key = 0;
+        DbObject* record = nullptr;
     };
-    std::vector<Entry> entries_;
+    InlineBucket<Entry, 2> entries_;
 };
+static_assert(sizeof(RecordBucket) == 64);
 // Every live record in the order made. A std::vector, since records join one
 // at a time and a granule array would copy the whole table at every granule.
 using RecordTable = std::vector<DbObject*>;
@@ -188,13 +242,14 @@ struct RegistryTables {
 };
 
 // The tables as a base file's reading leaves them between two definitions.
-RegistryTables& ReadingTables() {
+// (Inline: every look-up asks for them.)
+[[gnu::always_inline]] inline RegistryTables& ReadingTables() {
     static RegistryTables tables;
     return tables;
 }
 
 // The tables, with every definition read in the class list.
-RegistryTables& Tables() {
+[[gnu::always_inline]] inline RegistryTables& Tables() {
     RegistryTables& tables = ReadingTables();
     tables.JoinReadDefinitions();
     return tables;
@@ -226,16 +281,18 @@ void GrowIdBuckets(RegistryTables& t, size_t definitions) {
     std::vector<IndexBucket> old = std::exchange(t.idBuckets, std::vector<IndexBucket>(count));
     t.idMask = static_cast<uint32_t>(count - 1);
     for (const IndexBucket& bucket : old) {
-        for (const IntPair& entry : bucket)
+        bucket.ForEach([&t](const IntPair& entry) {
             *t.idBuckets[static_cast<uint32_t>(entry.second) & t.idMask].AppendOne() = entry;
+        });
     }
 }
 
-// The class index of the first definition of the id; -1 when none.
-int32_t FindClass(Atom id) {
-    RegistryTables& t = Tables();
-    const IndexBucket& bucket = t.idBuckets[IdBucket(id)];
-    for (const IntPair& entry : bucket) {
+// The class index of the first definition of the id in the tables (with every
+// definition read in the class list); -1 when none.
+int32_t FindClass(const RegistryTables& t, Atom id) {
+    const IndexBucket& bucket = t.idBuckets[static_cast<uint32_t>(id.Value()) & t.idMask];
+    for (int32_t i = 0, n = bucket.Count(); i < n; ++i) {
+        const IntPair& entry = bucket[i];
         if (entry.second != id.Value()) continue;
         const int32_t index = entry.first;
         if (index >= 0 && index < t.classes.Count() && t.classes[index].definition &&
@@ -244,6 +301,11 @@ int32_t FindClass(Atom id) {
         }
     }
     return -1;
+}
+
+// The class index of the first definition of the id; -1 when none.
+int32_t FindClass(Atom id) {
+    return FindClass(Tables(), id);
 }
 
 // Doubles the key buckets while the record table holds more than kBucketLoad
@@ -258,15 +320,20 @@ void GrowKeyBuckets(RegistryTables& t) {
         bucket.MoveInto(t.keyBuckets, t.keyMask);
 }
 
+// The bucket of the key in the tables as large as they are now.
+RecordBucket& KeyBucketOf(RegistryTables& t, Atom id, int32_t number) {
+    return t.keyBuckets[RecordBucket::Hash(RecordBucket::Key(id, number)) & t.keyMask];
+}
+
 // The live record (id, number); null when none.
 DbObject* FindLiveRecord(Atom id, int32_t number) {
-    return Tables().keyBuckets[KeyBucket(id, number)].Find(id, number);
+    RegistryTables& t = Tables();
+    return KeyBucketOf(t, id, number).Find(id, number);
 }
 
 // Gives a record that the definition at class index `classIndex` just made its
 // id and number, and links it into the tables.
-void Register(int32_t classIndex, DbObject* record, Atom id, int32_t number) {
-    RegistryTables& t = Tables();
+void Register(RegistryTables& t, int32_t classIndex, DbObject* record, Atom id, int32_t number) {
     record->SetId(id);
     record->SetNumber(number);
     *t.classes[classIndex].numbers.AppendOne() = number;
@@ -276,19 +343,20 @@ void Register(int32_t classIndex, DbObject* record, Atom id, int32_t number) {
     if (!t.leavingTable.empty() && t.leavingTable.count(record) != 0) t.CompactTable();
     t.records.push_back(record);
     GrowKeyBuckets(t);
-    t.keyBuckets[KeyBucket(id, number)].Add(record);
+    KeyBucketOf(t, id, number).Add(record);
 }
 
 // Makes, registers and fills a new live record (id, number) from the
 // definition at the class index; null when the definition makes nothing.
-DbObject* Make(int32_t classIndex, Atom id, int32_t number, int32_t a, int32_t b) {
-    DbGenerator* definition = Tables().classes[classIndex].definition;
+DbObject* Make(RegistryTables& t, int32_t classIndex, Atom id, int32_t number, int32_t a,
+               int32_t b) {
+    DbGenerator* definition = t.classes[classIndex].definition;
     // Making a record makes the records it refers to in turn: the whole
     // cascade adds to the same long lists.
     const RecordListIndexScope lists;
     DbObject* record = definition->Create(a, b);
     if (!record) return nullptr;
-    Register(classIndex, record, id, number);
+    Register(t, classIndex, record, id, number);
     // Every definition makes its record through CreateObjectRecord, which
     // gives it with its number fields zeroed already.
     // Generation may make further records (references), which grows the tables;
@@ -410,11 +478,12 @@ bool DbRegistry::ReadBaseRecords(Archive& archive, const char* file) {
 }
 
 DbObject* DbRegistry::Find(Atom id, int32_t number, bool create) {
-    if (DbObject* record = FindLiveRecord(id, number)) return record;
+    RegistryTables& t = Tables();
+    if (DbObject* record = KeyBucketOf(t, id, number).Find(id, number)) return record;
     if (!create || number < 0) return nullptr;
-    const int32_t classIndex = FindClass(id);
+    const int32_t classIndex = FindClass(t, id);
     if (classIndex < 0) return nullptr;
-    return Make(classIndex, id, number, 0, 0);
+    return Make(t, classIndex, id, number, 0, 0);
 }
 
 DbObject* DbRegistry::CreateInstance(Atom id, int32_t a, int32_t b) {
@@ -430,7 +499,7 @@ DbObject* DbRegistry::CreateInstance(Atom id, int32_t a, int32_t b) {
                            id.Text());
         return nullptr;
     }
-    return Make(classIndex, id, largest + 1, a, b);
+    return Make(Tables(), classIndex, id, largest + 1, a, b);
 }
 
 void DbRegistry::RegenerateRecord(DbObject* record, int32_t a, int32_t b) {

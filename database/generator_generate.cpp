@@ -1,5 +1,6 @@
 #include "database/generator_generate.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -24,14 +25,6 @@ int32_t Paired(int32_t a, int32_t b) {
     return a < b ? a : b;
 }
 
-// One single-value pass: names and values paired by position, as far as both go.
-// The lists are shared copies of the template's (see ApplyGeneratorProperties).
-template <typename Values, typename Set>
-void ApplyPairs(const AtomArray names, const Values values, Set set) {
-    for (int32_t i = 0, n = Paired(names.Count(), values.Count()); i < n; ++i)
-        set(names[i], values[i]);
-}
-
 // A count beyond kMaxGeneratorCount either way is a data error: it is logged
 // and held at the limit.
 int32_t CappedCount(const DbRoot& generator, const char* countField, int32_t count) {
@@ -44,77 +37,121 @@ int32_t CappedCount(const DbRoot& generator, const char* countField, int32_t cou
     return count < 0 ? -kMaxGeneratorCount : kMaxGeneratorCount;
 }
 
-// One list pass. `names`, `counts` and `values` are the template's lists
-// (shared handles, so that the template's own arrays are only read); `field`
-// answers the record's field of the pass's kind for a name (null when the
-// record has none of that kind); `take` turns element k of `values` into an
-// element of the new list and answers false to leave it out.
-template <typename Array, typename Values, typename FieldOf, typename Take>
-void ApplyListPass(const DbRoot& generator, const char* countField, const AtomArray names,
-                   const IntArray counts, const Values values, FieldOf field, Take take) {
+// The fields of the record being generated, by name: the first field of each
+// name, as GetProperty answers it, found through the class's field table (a
+// template sets many fields of each record it makes). The table is asked for
+// when the first name is.
+class FieldsByName {
+public:
+    explicit FieldsByName(DbObject* record) : record_(record) {}
+
+    // The storage of the first field of the name when that field has the
+    // kind; null otherwise.
+    template <typename T>
+    T* OfKind(Atom name, int32_t kind) {
+        if (!fields_) {
+            fields_ = &SchemaFieldsOf(record_->FieldSchema());
+            spots_ = fields_->Spots(record_);
+        }
+        const int32_t index = fields_->First(name);
+        if (index < 0) return nullptr;
+        const SchemaFields::Spot& spot = spots_[index];
+        if (spot.kind != kind) return nullptr;
+        return reinterpret_cast<T*>(reinterpret_cast<char*>(record_) + spot.offset);
+    }
+
+private:
+    DbObject* record_;
+    const SchemaFields* fields_ = nullptr;
+    const SchemaFields::Spot* spots_ = nullptr;
+};
+
+// A new list of `n` elements copied from `from`: one exact allocation (the
+// block and its storage together); for none an empty block, not the empty
+// handle. A new block rather than the old one emptied in place: the old block
+// may be shared with another record's list.
+template <typename Array>
+Array FreshList(const typename Array::value_type* from, int32_t n) {
+    Array fresh;
+    if (n <= 0) {
+        fresh.Resize(0);
+        return fresh;
+    }
+    fresh.ResetSizeForOverwrite(n);
+    std::copy_n(from, n, fresh.Data());
+    return fresh;
+}
+
+// The element range a list entry takes: from `offset` (running over the
+// elements) `count` of them, those that exist among `available`.
+struct ElementRange {
+    int64_t first;
+    int64_t end;
+
+    ElementRange(int64_t offset, int32_t count, int64_t available)
+        : first(offset < 0 ? 0 : offset), end(offset + count) {
+        if (end > available) end = available;
+        if (end < first) end = first;
+    }
+    int32_t Count() const { return static_cast<int32_t>(end - first); }
+};
+
+// One list pass of a plain kind (atoms, floats, integers): nothing it does
+// makes other records. `names`, `counts` and `values` are the template's lists.
+template <typename Array>
+void ApplyPlainListPass(const DbRoot& generator, const char* countField, const AtomArray& names,
+                        const IntArray& counts, const Array& values, int32_t kind,
+                        FieldsByName& fields) {
     const int32_t n = Paired(names.Count(), counts.Count());
     const int64_t available = values.Count();
     int64_t offset = 0;
     for (int32_t i = 0; i < n; ++i) {
         const int32_t count = CappedCount(generator, countField, counts[i]);
         if (count != 0) {
-            if (Array* list = field(names[i])) {
-                // A new block rather than emptying the old one in place: the
-                // old block may be shared with another record's list.
-                // Sized once for the values there are (the block and its
-                // storage in one allocation), then cut to those taken; an
-                // empty block when there are none.
-                Array fresh;
-                const int64_t first = offset < 0 ? 0 : offset;
-                int64_t end = offset + count;
-                if (end > available) end = available;
-                if (end <= first) fresh.Resize(0);
-                if (end > first) {
-                    fresh.ResetSize(static_cast<int>(end - first));
-                    int taken = 0;
-                    for (int64_t k = first; k < end; ++k) {
-                        typename Array::value_type element{};
-                        if (take(values[static_cast<int>(k)], element)) fresh[taken++] = element;
-                    }
-                    fresh.Resize(taken);
-                }
-                *list = std::move(fresh);
+            if (Array* list = fields.OfKind<Array>(names[i], kind)) {
+                const ElementRange range(offset, count, available);
+                const int32_t taken = range.Count();
+                *list = FreshList<Array>(taken > 0 ? values.Data() + range.first : nullptr, taken);
             }
         }
         offset += count;
     }
 }
 
-// The fields of the record being generated, by name: the views of the first
-// field of each name, as GetProperty answers them, found through the class's
-// field table (a template sets many fields of each record it makes).
-class FieldsByName {
-public:
-    explicit FieldsByName(DbObject* record) : record_(record) {}
-
-    TypedValue Get(Atom name) {
-        if (!fields_) fields_ = &SchemaFieldsOf(record_->FieldSchema());
-        const int32_t index = fields_->First(name);
-        if (index < 0) return TypedValue();
-        const FieldRow& row = fields_->Row(index);
-        return TypedValue(row.kind, row.address(record_));
+// The reference list pass: each element is an id resolved to its record (found
+// or made, which may make further records), and an id that resolves to none
+// takes no slot. The lists are shared copies of the template's, so that they
+// stay as they are while other records are made.
+void ApplyReferenceListPass(const DbRoot& generator, const AtomArray names, const IntArray counts,
+                            const AtomArray values, FieldsByName& fields) {
+    const int32_t n = Paired(names.Count(), counts.Count());
+    const int64_t available = values.Count();
+    int64_t offset = 0;
+    // The records an entry resolved to, before its list is made at their count.
+    constexpr int32_t kFewTargets = 16;
+    DbObject* few[kFewTargets];
+    std::vector<DbObject*> many;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t count = CappedCount(generator, "LReferencePropertyCount", counts[i]);
+        if (count != 0) {
+            if (RecordArray* list = fields.OfKind<RecordArray>(names[i], kTypeReferences)) {
+                const ElementRange range(offset, count, available);
+                DbObject** targets = few;
+                if (range.Count() > kFewTargets) {
+                    many.resize(static_cast<size_t>(range.Count()));
+                    targets = many.data();
+                }
+                int32_t taken = 0;
+                for (int64_t k = range.first; k < range.end; ++k) {
+                    if (DbObject* target = Resolve(values[static_cast<int>(k)])) {
+                        targets[taken++] = target;
+                    }
+                }
+                *list = FreshList<RecordArray>(targets, taken);
+            }
+        }
+        offset += count;
     }
-
-    // The field of the name when it has that kind ({INVALID, null} otherwise).
-    TypedValue OfKind(Atom name, int32_t kind) {
-        const TypedValue field = Get(name);
-        return field.kind == kind ? field : TypedValue();
-    }
-
-private:
-    DbObject* record_;
-    const SchemaFields* fields_ = nullptr;
-};
-
-template <typename T>
-bool Copy(const T& value, T& out) {
-    out = value;
-    return true;
 }
 
 }  // namespace
@@ -122,51 +159,66 @@ bool Copy(const T& value, T& out) {
 void ApplyGeneratorProperties(const DbGenericGenerator& generator, DbObject* record) {
     if (!record) return;
     FieldsByName fields(record);
-    // Shared copies of the template's lists: generation may make other records
-    // (references), and the lists must stay as they are while they are read.
-    ApplyPairs(generator.IntegerPropertyName, generator.IntegerPropertyValue,
-               [&fields](Atom name, int32_t value) {
-                   if (int32_t* field = fields.OfKind(name, kTypeInteger).AsInteger()) {
-                       *field = value;
-                   }
-               });
-    ApplyPairs(generator.FloatPropertyName, generator.FloatPropertyValue,
-               [&fields](Atom name, float value) {
-                   if (float* field = fields.OfKind(name, kTypeFloat).AsFloat()) *field = value;
-               });
-    ApplyPairs(generator.AtomPropertyName, generator.AtomPropertyValue,
-               [&fields](Atom name, Atom value) {
-                   if (Atom* field = fields.OfKind(name, kTypeAtom).AsAtom()) *field = value;
-               });
-    ApplyPairs(generator.ReferencePropertyName, generator.ReferencePropertyValue,
-               [&fields](Atom name, Atom id) {
-                   if (DbObject* target = Resolve(id)) {
-                       if (DbObject** field = fields.OfKind(name, kTypeReference).AsReference()) {
-                           *field = target;
-                       }
-                   }
-               });
+    // The single values of the plain kinds make nothing else: the template's
+    // lists are read where they are.
+    {
+        const AtomArray& names = generator.IntegerPropertyName;
+        const IntArray& values = generator.IntegerPropertyValue;
+        for (int32_t i = 0, n = Paired(names.Count(), values.Count()); i < n; ++i) {
+            if (int32_t* field = fields.OfKind<int32_t>(names[i], kTypeInteger)) *field = values[i];
+        }
+    }
+    {
+        const AtomArray& names = generator.FloatPropertyName;
+        const FloatArray& values = generator.FloatPropertyValue;
+        for (int32_t i = 0, n = Paired(names.Count(), values.Count()); i < n; ++i) {
+            if (float* field = fields.OfKind<float>(names[i], kTypeFloat)) *field = values[i];
+        }
+    }
+    {
+        const AtomArray& names = generator.AtomPropertyName;
+        const AtomArray& values = generator.AtomPropertyValue;
+        for (int32_t i = 0, n = Paired(names.Count(), values.Count()); i < n; ++i) {
+            if (Atom* field = fields.OfKind<Atom>(names[i], kTypeAtom)) *field = values[i];
+        }
+    }
+    // References make records: shared copies of the template's lists, which
+    // must stay as they are while they are read. Every id is resolved, whether
+    // or not the record has a field to take it.
+    if (generator.ReferencePropertyName.Count() > 0) {
+        const AtomArray names = generator.ReferencePropertyName;
+        const AtomArray values = generator.ReferencePropertyValue;
+        for (int32_t i = 0, n = Paired(names.Count(), values.Count()); i < n; ++i) {
+            if (DbObject* target = Resolve(values[i])) {
+                if (DbObject** field = fields.OfKind<DbObject*>(names[i], kTypeReference)) {
+                    *field = target;
+                }
+            }
+        }
+    }
 
-    ApplyListPass<AtomArray>(
-        generator, "LAtomPropertyCount", generator.LAtomPropertyName, generator.LAtomPropertyCount,
-        generator.LAtomPropertyValues, [&fields](Atom name) { return fields.Get(name).AsAtoms(); },
-        Copy<Atom>);
-    ApplyListPass<FloatArray>(
-        generator, "LFloatPropertyCount", generator.LFloatPropertyName,
-        generator.LFloatPropertyCount, generator.LFloatPropertyValues,
-        [&fields](Atom name) { return fields.Get(name).AsFloats(); }, Copy<float>);
-    ApplyListPass<IntArray>(
-        generator, "LIntegerPropertyCount", generator.LIntegerPropertyName,
-        generator.LIntegerPropertyCount, generator.LIntegerPropertyValues,
-        [&fields](Atom name) { return fields.Get(name).AsIntegers(); }, Copy<int32_t>);
-    ApplyListPass<RecordArray>(
-        generator, "LReferencePropertyCount", generator.LReferencePropertyName,
-        generator.LReferencePropertyCount, generator.LReferencePropertyValues,
-        [&fields](Atom name) { return fields.Get(name).AsReferences(); },
-        [](Atom id, DbObject*& out) {
-            out = Resolve(id);
-            return out != nullptr;
-        });
+    // The plain list passes make nothing else either. (The record, a live
+    // record, is never the template itself, whose lists they read.)
+    if (generator.LAtomPropertyName.Count() > 0) {
+        ApplyPlainListPass(generator, "LAtomPropertyCount", generator.LAtomPropertyName,
+                           generator.LAtomPropertyCount, generator.LAtomPropertyValues, kTypeAtoms,
+                           fields);
+    }
+    if (generator.LFloatPropertyName.Count() > 0) {
+        ApplyPlainListPass(generator, "LFloatPropertyCount", generator.LFloatPropertyName,
+                           generator.LFloatPropertyCount, generator.LFloatPropertyValues,
+                           kTypeFloats, fields);
+    }
+    if (generator.LIntegerPropertyName.Count() > 0) {
+        ApplyPlainListPass(generator, "LIntegerPropertyCount", generator.LIntegerPropertyName,
+                           generator.LIntegerPropertyCount, generator.LIntegerPropertyValues,
+                           kTypeIntegers, fields);
+    }
+    if (generator.LReferencePropertyName.Count() > 0) {
+        ApplyReferenceListPass(generator, generator.LReferencePropertyName,
+                               generator.LReferencePropertyCount,
+                               generator.LReferencePropertyValues, fields);
+    }
 }
 
 void GenerateGeneric(const DbGenericGenerator& generator, DbObject* record, int32_t, int32_t) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -8,31 +9,31 @@
 
 // A class's fields as loading, zeroing, forgetting and generating records walk
 // them, made once per schema (every class answers its fields from its schema,
-// so they are the same for all its records): the rows in field order, each
-// field's name, the next field of the same name, a small open-addressing table
-// from a name to the first field of that name, the INTEGER and FLOAT rows and
-// the REFERENCE and REFERENCES rows. A record's fields are then found without
-// asking the record for anything but its schema.
+// so they are the same for all its records): the rows in field order, the
+// next field of the same name, a small open-addressing table from a name to
+// the first field of that name, the INTEGER and FLOAT rows, the REFERENCE and
+// REFERENCES rows, and each field's kind and place in a record. A record's
+// fields are then found without asking the record for anything but its
+// schema.
 class SchemaFields {
 public:
     explicit SchemaFields(const RecordSchema& schema) {
         Collect(schema);
         const int32_t n = Count();
-        names_.resize(static_cast<size_t>(n));
         sameName_.assign(static_cast<size_t>(n), -1);
         uint32_t slotCount = 8;
         while (slotCount < 2 * static_cast<uint32_t>(n))
             slotCount *= 2;
         slotMask_ = slotCount - 1;
-        slots_.assign(slotCount, -1);
+        slots_.assign(slotCount, NameSlot{});
         // The last field of each name seen so far, to chain the next one to.
         std::vector<int32_t> lastOfName(slotCount, -1);
         for (int32_t i = 0; i < n; ++i) {
             const FieldRow& row = *rows_[static_cast<size_t>(i)];
-            names_[static_cast<size_t>(i)] = row.Name();
-            const uint32_t slot = SlotOf(names_[static_cast<size_t>(i)]);
-            if (slots_[slot] < 0) {
-                slots_[slot] = i;
+            const Atom name = row.Name();
+            const uint32_t slot = SlotOf(name);
+            if (slots_[slot].first < 0) {
+                slots_[slot] = {name, i};
             } else {
                 sameName_[static_cast<size_t>(lastOfName[slot])] = i;
             }
@@ -46,36 +47,63 @@ public:
     int32_t Count() const { return static_cast<int32_t>(rows_.size()); }
     const FieldRow& Row(int32_t index) const { return *rows_[static_cast<size_t>(index)]; }
     // The first field of that name; -1 when the class has none.
-    int32_t First(Atom name) const {
-        const int32_t found = slots_[SlotOf(name)];
-        return found >= 0 && names_[static_cast<size_t>(found)] == name ? found : -1;
-    }
+    int32_t First(Atom name) const { return slots_[SlotOf(name)].first; }
     // The next field after `index` of the same name; -1 after the last.
     int32_t Next(int32_t index) const { return sameName_[static_cast<size_t>(index)]; }
     const std::vector<const FieldRow*>& NumberRows() const { return numbers_; }
     const std::vector<const FieldRow*>& ReferenceRows() const { return references_; }
 
+    // A field as a record of the class holds it: its kind and its place from
+    // the record's DbRoot.
+    struct Spot {
+        ptrdiff_t offset;
+        int32_t kind;
+    };
+    // The spots of the fields in field order, told by the first record that
+    // asks: a field is a member of the class that lists it, at the same place
+    // in every record of a class that inherits it (so a record's fields are
+    // reached without a call through the row for each).
+    const Spot* Spots(DbRoot* record) const {
+        if (spots_.empty() && !rows_.empty()) {
+            spots_.reserve(rows_.size());
+            for (const FieldRow* row : rows_) {
+                const ptrdiff_t offset =
+                    static_cast<char*>(row->address(record)) - reinterpret_cast<char*>(record);
+                spots_.push_back({offset, row->kind});
+            }
+        }
+        return spots_.data();
+    }
+
 private:
+    // A name and the first field of that name (-1 for a free slot), side by
+    // side so that a look-up reads one place.
+    struct NameSlot {
+        Atom name;
+        int32_t first = -1;
+    };
+
     void Collect(const RecordSchema& schema) {
         if (schema.Base()) Collect(*schema.Base());
         for (int32_t r = 0; r < schema.RowCount(); ++r)
             rows_.push_back(&schema.Rows()[r]);
     }
-    // One slot per distinct name, found by probing from the name's hash.
+    // The slot of the name, found by probing from the name's hash: the slot
+    // that holds it, or the free slot where the probe ends.
     uint32_t SlotOf(Atom name) const {
         uint32_t slot = (static_cast<uint32_t>(name.Value()) * 0x9E3779B1u >> 7) & slotMask_;
-        while (slots_[slot] >= 0 && names_[static_cast<size_t>(slots_[slot])] != name)
+        while (slots_[slot].first >= 0 && slots_[slot].name != name)
             slot = (slot + 1) & slotMask_;
         return slot;
     }
 
     std::vector<const FieldRow*> rows_;
-    std::vector<Atom> names_;
     std::vector<int32_t> sameName_;
-    std::vector<int32_t> slots_;
+    std::vector<NameSlot> slots_;
     uint32_t slotMask_ = 0;
     std::vector<const FieldRow*> numbers_;
     std::vector<const FieldRow*> references_;
+    mutable std::vector<Spot> spots_;
 };
 
 // The table of the schema, made when it is first asked for. Schemas are static

@@ -212,6 +212,57 @@ TEST_F(GenerateTest, CountsBeyondTheLimitAreLoggedAndHeldAtIt) {
     }
 }
 
+// A reference list entry keeps the records its ids resolve to, in order, at
+// any length; an entry whose ids all resolve to nothing, or whose count is
+// negative, leaves an empty list (not the empty handle), and a count of 0
+// leaves the record's list as it was.
+TEST_F(GenerateTest, ReferenceListsKeepTheResolvedRecordsInOrder) {
+    struct Case {
+        std::vector<int32_t> counts;
+        size_t inventory;  // records in the first list afterwards
+        bool keptOld;      // the second list still the record's own
+    };
+    // 40 ids: sword, nowhere, shield, nowhere, ... (20 of them resolve).
+    std::vector<const char*> ids;
+    for (int i = 0; i < 40; ++i)
+        ids.push_back(i % 2 == 1 ? "ITM_Nowhere" : i % 4 == 0 ? "ITM_Sword" : "ITM_Shield");
+    const Case kCases[] = {
+        {{40, 0}, 20, true},  // past the few records held without an allocation
+        {{3, 1}, 2, false},
+        {{-2, 1}, 0, false},
+    };
+    for (const Case& c : kCases) {
+        DbGenericGenerator g;
+        g.LReferencePropertyName = Atoms({"Inventory", "Rings"});
+        for (int32_t count : c.counts)
+            *g.LReferencePropertyCount.AppendOne() = count;
+        AtomArray values;
+        for (const char* id : ids)
+            *values.AppendOne() = A(id);
+        g.LReferencePropertyValues = values;
+        DbCharacter record;
+        DbObject* const old = DbFindOrCreate(ObjectHandle(A("ITM_Shield"), 0));
+        *record.Rings.AppendOne() = old;
+        ApplyGeneratorProperties(g, &record);
+        ASSERT_FALSE(record.Inventory.IsNull()) << c.counts[0];
+        ASSERT_EQ(static_cast<size_t>(record.Inventory.Count()), c.inventory) << c.counts[0];
+        for (size_t i = 0; i < c.inventory; ++i) {
+            EXPECT_EQ(record.Inventory[static_cast<int>(i)]->Id(),
+                      A(i % 2 == 0 ? "ITM_Sword" : "ITM_Shield"))
+                << c.counts[0] << " " << i;
+        }
+        if (c.keptOld) {
+            ASSERT_EQ(record.Rings.Count(), 1);
+            EXPECT_EQ(record.Rings[0], old);
+        } else {
+            // The second entry starts where the first ended: at a nowhere id,
+            // or (after a negative count) before the values.
+            EXPECT_FALSE(record.Rings.IsNull()) << c.counts[0];
+            EXPECT_EQ(record.Rings.Count(), 0) << c.counts[0];
+        }
+    }
+}
+
 // A record whose field names repeat: "Count" as INTEGER, then as FLOAT;
 // "Tag" as ATOM twice.
 class RepeatedNames : public DbObject {

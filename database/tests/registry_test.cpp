@@ -197,6 +197,97 @@ TEST_F(RegistryTest, LookupsAreRightAcrossTheWholeRangeOfNumbers) {
     EXPECT_EQ(DbRegistry::RecordCount(), static_cast<int32_t>(numbers.size()) - 1);
 }
 
+// Many records in one key bucket (numbers a multiple of every bucket count
+// apart) leave in different orders: after each removal every remaining record
+// is found, the removed ones are not, and a removed number made again is
+// found as the new record; the emptied bucket then takes them all again.
+TEST_F(RegistryTest, RecordsOfOneKeyBucketLeaveInAnyOrder) {
+    Template x("PRP_Crowded", "prop");
+    ASSERT_TRUE(ReadBaseDefinitions({&x}));
+    const Atom id = A("PRP_Crowded");
+    constexpr int32_t kBucketsAway = 16384;
+    constexpr int kRecords = 9;
+    const std::vector<std::vector<int>> kOrders = {
+        {0, 1, 2, 3, 4, 5, 6, 7, 8},
+        {8, 7, 6, 5, 4, 3, 2, 1, 0},
+        {4, 1, 7, 0, 8, 2, 6, 3, 5},
+    };
+    for (const std::vector<int>& order : kOrders) {
+        DbRegistry::Reset();
+        std::vector<DbObject*> records;
+        for (int k = 0; k < kRecords; ++k) {
+            records.push_back(DbRegistry::Find(id, k * kBucketsAway, true));
+            ASSERT_NE(records.back(), nullptr) << k;
+        }
+        std::vector<bool> gone(kRecords, false);
+        for (const int leaving : order) {
+            DbRegistry::Remove(id, leaving * kBucketsAway);
+            gone[static_cast<size_t>(leaving)] = true;
+            for (int k = 0; k < kRecords; ++k) {
+                ASSERT_EQ(DbRegistry::Find(id, k * kBucketsAway, false),
+                          gone[static_cast<size_t>(k)] ? nullptr : records[static_cast<size_t>(k)])
+                    << order[0] << ": " << leaving << " gone, " << k;
+            }
+            if (leaving == order[1]) {
+                // Made again: the record found is the new one.
+                DbObject* again = DbRegistry::Find(id, leaving * kBucketsAway, true);
+                ASSERT_NE(again, nullptr);
+                EXPECT_EQ(DbRegistry::Find(id, leaving * kBucketsAway, false), again);
+                DbRegistry::Remove(id, leaving * kBucketsAway);
+                EXPECT_EQ(DbRegistry::Find(id, leaving * kBucketsAway, false), nullptr);
+            }
+        }
+        EXPECT_EQ(DbRegistry::RecordCount(), 0) << order[0];
+        // The emptied bucket takes them all again.
+        for (int k = 0; k < kRecords; ++k)
+            records[static_cast<size_t>(k)] = DbRegistry::Find(id, k * kBucketsAway, true);
+        for (int k = 0; k < kRecords; ++k) {
+            ASSERT_NE(records[static_cast<size_t>(k)], nullptr);
+            EXPECT_EQ(DbRegistry::Find(id, k * kBucketsAway, false),
+                      records[static_cast<size_t>(k)])
+                << order[0] << ": " << k << " made again";
+        }
+    }
+}
+
+// Definitions whose id atoms lie a whole bucket count apart share an id
+// bucket: each id finds its own definition (the first of it), and records
+// made from each have its kind.
+TEST_F(RegistryTest, DefinitionsOfOneIdBucketAreEachFound) {
+    // Atoms are numbered in the order they are first interned: the names
+    // whose atoms fall into the bucket of the first.
+    std::vector<std::string> names;
+    const Atom first = A("PRP_Bucket0");
+    names.push_back("PRP_Bucket0");
+    for (int i = 1; names.size() < 7; ++i) {
+        const std::string name = "PRP_Bucket" + std::to_string(i);
+        if ((A(name.c_str()).Value() - first.Value()) % DbRegistry::kBucketCount == 0) {
+            names.push_back(name);
+        }
+    }
+    std::vector<std::unique_ptr<Template>> templates;
+    std::vector<DbRoot*> file;
+    for (size_t i = 0; i < names.size(); ++i) {
+        templates.push_back(
+            std::make_unique<Template>(names[i].c_str(), i % 2 == 0 ? "prop" : "weapon"));
+        file.push_back(templates.back().get());
+    }
+    // A later definition of one of the ids stays behind the first.
+    Template again(names[5].c_str(), "prop");
+    file.push_back(&again);
+    ASSERT_TRUE(ReadBaseDefinitions(file));
+    for (size_t i = 0; i < names.size(); ++i) {
+        const Atom id = A(names[i].c_str());
+        ASSERT_EQ(DbRegistry::FindDefinition(id),
+                  DbRegistry::ClassList()[static_cast<int>(i)].definition)
+            << names[i];
+        DbObject* record = DbRegistry::Find(id, 0, true);
+        ASSERT_NE(record, nullptr) << names[i];
+        EXPECT_EQ(record->GetKind(), A(i % 2 == 0 ? "prop" : "weapon")) << names[i];
+    }
+    EXPECT_EQ(DbRegistry::FindDefinition(A("PRP_Bucket_None")), nullptr);
+}
+
 // Neighbouring ids with many numbers each (a generated world: thousands of
 // instances of a few definitions), whose id and number sums coincide all over
 // the grid: every look-up finds its own record while the table grows, a
