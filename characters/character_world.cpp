@@ -225,7 +225,7 @@ bool ActionReachOf(DbCharacter& character, Atom action, ActionReach& reach) {
 
 }  // namespace
 
-void BindBrainProperties(CombatBrain& brain, ScriptHost& host) {
+void BindBrainProperties(CombatBrain& brain, ScriptVariableBatch& batch) {
     const ScriptVariableRow kBound[] = {
         {AtomOf<"bFOV">(), TypedValue::BindFloat(&brain.fovLimit)},
         {AtomOf<"bFOVRay">(), TypedValue::BindInteger(&brain.rayChecks)},
@@ -243,7 +243,7 @@ void BindBrainProperties(CombatBrain& brain, ScriptHost& host) {
         {AtomOf<"bHitChain">(), TypedValue::BindInteger(&brain.strikeCount)},
         {AtomOf<"bState">(), TypedValue::BindInteger(&brain.motion.mode)},
     };
-    host.BindVariables(kBound);
+    batch.BindAll(kBound);
 }
 
 void InstallCharacterWorldLinks() {
@@ -251,8 +251,8 @@ void InstallCharacterWorldLinks() {
         return CharacterProxy::Create(&character);
     };
     CharacterProxyHooks& hooks = GetCharacterProxyHooks();
-    hooks.bindBrain = [](DbCharacter& character, ScriptHost& host) {
-        BindBrainProperties(GetCombatBrain(character), host);
+    hooks.bindBrain = [](DbCharacter& character, ScriptVariableBatch& batch) {
+        BindBrainProperties(GetCombatBrain(character), batch);
     };
     hooks.submitRequest = &SubmitRequest;
     hooks.cancelActions = &CancelActions;

@@ -14,7 +14,7 @@
 
 class CombatBrain;
 class DbCharacter;
-class ScriptHost;
+class ScriptVariableBatch;
 
 void InstallCharacterWorldLinks();
 
@@ -22,4 +22,4 @@ void InstallCharacterWorldLinks();
 // "bFOVRay", "bFOVFilter", "bCombat", "bCombatState", "bGuard", "bRngTarget",
 // "bRngTargetBusy", "bRngTargetKeep", "bHitHit", "bHitTarget", "bHitDmgP",
 // "bHitDmgB", "bHitChain", "bState".
-void BindBrainProperties(CombatBrain& brain, ScriptHost& host);
+void BindBrainProperties(CombatBrain& brain, ScriptVariableBatch& batch);

@@ -12,15 +12,23 @@ ScriptHost* (*ScriptHost::HostOfProxy)(RecordProxy* proxy) = nullptr;
 
 namespace {
 
-// The definition path of the host made last. Hosts name one of a few fixed
-// folders ("Props" nearly always): a host with the same path shares this
-// string's block instead of allocating (and, when it goes, freeing) a copy of
-// its own. No host changes its path.
+// The definition paths of the hosts made last. Hosts name one of a few fixed
+// folders ("Props", "Cha", "Magic"), and a load makes characters, locations
+// and exits in turn: a host with one of these paths shares that string's
+// block instead of allocating (and, when it goes, freeing) a copy of its own.
+// No host changes its path.
 SharedString SharedDefinitionPath(const char* path) {
-    static SharedString last;
+    constexpr int kKept = 4;
+    static SharedString kept[kKept];
+    static int next = 0;
     if (!path) return SharedString(path);
-    if (last.IsNull() || !last.Equals(path)) last = SharedString(path);
-    return last;
+    for (const SharedString& each : kept) {
+        if (!each.IsNull() && each.Equals(path)) return each;
+    }
+    SharedString& slot = kept[next];
+    next = (next + 1) % kKept;
+    slot = SharedString(path);
+    return slot;
 }
 
 }  // namespace

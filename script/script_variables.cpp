@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "database/archive.h"
 
@@ -253,6 +256,7 @@ int32_t GrownRoom(int32_t room, int32_t need) {
 void ScriptVariables::GrowOwn(int32_t room) {
     const int32_t grown = GrownRoom(ownRoom_, room);
     values_.Resize(grown);
+    valueNames_.MakeUnique();  // the names may be a layout's (ApplyLayout)
     valueNames_.Resize(grown);
     ownRoom_ = grown;
 }
@@ -260,6 +264,7 @@ void ScriptVariables::GrowOwn(int32_t room) {
 void ScriptVariables::GrowBound(int32_t room) {
     const int32_t grown = GrownRoom(boundRoom_, room);
     bound_.Resize(grown);
+    boundNames_.MakeUnique();  // the names may be a layout's (ApplyLayout)
     boundNames_.Resize(grown);
     boundRoom_ = grown;
 }
@@ -304,6 +309,10 @@ inline int32_t ScriptVariables::AppendSpareBound(Atom name, const TypedValue& vi
 
 void ScriptVariables::HandOut() {
     if (!handedOut_) {
+        // The caller may change the name lists: they become the store's own
+        // when they are a layout's (ApplyLayout).
+        valueNames_.MakeUnique();
+        boundNames_.MakeUnique();
         // The spare slots go: the caller sees exactly the variables there are.
         if (ownRoom_ != ownCount_) {
             values_.Resize(ownCount_);
@@ -330,6 +339,305 @@ void ScriptVariables::Reserve(int32_t own, int32_t bound) {
         EnsureIndex(own + bound);
     } else if (2 * (indexUsed_ + own + bound) + 2 > indexSize_) {
         GrowIndex(indexUsed_ + own + bound);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Batches
+
+// What a sequence of steps makes of a fresh store: the names of the own
+// variables and the bound views, the own variables' first values, the saved
+// names and the index of all of them, and what each step writes. Every fresh
+// store given the same sequence (names, operations and kinds) ends up with
+// the same names and index; only the views and the values differ.
+struct ScriptVariables::Layout {
+    // What a step does to a store that took the layout: nothing (a view of
+    // kind 0), bind its view, store its integer, float or atom into an own
+    // variable of the value's type (what the view's assignment does), or
+    // assign its value to an own variable of another type or to a bound view.
+    enum Action : int32_t {
+        kNothing,
+        kBindView,
+        kStoreInteger,
+        kStoreFloat,
+        kStoreAtom,
+        kAssignOwn,
+        kAssignBound
+    };
+    struct Write {
+        Action action;
+        int32_t at;
+    };
+
+    // The sequence: each step's Key().
+    std::vector<uint64_t> key;
+    std::vector<Write> writes;
+    std::vector<Atom> ownNames;
+    std::vector<ScriptValue> ownValues;
+    std::vector<Atom> boundNames;
+    // The same names as the arrays every store that takes the layout shares
+    // until it changes them (each change of a store's name arrays makes them
+    // its own first: GrowOwn, GrowBound, Remove, HandOut).
+    AtomArray sharedOwnNames;
+    AtomArray sharedBoundNames;
+    std::vector<Atom> savedNames;
+    std::vector<Slot> index;
+    int32_t indexUsed = 0;
+    uint64_t present = 0;
+
+    static Action StoreOf(const ScriptValue& value) {
+        return value.type == kTypeAtom    ? kStoreAtom
+               : value.type == kTypeFloat ? kStoreFloat
+                                          : kStoreInteger;
+    }
+    bool Matches(const ScriptVariableStep* steps, int32_t count, const uint64_t* keys) const {
+        if (static_cast<size_t>(count) != key.size()) return false;
+        if (keys) return std::memcmp(keys, key.data(), key.size() * sizeof(uint64_t)) == 0;
+        const uint64_t* words = key.data();
+        for (int32_t i = 0; i < count; ++i) {
+            if (steps[i].Key() != words[i]) return false;
+        }
+        return true;
+    }
+    // The layout of the steps; null when a step is not one a layout takes:
+    // the empty name (not indexed), or a value of another type than INTEGER,
+    // FLOAT or ATOM.
+    static std::unique_ptr<Layout> Make(const ScriptVariableStep* steps, int32_t count);
+};
+
+std::unique_ptr<ScriptVariables::Layout> ScriptVariables::Layout::Make(
+    const ScriptVariableStep* steps, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        const ScriptVariableStep& step = steps[i];
+        if (step.name == Atom()) return nullptr;
+        if (step.op == ScriptVariableStep::kSet && step.value.type != kTypeInteger &&
+            step.value.type != kTypeFloat && step.value.type != kTypeAtom) {
+            return nullptr;
+        }
+    }
+    auto layout = std::make_unique<Layout>();
+    // The calls' rules on a fresh store, where each name is at most once
+    // among the own variables and once among the bound views: a bind
+    // replaces the name's view or appends one; a set finds the own variable,
+    // else the bound view, else appends an own variable of the value's kind.
+    struct Where {
+        int32_t own = -1;
+        int32_t bound = -1;
+        bool saved = false;
+    };
+    std::unordered_map<int32_t, Where> where;
+    for (int32_t i = 0; i < count; ++i) {
+        const ScriptVariableStep& step = steps[i];
+        layout->key.push_back(step.Key());
+        Where& at = where[step.name.Value()];
+        Write write{kNothing, 0};
+        if (step.op != ScriptVariableStep::kSet) {
+            if (step.view.kind != kTypeInvalid) {
+                if (at.bound < 0) {
+                    at.bound = static_cast<int32_t>(layout->boundNames.size());
+                    layout->boundNames.push_back(step.name);
+                }
+                write = {kBindView, at.bound};
+                if (step.op == ScriptVariableStep::kBindSaved && !at.saved) {
+                    at.saved = true;
+                    layout->savedNames.push_back(step.name);
+                }
+            }
+        } else if (at.own >= 0) {
+            const bool same =
+                layout->ownValues[static_cast<size_t>(at.own)].type == step.value.type;
+            write = {same ? StoreOf(step.value) : kAssignOwn, at.own};
+        } else if (at.bound >= 0) {
+            write = {kAssignBound, at.bound};
+        } else {
+            at.own = static_cast<int32_t>(layout->ownNames.size());
+            layout->ownNames.push_back(step.name);
+            layout->ownValues.push_back(InitialValue(step.value.type));
+            write = {StoreOf(step.value), at.own};
+        }
+        layout->writes.push_back(write);
+    }
+    // The index as a store holding these names makes it.
+    ScriptVariables store;
+    const auto own = static_cast<int32_t>(layout->ownNames.size());
+    const auto bound = static_cast<int32_t>(layout->boundNames.size());
+    if (own > 0) store.GrowOwn(own);
+    if (bound > 0) store.GrowBound(bound);
+    for (int32_t i = 0; i < own; ++i) {
+        store.valueNames_[i] = layout->ownNames[static_cast<size_t>(i)];
+        store.values_[i] = layout->ownValues[static_cast<size_t>(i)];
+    }
+    for (int32_t i = 0; i < bound; ++i)
+        store.boundNames_[i] = layout->boundNames[static_cast<size_t>(i)];
+    store.ownCount_ = own;
+    store.boundCount_ = bound;
+    for (const Atom name : layout->savedNames)
+        *store.savedNames_.AppendOne() = name;
+    store.EnsureIndex();
+    layout->index.assign(store.index_, store.index_ + store.indexSize_);
+    if (own > 0) {
+        layout->sharedOwnNames = AtomArray(own);
+        for (int32_t i = 0; i < own; ++i)
+            layout->sharedOwnNames[i] = layout->ownNames[static_cast<size_t>(i)];
+    }
+    if (bound > 0) {
+        layout->sharedBoundNames = AtomArray(bound);
+        for (int32_t i = 0; i < bound; ++i)
+            layout->sharedBoundNames[i] = layout->boundNames[static_cast<size_t>(i)];
+    }
+    layout->indexUsed = store.indexUsed_;
+    layout->present = store.present_;
+    return layout;
+}
+
+inline bool ScriptVariables::IsFresh() const {
+    return !handedOut_ && !indexed_ && index_ == nullptr && ownRoom_ == 0 && boundRoom_ == 0 &&
+           savedNames_.Count() == 0;
+}
+
+void ScriptVariables::AssignValue(const TypedValue& view, const ScriptValue& value) {
+    switch (value.type) {
+        case kTypeInteger: {
+            if (int32_t* integer = view.AsInteger()) {
+                *integer = value.integer;
+                return;
+            }
+            int32_t v = value.integer;
+            view.Assign(TypedValue::BindInteger(&v));
+            return;
+        }
+        case kTypeFloat: {
+            if (float* real = view.AsFloat()) {
+                *real = value.real;
+                return;
+            }
+            float v = value.real;
+            view.Assign(TypedValue::BindFloat(&v));
+            return;
+        }
+        case kTypeAtom: {
+            if (Atom* atom = view.AsAtom()) {
+                *atom = value.atom;
+                return;
+            }
+            Atom v = value.atom;
+            view.Assign(TypedValue::BindAtom(&v));
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void ScriptVariables::ApplyStep(const ScriptVariableStep& step) {
+    if (step.op == ScriptVariableStep::kSet) {
+        AssignValue(FindOrCreate(step.name, step.value.type), step.value);
+    } else {
+        Bind(step.name, step.view, step.op == ScriptVariableStep::kBindSaved);
+    }
+}
+
+void ScriptVariables::Apply(const ScriptVariableStep* steps, int32_t count, const uint64_t* keys) {
+    if (count <= 0) return;
+    if (IsFresh()) {
+        // The layouts of the few sequences world objects give (one per
+        // class and shape), the one used last tried first.
+        static std::vector<std::unique_ptr<Layout>> layouts;
+        static size_t last = 0;
+        constexpr size_t kMostLayouts = 16;
+        const Layout* layout = nullptr;
+        if (last < layouts.size() && layouts[last]->Matches(steps, count, keys)) {
+            layout = layouts[last].get();
+        } else {
+            for (size_t i = 0; i < layouts.size() && !layout; ++i) {
+                if (layouts[i]->Matches(steps, count, keys)) {
+                    layout = layouts[i].get();
+                    last = i;
+                }
+            }
+            if (!layout) {
+                if (std::unique_ptr<Layout> made = Layout::Make(steps, count)) {
+                    if (layouts.size() < kMostLayouts) {
+                        last = layouts.size();
+                        layouts.push_back(std::move(made));
+                    } else {
+                        last = (last + 1) % kMostLayouts;
+                        layouts[last] = std::move(made);
+                    }
+                    layout = layouts[last].get();
+                }
+            }
+        }
+        if (layout) {
+            ApplyLayout(*layout, steps);
+            return;
+        }
+    }
+    for (int32_t i = 0; i < count; ++i)
+        ApplyStep(steps[i]);
+}
+
+void ScriptVariables::ApplyLayout(const Layout& layout, const ScriptVariableStep* steps) {
+    const auto own = static_cast<int32_t>(layout.ownNames.size());
+    const auto bound = static_cast<int32_t>(layout.boundNames.size());
+    const auto saved = static_cast<int32_t>(layout.savedNames.size());
+    if (own > 0) {
+        values_.ResetSizeForOverwrite(own);
+        std::memcpy(static_cast<void*>(values_.Data()), layout.ownValues.data(),
+                    static_cast<size_t>(own) * sizeof(ScriptValue));
+    }
+    // The name arrays are the layout's, shared until the store changes them.
+    valueNames_ = layout.sharedOwnNames;
+    boundNames_ = layout.sharedBoundNames;
+    // Every view is written by its step below.
+    if (bound > 0) bound_.ResetSizeForOverwrite(bound);
+    if (saved > 0) {
+        savedNames_.ResetSizeForOverwrite(saved);
+        std::memcpy(static_cast<void*>(savedNames_.Data()), layout.savedNames.data(),
+                    static_cast<size_t>(saved) * sizeof(Atom));
+    }
+    ownCount_ = ownRoom_ = own;
+    boundCount_ = boundRoom_ = bound;
+    const auto size = static_cast<int32_t>(layout.index.size());
+    const size_t bytes = static_cast<size_t>(size) * sizeof(Slot);
+    index_ = static_cast<Slot*>(shared_array_detail::AllocateBlock(bytes));
+    std::memcpy(static_cast<void*>(index_), layout.index.data(), bytes);
+    indexSize_ = size;
+    indexUsed_ = layout.indexUsed;
+    present_ = layout.present;
+    indexed_ = true;
+    ForgetAbsent();
+    NoteIndexed();
+    // The views and the values, in the steps' order: a set through a bound
+    // view writes through the view bound at that point.
+    ScriptValue* values = values_.Data();
+    TypedValue* views = bound_.Data();
+    const Layout::Write* writes = layout.writes.data();
+    const auto count = static_cast<int32_t>(layout.writes.size());
+    for (int32_t i = 0; i < count; ++i) {
+        const Layout::Write write = writes[i];
+        switch (write.action) {
+            case Layout::kNothing:
+                break;
+            case Layout::kBindView:
+                views[write.at] = steps[i].view;
+                break;
+            case Layout::kStoreInteger:
+                values[write.at].integer = steps[i].value.integer;
+                break;
+            case Layout::kStoreFloat:
+                values[write.at].real = steps[i].value.real;
+                break;
+            case Layout::kStoreAtom:
+                values[write.at].atom = steps[i].value.atom;
+                break;
+            case Layout::kAssignOwn:
+                AssignValue(values[write.at].View(), steps[i].value);
+                break;
+            case Layout::kAssignBound:
+                AssignValue(views[write.at], steps[i].value);
+                break;
+        }
     }
 }
 
@@ -395,6 +703,7 @@ void ScriptVariables::Remove(Atom name) {
         valueNames_.RemoveRange(own, 1);
     } else {
         // The later variables move down; the freed slot is spare again.
+        valueNames_.MakeUnique();  // the names may be a layout's (ApplyLayout)
         for (int32_t i = own + 1; i < count; ++i) {
             values_[i - 1] = values_[i];
             valueNames_[i - 1] = valueNames_[i];

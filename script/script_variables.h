@@ -6,7 +6,10 @@
 // A name is looked up among the own variables first, then among the bound
 // views; the first equal atom wins.
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
+#include <type_traits>
 
 #include "database/typed_value.h"
 #include "foundation/atom.h"
@@ -20,6 +23,29 @@ class Archive;
 struct ScriptVariableRow {
     Atom name;
     TypedValue view;
+};
+
+// One step of a batch of variables given to a store at once
+// (ScriptVariables::Apply): a view bound as Bind binds it, or a variable set
+// to a value as ScriptHost::SetVarInteger / SetVarFloat / SetVarAtom set it
+// (found or created with the value's kind, then assigned the value).
+struct ScriptVariableStep {
+    enum Op : int32_t { kBind, kBindSaved, kSet };
+    Atom name;
+    Op op = kBind;
+    // kBind and kBindSaved.
+    TypedValue view;
+    // kSet: an INTEGER, FLOAT or ATOM value.
+    ScriptValue value;
+
+    // The name, the operation and the kind (the view's or the value's) in
+    // one word: the steps of two batches that differ in nothing else have
+    // the same words.
+    static uint64_t KeyOf(Atom name, Op op, int32_t kind) {
+        const auto code = static_cast<uint32_t>(static_cast<int32_t>(op) | (kind << 2));
+        return (static_cast<uint64_t>(static_cast<uint32_t>(name.Value())) << 32) | code;
+    }
+    uint64_t Key() const { return KeyOf(name, op, op == kSet ? value.type : view.kind); }
 };
 
 class ScriptVariables {
@@ -46,6 +72,14 @@ public:
     // Bind(name, view, false) for each row in order, with room for all of
     // them made first.
     void BindAll(const ScriptVariableRow* rows, int32_t count);
+    // The steps in order, with the same result as making each step's call
+    // one after another. A fresh store (nothing bound, set or saved yet,
+    // lists not handed out) given a sequence of names, operations and kinds
+    // it was given before takes the variables in one go: the names, the
+    // index and the saved names are copied from the store that sequence made
+    // the first time, and only the views and the values are written.
+    // `keys`, when given, holds each step's Key().
+    void Apply(const ScriptVariableStep* steps, int32_t count, const uint64_t* keys = nullptr);
     // On: appends each name not yet saved; off: removes each name.
     void MarkSaved(const AtomArray& names, bool on);
     // Makes room for `own` more own variables and `bound` more bound views
@@ -85,6 +119,14 @@ public:
     }
     // The saved names in the order they were first saved (each once).
     const AtomArray& SavedNames() const { return savedNames_; }
+
+    // The value assigned to the variable's view as ScriptHost's SetVar*
+    // assign it: a view of the value's own kind takes it as it is, any other
+    // through conversion. Values of other types change nothing.
+    static void AssignValue(const TypedValue& view, const ScriptValue& value);
+
+    // A fresh store's variables for one sequence of steps (script_variables.cpp).
+    struct Layout;
 
 private:
     // Where a name stands: the first own variable and the first bound view of
@@ -146,6 +188,13 @@ private:
     void ForgetAbsent();
     void HandOut();
     void NoteIndexed();
+    // Nothing bound, set or saved yet, no index, lists not handed out.
+    bool IsFresh() const;
+    // The fresh store takes the layout's variables, then the steps' views
+    // and values.
+    void ApplyLayout(const Layout& layout, const ScriptVariableStep* steps);
+    // One step by the calls it stands for.
+    void ApplyStep(const ScriptVariableStep& step);
     // A name appended at `at` to the own variables (`own`) or the bound views
     // on the way that checks the lists (the empty name, or the lists were
     // handed out).
@@ -218,4 +267,63 @@ private:
     const Atom* indexedBound_ = nullptr;
     int32_t indexedOwnCount_ = 0;
     int32_t indexedBoundCount_ = 0;
+};
+
+// Steps gathered for one ScriptVariables::Apply: a world object gives its
+// properties this way, so that a fresh host takes them in one go. A full
+// batch is applied and starts again (with the same result); whatever is left
+// is applied by Apply or when the batch goes.
+static_assert(std::is_trivially_destructible_v<ScriptVariableStep>);
+
+class ScriptVariableBatch {
+public:
+    explicit ScriptVariableBatch(ScriptVariables& store) : store_(store) {}
+    ScriptVariableBatch(const ScriptVariableBatch&) = delete;
+    ScriptVariableBatch& operator=(const ScriptVariableBatch&) = delete;
+    ~ScriptVariableBatch() { Apply(); }
+
+    // As ScriptVariables::Bind.
+    void Bind(Atom name, const TypedValue& view, bool saved = false) {
+        Push({name, saved ? ScriptVariableStep::kBindSaved : ScriptVariableStep::kBind, view, {}});
+    }
+    // Bind(name, view, false) for each row of a table in order.
+    template <size_t N>
+    void BindAll(const ScriptVariableRow (&rows)[N]) {
+        for (const ScriptVariableRow& row : rows)
+            Bind(row.name, row.view);
+    }
+    // As ScriptHost::SetVarInteger / SetVarFloat / SetVarAtom.
+    void SetInteger(Atom name, int32_t value) { Set(name, ScriptValue::Integer(value)); }
+    void SetFloat(Atom name, float value) { Set(name, ScriptValue::Float(value)); }
+    void SetAtom(Atom name, Atom value) { Set(name, ScriptValue::FromAtom(value)); }
+
+    // Gives the steps gathered so far to the store and empties the batch.
+    void Apply() {
+        if (count_ > 0) store_.Apply(Steps(), count_, keys_);
+        count_ = 0;
+    }
+
+private:
+    static constexpr int32_t kCapacity = 96;
+
+    void Set(Atom name, const ScriptValue& value) {
+        Push({name, ScriptVariableStep::kSet, TypedValue(), value});
+    }
+    void Push(const ScriptVariableStep& step) {
+        if (count_ == kCapacity) Apply();
+        new (storage_ + static_cast<size_t>(count_) * sizeof(ScriptVariableStep))
+            ScriptVariableStep(step);
+        keys_[count_] = step.Key();
+        ++count_;
+    }
+    // The steps live in raw storage: a batch is made per world object, and
+    // its unused steps are never written.
+    const ScriptVariableStep* Steps() const {
+        return std::launder(reinterpret_cast<const ScriptVariableStep*>(storage_));
+    }
+
+    ScriptVariables& store_;
+    int32_t count_ = 0;
+    alignas(ScriptVariableStep) unsigned char storage_[kCapacity * sizeof(ScriptVariableStep)];
+    uint64_t keys_[kCapacity];
 };

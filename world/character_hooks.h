@@ -12,7 +12,7 @@
 
 class DbCharacter;
 class PipeAction;
-class ScriptHost;
+class ScriptVariableBatch;
 
 // The key of an active magic effect whose crafting visual is on: its effect,
 // delivery, target and branch words and its sign.
@@ -32,8 +32,9 @@ using CraftFxList = SharedArray<CraftFxEntry, 8>;
 // starts; an empty entry gives its quiet result (nothing bound, nothing done,
 // false, an empty list).
 struct CharacterProxyHooks {
-    // Binds the combat brain's properties ("bFOV" ... "bState") on the host.
-    SeamEntry<void(DbCharacter& character, ScriptHost& host)> bindBrain{
+    // Binds the combat brain's properties ("bFOV" ... "bState") through a
+    // batch of the host's variables.
+    SeamEntry<void(DbCharacter& character, ScriptVariableBatch& batch)> bindBrain{
         "CharacterProxyHooks::bindBrain"};
     // Turns the character toward its enemy (the brain's combat facing).
     SeamEntry<void(DbCharacter& character)> faceEnemy{"CharacterProxyHooks::faceEnemy"};

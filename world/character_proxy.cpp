@@ -34,10 +34,6 @@ constexpr float kConeOther = 0.9f;
 constexpr int32_t kScriptedPriority = 3;
 // The path cell lookup code of RefreshPathCell.
 constexpr int32_t kPathCellCode = 16;
-// The most own variables and bound views BindProperties gives the host (the
-// brain's fifteen included): Build makes room for them with the common ones.
-constexpr int32_t kOwnProperties = 2;
-constexpr int32_t kBoundProperties = 30;
 
 SharedString OwnerName(DbObject* record) {
     return record ? ObjectHandle::Format(record->Id(), record->Number()) : SharedString();
@@ -105,10 +101,13 @@ void CharacterProxy::Build() {
     actor_.Load(actorName_);
     queue_.ResetTracks();
 
-    host_.ReserveVariables(kCommonOwnProperties + kOwnProperties,
-                           kCommonBoundProperties + kBoundProperties);
-    BindCommonProperties(host_, this);
-    BindProperties();
+    // The common properties and the character's own in one batch: a fresh
+    // host takes them in one go. The host is named by the record's printed
+    // handle, which is the character's address.
+    ScriptVariableBatch batch(host_.Variables());
+    BindCommonProperties(batch, host_, this, true);
+    BindProperties(batch);
+    batch.Apply();
     host_.CreateVarsFromRecord(AtomArray());
 
     pose_ = AtomOf<"DEFAULT">();
@@ -138,41 +137,28 @@ void CharacterProxy::Build() {
     cellDirty_ = 1;
 }
 
-void CharacterProxy::BindProperties() {
-    const ScriptVariableRow kPose[] = {
-        {AtomOf<"Pose">(), TypedValue::BindAtom(&pose_)},
-        {AtomOf<"PoseSpeed">(), TypedValue::BindFloat(&poseSpeed_)},
-    };
-    host_.BindVariables(kPose);
+void CharacterProxy::BindProperties(ScriptVariableBatch& batch) {
+    batch.Bind(AtomOf<"Pose">(), TypedValue::BindAtom(&pose_));
+    batch.Bind(AtomOf<"PoseSpeed">(), TypedValue::BindFloat(&poseSpeed_));
     if (record_) {
-        BindBrainProperties();
-        const ScriptVariableRow kLocks[] = {
-            {AtomOf<"lockWaypt">(), TypedValue::BindInteger(&record_->LockWaypt)},
-            {AtomOf<"lockContact">(), TypedValue::BindInteger(&record_->LockContact)},
-            {AtomOf<"lockBehavior">(), TypedValue::BindInteger(&record_->LockBehavior)},
-            {AtomOf<"lockAction">(), TypedValue::BindInteger(&record_->LockAction)},
-            {AtomOf<"lockQueue">(), TypedValue::BindInteger(&record_->LockQueue)},
-            {AtomOf<"lockChat">(), TypedValue::BindInteger(&record_->LockChat)},
-            {AtomOf<"lockDialog">(), TypedValue::BindInteger(&record_->LockDialog)},
-            {AtomOf<"lockInteract">(), TypedValue::BindInteger(&record_->LockInteraction)},
-            {AtomOf<"lockAI">(), TypedValue::BindInteger(&record_->LockAI)},
-            {AtomOf<"lockSave">(), TypedValue::BindInteger(&record_->LockSave)},
-        };
-        host_.BindVariables(kLocks);
-        host_.SetVarFloat(AtomOf<"Craft">(), 0.0f);
-        host_.SetVarFloat(AtomOf<"Duration">(), 0.0f);
+        GetCharacterProxyHooks().bindBrain(*record_, batch);
+        batch.Bind(AtomOf<"lockWaypt">(), TypedValue::BindInteger(&record_->LockWaypt));
+        batch.Bind(AtomOf<"lockContact">(), TypedValue::BindInteger(&record_->LockContact));
+        batch.Bind(AtomOf<"lockBehavior">(), TypedValue::BindInteger(&record_->LockBehavior));
+        batch.Bind(AtomOf<"lockAction">(), TypedValue::BindInteger(&record_->LockAction));
+        batch.Bind(AtomOf<"lockQueue">(), TypedValue::BindInteger(&record_->LockQueue));
+        batch.Bind(AtomOf<"lockChat">(), TypedValue::BindInteger(&record_->LockChat));
+        batch.Bind(AtomOf<"lockDialog">(), TypedValue::BindInteger(&record_->LockDialog));
+        batch.Bind(AtomOf<"lockInteract">(), TypedValue::BindInteger(&record_->LockInteraction));
+        batch.Bind(AtomOf<"lockAI">(), TypedValue::BindInteger(&record_->LockAI));
+        batch.Bind(AtomOf<"lockSave">(), TypedValue::BindInteger(&record_->LockSave));
+        batch.SetFloat(AtomOf<"Craft">(), 0.0f);
+        batch.SetFloat(AtomOf<"Duration">(), 0.0f);
     }
-    const ScriptVariableRow kTracks[] = {
-        {AtomOf<"bTrackSpine">(), TypedValue::BindAtom(&spineTrack_.target)},
-        {AtomOf<"bTrackTurn">(), TypedValue::BindAtom(&turnTrack_.target)},
-    };
-    host_.BindVariables(kTracks);
-    host_.SetVarAtom(AtomOf<"fType">(), AtomOf<"grounded">());
-    host_.BindVariable(AtomOf<"fCollider">(), TypedValue::BindInteger(&collider_), false);
-}
-
-void CharacterProxy::BindBrainProperties() {
-    if (record_) GetCharacterProxyHooks().bindBrain(*record_, host_);
+    batch.Bind(AtomOf<"bTrackSpine">(), TypedValue::BindAtom(&spineTrack_.target));
+    batch.Bind(AtomOf<"bTrackTurn">(), TypedValue::BindAtom(&turnTrack_.target));
+    batch.SetAtom(AtomOf<"fType">(), AtomOf<"grounded">());
+    batch.Bind(AtomOf<"fCollider">(), TypedValue::BindInteger(&collider_));
 }
 
 CharacterProxy::~CharacterProxy() {

@@ -181,7 +181,8 @@ private:
 
     explicit CharacterProxy(DbObject* record);
     void Build();
-    void BindProperties();
+    // The character's own properties, after the common ones in the batch.
+    void BindProperties(ScriptVariableBatch& batch);
     // A footprint enters or leaves the location, or follows a move.
     void EnterFootprints();
     void LeaveFootprints();

@@ -81,7 +81,12 @@ LocationProxy* LocationProxy::Create(DbObject* record) {
     WorldHooks& hooks = GetWorldHooks();
     if (hooks.createDocument) proxy->environment_ = hooks.createDocument(Atom());
     proxy->model_.SetOwner(proxy, proxy->record_);
-    BindCommonProperties(proxy->host_, proxy);
+    {
+        // The host is named by the record's printed handle, which is the
+        // location's address.
+        ScriptVariableBatch batch(proxy->host_.Variables());
+        BindCommonProperties(batch, proxy->host_, proxy, true);
+    }
     proxy->host_.CreateVarsFromRecord(AtomArray());
     proxy->ReloadDefinition();
     return proxy;

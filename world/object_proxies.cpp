@@ -78,12 +78,16 @@ FootprintValues ObjectProxy<K>::Footprint() const {
 template <class K>
 void ObjectProxy<K>::Finish(bool collider, const FootprintValues& footprint) {
     model_.SetOwner(this, this->record_);
-    host_.ReserveVariables(kCommonOwnProperties, kCommonBoundProperties + (collider ? 1 : 0));
-    BindCommonProperties(host_, this);
+    // The common properties and the collider flag in one batch: a fresh host
+    // takes them in one go. The host is named by the record's printed handle,
+    // which is the object's address.
+    ScriptVariableBatch batch(host_.Variables());
+    BindCommonProperties(batch, host_, this, true);
     if (collider) {
         collider_ = 1;
-        host_.BindVariable(AtomOf<"fCollider">(), TypedValue::BindInteger(&collider_), false);
+        batch.Bind(AtomOf<"fCollider">(), TypedValue::BindInteger(&collider_));
     }
+    batch.Apply();
     host_.CreateVarsFromRecord(AtomArray());
     footprint_.active = footprint.active ? 1 : 0;
     footprint_.mask = footprint.mask;

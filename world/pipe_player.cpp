@@ -124,6 +124,12 @@ tPipePlayer::~tPipePlayer() {
 
 void tPipePlayer::ResetTracks() {
     const int32_t count = actor_ ? actor_->GroupCount() : 0;
+    // The empty array a new player starts with, held by nothing else, takes
+    // the tracks itself: a world object resets its tracks once as it is built.
+    if (tracks_.use_count() == 1 && tracks_->empty()) {
+        tracks_->resize(static_cast<size_t>(count));
+        return;
+    }
     tracks_ = std::make_shared<Tracks>(static_cast<size_t>(count));
 }
 

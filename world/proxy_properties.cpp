@@ -5,50 +5,52 @@
 #include "script/script_model_part.h"
 #include "world/placed_proxy.h"
 
-void BindCommonProperties(ScriptHost& host, WorldProxy* owner) {
-    if (owner) host.ReserveVariables(kCommonOwnProperties, kCommonBoundProperties);
-    host.SetVarAtom(AtomOf<"BRANCH">(), Atom());
+void BindCommonProperties(ScriptVariableBatch& batch, ScriptHost& host, WorldProxy* owner,
+                          bool namedByAddress) {
+    batch.SetAtom(AtomOf<"BRANCH">(), Atom());
     if (!owner) return;
-    host.SetVarAtom(AtomOf<"VISUAL">(),
-                    AtomTable::InternString(owner->GetNodeAddress(Atom(), Atom(), 0)));
+    batch.SetAtom(
+        AtomOf<"VISUAL">(),
+        AtomTable::InternString(namedByAddress ? host.OwnerName()
+                                               : owner->GetNodeAddress(Atom(), Atom(), 0)));
     if (PlacedProxy* placed = FindVisualComponent(owner)) {
-        const ScriptVariableRow kBound[] = {
-            {AtomOf<"PosX">(), TypedValue::BindFloat(&placed->position.x)},
-            {AtomOf<"PosY">(), TypedValue::BindFloat(&placed->position.y)},
-            {AtomOf<"PosZ">(), TypedValue::BindFloat(&placed->position.z)},
-            {AtomOf<"OriX">(), TypedValue::BindFloat(&placed->orientation.x)},
-            {AtomOf<"OriY">(), TypedValue::BindFloat(&placed->orientation.y)},
-            {AtomOf<"OriZ">(), TypedValue::BindFloat(&placed->orientation.z)},
-            {AtomOf<"SpotGroup">(), TypedValue::BindAtom(&placed->SpotGroup)},
-            {AtomOf<"SpotName">(), TypedValue::BindAtom(&placed->SpotName)},
-            {AtomOf<"SpotIndex">(), TypedValue::BindInteger(&placed->SpotIndex)},
-        };
-        host.BindVariables(kBound);
+        batch.Bind(AtomOf<"PosX">(), TypedValue::BindFloat(&placed->position.x));
+        batch.Bind(AtomOf<"PosY">(), TypedValue::BindFloat(&placed->position.y));
+        batch.Bind(AtomOf<"PosZ">(), TypedValue::BindFloat(&placed->position.z));
+        batch.Bind(AtomOf<"OriX">(), TypedValue::BindFloat(&placed->orientation.x));
+        batch.Bind(AtomOf<"OriY">(), TypedValue::BindFloat(&placed->orientation.y));
+        batch.Bind(AtomOf<"OriZ">(), TypedValue::BindFloat(&placed->orientation.z));
+        batch.Bind(AtomOf<"SpotGroup">(), TypedValue::BindAtom(&placed->SpotGroup));
+        batch.Bind(AtomOf<"SpotName">(), TypedValue::BindAtom(&placed->SpotName));
+        batch.Bind(AtomOf<"SpotIndex">(), TypedValue::BindInteger(&placed->SpotIndex));
         DbObject* record = owner->GetRecord();
         ObjectPtr ptr(record);
-        host.SetVarAtom(AtomOf<"Name">(), ptr.Id());
-        host.SetVarInteger(AtomOf<"Replica">(), ptr.Number());
-        host.SetVarAtom(AtomOf<"Type">(), ptr.Kind());
-        host.SetVarAtom(AtomOf<"Interface">(), ptr.Family());
-        host.BindVariable(AtomOf<"Anchor">(), TypedValue::BindAtom(&host.AnchorRef()), true);
+        batch.SetAtom(AtomOf<"Name">(), ptr.Id());
+        batch.SetInteger(AtomOf<"Replica">(), ptr.Number());
+        batch.SetAtom(AtomOf<"Type">(), ptr.Kind());
+        batch.SetAtom(AtomOf<"Interface">(), ptr.Family());
+        batch.Bind(AtomOf<"Anchor">(), TypedValue::BindAtom(&host.AnchorRef()), true);
         // The model part's floor-following and collision settings.
         auto* model = static_cast<TLTOModel*>(owner->QueryComponent(AtomOf<"TLTOModel">()));
         if (model) {
-            const ScriptVariableRow kModel[] = {
-                {AtomOf<"fDropFac">(), TypedValue::BindFloat(&model->dropFac)},
-                {AtomOf<"fDropMin">(), TypedValue::BindFloat(&model->dropMin)},
-                {AtomOf<"fDropFloor">(), TypedValue::BindFloat(&model->dropFloor)},
-                {AtomOf<"fRiseFac">(), TypedValue::BindFloat(&model->riseFac)},
-                {AtomOf<"fRiseMin">(), TypedValue::BindFloat(&model->riseMin)},
-                {AtomOf<"fRiseFloor">(), TypedValue::BindFloat(&model->riseFloor)},
-                {AtomOf<"fFloor">(), TypedValue::BindFloat(&model->floor)},
-                {AtomOf<"fType">(), TypedValue::BindAtom(&model->placement)},
-                {AtomOf<"fColliding">(), TypedValue::BindInteger(&model->colliding)},
-                {AtomOf<"fSurfLimit">(), TypedValue::BindFloat(&model->surfLimit)},
-                {AtomOf<"fCollision">(), TypedValue::BindInteger(&model->headroomTest)},
-            };
-            host.BindVariables(kModel);
+            batch.Bind(AtomOf<"fDropFac">(), TypedValue::BindFloat(&model->dropFac));
+            batch.Bind(AtomOf<"fDropMin">(), TypedValue::BindFloat(&model->dropMin));
+            batch.Bind(AtomOf<"fDropFloor">(), TypedValue::BindFloat(&model->dropFloor));
+            batch.Bind(AtomOf<"fRiseFac">(), TypedValue::BindFloat(&model->riseFac));
+            batch.Bind(AtomOf<"fRiseMin">(), TypedValue::BindFloat(&model->riseMin));
+            batch.Bind(AtomOf<"fRiseFloor">(), TypedValue::BindFloat(&model->riseFloor));
+            batch.Bind(AtomOf<"fFloor">(), TypedValue::BindFloat(&model->floor));
+            batch.Bind(AtomOf<"fType">(), TypedValue::BindAtom(&model->placement));
+            batch.Bind(AtomOf<"fColliding">(), TypedValue::BindInteger(&model->colliding));
+            batch.Bind(AtomOf<"fSurfLimit">(), TypedValue::BindFloat(&model->surfLimit));
+            batch.Bind(AtomOf<"fCollision">(), TypedValue::BindInteger(&model->headroomTest));
         }
     }
-    host.BindVariable(AtomOf<"Skin">(), TypedValue::BindAtom(&host.VariantRef()), true);
+    batch.Bind(AtomOf<"Skin">(), TypedValue::BindAtom(&host.VariantRef()), true);
+}
+
+void BindCommonProperties(ScriptHost& host, WorldProxy* owner) {
+    ScriptVariableBatch batch(host.Variables());
+    BindCommonProperties(batch, host, owner);
+    batch.Apply();
 }

@@ -6,18 +6,18 @@
 // saved), the model part's floor and collision settings "fDropFac" ...
 // "fCollision" (bound) and "Skin" (the chosen model variant, bound, saved).
 
-#include <cstdint>
-
 class ScriptHost;
+class ScriptVariableBatch;
 class WorldProxy;
 
-// The most own variables and bound views BindCommonProperties gives a host.
-// It makes room for them in the host's variables; a caller that binds more
-// right after it makes room for its own and these together first, so that
-// the store is sized once.
-inline constexpr int32_t kCommonOwnProperties = 6;
-inline constexpr int32_t kCommonBoundProperties = 22;
-
-// Binds and sets the common properties of the owner's host; an owner of null
-// gives the host only "BRANCH".
+// Adds the common properties of the owner's host to a batch of the host's
+// variables, for a world object that gives its own after them in the same
+// batch (a fresh host takes a whole batch in one go); an owner of null gives
+// the host only "BRANCH". `namedByAddress` says that the host's owner name is
+// the owner's node address (a world object whose host is named by its
+// record's printed handle and whose address is WorldProxy's): "VISUAL" is
+// then that name's atom, without making the address again.
+void BindCommonProperties(ScriptVariableBatch& batch, ScriptHost& host, WorldProxy* owner,
+                          bool namedByAddress = false);
+// Binds and sets the common properties of the owner's host at once.
 void BindCommonProperties(ScriptHost& host, WorldProxy* owner);

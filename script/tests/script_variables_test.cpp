@@ -528,4 +528,202 @@ TEST(ScriptVariablesTest, ARandomRunAnswersAsThePlainListsDo) {
     }
 }
 
+// The members a batch's views point at.
+struct BatchMembers {
+    int32_t integers[8] = {};
+    float reals[8] = {};
+    Atom atoms[8];
+    DbObject* records[8] = {};
+};
+
+// A random sequence of steps over a few names (repeated, set and bound
+// under the same name, views of kind 0, saved binds), the same names,
+// operations and kinds for the same seed; the views point into `members`
+// and the values depend on `salt`.
+std::vector<ScriptVariableStep> RandomSteps(uint32_t seed, BatchMembers& members, int32_t salt) {
+    std::mt19937 random(seed);
+    // Up to more steps than a batch holds.
+    const int count = static_cast<int>(random() % 120) + 1;
+    const int names = static_cast<int>(random() % 30) + 1;
+    std::vector<ScriptVariableStep> steps;
+    for (int i = 0; i < count; ++i) {
+        ScriptVariableStep step;
+        step.name = Name(static_cast<int>(random() % names));
+        const uint32_t op = random() % 3;
+        const int at = static_cast<int>(random() % 8);
+        if (op == 2) {
+            step.op = ScriptVariableStep::kSet;
+            switch (random() % 3) {
+                case 0:
+                    step.value = ScriptValue::Integer(salt + i);
+                    break;
+                case 1:
+                    step.value = ScriptValue::Float(static_cast<float>(salt + i) + 0.5f);
+                    break;
+                default:
+                    step.value = ScriptValue::FromAtom(Atom(salt + i));
+                    break;
+            }
+        } else {
+            step.op = op == 1 ? ScriptVariableStep::kBindSaved : ScriptVariableStep::kBind;
+            switch (random() % 5) {
+                case 0:
+                    step.view = TypedValue(kTypeInvalid, &members.integers[at]);
+                    break;
+                case 1:
+                    step.view = TypedValue::BindInteger(&members.integers[at]);
+                    break;
+                case 2:
+                    step.view = TypedValue::BindFloat(&members.reals[at]);
+                    break;
+                case 3:
+                    step.view = TypedValue::BindAtom(&members.atoms[at]);
+                    break;
+                default:
+                    step.view = TypedValue::BindReference(&members.records[at]);
+                    break;
+            }
+        }
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+// The steps through a batch.
+void ApplyBatched(ScriptVariables& variables, const std::vector<ScriptVariableStep>& steps) {
+    ScriptVariableBatch batch(variables);
+    for (const ScriptVariableStep& step : steps) {
+        if (step.op != ScriptVariableStep::kSet) {
+            batch.Bind(step.name, step.view, step.op == ScriptVariableStep::kBindSaved);
+        } else if (step.value.type == kTypeInteger) {
+            batch.SetInteger(step.name, step.value.integer);
+        } else if (step.value.type == kTypeFloat) {
+            batch.SetFloat(step.name, step.value.real);
+        } else {
+            batch.SetAtom(step.name, step.value.atom);
+        }
+    }
+}
+
+// The steps by the calls they stand for, one after another.
+void ApplyOneByOne(ScriptVariables& variables, const std::vector<ScriptVariableStep>& steps) {
+    for (const ScriptVariableStep& step : steps) {
+        if (step.op == ScriptVariableStep::kSet) {
+            ScriptVariables::AssignValue(variables.FindOrCreate(step.name, step.value.type),
+                                         step.value);
+        } else {
+            variables.Bind(step.name, step.view, step.op == ScriptVariableStep::kBindSaved);
+        }
+    }
+}
+
+// Both stores answer alike for every name: the same kind, the same view of
+// the members or an own variable of the same value, the same saved names
+// and saved bytes.
+void ExpectSameStores(ScriptVariables& got, ScriptVariables& want, int names,
+                      const BatchMembers& members) {
+    const auto* first = reinterpret_cast<const unsigned char*>(&members);
+    const auto* last = first + sizeof(members);
+    auto isMember = [&](const void* address) {
+        const auto* at = static_cast<const unsigned char*>(address);
+        return at >= first && at < last;
+    };
+    for (int i = 0; i < names; ++i) {
+        const TypedValue a = got.Find(Name(i));
+        const TypedValue b = want.Find(Name(i));
+        ASSERT_EQ(a.kind, b.kind) << i;
+        if (isMember(a.address) || isMember(b.address)) {
+            EXPECT_EQ(a.address, b.address) << i;
+        } else if (a.address && b.address) {
+            EXPECT_EQ(std::memcmp(a.address, b.address, 4), 0) << i;
+        } else {
+            EXPECT_EQ(a.address, b.address) << i;
+        }
+    }
+    EXPECT_EQ(std::vector<Atom>(got.SavedNames().begin(), got.SavedNames().end()),
+              std::vector<Atom>(want.SavedNames().begin(), want.SavedNames().end()));
+    EXPECT_EQ(StoreSaveBytes(got), StoreSaveBytes(want));
+}
+
+// The lists as handed out are the same.
+void ExpectSameLists(ScriptVariables& got, ScriptVariables& want) {
+    ASSERT_EQ(std::vector<Atom>(got.ValueNames().begin(), got.ValueNames().end()),
+              std::vector<Atom>(want.ValueNames().begin(), want.ValueNames().end()));
+    for (int i = 0; i < got.Values().Count(); ++i) {
+        EXPECT_EQ(got.Values()[i].type, want.Values()[i].type) << i;
+        EXPECT_EQ(got.Values()[i].atom, want.Values()[i].atom) << i;
+        EXPECT_EQ(got.Values()[i].integer, want.Values()[i].integer) << i;
+    }
+    ASSERT_EQ(std::vector<Atom>(got.BoundNames().begin(), got.BoundNames().end()),
+              std::vector<Atom>(want.BoundNames().begin(), want.BoundNames().end()));
+    for (int i = 0; i < got.Bound().Count(); ++i) {
+        EXPECT_EQ(got.Bound()[i].kind, want.Bound()[i].kind) << i;
+        EXPECT_EQ(got.Bound()[i].address, want.Bound()[i].address) << i;
+    }
+}
+
+TEST(ScriptVariablesTest, ABatchGivesWhatItsStepsGiveOneByOne) {
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(seed);
+        // The same sequence twice on fresh stores (the second takes what the
+        // first one left to copy), on other members with other values; then
+        // on a store that holds a variable already.
+        for (int32_t round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            BatchMembers batched;
+            BatchMembers single;
+            const int32_t salt = 1000 * (round + 1);
+            const std::vector<ScriptVariableStep> steps = RandomSteps(seed, batched, salt);
+            const std::vector<ScriptVariableStep> same = RandomSteps(seed, single, salt);
+            ScriptVariables got;
+            ScriptVariables want;
+            if (round == 2) {
+                got.FindOrCreate(Name(0), kTypeFloat);
+                want.FindOrCreate(Name(0), kTypeFloat);
+            }
+            got.Apply(steps.data(), static_cast<int32_t>(steps.size()));
+            ApplyOneByOne(want, same);
+            // What went through the views.
+            for (int i = 0; i < 8; ++i) {
+                EXPECT_EQ(batched.integers[i], single.integers[i]) << i;
+                EXPECT_EQ(batched.reals[i], single.reals[i]) << i;
+                EXPECT_EQ(batched.atoms[i], single.atoms[i]) << i;
+            }
+            // The views point at other members: the stores are compared
+            // through views of the same members (given through a batch).
+            std::vector<ScriptVariableStep> again = RandomSteps(seed, single, salt);
+            ScriptVariables check;
+            if (round == 2) check.FindOrCreate(Name(0), kTypeFloat);
+            ApplyBatched(check, again);
+            ExpectSameStores(check, want, 40, single);
+            // Both grow and shrink alike from there.
+            std::mt19937 random(seed);
+            for (int i = 0; i < 60; ++i) {
+                const Atom name = Name(static_cast<int>(random() % 40));
+                if (random() % 8 == 0) {
+                    check.Remove(name);
+                    want.Remove(name);
+                } else if (random() % 2 == 0) {
+                    ScriptVariables::AssignValue(check.FindOrCreate(name, kTypeInteger),
+                                                 ScriptValue::Integer(i));
+                    ScriptVariables::AssignValue(want.FindOrCreate(name, kTypeInteger),
+                                                 ScriptValue::Integer(i));
+                } else {
+                    const bool saved = random() % 3 == 0;
+                    check.Bind(name, TypedValue::BindInteger(&single.integers[i % 8]), saved);
+                    want.Bind(name, TypedValue::BindInteger(&single.integers[i % 8]), saved);
+                }
+            }
+            ExpectSameStores(check, want, 40, single);
+            ExpectSameLists(check, want);
+            // The store given the same sequence before is untouched by what
+            // the other did to its variables.
+            ScriptVariables plain;
+            if (round == 2) plain.FindOrCreate(Name(0), kTypeFloat);
+            ApplyOneByOne(plain, steps);
+            ExpectSameLists(got, plain);
+        }
+    }
+}
+
 }  // namespace

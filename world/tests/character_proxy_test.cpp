@@ -128,8 +128,8 @@ protected:
         brainLog = &log_;
         GetCharacterProxyHooks() = CharacterProxyHooks();
         CharacterProxyHooks& hooks = GetCharacterProxyHooks();
-        hooks.bindBrain = [](DbCharacter&, ScriptHost& host) {
-            host.BindVariable(A("bFOV"), TypedValue::BindFloat(&brainLog->fov), false);
+        hooks.bindBrain = [](DbCharacter&, ScriptVariableBatch& batch) {
+            batch.Bind(A("bFOV"), TypedValue::BindFloat(&brainLog->fov), false);
         };
         hooks.submitRequest = [](DbCharacter&, PipeAction* node, int32_t priority, int32_t flags) {
             brainLog->submitted.push_back({node->action.Text(),
