@@ -572,7 +572,8 @@ TypedValue ScriptVariables::SavedView(Atom name) {
     // Find without its shortcuts for missing names: a saved name has a slot
     // of its own in the index (the empty name is not indexed).
     if (name == Atom()) return Find(name);
-    EnsureIndex();
+    // (An index that is there and not checked against the lists is current.)
+    if (!indexed_ || handedOut_) EnsureIndex();
     const Slot* slot = Locate(name, false);
     if (slot == nullptr) return TypedValue();
     if (slot->own >= 0) return values_[slot->own].View();
