@@ -525,14 +525,9 @@ bool Archive::WriteString(const char* text) {
 }
 
 bool Archive::BeginRecord(ArchiveRecord& header) {
-    if (writeMode_) {
-        // The four words in one step (a save writes a header per record and
-        // per field). The id's index as WriteAtom finds it.
-        header.endOffset = writeBody_.Written();
-        const int32_t words[4] = {header.endOffset, IndexOfAtom(header.id), header.number,
-                                  header.extra};
-        return writeBody_.WriteInt32sLE(words, 4);
-    }
+    // The four words in one step (a save writes a header per record and per
+    // field). The id's index as WriteAtom finds it.
+    if (writeMode_) return BeginWriteRecord(header);
     const int32_t start = body_.Tell();
     if (start >= readLimit_) return false;
     // A record must hold its own header and end inside the enclosing record;
@@ -560,11 +555,7 @@ bool Archive::BeginRecord(ArchiveRecord& header) {
 }
 
 bool Archive::EndRecord(ArchiveRecord& header) {
-    if (writeMode_) {
-        const int32_t end = writeBody_.Written();
-        if (header.endOffset < 0 || header.endOffset > end - kRecordHeaderSize) return false;
-        return writeBody_.PatchInt32LE(header.endOffset, end);
-    }
+    if (writeMode_) return EndWriteRecord(header);
     const int32_t size = body_.Size();
     if (header.endOffset < 0 || header.endOffset > size || header.savedLimit < 0 ||
         header.savedLimit > size) {

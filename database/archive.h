@@ -140,6 +140,23 @@ public:
     // Writing: patches the record's end offset. Reading: restores the enclosing
     // read limit and moves to the record's end, skipping what was not read.
     bool EndRecord(ArchiveRecord& header);
+    // Writing: BeginRecord and EndRecord of a writing archive, inline (the
+    // same bytes, atom table and answers): a save writes a record for every
+    // record and world object. A reading archive has nothing written to
+    // it: both answer false and neither reads anything.
+    bool BeginWriteRecord(ArchiveRecord& header) {
+        if (!writeMode_) return false;
+        header.endOffset = writeBody_.Written();
+        const int32_t words[4] = {header.endOffset, IndexOfAtom(header.id), header.number,
+                                  header.extra};
+        return writeBody_.WriteInt32sLE(words, 4);
+    }
+    bool EndWriteRecord(const ArchiveRecord& header) {
+        if (!writeMode_) return false;
+        const int32_t end = writeBody_.Written();
+        if (header.endOffset < 0 || header.endOffset > end - kRecordHeaderSize) return false;
+        return writeBody_.PatchInt32LE(header.endOffset, end);
+    }
     // Reading: BeginRecord and EndRecord of a reading archive, inline (the same
     // checks, answers and effects): a load reads a record for every field of
     // every record, and the calls would be much of what a field's record

@@ -248,6 +248,11 @@ DbObject* ScriptHost::GetRecord() const {
 // Save slots
 
 bool ScriptHost::Save(Archive& archive) {
+    if (defaultList_.Count() == 0 && lists_.Count() == 0) {
+        // Most objects hold no list: the two counts in one step.
+        const int32_t counts[2] = {0, 0};
+        return archive.WriteInt32s(counts, 2) && variables_.Save(archive);
+    }
     if (!WriteScriptValueList(archive, defaultList_)) return false;
     if (!archive.WriteInt32(lists_.Count())) return false;
     for (int i = 0; i < lists_.Count(); ++i) {

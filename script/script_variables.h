@@ -129,6 +129,13 @@ public:
     struct Layout;
 
 private:
+    // Save's records through the archive's own writes: from saved name
+    // `from` on, the outer record begun here when `outerStart` is -1 (else it
+    // was begun at that body offset), then ended.
+    bool SaveRecords(Archive& archive, int32_t from, int32_t outerStart);
+    // The view Find answers for a saved name.
+    TypedValue SavedView(Atom name);
+
     // Where a name stands: the first own variable and the first bound view of
     // that name (-1 for none). A free slot has the name Atom::kNone; its other
     // fields are written when a name takes it.

@@ -37,6 +37,27 @@ bool PlacedProxy::Save(Archive& archive) {
 }
 
 bool PlacedProxy::Load(Archive& archive) {
+    // The nine words in one step (a load reads them for every world object);
+    // when fewer are left, one at a time, so that the values before the
+    // missing one are read as they always were.
+    int32_t words[9];
+    if (archive.IsWriting() || !archive.ReadInt32s(words, 9)) return LoadEachValue(archive);
+    std::memcpy(&position.x, &words[0], sizeof(float));
+    std::memcpy(&position.y, &words[1], sizeof(float));
+    std::memcpy(&position.z, &words[2], sizeof(float));
+    std::memcpy(&orientation.x, &words[3], sizeof(float));
+    std::memcpy(&orientation.y, &words[4], sizeof(float));
+    std::memcpy(&orientation.z, &words[5], sizeof(float));
+    // An atom index outside the table stops the load there, as ReadAtom does.
+    if (!archive.AtomAt(words[6], SpotGroup) || !archive.AtomAt(words[7], SpotName)) {
+        return false;
+    }
+    SpotIndex = words[8];
+    ApplyPlacement();
+    return true;
+}
+
+bool PlacedProxy::LoadEachValue(Archive& archive) {
     if (!(ReadFloatBits(archive, position.x) && ReadFloatBits(archive, position.y) &&
           ReadFloatBits(archive, position.z) && ReadFloatBits(archive, orientation.x) &&
           ReadFloatBits(archive, orientation.y) && ReadFloatBits(archive, orientation.z) &&

@@ -68,6 +68,11 @@ public:
     int32_t SpotIndex = 0;
     Vec3 position;
     Vec3 orientation;
+
+private:
+    // Load one value at a time (an archive with fewer than nine words left,
+    // or a writing one).
+    bool LoadEachValue(Archive& archive);
 };
 
 // The placement of a record's world object or of a spot on it: with name -1

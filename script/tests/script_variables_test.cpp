@@ -232,6 +232,151 @@ TEST(ScriptVariablesTest, SaveWritesTheFirstVariableOfEachSavedName) {
     EXPECT_EQ(copy.ValueNames().Count(), 2);
 }
 
+std::vector<uint8_t> BytesOf(const MemoryStream& stream) {
+    const auto& bytes = stream.Bytes();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// A record {name, 0, kind} whose contents are the words.
+void WriteVariableRecord(Archive& writer, Atom name, int32_t kind,
+                         std::initializer_list<int32_t> words) {
+    ArchiveRecord record;
+    record.id = name;
+    record.extra = kind;
+    writer.BeginRecord(record);
+    for (const int32_t word : words)
+        writer.WriteInt32(word);
+    writer.EndRecord(record);
+}
+
+int32_t WordOf(float value) {
+    int32_t word = 0;
+    std::memcpy(&word, &value, 4);
+    return word;
+}
+
+TEST(ScriptVariablesTest, LoadPutsEachStoredValueIntoTheVariableOfItsName) {
+    ScriptVariables variables;
+    *variables.FindOrCreate(Name(1), kTypeFloat).AsFloat() = 0.5f;
+    int32_t member = 0;
+    Atom atomMember;
+    variables.Bind(Name(2), TypedValue::BindInteger(&member), false);
+    variables.Bind(Name(3), TypedValue::BindAtom(&atomMember), false);
+
+    MemoryStream stream;
+    Archive writer;
+    writer.BeginWrite(stream);
+    ArchiveRecord outer;
+    outer.id = Atom();
+    writer.BeginRecord(outer);
+    WriteVariableRecord(writer, Name(1), kTypeInteger, {3});  // into the FLOAT, converted
+    WriteVariableRecord(writer, Name(2), kTypeInteger, {9});  // into the bound member
+    WriteVariableRecord(writer, Name(3), kTypeAtom, {writer.AtomIndex(A("gate"))});
+    WriteVariableRecord(writer, Name(4), kTypeFloat, {WordOf(2.5f)});  // a new FLOAT
+    WriteVariableRecord(writer, Name(5), kTypeReference, {-1});        // a new ATOM, none
+    WriteVariableRecord(writer, Name(6), kTypeInteger, {7, 8});        // the bytes after it skipped
+    WriteVariableRecord(writer, Name(7), kTypeAtom, {writer.AtomIndex(A("door"))});
+    writer.EndRecord(outer);
+    ASSERT_TRUE(writer.FinishWrite());
+
+    MemoryStream stored;
+    stored.AssignBytes(stream.Bytes());
+    Archive reader;
+    ASSERT_TRUE(reader.OpenRead(stored));
+    ASSERT_TRUE(variables.Load(reader));
+    EXPECT_EQ(reader.BytesLeft(), 0);
+    EXPECT_EQ(*variables.Find(Name(1)).AsFloat(), 3.0f);
+    EXPECT_EQ(member, 9);
+    EXPECT_EQ(atomMember, A("gate"));
+    EXPECT_EQ(*variables.Find(Name(4)).AsFloat(), 2.5f);
+    EXPECT_EQ(*variables.Find(Name(5)).AsAtom(), Atom());
+    EXPECT_EQ(ValueOf(variables, Name(6)), 7);
+    EXPECT_EQ(*variables.Find(Name(7)).AsAtom(), A("door"));
+    // The new variables in the order of their records.
+    const AtomArray& names = variables.ValueNames();
+    EXPECT_EQ(std::vector<Atom>(names.begin(), names.end()),
+              (std::vector<Atom>{Name(1), Name(4), Name(5), Name(6), Name(7)}));
+}
+
+TEST(ScriptVariablesTest, LoadFailsAtAValueThatDoesNotRead) {
+    // An atom index outside the table, and a record too short for its word
+    // (the read runs on past it, out of the body).
+    for (const bool badAtom : {true, false}) {
+        SCOPED_TRACE(badAtom);
+        MemoryStream stream;
+        Archive writer;
+        writer.BeginWrite(stream);
+        ArchiveRecord outer;
+        outer.id = Atom();
+        writer.BeginRecord(outer);
+        WriteVariableRecord(writer, Name(1), kTypeInteger, {4});
+        if (badAtom) {
+            WriteVariableRecord(writer, Name(2), kTypeAtom, {1000});
+        } else {
+            WriteVariableRecord(writer, Name(2), kTypeInteger, {});
+        }
+        writer.EndRecord(outer);
+        ASSERT_TRUE(writer.FinishWrite());
+
+        MemoryStream stored;
+        stored.AssignBytes(stream.Bytes());
+        Archive reader;
+        ASSERT_TRUE(reader.OpenRead(stored));
+        ScriptVariables variables;
+        EXPECT_FALSE(variables.Load(reader));
+        EXPECT_EQ(ValueOf(variables, Name(1)), 4);  // the records before stay read
+    }
+}
+
+TEST(ScriptVariablesTest, StoresSavedOneAfterAnotherGiveTheBytesOfTheRecordWrites) {
+    // Two stores after a word of another writer, the second with a REFERENCE
+    // (not a word-sized kind) among its saved variables.
+    int32_t member = 5;
+    DbObject* target = nullptr;
+    ScriptVariables first;
+    *first.FindOrCreate(Name(1), kTypeAtom).AsAtom() = A("gate");
+    first.Bind(Name(2), TypedValue::BindInteger(&member), true);
+    first.MarkSaved(Names({1}), true);
+    ScriptVariables second;
+    *second.FindOrCreate(Name(3), kTypeFloat).AsFloat() = 1.5f;
+    second.Bind(Name(4), TypedValue::BindReference(&target), true);
+    second.Bind(Name(5), TypedValue::BindInteger(&member), true);
+    second.MarkSaved(Names({3}), true);
+
+    MemoryStream saved;
+    Archive writer;
+    writer.BeginWrite(saved);
+    writer.WriteInt32(77);
+    ASSERT_TRUE(first.Save(writer));
+    ASSERT_TRUE(second.Save(writer));
+    ASSERT_TRUE(writer.FinishWrite());
+
+    MemoryStream expected;
+    Archive records;
+    records.BeginWrite(expected);
+    records.WriteInt32(77);
+    for (const std::vector<std::pair<int, TypedValue>>& store :
+         {std::vector<std::pair<int, TypedValue>>{{2, first.Find(Name(2))},
+                                                  {1, first.Find(Name(1))}},
+          std::vector<std::pair<int, TypedValue>>{
+              {4, second.Find(Name(4))}, {5, second.Find(Name(5))}, {3, second.Find(Name(3))}}}) {
+        ArchiveRecord outer;
+        outer.id = Atom();
+        records.BeginRecord(outer);
+        for (const auto& [number, view] : store) {
+            ArchiveRecord inner;
+            inner.id = Name(number);
+            inner.extra = view.kind;
+            records.BeginRecord(inner);
+            view.Write(records);
+            records.EndRecord(inner);
+        }
+        records.EndRecord(outer);
+    }
+    ASSERT_TRUE(records.FinishWrite());
+    EXPECT_EQ(BytesOf(saved), BytesOf(expected));
+}
+
 // The store against a plain model of its rules: the same four lists searched
 // from the front. A long random run of every operation (repeated names, the
 // empty name, views without a kind, removals, saved-name changes, reserves,
@@ -324,11 +469,6 @@ public:
                << "bound " << found.bound << ": kind " << view.kind << " for " << wanted.kind;
     }
     return ::testing::AssertionSuccess();
-}
-
-std::vector<uint8_t> BytesOf(const MemoryStream& stream) {
-    const auto& bytes = stream.Bytes();
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 // The bytes Save writes for the model's saved names.

@@ -162,6 +162,9 @@ void GameSession::SaveHeroRecords(Atom episode) {
 
 bool GameSession::SaveVisualRecords(Archive& archive) {
     const int32_t count = DbObjectCount();
+    // The record headers inline on a writing archive (a save writes one for
+    // every world object).
+    const bool writing = archive.IsWriting();
     for (int32_t i = 0; i < count; ++i) {
         DbObject* record = DbObjectAt(i);
         WorldProxy* proxy = ProxyOfRecord(record);
@@ -169,17 +172,49 @@ bool GameSession::SaveVisualRecords(Archive& archive) {
         ArchiveRecord header;
         header.id = record->Id();
         header.number = record->Number();
-        if (!archive.BeginRecord(header) || !proxy->Save(archive) || !archive.EndRecord(header)) {
+        if (!(writing ? archive.BeginWriteRecord(header) : archive.BeginRecord(header)) ||
+            !proxy->Save(archive) ||
+            !(writing ? archive.EndWriteRecord(header) : archive.EndRecord(header))) {
             return false;
         }
     }
     return true;
 }
 
+namespace {
+
+// The live record (id, number) as DbFindObject finds it, asked for in the
+// order of the records: the world objects' part is saved in the records'
+// order, and a slot's records are made in the order they were saved, so the
+// next record with a world object from where the last one was found is
+// nearly always the one. (A record's id and number name it alone among the
+// records.) Any other is looked up.
+class RecordCursor {
+public:
+    DbObject* Find(Atom id, int32_t number) {
+        // Records without a world object have no part to read: passed over.
+        // The cursor only moves on, so a load walks the records once.
+        for (DbObject* record; (record = DbObjectAt(next_)) != nullptr; ++next_) {
+            if (record->Id() == id && record->Number() == number && !record->IsDead()) {
+                ++next_;
+                return record;
+            }
+            if (ProxyOfRecord(record) != nullptr) break;
+        }
+        return DbFindObject(id, number);
+    }
+
+private:
+    int32_t next_ = 0;
+};
+
+}  // namespace
+
 bool GameSession::LoadVisualRecords(Archive& archive) {
     ArchiveRecord header;
+    RecordCursor records;
     while (archive.BeginReadRecord(header)) {
-        WorldProxy* proxy = ProxyOfRecord(DbFindObject(header.id, header.number));
+        WorldProxy* proxy = ProxyOfRecord(records.Find(header.id, header.number));
         if (proxy != nullptr && !proxy->Load(archive)) return false;
         if (!archive.EndReadRecord(header)) return false;
     }

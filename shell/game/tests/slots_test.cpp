@@ -5,8 +5,11 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "database/archive.h"
+#include "database/db_ops.h"
 #include "database/db_world.h"
 #include "foundation/memory_stream.h"
 #include "shell/game/game_session.h"
@@ -197,6 +200,58 @@ TEST_F(Slots, WorldObjectsComeBackFromTheirPartOfTheSlot) {
     EXPECT_TRUE(GameSession::LoadVisualRecords(reader));
     EXPECT_FLOAT_EQ(location->position.x, 1.0f);
     EXPECT_FLOAT_EQ(location->position.z, 3.0f);
+}
+
+TEST_F(Slots, EachWorldObjectGetsItsOwnPartInWhateverOrderThePartsCome) {
+    StartRunning();
+    // The placed world objects in the order of the records.
+    std::vector<std::pair<DbObject*, PlacedProxy*>> placed;
+    for (int32_t i = 0; i < DbObjectCount(); ++i) {
+        DbObject* record = DbObjectAt(i);
+        if (PlacedProxy* proxy = FindVisualComponent(ProxyOfRecord(record))) {
+            placed.emplace_back(record, proxy);
+        }
+    }
+    ASSERT_GE(placed.size(), 3u);
+    const int count = static_cast<int>(placed.size());
+    // The records' order; the reverse; and from the second on, after a part
+    // of a record that does not exist.
+    for (const int order : {0, 1, 2}) {
+        SCOPED_TRACE(order);
+        MemoryStream stream;
+        Archive writer;
+        ASSERT_TRUE(writer.BeginWrite(stream));
+        if (order == 2) {
+            ArchiveRecord missing;
+            missing.id = placed[0].first->Id();
+            missing.number = 99999;
+            ASSERT_TRUE(writer.BeginRecord(missing));
+            ASSERT_TRUE(placed[1].second->Save(writer));
+            ASSERT_TRUE(writer.EndRecord(missing));
+        }
+        for (int k = order == 2 ? 1 : 0; k < count; ++k) {
+            const int i = order == 1 ? count - 1 - k : k;
+            placed[i].second->position = Vec3(static_cast<float>(i + 1), 0.0f, 0.0f);
+            ArchiveRecord header;
+            header.id = placed[i].first->Id();
+            header.number = placed[i].first->Number();
+            ASSERT_TRUE(writer.BeginRecord(header));
+            ASSERT_TRUE(placed[i].second->Save(writer));
+            ASSERT_TRUE(writer.EndRecord(header));
+        }
+        ASSERT_TRUE(writer.FinishWrite());
+        for (const auto& [record, proxy] : placed)
+            proxy->position = Vec3(-1.0f, 0.0f, 0.0f);
+
+        ASSERT_TRUE(stream.Seek(0));
+        Archive reader;
+        ASSERT_TRUE(reader.OpenRead(stream));
+        EXPECT_TRUE(GameSession::LoadVisualRecords(reader));
+        for (int i = 0; i < count; ++i) {
+            const float expected = order == 2 && i == 0 ? -1.0f : static_cast<float>(i + 1);
+            EXPECT_FLOAT_EQ(placed[i].second->position.x, expected) << i;
+        }
+    }
 }
 
 }  // namespace
