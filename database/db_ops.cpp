@@ -200,7 +200,10 @@ public:
     void Finish() {
         if (detached_.empty()) return;
         const RecordSet going(detached_.begin(), detached_.end());
-        for (int32_t r = 0; r < DbRegistry::RecordCount(); ++r) {
+        // Forgetting changes fields only, never the record table: its length
+        // is read once.
+        const int32_t count = DbRegistry::RecordCount();
+        for (int32_t r = 0; r < count; ++r) {
             DbObject* record = DbRegistry::RecordAt(r);
             if (record && !Dead(record)) record->ForgetRecords(going);
         }

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "database/record_factory.h"
 #include "database/record_lists.h"
 #include "database/record_services.h"
+#include "database/record_set.h"
 #include "database/var_block.h"
 #include "foundation/log.h"
 
@@ -191,7 +191,8 @@ struct RegistryTables {
     // and taking each out at once would shift (and search) the whole table
     // every time. They leave before anything reads the table (CompactTable)
     // and before they are deleted (DeleteDetached).
-    std::unordered_set<const DbObject*> leavingTable;
+    // A flat set: a load adds to it after nearly every record it reads.
+    RecordSet leavingTable;
     std::vector<RecordBucket> keyBuckets = std::vector<RecordBucket>(DbRegistry::kBucketCount);
     uint32_t keyMask = DbRegistry::kBucketCount - 1;
     int32_t templateSize = 0;
@@ -542,8 +543,10 @@ RecordArray DbRegistry::DetachRecords(const RecordArray& records) {
     RegistryTables& t = Tables();
     // A record listed twice is taken once: its second listing no longer finds
     // it in the buckets (the first took it out there).
-    std::vector<DbObject*> found;
-    found.reserve(static_cast<size_t>(records.Count()));
+    // Kept from call to call: a slot load detaches a few records after each
+    // record it reads.
+    static std::vector<DbObject*> found;
+    found.clear();
     for (DbObject* listed : records) {
         if (!listed) continue;
         DbObject* record = FindLiveRecord(listed->Id(), listed->Number());
@@ -599,7 +602,7 @@ RecordArray DbRegistry::DetachRecords(const RecordArray& records) {
             numbers.Resize(kept);
         }
         t.CompactTable();
-        const std::unordered_set<const DbObject*> going(found.begin(), found.end());
+        const RecordSet going(found.begin(), found.end());
         std::erase_if(t.records, [&going](DbObject* record) { return going.count(record) != 0; });
     }
     RecordArray detached(static_cast<int>(found.size()));

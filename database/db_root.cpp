@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <type_traits>
 #include <unordered_map>
@@ -230,23 +231,71 @@ void DbRoot::ForgetRecord(DbObject* record) {
 }
 
 void RemoveRecordsIn(RecordArray& list, const RecordSet& going) {
-    int kept = 0;
     const int n = list.Count();
-    for (int i = 0; i < n; ++i) {
+    // Nothing is written before the first element that goes: most lists keep
+    // every element, and rewriting them would dirty their blocks for nothing.
+    int i = 0;
+    while (i < n && going.count(list[i]) == 0)
+        ++i;
+    if (i == n) return;
+    int kept = i;
+    for (++i; i < n; ++i) {
         if (going.count(list[i]) == 0) list[kept++] = list[i];
     }
-    if (kept < n) list.Resize(kept);
+    list.Resize(kept);
 }
+
+namespace {
+
+// A REFERENCE or REFERENCES field of a class: where it lies in a record.
+struct ReferencePlace {
+    ptrdiff_t offset;
+    bool list;
+};
+
+// The places of a class's REFERENCE and REFERENCES fields, in field order,
+// found once per class from the first of its records that asks: forgetting
+// walks every live record, and asking each row for its field's address costs
+// a call per field of every record.
+const std::vector<ReferencePlace>& ReferencePlacesOf(const RecordSchema& schema, DbRoot* record) {
+    static std::unordered_map<const RecordSchema*, std::vector<ReferencePlace>> bySchema;
+    // The classes asked for last: a walk over the record table meets records
+    // of a few classes in turn, each much more often than once.
+    struct Recent {
+        const RecordSchema* schema = nullptr;
+        const std::vector<ReferencePlace>* places = nullptr;
+    };
+    static Recent recent[8];
+    static size_t nextRecent = 0;
+    for (const Recent& entry : recent) {
+        if (entry.schema == &schema) return *entry.places;
+    }
+    const auto [at, made] = bySchema.try_emplace(&schema);
+    std::vector<ReferencePlace>& places = at->second;
+    if (made) {
+        char* base = reinterpret_cast<char*>(record);
+        for (const FieldRow* row : SchemaFieldsOf(schema).ReferenceRows()) {
+            const ptrdiff_t offset = static_cast<char*>(row->address(record)) - base;
+            places.push_back({offset, row->kind == kTypeReferences});
+        }
+    }
+    recent[nextRecent] = {&schema, &places};
+    nextRecent = (nextRecent + 1) % std::size(recent);
+    return places;
+}
+
+}  // namespace
 
 void DbRoot::ForgetRecords(const RecordSet& going) {
     if (going.empty()) return;
     RemoveRecordsIn(dependents_, going);
-    for (const FieldRow* row : SchemaFieldsOf(FieldSchema()).ReferenceRows()) {
-        const TypedValue field(row->kind, row->address(this));
-        if (DbObject** held = field.AsReference()) {
-            if (*held && going.count(*held) != 0) *held = nullptr;
-        } else if (RecordArray* list = field.AsReferences()) {
-            RemoveRecordsIn(*list, going);
+    char* base = reinterpret_cast<char*>(this);
+    for (const ReferencePlace& place : ReferencePlacesOf(FieldSchema(), this)) {
+        if (place.list) {
+            RemoveRecordsIn(*reinterpret_cast<RecordArray*>(base + place.offset), going);
+        } else {
+            DbObject*& held = *reinterpret_cast<DbObject**>(base + place.offset);
+            if (held && going.count(held) != 0) held = nullptr;
         }
     }
 }

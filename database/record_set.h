@@ -56,6 +56,17 @@ public:
         }
     }
 
+    // Empties the set, keeping its table for the records added next: only the
+    // members' slots are cleared (they are the only slots in use), so this
+    // costs the members, not the table. Newest first: a record's probe from
+    // its hash crosses only slots of records added before it, which must
+    // still be there for the probe to reach it.
+    void clear() {
+        for (auto record = members_.rbegin(); record != members_.rend(); ++record)
+            SlotOf(*record) = nullptr;
+        members_.clear();
+    }
+
     bool empty() const { return members_.empty(); }
     size_t size() const { return members_.size(); }
     auto begin() const { return members_.begin(); }

@@ -27,6 +27,10 @@ class UiSchema;
 
 class UiDocument {
 public:
+    // From the array pool: every location's world object keeps one for its
+    // environment, made and dropped with the world.
+    POOL_ALLOCATED_OBJECT()
+
     using FloatLists = SharedArray<FloatArray, 8>;
     using IntLists = SharedArray<IntArray, 8>;
     using StringLists = SharedArray<SharedStringArray, 8>;

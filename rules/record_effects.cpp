@@ -18,7 +18,9 @@ bool HoldsEffectList(ObjectPtr record) {
 // A fresh, empty list owned by the record (an old one goes, unless an effect
 // copy still shares it).
 MagicEffectArray& FreshList(DbObject& record) {
-    auto list = std::make_shared<MagicEffectArray>();
+    // From the array pool: a world's items and locations each hold one, made
+    // and dropped with the world.
+    auto list = std::allocate_shared<MagicEffectArray>(PoolAllocator<MagicEffectArray>());
     MagicEffectArray& out = *list;
     record.runTimeMagic = std::move(list);
     return out;

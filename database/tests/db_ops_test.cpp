@@ -303,6 +303,51 @@ TEST_F(DbOpsTest, EveryReferenceFieldOfEveryClassForgetsTheGoingRecords) {
     }
 }
 
+// A walk over more classes than forgetting keeps at hand at once (nine, in
+// turns, three times over): a class met again after others have come between
+// still forgets in its own fields, the single references and the lists alike.
+TEST_F(DbOpsTest, RecordsOfManyClassesInTurnsEachForgetInTheirOwnFields) {
+    const char* const ids[] = {"CHA_Hero", "CHA_Friend", "ITM_Key",  "ITM_Sword", "PRP_Box",
+                               "LOC_Hall", "EXT_Door",   "QST_Main", "RWD_Gold"};
+    DbObject* lid = Live<DbObject>("PRP_Lid");
+    DbObject* chest = Live<DbObject>("PRP_Chest");
+    std::vector<DbObject*> holders;
+    for (int round = 1; round <= 3; ++round) {
+        for (const char* id : ids)
+            holders.push_back(Live<DbObject>(id, round));
+    }
+    for (DbObject* holder : holders) {
+        ASSERT_NE(holder, nullptr);
+        for (int32_t i = 0; i < holder->GetFieldCount(); ++i) {
+            const TypedValue field = holder->GetField(i);
+            if (DbObject** held = field.AsReference()) {
+                *held = i % 2 == 0 ? lid : chest;
+            } else if (RecordArray* list = field.AsReferences()) {
+                *list = RecordArray(3);
+                (*list)[0] = chest;
+                (*list)[1] = lid;
+                (*list)[2] = chest;
+            }
+        }
+    }
+
+    ASSERT_TRUE(DbDestroyObject(lid->Id(), lid->Number()));
+    DbFlushDestroyQueue();
+
+    for (DbObject* holder : holders) {
+        SCOPED_TRACE(std::string(holder->Id().Text()) + "." + std::to_string(holder->Number()));
+        for (int32_t i = 0; i < holder->GetFieldCount(); ++i) {
+            const TypedValue field = holder->GetField(i);
+            if (DbObject** held = field.AsReference()) {
+                EXPECT_EQ(*held, i % 2 == 0 ? nullptr : chest) << holder->GetFieldName(i).Text();
+            } else if (RecordArray* list = field.AsReferences()) {
+                EXPECT_EQ(Elements(*list), (std::vector<DbObject*>{chest, chest}))
+                    << holder->GetFieldName(i).Text();
+            }
+        }
+    }
+}
+
 TEST_F(DbOpsTest, RecordsQueuedDuringTheFlushGoInTheSamePass) {
     Watcher* watcher = Live<Watcher>("UI_Watcher");
     ASSERT_NE(watcher, nullptr);
