@@ -61,33 +61,18 @@ ScriptHost::~ScriptHost() {
 // through conversion.
 
 void ScriptHost::SetVarInteger(Atom name, int32_t value) {
-    const TypedValue view = variables_.FindOrCreate(name, kTypeInteger);
-    if (int32_t* integer = view.AsInteger()) {
-        *integer = value;
-        return;
-    }
-    int32_t v = value;
-    view.Assign(TypedValue::BindInteger(&v));
+    ScriptVariables::AssignValue(variables_.FindOrCreate(name, kTypeInteger),
+                                 ScriptValue::Integer(value));
 }
 
 void ScriptHost::SetVarFloat(Atom name, float value) {
-    const TypedValue view = variables_.FindOrCreate(name, kTypeFloat);
-    if (float* real = view.AsFloat()) {
-        *real = value;
-        return;
-    }
-    float v = value;
-    view.Assign(TypedValue::BindFloat(&v));
+    ScriptVariables::AssignValue(variables_.FindOrCreate(name, kTypeFloat),
+                                 ScriptValue::Float(value));
 }
 
 void ScriptHost::SetVarAtom(Atom name, Atom value) {
-    const TypedValue view = variables_.FindOrCreate(name, kTypeAtom);
-    if (Atom* atom = view.AsAtom()) {
-        *atom = value;
-        return;
-    }
-    Atom v = value;
-    view.Assign(TypedValue::BindAtom(&v));
+    ScriptVariables::AssignValue(variables_.FindOrCreate(name, kTypeAtom),
+                                 ScriptValue::FromAtom(value));
 }
 
 void ScriptHost::SetVarReference(Atom name, DbObject* record) {

@@ -496,35 +496,32 @@ inline bool ScriptVariables::IsFresh() const {
            savedNames_.Count() == 0;
 }
 
+namespace {
+
+// The value stored through the view: as it is into a view of its own kind
+// (`own`, the view's member of that kind), else through conversion.
+template <typename T>
+void AssignThrough(const TypedValue& view, T* own, T value, TypedValue (*bind)(T*)) {
+    if (own) {
+        *own = value;
+        return;
+    }
+    view.Assign(bind(&value));
+}
+
+}  // namespace
+
 void ScriptVariables::AssignValue(const TypedValue& view, const ScriptValue& value) {
     switch (value.type) {
-        case kTypeInteger: {
-            if (int32_t* integer = view.AsInteger()) {
-                *integer = value.integer;
-                return;
-            }
-            int32_t v = value.integer;
-            view.Assign(TypedValue::BindInteger(&v));
+        case kTypeInteger:
+            AssignThrough(view, view.AsInteger(), value.integer, &TypedValue::BindInteger);
             return;
-        }
-        case kTypeFloat: {
-            if (float* real = view.AsFloat()) {
-                *real = value.real;
-                return;
-            }
-            float v = value.real;
-            view.Assign(TypedValue::BindFloat(&v));
+        case kTypeFloat:
+            AssignThrough(view, view.AsFloat(), value.real, &TypedValue::BindFloat);
             return;
-        }
-        case kTypeAtom: {
-            if (Atom* atom = view.AsAtom()) {
-                *atom = value.atom;
-                return;
-            }
-            Atom v = value.atom;
-            view.Assign(TypedValue::BindAtom(&v));
+        case kTypeAtom:
+            AssignThrough(view, view.AsAtom(), value.atom, &TypedValue::BindAtom);
             return;
-        }
         default:
             return;
     }
