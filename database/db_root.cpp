@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <type_traits>
 #include <unordered_map>
@@ -167,7 +166,6 @@ struct FieldPlace {
 struct FieldPlaces {
     const SchemaFields* table = nullptr;
     std::vector<FieldPlace> fields;
-    std::vector<ptrdiff_t> numbers;
 };
 
 // The places of the fields of the record's schema (the record tells them the
@@ -184,15 +182,12 @@ const FieldPlaces& FieldPlacesOf(const RecordSchema& schema, DbRoot* record) {
         const SchemaFields& fields = SchemaFieldsOf(schema);
         places.table = &fields;
         const int32_t n = fields.Count();
-        places.fields.reserve(static_cast<size_t>(n));
+        const SchemaFields::Spot* spots = fields.Spots(record);
+        places.fields.reserve(static_cast<size_t>(n) + 1);
         for (int32_t i = 0; i < n; ++i) {
             const FieldRow& row = fields.Row(i);
-            const ptrdiff_t offset =
-                static_cast<char*>(row.address(record)) - reinterpret_cast<char*>(record);
-            places.fields.push_back(
-                {row.Name(), row.kind, row.definition, fields.First(row.Name()) == i, offset});
-            if (row.kind == kTypeInteger || row.kind == kTypeFloat)
-                places.numbers.push_back(offset);
+            places.fields.push_back({row.Name(), row.kind, row.definition,
+                                     fields.First(row.Name()) == i, spots[i].offset});
         }
         // After the last field: a place no record goes to, so that the field
         // after the last one loaded is always there to compare with.
@@ -211,7 +206,7 @@ void DbRoot::ZeroNumberFields() {
     // walks its schema chain once per field.
     // (TypedValue::Reset of the two kinds: 0 and 0.0f, both all zero bits.)
     char* base = reinterpret_cast<char*>(this);
-    for (const ptrdiff_t offset : FieldPlacesOf(FieldSchema(), this).numbers)
+    for (const ptrdiff_t offset : SchemaFieldsOf(FieldSchema()).NumberOffsets(this))
         std::memset(base + offset, 0, 4);
 }
 
@@ -245,56 +240,18 @@ void RemoveRecordsIn(RecordArray& list, const RecordSet& going) {
     list.Resize(kept);
 }
 
-namespace {
-
-// A REFERENCE or REFERENCES field of a class: where it lies in a record.
-struct ReferencePlace {
-    ptrdiff_t offset;
-    bool list;
-};
-
-// The places of a class's REFERENCE and REFERENCES fields, in field order,
-// found once per class from the first of its records that asks: forgetting
-// walks every live record, and asking each row for its field's address costs
-// a call per field of every record.
-const std::vector<ReferencePlace>& ReferencePlacesOf(const RecordSchema& schema, DbRoot* record) {
-    static std::unordered_map<const RecordSchema*, std::vector<ReferencePlace>> bySchema;
-    // The classes asked for last: a walk over the record table meets records
-    // of a few classes in turn, each much more often than once.
-    struct Recent {
-        const RecordSchema* schema = nullptr;
-        const std::vector<ReferencePlace>* places = nullptr;
-    };
-    static Recent recent[8];
-    static size_t nextRecent = 0;
-    for (const Recent& entry : recent) {
-        if (entry.schema == &schema) return *entry.places;
-    }
-    const auto [at, made] = bySchema.try_emplace(&schema);
-    std::vector<ReferencePlace>& places = at->second;
-    if (made) {
-        char* base = reinterpret_cast<char*>(record);
-        for (const FieldRow* row : SchemaFieldsOf(schema).ReferenceRows()) {
-            const ptrdiff_t offset = static_cast<char*>(row->address(record)) - base;
-            places.push_back({offset, row->kind == kTypeReferences});
-        }
-    }
-    recent[nextRecent] = {&schema, &places};
-    nextRecent = (nextRecent + 1) % std::size(recent);
-    return places;
-}
-
-}  // namespace
-
 void DbRoot::ForgetRecords(const RecordSet& going) {
     if (going.empty()) return;
     RemoveRecordsIn(dependents_, going);
     char* base = reinterpret_cast<char*>(this);
-    for (const ReferencePlace& place : ReferencePlacesOf(FieldSchema(), this)) {
-        if (place.list) {
-            RemoveRecordsIn(*reinterpret_cast<RecordArray*>(base + place.offset), going);
+    // The reference fields' places, known per class (forgetting walks every
+    // live record; asking each row for its field's address costs a call per
+    // field of every record).
+    for (const SchemaFields::Spot& spot : SchemaFieldsOf(FieldSchema()).ReferenceSpots(this)) {
+        if (spot.kind == kTypeReferences) {
+            RemoveRecordsIn(*reinterpret_cast<RecordArray*>(base + spot.offset), going);
         } else {
-            DbObject*& held = *reinterpret_cast<DbObject**>(base + place.offset);
+            DbObject*& held = *reinterpret_cast<DbObject**>(base + spot.offset);
             if (held && going.count(held) != 0) held = nullptr;
         }
     }

@@ -11,10 +11,10 @@
 // them, made once per schema (every class answers its fields from its schema,
 // so they are the same for all its records): the rows in field order, the
 // next field of the same name, a small open-addressing table from a name to
-// the first field of that name, the INTEGER and FLOAT rows, the REFERENCE and
-// REFERENCES rows, and each field's kind and place in a record. A record's
-// fields are then found without asking the record for anything but its
-// schema.
+// the first field of that name, and each field's kind and place in a record,
+// with the places of the INTEGER and FLOAT fields and of the REFERENCE and
+// REFERENCES fields apart. A record's fields are then found without asking
+// the record for anything but its schema.
 class SchemaFields {
 public:
     explicit SchemaFields(const RecordSchema& schema) {
@@ -38,9 +38,6 @@ public:
                 sameName_[static_cast<size_t>(lastOfName[slot])] = i;
             }
             lastOfName[slot] = i;
-            if (row.kind == kTypeInteger || row.kind == kTypeFloat) numbers_.push_back(&row);
-            if (row.kind == kTypeReference || row.kind == kTypeReferences)
-                references_.push_back(&row);
         }
     }
 
@@ -50,8 +47,6 @@ public:
     int32_t First(Atom name) const { return slots_[SlotOf(name)].first; }
     // The next field after `index` of the same name; -1 after the last.
     int32_t Next(int32_t index) const { return sameName_[static_cast<size_t>(index)]; }
-    const std::vector<const FieldRow*>& NumberRows() const { return numbers_; }
-    const std::vector<const FieldRow*>& ReferenceRows() const { return references_; }
 
     // A field as a record of the class holds it: its kind and its place from
     // the record's DbRoot.
@@ -64,15 +59,18 @@ public:
     // in every record of a class that inherits it (so a record's fields are
     // reached without a call through the row for each).
     const Spot* Spots(DbRoot* record) const {
-        if (spots_.empty() && !rows_.empty()) {
-            spots_.reserve(rows_.size());
-            for (const FieldRow* row : rows_) {
-                const ptrdiff_t offset =
-                    static_cast<char*>(row->address(record)) - reinterpret_cast<char*>(record);
-                spots_.push_back({offset, row->kind});
-            }
-        }
+        Place(record);
         return spots_.data();
+    }
+    // The spots of the REFERENCE and REFERENCES fields, in field order.
+    const std::vector<Spot>& ReferenceSpots(DbRoot* record) const {
+        Place(record);
+        return referenceSpots_;
+    }
+    // The places of the INTEGER and FLOAT fields, in field order.
+    const std::vector<ptrdiff_t>& NumberOffsets(DbRoot* record) const {
+        Place(record);
+        return numberOffsets_;
     }
 
 private:
@@ -90,6 +88,21 @@ private:
     }
     // The slot of the name, found by probing from the name's hash: the slot
     // that holds it, or the free slot where the probe ends.
+    // Tells the spots from the record, the first time a record is given.
+    void Place(DbRoot* record) const {
+        if (placed_) return;
+        placed_ = true;
+        spots_.reserve(rows_.size());
+        for (const FieldRow* row : rows_) {
+            const ptrdiff_t offset =
+                static_cast<char*>(row->address(record)) - reinterpret_cast<char*>(record);
+            spots_.push_back({offset, row->kind});
+            if (row->kind == kTypeInteger || row->kind == kTypeFloat)
+                numberOffsets_.push_back(offset);
+            if (row->kind == kTypeReference || row->kind == kTypeReferences)
+                referenceSpots_.push_back({offset, row->kind});
+        }
+    }
     uint32_t SlotOf(Atom name) const {
         uint32_t slot = (static_cast<uint32_t>(name.Value()) * 0x9E3779B1u >> 7) & slotMask_;
         while (slots_[slot].first >= 0 && slots_[slot].name != name)
@@ -101,9 +114,10 @@ private:
     std::vector<int32_t> sameName_;
     std::vector<NameSlot> slots_;
     uint32_t slotMask_ = 0;
-    std::vector<const FieldRow*> numbers_;
-    std::vector<const FieldRow*> references_;
+    mutable bool placed_ = false;
     mutable std::vector<Spot> spots_;
+    mutable std::vector<Spot> referenceSpots_;
+    mutable std::vector<ptrdiff_t> numberOffsets_;
 };
 
 // The table of the schema, made when it is first asked for. Schemas are static
