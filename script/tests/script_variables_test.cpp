@@ -18,6 +18,18 @@ namespace {
 
 using test_support::A;
 
+// An archive that reads back what a writer put into `written` (after its
+// FinishWrite); `opened` tells whether OpenRead took it.
+struct ReadBack {
+    explicit ReadBack(const MemoryStream& written) {
+        stored.AssignBytes(written.Bytes());
+        opened = reader.OpenRead(stored);
+    }
+    MemoryStream stored;
+    Archive reader;
+    bool opened = false;
+};
+
 Atom Name(int i) {
     return A(("var" + std::to_string(i)).c_str());
 }
@@ -221,11 +233,9 @@ TEST(ScriptVariablesTest, SaveWritesTheFirstVariableOfEachSavedName) {
     ASSERT_TRUE(writer.FinishWrite());
 
     ScriptVariables copy;
-    MemoryStream stored;
-    stored.AssignBytes(stream.Bytes());
-    Archive reader;
-    ASSERT_TRUE(reader.OpenRead(stored));
-    ASSERT_TRUE(copy.Load(reader));
+    ReadBack back(stream);
+    ASSERT_TRUE(back.opened);
+    ASSERT_TRUE(copy.Load(back.reader));
     EXPECT_EQ(ValueOf(copy, Name(1)), 11);
     EXPECT_EQ(ValueOf(copy, Name(2)), 21);
     EXPECT_EQ(copy.Find(Name(3)).kind, kTypeInvalid);
@@ -279,12 +289,10 @@ TEST(ScriptVariablesTest, LoadPutsEachStoredValueIntoTheVariableOfItsName) {
     writer.EndRecord(outer);
     ASSERT_TRUE(writer.FinishWrite());
 
-    MemoryStream stored;
-    stored.AssignBytes(stream.Bytes());
-    Archive reader;
-    ASSERT_TRUE(reader.OpenRead(stored));
-    ASSERT_TRUE(variables.Load(reader));
-    EXPECT_EQ(reader.BytesLeft(), 0);
+    ReadBack back(stream);
+    ASSERT_TRUE(back.opened);
+    ASSERT_TRUE(variables.Load(back.reader));
+    EXPECT_EQ(back.reader.BytesLeft(), 0);
     EXPECT_EQ(*variables.Find(Name(1)).AsFloat(), 3.0f);
     EXPECT_EQ(member, 9);
     EXPECT_EQ(atomMember, A("gate"));
@@ -318,12 +326,10 @@ TEST(ScriptVariablesTest, LoadFailsAtAValueThatDoesNotRead) {
         writer.EndRecord(outer);
         ASSERT_TRUE(writer.FinishWrite());
 
-        MemoryStream stored;
-        stored.AssignBytes(stream.Bytes());
-        Archive reader;
-        ASSERT_TRUE(reader.OpenRead(stored));
+        ReadBack back(stream);
+        ASSERT_TRUE(back.opened);
         ScriptVariables variables;
-        EXPECT_FALSE(variables.Load(reader));
+        EXPECT_FALSE(variables.Load(back.reader));
         EXPECT_EQ(ValueOf(variables, Name(1)), 4);  // the records before stay read
     }
 }
