@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -388,7 +387,7 @@ bool Archive::FinishWriteInBlocks() {
     const std::unique_ptr<uint8_t[]> front(new uint8_t[frontBytes]);
     uint8_t* at = front.get();
     const auto put = [&at](int32_t value) {
-        Archive::StoreInt32LE(at, value);
+        StoreInt32LE(at, value);
         at += 4;
     };
     put(headerCount);
@@ -522,47 +521,6 @@ bool Archive::WriteString(const char* text) {
     if (length >= static_cast<size_t>(INT32_MAX)) return false;
     const int32_t n = static_cast<int32_t>(length) + 1;
     return writeBody_.WriteInt32LE(n) && writeBody_.Write(text, n);
-}
-
-bool Archive::BeginRecord(ArchiveRecord& header) {
-    // The four words in one step (a save writes a header per record and per
-    // field). The id's index as WriteAtom finds it.
-    if (writeMode_) return BeginWriteRecord(header);
-    const int32_t start = body_.Tell();
-    if (start >= readLimit_) return false;
-    // A record must hold its own header and end inside the enclosing record;
-    // anything else is damage, and ends the record loop like its end would.
-    if (readLimit_ - start < kRecordHeaderSize) return false;
-    // The four words in one step (a record header per record and per field);
-    // a failed read leaves the position where it was.
-    int32_t words[4];
-    if (!body_.ReadInt32sLE(words, 4)) return false;
-    const int32_t end = words[0];
-    const int32_t index = words[1];
-    const int32_t number = words[2];
-    const int32_t extra = words[3];
-    if (end < start + kRecordHeaderSize || end > readLimit_) {
-        body_.Seek(start);
-        return false;
-    }
-    header.id = (index >= 0 && index < atoms_.Count()) ? atoms_[index] : Atom();
-    header.number = number;
-    header.extra = extra;
-    header.endOffset = end;
-    header.savedLimit = readLimit_;
-    readLimit_ = end;
-    return true;
-}
-
-bool Archive::EndRecord(ArchiveRecord& header) {
-    if (writeMode_) return EndWriteRecord(header);
-    const int32_t size = body_.Size();
-    if (header.endOffset < 0 || header.endOffset > size || header.savedLimit < 0 ||
-        header.savedLimit > size) {
-        return false;
-    }
-    readLimit_ = header.savedLimit;
-    return body_.Seek(header.endOffset);
 }
 
 const PageBuffer& Archive::BodyBytes() const {

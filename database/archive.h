@@ -26,14 +26,13 @@
 // file makes the reads answer false; nothing is read outside the loaded bytes
 // and nothing is allocated beyond what the file actually holds.
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <unordered_map>
 #include <vector>
 
 #include "foundation/atom.h"
 #include "foundation/block_stream.h"
+#include "foundation/little_endian.h"
 #include "foundation/memory_stream.h"
 #include "foundation/shared_array.h"
 #include "foundation/shared_string.h"
@@ -136,14 +135,19 @@ public:
     // Reading: false at the read limit (no more records) and for a header whose
     // end offset does not lie after the header and inside the enclosing record;
     // otherwise fills the header and makes the record's end the read limit.
-    bool BeginRecord(ArchiveRecord& header);
+    // (Inline: a save writes, and a load reads, a record for every record,
+    // world object and field.)
+    bool BeginRecord(ArchiveRecord& header) {
+        return writeMode_ ? BeginWriteRecord(header) : BeginReadRecord(header);
+    }
     // Writing: patches the record's end offset. Reading: restores the enclosing
     // read limit and moves to the record's end, skipping what was not read.
-    bool EndRecord(ArchiveRecord& header);
-    // Writing: BeginRecord and EndRecord of a writing archive, inline (the
-    // same bytes, atom table and answers): a save writes a record for every
-    // record and world object. A reading archive has nothing written to
-    // it: both answer false and neither reads anything.
+    bool EndRecord(ArchiveRecord& header) {
+        return writeMode_ ? EndWriteRecord(header) : EndReadRecord(header);
+    }
+    // Writing: BeginRecord and EndRecord of a writing archive. A reading
+    // archive has nothing written to it: both answer false and neither reads
+    // anything.
     bool BeginWriteRecord(ArchiveRecord& header) {
         if (!writeMode_) return false;
         header.endOffset = writeBody_.Written();
@@ -157,11 +161,8 @@ public:
         if (header.endOffset < 0 || header.endOffset > end - kRecordHeaderSize) return false;
         return writeBody_.PatchInt32LE(header.endOffset, end);
     }
-    // Reading: BeginRecord and EndRecord of a reading archive, inline (the same
-    // checks, answers and effects): a load reads a record for every field of
-    // every record, and the calls would be much of what a field's record
-    // costs. A writing archive has no body to read: both answer false and
-    // neither writes anything.
+    // Reading: BeginRecord and EndRecord of a reading archive. A writing archive
+    // has no body to read: both answer false and neither writes anything.
     bool BeginReadRecord(ArchiveRecord& header) {
         if (!ReadRecordHeader(header)) return false;
         header.savedLimit = readLimit_;
@@ -236,24 +237,6 @@ public:
         }
         body_.Seek(start);
         return true;
-    }
-    // Reading: the little-endian int32 at `bytes` (a record's contents seen
-    // in place).
-    static int32_t LoadInt32LE(const uint8_t* bytes) {
-        int32_t value;
-        LoadInt32sLE(bytes, &value, 1);
-        return value;
-    }
-    // Writing: stores `value` as a little-endian int32 at `bytes` (a word put
-    // in place, as the archive's writes store it).
-    static void StoreInt32LE(uint8_t* bytes, int32_t value) {
-        const auto word = static_cast<uint32_t>(value);
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(bytes, &word, 4);
-        } else {
-            for (int k = 0; k < 4; ++k)
-                bytes[k] = static_cast<uint8_t>(word >> (8 * k));
-        }
     }
     // Reading: the atom of a table index as ReadAtom reads it; false (none
     // atom) for an index outside the table.
@@ -359,18 +342,6 @@ private:
     bool ReadBlock(int32_t count, PageBuffer& out);
     bool ReadTableAndBody(int32_t atomCount, int32_t left, int64_t offset);
     bool ReadFileAtom(Atom& out);
-    static void LoadInt32sLE(const uint8_t* bytes, int32_t* out, int32_t count) {
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(out, bytes, static_cast<size_t>(count) * 4);
-        } else {
-            for (int32_t i = 0; i < count; ++i, bytes += 4) {
-                out[i] = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) |
-                                              (static_cast<uint32_t>(bytes[1]) << 8) |
-                                              (static_cast<uint32_t>(bytes[2]) << 16) |
-                                              (static_cast<uint32_t>(bytes[3]) << 24));
-            }
-        }
-    }
     // Reading: the entries of the file's atom table.
     uint32_t AtomCount() const { return static_cast<uint32_t>(atoms_.Count()); }
     // Reading: BeginRecord's checks and reads: false, nothing changed, at the

@@ -369,25 +369,9 @@ bool DbSaveAll(Archive& archive) {
     // DbAllObjects lists them): saving makes, moves and removes no record, and
     // a list of tens of thousands made first would only be walked once.
     const int32_t count = DbRegistry::RecordCount();
-    if (!archive.IsWriting()) {
-        for (int32_t i = 0; i < count; ++i) {
-            DbObject* record = DbRegistry::RecordAt(i);
-            if (record && !Dead(record) && !SaveRecord(archive, record)) return false;
-        }
-        return true;
-    }
-    // SaveRecord with the record headers written inline (one per record).
     for (int32_t i = 0; i < count; ++i) {
         DbObject* record = DbRegistry::RecordAt(i);
-        if (!record || Dead(record) || record->IsTransient()) continue;
-        ArchiveRecord header;
-        header.id = record->Id();
-        header.number = record->Number();
-        header.extra = 0;
-        if (!archive.BeginWriteRecord(header) || !record->Save(archive, false) ||
-            !archive.EndWriteRecord(header)) {
-            return false;
-        }
+        if (record && !Dead(record) && !SaveRecord(archive, record)) return false;
     }
     return true;
 }

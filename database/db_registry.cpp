@@ -257,12 +257,13 @@ struct RegistryTables {
 }
 
 // The buckets of an id and of a key in the tables as large as they are now.
-uint32_t IdBucket(Atom id) {
-    return static_cast<uint32_t>(id.Value()) & ReadingTables().idMask;
+template <typename Tables>
+auto& IdBucketOf(Tables& t, Atom id) {
+    return t.idBuckets[static_cast<uint32_t>(id.Value()) & t.idMask];
 }
 
-uint32_t KeyBucket(Atom id, int32_t number) {
-    return RecordBucket::Hash(RecordBucket::Key(id, number)) & ReadingTables().keyMask;
+RecordBucket& KeyBucketOf(RegistryTables& t, Atom id, int32_t number) {
+    return t.keyBuckets[RecordBucket::Hash(RecordBucket::Key(id, number)) & t.keyMask];
 }
 
 // The bucket count, doubled from `count` as often as needed, that holds
@@ -291,7 +292,7 @@ void GrowIdBuckets(RegistryTables& t, size_t definitions) {
 // The class index of the first definition of the id in the tables (with every
 // definition read in the class list); -1 when none.
 int32_t FindClass(const RegistryTables& t, Atom id) {
-    const IndexBucket& bucket = t.idBuckets[static_cast<uint32_t>(id.Value()) & t.idMask];
+    const IndexBucket& bucket = IdBucketOf(t, id);
     for (int32_t i = 0, n = bucket.Count(); i < n; ++i) {
         const IntPair& entry = bucket[i];
         if (entry.second != id.Value()) continue;
@@ -321,14 +322,8 @@ void GrowKeyBuckets(RegistryTables& t) {
         bucket.MoveInto(t.keyBuckets, t.keyMask);
 }
 
-// The bucket of the key in the tables as large as they are now.
-RecordBucket& KeyBucketOf(RegistryTables& t, Atom id, int32_t number) {
-    return t.keyBuckets[RecordBucket::Hash(RecordBucket::Key(id, number)) & t.keyMask];
-}
-
 // The live record (id, number); null when none.
-DbObject* FindLiveRecord(Atom id, int32_t number) {
-    RegistryTables& t = Tables();
+DbObject* FindLiveRecord(RegistryTables& t, Atom id, int32_t number) {
     return KeyBucketOf(t, id, number).Find(id, number);
 }
 
@@ -439,7 +434,7 @@ bool ReadOneDefinition(Archive& archive, ArchiveRecord& header, const RecordPlac
     RegistryTables& t = ReadingTables();
     const int32_t classIndex = t.classes.Count() + static_cast<int32_t>(t.reading.size());
     GrowIdBuckets(t, static_cast<size_t>(classIndex) + 1);
-    *t.idBuckets[IdBucket(header.id)].AppendOne() = IntPair(classIndex, header.id.Value());
+    *IdBucketOf(t, header.id).AppendOne() = IntPair(classIndex, header.id.Value());
     t.reading.push_back(static_cast<DbGenerator*>(record));
     return true;
 }
@@ -480,7 +475,7 @@ bool DbRegistry::ReadBaseRecords(Archive& archive, const char* file) {
 
 DbObject* DbRegistry::Find(Atom id, int32_t number, bool create) {
     RegistryTables& t = Tables();
-    if (DbObject* record = KeyBucketOf(t, id, number).Find(id, number)) return record;
+    if (DbObject* record = FindLiveRecord(t, id, number)) return record;
     if (!create || number < 0) return nullptr;
     const int32_t classIndex = FindClass(t, id);
     if (classIndex < 0) return nullptr;
@@ -513,9 +508,9 @@ void DbRegistry::RegenerateRecord(DbObject* record, int32_t a, int32_t b) {
 
 void DbRegistry::Remove(Atom id, int32_t number) {
     RegistryTables& t = Tables();
-    if (DbObject* record = FindLiveRecord(id, number)) {
+    if (DbObject* record = FindLiveRecord(t, id, number)) {
         t.CompactTable();
-        t.keyBuckets[KeyBucket(id, number)].Remove(record);
+        KeyBucketOf(t, id, number).Remove(record);
         // Out of the table at once, so that the buckets and the table agree
         // again before the routine threads or the record's destructor run.
         // Records made last tend to go first: searched from the end.
@@ -549,10 +544,10 @@ RecordArray DbRegistry::DetachRecords(const RecordArray& records) {
     found.clear();
     for (DbObject* listed : records) {
         if (!listed) continue;
-        DbObject* record = FindLiveRecord(listed->Id(), listed->Number());
+        DbObject* record = FindLiveRecord(t, listed->Id(), listed->Number());
         if (record != listed) continue;
         found.push_back(record);
-        t.keyBuckets[KeyBucket(record->Id(), record->Number())].Remove(record);
+        KeyBucketOf(t, record->Id(), record->Number()).Remove(record);
     }
     if (found.size() <= kFewRecords) {
         // A few records, most often the newest ones (what a template's

@@ -13,9 +13,11 @@
 #include "database/archive.h"
 #include "database/db_routine_call.h"
 #include "database/db_schema.h"
+#include "database/field_record_writer.h"
 #include "database/record_lists.h"
 #include "database/routine_entry.h"
 #include "database/schema_fields.h"
+#include "database/typed_value_in_place.h"
 
 namespace {
 
@@ -142,64 +144,6 @@ void DbRoot::RemoveDependent(DbObject* record) {
     if (at >= 0) dependents_.RemoveRange(at, 1);
 }
 
-namespace {
-
-// A field of a class as the loops over every field of every record made or
-// loaded use it: its name, kind and part, whether it is the first field of
-// its name, and where it lies inside a record.
-struct FieldPlace {
-    Atom name;
-    int32_t kind;
-    bool definition;
-    bool firstOfName;
-    // From the record's DbRoot to the field: the field is a member of the
-    // class that lists it, at the same place in every record of a class that
-    // inherits it, so one record tells it for all.
-    ptrdiff_t offset;
-
-    void* In(DbRoot* record) const { return reinterpret_cast<char*>(record) + offset; }
-};
-
-// The places of a class's fields (in field order) and of its INTEGER and
-// FLOAT fields, found once per class from the first of its records that asks
-// (instead of a call through the row for every field of every record).
-struct FieldPlaces {
-    const SchemaFields* table = nullptr;
-    std::vector<FieldPlace> fields;
-};
-
-// The places of the fields of the record's schema (the record tells them the
-// first time the schema is asked for).
-const FieldPlaces& FieldPlacesOf(const RecordSchema& schema, DbRoot* record) {
-    static std::unordered_map<const RecordSchema*, FieldPlaces> bySchema;
-    // Records of one class often come one after another.
-    static const RecordSchema* lastSchema = nullptr;
-    static const FieldPlaces* lastPlaces = nullptr;
-    if (&schema == lastSchema) return *lastPlaces;
-    const auto [at, made] = bySchema.try_emplace(&schema);
-    FieldPlaces& places = at->second;
-    if (made) {
-        const SchemaFields& fields = SchemaFieldsOf(schema);
-        places.table = &fields;
-        const int32_t n = fields.Count();
-        const SchemaFields::Spot* spots = fields.Spots(record);
-        places.fields.reserve(static_cast<size_t>(n) + 1);
-        for (int32_t i = 0; i < n; ++i) {
-            const FieldRow& row = fields.Row(i);
-            places.fields.push_back({row.Name(), row.kind, row.definition,
-                                     fields.First(row.Name()) == i, spots[i].offset});
-        }
-        // After the last field: a place no record goes to, so that the field
-        // after the last one loaded is always there to compare with.
-        places.fields.push_back({Atom(), kTypeInvalid, false, false, 0});
-    }
-    lastSchema = &schema;
-    lastPlaces = &places;
-    return places;
-}
-
-}  // namespace
-
 void DbRoot::ZeroNumberFields() {
     // Straight from the class's INTEGER and FLOAT rows: every record made
     // passes here, and asking the record for each of its fields by index
@@ -247,11 +191,11 @@ void DbRoot::ForgetRecords(const RecordSet& going) {
     // The reference fields' places, known per class (forgetting walks every
     // live record; asking each row for its field's address costs a call per
     // field of every record).
-    for (const SchemaFields::Spot& spot : SchemaFieldsOf(FieldSchema()).ReferenceSpots(this)) {
-        if (spot.kind == kTypeReferences) {
-            RemoveRecordsIn(*reinterpret_cast<RecordArray*>(base + spot.offset), going);
+    for (const SchemaFields::Place& place : SchemaFieldsOf(FieldSchema()).ReferencePlaces(this)) {
+        if (place.kind == kTypeReferences) {
+            RemoveRecordsIn(*reinterpret_cast<RecordArray*>(base + place.offset), going);
         } else {
-            DbObject*& held = *reinterpret_cast<DbObject**>(base + spot.offset);
+            DbObject*& held = *reinterpret_cast<DbObject**>(base + place.offset);
             if (held && going.count(held) != 0) held = nullptr;
         }
     }
@@ -289,24 +233,6 @@ bool SaveSchemaFields(DbRoot* record, const RecordSchema& schema, Archive& archi
     return true;
 }
 
-// One field as a save writes it: its name, its kind and where its storage
-// lies from the record's DbRoot (its FieldPlace's offset).
-struct SavedField {
-    // The field's record header but for its end word, as stored in the body
-    // of the archive the table was last used with: {end, the name's index, 0,
-    // the kind}, each 4 bytes little-endian (the index once it is known).
-    uint8_t header[16];
-    Atom name;
-    int32_t kind;
-    // How the field is written: its kind, 1 to 8, or 0 for a kind that only
-    // the archive's own writes know.
-    int32_t way;
-    // The name's index in the atom table of the archive the table was last
-    // used with; -1 until the name is first written there.
-    int32_t nameIndex;
-    std::ptrdiff_t offset;
-};
-
 // A class's saved fields in field order, made once per schema from the first
 // record saved with it: every field (a full save, a generated record), and
 // the state fields alone.
@@ -327,16 +253,14 @@ struct SaveTable {
     }
 };
 
-// The save table of a class, from its field places (the sentinel after the
-// last field has no kind and is left out with any other field without one).
-SaveTable MakeSaveTable(const FieldPlaces& places) {
+// The save table of a class, from its fields' places.
+SaveTable MakeSaveTable(const SchemaFields& fields, DbRoot* record) {
     SaveTable table;
-    for (const FieldPlace& place : places.fields) {
+    const SchemaFields::Place* places = fields.Places(record);
+    for (int32_t i = 0; i < fields.Count(); ++i) {
+        const SchemaFields::Place& place = places[i];
         if (place.kind == kTypeInvalid) continue;
-        const int32_t way =
-            place.kind > kTypeInvalid && place.kind < kTypeKindCount ? place.kind : 0;
-        SavedField field{{}, place.name, place.kind, way, -1, place.offset};
-        Archive::StoreInt32LE(field.header + 12, place.kind);
+        const SavedField field = SavedField::Of(place.name, place.kind, place.offset);
         table.all.push_back(field);
         if (!place.definition) table.state.push_back(field);
     }
@@ -358,203 +282,10 @@ SaveTable& SaveTableOf(DbRoot* record, const RecordSchema& schema) {
     // Schemas are static tables that live as long as the program.
     static std::unordered_map<const RecordSchema*, std::unique_ptr<SaveTable>> tables;
     std::unique_ptr<SaveTable>& table = tables[&schema];
-    if (!table) table = std::make_unique<SaveTable>(MakeSaveTable(FieldPlacesOf(schema, record)));
+    if (!table) table = std::make_unique<SaveTable>(MakeSaveTable(SchemaFieldsOf(schema), record));
     cached = {&schema, table.get()};
     return *table;
 }
-
-// Writes field records straight into a writing archive's body: for each
-// field the bytes and atom table entries that BeginRecord, TypedValue::Write
-// and EndRecord give (the name entered before the value's atoms), without a
-// call or a size check per word. A save writes a million fields.
-class FieldRecordWriter {
-public:
-    explicit FieldRecordWriter(Archive& archive) : archive_(archive) {}
-
-    // The fields must belong to a table that UseWith made ready for the
-    // archive.
-    bool Write(DbRoot* record, std::vector<SavedField>& fields) {
-        auto* const base = reinterpret_cast<uint8_t*>(record);
-        for (SavedField& field : fields) {
-            if (!WriteField(field, base + field.offset)) return false;
-        }
-        Close();
-        return true;
-    }
-
-private:
-    // The largest field record written in place; a longer array goes
-    // through the archive's own writes.
-    static constexpr int32_t kMaxInPlace = 1 << 16;
-    // The room asked for at a time.
-    static constexpr int32_t kRoomBytes = 1 << 12;
-
-    bool WriteField(SavedField& field, void* value) {
-        switch (field.way) {
-            case kTypeInteger:
-            case kTypeFloat: {
-                if (!Room(20)) return false;
-                int32_t word;
-                std::memcpy(&word, value, 4);
-                Header(20, field);
-                Put(16, word);
-                at_ += 20;
-                return true;
-            }
-            case kTypeAtom: {
-                if (!Room(20)) return false;
-                Header(20, field);
-                Put(16, archive_.AtomIndex(*static_cast<const Atom*>(value)));
-                at_ += 20;
-                return true;
-            }
-            case kTypeReference: {
-                if (!Room(24)) return false;
-                NameIndex(field);
-                const int32_t size = 16 + Reference(16, *static_cast<DbObject* const*>(value));
-                Header(size, field);
-                at_ += size;
-                return true;
-            }
-            case kTypeIntegers:
-                return WriteWords<IntArray>(field, value);
-            case kTypeFloats:
-                return WriteWords<FloatArray>(field, value);
-            case kTypeAtoms:
-                return WriteWords<AtomArray>(field, value);
-            case kTypeReferences:
-                return WriteReferences(field, value);
-            case 0:
-                return WriteThroughArchive(field, value);
-            default:
-                // The table holds no other kinds.
-                __builtin_unreachable();
-        }
-    }
-
-    // INTEGERS, FLOATS and ATOMS: the count, then each element as a 4-byte
-    // word (an atom as its index in the archive's table, entered in order).
-    template <typename Array>
-    bool WriteWords(SavedField& field, void* value) {
-        const Array& array = *static_cast<const Array*>(value);
-        static_assert(sizeof(array[0]) == 4);
-        const int32_t count = array.Count();
-        const int64_t size = 20 + int64_t{4} * count;
-        if (size > kMaxInPlace) return WriteThroughArchive(field, value);
-        if (!Room(static_cast<int32_t>(size))) return false;
-        Header(static_cast<int32_t>(size), field);
-        Put(16, count);
-        if constexpr (std::is_same_v<Array, AtomArray>) {
-            for (int32_t i = 0; i < count; ++i)
-                Put(20 + 4 * i, archive_.AtomIndex(array[i]));
-        } else if constexpr (std::endian::native == std::endian::little) {
-            if (count > 0) std::memcpy(at_ + 20, array.Data(), static_cast<size_t>(4 * count));
-        } else {
-            for (int32_t i = 0; i < count; ++i) {
-                int32_t word;
-                std::memcpy(&word, &array[i], 4);
-                Put(20 + 4 * i, word);
-            }
-        }
-        at_ += size;
-        return true;
-    }
-
-    bool WriteReferences(SavedField& field, void* value) {
-        const RecordArray& array = *static_cast<const RecordArray*>(value);
-        const int32_t count = array.Count();
-        // Each element takes one word or two.
-        const int64_t most = 20 + int64_t{8} * count;
-        if (most > kMaxInPlace) return WriteThroughArchive(field, value);
-        if (!Room(static_cast<int32_t>(most))) return false;
-        NameIndex(field);
-        Put(16, count);
-        int32_t size = 20;
-        DbObject* const* records = array.Data();
-        for (int32_t i = 0; i < count; ++i)
-            size += Reference(size, records[i]);
-        Header(size, field);
-        at_ += size;
-        return true;
-    }
-
-    // A REFERENCE value at `at` bytes from the position, as TypedValue::Write
-    // stores it: -1 for none, else the number, then the id's index unless the
-    // number is negative. Its size in bytes.
-    int32_t Reference(int32_t at, const DbObject* target) {
-        if (!target) {
-            Put(at, -1);
-            return 4;
-        }
-        const int32_t number = target->Number();
-        Put(at, number);
-        if (number < 0) return 4;
-        Put(at + 4, archive_.AtomIndex(target->Id()));
-        return 8;
-    }
-
-    // A field the archive writes itself: BeginRecord, TypedValue::Write and
-    // EndRecord.
-    bool WriteThroughArchive(const SavedField& field, void* value) {
-        Close();
-        ArchiveRecord header;
-        header.id = field.name;
-        header.number = 0;
-        header.extra = field.kind;
-        return archive_.BeginRecord(header) && TypedValue(field.kind, value).Write(archive_) &&
-               archive_.EndRecord(header);
-    }
-
-    // The field record's header at the position: its end (`size` bytes on),
-    // its name's index, 0 and its kind. The name is entered here, before any
-    // atom of the value.
-    void Header(int32_t size, SavedField& field) {
-        NameIndex(field);
-        std::memcpy(at_, field.header, sizeof field.header);
-        // The body offset of the position plus the size.
-        Put(0, static_cast<int32_t>(reinterpret_cast<uintptr_t>(at_) + bias_ + size));
-    }
-
-    void Put(int32_t at, int32_t word) { Archive::StoreInt32LE(at_ + at, word); }
-
-    // The field's name's index in the archive's atom table: entered at its
-    // first use there, then kept in the field and its header.
-    int32_t NameIndex(SavedField& field) {
-        if (field.nameIndex < 0) {
-            field.nameIndex = archive_.AtomIndex(field.name);
-            Archive::StoreInt32LE(field.header + 4, field.nameIndex);
-        }
-        return field.nameIndex;
-    }
-
-    // Room for `bytes` more bytes at the position.
-    bool Room(int32_t bytes) {
-        if (end_ - at_ >= bytes) return true;
-        Close();
-        // The room starts at the body's end: its bytes so far.
-        const int32_t startOffset = archive_.BodySize();
-        at_ = archive_.RoomInPlace(bytes > kRoomBytes ? bytes : kRoomBytes, end_);
-        if (at_ == nullptr) {
-            end_ = nullptr;
-            return false;
-        }
-        bias_ = static_cast<uintptr_t>(startOffset) - reinterpret_cast<uintptr_t>(at_);
-        return true;
-    }
-
-    // The bytes put in place so far become part of the body.
-    void Close() {
-        if (at_ != nullptr) archive_.WroteInPlace(at_);
-        at_ = end_ = nullptr;
-    }
-
-    Archive& archive_;
-    // The room: the position and its end.
-    uint8_t* at_ = nullptr;
-    uint8_t* end_ = nullptr;
-    // The body offset of a place in the room less its address (modulo 2^N).
-    uintptr_t bias_ = 0;
-};
 
 }  // namespace
 
@@ -575,72 +306,21 @@ namespace {
 // record's name and kind (a definition field only when those load); -1 when
 // there is none. `next` is the field after the one the last record went to:
 // a save stores the fields in order, so most records go to that one.
-int32_t FieldToLoad(const SchemaFields& fields, const FieldPlaces& places,
+int32_t FieldToLoad(const SchemaFields& fields, const SchemaFields::Place* places,
                     const ArchiveRecord& header, bool withDefinition, int32_t next) {
     // (`next` is at most the field count: the place after the last field.)
-    const FieldPlace& expected = places.fields[static_cast<size_t>(next)];
+    const SchemaFields::Place& expected = places[next];
     // The first of its name: no field before it can take the record.
     if (expected.name == header.id && expected.firstOfName && expected.kind == header.extra &&
         (withDefinition || !expected.definition)) {
         return next;
     }
     for (int32_t i = fields.First(header.id); i >= 0; i = fields.Next(i)) {
-        const FieldPlace& place = places.fields[static_cast<size_t>(i)];
+        const SchemaFields::Place& place = places[i];
         if (!withDefinition && place.definition) continue;
         if (place.kind == header.extra) return i;
     }
     return -1;
-}
-
-// A field whose record's contents (`size` bytes at `contents`, in place)
-// begin with its whole value: an INTEGER, a FLOAT, an ATOM of the table, the
-// none REFERENCE (-1) or an empty array (count 0); stored as TypedValue::Read
-// stores it from that record (the bytes after the value are skipped, as
-// EndRecord skips them). False, nothing changed, for anything else: the
-// record is then read the general way (which also fails the way a damaged
-// value fails).
-bool TakeFieldValue(int32_t kind, void* address, const uint8_t* contents, int32_t size,
-                    const Archive& archive) {
-    if (size < 4) return false;
-    const int32_t word = Archive::LoadInt32LE(contents);
-    switch (kind) {
-        case kTypeInteger:
-            *static_cast<int32_t*>(address) = word;
-            return true;
-        case kTypeFloat:
-            std::memcpy(address, &word, sizeof word);
-            return true;
-        case kTypeAtom: {
-            Atom atom;
-            if (!archive.AtomAt(word, atom)) return false;
-            *static_cast<Atom*>(address) = atom;
-            return true;
-        }
-        case kTypeReference:
-            if (word != -1) return false;
-            *static_cast<DbObject**>(address) = nullptr;
-            return true;
-        default:
-            break;
-    }
-    // An array: Read gives a fresh empty array for the count 0, the empty handle.
-    if (word != 0) return false;
-    switch (kind) {
-        case kTypeIntegers:
-            static_cast<IntArray*>(address)->Release();
-            return true;
-        case kTypeFloats:
-            static_cast<FloatArray*>(address)->Release();
-            return true;
-        case kTypeAtoms:
-            static_cast<AtomArray*>(address)->Release();
-            return true;
-        case kTypeReferences:
-            static_cast<RecordArray*>(address)->Release();
-            return true;
-        default:
-            return false;
-    }
 }
 
 }  // namespace
@@ -652,15 +332,15 @@ bool DbRoot::Load(Archive& archive, bool full) {
     generated_ = (flags & 1) ? 1 : 0;
     flagB_ = (flags & 2) ? 1 : 0;
     const bool withDefinition = full || generated_;
-    const FieldPlaces& places = FieldPlacesOf(FieldSchema(), this);
-    const SchemaFields& fields = *places.table;
+    const SchemaFields& fields = SchemaFieldsOf(FieldSchema());
+    const SchemaFields::Place* places = fields.Places(this);
     if (fields.Count() <= 0) {
         OnCreated();
         return true;
     }
     ArchiveRecord header;
     // The field the last record went to, and the one after it.
-    const FieldPlace* place = nullptr;
+    const SchemaFields::Place* place = nullptr;
     int32_t next = 0;
     // The first field of that name and kind takes the stored value; a stored
     // field this class lacks (or holds as another kind) is skipped.
@@ -670,9 +350,9 @@ bool DbRoot::Load(Archive& archive, bool full) {
             place = nullptr;
             return true;
         }
-        place = &places.fields[static_cast<size_t>(at)];
+        place = &places[at];
         next = at + 1;
-        return TakeFieldValue(place->kind, place->In(this), contents, size, archive);
+        return TakeValueInPlace(TypedValue(place->kind, place->In(this)), contents, size, archive);
     };
     const auto read = [&](ArchiveRecord&) {
         return TypedValue(place->kind, place->In(this)).Read(archive);

@@ -51,19 +51,19 @@ public:
     T* OfKind(Atom name, int32_t kind) {
         if (!fields_) {
             fields_ = &SchemaFieldsOf(record_->FieldSchema());
-            spots_ = fields_->Spots(record_);
+            places_ = fields_->Places(record_);
         }
         const int32_t index = fields_->First(name);
         if (index < 0) return nullptr;
-        const SchemaFields::Spot& spot = spots_[index];
-        if (spot.kind != kind) return nullptr;
-        return reinterpret_cast<T*>(reinterpret_cast<char*>(record_) + spot.offset);
+        const SchemaFields::Place& place = places_[index];
+        if (place.kind != kind) return nullptr;
+        return reinterpret_cast<T*>(reinterpret_cast<char*>(record_) + place.offset);
     }
 
 private:
     DbObject* record_;
     const SchemaFields* fields_ = nullptr;
-    const SchemaFields::Spot* spots_ = nullptr;
+    const SchemaFields::Place* places_ = nullptr;
 };
 
 // A new list of `n` elements copied from `from`: one exact allocation (the

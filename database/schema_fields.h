@@ -48,28 +48,35 @@ public:
     // The next field after `index` of the same name; -1 after the last.
     int32_t Next(int32_t index) const { return sameName_[static_cast<size_t>(index)]; }
 
-    // A field as a record of the class holds it: its kind and its place from
-    // the record's DbRoot.
-    struct Spot {
-        ptrdiff_t offset;
+    // A field of the class as the loops over every field of every record use
+    // it: its name, kind and part, whether it is the first field of its name,
+    // and where it lies from the record's DbRoot.
+    struct Place {
+        Atom name;
         int32_t kind;
+        bool definition;
+        bool firstOfName;
+        ptrdiff_t offset;
+
+        void* In(DbRoot* record) const { return reinterpret_cast<char*>(record) + offset; }
     };
-    // The spots of the fields in field order, told by the first record that
-    // asks: a field is a member of the class that lists it, at the same place
-    // in every record of a class that inherits it (so a record's fields are
-    // reached without a call through the row for each).
-    const Spot* Spots(DbRoot* record) const {
-        Place(record);
-        return spots_.data();
+    // The places of the fields in field order, then one more after the last
+    // (no name, no kind), told by the first record that asks: a field is a
+    // member of the class that lists it, at the same place in every record
+    // of a class that inherits it (so a record's fields are reached without a
+    // call through the row for each).
+    const Place* Places(DbRoot* record) const {
+        TellPlaces(record);
+        return places_.data();
     }
-    // The spots of the REFERENCE and REFERENCES fields, in field order.
-    const std::vector<Spot>& ReferenceSpots(DbRoot* record) const {
-        Place(record);
-        return referenceSpots_;
+    // The places of the REFERENCE and REFERENCES fields, in field order.
+    const std::vector<Place>& ReferencePlaces(DbRoot* record) const {
+        TellPlaces(record);
+        return referencePlaces_;
     }
-    // The places of the INTEGER and FLOAT fields, in field order.
+    // The offsets of the INTEGER and FLOAT fields, in field order.
     const std::vector<ptrdiff_t>& NumberOffsets(DbRoot* record) const {
-        Place(record);
+        TellPlaces(record);
         return numberOffsets_;
     }
 
@@ -86,23 +93,26 @@ private:
         for (int32_t r = 0; r < schema.RowCount(); ++r)
             rows_.push_back(&schema.Rows()[r]);
     }
-    // The slot of the name, found by probing from the name's hash: the slot
-    // that holds it, or the free slot where the probe ends.
-    // Tells the spots from the record, the first time a record is given.
-    void Place(DbRoot* record) const {
+    // Tells the places from the record, the first time a record is given.
+    void TellPlaces(DbRoot* record) const {
         if (placed_) return;
         placed_ = true;
-        spots_.reserve(rows_.size());
-        for (const FieldRow* row : rows_) {
+        places_.reserve(rows_.size() + 1);
+        for (int32_t i = 0; i < Count(); ++i) {
+            const FieldRow& row = Row(i);
             const ptrdiff_t offset =
-                static_cast<char*>(row->address(record)) - reinterpret_cast<char*>(record);
-            spots_.push_back({offset, row->kind});
-            if (row->kind == kTypeInteger || row->kind == kTypeFloat)
+                static_cast<char*>(row.address(record)) - reinterpret_cast<char*>(record);
+            const Place place{row.Name(), row.kind, row.definition, First(row.Name()) == i, offset};
+            places_.push_back(place);
+            if (row.kind == kTypeInteger || row.kind == kTypeFloat)
                 numberOffsets_.push_back(offset);
-            if (row->kind == kTypeReference || row->kind == kTypeReferences)
-                referenceSpots_.push_back({offset, row->kind});
+            if (row.kind == kTypeReference || row.kind == kTypeReferences)
+                referencePlaces_.push_back(place);
         }
+        places_.push_back({Atom(), kTypeInvalid, false, false, 0});
     }
+    // The slot of the name, found by probing from the name's hash: the slot
+    // that holds it, or the free slot where the probe ends.
     uint32_t SlotOf(Atom name) const {
         uint32_t slot = (static_cast<uint32_t>(name.Value()) * 0x9E3779B1u >> 7) & slotMask_;
         while (slots_[slot].first >= 0 && slots_[slot].name != name)
@@ -115,8 +125,8 @@ private:
     std::vector<NameSlot> slots_;
     uint32_t slotMask_ = 0;
     mutable bool placed_ = false;
-    mutable std::vector<Spot> spots_;
-    mutable std::vector<Spot> referenceSpots_;
+    mutable std::vector<Place> places_;
+    mutable std::vector<Place> referencePlaces_;
     mutable std::vector<ptrdiff_t> numberOffsets_;
 };
 

@@ -147,9 +147,8 @@ bool BlockStream::Write(const void* bytes, int32_t size) {
 }
 
 bool BlockStream::WriteInt32Slow(int32_t value) {
-    const auto word = static_cast<uint32_t>(value);
-    const uint8_t bytes[4] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
-                              static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};
+    uint8_t bytes[4];
+    StoreInt32LE(bytes, value);
     return Write(bytes, 4);
 }
 

@@ -11,11 +11,10 @@
 // again touches no fresh memory. The stream holds at most
 // 2 GiB - 1 bytes.
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "foundation/little_endian.h"
 #include "foundation/stream.h"
 
 class BlockStream : public Stream {
@@ -51,15 +50,7 @@ public:
     // through the Stream interface (archives write their bodies word by word).
     bool WriteInt32LE(int32_t value) {
         if (end_ - at_ >= 4) {
-            const auto word = static_cast<uint32_t>(value);
-            if constexpr (std::endian::native == std::endian::little) {
-                std::memcpy(at_, &word, 4);
-            } else {
-                at_[0] = static_cast<uint8_t>(word);
-                at_[1] = static_cast<uint8_t>(word >> 8);
-                at_[2] = static_cast<uint8_t>(word >> 16);
-                at_[3] = static_cast<uint8_t>(word >> 24);
-            }
+            StoreInt32LE(at_, value);
             at_ += 4;
             return true;
         }
@@ -70,11 +61,9 @@ public:
     bool WriteInt32sLE(const int32_t* values, int32_t count) {
         const int64_t bytes = int64_t{count} * 4;
         if (count >= 0 && end_ - at_ >= bytes) {
-            if constexpr (std::endian::native == std::endian::little) {
-                if (bytes > 0) std::memcpy(at_, values, static_cast<size_t>(bytes));
-                at_ += bytes;
-                return true;
-            }
+            StoreInt32sLE(at_, values, count);
+            at_ += bytes;
+            return true;
         }
         return WriteInt32sSlow(values, count);
     }
@@ -84,14 +73,7 @@ public:
     bool PatchInt32LE(int32_t offset, int32_t value) {
         // Records are short: the word nearly always lies in the current block.
         if (offset >= base_ && static_cast<int64_t>(offset) + 4 <= Written()) {
-            const auto word = static_cast<uint32_t>(value);
-            uint8_t* p = start_ + (offset - base_);
-            if constexpr (std::endian::native == std::endian::little) {
-                std::memcpy(p, &word, 4);
-            } else {
-                for (int k = 0; k < 4; ++k)
-                    p[k] = static_cast<uint8_t>(word >> (8 * k));
-            }
+            StoreInt32LE(start_ + (offset - base_), value);
             return true;
         }
         return PatchInt32Slow(offset, value);

@@ -8,10 +8,9 @@
 // is read (a gap left by seeking past the end is zeroed when it is written
 // over).
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
+#include "foundation/little_endian.h"
 #include "foundation/shared_array.h"
 #include "foundation/stream.h"
 
@@ -34,10 +33,7 @@ public:
     // through the Stream interface: archives read their bodies word by word.
     bool ReadInt32LE(int32_t& value) {
         if (static_cast<int64_t>(position_) + 4 > size_) return false;
-        const uint8_t* p = buffer_.Data() + position_;
-        value = static_cast<int32_t>(
-            static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+        value = LoadInt32LE(buffer_.Data() + position_);
         position_ += 4;
         return true;
     }
@@ -47,16 +43,7 @@ public:
         if (count < 0) return false;
         const int64_t bytes = static_cast<int64_t>(count) * 4;
         if (static_cast<int64_t>(position_) + bytes > size_) return false;
-        const uint8_t* p = buffer_.Data() + position_;
-        if constexpr (std::endian::native == std::endian::little) {
-            if (bytes > 0) std::memcpy(values, p, static_cast<size_t>(bytes));
-        } else {
-            for (int32_t i = 0; i < count; ++i, p += 4) {
-                values[i] = static_cast<int32_t>(
-                    static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                    (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
-            }
-        }
+        LoadInt32sLE(buffer_.Data() + position_, values, count);
         position_ += static_cast<int32_t>(bytes);
         return true;
     }
@@ -120,18 +107,6 @@ public:
 private:
     // Makes room for `end` bytes: storage of whole pages, at least doubled.
     void Reserve(int32_t end);
-
-    static void StoreInt32LE(uint8_t* p, int32_t value) {
-        const auto word = static_cast<uint32_t>(value);
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(p, &word, 4);
-        } else {
-            p[0] = static_cast<uint8_t>(word);
-            p[1] = static_cast<uint8_t>(word >> 8);
-            p[2] = static_cast<uint8_t>(word >> 16);
-            p[3] = static_cast<uint8_t>(word >> 24);
-        }
-    }
 
     // The storage: its count is the room for bytes, at least size_; the bytes
     // beyond size_ are spare. Bytes() trims it, hence mutable.

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "database/archive.h"
-#include "foundation/block_stream.h"
+#include "database/field_record_writer.h"
+#include "database/typed_value_in_place.h"
 
 namespace {
 
@@ -827,51 +828,19 @@ void ScriptVariables::MarkSaved(const AtomArray& names, bool on) {
 bool ScriptVariables::Save(Archive& archive) {
     // A reading archive has no body to write to: the records are walked as
     // they always were (a reading archive reads them).
-    if (!archive.IsWriting()) return SaveRecords(archive, 0, -1);
-    const int32_t count = savedNames_.Count();
-    // The outer record and a record of 20 bytes for each saved variable of a
-    // word-sized kind, put straight into the body.
-    const int64_t most = Archive::kRecordHeaderSize + int64_t{20} * count;
-    if (most > BlockStream::kBlockBytes) return SaveRecords(archive, 0, -1);
-    const int32_t start = archive.BodySize();
-    uint8_t* end = nullptr;
-    uint8_t* const room = archive.RoomInPlace(static_cast<int32_t>(most), end);
-    if (room == nullptr) return false;
-    // The outer header, its end put in once known; the none atom is entered
-    // first, as BeginRecord enters it.
-    Archive::StoreInt32LE(room + 4, archive.AtomIndex(Atom()));
-    Archive::StoreInt32LE(room + 8, 0);
-    Archive::StoreInt32LE(room + 12, 0);
-    uint8_t* at = room + Archive::kRecordHeaderSize;
-    for (int32_t i = 0; i < count; ++i) {
-        const TypedValue view = SavedView(savedNames_[i]);
+    if (!archive.IsWriting()) return SaveRecords(archive);
+    ArchiveRecord outer;
+    outer.id = Atom();
+    if (!archive.BeginRecord(outer)) return false;
+    // Each saved variable's record put straight into the body.
+    FieldRecordWriter writer(archive);
+    for (const Atom name : savedNames_) {
+        const TypedValue view = SavedView(name);
         if (view.kind == kTypeInvalid || !view.address) continue;
-        if (view.kind != kTypeInteger && view.kind != kTypeFloat && view.kind != kTypeAtom) {
-            // Another kind: this one and the rest through the archive's own
-            // writes, then the outer end patched as EndRecord patches it.
-            archive.WroteInPlace(at);
-            return SaveRecords(archive, i, start);
-        }
-        // The name's index before the value's atom, as BeginRecord enters it
-        // before the value is written.
-        const int32_t nameIndex = archive.AtomIndex(savedNames_[i]);
-        int32_t word = 0;
-        if (view.kind == kTypeAtom) {
-            word = archive.AtomIndex(*view.AsAtom());
-        } else {
-            std::memcpy(&word, view.address, 4);
-        }
-        const int32_t offset = start + static_cast<int32_t>(at - room);
-        Archive::StoreInt32LE(at, offset + 20);
-        Archive::StoreInt32LE(at + 4, nameIndex);
-        Archive::StoreInt32LE(at + 8, 0);
-        Archive::StoreInt32LE(at + 12, view.kind);
-        Archive::StoreInt32LE(at + 16, word);
-        at += 20;
+        if (!writer.WriteOne(name, view.kind, view.address)) return false;
     }
-    Archive::StoreInt32LE(room, start + static_cast<int32_t>(at - room));
-    archive.WroteInPlace(at);
-    return true;
+    writer.Close();
+    return archive.EndRecord(outer);
 }
 
 TypedValue ScriptVariables::SavedView(Atom name) {
@@ -887,17 +856,11 @@ TypedValue ScriptVariables::SavedView(Atom name) {
     return TypedValue();
 }
 
-bool ScriptVariables::SaveRecords(Archive& archive, int32_t from, int32_t outerStart) {
+bool ScriptVariables::SaveRecords(Archive& archive) {
     ArchiveRecord outer;
     outer.id = Atom();
-    if (outerStart < 0) {
-        if (!archive.BeginRecord(outer)) return false;
-    } else {
-        // The outer record was begun at that body offset.
-        outer.endOffset = outerStart;
-    }
-    for (int32_t i = from; i < savedNames_.Count(); ++i) {
-        const Atom name = savedNames_[i];
+    if (!archive.BeginRecord(outer)) return false;
+    for (const Atom name : savedNames_) {
         const TypedValue view = Find(name);
         if (view.kind == kTypeInvalid || !view.address) continue;
         ArchiveRecord inner;
@@ -965,30 +928,6 @@ bool ReadConverted(Archive& archive, int32_t stored, const TypedValue& view) {
     return true;
 }
 
-// A stored value of the variable's own word-sized kind (INTEGER, FLOAT, or
-// ATOM of the table) whose record's contents (`size` bytes at `contents`, in
-// place) begin with it, stored as TypedValue::Read stores it. False, nothing
-// changed, for anything else: the record is then read through the archive.
-bool TakeWordValue(const TypedValue& view, const uint8_t* contents, int32_t size,
-                   const Archive& archive) {
-    if (size < 4 || view.address == nullptr) return false;
-    const int32_t word = Archive::LoadInt32LE(contents);
-    switch (view.kind) {
-        case kTypeInteger:
-        case kTypeFloat:
-            std::memcpy(view.address, &word, 4);
-            return true;
-        case kTypeAtom: {
-            Atom atom;
-            if (!archive.AtomAt(word, atom)) return false;
-            *view.AsAtom() = atom;
-            return true;
-        }
-        default:
-            return false;
-    }
-}
-
 }  // namespace
 
 bool ScriptVariables::Load(Archive& archive) {
@@ -998,13 +937,13 @@ bool ScriptVariables::Load(Archive& archive) {
     if (!archive.BeginReadRecord(outer)) return archive.BytesLeft() == 0;
     ArchiveRecord inner;
     // Each record creates or finds its variable; a value of the variable's
-    // own word-sized kind is taken in place, any other is read (and
-    // converted) through the archive.
+    // own kind that its record holds whole is taken in place, any other is
+    // read (and converted) through the archive.
     TypedValue view;
     const auto take = [&](const ArchiveRecord& record, const uint8_t* contents, int32_t size) {
         view = FindOrCreate(record.id, record.extra);
         if (view.kind == kTypeInvalid) return true;
-        return record.extra == view.kind && TakeWordValue(view, contents, size, archive);
+        return record.extra == view.kind && TakeValueInPlace(view, contents, size, archive);
     };
     const auto read = [&](ArchiveRecord& record) {
         return ReadConverted(archive, record.extra, view);

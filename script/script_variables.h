@@ -129,10 +129,8 @@ public:
     struct Layout;
 
 private:
-    // Save's records through the archive's own writes: from saved name
-    // `from` on, the outer record begun here when `outerStart` is -1 (else it
-    // was begun at that body offset), then ended.
-    bool SaveRecords(Archive& archive, int32_t from, int32_t outerStart);
+    // Save on a reading archive: the records through the archive's own calls.
+    bool SaveRecords(Archive& archive);
     // The view Find answers for a saved name.
     TypedValue SavedView(Atom name);
 

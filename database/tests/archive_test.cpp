@@ -426,9 +426,8 @@ RecordWalk WalkInPlace(Archive& archive) {
         walk.seen.push_back(HeaderText(record) + " from " +
                             std::to_string(record.endOffset - size - 16));
         if (!TakesWhole(size)) return false;
-        walk.seen.push_back("took " +
-                            std::to_string(size >= 4 ? Archive::LoadInt32LE(contents) : 0) + " " +
-                            std::to_string(size >= 8 ? Archive::LoadInt32LE(contents + 4) : 0));
+        walk.seen.push_back("took " + std::to_string(size >= 4 ? LoadInt32LE(contents) : 0) + " " +
+                            std::to_string(size >= 8 ? LoadInt32LE(contents + 4) : 0));
         return true;
     };
     const auto read = [&](ArchiveRecord&) {

@@ -162,9 +162,6 @@ void GameSession::SaveHeroRecords(Atom episode) {
 
 bool GameSession::SaveVisualRecords(Archive& archive) {
     const int32_t count = DbObjectCount();
-    // The record headers inline on a writing archive (a save writes one for
-    // every world object).
-    const bool writing = archive.IsWriting();
     for (int32_t i = 0; i < count; ++i) {
         DbObject* record = DbObjectAt(i);
         WorldProxy* proxy = ProxyOfRecord(record);
@@ -172,9 +169,7 @@ bool GameSession::SaveVisualRecords(Archive& archive) {
         ArchiveRecord header;
         header.id = record->Id();
         header.number = record->Number();
-        if (!(writing ? archive.BeginWriteRecord(header) : archive.BeginRecord(header)) ||
-            !proxy->Save(archive) ||
-            !(writing ? archive.EndWriteRecord(header) : archive.EndRecord(header))) {
+        if (!archive.BeginRecord(header) || !proxy->Save(archive) || !archive.EndRecord(header)) {
             return false;
         }
     }
