@@ -7,6 +7,12 @@
 # come in the output in this order, each after the one before.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(COPY ${GAME_DIR}/ DESTINATION ${WORK_DIR})
+# As a game never played: the saves a play left in the game folder (the run
+# command plays there) stay behind, or the story would load them.
+file(GLOB played_saves ${WORK_DIR}/Users/*/Save/*)
+if(played_saves)
+    file(REMOVE_RECURSE ${played_saves})
+endif()
 execute_process(COMMAND ${PROGRAM} -rez . ${ARGS} --client script
                 WORKING_DIRECTORY ${WORK_DIR}
                 INPUT_FILE ${SCRIPT}

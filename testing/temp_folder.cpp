@@ -46,4 +46,16 @@ TempWorkingFolder::~TempWorkingFolder() {
     fs::current_path(previous_, ignored);
 }
 
+void CopyUnplayedGame(const fs::path& from, const fs::path& to) {
+    fs::copy(from, to, fs::copy_options::recursive);
+    const fs::path users = to / "Users";
+    if (!fs::is_directory(users)) return;
+    for (const fs::directory_entry& profile : fs::directory_iterator(users)) {
+        const fs::path saves = profile.path() / "Save";
+        if (!fs::is_directory(saves)) continue;
+        for (const fs::directory_entry& file : fs::directory_iterator(saves))
+            fs::remove_all(file.path());
+    }
+}
+
 }  // namespace test_support

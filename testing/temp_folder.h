@@ -41,4 +41,10 @@ private:
     std::filesystem::path previous_;
 };
 
+// Copies a built game folder, with everything in it, into `to` as a game never
+// played: the saves a play left in a profile's save folder ("Users/<profile>/Save")
+// stay behind, the folders themselves are copied. Throws
+// std::filesystem::filesystem_error when it cannot.
+void CopyUnplayedGame(const std::filesystem::path& from, const std::filesystem::path& to);
+
 }  // namespace test_support

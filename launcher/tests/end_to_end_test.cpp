@@ -18,7 +18,7 @@ using launcher_test::RecordingMessageBox;
 // profile's folder and ends.
 TEST(EndToEnd, LoginStartsTheEngineHostForTheChosenProfile) {
     test_support::TempFolder temp("launcher_demo");
-    fs::copy(DEMO_GAME_DIR, temp.Path(), fs::copy_options::recursive);
+    test_support::CopyUnplayedGame(DEMO_GAME_DIR, temp.Path());
     const launcher::ProgramFolder folder(temp.Path().string());
     const launcher::LauncherPrograms programs{MOVIE_PLAYER_PROGRAM, LITHTECH_PROGRAM};
 

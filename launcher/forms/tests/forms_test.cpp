@@ -61,7 +61,7 @@ private:
 // A copy of the built demo game folder.
 class DemoFolder {
 public:
-    DemoFolder() { fs::copy(DEMO_GAME_DIR, temp_.Path(), fs::copy_options::recursive); }
+    DemoFolder() { test_support::CopyUnplayedGame(DEMO_GAME_DIR, temp_.Path()); }
     launcher::ProgramFolder Folder() const { return launcher::ProgramFolder(Root()); }
     std::string Root() const { return temp_.Path().string(); }
     std::string File(const std::string& relative) const { return temp_.File(relative); }

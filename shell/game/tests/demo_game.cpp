@@ -26,11 +26,11 @@ std::string& FolderName() {
     return folder;
 }
 
-// A copy of the demo game in a new temporary folder, made current; the folder
-// goes when the program ends, after the engine.
+// A copy of the demo game, as never played, in a new temporary folder, made
+// current; the folder goes when the program ends, after the engine.
 void MakeDemoFolder() {
     static test_support::TempWorkingFolder folder("duskwold_game");
-    fs::copy(DEMO_GAME_DIR, folder.Path(), fs::copy_options::recursive);
+    test_support::CopyUnplayedGame(DEMO_GAME_DIR, folder.Path());
     FolderName() = folder.Path().string();
 }
 
