@@ -92,6 +92,14 @@ bool RestoreSlotBackup(const SharedString& folder);
 // A slot held in memory: every live record and the world objects' part, as the
 // two files would hold them. Taken before a load replaces the live records, so
 // that the game can go back to where it was when the load fails part way.
+//
+// It is taken before every load, even of files whose every record, field and
+// value reads: the load makes the records its references name (a make runs
+// the record's generation and after-creation step), and whether each later
+// reference finds its record depends on what those makes did (a character's
+// generation makes and at once destroys a record of another family that its
+// item list names; until the next top-level record, a reference to it finds it
+// dead and the load fails). No walk over the files' bytes can tell that.
 class SlotSnapshot {
 public:
     // Writes the live records (the destroy queue is flushed first) and the

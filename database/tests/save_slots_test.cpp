@@ -309,6 +309,84 @@ TEST_F(SaveSlotsTest, ASnapshotBringsTheGameBack) {
     EXPECT_EQ(DbObjectCount(), 4);
 }
 
+// A character generation that makes a record of another family from its
+// item list and destroys it at once, as the rules' generation does.
+void MakeAndDropAPlace(DbCharacterGenerator&, DbObject*, int32_t, int32_t) {
+    if (DbObject* place = DbCreateInstance(A("LOC_Village"), 0, 0))
+        DbDestroyObject(place->Id(), place->Number());
+}
+
+// Every record, field and value of these saves reads, yet their load fails
+// once the live records are gone, on a reference that finds no record: the
+// load makes the records references name, and what it makes decides it. The
+// snapshot taken before the load is what brings the game back.
+TEST_F(SaveSlotsTest, AWholeSaveThatFailsWhileItLoadsIsUndoneByTheSnapshot) {
+    // A guard whose generation makes a place, LOC_Village.0 at the load (its
+    // first place), and destroys it.
+    DbCharacterGenerator guard;
+    guard.SetId(A("CHA_Guard"));
+    guard.Type = A("character");
+    DefinitionArray definitions;
+    *definitions.AppendOne() = &guard;
+    const std::string base = Path("guards.hxf");
+    ASSERT_TRUE(WriteBaseRecords(base.c_str(), definitions));
+    ASSERT_TRUE(LoadBaseRecords(base.c_str()));
+    struct Generation {
+        Generation() { GetCharacterGeneratorHooks().generate = &MakeAndDropAPlace; }
+        ~Generation() { GetCharacterGeneratorHooks().generate = nullptr; }
+    } generation;
+
+    struct Reference {
+        const char* field;
+        const char* id;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Reference> references;  // the hero's, each to instance 0
+    };
+    const Case cases[] = {
+        {"a record that no definition makes", {{"Location", "LOC_Nowhere"}}},
+        {"a record that the load made and destroyed",
+         {{"DamageEnemy", "CHA_Guard"}, {"Location", "LOC_Village"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DbRegistry::Reset();
+        PlayHero();
+        SlotSnapshot snapshot;
+        ASSERT_TRUE(snapshot.Take(nullptr));
+        const std::string path = Path("whole.hxs");
+        {
+            FileStream file(path.c_str(), true);
+            Archive archive;
+            archive.BeginWrite(file);
+            ArchiveRecord record;
+            record.id = A("CHA_Hero");
+            ASSERT_TRUE(archive.BeginRecord(record) && archive.WriteInt32(0));
+            for (const Reference& reference : c.references) {
+                ArchiveRecord field;
+                field.id = A(reference.field);
+                field.extra = kTypeReference;
+                ASSERT_TRUE(archive.BeginRecord(field) && archive.WriteInt32(0) &&
+                            archive.WriteAtom(A(reference.id)) && archive.EndRecord(field));
+            }
+            ASSERT_TRUE(archive.EndRecord(record) && archive.FinishWrite());
+        }
+        EXPECT_FALSE(LoadSavedRecords(path.c_str()));
+        EXPECT_EQ(DbFindObject(A("ITM_Sword"), 1), nullptr) << "the game was torn down";
+
+        EXPECT_EQ(snapshot.Restore(nullptr), SlotLoad::kLoaded);
+        DbPlayer* hero = static_cast<DbPlayer*>(DbFindObject(A("CHA_Hero"), 0));
+        ASSERT_NE(hero, nullptr);
+        EXPECT_EQ(hero->Health, 42.5f);
+        ASSERT_NE(hero->Location, nullptr);
+        EXPECT_EQ(hero->Location->Id(), A("LOC_Village"));
+        ASSERT_NE(hero->Weapon, nullptr);
+        EXPECT_EQ(hero->Weapon->Number(), 1);
+        EXPECT_EQ(DbObjectCount(), 4);
+    }
+}
+
 TEST_F(SaveSlotsTest, DamagedFilesAreSetAsideUnderNewNames) {
     PlayHero();
     const SharedString slot = SlotPath("");

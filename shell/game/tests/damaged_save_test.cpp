@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "database/db_character.h"
 #include "database/db_world.h"
 #include "shell/game/game_session.h"
 #include "shell/game/tests/demo_game.h"
@@ -63,6 +64,23 @@ Layout LayoutOf(const std::string& bytes) {
 // turns negative.
 std::string FlipTopBit(std::string bytes, size_t at) {
     bytes[at + 3] = static_cast<char>(bytes[at + 3] ^ 0x80);
+    return bytes;
+}
+
+// The atom table entry of the text renamed to as many 'Q's: whatever the file
+// names by it is named by a text that no definition has. The bytes keep their
+// length and every count and offset stays as it was.
+std::string RenameAtom(std::string bytes, const std::string& text) {
+    size_t at = LayoutOf(bytes).atomCount;
+    const int32_t atoms = Int32At(bytes, at);
+    at += 4;
+    for (int32_t i = 0; i < atoms; ++i) {
+        const size_t length = static_cast<size_t>(Int32At(bytes, at));
+        at += 4;
+        if (bytes.compare(at, length, text) == 0)
+            bytes.replace(at, length, std::string(length, 'Q'));
+        at += length;
+    }
     return bytes;
 }
 
@@ -249,6 +267,49 @@ TEST_F(DamagedSave, ALoadFromTheConsoleGoesBackToTheRunningGame) {
     EXPECT_EQ(Game()->Year, 13) << "the game as it was before the load";
     EXPECT_TRUE(fs::exists(kSave / "mygame" / "save.hxs.damaged"));
     EXPECT_FALSE(fs::exists(kSave / "mygame" / "save.hxs"));
+    const int32_t tick = Game()->Tick;
+    Frames(2);
+    EXPECT_EQ(Game()->Tick, tick + 2);
+}
+
+// A slot whose files read whole, every record, field and value of them, can
+// still fail part way through the load, once the running game is gone: the
+// records that references name are made as the records load, and here the
+// hero's location is renamed to an id that no definition makes. The game goes
+// back to where it was all the same.
+TEST_F(DamagedSave, ASlotThatFailsOnlyWhileItsRecordsLoadGoesBackToTheRunningGame) {
+    StartRunning();
+    Game()->Year = 12;
+    ConsoleSaveSlot("mygame");
+    ASSERT_NE(Player(), nullptr);
+    ASSERT_NE(Player()->Location, nullptr);
+    const std::string location = Player()->Location->Id().Text();
+    const fs::path records = kSave / "mygame" / "save.hxs";
+    const std::string saved = ReadBytes(records);
+    const std::string renamed = RenameAtom(saved, location);
+    ASSERT_NE(renamed, saved);
+    ASSERT_EQ(renamed.size(), saved.size());
+    WriteBytes(records, renamed);
+    Game()->Year = 13;
+    Server().ClearConsole();
+
+    ConsoleLoadSlot("mygame");
+    bool left = false;
+    for (int i = 0; i < 12 && !(left && GameSession::Instance().State() == kSessionRunning); ++i) {
+        for (const platform::client::Event& event : Events(Frames(1)))
+            left = left || event == platform::client::Event{0, 3, 0, 0};
+    }
+    EXPECT_TRUE(left);
+    EXPECT_TRUE(
+        ConsolePrinted("GameSession: the save slot to load does not load; the game goes on"));
+    EXPECT_TRUE(ConsolePrinted(NotLoading(records, "save.hxs.damaged, visual.hxs.damaged")));
+    ASSERT_EQ(GameSession::Instance().State(), kSessionRunning);
+    ASSERT_NE(Game(), nullptr);
+    EXPECT_EQ(Game()->Year, 13) << "the game as it was before the load";
+    ASSERT_NE(Player(), nullptr);
+    ASSERT_NE(Player()->Location, nullptr);
+    EXPECT_EQ(std::string(Player()->Location->Id().Text()), location);
+    EXPECT_TRUE(ReadBytes(kSave / "mygame" / "save.hxs.damaged") == renamed);
     const int32_t tick = Game()->Tick;
     Frames(2);
     EXPECT_EQ(Game()->Tick, tick + 2);
