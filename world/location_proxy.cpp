@@ -25,8 +25,12 @@ uint64_t lastSerial = 0;
 // Every location proxy that exists, by its serial number. A proxy that
 // outlives the table (the module's statics go first) has nothing to leave.
 bool liveTableGone = false;
+// Its entries come from the array pool: one is made and dropped with every
+// location of a world.
 struct LiveLocationTable {
-    std::unordered_map<uint64_t, LocationProxy*> bySerial;
+    std::unordered_map<uint64_t, LocationProxy*, std::hash<uint64_t>, std::equal_to<uint64_t>,
+                       PoolAllocator<std::pair<const uint64_t, LocationProxy*>>>
+        bySerial;
     LiveLocationTable() = default;
     LiveLocationTable(const LiveLocationTable&) = delete;
     LiveLocationTable& operator=(const LiveLocationTable&) = delete;

@@ -200,7 +200,9 @@ private:
         PipeAction* current = nullptr;
         bool stopOnFailure = false;
     };
-    using Tracks = std::vector<TrackSlot>;
+    // On the array pool, with the shared block that holds it: every
+    // character's queue keeps one, made and dropped with the world.
+    using Tracks = std::vector<TrackSlot, PoolAllocator<TrackSlot>>;
 
     int32_t FindSlot(const PipeAction* root) const;
     void Prepare(PipeAction* node);
