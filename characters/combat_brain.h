@@ -246,6 +246,10 @@ inline constexpr bool IsBusyPriority(int32_t priority) {
 
 class CombatBrain : public CharacterBrain {
 public:
+    // From the array pool: every character of a world gets one, and a load
+    // drops them all together.
+    POOL_ALLOCATED_OBJECT()
+
     explicit CombatBrain(DbCharacter* owner);
     // The queue nodes that the current and the waiting requests still show
     // themselves with lose the requests' references (a character that died

@@ -17,6 +17,7 @@
 #include "database/record_lists.h"
 #include "database/record_services.h"
 #include "database/record_set.h"
+#include "database/schema_fields.h"
 #include "database/var_block.h"
 #include "foundation/log.h"
 
@@ -439,6 +440,94 @@ bool ReadOneDefinition(Archive& archive, ArchiveRecord& header, const RecordPlac
     return true;
 }
 
+// Where a record of a class keeps what deleting it reads, told once per class
+// from its field schema: how far its fields reach from the record's start and
+// where its array fields (each one handle to a block) lie.
+struct TeardownLayout {
+    size_t extent = sizeof(DbObject);
+    std::vector<ptrdiff_t> arrays;
+};
+
+const TeardownLayout& TeardownLayoutOf(DbObject* record) {
+    const RecordSchema& schema = record->FieldSchema();
+    static std::unordered_map<const RecordSchema*, TeardownLayout> bySchema;
+    // The layouts of the classes asked for lately, in the place of the
+    // schema's address: a world's records are of a few classes.
+    struct Recent {
+        const RecordSchema* schema;
+        const TeardownLayout* layout;
+    };
+    constexpr uintptr_t kRecentCount = 16;
+    static Recent recent[kRecentCount] = {};
+    const auto address = reinterpret_cast<uintptr_t>(&schema);
+    Recent& slot = recent[(address >> 4 ^ address >> 9) & (kRecentCount - 1)];
+    if (slot.schema == &schema) return *slot.layout;
+    const auto [at, made] = bySchema.try_emplace(&schema);
+    TeardownLayout& layout = at->second;
+    if (made) {
+        for (const SchemaFields::Place* place = SchemaFieldsOf(schema).Places(record);
+             place->kind != kTypeInvalid; ++place) {
+            layout.extent = std::max(layout.extent, static_cast<size_t>(place->offset) + 8);
+            if (place->kind >= kTypeIntegers && place->kind <= kTypeReferences) {
+                layout.arrays.push_back(place->offset);
+            }
+        }
+    }
+    slot = {&schema, &layout};
+    return layout;
+}
+
+// Deletes the records in order. Deleting a record reads its body, its world
+// object and the blocks and objects both point to, each most likely out of
+// the processor's caches (a world is far larger than they are), and one after
+// the other, as each address is read from the last. So the records a few
+// places ahead are asked for in stages, each stage reading only what the one
+// before fetched: the record's first lines; its fields and its world object's
+// first lines; the blocks of its fields and the world object's own lines; the
+// blocks and objects of the world object's members; what those point to.
+// Asking changes nothing but what the caches hold.
+void DeleteRecordsInOrder(const RecordTable& records) {
+    constexpr size_t kStage = 2;
+    const size_t n = records.size();
+    const auto ahead = [&records, n](size_t at) { return at < n ? records[at] : nullptr; };
+    // The layout each record's second stage found, for its third (kStage
+    // records later).
+    constexpr size_t kLayouts = 4;
+    static_assert(kLayouts > kStage && (kLayouts & (kLayouts - 1)) == 0);
+    const TeardownLayout* layouts[kLayouts] = {};
+    for (size_t i = 0; i < n; ++i) {
+        if (const DbObject* record = ahead(i + 5 * kStage)) PrefetchBytes(record, sizeof(DbObject));
+        if (DbObject* record = ahead(i + 4 * kStage)) {
+            const TeardownLayout& layout = TeardownLayoutOf(record);
+            layouts[(i + 4 * kStage) & (kLayouts - 1)] = &layout;
+            PrefetchBytes(record, layout.extent);
+            if (const RecordProxy* proxy = record->GetProxy()) PrefetchBytes(proxy, 64);
+        }
+        if (DbObject* record = ahead(i + 3 * kStage)) {
+            // An array field is one pointer to its block (null when empty).
+            static_assert(sizeof(RecordArray) == sizeof(void*) &&
+                          sizeof(AtomArray) == sizeof(void*));
+            const char* body = reinterpret_cast<const char*>(record);
+            const TeardownLayout* layout = layouts[(i + 3 * kStage) & (kLayouts - 1)];
+            if (!layout) layout = &TeardownLayoutOf(record);
+            for (const ptrdiff_t offset : layout->arrays) {
+                const void* block = nullptr;
+                std::memcpy(&block, body + offset, sizeof block);
+                if (block) __builtin_prefetch(block, 1);
+            }
+            record->Routines().PrefetchBlock();
+            if (const void* magic = record->runTimeMagic.get()) __builtin_prefetch(magic, 1);
+            if (const RecordProxy* proxy = record->GetProxy()) proxy->PrefetchRelease(0);
+        }
+        for (int level = 1; level <= 2; ++level) {
+            const DbObject* record = ahead(i + static_cast<size_t>(3 - level) * kStage);
+            if (!record) continue;
+            if (const RecordProxy* proxy = record->GetProxy()) proxy->PrefetchRelease(level);
+        }
+        delete records[i];
+    }
+}
+
 }  // namespace
 
 RegistryRoutineHooks& GetRegistryRoutineHooks() {
@@ -685,10 +774,14 @@ bool DbRegistry::Reset() {
     RecordTable records = std::move(t.records);
     t.records.clear();
     DbClearDestroyQueue();
-    for (DbObject* record : records)
-        delete record;
-    for (int i = 0; i < t.classes.Count(); ++i)
+    DeleteRecordsInOrder(records);
+    // Each class's list of numbers is a block of its own: the next ones are
+    // asked for while these are released.
+    constexpr int kAhead = 8;
+    for (int i = 0; i < t.classes.Count(); ++i) {
+        if (i + kAhead < t.classes.Count()) t.classes[i + kAhead].numbers.PrefetchBlock();
         t.classes[i].numbers.Release();
+    }
     return true;
 }
 

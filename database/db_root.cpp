@@ -75,6 +75,7 @@ void RecordProxy::ApplyPlacement() {}
 void RecordProxy::Release() {
     delete this;
 }
+void RecordProxy::PrefetchRelease(int) const {}
 
 ScriptAnswerCells& GetScriptAnswerCells() {
     static ScriptAnswerCells cells;

@@ -154,6 +154,25 @@ inline void FreeBlock(void* p, size_t bytes) {
 
 }  // namespace shared_array_detail
 
+// Asks the processor to fetch the cache lines of `bytes` bytes from `p`
+// without waiting for them (see SharedArray::PrefetchBlock).
+inline void PrefetchBytes(const void* p, size_t bytes) {
+    if (!p) return;
+    constexpr uintptr_t kLine = 64;
+    const auto at = [](uintptr_t address) { return reinterpret_cast<const void*>(address); };
+    uintptr_t line = reinterpret_cast<uintptr_t>(p) & ~(kLine - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(p) + bytes;
+    // Four lines a step: a world object spans dozens.
+    for (; line + 3 * kLine < end; line += 4 * kLine) {
+        __builtin_prefetch(at(line), 1);
+        __builtin_prefetch(at(line + kLine), 1);
+        __builtin_prefetch(at(line + 2 * kLine), 1);
+        __builtin_prefetch(at(line + 3 * kLine), 1);
+    }
+    for (; line < end; line += kLine)
+        __builtin_prefetch(at(line), 1);
+}
+
 // Objects of a class that declares these as its operator new and delete come
 // from the same per-thread pool (the global allocator in sanitizer builds):
 // the records and world objects of a world, made and dropped by the ten
@@ -283,6 +302,13 @@ public:
     // True when both handles point at the same block.
     bool SharesWith(const SharedArray& other) const {
         return block_ != nullptr && block_ == other.block_;
+    }
+    // Asks the processor to fetch the block's header (nothing for the empty
+    // handle) without waiting for it: a walk that releases the arrays of many
+    // objects in turn (a world going) asks for the next ones' blocks while it
+    // releases the present ones.
+    void PrefetchBlock() const {
+        if (block_) __builtin_prefetch(block_, 1);
     }
 
     // Frees the storage (destroying its elements); count and granules become 0.

@@ -1,6 +1,7 @@
 #include "interface/ui_document.h"
 
 #include <cstring>
+#include <utility>
 
 #include "foundation/stream.h"
 #include "interface/ui_schema.h"
@@ -50,12 +51,15 @@ List CopyList(const List& list) {
     return copy;
 }
 
-template <typename List>
-bool SameValues(const List& a, const List& b) {
+// Equal counts and values; `a` and `b` are lists or number fields.
+template <typename A, typename B>
+bool SameValues(const A& a, const B& b) {
     const int n = a.Count();
     if (n != b.Count()) return false;
+    const auto* x = a.Data();
+    const auto* y = b.Data();
     for (int i = 0; i < n; ++i) {
-        if (!(a[i] == b[i])) return false;
+        if (!(x[i] == y[i])) return false;
     }
     return true;
 }
@@ -70,10 +74,42 @@ bool SameStrings(const SharedStringArray& mine, const SharedStringArray& other) 
     return true;
 }
 
-// The other's list of a field; an empty list where it holds none.
+// The other's list (or number field) of a field; an empty one where it holds
+// none.
 template <typename Lists>
 typename Lists::value_type ListAt(const Lists& lists, int i) {
     return i < lists.Count() ? lists[i] : typename Lists::value_type();
+}
+
+// A copy of number fields: values held in place stay in place, lists are
+// copied into lists of their own.
+template <typename Fields>
+void CopyFields(Fields& to, const Fields& from) {
+    if (from.IsNull()) return;
+    to.ResetSize(from.Count());
+    for (int i = 0; i < from.Count(); ++i) {
+        to[i].value = from[i].value;
+        to[i].single = from[i].single;
+        to[i].list = CopyList(from[i].list);
+    }
+}
+
+// The lists of number fields, as FloatValues and IntValues answer them.
+template <typename Lists, typename Fields>
+Lists ListsOf(const Fields& fields) {
+    Lists lists;
+    if (fields.IsNull()) return lists;
+    lists.ResetSize(fields.Count());
+    for (int i = 0; i < fields.Count(); ++i) {
+        if (fields[i].single) {
+            typename Lists::value_type list(1);
+            list[0] = fields[i].value;
+            lists[i] = std::move(list);
+        } else {
+            lists[i] = fields[i].list;
+        }
+    }
+    return lists;
 }
 
 }  // namespace
@@ -127,17 +163,13 @@ int UiDocument::StringIndex(Atom field) const {
 void UiDocument::SetFloat(Atom field, float value) {
     const int i = FloatIndex(field);
     if (i < 0) return;
-    FloatArray list(1);
-    list[0] = value;
-    floats_[i] = std::move(list);
+    floats_[i].SetValue(value);
 }
 
 void UiDocument::SetInt(Atom field, int32_t value) {
     const int i = IntIndex(field);
     if (i < 0) return;
-    IntArray list(1);
-    list[0] = value;
-    ints_[i] = std::move(list);
+    ints_[i].SetValue(value);
 }
 
 void UiDocument::SetString(Atom field, const char* text) {
@@ -150,12 +182,12 @@ void UiDocument::SetString(Atom field, const char* text) {
 
 void UiDocument::SetFloatList(Atom field, const FloatArray& values) {
     const int i = FloatIndex(field);
-    if (i >= 0) floats_[i] = values;
+    if (i >= 0) floats_[i].SetList(values);
 }
 
 void UiDocument::SetIntList(Atom field, const IntArray& values) {
     const int i = IntIndex(field);
-    if (i >= 0) ints_[i] = values;
+    if (i >= 0) ints_[i].SetList(values);
 }
 
 void UiDocument::SetStringList(Atom field, const SharedStringArray& values) {
@@ -168,16 +200,8 @@ void UiDocument::Assign(const UiDocument& other) {
     Clear();
     filled_ = other.filled_;
     schema_ = other.schema_;
-    if (!other.floats_.IsNull()) {
-        floats_.ResetSize(other.floats_.Count());
-        for (int i = 0; i < other.floats_.Count(); ++i)
-            floats_[i] = CopyList(other.floats_[i]);
-    }
-    if (!other.ints_.IsNull()) {
-        ints_.ResetSize(other.ints_.Count());
-        for (int i = 0; i < other.ints_.Count(); ++i)
-            ints_[i] = CopyList(other.ints_[i]);
-    }
+    CopyFields(floats_, other.floats_);
+    CopyFields(ints_, other.ints_);
     if (!other.strings_.IsNull()) {
         strings_.ResetSize(other.strings_.Count());
         for (int i = 0; i < other.strings_.Count(); ++i) {
@@ -190,6 +214,14 @@ void UiDocument::Assign(const UiDocument& other) {
             strings_[i] = std::move(copy);
         }
     }
+}
+
+UiDocument::FloatLists UiDocument::FloatValues() const {
+    return ListsOf<FloatLists>(floats_);
+}
+
+UiDocument::IntLists UiDocument::IntValues() const {
+    return ListsOf<IntLists>(ints_);
 }
 
 bool UiDocument::Equals(const UiDocument& other) const {
@@ -208,17 +240,21 @@ bool UiDocument::Equals(const UiDocument& other) const {
 
 bool UiDocument::Write(Stream& stream) const {
     if (!WriteInt32(stream, ints_.Count())) return false;
-    for (const IntArray& list : ints_) {
-        if (!WriteInt32(stream, list.Count())) return false;
-        for (int32_t value : list) {
-            if (!WriteInt32(stream, value)) return false;
+    for (const auto& field : ints_) {
+        const int n = field.Count();
+        if (!WriteInt32(stream, n)) return false;
+        const int32_t* values = field.Data();
+        for (int k = 0; k < n; ++k) {
+            if (!WriteInt32(stream, values[k])) return false;
         }
     }
     if (!WriteInt32(stream, floats_.Count())) return false;
-    for (const FloatArray& list : floats_) {
-        if (!WriteInt32(stream, list.Count())) return false;
-        for (float value : list) {
-            if (!WriteFloat32(stream, value)) return false;
+    for (const auto& field : floats_) {
+        const int n = field.Count();
+        if (!WriteInt32(stream, n)) return false;
+        const float* values = field.Data();
+        for (int k = 0; k < n; ++k) {
+            if (!WriteFloat32(stream, values[k])) return false;
         }
     }
     if (!WriteInt32(stream, strings_.Count())) return false;

@@ -12,9 +12,13 @@
 // no string at all writes L = 0).
 //
 // The value lists are reference-counted blocks: the list setters share the
-// caller's block, the one-value setters make a one-element list, and Assign
-// copies every value so that a kept copy never changes when the live document
-// is refilled. A document is not copyable; Assign makes a copy.
+// caller's block, and Assign copies every value so that a kept copy never
+// changes when the live document is refilled. The one-value setters of number
+// fields keep the value in the field itself, beside its list handle: the int
+// and the float fields of a document take one block each, however many hold a
+// value (every location keeps a document of a dozen values, made and dropped
+// with the world); the one-value string setter makes a one-element list. A
+// document is not copyable; Assign makes a copy.
 
 #include <cstdint>
 
@@ -81,20 +85,46 @@ public:
     // Writes the wire form; false at the first failed write of the stream.
     bool Write(Stream& stream) const;
 
-    // The lists held, in schema order (read access for callers and tests).
-    const FloatLists& FloatValues() const { return floats_; }
-    const IntLists& IntValues() const { return ints_; }
+    // The lists held, in schema order (read access for callers and tests). The
+    // number lists are built by the call: a field holding one value in place
+    // answers a fresh one-element list, one set by a list setter the block it
+    // shares.
+    FloatLists FloatValues() const;
+    IntLists IntValues() const;
     const StringLists& StringValues() const { return strings_; }
 
 private:
+    // One number field: the value a one-value setter stored in place, or the
+    // list a list setter gave (null when the field holds no values).
+    template <typename T, typename List>
+    struct NumberField {
+        List list;
+        T value{};
+        bool single = false;
+
+        int Count() const { return single ? 1 : list.Count(); }
+        const T* Data() const { return single ? &value : list.Data(); }
+        void SetValue(T v) {
+            list.Release();
+            value = v;
+            single = true;
+        }
+        void SetList(const List& values) {
+            list = values;
+            single = false;
+        }
+    };
+    using FloatFields = SharedArray<NumberField<float, FloatArray>, 8>;
+    using IntFields = SharedArray<NumberField<int32_t, IntArray>, 8>;
+
     // The index of the field in the schema's list of that type when the
     // document holds a list for it; -1 otherwise.
     int FloatIndex(Atom field) const;
     int IntIndex(Atom field) const;
     int StringIndex(Atom field) const;
 
-    FloatLists floats_;
-    IntLists ints_;
+    FloatFields floats_;
+    IntFields ints_;
     StringLists strings_;
     uint8_t filled_ = 0;
     const UiSchema* schema_ = nullptr;

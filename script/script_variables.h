@@ -55,6 +55,16 @@ public:
     ScriptVariables(const ScriptVariables&) = delete;
     ScriptVariables& operator=(const ScriptVariables&) = delete;
     ~ScriptVariables() { FreeIndex(); }
+    // Asks the processor to fetch the blocks the destructor releases, without
+    // waiting (see RecordProxy::PrefetchRelease).
+    void PrefetchRelease() const {
+        values_.PrefetchBlock();
+        valueNames_.PrefetchBlock();
+        bound_.PrefetchBlock();
+        boundNames_.PrefetchBlock();
+        savedNames_.PrefetchBlock();
+        if (index_) __builtin_prefetch(index_, 1);
+    }
 
     // The view of the own variable of that name, else of the bound view of that
     // name; {INVALID, null} when neither exists.

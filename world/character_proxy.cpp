@@ -171,6 +171,26 @@ CharacterProxy::~CharacterProxy() {
     LeaveFootprints();
 }
 
+void CharacterProxy::PrefetchRelease(int level) const {
+    if (level == 0) {
+        PrefetchBytes(this, sizeof(*this));
+    } else if (level == 1) {
+        host_.PrefetchRelease();
+        model_.SpineNames().PrefetchBlock();
+        model_.SpineNodes().PrefetchBlock();
+        model_.EffectSlots().PrefetchBlock();
+        model_.SocketNames().PrefetchBlock();
+        actor_.Groups().PrefetchBlock();
+        actor_.Actions().PrefetchBlock();
+        queue_.PrefetchRelease(false);
+        craftEffects_.PrefetchBlock();
+        // The record's brain goes with the record, through its first line.
+        if (record_ && record_->Brain) __builtin_prefetch(record_->Brain, 1);
+    } else {
+        queue_.PrefetchRelease(true);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The host's operations
 

@@ -25,8 +25,12 @@ uint64_t lastSerial = 0;
 // Every location proxy that exists, by its serial number. A proxy that
 // outlives the table (the module's statics go first) has nothing to leave.
 bool liveTableGone = false;
+// Its entries come from the array pool: one is made and dropped with every
+// location of a world.
 struct LiveLocationTable {
-    std::unordered_map<uint64_t, LocationProxy*> bySerial;
+    std::unordered_map<uint64_t, LocationProxy*, std::hash<uint64_t>, std::equal_to<uint64_t>,
+                       PoolAllocator<std::pair<const uint64_t, LocationProxy*>>>
+        bySerial;
     LiveLocationTable() = default;
     LiveLocationTable(const LiveLocationTable&) = delete;
     LiveLocationTable& operator=(const LiveLocationTable&) = delete;
@@ -107,6 +111,25 @@ LocationProxy::~LocationProxy() {
     }
     environment_ = nullptr;
     ReleaseEffects();
+}
+
+void LocationProxy::PrefetchRelease(int level) const {
+    if (level == 0) {
+        PrefetchBytes(this, sizeof(*this));
+        return;
+    }
+    if (level > 1) return;
+    host_.PrefetchRelease();
+    if (environment_) __builtin_prefetch(environment_, 1);
+    effects_.PrefetchBlock();
+    spots_.PrefetchBlock();
+    worldFile_.PrefetchBlock();
+    decorHosts_.PrefetchBlock();
+    decorModels_.PrefetchBlock();
+    pathGridFile_.PrefetchBlock();
+    present_.PrefetchBlock();
+    moved_.PrefetchBlock();
+    mapNodes_.PrefetchBlock();
 }
 
 bool LocationProxy::IsLocationRecord(DbObject* record) {

@@ -106,7 +106,8 @@ void PipeAction::AddChild(PipeAction* node) {
 
 // ---- tPipePlayer
 
-tPipePlayer::tPipePlayer(t3dActor* actor) : actor_(actor), tracks_(std::make_shared<Tracks>()) {}
+tPipePlayer::tPipePlayer(t3dActor* actor)
+    : actor_(actor), tracks_(std::allocate_shared<Tracks>(PoolAllocator<Tracks>())) {}
 
 tPipePlayer::~tPipePlayer() {
     // No links are cancelled here: their events would reach scripts of an
@@ -130,7 +131,7 @@ void tPipePlayer::ResetTracks() {
         tracks_->resize(static_cast<size_t>(count));
         return;
     }
-    tracks_ = std::make_shared<Tracks>(static_cast<size_t>(count));
+    tracks_ = std::allocate_shared<Tracks>(PoolAllocator<Tracks>(), static_cast<size_t>(count));
 }
 
 int32_t tPipePlayer::FindSlot(const PipeAction* root) const {

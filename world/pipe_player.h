@@ -137,6 +137,16 @@ public:
     explicit tPipePlayer(t3dActor* actor);
     // Every sequence is released; tracks still held are freed without events.
     ~tPipePlayer();
+    // Asks the processor to fetch what the destructor reads, without waiting:
+    // the tracks' shared array, or (`storage`), once that has arrived, their
+    // storage.
+    void PrefetchRelease(bool storage) const {
+        if (!storage) {
+            __builtin_prefetch(tracks_.get(), 1);
+        } else if (tracks_ && !tracks_->empty()) {
+            __builtin_prefetch(tracks_->data(), 1);
+        }
+    }
     tPipePlayer(const tPipePlayer&) = delete;
     tPipePlayer& operator=(const tPipePlayer&) = delete;
 
@@ -200,7 +210,9 @@ private:
         PipeAction* current = nullptr;
         bool stopOnFailure = false;
     };
-    using Tracks = std::vector<TrackSlot>;
+    // On the array pool, with the shared block that holds it: every
+    // character's queue keeps one, made and dropped with the world.
+    using Tracks = std::vector<TrackSlot, PoolAllocator<TrackSlot>>;
 
     int32_t FindSlot(const PipeAction* root) const;
     void Prepare(PipeAction* node);

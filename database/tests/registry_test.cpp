@@ -510,6 +510,39 @@ TEST_F(RegistryTest, ResetRebuildsFromTheUnchangedDefinition) {
     EXPECT_EQ(DbRegistry::CreateInstance(A("PRP_Chest"), 0, 0)->Number(), 1);
 }
 
+// A world object that notes, as it goes, the number of the record it stood for.
+class NotingProxy : public RecordProxy {
+public:
+    NotingProxy(std::vector<int32_t>& gone, int32_t number) : gone_(gone), number_(number) {}
+    ~NotingProxy() override { gone_.push_back(number_); }
+
+private:
+    std::vector<int32_t>& gone_;
+    int32_t number_;
+};
+
+TEST_F(RegistryTest, ResetDeletesEveryRecordAndItsWorldObjectInTheOrderMade) {
+    Template x("PRP_Crate", "prop");
+    ASSERT_TRUE(ReadBaseDefinitions({&x}));
+    // Fewer records than a reset looks ahead, and many more.
+    for (const int32_t count : {1, 3, 40}) {
+        SCOPED_TRACE(count);
+        std::vector<int32_t> gone;
+        std::vector<int32_t> made;
+        for (int32_t i = 0; i < count; ++i) {
+            // Out of numeric order, so that the order made is what shows.
+            const int32_t number = (i * 7) % count;
+            DbObject* record = DbRegistry::Find(A("PRP_Crate"), number, true);
+            ASSERT_NE(record, nullptr);
+            record->SetProxy(new NotingProxy(gone, number));
+            made.push_back(number);
+        }
+        EXPECT_TRUE(DbRegistry::Reset());
+        EXPECT_EQ(DbRegistry::RecordCount(), 0);
+        EXPECT_EQ(gone, made);
+    }
+}
+
 TEST_F(RegistryTest, OnlyGeneratorsThatMakeGameRecordsMakeLiveRecords) {
     DbProp prop;
     prop.SetId(A("PRP_Plain"));

@@ -99,6 +99,41 @@ TEST_F(UiDocumentTest, ListSettersShareTheCallersBlock) {
     EXPECT_TRUE(action.IntValues()[0].SharesWith(states));
 }
 
+TEST_F(UiDocumentTest, OneValueAndListSettersReplaceEachOther) {
+    UiDocument date(A("UDate"));  // ints: Year Month Date Day; strings: Month Day
+    date.Reset();
+    IntArray list(2);
+    list[0] = 5;
+    list[1] = 6;
+    date.SetInt(A("Year"), 1012);
+    date.SetIntList(A("Month"), list);
+    EXPECT_EQ(WireOf(date), Bytes().I32s({4, 1, 1012, 2, 5, 6, 0, 0, 0, 2, 0, 0}).data);
+    date.SetIntList(A("Year"), list);
+    date.SetInt(A("Month"), 7);
+    EXPECT_EQ(WireOf(date), Bytes().I32s({4, 2, 5, 6, 1, 7, 0, 0, 0, 2, 0, 0}).data);
+    EXPECT_TRUE(date.IntValues()[0].SharesWith(list));
+    EXPECT_EQ(date.IntValues()[1].Count(), 1);
+    EXPECT_EQ(date.IntValues()[1][0], 7);
+
+    // A value set alone equals the same value set as a one-element list, and
+    // a copy keeps both kinds of field.
+    UiDocument other(A("UDate"));
+    other.Reset();
+    IntArray seven(1);
+    seven[0] = 7;
+    other.SetInt(A("Year"), 5);
+    other.SetIntList(A("Month"), seven);
+    EXPECT_FALSE(date.Equals(other));
+    other.SetIntList(A("Year"), list);
+    EXPECT_TRUE(date.Equals(other));
+    EXPECT_TRUE(other.Equals(date));
+    UiDocument copy;
+    copy.Assign(date);
+    EXPECT_TRUE(copy.Equals(other));
+    EXPECT_FALSE(copy.IntValues()[0].SharesWith(list));
+    EXPECT_EQ(WireOf(copy), WireOf(date));
+}
+
 TEST_F(UiDocumentTest, EqualsComparesValuesAndAssignCopiesThem) {
     UiDocument a(A("UFocus"));
     UiDocument b(A("UFocus"));
