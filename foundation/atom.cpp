@@ -146,8 +146,9 @@ Atom AtomTable::Intern(const char* text) {
     return InternHashed(TheTable(), text, length, HashWords(text, length));
 }
 
-void AtomTable::InternAll(const char* const* texts, const int32_t* lengths, int32_t n, Atom* out) {
-    if (n < 1) return;
+int64_t AtomTable::InternAll(const char* const* texts, const int32_t* lengths, int32_t n,
+                             Atom* out) {
+    if (n < 1) return 0;
     Table& table = TheTable();
     // The hashes first, so that the slots of the texts further on can be
     // fetched while a text is looked up, and then the kept text a slot
@@ -156,8 +157,13 @@ void AtomTable::InternAll(const char* const* texts, const int32_t* lengths, int3
     // other would.
     constexpr int32_t kSlotAhead = 16;
     constexpr int32_t kTextAhead = 8;
-    std::vector<uint32_t> hashes(static_cast<size_t>(n));
-    std::vector<int32_t> sizes(hashes.size());
+    struct Hashed {
+        uint32_t hash;
+        int32_t size;
+    };
+    // Every entry is written before it is read: no zero-filling.
+    const std::unique_ptr<Hashed[]> hashed(new Hashed[static_cast<size_t>(n)]);
+    int64_t characters = 0;
     for (int32_t i = 0; i < n; ++i) {
         const int32_t length = lengths[i] > 0 ? lengths[i] : 0;
         // Up to the first NUL, as the text reads.
@@ -165,23 +171,21 @@ void AtomTable::InternAll(const char* const* texts, const int32_t* lengths, int3
             length > 0 ? std::memchr(texts[i], '\0', static_cast<size_t>(length)) : nullptr;
         const int32_t size =
             nul ? static_cast<int32_t>(static_cast<const char*>(nul) - texts[i]) : length;
-        sizes[static_cast<size_t>(i)] = size;
-        hashes[static_cast<size_t>(i)] = HashWords(texts[i], static_cast<size_t>(size));
+        hashed[i] = Hashed{HashWords(texts[i], static_cast<size_t>(size)), size};
+        characters += size;
     }
     for (int32_t i = 0; i < n; ++i) {
-        if (i + kSlotAhead < n) {
-            __builtin_prefetch(&table.Home(hashes[static_cast<size_t>(i + kSlotAhead)]));
-        }
+        if (i + kSlotAhead < n) __builtin_prefetch(&table.Home(hashed[i + kSlotAhead].hash));
         if (i + kTextAhead < n) {
-            const uint32_t hash = hashes[static_cast<size_t>(i + kTextAhead)];
+            const uint32_t hash = hashed[i + kTextAhead].hash;
             const Slot& home = table.Home(hash);
             if (home.text != nullptr && home.hash == hash) __builtin_prefetch(home.text);
         }
-        const int32_t size = sizes[static_cast<size_t>(i)];
-        out[i] = size > 0 ? InternHashed(table, texts[i], static_cast<size_t>(size),
-                                         hashes[static_cast<size_t>(i)])
+        const int32_t size = hashed[i].size;
+        out[i] = size > 0 ? InternHashed(table, texts[i], static_cast<size_t>(size), hashed[i].hash)
                           : Atom();
     }
+    return characters;
 }
 
 Atom AtomTable::InternString(const SharedString& text) {
