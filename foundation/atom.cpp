@@ -18,7 +18,7 @@ constexpr size_t kTextChunk = 64 * 1024;
 
 // The slots the table starts with; it doubles whenever more than half of
 // them would be taken.
-constexpr uint32_t kFirstSlots = 8192;
+constexpr uint32_t kFirstSlots = 1 << 16;
 
 // One slot of the open-addressed table: an interned text, its full hash and
 // its atom, or nothing (a null text). A probe compares texts only where the
@@ -45,9 +45,11 @@ struct Table {
 
     // Fresh, empty slots (a null text is a free slot; zeroed memory is all
     // free slots, and a large zeroed allocation comes as untouched pages).
+    // (Out of memory, the table stays as it was.)
     void Allocate(uint32_t count) {
-        slots = static_cast<Slot*>(std::calloc(count, sizeof(Slot)));
-        if (slots == nullptr) throw std::bad_alloc();
+        auto* fresh = static_cast<Slot*>(std::calloc(count, sizeof(Slot)));
+        if (fresh == nullptr) throw std::bad_alloc();
+        slots = fresh;
         mask = count - 1;
     }
 
@@ -115,17 +117,17 @@ Atom InternHashed(Table& table, const char* text, size_t length, uint32_t hash) 
         if (slot.hash == hash && SameText(slot.text, text, length)) return slot.atom;
         at = (at + 1) & table.mask;
     }
-    const int32_t atom = static_cast<int32_t>(table.texts.size());
-    const char* kept = table.Keep(text, length);
-    table.texts.push_back(kept);
-    // More than half the slots taken: the table doubles and the free slot is
-    // looked for again.
-    if (table.texts.size() * 2 > static_cast<size_t>(table.mask) + 1) {
+    // More than half the slots taken with the new text: the table doubles
+    // first and the free slot is looked for again.
+    if ((table.texts.size() + 1) * 2 > static_cast<size_t>(table.mask) + 1) {
         table.Grow();
         at = hash & table.mask;
         while (table.slots[at].text != nullptr)
             at = (at + 1) & table.mask;
     }
+    const int32_t atom = static_cast<int32_t>(table.texts.size());
+    const char* kept = table.Keep(text, length);
+    table.texts.push_back(kept);
     table.slots[at] = Slot{kept, hash, atom};
     return atom;
 }
