@@ -22,27 +22,41 @@ constexpr int32_t kFirstReadChunk = 1 << 16;
 constexpr size_t kTableChunk = 1 << 16;
 
 // Texts of a file's atom table waiting to be interned together, in order, by
-// AtomTable::InternAll; their atoms are appended to `table`.
+// AtomTable::InternAll; their atoms go to the table's next entries.
 class AtomBatch {
 public:
-    explicit AtomBatch(std::vector<Atom>& table) : table_(table) {}
+    // The atoms go to `fixed` when given (room for the whole table), else
+    // they are appended to `grown`.
+    AtomBatch(Atom* fixed, std::vector<Atom>& grown) : fixed_(fixed), grown_(grown) {}
     // A text of `length` bytes (not NUL-terminated; 0 for the none atom) that
     // stays where it is until the next Flush.
     void Add(const char* text, int32_t length) {
         texts_.push_back(text);
         lengths_.push_back(length);
     }
-    void Flush() {
-        const size_t at = table_.size();
-        table_.resize(at + texts_.size());
-        AtomTable::InternAll(texts_.data(), lengths_.data(), static_cast<int32_t>(texts_.size()),
-                             table_.data() + at);
+    // Interns the waiting texts; answers their characters up to any NUL.
+    int64_t Flush() {
+        const size_t count = texts_.size();
+        if (count == 0) return 0;
+        Atom* out = nullptr;
+        if (fixed_ != nullptr) {
+            out = fixed_ + done_;
+        } else {
+            grown_.resize(done_ + count);
+            out = grown_.data() + done_;
+        }
+        done_ += count;
+        const int64_t characters =
+            AtomTable::InternAll(texts_.data(), lengths_.data(), static_cast<int32_t>(count), out);
         texts_.clear();
         lengths_.clear();
+        return characters;
     }
 
 private:
-    std::vector<Atom>& table_;
+    Atom* fixed_;
+    std::vector<Atom>& grown_;
+    size_t done_ = 0;
     std::vector<const char*> texts_;
     std::vector<int32_t> lengths_;
 };
@@ -113,7 +127,7 @@ bool Archive::OpenRead(Stream& stream) {
     // texts are interned a batch at a time. Every entry needs a successful
     // read, so the list never grows beyond what the file holds.
     std::vector<Atom> table;
-    AtomBatch batch(table);
+    AtomBatch batch(nullptr, table);
     // The batch's texts; never outgrown between flushes, so they stay where
     // they are. A small file gets a small one.
     const int32_t known = stream.Size();
@@ -126,27 +140,25 @@ bool Archive::OpenRead(Stream& stream) {
         batch.Flush();
         return false;
     };
-    int64_t tableBytes = 0;
+    // Each entry's length word and its text as interned (up to any NUL).
+    int64_t tableBytes = 4 * static_cast<int64_t>(atomCount);
     for (int32_t i = 0; i < atomCount; ++i) {
         int32_t length = 0;
         if (!StreamReadInt32(stream, length) || length > kMaxAtomTextLength) return failed();
         if (length < 1) {
             batch.Add(nullptr, 0);
-            tableBytes += 4;
             continue;
         }
         if (arena.size() + static_cast<size_t>(length) > arena.capacity()) {
-            batch.Flush();
+            tableBytes += batch.Flush();
             arena.clear();
         }
         const size_t at = arena.size();
         arena.resize(at + static_cast<size_t>(length));
         if (!stream.Read(arena.data() + at, length)) return failed();
         batch.Add(arena.data() + at, length);
-        tableBytes +=
-            4 + static_cast<int64_t>(strnlen(arena.data() + at, static_cast<size_t>(length)));
     }
-    batch.Flush();
+    tableBytes += batch.Flush();
     if (!table.empty()) {
         atoms_.ResetSize(static_cast<int>(table.size()));
         std::copy(table.begin(), table.end(), atoms_.Data());
@@ -172,42 +184,59 @@ bool Archive::OpenRead(Stream& stream) {
 // buffer already holds. The stream is left just after the body, as the reads
 // one value at a time leave it.
 bool Archive::ReadTableAndBody(int32_t atomCount, int32_t left, int64_t offset) {
-    std::vector<char> buffer;
+    // The buffer's bytes from `pos` up to `held` are read and not yet parsed.
+    // Every byte is read into it before it is parsed: no zero-filling.
+    std::unique_ptr<char[]> buffer;
+    size_t room = 0;
+    size_t held = 0;
     size_t pos = 0;
+    // Every entry takes at least its length word: a table that fits in the
+    // bytes left is interned straight into the archive's table. (One that does
+    // not fails below, after the entries that are there.)
+    std::vector<Atom> grown;
+    const bool fits = atomCount <= left / 4;
+    if (fits && atomCount > 0) atoms_.ResetSize(atomCount);
     // The buffer's texts wait in the batch, interned before the buffer changes.
-    std::vector<Atom> table;
-    AtomBatch batch(table);
-    auto intern = [&]() { batch.Flush(); };
+    AtomBatch batch(fits ? atoms_.Data() : nullptr, grown);
+    int64_t tableBytes = 4 * static_cast<int64_t>(atomCount);
+    auto intern = [&]() { tableBytes += batch.Flush(); };
     // Makes sure `need` bytes follow the position in the buffer; false when
     // the stream has not that many left.
     auto fill = [&](size_t need) {
-        const size_t have = buffer.size() - pos;
+        const size_t have = held - pos;
         if (have >= need) return true;
         size_t take = need - have > kTableChunk ? need - have : kTableChunk;
         if (take > static_cast<size_t>(left)) take = static_cast<size_t>(left);
         if (have + take < need) return false;
         intern();
-        buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(pos));
+        if (have + take > room) {
+            std::unique_ptr<char[]> larger(new char[have + take]);
+            if (have > 0) std::memcpy(larger.get(), buffer.get() + pos, have);
+            buffer = std::move(larger);
+            room = have + take;
+        } else if (have > 0) {
+            std::memmove(buffer.get(), buffer.get() + pos, have);
+        }
         pos = 0;
-        buffer.resize(have + take);
-        if (!stream_->Read(buffer.data() + have, static_cast<int32_t>(take))) return false;
+        held = have;
+        if (!stream_->Read(buffer.get() + have, static_cast<int32_t>(take))) return false;
+        held += take;
         left -= static_cast<int32_t>(take);
         return true;
     };
     auto word = [&]() {
-        const auto* p = reinterpret_cast<const uint8_t*>(buffer.data() + pos);
+        const auto* p = reinterpret_cast<const uint8_t*>(buffer.get() + pos);
         pos += 4;
-        return static_cast<int32_t>(
-            static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+        return LoadInt32LE(p);
     };
 
-    // A damaged table fails with the atoms before the damage interned.
+    // A damaged table fails with the atoms before the damage interned (and
+    // the archive's table left empty, as it was).
     auto failed = [&]() {
         intern();
+        atoms_.Release();
         return false;
     };
-    int64_t tableBytes = 0;
     for (int32_t i = 0; i < atomCount; ++i) {
         if (!fill(4)) return failed();
         const int32_t length = word();
@@ -215,26 +244,22 @@ bool Archive::ReadTableAndBody(int32_t atomCount, int32_t left, int64_t offset) 
         if (length < 1) {
             // The none atom.
             batch.Add(nullptr, 0);
-            tableBytes += 4;
             continue;
         }
         if (!fill(static_cast<size_t>(length))) return failed();
-        const char* text = buffer.data() + pos;
+        batch.Add(buffer.get() + pos, length);
         pos += static_cast<size_t>(length);
-        batch.Add(text, length);
-        // The text as interned: up to its first NUL.
-        tableBytes += 4 + static_cast<int64_t>(strnlen(text, static_cast<size_t>(length)));
     }
     intern();
-    if (!table.empty()) {
-        atoms_.ResetSize(static_cast<int>(table.size()));
-        std::copy(table.begin(), table.end(), atoms_.Data());
+    if (!grown.empty()) {
+        atoms_.ResetSize(static_cast<int>(grown.size()));
+        std::copy(grown.begin(), grown.end(), atoms_.Data());
     }
 
     if (!fill(4)) return false;
     const int32_t bodySize = word();
     if (bodySize < 0) return false;
-    const size_t have = buffer.size() - pos;
+    const size_t have = held - pos;
     if (static_cast<int64_t>(bodySize) > static_cast<int64_t>(have) + left) return false;
     const size_t copied =
         have < static_cast<size_t>(bodySize) ? have : static_cast<size_t>(bodySize);
@@ -243,7 +268,7 @@ bool Archive::ReadTableAndBody(int32_t atomCount, int32_t left, int64_t offset) 
         // Every byte is written before it is read: no zero-filling first.
         bytes.ResetSizeForOverwrite(bodySize);
         AdviseLargeBody(bytes.Data(), bodySize);
-        std::memcpy(bytes.Data(), buffer.data() + pos, copied);
+        if (copied > 0) std::memcpy(bytes.Data(), buffer.get() + pos, copied);
         const int32_t rest = bodySize - static_cast<int32_t>(copied);
         if (rest > 0 && !stream_->ReadItems(bytes.Data() + copied, 1, rest)) return false;
         body_.AssignBytes(std::move(bytes));

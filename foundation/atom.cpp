@@ -1,7 +1,9 @@
 #include "foundation/atom.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "foundation/hash.h"
@@ -9,81 +11,65 @@
 
 namespace {
 
-constexpr int kBucketCount = 4096;
-constexpr uint32_t kBucketMask = kBucketCount - 1;
-
 // The characters of interned texts are carved from chunks of this size (a
 // longer text gets a chunk of its own); they never move and are never freed
 // while the table lives, so consecutive atoms' texts lie side by side.
 constexpr size_t kTextChunk = 64 * 1024;
 
-// One interned text in a bucket: its atom and its characters.
-struct AtomSlot {
-    int32_t atom = -1;
-    const char* text = nullptr;
+// The slots the table starts with; it doubles whenever more than half of
+// them would be taken.
+constexpr uint32_t kFirstSlots = 1 << 16;
+
+// One slot of the open-addressed table: an interned text, its full hash and
+// its atom, or nothing (a null text). A probe compares texts only where the
+// hashes agree, and finds the text to compare in the slot itself: a lookup
+// touches the slot's line and, on a likely match, the text's.
+struct Slot {
+    const char* text;
+    uint32_t hash;
+    int32_t atom;
 };
 
-// One bucket: the full hashes of its texts in ascending order, in a short
-// array of their own (a lookup is a binary search over a cache line or two
-// and compares texts only where the hashes agree), followed in the same
-// allocation by the texts' slots in the same order.
-struct Bucket {
-    int32_t count = 0;
-    int32_t capacity = 0;  // even, so that the slots behind the hashes are aligned
-    uint32_t* hashes = nullptr;
+static_assert(sizeof(Slot) == 16, "four slots to a cache line");
 
-    AtomSlot* Slots() const { return reinterpret_cast<AtomSlot*>(hashes + capacity); }
-
-    // The position of the first hash not below `hash`.
-    int32_t LowerBound(uint32_t hash) const {
-        int32_t low = 0;
-        int32_t n = count;
-        while (n > 0) {
-            const int32_t half = n / 2;
-            if (hashes[low + half] < hash) {
-                low += half + 1;
-                n -= half + 1;
-            } else {
-                n = half;
-            }
-        }
-        return low;
-    }
-
-    // Inserts the text's slot at `at`, keeping the order.
-    void Insert(int32_t at, uint32_t hash, AtomSlot slot) {
-        if (count == capacity) {
-            const int32_t grown = capacity < 4 ? 4 : capacity * 2;
-            auto* fresh = static_cast<uint32_t*>(
-                ::operator new(static_cast<size_t>(grown) * (sizeof(uint32_t) + sizeof(AtomSlot))));
-            auto* freshSlots = reinterpret_cast<AtomSlot*>(fresh + grown);
-            if (count > 0) {
-                std::memcpy(fresh, hashes, static_cast<size_t>(count) * sizeof(uint32_t));
-                std::memcpy(freshSlots, Slots(), static_cast<size_t>(count) * sizeof(AtomSlot));
-            }
-            ::operator delete(hashes);
-            hashes = fresh;
-            capacity = grown;
-        }
-        AtomSlot* slots = Slots();
-        std::memmove(hashes + at + 1, hashes + at,
-                     static_cast<size_t>(count - at) * sizeof(uint32_t));
-        std::memmove(slots + at + 1, slots + at,
-                     static_cast<size_t>(count - at) * sizeof(AtomSlot));
-        hashes[at] = hash;
-        slots[at] = slot;
-        ++count;
-    }
-};
+// Whether the kept NUL-terminated text is the `length` characters.
+bool SameText(const char* kept, const char* text, size_t length) {
+    return std::strncmp(kept, text, length) == 0 && kept[length] == '\0';
+}
 
 struct Table {
-    Table() = default;
+    Table() { Allocate(kFirstSlots); }
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
-    ~Table() {
-        for (Bucket& bucket : buckets)
-            ::operator delete(bucket.hashes);
+    ~Table() { std::free(slots); }
+
+    // Fresh, empty slots (a null text is a free slot; zeroed memory is all
+    // free slots, and a large zeroed allocation comes as untouched pages).
+    // (Out of memory, the table stays as it was.)
+    void Allocate(uint32_t count) {
+        auto* fresh = static_cast<Slot*>(std::calloc(count, sizeof(Slot)));
+        if (fresh == nullptr) throw std::bad_alloc();
+        slots = fresh;
+        mask = count - 1;
     }
+
+    // Twice the slots, each text placed again by its kept hash.
+    void Grow() {
+        Slot* old = slots;
+        const uint32_t oldCount = mask + 1;
+        Allocate(oldCount * 2);
+        for (uint32_t i = 0; i < oldCount; ++i) {
+            if (old[i].text == nullptr) continue;
+            uint32_t at = old[i].hash & mask;
+            while (slots[at].text != nullptr)
+                at = (at + 1) & mask;
+            slots[at] = old[i];
+        }
+        std::free(old);
+    }
+
+    // The slot a hash's probe starts at (for prefetching ahead).
+    const Slot& Home(uint32_t hash) const { return slots[hash & mask]; }
 
     // A copy of the `length` characters and a NUL, carved from the current
     // chunk (a long text gets a chunk of its own).
@@ -107,7 +93,8 @@ struct Table {
         return kept;
     }
 
-    Bucket buckets[kBucketCount];
+    Slot* slots = nullptr;
+    uint32_t mask = 0;
     std::vector<const char*> texts;  // indexed by atom
     std::vector<std::unique_ptr<char[]>> chunks;
     char* chunk = nullptr;
@@ -123,18 +110,25 @@ Table& TheTable() {
 
 // The atom of `length` (> 0) characters with their hash, interned when new.
 Atom InternHashed(Table& table, const char* text, size_t length, uint32_t hash) {
-    Bucket& bucket = table.buckets[hash & kBucketMask];
-    const int32_t at = bucket.LowerBound(hash);
-    const AtomSlot* slots = bucket.Slots();
-    for (int32_t i = at; i < bucket.count && bucket.hashes[i] == hash; ++i) {
-        if (std::strncmp(slots[i].text, text, length) == 0 && slots[i].text[length] == '\0') {
-            return slots[i].atom;
-        }
+    uint32_t at = hash & table.mask;
+    for (;;) {
+        const Slot& slot = table.slots[at];
+        if (slot.text == nullptr) break;
+        if (slot.hash == hash && SameText(slot.text, text, length)) return slot.atom;
+        at = (at + 1) & table.mask;
+    }
+    // More than half the slots taken with the new text: the table doubles
+    // first and the free slot is looked for again.
+    if ((table.texts.size() + 1) * 2 > static_cast<size_t>(table.mask) + 1) {
+        table.Grow();
+        at = hash & table.mask;
+        while (table.slots[at].text != nullptr)
+            at = (at + 1) & table.mask;
     }
     const int32_t atom = static_cast<int32_t>(table.texts.size());
     const char* kept = table.Keep(text, length);
     table.texts.push_back(kept);
-    bucket.Insert(at, hash, AtomSlot{atom, kept});
+    table.slots[at] = Slot{kept, hash, atom};
     return atom;
 }
 
@@ -151,18 +145,27 @@ bool Atom::IsText(const char* text) const {
 Atom AtomTable::Intern(const char* text) {
     if (!text || text[0] == '\0') return Atom();
     const size_t length = std::strlen(text);
-    return InternHashed(TheTable(), text, length, HashBytes(text, static_cast<int>(length)));
+    return InternHashed(TheTable(), text, length, HashWords(text, length));
 }
 
-void AtomTable::InternAll(const char* const* texts, const int32_t* lengths, int32_t n, Atom* out) {
+int64_t AtomTable::InternAll(const char* const* texts, const int32_t* lengths, int32_t n,
+                             Atom* out) {
+    if (n < 1) return 0;
     Table& table = TheTable();
-    // The hashes first, so that the buckets of the texts a few places ahead
-    // can be fetched while a text is looked up: the lookups' cache misses
-    // overlap instead of following one another. The atoms are interned in
-    // order, as one Intern after the other would.
-    constexpr int32_t kAhead = 8;
-    std::vector<uint32_t> hashes(static_cast<size_t>(n > 0 ? n : 0));
-    std::vector<int32_t> sizes(hashes.size());
+    // The hashes first, so that the slots of the texts further on can be
+    // fetched while a text is looked up, and then the kept text a slot
+    // names: the lookups' cache misses overlap instead of following one
+    // another. The atoms are interned in order, as one Intern after the
+    // other would.
+    constexpr int32_t kSlotAhead = 16;
+    constexpr int32_t kTextAhead = 8;
+    struct Hashed {
+        uint32_t hash;
+        int32_t size;
+    };
+    // Every entry is written before it is read: no zero-filling.
+    const std::unique_ptr<Hashed[]> hashed(new Hashed[static_cast<size_t>(n)]);
+    int64_t characters = 0;
     for (int32_t i = 0; i < n; ++i) {
         const int32_t length = lengths[i] > 0 ? lengths[i] : 0;
         // Up to the first NUL, as the text reads.
@@ -170,23 +173,21 @@ void AtomTable::InternAll(const char* const* texts, const int32_t* lengths, int3
             length > 0 ? std::memchr(texts[i], '\0', static_cast<size_t>(length)) : nullptr;
         const int32_t size =
             nul ? static_cast<int32_t>(static_cast<const char*>(nul) - texts[i]) : length;
-        sizes[static_cast<size_t>(i)] = size;
-        hashes[static_cast<size_t>(i)] = HashBytes(texts[i], size);
+        hashed[i] = Hashed{HashWords(texts[i], static_cast<size_t>(size)), size};
+        characters += size;
     }
     for (int32_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) {
-            const Bucket& ahead =
-                table.buckets[hashes[static_cast<size_t>(i + kAhead)] & kBucketMask];
-            if (ahead.hashes) {
-                __builtin_prefetch(ahead.hashes);
-                __builtin_prefetch(ahead.hashes + ahead.count / 2);
-            }
+        if (i + kSlotAhead < n) __builtin_prefetch(&table.Home(hashed[i + kSlotAhead].hash));
+        if (i + kTextAhead < n) {
+            const uint32_t hash = hashed[i + kTextAhead].hash;
+            const Slot& home = table.Home(hash);
+            if (home.text != nullptr && home.hash == hash) __builtin_prefetch(home.text);
         }
-        const int32_t size = sizes[static_cast<size_t>(i)];
-        out[i] = size > 0 ? InternHashed(table, texts[i], static_cast<size_t>(size),
-                                         hashes[static_cast<size_t>(i)])
+        const int32_t size = hashed[i].size;
+        out[i] = size > 0 ? InternHashed(table, texts[i], static_cast<size_t>(size), hashed[i].hash)
                           : Atom();
     }
+    return characters;
 }
 
 Atom AtomTable::InternString(const SharedString& text) {

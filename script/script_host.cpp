@@ -262,8 +262,20 @@ bool ScriptHost::Load(Archive& archive) {
     defaultList_.Release();
     lists_.Release();
     listNames_.Release();
-    if (!ReadScriptValueList(archive, defaultList_)) return false;
+    // The default list as ReadScriptValueList reads it, but an empty one (most
+    // objects hold none) stays the empty handle instead of getting a block of
+    // its own: lists are read, copied and replaced whole, never shared, so
+    // nothing tells the two apart.
     int32_t count = 0;
+    if (!archive.ReadInt32(count)) return false;
+    // Every stored value takes at least its four type bytes.
+    if (count < 0 || count > archive.BytesLeft() / 4) return false;
+    if (count > 0) {
+        defaultList_.ResetSize(count);
+        for (ScriptValue& value : defaultList_) {
+            if (!value.Read(archive)) return false;
+        }
+    }
     if (!archive.ReadInt32(count)) return false;
     // A named list takes at least its name and its count.
     if (count < 0 || count > archive.BytesLeft() / 8) return false;

@@ -730,6 +730,47 @@ TEST(Archive, LargeReadsOfTheAtomTableReadWhatSingleReadsRead) {
     }
 }
 
+TEST(Archive, ADamagedTableFailsWithTheAtomsBeforeTheDamageInterned) {
+    // The table's count fits in the file (its atoms go straight into the
+    // archive's table) or claims more entries than the file could hold;
+    // either way the texts before the damage are atoms afterwards, in order,
+    // and the failed archive holds no table.
+    struct Case {
+        const char* name;
+        int32_t extraCount;  // entries claimed beyond the two texts
+        bool longLength;     // a length above 1024 follows the texts
+    };
+    const Case cases[] = {
+        {"count fits, length too long", 1, true},
+        {"count beyond the file", 1000000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string first = std::string("archive_damaged.") + c.name + ".first";
+        const std::string second = std::string("archive_damaged.") + c.name + ".second";
+        Bytes file;
+        PutInt32(file, 0);  // no header bytes
+        PutInt32(file, 0);  // header value
+        PutInt32(file, 2 + c.extraCount);
+        for (const std::string* text : {&first, &second}) {
+            PutInt32(file, static_cast<int32_t>(text->size()));
+            file.insert(file.end(), text->begin(), text->end());
+        }
+        if (c.longLength) PutInt32(file, kMaxAtomTextLength + 1);
+        for (int i = 0; i < 64; ++i)
+            file.push_back(0);  // room for the count to fit
+        MemoryStream memory;
+        LoadBytes(memory, file);
+        Archive archive;
+        const int before = AtomTable::Count();
+        EXPECT_FALSE(archive.OpenRead(memory));
+        EXPECT_EQ(archive.Atoms().Count(), 0);
+        EXPECT_EQ(AtomTable::Count(), before + 2);
+        EXPECT_STREQ(AtomTable::Text(before), first.c_str());
+        EXPECT_STREQ(AtomTable::Text(before + 1), second.c_str());
+    }
+}
+
 // A stream that stores what it is given but says that its call sizes matter,
 // so that an archive writes the file to it one value at a time (as it writes
 // a base file through the scrambler).

@@ -107,8 +107,8 @@ TEST(AtomTable, InternAllGivesTheAtomsOfSingleInternsInOrder) {
 }
 
 TEST(AtomTable, ManyTextsInOneBucketStayDistinct) {
-    // Enough texts for long buckets (about 60 entries in each of the 4096),
-    // new texts landing anywhere in a bucket's order.
+    // Enough texts for the table to grow several times (each text placed
+    // again by its kept hash) and for long runs of taken slots to probe.
     const int count = 250000;
     std::vector<Atom> atoms(count);
     for (int i = 0; i < count; ++i)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -35,6 +37,24 @@ TEST(HashBytes, LongRunsReadOnlyTheirOwnBytes) {
         std::memset(heap, 'x', n);
         (void)HashBytes(heap, n);
         delete[] heap;
+    }
+}
+
+TEST(HashWords, EveryByteAndTheLengthCount) {
+    // Runs on the heap of exactly their size, so that the sanitizer build
+    // catches a read past the run; every length takes the word loop and one
+    // of the tails. Changing any one byte, or the length, changes the hash.
+    std::set<uint32_t> prefixes;
+    for (size_t n = 0; n <= 40; ++n) {
+        std::vector<unsigned char> run(n, 'x');
+        const uint32_t hash = HashWords(run.data(), n);
+        EXPECT_EQ(HashWords(run.data(), n), hash);
+        EXPECT_TRUE(prefixes.insert(hash).second) << "length " << n;
+        for (size_t i = 0; i < n; ++i) {
+            run[i] = 'y';
+            EXPECT_NE(HashWords(run.data(), n), hash) << "length " << n << ", byte " << i;
+            run[i] = 'x';
+        }
     }
 }
 
