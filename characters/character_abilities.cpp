@@ -55,6 +55,12 @@ AtomArray ToArray(const std::vector<Atom>& atoms) {
     return array;
 }
 
+// The list := the atoms; a null list that stays empty is left as it is.
+void Store(AtomArray& list, const std::vector<Atom>& atoms) {
+    if (atoms.empty() && list.IsNull()) return;
+    list = ToArray(atoms);
+}
+
 }  // namespace
 
 void CharacterAbilities::LearnAbility(DbCharacter& character, Atom name) {
@@ -106,13 +112,14 @@ void CharacterAbilities::RebuildAbilityLists(DbCharacter& character) {
     const AtomArray names = character.AbilityNames;
     for (Atom name : names) {
         DbObject* ability = AbilityRecord(name);
-        const ObjectPtr record(ability);
-        if (record.IsKind(AtomOf<"strike">())) {
+        // The kind once: most abilities are none of these.
+        const Atom kind = ObjectPtr(ability).Kind();
+        if (kind == AtomOf<"strike">()) {
             strikes.push_back(name);
-        } else if (record.IsKind(AtomOf<"skill">())) {
+        } else if (kind == AtomOf<"skill">()) {
             const bool quest = AtomField(ability, AtomOf<"Class">()).IsText("quest");
             (quest ? questSkills : skills).push_back(name);
-        } else if (record.IsKind(AtomOf<"spell">())) {
+        } else if (kind == AtomOf<"spell">()) {
             spells.push_back(name);
             const Atom school = AtomField(ability, AtomOf<"School">());
             if (GetIntProperty(ability, AtomOf<"IsAggressive">()) != 0) {
@@ -124,12 +131,12 @@ void CharacterAbilities::RebuildAbilityLists(DbCharacter& character) {
             }
         }
     }
-    character.Skills = ToArray(skills);
-    character.Strikes = ToArray(strikes);
-    character.QuestSkills = ToArray(questSkills);
-    character.Spells = ToArray(spells);
-    character.SpellSchools = ToArray(spellSchools);
-    character.AggressiveSchools = ToArray(aggressiveSchools);
+    Store(character.Skills, skills);
+    Store(character.Strikes, strikes);
+    Store(character.QuestSkills, questSkills);
+    Store(character.Spells, spells);
+    Store(character.SpellSchools, spellSchools);
+    Store(character.AggressiveSchools, aggressiveSchools);
 }
 
 float CharacterAbilities::GetProficiency(const DbCharacter& character, Atom ability) {

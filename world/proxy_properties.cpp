@@ -5,14 +5,26 @@
 #include "script/script_model_part.h"
 #include "world/placed_proxy.h"
 
+namespace {
+
+// The atom of the host's owner name, the printed handle of the record when
+// the owner has one. A record of number 0 prints as its id, whose atom that
+// is: no text is looked up for it.
+Atom OwnerNameAtom(const ScriptHost& host, DbObject* record) {
+    if (record && record->Number() == 0 && record->Id().IsValid()) return record->Id();
+    return AtomTable::InternString(host.OwnerName());
+}
+
+}  // namespace
+
 void BindCommonProperties(ScriptVariableBatch& batch, ScriptHost& host, WorldProxy* owner,
                           bool namedByAddress) {
     batch.SetAtom(AtomOf<"BRANCH">(), Atom());
     if (!owner) return;
-    batch.SetAtom(
-        AtomOf<"VISUAL">(),
-        AtomTable::InternString(namedByAddress ? host.OwnerName()
-                                               : owner->GetNodeAddress(Atom(), Atom(), 0)));
+    batch.SetAtom(AtomOf<"VISUAL">(),
+                  namedByAddress
+                      ? OwnerNameAtom(host, owner->GetRecord())
+                      : AtomTable::InternString(owner->GetNodeAddress(Atom(), Atom(), 0)));
     if (PlacedProxy* placed = FindVisualComponent(owner)) {
         batch.Bind(AtomOf<"PosX">(), TypedValue::BindFloat(&placed->position.x));
         batch.Bind(AtomOf<"PosY">(), TypedValue::BindFloat(&placed->position.y));

@@ -306,6 +306,33 @@ TEST_F(ObjectProxyTest, ARecordOfAnotherKindIsNotBound) {
     prop->Release();
 }
 
+// "VISUAL" is the atom of the record's printed handle: the id alone for
+// number 0, "id.number" otherwise, also when the record is not bound.
+TEST_F(ObjectProxyTest, VisualNamesTheObjectByItsRecordsPrintedHandle) {
+    DbObject* gate = Record("EXT_GATE");
+    DbObject* third = DbFindOrCreate(ObjectHandle(A("EXT_GATE"), 3));
+    ASSERT_TRUE(gate && third);
+    const struct {
+        const char* what;
+        DbObject* record;
+        bool exit;
+        const char* visual;
+    } rows[] = {
+        {"number 0", gate, true, "EXT_GATE"},
+        {"number 3", third, true, "EXT_GATE.3"},
+        {"an unbound prop record", Record("PRP_DOOR"), true, "PRP_DOOR"},
+        {"a location", Record("LOC_YARD"), false, "LOC_YARD"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        WorldProxy* proxy = row.exit ? static_cast<WorldProxy*>(ExitProxy::Create(row.record))
+                                     : static_cast<WorldProxy*>(LocationProxy::Create(row.record));
+        ASSERT_NE(proxy, nullptr);
+        EXPECT_EQ(proxy->FindVariable(A("VISUAL")).ToAtom(), A(row.visual));
+        proxy->Release();
+    }
+}
+
 TEST_F(ObjectProxyTest, APropWearsAVariantWithoutFilterElseTheFirst) {
     PropProxy* door = PropProxy::Create(Record("PRP_DOOR"));
     ASSERT_NE(door, nullptr);
