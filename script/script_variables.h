@@ -343,15 +343,27 @@ public:
              ScriptVariableStep::WordOfAtom(value));
     }
 
+    // Steps whose names, operations and kinds are the same for every object
+    // (a table of their keys, made once): the keys are copied, and the
+    // answer is where the steps' words go, `count` of them, which the caller
+    // writes before the batch is applied. At most kCapacity steps.
+    uint64_t* AppendKeys(const uint64_t* keys, int32_t count) {
+        if (count_ + count > kCapacity) Apply();
+        std::memcpy(keys_ + count_, keys, static_cast<size_t>(count) * sizeof(uint64_t));
+        uint64_t* words = words_ + count_;
+        count_ += count;
+        return words;
+    }
+
     // Gives the steps gathered so far to the store and empties the batch.
     void Apply() {
         if (count_ > 0) store_.Apply(keys_, words_, count_);
         count_ = 0;
     }
 
-private:
     static constexpr int32_t kCapacity = 96;
 
+private:
     void Push(uint64_t key, uint64_t word) {
         if (count_ == kCapacity) Apply();
         keys_[count_] = key;

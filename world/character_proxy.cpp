@@ -137,28 +137,79 @@ void CharacterProxy::Build() {
     cellDirty_ = 1;
 }
 
+namespace {
+
+using Step = ScriptVariableStep;
+
+uint64_t BindKey(Atom name, int32_t kind) {
+    return Step::KeyOf(name, Step::kBind, kind);
+}
+
+uint64_t SetKey(Atom name, int32_t type) {
+    return Step::KeyOf(name, Step::kSet, type);
+}
+
+uint64_t Address(const void* member) {
+    return Step::WordOfAddress(member);
+}
+
+// The keys of the character's own steps, the same for every character: made
+// once, so that a character only writes its words.
+struct CharacterKeys {
+    // "Pose", "PoseSpeed".
+    uint64_t pose[2];
+    // With a record, after the brain's: the ten locks, "Craft", "Duration".
+    uint64_t record[12];
+    // "bTrackSpine", "bTrackTurn", "fType", "fCollider".
+    uint64_t tail[4];
+};
+
+const CharacterKeys& TheCharacterKeys() {
+    static const CharacterKeys keys = {
+        {BindKey(AtomOf<"Pose">(), kTypeAtom), BindKey(AtomOf<"PoseSpeed">(), kTypeFloat)},
+        {BindKey(AtomOf<"lockWaypt">(), kTypeInteger),
+         BindKey(AtomOf<"lockContact">(), kTypeInteger),
+         BindKey(AtomOf<"lockBehavior">(), kTypeInteger),
+         BindKey(AtomOf<"lockAction">(), kTypeInteger),
+         BindKey(AtomOf<"lockQueue">(), kTypeInteger), BindKey(AtomOf<"lockChat">(), kTypeInteger),
+         BindKey(AtomOf<"lockDialog">(), kTypeInteger),
+         BindKey(AtomOf<"lockInteract">(), kTypeInteger), BindKey(AtomOf<"lockAI">(), kTypeInteger),
+         BindKey(AtomOf<"lockSave">(), kTypeInteger), SetKey(AtomOf<"Craft">(), kTypeFloat),
+         SetKey(AtomOf<"Duration">(), kTypeFloat)},
+        {BindKey(AtomOf<"bTrackSpine">(), kTypeAtom), BindKey(AtomOf<"bTrackTurn">(), kTypeAtom),
+         SetKey(AtomOf<"fType">(), kTypeAtom), BindKey(AtomOf<"fCollider">(), kTypeInteger)},
+    };
+    return keys;
+}
+
+}  // namespace
+
 void CharacterProxy::BindProperties(ScriptVariableBatch& batch) {
-    batch.Bind(AtomOf<"Pose">(), TypedValue::BindAtom(&pose_));
-    batch.Bind(AtomOf<"PoseSpeed">(), TypedValue::BindFloat(&poseSpeed_));
+    const CharacterKeys& keys = TheCharacterKeys();
+    uint64_t* words = batch.AppendKeys(keys.pose, 2);
+    words[0] = Address(&pose_);
+    words[1] = Address(&poseSpeed_);
     if (record_) {
         GetCharacterProxyHooks().bindBrain(*record_, batch);
-        batch.Bind(AtomOf<"lockWaypt">(), TypedValue::BindInteger(&record_->LockWaypt));
-        batch.Bind(AtomOf<"lockContact">(), TypedValue::BindInteger(&record_->LockContact));
-        batch.Bind(AtomOf<"lockBehavior">(), TypedValue::BindInteger(&record_->LockBehavior));
-        batch.Bind(AtomOf<"lockAction">(), TypedValue::BindInteger(&record_->LockAction));
-        batch.Bind(AtomOf<"lockQueue">(), TypedValue::BindInteger(&record_->LockQueue));
-        batch.Bind(AtomOf<"lockChat">(), TypedValue::BindInteger(&record_->LockChat));
-        batch.Bind(AtomOf<"lockDialog">(), TypedValue::BindInteger(&record_->LockDialog));
-        batch.Bind(AtomOf<"lockInteract">(), TypedValue::BindInteger(&record_->LockInteraction));
-        batch.Bind(AtomOf<"lockAI">(), TypedValue::BindInteger(&record_->LockAI));
-        batch.Bind(AtomOf<"lockSave">(), TypedValue::BindInteger(&record_->LockSave));
-        batch.SetFloat(AtomOf<"Craft">(), 0.0f);
-        batch.SetFloat(AtomOf<"Duration">(), 0.0f);
+        words = batch.AppendKeys(keys.record, 12);
+        words[0] = Address(&record_->LockWaypt);
+        words[1] = Address(&record_->LockContact);
+        words[2] = Address(&record_->LockBehavior);
+        words[3] = Address(&record_->LockAction);
+        words[4] = Address(&record_->LockQueue);
+        words[5] = Address(&record_->LockChat);
+        words[6] = Address(&record_->LockDialog);
+        words[7] = Address(&record_->LockInteraction);
+        words[8] = Address(&record_->LockAI);
+        words[9] = Address(&record_->LockSave);
+        words[10] = Step::WordOfFloat(0.0f);
+        words[11] = Step::WordOfFloat(0.0f);
     }
-    batch.Bind(AtomOf<"bTrackSpine">(), TypedValue::BindAtom(&spineTrack_.target));
-    batch.Bind(AtomOf<"bTrackTurn">(), TypedValue::BindAtom(&turnTrack_.target));
-    batch.SetAtom(AtomOf<"fType">(), AtomOf<"grounded">());
-    batch.Bind(AtomOf<"fCollider">(), TypedValue::BindInteger(&collider_));
+    words = batch.AppendKeys(keys.tail, 4);
+    words[0] = Address(&spineTrack_.target);
+    words[1] = Address(&turnTrack_.target);
+    words[2] = Step::WordOfAtom(AtomOf<"grounded">());
+    words[3] = Address(&collider_);
 }
 
 CharacterProxy::~CharacterProxy() {

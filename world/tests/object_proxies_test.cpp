@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "database/db_world.h"
 #include "database/storage.h"
@@ -331,6 +332,37 @@ TEST_F(ObjectProxyTest, VisualNamesTheObjectByItsRecordsPrintedHandle) {
         EXPECT_EQ(proxy->FindVariable(A("VISUAL")).ToAtom(), A(row.visual));
         proxy->Release();
     }
+}
+
+// The common properties keep their order: the own variables, the bound
+// views (the placement's, the model part's) and the saved names.
+TEST_F(ObjectProxyTest, TheCommonPropertiesComeInTheirOrder) {
+    ExitProxy* gate = ExitProxy::Create(Record("EXT_GATE"));
+    ASSERT_NE(gate, nullptr);
+    ScriptVariables& variables = gate->Host().Variables();
+    auto texts = [](const AtomArray& names) {
+        std::vector<std::string> out;
+        for (const Atom name : names)
+            out.emplace_back(name.Text());
+        return out;
+    };
+    EXPECT_EQ(texts(variables.SavedNames()), (std::vector<std::string>{"Anchor", "Skin"}));
+    EXPECT_EQ(
+        texts(variables.ValueNames()),
+        (std::vector<std::string>{"BRANCH", "VISUAL", "Name", "Replica", "Type", "Interface"}));
+    EXPECT_EQ(texts(variables.BoundNames()),
+              (std::vector<std::string>{
+                  "PosX",       "PosY",       "PosZ",       "OriX",       "OriY",     "OriZ",
+                  "SpotGroup",  "SpotName",   "SpotIndex",  "Anchor",     "fDropFac", "fDropMin",
+                  "fDropFloor", "fRiseFac",   "fRiseMin",   "fRiseFloor", "fFloor",   "fType",
+                  "fColliding", "fSurfLimit", "fCollision", "Skin"}));
+    EXPECT_EQ(gate->FindVariable(A("OriY")).AsFloat(), &gate->orientation.y);
+    EXPECT_EQ(gate->FindVariable(A("SpotIndex")).AsInteger(), &gate->SpotIndex);
+    EXPECT_EQ(gate->FindVariable(A("fType")).AsAtom(), &gate->Model().placement);
+    EXPECT_EQ(gate->FindVariable(A("fCollision")).AsInteger(), &gate->Model().headroomTest);
+    EXPECT_EQ(gate->FindVariable(A("Skin")).AsAtom(), &gate->Host().VariantRef());
+    EXPECT_EQ(gate->FindVariable(A("Replica")).ToInt(), 0);
+    gate->Release();
 }
 
 TEST_F(ObjectProxyTest, APropWearsAVariantWithoutFilterElseTheFirst) {
