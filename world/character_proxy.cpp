@@ -153,45 +153,35 @@ uint64_t Address(const void* member) {
     return Step::WordOfAddress(member);
 }
 
-// The keys of the character's own steps, the same for every character: made
-// once, so that a character only writes its words.
-struct CharacterKeys {
-    // "Pose", "PoseSpeed".
-    uint64_t pose[2];
-    // With a record, after the brain's: the ten locks, "Craft", "Duration".
-    uint64_t record[12];
-    // "bTrackSpine", "bTrackTurn", "fType", "fCollider".
-    uint64_t tail[4];
-};
-
-const CharacterKeys& TheCharacterKeys() {
-    static const CharacterKeys keys = {
-        {BindKey(AtomOf<"Pose">(), kTypeAtom), BindKey(AtomOf<"PoseSpeed">(), kTypeFloat)},
-        {BindKey(AtomOf<"lockWaypt">(), kTypeInteger),
-         BindKey(AtomOf<"lockContact">(), kTypeInteger),
-         BindKey(AtomOf<"lockBehavior">(), kTypeInteger),
-         BindKey(AtomOf<"lockAction">(), kTypeInteger),
-         BindKey(AtomOf<"lockQueue">(), kTypeInteger), BindKey(AtomOf<"lockChat">(), kTypeInteger),
-         BindKey(AtomOf<"lockDialog">(), kTypeInteger),
-         BindKey(AtomOf<"lockInteract">(), kTypeInteger), BindKey(AtomOf<"lockAI">(), kTypeInteger),
-         BindKey(AtomOf<"lockSave">(), kTypeInteger), SetKey(AtomOf<"Craft">(), kTypeFloat),
-         SetKey(AtomOf<"Duration">(), kTypeFloat)},
-        {BindKey(AtomOf<"bTrackSpine">(), kTypeAtom), BindKey(AtomOf<"bTrackTurn">(), kTypeAtom),
-         SetKey(AtomOf<"fType">(), kTypeAtom), BindKey(AtomOf<"fCollider">(), kTypeInteger)},
-    };
-    return keys;
-}
-
 }  // namespace
 
+// The keys of the steps are the same for every character: each run of them
+// is a table made at its first use (where the names are first interned, as
+// the calls one by one would intern them), and a character only writes its
+// words.
 void CharacterProxy::BindProperties(ScriptVariableBatch& batch) {
-    const CharacterKeys& keys = TheCharacterKeys();
-    uint64_t* words = batch.AppendKeys(keys.pose, 2);
+    static const uint64_t kPose[] = {BindKey(AtomOf<"Pose">(), kTypeAtom),
+                                     BindKey(AtomOf<"PoseSpeed">(), kTypeFloat)};
+    uint64_t* words = batch.AppendKeys(kPose, 2);
     words[0] = Address(&pose_);
     words[1] = Address(&poseSpeed_);
     if (record_) {
         GetCharacterProxyHooks().bindBrain(*record_, batch);
-        words = batch.AppendKeys(keys.record, 12);
+        static const uint64_t kLocks[] = {
+            BindKey(AtomOf<"lockWaypt">(), kTypeInteger),
+            BindKey(AtomOf<"lockContact">(), kTypeInteger),
+            BindKey(AtomOf<"lockBehavior">(), kTypeInteger),
+            BindKey(AtomOf<"lockAction">(), kTypeInteger),
+            BindKey(AtomOf<"lockQueue">(), kTypeInteger),
+            BindKey(AtomOf<"lockChat">(), kTypeInteger),
+            BindKey(AtomOf<"lockDialog">(), kTypeInteger),
+            BindKey(AtomOf<"lockInteract">(), kTypeInteger),
+            BindKey(AtomOf<"lockAI">(), kTypeInteger),
+            BindKey(AtomOf<"lockSave">(), kTypeInteger),
+            SetKey(AtomOf<"Craft">(), kTypeFloat),
+            SetKey(AtomOf<"Duration">(), kTypeFloat),
+        };
+        words = batch.AppendKeys(kLocks, 12);
         words[0] = Address(&record_->LockWaypt);
         words[1] = Address(&record_->LockContact);
         words[2] = Address(&record_->LockBehavior);
@@ -205,11 +195,15 @@ void CharacterProxy::BindProperties(ScriptVariableBatch& batch) {
         words[10] = Step::WordOfFloat(0.0f);
         words[11] = Step::WordOfFloat(0.0f);
     }
-    words = batch.AppendKeys(keys.tail, 4);
+    static const uint64_t kTracks[] = {BindKey(AtomOf<"bTrackSpine">(), kTypeAtom),
+                                       BindKey(AtomOf<"bTrackTurn">(), kTypeAtom),
+                                       SetKey(AtomOf<"fType">(), kTypeAtom)};
+    words = batch.AppendKeys(kTracks, 3);
     words[0] = Address(&spineTrack_.target);
     words[1] = Address(&turnTrack_.target);
     words[2] = Step::WordOfAtom(AtomOf<"grounded">());
-    words[3] = Address(&collider_);
+    static const uint64_t kCollider[] = {BindKey(AtomOf<"fCollider">(), kTypeInteger)};
+    batch.AppendKeys(kCollider, 1)[0] = Address(&collider_);
 }
 
 CharacterProxy::~CharacterProxy() {

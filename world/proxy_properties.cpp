@@ -15,10 +15,6 @@ Atom OwnerNameAtom(const ScriptHost& host, DbObject* record) {
     return AtomTable::InternString(host.OwnerName());
 }
 
-}  // namespace
-
-namespace {
-
 using Step = ScriptVariableStep;
 
 uint64_t BindKey(Atom name, int32_t kind, bool saved = false) {
@@ -29,61 +25,44 @@ uint64_t SetKey(Atom name, int32_t type) {
     return Step::KeyOf(name, Step::kSet, type);
 }
 
-// The keys of the common properties' steps, the same for every object: made
-// once, so that an object only writes its words.
-struct CommonKeys {
-    // "BRANCH", then "VISUAL" for an owner.
-    uint64_t head[2];
-    // The placement, the spot, the record's words and "Anchor".
-    uint64_t placed[14];
-    // The model part's settings.
-    uint64_t model[11];
-    uint64_t skin[1];
-};
-
-const CommonKeys& TheCommonKeys() {
-    static const CommonKeys keys = {
-        {SetKey(AtomOf<"BRANCH">(), kTypeAtom), SetKey(AtomOf<"VISUAL">(), kTypeAtom)},
-        {BindKey(AtomOf<"PosX">(), kTypeFloat), BindKey(AtomOf<"PosY">(), kTypeFloat),
-         BindKey(AtomOf<"PosZ">(), kTypeFloat), BindKey(AtomOf<"OriX">(), kTypeFloat),
-         BindKey(AtomOf<"OriY">(), kTypeFloat), BindKey(AtomOf<"OriZ">(), kTypeFloat),
-         BindKey(AtomOf<"SpotGroup">(), kTypeAtom), BindKey(AtomOf<"SpotName">(), kTypeAtom),
-         BindKey(AtomOf<"SpotIndex">(), kTypeInteger), SetKey(AtomOf<"Name">(), kTypeAtom),
-         SetKey(AtomOf<"Replica">(), kTypeInteger), SetKey(AtomOf<"Type">(), kTypeAtom),
-         SetKey(AtomOf<"Interface">(), kTypeAtom), BindKey(AtomOf<"Anchor">(), kTypeAtom, true)},
-        {BindKey(AtomOf<"fDropFac">(), kTypeFloat), BindKey(AtomOf<"fDropMin">(), kTypeFloat),
-         BindKey(AtomOf<"fDropFloor">(), kTypeFloat), BindKey(AtomOf<"fRiseFac">(), kTypeFloat),
-         BindKey(AtomOf<"fRiseMin">(), kTypeFloat), BindKey(AtomOf<"fRiseFloor">(), kTypeFloat),
-         BindKey(AtomOf<"fFloor">(), kTypeFloat), BindKey(AtomOf<"fType">(), kTypeAtom),
-         BindKey(AtomOf<"fColliding">(), kTypeInteger), BindKey(AtomOf<"fSurfLimit">(), kTypeFloat),
-         BindKey(AtomOf<"fCollision">(), kTypeInteger)},
-        {BindKey(AtomOf<"Skin">(), kTypeAtom, true)},
-    };
-    return keys;
-}
-
 uint64_t Address(const void* member) {
     return Step::WordOfAddress(member);
 }
 
 }  // namespace
 
+// The keys of the steps are the same for every object: each run of them is
+// a table made at its first use (where the names are first interned, as the
+// calls one by one would intern them), and an object only writes its words.
 void BindCommonProperties(ScriptVariableBatch& batch, ScriptHost& host, WorldProxy* owner,
                           bool namedByAddress) {
-    const CommonKeys& keys = TheCommonKeys();
-    if (!owner) {
-        batch.AppendKeys(keys.head, 1)[0] = Step::WordOfAtom(Atom());
-        return;
-    }
-    uint64_t* words = batch.AppendKeys(keys.head, 2);
-    words[0] = Step::WordOfAtom(Atom());
-    words[1] = Step::WordOfAtom(
+    static const uint64_t kBranch[] = {SetKey(AtomOf<"BRANCH">(), kTypeAtom)};
+    batch.AppendKeys(kBranch, 1)[0] = Step::WordOfAtom(Atom());
+    if (!owner) return;
+    static const uint64_t kVisual[] = {SetKey(AtomOf<"VISUAL">(), kTypeAtom)};
+    batch.AppendKeys(kVisual, 1)[0] = Step::WordOfAtom(
         namedByAddress ? OwnerNameAtom(host, owner->GetRecord())
                        : AtomTable::InternString(owner->GetNodeAddress(Atom(), Atom(), 0)));
     if (PlacedProxy* placed = FindVisualComponent(owner)) {
+        static const uint64_t kPlaced[] = {
+            BindKey(AtomOf<"PosX">(), kTypeFloat),
+            BindKey(AtomOf<"PosY">(), kTypeFloat),
+            BindKey(AtomOf<"PosZ">(), kTypeFloat),
+            BindKey(AtomOf<"OriX">(), kTypeFloat),
+            BindKey(AtomOf<"OriY">(), kTypeFloat),
+            BindKey(AtomOf<"OriZ">(), kTypeFloat),
+            BindKey(AtomOf<"SpotGroup">(), kTypeAtom),
+            BindKey(AtomOf<"SpotName">(), kTypeAtom),
+            BindKey(AtomOf<"SpotIndex">(), kTypeInteger),
+            SetKey(AtomOf<"Name">(), kTypeAtom),
+            SetKey(AtomOf<"Replica">(), kTypeInteger),
+            SetKey(AtomOf<"Type">(), kTypeAtom),
+            SetKey(AtomOf<"Interface">(), kTypeAtom),
+            BindKey(AtomOf<"Anchor">(), kTypeAtom, true),
+        };
         DbObject* record = owner->GetRecord();
         const ObjectPtr ptr(record);
-        words = batch.AppendKeys(keys.placed, 14);
+        uint64_t* words = batch.AppendKeys(kPlaced, 14);
         words[0] = Address(&placed->position.x);
         words[1] = Address(&placed->position.y);
         words[2] = Address(&placed->position.z);
@@ -101,7 +80,20 @@ void BindCommonProperties(ScriptVariableBatch& batch, ScriptHost& host, WorldPro
         // The model part's floor-following and collision settings.
         auto* model = static_cast<TLTOModel*>(owner->QueryComponent(AtomOf<"TLTOModel">()));
         if (model) {
-            words = batch.AppendKeys(keys.model, 11);
+            static const uint64_t kModel[] = {
+                BindKey(AtomOf<"fDropFac">(), kTypeFloat),
+                BindKey(AtomOf<"fDropMin">(), kTypeFloat),
+                BindKey(AtomOf<"fDropFloor">(), kTypeFloat),
+                BindKey(AtomOf<"fRiseFac">(), kTypeFloat),
+                BindKey(AtomOf<"fRiseMin">(), kTypeFloat),
+                BindKey(AtomOf<"fRiseFloor">(), kTypeFloat),
+                BindKey(AtomOf<"fFloor">(), kTypeFloat),
+                BindKey(AtomOf<"fType">(), kTypeAtom),
+                BindKey(AtomOf<"fColliding">(), kTypeInteger),
+                BindKey(AtomOf<"fSurfLimit">(), kTypeFloat),
+                BindKey(AtomOf<"fCollision">(), kTypeInteger),
+            };
+            words = batch.AppendKeys(kModel, 11);
             words[0] = Address(&model->dropFac);
             words[1] = Address(&model->dropMin);
             words[2] = Address(&model->dropFloor);
@@ -115,7 +107,8 @@ void BindCommonProperties(ScriptVariableBatch& batch, ScriptHost& host, WorldPro
             words[10] = Address(&model->headroomTest);
         }
     }
-    batch.AppendKeys(keys.skin, 1)[0] = Address(&host.VariantRef());
+    static const uint64_t kSkin[] = {BindKey(AtomOf<"Skin">(), kTypeAtom, true)};
+    batch.AppendKeys(kSkin, 1)[0] = Address(&host.VariantRef());
 }
 
 void BindCommonProperties(ScriptHost& host, WorldProxy* owner) {
