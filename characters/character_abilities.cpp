@@ -1,5 +1,6 @@
 #include "characters/character_abilities.h"
 
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -55,6 +56,12 @@ AtomArray ToArray(const std::vector<Atom>& atoms) {
     return array;
 }
 
+// The list := the atoms; a null list that stays empty is left as it is.
+void Store(AtomArray& list, const std::vector<Atom>& atoms) {
+    if (atoms.empty() && list.IsNull()) return;
+    list = ToArray(atoms);
+}
+
 }  // namespace
 
 void CharacterAbilities::LearnAbility(DbCharacter& character, Atom name) {
@@ -94,42 +101,58 @@ void CharacterAbilities::RebuildAbilityLists(DbCharacter& character) {
     // The brain loads its fighting schools again at its next need.
     GetCombatBrain(character).schoolKey = Atom();
 
-    // Each list is collected first and stored at once.
-    std::vector<Atom> skills;
-    std::vector<Atom> strikes;
-    std::vector<Atom> questSkills;
-    std::vector<Atom> spells;
-    std::vector<Atom> spellSchools;
-    std::vector<Atom> aggressiveSchools;
-    std::unordered_set<int32_t> seenSpellSchools;
-    std::unordered_set<int32_t> seenAggressiveSchools;
+    // Each list is collected first and stored at once. Most characters know
+    // no ability of these kinds: the lists are made at the first one.
+    struct Lists {
+        std::vector<Atom> skills;
+        std::vector<Atom> strikes;
+        std::vector<Atom> questSkills;
+        std::vector<Atom> spells;
+        std::vector<Atom> spellSchools;
+        std::vector<Atom> aggressiveSchools;
+        std::unordered_set<int32_t> seenSpellSchools;
+        std::unordered_set<int32_t> seenAggressiveSchools;
+    };
+    std::optional<Lists> lists;
     const AtomArray names = character.AbilityNames;
     for (Atom name : names) {
         DbObject* ability = AbilityRecord(name);
-        const ObjectPtr record(ability);
-        if (record.IsKind(AtomOf<"strike">())) {
-            strikes.push_back(name);
-        } else if (record.IsKind(AtomOf<"skill">())) {
+        // The kind once: most abilities are none of these.
+        const Atom kind = ObjectPtr(ability).Kind();
+        if (kind == AtomOf<"strike">()) {
+            if (!lists) lists.emplace();
+            lists->strikes.push_back(name);
+        } else if (kind == AtomOf<"skill">()) {
+            if (!lists) lists.emplace();
             const bool quest = AtomField(ability, AtomOf<"Class">()).IsText("quest");
-            (quest ? questSkills : skills).push_back(name);
-        } else if (record.IsKind(AtomOf<"spell">())) {
-            spells.push_back(name);
+            (quest ? lists->questSkills : lists->skills).push_back(name);
+        } else if (kind == AtomOf<"spell">()) {
+            if (!lists) lists.emplace();
+            lists->spells.push_back(name);
             const Atom school = AtomField(ability, AtomOf<"School">());
             if (GetIntProperty(ability, AtomOf<"IsAggressive">()) != 0) {
-                if (seenAggressiveSchools.insert(school.Value()).second) {
-                    aggressiveSchools.push_back(school);
+                if (lists->seenAggressiveSchools.insert(school.Value()).second) {
+                    lists->aggressiveSchools.push_back(school);
                 }
-            } else if (seenSpellSchools.insert(school.Value()).second) {
-                spellSchools.push_back(school);
+            } else if (lists->seenSpellSchools.insert(school.Value()).second) {
+                lists->spellSchools.push_back(school);
             }
         }
     }
-    character.Skills = ToArray(skills);
-    character.Strikes = ToArray(strikes);
-    character.QuestSkills = ToArray(questSkills);
-    character.Spells = ToArray(spells);
-    character.SpellSchools = ToArray(spellSchools);
-    character.AggressiveSchools = ToArray(aggressiveSchools);
+    if (!lists) {
+        for (AtomArray* list :
+             {&character.Skills, &character.Strikes, &character.QuestSkills, &character.Spells,
+              &character.SpellSchools, &character.AggressiveSchools}) {
+            if (!list->IsNull()) *list = AtomArray();
+        }
+        return;
+    }
+    Store(character.Skills, lists->skills);
+    Store(character.Strikes, lists->strikes);
+    Store(character.QuestSkills, lists->questSkills);
+    Store(character.Spells, lists->spells);
+    Store(character.SpellSchools, lists->spellSchools);
+    Store(character.AggressiveSchools, lists->aggressiveSchools);
 }
 
 float CharacterAbilities::GetProficiency(const DbCharacter& character, Atom ability) {

@@ -1,5 +1,6 @@
 #include "characters/character_world.h"
 
+#include <array>
 #include <new>
 
 #include "characters/action_protocol.h"
@@ -226,24 +227,49 @@ bool ActionReachOf(DbCharacter& character, Atom action, ActionReach& reach) {
 }  // namespace
 
 void BindBrainProperties(CombatBrain& brain, ScriptVariableBatch& batch) {
-    const ScriptVariableRow kBound[] = {
-        {AtomOf<"bFOV">(), TypedValue::BindFloat(&brain.fovLimit)},
-        {AtomOf<"bFOVRay">(), TypedValue::BindInteger(&brain.rayChecks)},
-        {AtomOf<"bFOVFilter">(), TypedValue::BindAtom(&brain.perception)},
-        {AtomOf<"bCombat">(), TypedValue::BindInteger(&brain.inCombat)},
-        {AtomOf<"bCombatState">(), TypedValue::BindAtom(&brain.stance)},
-        {AtomOf<"bGuard">(), TypedValue::BindAtom(&brain.guardAtom)},
-        {AtomOf<"bRngTarget">(), TypedValue::BindInteger(&brain.motion.seekBands)},
-        {AtomOf<"bRngTargetBusy">(), TypedValue::BindInteger(&brain.motion.keepOnTargetBands)},
-        {AtomOf<"bRngTargetKeep">(), TypedValue::BindInteger(&brain.motion.keepBands)},
-        {AtomOf<"bHitHit">(), TypedValue::BindFloat(&brain.strike.HitFraction)},
-        {AtomOf<"bHitTarget">(), TypedValue::BindReference(&brain.strike.Target)},
-        {AtomOf<"bHitDmgP">(), TypedValue::BindFloat(&brain.strike.Piercing)},
-        {AtomOf<"bHitDmgB">(), TypedValue::BindFloat(&brain.strike.Bashing)},
-        {AtomOf<"bHitChain">(), TypedValue::BindInteger(&brain.strikeCount)},
-        {AtomOf<"bState">(), TypedValue::BindInteger(&brain.motion.mode)},
+    constexpr size_t kBrainProperties = 15;
+    // The names and kinds are the same for every brain: their keys are made
+    // once, and a brain only writes the addresses.
+    static const auto kKeys = [] {
+        const ScriptVariableRow rows[] = {
+            {AtomOf<"bFOV">(), TypedValue::BindFloat(nullptr)},
+            {AtomOf<"bFOVRay">(), TypedValue::BindInteger(nullptr)},
+            {AtomOf<"bFOVFilter">(), TypedValue::BindAtom(nullptr)},
+            {AtomOf<"bCombat">(), TypedValue::BindInteger(nullptr)},
+            {AtomOf<"bCombatState">(), TypedValue::BindAtom(nullptr)},
+            {AtomOf<"bGuard">(), TypedValue::BindAtom(nullptr)},
+            {AtomOf<"bRngTarget">(), TypedValue::BindInteger(nullptr)},
+            {AtomOf<"bRngTargetBusy">(), TypedValue::BindInteger(nullptr)},
+            {AtomOf<"bRngTargetKeep">(), TypedValue::BindInteger(nullptr)},
+            {AtomOf<"bHitHit">(), TypedValue::BindFloat(nullptr)},
+            {AtomOf<"bHitTarget">(), TypedValue::BindReference(nullptr)},
+            {AtomOf<"bHitDmgP">(), TypedValue::BindFloat(nullptr)},
+            {AtomOf<"bHitDmgB">(), TypedValue::BindFloat(nullptr)},
+            {AtomOf<"bHitChain">(), TypedValue::BindInteger(nullptr)},
+            {AtomOf<"bState">(), TypedValue::BindInteger(nullptr)},
+        };
+        static_assert(sizeof(rows) / sizeof(rows[0]) == kBrainProperties);
+        std::array<uint64_t, kBrainProperties> keys{};
+        for (size_t i = 0; i < keys.size(); ++i) {
+            keys[i] = ScriptVariableStep::KeyOf(rows[i].name, ScriptVariableStep::kBind,
+                                                rows[i].view.kind);
+        }
+        return keys;
+    }();
+    const void* const members[] = {
+        &brain.fovLimit,         &brain.rayChecks,
+        &brain.perception,       &brain.inCombat,
+        &brain.stance,           &brain.guardAtom,
+        &brain.motion.seekBands, &brain.motion.keepOnTargetBands,
+        &brain.motion.keepBands, &brain.strike.HitFraction,
+        &brain.strike.Target,    &brain.strike.Piercing,
+        &brain.strike.Bashing,   &brain.strikeCount,
+        &brain.motion.mode,
     };
-    batch.BindAll(kBound);
+    static_assert(sizeof(members) / sizeof(members[0]) == kBrainProperties);
+    uint64_t* words = batch.AppendKeys(kKeys.data(), static_cast<int32_t>(kBrainProperties));
+    for (const void* member : members)
+        *words++ = ScriptVariableStep::WordOfAddress(member);
 }
 
 void InstallCharacterWorldLinks() {

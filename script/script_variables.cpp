@@ -37,6 +37,11 @@ ScriptValue InitialValue(int32_t kind) {
     }
 }
 
+// The address a step's word holds.
+void* AddressOfWord(uint64_t word) {
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(word));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -353,27 +358,42 @@ void ScriptVariables::Reserve(int32_t own, int32_t bound) {
 // store given the same sequence (names, operations and kinds) ends up with
 // the same names and index; only the views and the values differ.
 struct ScriptVariables::Layout {
-    // What a step does to a store that took the layout: nothing (a view of
-    // kind 0), bind its view, store its integer, float or atom into an own
-    // variable of the value's type (what the view's assignment does), or
-    // assign its value to an own variable of another type or to a bound view.
-    enum Action : int32_t {
-        kNothing,
-        kBindView,
-        kStoreInteger,
-        kStoreFloat,
-        kStoreAtom,
-        kAssignOwn,
-        kAssignBound
-    };
+    // What a step does to an own variable of a store that took the layout:
+    // store its integer, float or atom into an own variable of the value's
+    // type (what the view's assignment does), or assign its value to an own
+    // variable of another type.
+    enum Action : int32_t { kStoreInteger, kStoreFloat, kStoreAtom, kAssignOwn };
     struct Write {
         Action action;
+        // The own variable.
         int32_t at;
+        // The step whose word is the value, and the value's type.
+        int32_t step;
+        int32_t type;
+    };
+    // A view as the step that binds it last: a bound view's kind and the
+    // step whose word is its address.
+    struct View {
+        int32_t step;
+        int32_t kind;
+    };
+    // A value assigned through a bound view: the view as it is bound at that
+    // step, and the step whose word is the value.
+    struct Assign {
+        View view;
+        int32_t step;
+        int32_t type;
     };
 
     // The sequence: each step's Key().
     std::vector<uint64_t> key;
-    std::vector<Write> writes;
+    // Each bound view in order: the step that binds it last. Binding writes
+    // no memory, so only the last bind of a view counts.
+    std::vector<View> views;
+    // What the steps write to the own variables, in the steps' order.
+    std::vector<Write> ownWrites;
+    // What the steps assign through bound views, in the steps' order.
+    std::vector<Assign> assigns;
     std::vector<Atom> ownNames;
     std::vector<ScriptValue> ownValues;
     std::vector<Atom> boundNames;
@@ -387,33 +407,26 @@ struct ScriptVariables::Layout {
     int32_t indexUsed = 0;
     uint64_t present = 0;
 
-    static Action StoreOf(const ScriptValue& value) {
-        return value.type == kTypeAtom    ? kStoreAtom
-               : value.type == kTypeFloat ? kStoreFloat
-                                          : kStoreInteger;
+    static Action StoreOf(int32_t type) {
+        return type == kTypeAtom ? kStoreAtom : type == kTypeFloat ? kStoreFloat : kStoreInteger;
     }
-    bool Matches(const ScriptVariableStep* steps, int32_t count, const uint64_t* keys) const {
+    bool Matches(const uint64_t* keys, int32_t count) const {
         if (static_cast<size_t>(count) != key.size()) return false;
-        if (keys) return std::memcmp(keys, key.data(), key.size() * sizeof(uint64_t)) == 0;
-        const uint64_t* words = key.data();
-        for (int32_t i = 0; i < count; ++i) {
-            if (steps[i].Key() != words[i]) return false;
-        }
-        return true;
+        return std::memcmp(keys, key.data(), key.size() * sizeof(uint64_t)) == 0;
     }
-    // The layout of the steps; null when a step is not one a layout takes:
-    // the empty name (not indexed), or a value of another type than INTEGER,
-    // FLOAT or ATOM.
-    static std::unique_ptr<Layout> Make(const ScriptVariableStep* steps, int32_t count);
+    // The layout of the steps' keys; null when a step is not one a layout
+    // takes: the empty name (not indexed), or a value of another type than
+    // INTEGER, FLOAT or ATOM.
+    static std::unique_ptr<Layout> Make(const uint64_t* keys, int32_t count);
 };
 
-std::unique_ptr<ScriptVariables::Layout> ScriptVariables::Layout::Make(
-    const ScriptVariableStep* steps, int32_t count) {
+std::unique_ptr<ScriptVariables::Layout> ScriptVariables::Layout::Make(const uint64_t* keys,
+                                                                       int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
-        const ScriptVariableStep& step = steps[i];
-        if (step.name == Atom()) return nullptr;
-        if (step.op == ScriptVariableStep::kSet && step.value.type != kTypeInteger &&
-            step.value.type != kTypeFloat && step.value.type != kTypeAtom) {
+        if (ScriptVariableStep::NameOfKey(keys[i]) == Atom()) return nullptr;
+        const int32_t kind = ScriptVariableStep::KindOfKey(keys[i]);
+        if (ScriptVariableStep::OpOfKey(keys[i]) == ScriptVariableStep::kSet &&
+            kind != kTypeInteger && kind != kTypeFloat && kind != kTypeAtom) {
             return nullptr;
         }
     }
@@ -429,35 +442,37 @@ std::unique_ptr<ScriptVariables::Layout> ScriptVariables::Layout::Make(
     };
     std::unordered_map<int32_t, Where> where;
     for (int32_t i = 0; i < count; ++i) {
-        const ScriptVariableStep& step = steps[i];
-        layout->key.push_back(step.Key());
-        Where& at = where[step.name.Value()];
-        Write write{kNothing, 0};
-        if (step.op != ScriptVariableStep::kSet) {
-            if (step.view.kind != kTypeInvalid) {
-                if (at.bound < 0) {
-                    at.bound = static_cast<int32_t>(layout->boundNames.size());
-                    layout->boundNames.push_back(step.name);
-                }
-                write = {kBindView, at.bound};
-                if (step.op == ScriptVariableStep::kBindSaved && !at.saved) {
-                    at.saved = true;
-                    layout->savedNames.push_back(step.name);
-                }
+        const uint64_t key = keys[i];
+        const Atom name = ScriptVariableStep::NameOfKey(key);
+        const ScriptVariableStep::Op op = ScriptVariableStep::OpOfKey(key);
+        const int32_t kind = ScriptVariableStep::KindOfKey(key);
+        layout->key.push_back(key);
+        Where& at = where[name.Value()];
+        if (op != ScriptVariableStep::kSet) {
+            // A view of kind 0 binds nothing.
+            if (kind == kTypeInvalid) continue;
+            if (at.bound < 0) {
+                at.bound = static_cast<int32_t>(layout->boundNames.size());
+                layout->boundNames.push_back(name);
+                layout->views.push_back({i, kind});
+            } else {
+                layout->views[static_cast<size_t>(at.bound)] = {i, kind};
+            }
+            if (op == ScriptVariableStep::kBindSaved && !at.saved) {
+                at.saved = true;
+                layout->savedNames.push_back(name);
             }
         } else if (at.own >= 0) {
-            const bool same =
-                layout->ownValues[static_cast<size_t>(at.own)].type == step.value.type;
-            write = {same ? StoreOf(step.value) : kAssignOwn, at.own};
+            const bool same = layout->ownValues[static_cast<size_t>(at.own)].type == kind;
+            layout->ownWrites.push_back({same ? StoreOf(kind) : kAssignOwn, at.own, i, kind});
         } else if (at.bound >= 0) {
-            write = {kAssignBound, at.bound};
+            layout->assigns.push_back({layout->views[static_cast<size_t>(at.bound)], i, kind});
         } else {
             at.own = static_cast<int32_t>(layout->ownNames.size());
-            layout->ownNames.push_back(step.name);
-            layout->ownValues.push_back(InitialValue(step.value.type));
-            write = {StoreOf(step.value), at.own};
+            layout->ownNames.push_back(name);
+            layout->ownValues.push_back(InitialValue(kind));
+            layout->ownWrites.push_back({StoreOf(kind), at.own, i, kind});
         }
-        layout->writes.push_back(write);
     }
     // The index as a store holding these names makes it.
     ScriptVariables store;
@@ -528,6 +543,34 @@ void ScriptVariables::AssignValue(const TypedValue& view, const ScriptValue& val
     }
 }
 
+ScriptVariableStep ScriptVariableStep::FromWord(uint64_t key, uint64_t word) {
+    ScriptVariableStep step;
+    step.name = NameOfKey(key);
+    step.op = OpOfKey(key);
+    const int32_t kind = KindOfKey(key);
+    if (step.op == kSet) {
+        step.value = ValueOfWord(kind, word);
+    } else {
+        step.view = TypedValue(kind, AddressOfWord(word));
+    }
+    return step;
+}
+
+ScriptValue ScriptVariableStep::ValueOfWord(int32_t type, uint64_t word) {
+    const auto bits = static_cast<uint32_t>(word);
+    switch (type) {
+        case kTypeFloat: {
+            float real;
+            std::memcpy(&real, &bits, sizeof(real));
+            return ScriptValue::Float(real);
+        }
+        case kTypeAtom:
+            return ScriptValue::FromAtom(Atom(static_cast<int32_t>(bits)));
+        default:
+            return ScriptValue::Integer(static_cast<int32_t>(bits));
+    }
+}
+
 void ScriptVariables::ApplyStep(const ScriptVariableStep& step) {
     if (step.op == ScriptVariableStep::kSet) {
         AssignValue(FindOrCreate(step.name, step.value.type), step.value);
@@ -536,47 +579,78 @@ void ScriptVariables::ApplyStep(const ScriptVariableStep& step) {
     }
 }
 
-void ScriptVariables::Apply(const ScriptVariableStep* steps, int32_t count, const uint64_t* keys) {
+const ScriptVariables::Layout* ScriptVariables::FindLayout(const uint64_t* keys, int32_t count) {
+    // The layouts of the few sequences world objects give (one per class and
+    // shape), the one used last tried first.
+    static std::vector<std::unique_ptr<Layout>> layouts;
+    static size_t last = 0;
+    constexpr size_t kMostLayouts = 16;
+    if (last < layouts.size() && layouts[last]->Matches(keys, count)) return layouts[last].get();
+    for (size_t i = 0; i < layouts.size(); ++i) {
+        if (layouts[i]->Matches(keys, count)) {
+            last = i;
+            return layouts[i].get();
+        }
+    }
+    std::unique_ptr<Layout> made = Layout::Make(keys, count);
+    if (!made) return nullptr;
+    if (layouts.size() < kMostLayouts) {
+        last = layouts.size();
+        layouts.push_back(std::move(made));
+    } else {
+        last = (last + 1) % kMostLayouts;
+        layouts[last] = std::move(made);
+    }
+    return layouts[last].get();
+}
+
+void ScriptVariables::Apply(const uint64_t* keys, const uint64_t* words, int32_t count) {
     if (count <= 0) return;
     if (IsFresh()) {
-        // The layouts of the few sequences world objects give (one per
-        // class and shape), the one used last tried first.
-        static std::vector<std::unique_ptr<Layout>> layouts;
-        static size_t last = 0;
-        constexpr size_t kMostLayouts = 16;
-        const Layout* layout = nullptr;
-        if (last < layouts.size() && layouts[last]->Matches(steps, count, keys)) {
-            layout = layouts[last].get();
-        } else {
-            for (size_t i = 0; i < layouts.size() && !layout; ++i) {
-                if (layouts[i]->Matches(steps, count, keys)) {
-                    layout = layouts[i].get();
-                    last = i;
-                }
-            }
-            if (!layout) {
-                if (std::unique_ptr<Layout> made = Layout::Make(steps, count)) {
-                    if (layouts.size() < kMostLayouts) {
-                        last = layouts.size();
-                        layouts.push_back(std::move(made));
-                    } else {
-                        last = (last + 1) % kMostLayouts;
-                        layouts[last] = std::move(made);
-                    }
-                    layout = layouts[last].get();
-                }
-            }
-        }
-        if (layout) {
-            ApplyLayout(*layout, steps);
+        if (const Layout* layout = FindLayout(keys, count)) {
+            ApplyLayout(*layout, words);
             return;
         }
     }
     for (int32_t i = 0; i < count; ++i)
-        ApplyStep(steps[i]);
+        ApplyStep(ScriptVariableStep::FromWord(keys[i], words[i]));
 }
 
-void ScriptVariables::ApplyLayout(const Layout& layout, const ScriptVariableStep* steps) {
+void ScriptVariables::Apply(const ScriptVariableStep* steps, int32_t count, const uint64_t* keys) {
+    if (count <= 0) return;
+    // A step whose value a word cannot hold is taken by its calls, as every
+    // step of a sequence no layout takes.
+    bool words = true;
+    for (int32_t i = 0; i < count && words; ++i) {
+        const ScriptVariableStep& step = steps[i];
+        words = step.op != ScriptVariableStep::kSet || step.value.type == kTypeInteger ||
+                step.value.type == kTypeFloat || step.value.type == kTypeAtom;
+    }
+    if (!words) {
+        for (int32_t i = 0; i < count; ++i)
+            ApplyStep(steps[i]);
+        return;
+    }
+    std::vector<uint64_t> stepKeys(static_cast<size_t>(count));
+    std::vector<uint64_t> stepWords(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const ScriptVariableStep& step = steps[i];
+        const auto at = static_cast<size_t>(i);
+        stepKeys[at] = keys ? keys[i] : step.Key();
+        if (step.op != ScriptVariableStep::kSet) {
+            stepWords[at] = ScriptVariableStep::WordOfAddress(step.view.address);
+        } else if (step.value.type == kTypeFloat) {
+            stepWords[at] = ScriptVariableStep::WordOfFloat(step.value.real);
+        } else if (step.value.type == kTypeAtom) {
+            stepWords[at] = ScriptVariableStep::WordOfAtom(step.value.atom);
+        } else {
+            stepWords[at] = ScriptVariableStep::WordOfInteger(step.value.integer);
+        }
+    }
+    Apply(stepKeys.data(), stepWords.data(), count);
+}
+
+void ScriptVariables::ApplyLayout(const Layout& layout, const uint64_t* words) {
     const auto own = static_cast<int32_t>(layout.ownNames.size());
     const auto bound = static_cast<int32_t>(layout.boundNames.size());
     const auto saved = static_cast<int32_t>(layout.savedNames.size());
@@ -607,36 +681,36 @@ void ScriptVariables::ApplyLayout(const Layout& layout, const ScriptVariableStep
     indexed_ = true;
     ForgetAbsent();
     NoteIndexed();
-    // The views and the values, in the steps' order: a set through a bound
-    // view writes through the view bound at that point.
-    ScriptValue* values = values_.Data();
+    // The views, then the own variables' values and the values assigned
+    // through views, each in the steps' order: a set through a bound view
+    // writes through the view bound at that point, and no view points into
+    // the store's own fresh values.
     TypedValue* views = bound_.Data();
-    const Layout::Write* writes = layout.writes.data();
-    const auto count = static_cast<int32_t>(layout.writes.size());
-    for (int32_t i = 0; i < count; ++i) {
-        const Layout::Write write = writes[i];
+    for (const Layout::View& view : layout.views)
+        *views++ = TypedValue(view.kind, AddressOfWord(words[view.step]));
+    ScriptValue* values = values_.Data();
+    for (const Layout::Write& write : layout.ownWrites) {
+        const uint64_t word = words[write.step];
         switch (write.action) {
-            case Layout::kNothing:
-                break;
-            case Layout::kBindView:
-                views[write.at] = steps[i].view;
-                break;
             case Layout::kStoreInteger:
-                values[write.at].integer = steps[i].value.integer;
+            case Layout::kStoreFloat: {
+                // The number's 32 bits, whichever member of the union.
+                const auto bits = static_cast<uint32_t>(word);
+                std::memcpy(&values[write.at].integer, &bits, sizeof(bits));
                 break;
-            case Layout::kStoreFloat:
-                values[write.at].real = steps[i].value.real;
-                break;
+            }
             case Layout::kStoreAtom:
-                values[write.at].atom = steps[i].value.atom;
+                values[write.at].atom = Atom(static_cast<int32_t>(word));
                 break;
             case Layout::kAssignOwn:
-                AssignValue(values[write.at].View(), steps[i].value);
-                break;
-            case Layout::kAssignBound:
-                AssignValue(views[write.at], steps[i].value);
+                AssignValue(values[write.at].View(),
+                            ScriptVariableStep::ValueOfWord(write.type, word));
                 break;
         }
+    }
+    for (const Layout::Assign& assign : layout.assigns) {
+        AssignValue(TypedValue(assign.view.kind, AddressOfWord(words[assign.view.step])),
+                    ScriptVariableStep::ValueOfWord(assign.type, words[assign.step]));
     }
 }
 

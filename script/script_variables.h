@@ -8,8 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <new>
-#include <type_traits>
+#include <cstring>
 
 #include "database/typed_value.h"
 #include "foundation/atom.h"
@@ -46,6 +45,32 @@ struct ScriptVariableStep {
         return (static_cast<uint64_t>(static_cast<uint32_t>(name.Value())) << 32) | code;
     }
     uint64_t Key() const { return KeyOf(name, op, op == kSet ? value.type : view.kind); }
+
+    // A step as its key and one word: the view's address, or the 32 bits of
+    // an INTEGER, FLOAT or ATOM value (the only values a word holds). A batch
+    // keeps its steps this way: two stores each instead of a whole step.
+    static uint64_t WordOfAddress(const void* address) {
+        return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(address));
+    }
+    static uint64_t WordOfInteger(int32_t value) {
+        return static_cast<uint64_t>(static_cast<uint32_t>(value));
+    }
+    static uint64_t WordOfFloat(float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof(bits));
+        return bits;
+    }
+    static uint64_t WordOfAtom(Atom value) { return WordOfInteger(value.Value()); }
+    // The step a key and a word stand for.
+    static ScriptVariableStep FromWord(uint64_t key, uint64_t word);
+    // The name, operation and kind a key holds.
+    static Atom NameOfKey(uint64_t key) { return Atom(static_cast<int32_t>(key >> 32)); }
+    static Op OpOfKey(uint64_t key) { return static_cast<Op>(static_cast<uint32_t>(key) & 3u); }
+    static int32_t KindOfKey(uint64_t key) {
+        return static_cast<int32_t>(static_cast<uint32_t>(key)) >> 2;
+    }
+    // The value of a kSet step's word.
+    static ScriptValue ValueOfWord(int32_t type, uint64_t word);
 };
 
 class ScriptVariables {
@@ -90,6 +115,9 @@ public:
     // the first time, and only the views and the values are written.
     // `keys`, when given, holds each step's Key().
     void Apply(const ScriptVariableStep* steps, int32_t count, const uint64_t* keys = nullptr);
+    // The same for steps given as keys and words (ScriptVariableStep::Key,
+    // WordOf...), as a batch keeps them.
+    void Apply(const uint64_t* keys, const uint64_t* words, int32_t count);
     // On: appends each name not yet saved; off: removes each name.
     void MarkSaved(const AtomArray& names, bool on);
     // Makes room for `own` more own variables and `bound` more bound views
@@ -207,7 +235,10 @@ private:
     bool IsFresh() const;
     // The fresh store takes the layout's variables, then the steps' views
     // and values.
-    void ApplyLayout(const Layout& layout, const ScriptVariableStep* steps);
+    void ApplyLayout(const Layout& layout, const uint64_t* words);
+    // The layout of the keys, made and kept when new; null when the keys are
+    // not a sequence a layout takes.
+    static const Layout* FindLayout(const uint64_t* keys, int32_t count);
     // One step by the calls it stands for.
     void ApplyStep(const ScriptVariableStep& step);
     // A name appended at `at` to the own variables (`own`) or the bound views
@@ -288,8 +319,6 @@ private:
 // properties this way, so that a fresh host takes them in one go. A full
 // batch is applied and starts again (with the same result); whatever is left
 // is applied by Apply or when the batch goes.
-static_assert(std::is_trivially_destructible_v<ScriptVariableStep>);
-
 class ScriptVariableBatch {
 public:
     explicit ScriptVariableBatch(ScriptVariables& store) : store_(store) {}
@@ -299,7 +328,10 @@ public:
 
     // As ScriptVariables::Bind.
     void Bind(Atom name, const TypedValue& view, bool saved = false) {
-        Push({name, saved ? ScriptVariableStep::kBindSaved : ScriptVariableStep::kBind, view, {}});
+        Push(ScriptVariableStep::KeyOf(
+                 name, saved ? ScriptVariableStep::kBindSaved : ScriptVariableStep::kBind,
+                 view.kind),
+             ScriptVariableStep::WordOfAddress(view.address));
     }
     // Bind(name, view, false) for each row of a table in order.
     template <size_t N>
@@ -308,37 +340,51 @@ public:
             Bind(row.name, row.view);
     }
     // As ScriptHost::SetVarInteger / SetVarFloat / SetVarAtom.
-    void SetInteger(Atom name, int32_t value) { Set(name, ScriptValue::Integer(value)); }
-    void SetFloat(Atom name, float value) { Set(name, ScriptValue::Float(value)); }
-    void SetAtom(Atom name, Atom value) { Set(name, ScriptValue::FromAtom(value)); }
+    void SetInteger(Atom name, int32_t value) {
+        Push(ScriptVariableStep::KeyOf(name, ScriptVariableStep::kSet, kTypeInteger),
+             ScriptVariableStep::WordOfInteger(value));
+    }
+    void SetFloat(Atom name, float value) {
+        Push(ScriptVariableStep::KeyOf(name, ScriptVariableStep::kSet, kTypeFloat),
+             ScriptVariableStep::WordOfFloat(value));
+    }
+    void SetAtom(Atom name, Atom value) {
+        Push(ScriptVariableStep::KeyOf(name, ScriptVariableStep::kSet, kTypeAtom),
+             ScriptVariableStep::WordOfAtom(value));
+    }
+
+    // Steps whose names, operations and kinds are the same for every object
+    // (a table of their keys, made once): the keys are copied, and the
+    // answer is where the steps' words go, `count` of them, which the caller
+    // writes before the batch is applied. At most kCapacity steps.
+    uint64_t* AppendKeys(const uint64_t* keys, int32_t count) {
+        if (count_ + count > kCapacity) Apply();
+        std::memcpy(keys_ + count_, keys, static_cast<size_t>(count) * sizeof(uint64_t));
+        uint64_t* words = words_ + count_;
+        count_ += count;
+        return words;
+    }
 
     // Gives the steps gathered so far to the store and empties the batch.
     void Apply() {
-        if (count_ > 0) store_.Apply(Steps(), count_, keys_);
+        if (count_ > 0) store_.Apply(keys_, words_, count_);
         count_ = 0;
     }
 
-private:
     static constexpr int32_t kCapacity = 96;
 
-    void Set(Atom name, const ScriptValue& value) {
-        Push({name, ScriptVariableStep::kSet, TypedValue(), value});
-    }
-    void Push(const ScriptVariableStep& step) {
+private:
+    void Push(uint64_t key, uint64_t word) {
         if (count_ == kCapacity) Apply();
-        new (storage_ + static_cast<size_t>(count_) * sizeof(ScriptVariableStep))
-            ScriptVariableStep(step);
-        keys_[count_] = step.Key();
+        keys_[count_] = key;
+        words_[count_] = word;
         ++count_;
-    }
-    // The steps live in raw storage: a batch is made per world object, and
-    // its unused steps are never written.
-    const ScriptVariableStep* Steps() const {
-        return std::launder(reinterpret_cast<const ScriptVariableStep*>(storage_));
     }
 
     ScriptVariables& store_;
     int32_t count_ = 0;
-    alignas(ScriptVariableStep) unsigned char storage_[kCapacity * sizeof(ScriptVariableStep)];
+    // The steps as keys and words; a batch is made per world object, and its
+    // unused entries are never written.
     uint64_t keys_[kCapacity];
+    uint64_t words_[kCapacity];
 };

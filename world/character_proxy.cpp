@@ -137,28 +137,73 @@ void CharacterProxy::Build() {
     cellDirty_ = 1;
 }
 
+namespace {
+
+using Step = ScriptVariableStep;
+
+uint64_t BindKey(Atom name, int32_t kind) {
+    return Step::KeyOf(name, Step::kBind, kind);
+}
+
+uint64_t SetKey(Atom name, int32_t type) {
+    return Step::KeyOf(name, Step::kSet, type);
+}
+
+uint64_t Address(const void* member) {
+    return Step::WordOfAddress(member);
+}
+
+}  // namespace
+
+// The keys of the steps are the same for every character: each run of them
+// is a table made at its first use (where the names are first interned, as
+// the calls one by one would intern them), and a character only writes its
+// words.
 void CharacterProxy::BindProperties(ScriptVariableBatch& batch) {
-    batch.Bind(AtomOf<"Pose">(), TypedValue::BindAtom(&pose_));
-    batch.Bind(AtomOf<"PoseSpeed">(), TypedValue::BindFloat(&poseSpeed_));
+    static const uint64_t kPose[] = {BindKey(AtomOf<"Pose">(), kTypeAtom),
+                                     BindKey(AtomOf<"PoseSpeed">(), kTypeFloat)};
+    uint64_t* words = batch.AppendKeys(kPose, 2);
+    words[0] = Address(&pose_);
+    words[1] = Address(&poseSpeed_);
     if (record_) {
         GetCharacterProxyHooks().bindBrain(*record_, batch);
-        batch.Bind(AtomOf<"lockWaypt">(), TypedValue::BindInteger(&record_->LockWaypt));
-        batch.Bind(AtomOf<"lockContact">(), TypedValue::BindInteger(&record_->LockContact));
-        batch.Bind(AtomOf<"lockBehavior">(), TypedValue::BindInteger(&record_->LockBehavior));
-        batch.Bind(AtomOf<"lockAction">(), TypedValue::BindInteger(&record_->LockAction));
-        batch.Bind(AtomOf<"lockQueue">(), TypedValue::BindInteger(&record_->LockQueue));
-        batch.Bind(AtomOf<"lockChat">(), TypedValue::BindInteger(&record_->LockChat));
-        batch.Bind(AtomOf<"lockDialog">(), TypedValue::BindInteger(&record_->LockDialog));
-        batch.Bind(AtomOf<"lockInteract">(), TypedValue::BindInteger(&record_->LockInteraction));
-        batch.Bind(AtomOf<"lockAI">(), TypedValue::BindInteger(&record_->LockAI));
-        batch.Bind(AtomOf<"lockSave">(), TypedValue::BindInteger(&record_->LockSave));
-        batch.SetFloat(AtomOf<"Craft">(), 0.0f);
-        batch.SetFloat(AtomOf<"Duration">(), 0.0f);
+        static const uint64_t kLocks[] = {
+            BindKey(AtomOf<"lockWaypt">(), kTypeInteger),
+            BindKey(AtomOf<"lockContact">(), kTypeInteger),
+            BindKey(AtomOf<"lockBehavior">(), kTypeInteger),
+            BindKey(AtomOf<"lockAction">(), kTypeInteger),
+            BindKey(AtomOf<"lockQueue">(), kTypeInteger),
+            BindKey(AtomOf<"lockChat">(), kTypeInteger),
+            BindKey(AtomOf<"lockDialog">(), kTypeInteger),
+            BindKey(AtomOf<"lockInteract">(), kTypeInteger),
+            BindKey(AtomOf<"lockAI">(), kTypeInteger),
+            BindKey(AtomOf<"lockSave">(), kTypeInteger),
+            SetKey(AtomOf<"Craft">(), kTypeFloat),
+            SetKey(AtomOf<"Duration">(), kTypeFloat),
+        };
+        words = batch.AppendKeys(kLocks, 12);
+        words[0] = Address(&record_->LockWaypt);
+        words[1] = Address(&record_->LockContact);
+        words[2] = Address(&record_->LockBehavior);
+        words[3] = Address(&record_->LockAction);
+        words[4] = Address(&record_->LockQueue);
+        words[5] = Address(&record_->LockChat);
+        words[6] = Address(&record_->LockDialog);
+        words[7] = Address(&record_->LockInteraction);
+        words[8] = Address(&record_->LockAI);
+        words[9] = Address(&record_->LockSave);
+        words[10] = Step::WordOfFloat(0.0f);
+        words[11] = Step::WordOfFloat(0.0f);
     }
-    batch.Bind(AtomOf<"bTrackSpine">(), TypedValue::BindAtom(&spineTrack_.target));
-    batch.Bind(AtomOf<"bTrackTurn">(), TypedValue::BindAtom(&turnTrack_.target));
-    batch.SetAtom(AtomOf<"fType">(), AtomOf<"grounded">());
-    batch.Bind(AtomOf<"fCollider">(), TypedValue::BindInteger(&collider_));
+    static const uint64_t kTracks[] = {BindKey(AtomOf<"bTrackSpine">(), kTypeAtom),
+                                       BindKey(AtomOf<"bTrackTurn">(), kTypeAtom),
+                                       SetKey(AtomOf<"fType">(), kTypeAtom)};
+    words = batch.AppendKeys(kTracks, 3);
+    words[0] = Address(&spineTrack_.target);
+    words[1] = Address(&turnTrack_.target);
+    words[2] = Step::WordOfAtom(AtomOf<"grounded">());
+    static const uint64_t kCollider[] = {BindKey(AtomOf<"fCollider">(), kTypeInteger)};
+    batch.AppendKeys(kCollider, 1)[0] = Address(&collider_);
 }
 
 CharacterProxy::~CharacterProxy() {

@@ -83,7 +83,11 @@ LocationProxy* LocationProxy::FindBySerial(uint64_t serial) {
 LocationProxy* LocationProxy::Create(DbObject* record) {
     LocationProxy* proxy = new LocationProxy(record);
     WorldHooks& hooks = GetWorldHooks();
-    if (hooks.createDocument) proxy->environment_ = hooks.createDocument(Atom());
+    // The document is made bound to the environment's schema and reset, as
+    // a reload would reset it.
+    if (hooks.createDocument) {
+        proxy->environment_ = hooks.createDocument(AtomOf<"EEnvironment">());
+    }
     proxy->model_.SetOwner(proxy, proxy->record_);
     {
         // The host is named by the record's printed handle, which is the
@@ -92,7 +96,7 @@ LocationProxy* LocationProxy::Create(DbObject* record) {
         BindCommonProperties(batch, proxy->host_, proxy, true);
     }
     proxy->host_.CreateVarsFromRecord(AtomArray());
-    proxy->ReloadDefinition();
+    proxy->ReadDefinition();
     return proxy;
 }
 
@@ -149,11 +153,15 @@ LocationProxy* LocationProxy::FromProxy(WorldProxy* proxy) {
 // Definition and environment
 
 void LocationProxy::ReloadDefinition() {
-    spots_.Release();
     WorldHooks& hooks = GetWorldHooks();
     if (environment_ && hooks.resetDocument) {
         hooks.resetDocument(environment_, AtomOf<"EEnvironment">());
     }
+    ReadDefinition();
+}
+
+void LocationProxy::ReadDefinition() {
+    spots_.Release();
     env_ = EnvironmentValues();
     TextDocument* document =
         record_ ? StorageFindBlock(AtomOf<"Location">(), record_->Id()) : nullptr;

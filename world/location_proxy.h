@@ -224,6 +224,9 @@ public:
 private:
     explicit LocationProxy(DbObject* record);
 
+    // ReloadDefinition into an environment document that is reset already
+    // (a new one).
+    void ReadDefinition();
     void ReadSpot(TextDocument& document);
     void ReadWorldBlock(TextDocument& document);
     void BuildDecor();

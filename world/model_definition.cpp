@@ -295,6 +295,15 @@ ModelDefinitionFile* ModelDefinitionFile::FindOrLoad(Atom className, Atom name,
     return result;
 }
 
+ModelDefinitionFile* ModelDefinitionFile::FindOrLoad(Atom className, Atom name,
+                                                     const char* folder) {
+    // A cached document is found without making the folder's text.
+    DefinitionCache& cache = Cache();
+    const auto hit = cache.index.find(CacheKey(className, name));
+    if (hit != cache.index.end()) return hit->second;
+    return FindOrLoad(className, name, SharedString(folder));
+}
+
 int32_t ModelDefinitionFile::CacheCount() {
     return static_cast<int32_t>(Cache().owned.size());
 }
@@ -391,7 +400,7 @@ const ModelDefinition* ModelDefinitionFile::FirstDefinition() const {
 namespace {
 
 void LoadModelDefinition(TLTOModel& model, Atom kind, Atom name, const char* folder) {
-    ModelDefinitionFile* file = ModelDefinitionFile::FindOrLoad(kind, name, SharedString(folder));
+    ModelDefinitionFile* file = ModelDefinitionFile::FindOrLoad(kind, name, folder);
     const ModelDefinition* definition = file ? file->FirstDefinition() : nullptr;
     model.SetDefinition(file, definition, ModelDefinition::FirstVariant(definition));
 }

@@ -151,6 +151,9 @@ public:
     // it) or when libraries nest deeper than kMaxLibraryNesting: the library
     // is refused.
     static ModelDefinitionFile* FindOrLoad(Atom className, Atom name, const SharedString& folder);
+    // The same with the folder word as text, made into a string only when the
+    // document is read: an object looks its document up at every creation.
+    static ModelDefinitionFile* FindOrLoad(Atom className, Atom name, const char* folder);
     // Number of cached documents; ReleaseCache frees them all (the pointers
     // handed out die), for tests.
     static int32_t CacheCount();

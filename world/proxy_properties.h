@@ -16,7 +16,8 @@ class WorldProxy;
 // the host only "BRANCH". `namedByAddress` says that the host's owner name is
 // the owner's node address (a world object whose host is named by its
 // record's printed handle and whose address is WorldProxy's): "VISUAL" is
-// then that name's atom, without making the address again.
+// then that name's atom, without making the address again; the owner's
+// record, when it has one, must be the record the host is named after.
 void BindCommonProperties(ScriptVariableBatch& batch, ScriptHost& host, WorldProxy* owner,
                           bool namedByAddress = false);
 // Binds and sets the common properties of the owner's host at once.

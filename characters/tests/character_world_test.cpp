@@ -1,5 +1,6 @@
 #include "characters/character_world.h"
 
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -47,6 +48,45 @@ TEST_F(CharacterWorldTest, ACreatedCharacterGetsItsWorldObjectWithTheBrainBound)
     // A script's write reaches the brain.
     proxy_->SetVarFloat(A("bFOV"), 60.0f);
     EXPECT_FLOAT_EQ(brain.fovLimit, 60.0f);
+}
+
+// Every property of the brain is a view of its member, bound in this order
+// right after "PoseSpeed".
+TEST_F(CharacterWorldTest, TheBrainsPropertiesAreViewsOfItsMembersInOrder) {
+    CombatBrain& brain = GetCombatBrain(*guard_);
+    const struct {
+        const char* name;
+        int32_t kind;
+        const void* member;
+    } rows[] = {
+        {"bFOV", kTypeFloat, &brain.fovLimit},
+        {"bFOVRay", kTypeInteger, &brain.rayChecks},
+        {"bFOVFilter", kTypeAtom, &brain.perception},
+        {"bCombat", kTypeInteger, &brain.inCombat},
+        {"bCombatState", kTypeAtom, &brain.stance},
+        {"bGuard", kTypeAtom, &brain.guardAtom},
+        {"bRngTarget", kTypeInteger, &brain.motion.seekBands},
+        {"bRngTargetBusy", kTypeInteger, &brain.motion.keepOnTargetBands},
+        {"bRngTargetKeep", kTypeInteger, &brain.motion.keepBands},
+        {"bHitHit", kTypeFloat, &brain.strike.HitFraction},
+        {"bHitTarget", kTypeReference, &brain.strike.Target},
+        {"bHitDmgP", kTypeFloat, &brain.strike.Piercing},
+        {"bHitDmgB", kTypeFloat, &brain.strike.Bashing},
+        {"bHitChain", kTypeInteger, &brain.strikeCount},
+        {"bState", kTypeInteger, &brain.motion.mode},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TypedValue view = proxy_->FindVariable(A(row.name));
+        EXPECT_EQ(view.kind, row.kind);
+        EXPECT_EQ(view.address, row.member);
+    }
+    const AtomArray& names = proxy_->Host().Variables().BoundNames();
+    const int at = names.IndexOf(A("PoseSpeed"));
+    ASSERT_GE(at, 0);
+    ASSERT_GT(names.Count(), at + static_cast<int>(std::size(rows)));
+    for (size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(names[at + 1 + static_cast<int>(i)], A(rows[i].name)) << i;
 }
 
 TEST_F(CharacterWorldTest, ASubmittedActionFollowsTheLockAndThePriorityOfTheRunningOne) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -866,6 +867,77 @@ TEST(ScriptVariablesTest, ABatchGivesWhatItsStepsGiveOneByOne) {
             // the other did to its variables.
             ScriptVariables plain;
             if (round == 2) plain.FindOrCreate(Name(0), kTypeFloat);
+            ApplyOneByOne(plain, steps);
+            ExpectSameLists(got, plain);
+        }
+    }
+}
+
+// Steps given as tables of keys with their words (runs of random length,
+// some crossing the batch's capacity) and one by one in between give what
+// the steps give one by one, on a fresh store and when the same sequence
+// comes again.
+TEST(ScriptVariablesTest, KeyTablesInABatchGiveWhatTheirStepsGive) {
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        for (int32_t round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            BatchMembers batched;
+            BatchMembers single;
+            const int32_t salt = 100 * (round + 1);
+            const std::vector<ScriptVariableStep> steps = RandomSteps(seed, batched, salt);
+            const std::vector<ScriptVariableStep> same = RandomSteps(seed, single, salt);
+            std::vector<uint64_t> keys;
+            std::vector<uint64_t> words;
+            for (const ScriptVariableStep& step : steps) {
+                keys.push_back(step.Key());
+                if (step.op != ScriptVariableStep::kSet) {
+                    words.push_back(ScriptVariableStep::WordOfAddress(step.view.address));
+                } else if (step.value.type == kTypeFloat) {
+                    words.push_back(ScriptVariableStep::WordOfFloat(step.value.real));
+                } else if (step.value.type == kTypeAtom) {
+                    words.push_back(ScriptVariableStep::WordOfAtom(step.value.atom));
+                } else {
+                    words.push_back(ScriptVariableStep::WordOfInteger(step.value.integer));
+                }
+            }
+            ScriptVariables got;
+            {
+                ScriptVariableBatch batch(got);
+                std::mt19937 random(seed + 7);
+                size_t at = 0;
+                while (at < steps.size()) {
+                    const size_t run = std::min<size_t>(random() % 70 + 1, steps.size() - at);
+                    if (random() % 3 == 0) {
+                        // One step through the plain calls.
+                        const ScriptVariableStep& step = steps[at];
+                        if (step.op != ScriptVariableStep::kSet) {
+                            batch.Bind(step.name, step.view,
+                                       step.op == ScriptVariableStep::kBindSaved);
+                        } else if (step.value.type == kTypeInteger) {
+                            batch.SetInteger(step.name, step.value.integer);
+                        } else if (step.value.type == kTypeFloat) {
+                            batch.SetFloat(step.name, step.value.real);
+                        } else {
+                            batch.SetAtom(step.name, step.value.atom);
+                        }
+                        ++at;
+                        continue;
+                    }
+                    uint64_t* out = batch.AppendKeys(&keys[at], static_cast<int32_t>(run));
+                    for (size_t i = 0; i < run; ++i)
+                        out[i] = words[at + i];
+                    at += run;
+                }
+            }
+            ScriptVariables want;
+            ApplyOneByOne(want, same);
+            for (int i = 0; i < 8; ++i) {
+                EXPECT_EQ(batched.integers[i], single.integers[i]) << i;
+                EXPECT_EQ(batched.reals[i], single.reals[i]) << i;
+                EXPECT_EQ(batched.atoms[i], single.atoms[i]) << i;
+            }
+            ScriptVariables plain;
             ApplyOneByOne(plain, steps);
             ExpectSameLists(got, plain);
         }

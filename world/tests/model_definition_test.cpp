@@ -224,6 +224,19 @@ TEST_F(ModelDefinitionTest, DocumentsAreReadOnceAndMissingOnesAreEmpty) {
     EXPECT_EQ(ModelDefinitionFile::CacheCount(), 2);
 }
 
+// The folder given as text finds the documents the string form finds, and a
+// document read that way keeps its folder.
+TEST_F(ModelDefinitionTest, TheFolderAsTextFindsTheSameDocuments) {
+    ModelDefinitionFile* triple = Load("Character", "CHA_TRIPLE", "Cha");
+    EXPECT_EQ(ModelDefinitionFile::FindOrLoad(A("Character"), A("CHA_TRIPLE"), "Fx"), triple);
+    ModelDefinitionFile* hero =
+        ModelDefinitionFile::FindOrLoad(A("Character"), A("CHA_HERO"), "Cha");
+    ASSERT_NE(hero, nullptr);
+    EXPECT_STREQ(hero->folder.CStr(), "Cha");
+    EXPECT_NE(hero->FirstDefinition(), nullptr);
+    EXPECT_EQ(Load("Character", "CHA_HERO", "Props"), hero);
+}
+
 TEST_F(ModelDefinitionTest, EffectLibrariesNamingEachOtherAreReadOnce) {
     const ModelDefinitionFile* caster = Load("Character", "CHA_CASTER");
     ASSERT_NE(caster, nullptr);

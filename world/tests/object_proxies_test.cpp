@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "database/db_world.h"
 #include "database/storage.h"
@@ -304,6 +305,64 @@ TEST_F(ObjectProxyTest, ARecordOfAnotherKindIsNotBound) {
     EXPECT_EQ(prop->GetRecord(), nullptr);
     EXPECT_EQ(prop->GetLocation(), nullptr);
     prop->Release();
+}
+
+// "VISUAL" is the atom of the record's printed handle: the id alone for
+// number 0, "id.number" otherwise, also when the record is not bound.
+TEST_F(ObjectProxyTest, VisualNamesTheObjectByItsRecordsPrintedHandle) {
+    DbObject* gate = Record("EXT_GATE");
+    DbObject* third = DbFindOrCreate(ObjectHandle(A("EXT_GATE"), 3));
+    ASSERT_TRUE(gate && third);
+    const struct {
+        const char* what;
+        DbObject* record;
+        bool exit;
+        const char* visual;
+    } rows[] = {
+        {"number 0", gate, true, "EXT_GATE"},
+        {"number 3", third, true, "EXT_GATE.3"},
+        {"an unbound prop record", Record("PRP_DOOR"), true, "PRP_DOOR"},
+        {"a location", Record("LOC_YARD"), false, "LOC_YARD"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        WorldProxy* proxy = row.exit ? static_cast<WorldProxy*>(ExitProxy::Create(row.record))
+                                     : static_cast<WorldProxy*>(LocationProxy::Create(row.record));
+        ASSERT_NE(proxy, nullptr);
+        EXPECT_EQ(proxy->FindVariable(A("VISUAL")).ToAtom(), A(row.visual));
+        proxy->Release();
+    }
+}
+
+// The common properties keep their order: the own variables, the bound
+// views (the placement's, the model part's) and the saved names.
+TEST_F(ObjectProxyTest, TheCommonPropertiesComeInTheirOrder) {
+    ExitProxy* gate = ExitProxy::Create(Record("EXT_GATE"));
+    ASSERT_NE(gate, nullptr);
+    ScriptVariables& variables = gate->Host().Variables();
+    auto texts = [](const AtomArray& names) {
+        std::vector<std::string> out;
+        for (const Atom name : names)
+            out.emplace_back(name.Text());
+        return out;
+    };
+    EXPECT_EQ(texts(variables.SavedNames()), (std::vector<std::string>{"Anchor", "Skin"}));
+    EXPECT_EQ(
+        texts(variables.ValueNames()),
+        (std::vector<std::string>{"BRANCH", "VISUAL", "Name", "Replica", "Type", "Interface"}));
+    EXPECT_EQ(texts(variables.BoundNames()),
+              (std::vector<std::string>{
+                  "PosX",       "PosY",       "PosZ",       "OriX",       "OriY",     "OriZ",
+                  "SpotGroup",  "SpotName",   "SpotIndex",  "Anchor",     "fDropFac", "fDropMin",
+                  "fDropFloor", "fRiseFac",   "fRiseMin",   "fRiseFloor", "fFloor",   "fType",
+                  "fColliding", "fSurfLimit", "fCollision", "Skin"}));
+    EXPECT_EQ(gate->FindVariable(A("OriY")).AsFloat(), &gate->orientation.y);
+    EXPECT_EQ(gate->FindVariable(A("SpotIndex")).AsInteger(), &gate->SpotIndex);
+    EXPECT_EQ(gate->FindVariable(A("fType")).AsAtom(), &gate->Model().placement);
+    EXPECT_EQ(gate->FindVariable(A("fCollision")).AsInteger(), &gate->Model().headroomTest);
+    EXPECT_EQ(gate->FindVariable(A("Skin")).AsAtom(), &gate->Host().VariantRef());
+    EXPECT_EQ(gate->FindVariable(A("Replica")).ToInt(), 0);
+    gate->Release();
 }
 
 TEST_F(ObjectProxyTest, APropWearsAVariantWithoutFilterElseTheFirst) {
