@@ -109,29 +109,12 @@ private:
         for (int32_t r = 0; r < schema.RowCount(); ++r)
             rows_.push_back(&schema.Rows()[r]);
     }
-    // Tells the places from the record, the first time a record is given.
+    // Tells the places from the record, the first time a record is given
+    // (every record loaded, made or forgotten asks: the check is inline).
     void TellPlaces(DbRoot* record) const {
-        if (placed_) return;
-        placed_ = true;
-        places_.reserve(rows_.size() + 1);
-        for (int32_t i = 0; i < Count(); ++i) {
-            const FieldRow& row = Row(i);
-            const ptrdiff_t offset =
-                static_cast<char*>(row.address(record)) - reinterpret_cast<char*>(record);
-            const Place place{row.Name(), row.kind, row.definition, First(row.Name()) == i, offset};
-            places_.push_back(place);
-            if (row.kind == kTypeInteger || row.kind == kTypeFloat)
-                numberOffsets_.push_back(offset);
-            if (row.kind == kTypeReference || row.kind == kTypeReferences)
-                referencePlaces_.push_back(place);
-            const uint64_t key = place.firstOfName ? LoadKey(place.name, place.kind) : kNoLoadKey;
-            fullLoadKeys_.push_back(key);
-            stateLoadKeys_.push_back(place.definition ? kNoLoadKey : key);
-        }
-        places_.push_back({Atom(), kTypeInvalid, false, false, 0});
-        fullLoadKeys_.push_back(kNoLoadKey);
-        stateLoadKeys_.push_back(kNoLoadKey);
+        if (!placed_) TellPlacesOnce(record);
     }
+    void TellPlacesOnce(DbRoot* record) const;
     // The slot of the name, found by probing from the name's hash: the slot
     // that holds it, or the free slot where the probe ends.
     uint32_t SlotOf(Atom name) const {

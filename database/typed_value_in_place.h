@@ -7,13 +7,15 @@
 // EndRecord skips them). False, nothing changed, for anything else: the
 // record is then read the general way (which also fails the way a damaged
 // value fails). Inline: a load takes most of its million fields this way.
-// TakeFieldInPlace also takes the arrays of plain words and atoms whole.
+// TakeFieldInPlace also takes a record's reference and the arrays of plain words
+// and atoms whole.
 
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
 #include "database/archive.h"
+#include "database/record_services.h"
 #include "database/typed_value.h"
 #include "foundation/little_endian.h"
 
@@ -109,10 +111,11 @@ inline bool TakeValueInPlace(const TypedValue& value, const uint8_t* contents, i
     }
 }
 
-// A record field's value in place: what TakeValueInPlace takes, and an
-// INTEGERS, FLOATS or ATOMS array of any count whose elements all lie in the
-// record (each atom index in the table), stored as TypedValue::Read stores
-// it: a fresh array of the elements. One switch on the kind per field (a
+// A record field's value in place: what TakeValueInPlace takes, a REFERENCE
+// to a record (found or made through the record services), and an INTEGERS,
+// FLOATS or ATOMS array of any count whose elements all lie in the record
+// (each atom index in the table), stored as TypedValue::Read stores it: a
+// fresh array of the elements. One switch on the kind per field (a
 // load reads about a million of them).
 inline bool TakeFieldInPlace(const TypedValue& value, const uint8_t* contents, int32_t size,
                              const Archive& archive) {
@@ -132,12 +135,26 @@ inline bool TakeFieldInPlace(const TypedValue& value, const uint8_t* contents, i
             *static_cast<Atom*>(address) = atom;
             return true;
         }
+        case kTypeReference: {
+            // A record's number and id: found or made as TypedValue::Read finds
+            // or makes it. None found fails there; here the record is left to
+            // that read (which asks again and fails the same way).
+            if (word < 0 || size < 8) break;
+            Atom id;
+            if (!archive.AtomAt(LoadInt32LE(contents + 4), id)) return false;
+            const auto& findOrCreate = GetRecordServices().findOrCreate;
+            DbObject* record = findOrCreate ? findOrCreate(id, word) : nullptr;
+            if (!record) return false;
+            *static_cast<DbObject**>(address) = record;
+            return true;
+        }
         case kTypeIntegers:
         case kTypeFloats:
         case kTypeAtoms:
             if (word != 0) return TakeArrayInPlace(value, word, contents + 4, size - 4, archive);
             return TakeValueInPlace(value, contents, size, archive);
         default:
-            return TakeValueInPlace(value, contents, size, archive);
+            break;
     }
+    return TakeValueInPlace(value, contents, size, archive);
 }
