@@ -354,8 +354,8 @@ DbObject* Make(RegistryTables& t, int32_t classIndex, Atom id, int32_t number, i
     DbObject* record = definition->Create(a, b);
     if (!record) return nullptr;
     Register(t, classIndex, record, id, number);
-    // Every definition makes its record through CreateObjectRecord, which
-    // gives it with its number fields zeroed already.
+    // Every definition makes its record through CreateObjectRecord, whose
+    // classes' constructors start every number field at zero.
     // Generation may make further records (references), which grows the tables;
     // nothing here holds on to a table element across these calls.
     GenerateFromDefinition(*definition, record, a, b);
@@ -420,7 +420,7 @@ bool ReadOneDefinition(Archive& archive, ArchiveRecord& header, const RecordPlac
         delete record;
         return archive.EndRecord(header);
     }
-    // CreateRecord gave the record zeroed number fields already.
+    // The record's constructor started its number fields at zero.
     record->SetId(header.id);
     record->SetNumber(0);
     if (!record->Load(archive, true) || !archive.EndRecord(header)) {

@@ -306,16 +306,14 @@ namespace {
 // The field of the class that takes a stored field record: the first of the
 // record's name and kind (a definition field only when those load); -1 when
 // there is none. `next` is the field after the one the last record went to:
-// a save stores the fields in order, so most records go to that one.
+// a save stores the fields in order, so most records go to that one, which
+// its load key (SchemaFields::LoadKeys) tells in one compare.
 int32_t FieldToLoad(const SchemaFields& fields, const SchemaFields::Place* places,
-                    const ArchiveRecord& header, bool withDefinition, int32_t next) {
+                    const uint64_t* keys, const ArchiveRecord& header, bool withDefinition,
+                    int32_t next) {
     // (`next` is at most the field count: the place after the last field.)
-    const SchemaFields::Place& expected = places[next];
     // The first of its name: no field before it can take the record.
-    if (expected.name == header.id && expected.firstOfName && expected.kind == header.extra &&
-        (withDefinition || !expected.definition)) {
-        return next;
-    }
+    if (keys[next] == SchemaFields::LoadKey(header.id, header.extra)) return next;
     for (int32_t i = fields.First(header.id); i >= 0; i = fields.Next(i)) {
         const SchemaFields::Place& place = places[i];
         if (!withDefinition && place.definition) continue;
@@ -335,6 +333,7 @@ bool DbRoot::Load(Archive& archive, bool full) {
     const bool withDefinition = full || generated_;
     const SchemaFields& fields = SchemaFieldsOf(FieldSchema());
     const SchemaFields::Place* places = fields.Places(this);
+    const uint64_t* keys = fields.LoadKeys(this, withDefinition);
     if (fields.Count() <= 0) {
         OnCreated();
         return true;
@@ -346,14 +345,14 @@ bool DbRoot::Load(Archive& archive, bool full) {
     // The first field of that name and kind takes the stored value; a stored
     // field this class lacks (or holds as another kind) is skipped.
     const auto take = [&](const ArchiveRecord& field, const uint8_t* contents, int32_t size) {
-        const int32_t at = FieldToLoad(fields, places, field, withDefinition, next);
+        const int32_t at = FieldToLoad(fields, places, keys, field, withDefinition, next);
         if (at < 0) {
             place = nullptr;
             return true;
         }
         place = &places[at];
         next = at + 1;
-        return TakeValueInPlace(TypedValue(place->kind, place->In(this)), contents, size, archive);
+        return TakeFieldInPlace(TypedValue(place->kind, place->In(this)), contents, size, archive);
     };
     const auto read = [&](ArchiveRecord&) {
         return TypedValue(place->kind, place->In(this)).Read(archive);

@@ -86,7 +86,7 @@ constexpr int32_t kKindCount = static_cast<int32_t>(sizeof kKinds / sizeof kKind
 // The index of the first row of the kind's text (kKindCount when none), found
 // once per kind atom: a base file makes many records of few kinds, and the
 // rows before that one never match the kind.
-int32_t FirstKindRow(Atom kind) {
+int32_t FindFirstKindRow(Atom kind) {
     static std::unordered_map<int32_t, int32_t> firstRows;
     const auto found = firstRows.find(kind.Value());
     if (found != firstRows.end()) return found->second;
@@ -98,18 +98,57 @@ int32_t FirstKindRow(Atom kind) {
     return first;
 }
 
-DbRoot* Create(Atom kind, Atom id, bool objectsOnly) {
-    const char* kindText = kind.Text();
-    for (int32_t i = FirstKindRow(kind); i < kKindCount; ++i) {
-        const KindRow& row = kKinds[i];
-        if (std::strcmp(kindText, row.kind) != 0) continue;
-        if (row.onlyId && std::strcmp(id.Text(), row.onlyId) != 0) continue;
-        if (row.isTemplate && objectsOnly) return nullptr;
-        DbRoot* record = row.create();
-        if (record) record->ZeroNumberFields();
-        return record;
+// FindFirstKindRow through a few places by the kind's atom: the records of a
+// load come in a handful of kinds, each asked for again and again.
+int32_t FirstKindRow(Atom kind) {
+    struct Recent {
+        int32_t kind = 0;
+        int32_t first = -1;  // -1: a free place
+    };
+    constexpr uint32_t kRecentCount = 16;
+    static Recent recent[kRecentCount];
+    Recent& place = recent[static_cast<uint32_t>(kind.Value()) % kRecentCount];
+    if (place.first < 0 || place.kind != kind.Value())
+        place = {kind.Value(), FindFirstKindRow(kind)};
+    return place.first;
+}
+
+// What the rows tell beyond their texts, as atoms and row indices (made once):
+// the row after each with the same kind text (kKindCount after the last), and
+// the atom of each row's record id (none when it takes any id). Atoms are
+// interned, so two are equal exactly when their texts are.
+struct KindRowFacts {
+    int32_t nextOfKind[kKindCount];
+    Atom onlyId[kKindCount];
+
+    KindRowFacts() {
+        for (int32_t i = 0; i < kKindCount; ++i) {
+            int32_t next = i + 1;
+            while (next < kKindCount && std::strcmp(kKinds[i].kind, kKinds[next].kind) != 0)
+                ++next;
+            nextOfKind[i] = next;
+            onlyId[i] = kKinds[i].onlyId ? AtomTable::Intern(kKinds[i].onlyId) : Atom();
+        }
     }
-    EmptyLog("Invalid type (%s) of %s", kindText, id.Text());
+};
+
+const KindRowFacts& Facts() {
+    static const KindRowFacts facts;
+    return facts;
+}
+
+// The new record's fields hold what the class's constructor gives them: every
+// INTEGER and FLOAT field starts at zero there (a record is made for every
+// record a load or a template makes, so they are not zeroed a second time).
+DbRoot* Create(Atom kind, Atom id, bool objectsOnly) {
+    const KindRowFacts& facts = Facts();
+    for (int32_t i = FirstKindRow(kind); i < kKindCount; i = facts.nextOfKind[i]) {
+        const KindRow& row = kKinds[i];
+        if (row.onlyId && id != facts.onlyId[i]) continue;
+        if (row.isTemplate && objectsOnly) return nullptr;
+        return row.create();
+    }
+    EmptyLog("Invalid type (%s) of %s", kind.Text(), id.Text());
     return nullptr;
 }
 

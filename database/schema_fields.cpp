@@ -22,3 +22,24 @@ const SchemaFields& SchemaFieldsOf(const RecordSchema& schema) {
     place = {&schema, &at->second};
     return at->second;
 }
+
+void SchemaFields::TellPlacesOnce(DbRoot* record) const {
+    placed_ = true;
+    places_.reserve(rows_.size() + 1);
+    for (int32_t i = 0; i < Count(); ++i) {
+        const FieldRow& row = Row(i);
+        const ptrdiff_t offset =
+            static_cast<char*>(row.address(record)) - reinterpret_cast<char*>(record);
+        const Place place{row.Name(), row.kind, row.definition, First(row.Name()) == i, offset};
+        places_.push_back(place);
+        if (row.kind == kTypeInteger || row.kind == kTypeFloat) numberOffsets_.push_back(offset);
+        if (row.kind == kTypeReference || row.kind == kTypeReferences)
+            referencePlaces_.push_back(place);
+        const uint64_t key = place.firstOfName ? LoadKey(place.name, place.kind) : kNoLoadKey;
+        fullLoadKeys_.push_back(key);
+        stateLoadKeys_.push_back(place.definition ? kNoLoadKey : key);
+    }
+    places_.push_back({Atom(), kTypeInvalid, false, false, 0});
+    fullLoadKeys_.push_back(kNoLoadKey);
+    stateLoadKeys_.push_back(kNoLoadKey);
+}

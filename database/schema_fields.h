@@ -69,6 +69,22 @@ public:
         TellPlaces(record);
         return places_.data();
     }
+    // A stored field record's name and kind as one word, for the loader's
+    // check of the field it expects next.
+    static uint64_t LoadKey(Atom name, int32_t kind) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(name.Value())) << 32) |
+               static_cast<uint32_t>(kind);
+    }
+    // Per field in field order, then one more after the last: the LoadKey of
+    // the records that a load gives to that field first of all (its name and
+    // kind when it is the first field of its name, and for a load without
+    // the definition fields not one of those), else a key no record has (no
+    // atom is below the none atom). A load that expects a field checks the
+    // record against it in one compare.
+    const uint64_t* LoadKeys(DbRoot* record, bool withDefinition) const {
+        TellPlaces(record);
+        return (withDefinition ? fullLoadKeys_ : stateLoadKeys_).data();
+    }
     // The places of the REFERENCE and REFERENCES fields, in field order.
     const std::vector<Place>& ReferencePlaces(DbRoot* record) const {
         TellPlaces(record);
@@ -93,24 +109,12 @@ private:
         for (int32_t r = 0; r < schema.RowCount(); ++r)
             rows_.push_back(&schema.Rows()[r]);
     }
-    // Tells the places from the record, the first time a record is given.
+    // Tells the places from the record, the first time a record is given
+    // (every record loaded, made or forgotten asks: the check is inline).
     void TellPlaces(DbRoot* record) const {
-        if (placed_) return;
-        placed_ = true;
-        places_.reserve(rows_.size() + 1);
-        for (int32_t i = 0; i < Count(); ++i) {
-            const FieldRow& row = Row(i);
-            const ptrdiff_t offset =
-                static_cast<char*>(row.address(record)) - reinterpret_cast<char*>(record);
-            const Place place{row.Name(), row.kind, row.definition, First(row.Name()) == i, offset};
-            places_.push_back(place);
-            if (row.kind == kTypeInteger || row.kind == kTypeFloat)
-                numberOffsets_.push_back(offset);
-            if (row.kind == kTypeReference || row.kind == kTypeReferences)
-                referencePlaces_.push_back(place);
-        }
-        places_.push_back({Atom(), kTypeInvalid, false, false, 0});
+        if (!placed_) TellPlacesOnce(record);
     }
+    void TellPlacesOnce(DbRoot* record) const;
     // The slot of the name, found by probing from the name's hash: the slot
     // that holds it, or the free slot where the probe ends.
     uint32_t SlotOf(Atom name) const {
@@ -128,6 +132,9 @@ private:
     mutable std::vector<Place> places_;
     mutable std::vector<Place> referencePlaces_;
     mutable std::vector<ptrdiff_t> numberOffsets_;
+    static constexpr uint64_t kNoLoadKey = static_cast<uint64_t>(0xFFFFFFFEu) << 32;
+    mutable std::vector<uint64_t> fullLoadKeys_;
+    mutable std::vector<uint64_t> stateLoadKeys_;
 };
 
 // The table of the schema, made when it is first asked for. Schemas are static

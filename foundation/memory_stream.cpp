@@ -62,14 +62,6 @@ bool MemoryStream::WriteItems(const void* bytes, int32_t elementSize, int32_t co
     return StreamItemBytes(elementSize, count, total) && Write(bytes, total);
 }
 
-bool MemoryStream::Seek(int32_t position) {
-    // A negative position would make the next transfer touch bytes before the
-    // buffer, so it is refused.
-    if (position < 0) return false;
-    position_ = position;
-    return true;
-}
-
 void MemoryStream::AssignBytes(PageBuffer bytes) {
     position_ = 0;
     buffer_.Release();

@@ -81,8 +81,13 @@ public:
     // The bytes are the buffer's bytes however the calls split them.
     bool CallSizesMatter() override { return false; }
     // Any position from 0 up is accepted (a later Write fills the gap); a
-    // negative position is refused.
-    bool Seek(int32_t position) override;
+    // negative position is refused (the next transfer would touch bytes before
+    // the buffer). Inline: a load moves into most field records it reads.
+    bool Seek(int32_t position) override {
+        if (position < 0) return false;
+        position_ = position;
+        return true;
+    }
     int32_t Tell() override { return position_; }
     int32_t Size() override { return size_; }
 

@@ -5,8 +5,11 @@
 
 #include "characters/combat_brain.h"
 #include "characters/tests/character_fixture.h"
+#include "database/archive.h"
+#include "database/db_generator.h"
 #include "database/record_body.h"
 #include "database/record_lists.h"
+#include "foundation/memory_stream.h"
 #include "rules/rules_constants.h"
 
 namespace {
@@ -180,6 +183,44 @@ TEST_F(RecordTest, AfterCreateRunsTheStatisticsAroundTheAbilityLists) {
     EXPECT_NE(guard_->GetProxy(), nullptr);
     EXPECT_EQ(guard_->Skills.Count(), 1);
     EXPECT_EQ(guard_->Strikes.Count(), 1);
+}
+
+// A load makes each saved character from its template before its body is
+// read, and the level that the template's values give on creation stays (a
+// definition field: the save does not hold it): the loaded natural armour
+// scales by it.
+TEST_F(RecordTest, ALoadedCharacterKeepsTheLevelItsTemplateGaveOnCreation) {
+    DbGenericGenerator scout;
+    scout.SetId(A("CHA_SCOUT"));
+    scout.Type = A("character");
+    scout.FloatPropertyName = Atoms({"SphereLunar", "AspectCorporeal"});
+    scout.FloatPropertyValue = FloatArray(2);
+    scout.FloatPropertyValue[0] = 20.0f;
+    scout.FloatPropertyValue[1] = 30.0f;
+    ASSERT_TRUE(test_support::DefineRecords({&scout}));
+    DbCharacter* made = Record<DbCharacter>("CHA_SCOUT");
+    ASSERT_NE(made, nullptr);
+    made->SphereLunar = 0.0f;
+    made->AspectCorporeal = 0.0f;
+    made->NaturalACPiercing = 10.0f;
+
+    MemoryStream file;
+    Archive writer;
+    writer.BeginWrite(file);
+    ASSERT_TRUE(DbSaveObjects(writer, Records({made})));
+    ASSERT_TRUE(writer.FinishWrite());
+    MemoryStream stored;
+    stored.AssignBytes(file.Bytes());
+    Archive reader;
+    ASSERT_TRUE(reader.OpenRead(stored));
+    ASSERT_TRUE(DbLoadObjects(reader));
+
+    auto* loaded = static_cast<DbCharacter*>(DbFindObject(A("CHA_SCOUT"), 0));
+    ASSERT_NE(loaded, nullptr);
+    // The template's level, (20 x 30 x 0.01) x 0.01 x 6 = 0.36, times the
+    // loaded natural armour; the level itself from the loaded spheres.
+    EXPECT_NEAR(loaded->ACPiercingMax, 3.6f, 1e-5f);
+    EXPECT_FLOAT_EQ(loaded->Level, 0.0f);
 }
 
 TEST_F(RecordTest, AClockTurnPaysOneTurnOfPendingTime) {

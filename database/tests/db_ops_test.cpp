@@ -475,6 +475,59 @@ TEST_F(DbOpsTest, SavingAllWritesTheLiveRecordsInTheRegistrysOrder) {
                 std::vector<uint8_t>(b.Data(), b.Data() + b.Count()));
 }
 
+// A saved record is made from its template before its body loads, and what
+// that generation leaves outside the body stays: the definition fields a save
+// does not hold, and the records its references made, where they made them.
+TEST_F(DbOpsTest, ALoadKeepsWhatTheTemplatesGiveOutsideTheSavedBodies) {
+    ASSERT_TRUE(Define({
+        {"EXT_Gate", "exit",
+         [](DbGenericGenerator& g) {
+             g.IntegerPropertyName = AtomArray(1);
+             g.IntegerPropertyName[0] = A("TimeCostTurns");
+             g.IntegerPropertyValue = IntArray(1);
+             g.IntegerPropertyValue[0] = 6;
+         }},
+        {"LOC_Gate", "location",
+         [](DbGenericGenerator& g) {
+             g.LReferencePropertyName = AtomArray(1);
+             g.LReferencePropertyName[0] = A("Exits");
+             g.LReferencePropertyCount = IntArray(1);
+             g.LReferencePropertyCount[0] = 1;
+             g.LReferencePropertyValues = AtomArray(1);
+             g.LReferencePropertyValues[0] = A("EXT_Gate");
+         }},
+    }));
+    DbLocation* gate = Live<DbLocation>("LOC_Gate");
+    DbObject* box = Live<DbObject>("PRP_Box");
+    DbExit* door = Live<DbExit>("EXT_Gate");
+    ASSERT_EQ(Elements(gate->Exits), (std::vector<DbObject*>{door}));
+    gate->IsArena = 5;
+    door->TimeCostTurns = 2;  // a definition field: not saved
+    // The box's body lies between the gate's and its door's.
+    RecordArray order(3);
+    order[0] = gate;
+    order[1] = box;
+    order[2] = door;
+    SavedFile save([&](Archive& archive) { ASSERT_TRUE(DbSaveObjects(archive, order)); });
+
+    ASSERT_TRUE(DbLoadObjects(save.reader));
+    // The door joined the registry with the gate's generation, before the box.
+    std::vector<std::string> made;
+    for (int32_t i = 0; i < DbObjectCount(); ++i) {
+        const DbObject* record = DbObjectAt(i);
+        made.push_back(std::string(record->Id().Text()) + "." + std::to_string(record->Number()));
+    }
+    EXPECT_EQ(made, (std::vector<std::string>{"LOC_Gate.0", "EXT_Gate.0", "PRP_Box.0"}));
+    auto* gateBack = static_cast<DbLocation*>(DbFindObject(A("LOC_Gate"), 0));
+    auto* doorBack = static_cast<DbExit*>(DbFindObject(A("EXT_Gate"), 0));
+    ASSERT_NE(gateBack, nullptr);
+    ASSERT_NE(doorBack, nullptr);
+    EXPECT_EQ(gateBack->IsArena, 5);
+    EXPECT_EQ(Elements(gateBack->Exits), (std::vector<DbObject*>{doorBack}));
+    EXPECT_EQ(doorBack->TimeCostTurns, 6);
+    EXPECT_EQ(DbCreateInstance(A("EXT_Gate"), 0, 0)->Number(), 1);
+}
+
 TEST_F(DbOpsTest, LoadSkipsRecordsThatCannotBeMade) {
     ASSERT_NE(Live<DbObject>("PRP_Lid"), nullptr);
     auto writeBox = [](Archive& archive, const char* id, int32_t number, int32_t locked) {

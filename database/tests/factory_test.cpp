@@ -176,6 +176,37 @@ TEST(FactoryTest, NewRecordsHoldTheConstructorDefaultsAndZeroNumbers) {
     SetInterfaceRecordFactory(nullptr);
 }
 
+// The factory leaves the number fields to the constructors: a record made
+// where one of its kind lay before (the record pool hands the same memory
+// back) holds zero bits in each, whatever the earlier record held there.
+TEST(FactoryTest, NumberFieldsStartAsZeroBitsInReusedMemory) {
+    for (int32_t k = 0; k < RecordKindCount(); ++k) {
+        const char* kind = RecordKindText(k);
+        if (std::strcmp(kind, "interface") == 0) continue;
+        SCOPED_TRACE(kind);
+        for (const char* id : {"ANY_Id", "ITM_SharpnessOfScythe"}) {
+            auto dirty = Make(kind, id);
+            ASSERT_NE(dirty, nullptr);
+            for (int32_t i = 0; i < dirty->GetFieldCount(); ++i) {
+                const TypedValue field = dirty->GetField(i);
+                if (field.kind == kTypeInteger || field.kind == kTypeFloat)
+                    std::memset(field.address, 0xA5, 4);
+            }
+            dirty.reset();
+            auto record = Make(kind, id);
+            ASSERT_NE(record, nullptr);
+            for (int32_t i = 0; i < record->GetFieldCount(); ++i) {
+                const TypedValue field = record->GetField(i);
+                if (field.kind != kTypeInteger && field.kind != kTypeFloat) continue;
+                SCOPED_TRACE(record->GetFieldName(i).Text());
+                uint32_t bits = 1;
+                std::memcpy(&bits, field.address, 4);
+                EXPECT_EQ(bits, 0u);
+            }
+        }
+    }
+}
+
 TEST(FactoryTest, KindListIsTheFactoryOrder) {
     ASSERT_EQ(RecordKindCount(), 42);
     EXPECT_STREQ(RecordKindText(0), "weapon");
