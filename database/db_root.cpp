@@ -146,9 +146,9 @@ void DbRoot::RemoveDependent(DbObject* record) {
 }
 
 void DbRoot::ZeroNumberFields() {
-    // Straight from the class's INTEGER and FLOAT rows: every record made
-    // passes here, and asking the record for each of its fields by index
-    // walks its schema chain once per field.
+    // Straight from the class's INTEGER and FLOAT rows: asking the record for
+    // each of its fields by index walks its schema chain once per field. (A
+    // new record needs none of this: its constructor zeroes them.)
     // (TypedValue::Reset of the two kinds: 0 and 0.0f, both all zero bits.)
     char* base = reinterpret_cast<char*>(this);
     for (const ptrdiff_t offset : SchemaFieldsOf(FieldSchema()).NumberOffsets(this))
