@@ -440,43 +440,6 @@ bool ReadOneDefinition(Archive& archive, ArchiveRecord& header, const RecordPlac
     return true;
 }
 
-// Where a record of a class keeps what deleting it reads, told once per class
-// from its field schema: how far its fields reach from the record's start and
-// where its array fields (each one handle to a block) lie.
-struct TeardownLayout {
-    size_t extent = sizeof(DbObject);
-    std::vector<ptrdiff_t> arrays;
-};
-
-const TeardownLayout& TeardownLayoutOf(DbObject* record) {
-    const RecordSchema& schema = record->FieldSchema();
-    static std::unordered_map<const RecordSchema*, TeardownLayout> bySchema;
-    // The layouts of the classes asked for lately, in the place of the
-    // schema's address: a world's records are of a few classes.
-    struct Recent {
-        const RecordSchema* schema;
-        const TeardownLayout* layout;
-    };
-    constexpr uintptr_t kRecentCount = 16;
-    static Recent recent[kRecentCount] = {};
-    const auto address = reinterpret_cast<uintptr_t>(&schema);
-    Recent& slot = recent[(address >> 4 ^ address >> 9) & (kRecentCount - 1)];
-    if (slot.schema == &schema) return *slot.layout;
-    const auto [at, made] = bySchema.try_emplace(&schema);
-    TeardownLayout& layout = at->second;
-    if (made) {
-        for (const SchemaFields::Place* place = SchemaFieldsOf(schema).Places(record);
-             place->kind != kTypeInvalid; ++place) {
-            layout.extent = std::max(layout.extent, static_cast<size_t>(place->offset) + 8);
-            if (place->kind >= kTypeIntegers && place->kind <= kTypeReferences) {
-                layout.arrays.push_back(place->offset);
-            }
-        }
-    }
-    slot = {&schema, &layout};
-    return layout;
-}
-
 // Deletes the records in order. Deleting a record reads its body, its world
 // object and the blocks and objects both point to, each most likely out of
 // the processor's caches (a world is far larger than they are), and one after
@@ -490,27 +453,27 @@ void DeleteRecordsInOrder(const RecordTable& records) {
     constexpr size_t kStage = 2;
     const size_t n = records.size();
     const auto ahead = [&records, n](size_t at) { return at < n ? records[at] : nullptr; };
-    // The layout each record's second stage found, for its third (kStage
-    // records later).
-    constexpr size_t kLayouts = 4;
-    static_assert(kLayouts > kStage && (kLayouts & (kLayouts - 1)) == 0);
-    const TeardownLayout* layouts[kLayouts] = {};
+    // The field table each record's second stage found, for its third
+    // (kStage records later).
+    constexpr size_t kTables = 4;
+    static_assert(kTables > kStage && (kTables & (kTables - 1)) == 0);
+    const SchemaFields* tables[kTables] = {};
     for (size_t i = 0; i < n; ++i) {
         if (const DbObject* record = ahead(i + 5 * kStage)) PrefetchBytes(record, sizeof(DbObject));
         if (DbObject* record = ahead(i + 4 * kStage)) {
-            const TeardownLayout& layout = TeardownLayoutOf(record);
-            layouts[(i + 4 * kStage) & (kLayouts - 1)] = &layout;
-            PrefetchBytes(record, layout.extent);
+            const SchemaFields& fields = SchemaFieldsOf(record->FieldSchema());
+            tables[(i + 4 * kStage) & (kTables - 1)] = &fields;
+            PrefetchBytes(record, std::max(sizeof(DbObject), fields.FieldsEnd(record)));
             if (const RecordProxy* proxy = record->GetProxy()) PrefetchBytes(proxy, 64);
         }
         if (DbObject* record = ahead(i + 3 * kStage)) {
             // An array field is one pointer to its block (null when empty).
             static_assert(sizeof(RecordArray) == sizeof(void*) &&
                           sizeof(AtomArray) == sizeof(void*));
-            const char* body = reinterpret_cast<const char*>(record);
-            const TeardownLayout* layout = layouts[(i + 3 * kStage) & (kLayouts - 1)];
-            if (!layout) layout = &TeardownLayoutOf(record);
-            for (const ptrdiff_t offset : layout->arrays) {
+            const char* body = reinterpret_cast<const char*>(static_cast<DbRoot*>(record));
+            const SchemaFields* fields = tables[(i + 3 * kStage) & (kTables - 1)];
+            if (!fields) fields = &SchemaFieldsOf(record->FieldSchema());
+            for (const ptrdiff_t offset : fields->ArrayOffsets(record)) {
                 const void* block = nullptr;
                 std::memcpy(&block, body + offset, sizeof block);
                 if (block) __builtin_prefetch(block, 1);

@@ -1,5 +1,6 @@
 #include "database/schema_fields.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 
@@ -33,6 +34,8 @@ void SchemaFields::TellPlacesOnce(DbRoot* record) const {
         const Place place{row.Name(), row.kind, row.definition, First(row.Name()) == i, offset};
         places_.push_back(place);
         if (row.kind == kTypeInteger || row.kind == kTypeFloat) numberOffsets_.push_back(offset);
+        if (IsArrayKind(row.kind)) arrayOffsets_.push_back(offset);
+        fieldsEnd_ = std::max(fieldsEnd_, static_cast<size_t>(offset) + sizeof(void*));
         if (row.kind == kTypeReference || row.kind == kTypeReferences)
             referencePlaces_.push_back(place);
         const uint64_t key = place.firstOfName ? LoadKey(place.name, place.kind) : kNoLoadKey;

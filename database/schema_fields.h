@@ -12,8 +12,8 @@
 // so they are the same for all its records): the rows in field order, the
 // next field of the same name, a small open-addressing table from a name to
 // the first field of that name, and each field's kind and place in a record,
-// with the places of the INTEGER and FLOAT fields and of the REFERENCE and
-// REFERENCES fields apart. A record's fields are then found without asking
+// with the places of the INTEGER and FLOAT fields, of the array fields and of
+// the REFERENCE and REFERENCES fields apart. A record's fields are then found without asking
 // the record for anything but its schema.
 class SchemaFields {
 public:
@@ -95,6 +95,18 @@ public:
         TellPlaces(record);
         return numberOffsets_;
     }
+    // The offsets of the array fields (INTEGERS, FLOATS, ATOMS, REFERENCES:
+    // each one handle to a block), in field order.
+    const std::vector<ptrdiff_t>& ArrayOffsets(DbRoot* record) const {
+        TellPlaces(record);
+        return arrayOffsets_;
+    }
+    // How far the fields reach from the record's DbRoot: the end of the last
+    // one (each field takes at most one word).
+    size_t FieldsEnd(DbRoot* record) const {
+        TellPlaces(record);
+        return fieldsEnd_;
+    }
 
 private:
     // A name and the first field of that name (-1 for a free slot), side by
@@ -132,6 +144,8 @@ private:
     mutable std::vector<Place> places_;
     mutable std::vector<Place> referencePlaces_;
     mutable std::vector<ptrdiff_t> numberOffsets_;
+    mutable std::vector<ptrdiff_t> arrayOffsets_;
+    mutable size_t fieldsEnd_ = 0;
     static constexpr uint64_t kNoLoadKey = static_cast<uint64_t>(0xFFFFFFFEu) << 32;
     mutable std::vector<uint64_t> fullLoadKeys_;
     mutable std::vector<uint64_t> stateLoadKeys_;

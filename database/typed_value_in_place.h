@@ -115,26 +115,12 @@ inline bool TakeValueInPlace(const TypedValue& value, const uint8_t* contents, i
 // to a record (found or made through the record services), and an INTEGERS,
 // FLOATS or ATOMS array of any count whose elements all lie in the record
 // (each atom index in the table), stored as TypedValue::Read stores it: a
-// fresh array of the elements. One switch on the kind per field (a
-// load reads about a million of them).
+// fresh array of the elements.
 inline bool TakeFieldInPlace(const TypedValue& value, const uint8_t* contents, int32_t size,
                              const Archive& archive) {
-    void* const address = value.address;
-    if (size < 4 || address == nullptr) return false;
+    if (size < 4 || value.address == nullptr) return false;
     const int32_t word = LoadInt32LE(contents);
     switch (value.kind) {
-        case kTypeInteger:
-            *static_cast<int32_t*>(address) = word;
-            return true;
-        case kTypeFloat:
-            std::memcpy(address, &word, sizeof word);
-            return true;
-        case kTypeAtom: {
-            Atom atom;
-            if (!archive.AtomAt(word, atom)) return false;
-            *static_cast<Atom*>(address) = atom;
-            return true;
-        }
         case kTypeReference: {
             // A record's number and id: found or made as TypedValue::Read finds
             // or makes it. None found fails there; here the record is left to
@@ -145,14 +131,14 @@ inline bool TakeFieldInPlace(const TypedValue& value, const uint8_t* contents, i
             const auto& findOrCreate = GetRecordServices().findOrCreate;
             DbObject* record = findOrCreate ? findOrCreate(id, word) : nullptr;
             if (!record) return false;
-            *static_cast<DbObject**>(address) = record;
+            *static_cast<DbObject**>(value.address) = record;
             return true;
         }
         case kTypeIntegers:
         case kTypeFloats:
         case kTypeAtoms:
             if (word != 0) return TakeArrayInPlace(value, word, contents + 4, size - 4, archive);
-            return TakeValueInPlace(value, contents, size, archive);
+            break;
         default:
             break;
     }

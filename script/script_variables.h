@@ -364,6 +364,12 @@ public:
         count_ += count;
         return words;
     }
+    // The same for a whole table, its size told by its type.
+    template <size_t N>
+    uint64_t* AppendKeys(const uint64_t (&keys)[N]) {
+        static_assert(N <= kCapacity);
+        return AppendKeys(keys, static_cast<int32_t>(N));
+    }
 
     // Gives the steps gathered so far to the store and empties the batch.
     void Apply() {

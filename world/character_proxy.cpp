@@ -162,7 +162,7 @@ uint64_t Address(const void* member) {
 void CharacterProxy::BindProperties(ScriptVariableBatch& batch) {
     static const uint64_t kPose[] = {BindKey(AtomOf<"Pose">(), kTypeAtom),
                                      BindKey(AtomOf<"PoseSpeed">(), kTypeFloat)};
-    uint64_t* words = batch.AppendKeys(kPose, 2);
+    uint64_t* words = batch.AppendKeys(kPose);
     words[0] = Address(&pose_);
     words[1] = Address(&poseSpeed_);
     if (record_) {
@@ -181,7 +181,7 @@ void CharacterProxy::BindProperties(ScriptVariableBatch& batch) {
             SetKey(AtomOf<"Craft">(), kTypeFloat),
             SetKey(AtomOf<"Duration">(), kTypeFloat),
         };
-        words = batch.AppendKeys(kLocks, 12);
+        words = batch.AppendKeys(kLocks);
         words[0] = Address(&record_->LockWaypt);
         words[1] = Address(&record_->LockContact);
         words[2] = Address(&record_->LockBehavior);
@@ -198,12 +198,12 @@ void CharacterProxy::BindProperties(ScriptVariableBatch& batch) {
     static const uint64_t kTracks[] = {BindKey(AtomOf<"bTrackSpine">(), kTypeAtom),
                                        BindKey(AtomOf<"bTrackTurn">(), kTypeAtom),
                                        SetKey(AtomOf<"fType">(), kTypeAtom)};
-    words = batch.AppendKeys(kTracks, 3);
+    words = batch.AppendKeys(kTracks);
     words[0] = Address(&spineTrack_.target);
     words[1] = Address(&turnTrack_.target);
     words[2] = Step::WordOfAtom(AtomOf<"grounded">());
     static const uint64_t kCollider[] = {BindKey(AtomOf<"fCollider">(), kTypeInteger)};
-    batch.AppendKeys(kCollider, 1)[0] = Address(&collider_);
+    batch.AppendKeys(kCollider)[0] = Address(&collider_);
 }
 
 CharacterProxy::~CharacterProxy() {

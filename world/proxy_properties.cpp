@@ -37,10 +37,10 @@ uint64_t Address(const void* member) {
 void BindCommonProperties(ScriptVariableBatch& batch, ScriptHost& host, WorldProxy* owner,
                           bool namedByAddress) {
     static const uint64_t kBranch[] = {SetKey(AtomOf<"BRANCH">(), kTypeAtom)};
-    batch.AppendKeys(kBranch, 1)[0] = Step::WordOfAtom(Atom());
+    batch.AppendKeys(kBranch)[0] = Step::WordOfAtom(Atom());
     if (!owner) return;
     static const uint64_t kVisual[] = {SetKey(AtomOf<"VISUAL">(), kTypeAtom)};
-    batch.AppendKeys(kVisual, 1)[0] = Step::WordOfAtom(
+    batch.AppendKeys(kVisual)[0] = Step::WordOfAtom(
         namedByAddress ? OwnerNameAtom(host, owner->GetRecord())
                        : AtomTable::InternString(owner->GetNodeAddress(Atom(), Atom(), 0)));
     if (PlacedProxy* placed = FindVisualComponent(owner)) {
@@ -62,7 +62,7 @@ void BindCommonProperties(ScriptVariableBatch& batch, ScriptHost& host, WorldPro
         };
         DbObject* record = owner->GetRecord();
         const ObjectPtr ptr(record);
-        uint64_t* words = batch.AppendKeys(kPlaced, 14);
+        uint64_t* words = batch.AppendKeys(kPlaced);
         words[0] = Address(&placed->position.x);
         words[1] = Address(&placed->position.y);
         words[2] = Address(&placed->position.z);
@@ -93,7 +93,7 @@ void BindCommonProperties(ScriptVariableBatch& batch, ScriptHost& host, WorldPro
                 BindKey(AtomOf<"fSurfLimit">(), kTypeFloat),
                 BindKey(AtomOf<"fCollision">(), kTypeInteger),
             };
-            words = batch.AppendKeys(kModel, 11);
+            words = batch.AppendKeys(kModel);
             words[0] = Address(&model->dropFac);
             words[1] = Address(&model->dropMin);
             words[2] = Address(&model->dropFloor);
@@ -108,7 +108,7 @@ void BindCommonProperties(ScriptVariableBatch& batch, ScriptHost& host, WorldPro
         }
     }
     static const uint64_t kSkin[] = {BindKey(AtomOf<"Skin">(), kTypeAtom, true)};
-    batch.AppendKeys(kSkin, 1)[0] = Address(&host.VariantRef());
+    batch.AppendKeys(kSkin)[0] = Address(&host.VariantRef());
 }
 
 void BindCommonProperties(ScriptHost& host, WorldProxy* owner) {
