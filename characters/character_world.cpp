@@ -1,6 +1,6 @@
 #include "characters/character_world.h"
 
-#include <array>
+#include <iterator>
 #include <new>
 
 #include "characters/action_protocol.h"
@@ -227,35 +227,26 @@ bool ActionReachOf(DbCharacter& character, Atom action, ActionReach& reach) {
 }  // namespace
 
 void BindBrainProperties(CombatBrain& brain, ScriptVariableBatch& batch) {
-    constexpr size_t kBrainProperties = 15;
     // The names and kinds are the same for every brain: their keys are made
     // once, and a brain only writes the addresses.
-    static const auto kKeys = [] {
-        const ScriptVariableRow rows[] = {
-            {AtomOf<"bFOV">(), TypedValue::BindFloat(nullptr)},
-            {AtomOf<"bFOVRay">(), TypedValue::BindInteger(nullptr)},
-            {AtomOf<"bFOVFilter">(), TypedValue::BindAtom(nullptr)},
-            {AtomOf<"bCombat">(), TypedValue::BindInteger(nullptr)},
-            {AtomOf<"bCombatState">(), TypedValue::BindAtom(nullptr)},
-            {AtomOf<"bGuard">(), TypedValue::BindAtom(nullptr)},
-            {AtomOf<"bRngTarget">(), TypedValue::BindInteger(nullptr)},
-            {AtomOf<"bRngTargetBusy">(), TypedValue::BindInteger(nullptr)},
-            {AtomOf<"bRngTargetKeep">(), TypedValue::BindInteger(nullptr)},
-            {AtomOf<"bHitHit">(), TypedValue::BindFloat(nullptr)},
-            {AtomOf<"bHitTarget">(), TypedValue::BindReference(nullptr)},
-            {AtomOf<"bHitDmgP">(), TypedValue::BindFloat(nullptr)},
-            {AtomOf<"bHitDmgB">(), TypedValue::BindFloat(nullptr)},
-            {AtomOf<"bHitChain">(), TypedValue::BindInteger(nullptr)},
-            {AtomOf<"bState">(), TypedValue::BindInteger(nullptr)},
-        };
-        static_assert(sizeof(rows) / sizeof(rows[0]) == kBrainProperties);
-        std::array<uint64_t, kBrainProperties> keys{};
-        for (size_t i = 0; i < keys.size(); ++i) {
-            keys[i] = ScriptVariableStep::KeyOf(rows[i].name, ScriptVariableStep::kBind,
-                                                rows[i].view.kind);
-        }
-        return keys;
-    }();
+    using Step = ScriptVariableStep;
+    static const uint64_t kKeys[] = {
+        Step::BindKey(AtomOf<"bFOV">(), kTypeFloat),
+        Step::BindKey(AtomOf<"bFOVRay">(), kTypeInteger),
+        Step::BindKey(AtomOf<"bFOVFilter">(), kTypeAtom),
+        Step::BindKey(AtomOf<"bCombat">(), kTypeInteger),
+        Step::BindKey(AtomOf<"bCombatState">(), kTypeAtom),
+        Step::BindKey(AtomOf<"bGuard">(), kTypeAtom),
+        Step::BindKey(AtomOf<"bRngTarget">(), kTypeInteger),
+        Step::BindKey(AtomOf<"bRngTargetBusy">(), kTypeInteger),
+        Step::BindKey(AtomOf<"bRngTargetKeep">(), kTypeInteger),
+        Step::BindKey(AtomOf<"bHitHit">(), kTypeFloat),
+        Step::BindKey(AtomOf<"bHitTarget">(), kTypeReference),
+        Step::BindKey(AtomOf<"bHitDmgP">(), kTypeFloat),
+        Step::BindKey(AtomOf<"bHitDmgB">(), kTypeFloat),
+        Step::BindKey(AtomOf<"bHitChain">(), kTypeInteger),
+        Step::BindKey(AtomOf<"bState">(), kTypeInteger),
+    };
     const void* const members[] = {
         &brain.fovLimit,         &brain.rayChecks,
         &brain.perception,       &brain.inCombat,
@@ -266,10 +257,10 @@ void BindBrainProperties(CombatBrain& brain, ScriptVariableBatch& batch) {
         &brain.strike.Bashing,   &brain.strikeCount,
         &brain.motion.mode,
     };
-    static_assert(sizeof(members) / sizeof(members[0]) == kBrainProperties);
-    uint64_t* words = batch.AppendKeys(kKeys.data(), static_cast<int32_t>(kBrainProperties));
+    static_assert(std::size(members) == std::size(kKeys));
+    uint64_t* words = batch.AppendKeys(kKeys);
     for (const void* member : members)
-        *words++ = ScriptVariableStep::WordOfAddress(member);
+        *words++ = Step::WordOfAddress(member);
 }
 
 void InstallCharacterWorldLinks() {

@@ -191,8 +191,9 @@ bool Archive::ReadTableAndBody(int32_t atomCount, int32_t left, int64_t offset) 
     size_t held = 0;
     size_t pos = 0;
     // Every entry takes at least its length word: a table that fits in the
-    // bytes left is interned straight into the archive's table. (One that does
-    // not fails below, after the entries that are there.)
+    // bytes left is interned straight into the archive's table. One that does
+    // not fails below, after the entries that are there; `grown` takes their
+    // atoms meanwhile.
     std::vector<Atom> grown;
     const bool fits = atomCount <= left / 4;
     if (fits && atomCount > 0) atoms_.ResetSize(atomCount);
@@ -251,10 +252,6 @@ bool Archive::ReadTableAndBody(int32_t atomCount, int32_t left, int64_t offset) 
         pos += static_cast<size_t>(length);
     }
     intern();
-    if (!grown.empty()) {
-        atoms_.ResetSize(static_cast<int>(grown.size()));
-        std::copy(grown.begin(), grown.end(), atoms_.Data());
-    }
 
     if (!fill(4)) return false;
     const int32_t bodySize = word();

@@ -616,40 +616,6 @@ void ScriptVariables::Apply(const uint64_t* keys, const uint64_t* words, int32_t
         ApplyStep(ScriptVariableStep::FromWord(keys[i], words[i]));
 }
 
-void ScriptVariables::Apply(const ScriptVariableStep* steps, int32_t count, const uint64_t* keys) {
-    if (count <= 0) return;
-    // A step whose value a word cannot hold is taken by its calls, as every
-    // step of a sequence no layout takes.
-    bool words = true;
-    for (int32_t i = 0; i < count && words; ++i) {
-        const ScriptVariableStep& step = steps[i];
-        words = step.op != ScriptVariableStep::kSet || step.value.type == kTypeInteger ||
-                step.value.type == kTypeFloat || step.value.type == kTypeAtom;
-    }
-    if (!words) {
-        for (int32_t i = 0; i < count; ++i)
-            ApplyStep(steps[i]);
-        return;
-    }
-    std::vector<uint64_t> stepKeys(static_cast<size_t>(count));
-    std::vector<uint64_t> stepWords(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
-        const ScriptVariableStep& step = steps[i];
-        const auto at = static_cast<size_t>(i);
-        stepKeys[at] = keys ? keys[i] : step.Key();
-        if (step.op != ScriptVariableStep::kSet) {
-            stepWords[at] = ScriptVariableStep::WordOfAddress(step.view.address);
-        } else if (step.value.type == kTypeFloat) {
-            stepWords[at] = ScriptVariableStep::WordOfFloat(step.value.real);
-        } else if (step.value.type == kTypeAtom) {
-            stepWords[at] = ScriptVariableStep::WordOfAtom(step.value.atom);
-        } else {
-            stepWords[at] = ScriptVariableStep::WordOfInteger(step.value.integer);
-        }
-    }
-    Apply(stepKeys.data(), stepWords.data(), count);
-}
-
 void ScriptVariables::ApplyLayout(const Layout& layout, const uint64_t* words) {
     const auto own = static_cast<int32_t>(layout.ownNames.size());
     const auto bound = static_cast<int32_t>(layout.boundNames.size());

@@ -45,6 +45,11 @@ struct ScriptVariableStep {
         return (static_cast<uint64_t>(static_cast<uint32_t>(name.Value())) << 32) | code;
     }
     uint64_t Key() const { return KeyOf(name, op, op == kSet ? value.type : view.kind); }
+    // The keys of a bind (saved or not) and of a set.
+    static uint64_t BindKey(Atom name, int32_t kind, bool saved = false) {
+        return KeyOf(name, saved ? kBindSaved : kBind, kind);
+    }
+    static uint64_t SetKey(Atom name, int32_t type) { return KeyOf(name, kSet, type); }
 
     // A step as its key and one word: the view's address, or the 32 bits of
     // an INTEGER, FLOAT or ATOM value (the only values a word holds). A batch
@@ -107,16 +112,13 @@ public:
     // Bind(name, view, false) for each row in order, with room for all of
     // them made first.
     void BindAll(const ScriptVariableRow* rows, int32_t count);
-    // The steps in order, with the same result as making each step's call
-    // one after another. A fresh store (nothing bound, set or saved yet,
-    // lists not handed out) given a sequence of names, operations and kinds
-    // it was given before takes the variables in one go: the names, the
-    // index and the saved names are copied from the store that sequence made
-    // the first time, and only the views and the values are written.
-    // `keys`, when given, holds each step's Key().
-    void Apply(const ScriptVariableStep* steps, int32_t count, const uint64_t* keys = nullptr);
-    // The same for steps given as keys and words (ScriptVariableStep::Key,
-    // WordOf...), as a batch keeps them.
+    // The steps, given as keys and words (ScriptVariableStep::Key, WordOf...,
+    // as a batch keeps them), in order, with the same result as making each
+    // step's call one after another. A fresh store (nothing bound, set or
+    // saved yet, lists not handed out) given a sequence of names, operations
+    // and kinds it was given before takes the variables in one go: the names,
+    // the index and the saved names are copied from the store that sequence
+    // made the first time, and only the views and the values are written.
     void Apply(const uint64_t* keys, const uint64_t* words, int32_t count);
     // On: appends each name not yet saved; off: removes each name.
     void MarkSaved(const AtomArray& names, bool on);
@@ -328,29 +330,19 @@ public:
 
     // As ScriptVariables::Bind.
     void Bind(Atom name, const TypedValue& view, bool saved = false) {
-        Push(ScriptVariableStep::KeyOf(
-                 name, saved ? ScriptVariableStep::kBindSaved : ScriptVariableStep::kBind,
-                 view.kind),
+        Push(ScriptVariableStep::BindKey(name, view.kind, saved),
              ScriptVariableStep::WordOfAddress(view.address));
-    }
-    // Bind(name, view, false) for each row of a table in order.
-    template <size_t N>
-    void BindAll(const ScriptVariableRow (&rows)[N]) {
-        for (const ScriptVariableRow& row : rows)
-            Bind(row.name, row.view);
     }
     // As ScriptHost::SetVarInteger / SetVarFloat / SetVarAtom.
     void SetInteger(Atom name, int32_t value) {
-        Push(ScriptVariableStep::KeyOf(name, ScriptVariableStep::kSet, kTypeInteger),
+        Push(ScriptVariableStep::SetKey(name, kTypeInteger),
              ScriptVariableStep::WordOfInteger(value));
     }
     void SetFloat(Atom name, float value) {
-        Push(ScriptVariableStep::KeyOf(name, ScriptVariableStep::kSet, kTypeFloat),
-             ScriptVariableStep::WordOfFloat(value));
+        Push(ScriptVariableStep::SetKey(name, kTypeFloat), ScriptVariableStep::WordOfFloat(value));
     }
     void SetAtom(Atom name, Atom value) {
-        Push(ScriptVariableStep::KeyOf(name, ScriptVariableStep::kSet, kTypeAtom),
-             ScriptVariableStep::WordOfAtom(value));
+        Push(ScriptVariableStep::SetKey(name, kTypeAtom), ScriptVariableStep::WordOfAtom(value));
     }
 
     // Steps whose names, operations and kinds are the same for every object

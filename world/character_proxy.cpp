@@ -137,73 +137,57 @@ void CharacterProxy::Build() {
     cellDirty_ = 1;
 }
 
-namespace {
-
 using Step = ScriptVariableStep;
-
-uint64_t BindKey(Atom name, int32_t kind) {
-    return Step::KeyOf(name, Step::kBind, kind);
-}
-
-uint64_t SetKey(Atom name, int32_t type) {
-    return Step::KeyOf(name, Step::kSet, type);
-}
-
-uint64_t Address(const void* member) {
-    return Step::WordOfAddress(member);
-}
-
-}  // namespace
 
 // The keys of the steps are the same for every character: each run of them
 // is a table made at its first use (where the names are first interned, as
 // the calls one by one would intern them), and a character only writes its
 // words.
 void CharacterProxy::BindProperties(ScriptVariableBatch& batch) {
-    static const uint64_t kPose[] = {BindKey(AtomOf<"Pose">(), kTypeAtom),
-                                     BindKey(AtomOf<"PoseSpeed">(), kTypeFloat)};
+    static const uint64_t kPose[] = {Step::BindKey(AtomOf<"Pose">(), kTypeAtom),
+                                     Step::BindKey(AtomOf<"PoseSpeed">(), kTypeFloat)};
     uint64_t* words = batch.AppendKeys(kPose);
-    words[0] = Address(&pose_);
-    words[1] = Address(&poseSpeed_);
+    words[0] = Step::WordOfAddress(&pose_);
+    words[1] = Step::WordOfAddress(&poseSpeed_);
     if (record_) {
         GetCharacterProxyHooks().bindBrain(*record_, batch);
         static const uint64_t kLocks[] = {
-            BindKey(AtomOf<"lockWaypt">(), kTypeInteger),
-            BindKey(AtomOf<"lockContact">(), kTypeInteger),
-            BindKey(AtomOf<"lockBehavior">(), kTypeInteger),
-            BindKey(AtomOf<"lockAction">(), kTypeInteger),
-            BindKey(AtomOf<"lockQueue">(), kTypeInteger),
-            BindKey(AtomOf<"lockChat">(), kTypeInteger),
-            BindKey(AtomOf<"lockDialog">(), kTypeInteger),
-            BindKey(AtomOf<"lockInteract">(), kTypeInteger),
-            BindKey(AtomOf<"lockAI">(), kTypeInteger),
-            BindKey(AtomOf<"lockSave">(), kTypeInteger),
-            SetKey(AtomOf<"Craft">(), kTypeFloat),
-            SetKey(AtomOf<"Duration">(), kTypeFloat),
+            Step::BindKey(AtomOf<"lockWaypt">(), kTypeInteger),
+            Step::BindKey(AtomOf<"lockContact">(), kTypeInteger),
+            Step::BindKey(AtomOf<"lockBehavior">(), kTypeInteger),
+            Step::BindKey(AtomOf<"lockAction">(), kTypeInteger),
+            Step::BindKey(AtomOf<"lockQueue">(), kTypeInteger),
+            Step::BindKey(AtomOf<"lockChat">(), kTypeInteger),
+            Step::BindKey(AtomOf<"lockDialog">(), kTypeInteger),
+            Step::BindKey(AtomOf<"lockInteract">(), kTypeInteger),
+            Step::BindKey(AtomOf<"lockAI">(), kTypeInteger),
+            Step::BindKey(AtomOf<"lockSave">(), kTypeInteger),
+            Step::SetKey(AtomOf<"Craft">(), kTypeFloat),
+            Step::SetKey(AtomOf<"Duration">(), kTypeFloat),
         };
         words = batch.AppendKeys(kLocks);
-        words[0] = Address(&record_->LockWaypt);
-        words[1] = Address(&record_->LockContact);
-        words[2] = Address(&record_->LockBehavior);
-        words[3] = Address(&record_->LockAction);
-        words[4] = Address(&record_->LockQueue);
-        words[5] = Address(&record_->LockChat);
-        words[6] = Address(&record_->LockDialog);
-        words[7] = Address(&record_->LockInteraction);
-        words[8] = Address(&record_->LockAI);
-        words[9] = Address(&record_->LockSave);
+        words[0] = Step::WordOfAddress(&record_->LockWaypt);
+        words[1] = Step::WordOfAddress(&record_->LockContact);
+        words[2] = Step::WordOfAddress(&record_->LockBehavior);
+        words[3] = Step::WordOfAddress(&record_->LockAction);
+        words[4] = Step::WordOfAddress(&record_->LockQueue);
+        words[5] = Step::WordOfAddress(&record_->LockChat);
+        words[6] = Step::WordOfAddress(&record_->LockDialog);
+        words[7] = Step::WordOfAddress(&record_->LockInteraction);
+        words[8] = Step::WordOfAddress(&record_->LockAI);
+        words[9] = Step::WordOfAddress(&record_->LockSave);
         words[10] = Step::WordOfFloat(0.0f);
         words[11] = Step::WordOfFloat(0.0f);
     }
-    static const uint64_t kTracks[] = {BindKey(AtomOf<"bTrackSpine">(), kTypeAtom),
-                                       BindKey(AtomOf<"bTrackTurn">(), kTypeAtom),
-                                       SetKey(AtomOf<"fType">(), kTypeAtom)};
+    static const uint64_t kTracks[] = {Step::BindKey(AtomOf<"bTrackSpine">(), kTypeAtom),
+                                       Step::BindKey(AtomOf<"bTrackTurn">(), kTypeAtom),
+                                       Step::SetKey(AtomOf<"fType">(), kTypeAtom)};
     words = batch.AppendKeys(kTracks);
-    words[0] = Address(&spineTrack_.target);
-    words[1] = Address(&turnTrack_.target);
+    words[0] = Step::WordOfAddress(&spineTrack_.target);
+    words[1] = Step::WordOfAddress(&turnTrack_.target);
     words[2] = Step::WordOfAtom(AtomOf<"grounded">());
-    static const uint64_t kCollider[] = {BindKey(AtomOf<"fCollider">(), kTypeInteger)};
-    batch.AppendKeys(kCollider)[0] = Address(&collider_);
+    static const uint64_t kCollider[] = {Step::BindKey(AtomOf<"fCollider">(), kTypeInteger)};
+    batch.AppendKeys(kCollider)[0] = Step::WordOfAddress(&collider_);
 }
 
 CharacterProxy::~CharacterProxy() {

@@ -15,100 +15,88 @@ Atom OwnerNameAtom(const ScriptHost& host, DbObject* record) {
     return AtomTable::InternString(host.OwnerName());
 }
 
-using Step = ScriptVariableStep;
-
-uint64_t BindKey(Atom name, int32_t kind, bool saved = false) {
-    return Step::KeyOf(name, saved ? Step::kBindSaved : Step::kBind, kind);
-}
-
-uint64_t SetKey(Atom name, int32_t type) {
-    return Step::KeyOf(name, Step::kSet, type);
-}
-
-uint64_t Address(const void* member) {
-    return Step::WordOfAddress(member);
-}
-
 }  // namespace
+
+using Step = ScriptVariableStep;
 
 // The keys of the steps are the same for every object: each run of them is
 // a table made at its first use (where the names are first interned, as the
 // calls one by one would intern them), and an object only writes its words.
 void BindCommonProperties(ScriptVariableBatch& batch, ScriptHost& host, WorldProxy* owner,
                           bool namedByAddress) {
-    static const uint64_t kBranch[] = {SetKey(AtomOf<"BRANCH">(), kTypeAtom)};
+    static const uint64_t kBranch[] = {Step::SetKey(AtomOf<"BRANCH">(), kTypeAtom)};
     batch.AppendKeys(kBranch)[0] = Step::WordOfAtom(Atom());
     if (!owner) return;
-    static const uint64_t kVisual[] = {SetKey(AtomOf<"VISUAL">(), kTypeAtom)};
+    static const uint64_t kVisual[] = {Step::SetKey(AtomOf<"VISUAL">(), kTypeAtom)};
     batch.AppendKeys(kVisual)[0] = Step::WordOfAtom(
         namedByAddress ? OwnerNameAtom(host, owner->GetRecord())
                        : AtomTable::InternString(owner->GetNodeAddress(Atom(), Atom(), 0)));
     if (PlacedProxy* placed = FindVisualComponent(owner)) {
         static const uint64_t kPlaced[] = {
-            BindKey(AtomOf<"PosX">(), kTypeFloat),
-            BindKey(AtomOf<"PosY">(), kTypeFloat),
-            BindKey(AtomOf<"PosZ">(), kTypeFloat),
-            BindKey(AtomOf<"OriX">(), kTypeFloat),
-            BindKey(AtomOf<"OriY">(), kTypeFloat),
-            BindKey(AtomOf<"OriZ">(), kTypeFloat),
-            BindKey(AtomOf<"SpotGroup">(), kTypeAtom),
-            BindKey(AtomOf<"SpotName">(), kTypeAtom),
-            BindKey(AtomOf<"SpotIndex">(), kTypeInteger),
-            SetKey(AtomOf<"Name">(), kTypeAtom),
-            SetKey(AtomOf<"Replica">(), kTypeInteger),
-            SetKey(AtomOf<"Type">(), kTypeAtom),
-            SetKey(AtomOf<"Interface">(), kTypeAtom),
-            BindKey(AtomOf<"Anchor">(), kTypeAtom, true),
+            Step::BindKey(AtomOf<"PosX">(), kTypeFloat),
+            Step::BindKey(AtomOf<"PosY">(), kTypeFloat),
+            Step::BindKey(AtomOf<"PosZ">(), kTypeFloat),
+            Step::BindKey(AtomOf<"OriX">(), kTypeFloat),
+            Step::BindKey(AtomOf<"OriY">(), kTypeFloat),
+            Step::BindKey(AtomOf<"OriZ">(), kTypeFloat),
+            Step::BindKey(AtomOf<"SpotGroup">(), kTypeAtom),
+            Step::BindKey(AtomOf<"SpotName">(), kTypeAtom),
+            Step::BindKey(AtomOf<"SpotIndex">(), kTypeInteger),
+            Step::SetKey(AtomOf<"Name">(), kTypeAtom),
+            Step::SetKey(AtomOf<"Replica">(), kTypeInteger),
+            Step::SetKey(AtomOf<"Type">(), kTypeAtom),
+            Step::SetKey(AtomOf<"Interface">(), kTypeAtom),
+            Step::BindKey(AtomOf<"Anchor">(), kTypeAtom, true),
         };
         DbObject* record = owner->GetRecord();
         const ObjectPtr ptr(record);
         uint64_t* words = batch.AppendKeys(kPlaced);
-        words[0] = Address(&placed->position.x);
-        words[1] = Address(&placed->position.y);
-        words[2] = Address(&placed->position.z);
-        words[3] = Address(&placed->orientation.x);
-        words[4] = Address(&placed->orientation.y);
-        words[5] = Address(&placed->orientation.z);
-        words[6] = Address(&placed->SpotGroup);
-        words[7] = Address(&placed->SpotName);
-        words[8] = Address(&placed->SpotIndex);
+        words[0] = Step::WordOfAddress(&placed->position.x);
+        words[1] = Step::WordOfAddress(&placed->position.y);
+        words[2] = Step::WordOfAddress(&placed->position.z);
+        words[3] = Step::WordOfAddress(&placed->orientation.x);
+        words[4] = Step::WordOfAddress(&placed->orientation.y);
+        words[5] = Step::WordOfAddress(&placed->orientation.z);
+        words[6] = Step::WordOfAddress(&placed->SpotGroup);
+        words[7] = Step::WordOfAddress(&placed->SpotName);
+        words[8] = Step::WordOfAddress(&placed->SpotIndex);
         words[9] = Step::WordOfAtom(ptr.Id());
         words[10] = Step::WordOfInteger(ptr.Number());
         words[11] = Step::WordOfAtom(ptr.Kind());
         words[12] = Step::WordOfAtom(ptr.Family());
-        words[13] = Address(&host.AnchorRef());
+        words[13] = Step::WordOfAddress(&host.AnchorRef());
         // The model part's floor-following and collision settings.
         auto* model = static_cast<TLTOModel*>(owner->QueryComponent(AtomOf<"TLTOModel">()));
         if (model) {
             static const uint64_t kModel[] = {
-                BindKey(AtomOf<"fDropFac">(), kTypeFloat),
-                BindKey(AtomOf<"fDropMin">(), kTypeFloat),
-                BindKey(AtomOf<"fDropFloor">(), kTypeFloat),
-                BindKey(AtomOf<"fRiseFac">(), kTypeFloat),
-                BindKey(AtomOf<"fRiseMin">(), kTypeFloat),
-                BindKey(AtomOf<"fRiseFloor">(), kTypeFloat),
-                BindKey(AtomOf<"fFloor">(), kTypeFloat),
-                BindKey(AtomOf<"fType">(), kTypeAtom),
-                BindKey(AtomOf<"fColliding">(), kTypeInteger),
-                BindKey(AtomOf<"fSurfLimit">(), kTypeFloat),
-                BindKey(AtomOf<"fCollision">(), kTypeInteger),
+                Step::BindKey(AtomOf<"fDropFac">(), kTypeFloat),
+                Step::BindKey(AtomOf<"fDropMin">(), kTypeFloat),
+                Step::BindKey(AtomOf<"fDropFloor">(), kTypeFloat),
+                Step::BindKey(AtomOf<"fRiseFac">(), kTypeFloat),
+                Step::BindKey(AtomOf<"fRiseMin">(), kTypeFloat),
+                Step::BindKey(AtomOf<"fRiseFloor">(), kTypeFloat),
+                Step::BindKey(AtomOf<"fFloor">(), kTypeFloat),
+                Step::BindKey(AtomOf<"fType">(), kTypeAtom),
+                Step::BindKey(AtomOf<"fColliding">(), kTypeInteger),
+                Step::BindKey(AtomOf<"fSurfLimit">(), kTypeFloat),
+                Step::BindKey(AtomOf<"fCollision">(), kTypeInteger),
             };
             words = batch.AppendKeys(kModel);
-            words[0] = Address(&model->dropFac);
-            words[1] = Address(&model->dropMin);
-            words[2] = Address(&model->dropFloor);
-            words[3] = Address(&model->riseFac);
-            words[4] = Address(&model->riseMin);
-            words[5] = Address(&model->riseFloor);
-            words[6] = Address(&model->floor);
-            words[7] = Address(&model->placement);
-            words[8] = Address(&model->colliding);
-            words[9] = Address(&model->surfLimit);
-            words[10] = Address(&model->headroomTest);
+            words[0] = Step::WordOfAddress(&model->dropFac);
+            words[1] = Step::WordOfAddress(&model->dropMin);
+            words[2] = Step::WordOfAddress(&model->dropFloor);
+            words[3] = Step::WordOfAddress(&model->riseFac);
+            words[4] = Step::WordOfAddress(&model->riseMin);
+            words[5] = Step::WordOfAddress(&model->riseFloor);
+            words[6] = Step::WordOfAddress(&model->floor);
+            words[7] = Step::WordOfAddress(&model->placement);
+            words[8] = Step::WordOfAddress(&model->colliding);
+            words[9] = Step::WordOfAddress(&model->surfLimit);
+            words[10] = Step::WordOfAddress(&model->headroomTest);
         }
     }
-    static const uint64_t kSkin[] = {BindKey(AtomOf<"Skin">(), kTypeAtom, true)};
-    batch.AppendKeys(kSkin)[0] = Address(&host.VariantRef());
+    static const uint64_t kSkin[] = {Step::BindKey(AtomOf<"Skin">(), kTypeAtom, true)};
+    batch.AppendKeys(kSkin)[0] = Step::WordOfAddress(&host.VariantRef());
 }
 
 void BindCommonProperties(ScriptHost& host, WorldProxy* owner) {

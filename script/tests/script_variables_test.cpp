@@ -736,20 +736,47 @@ std::vector<ScriptVariableStep> RandomSteps(uint32_t seed, BatchMembers& members
     return steps;
 }
 
+// One step into a batch through the call it stands for.
+void AddToBatch(ScriptVariableBatch& batch, const ScriptVariableStep& step) {
+    if (step.op != ScriptVariableStep::kSet) {
+        batch.Bind(step.name, step.view, step.op == ScriptVariableStep::kBindSaved);
+    } else if (step.value.type == kTypeInteger) {
+        batch.SetInteger(step.name, step.value.integer);
+    } else if (step.value.type == kTypeFloat) {
+        batch.SetFloat(step.name, step.value.real);
+    } else {
+        batch.SetAtom(step.name, step.value.atom);
+    }
+}
+
 // The steps through a batch.
 void ApplyBatched(ScriptVariables& variables, const std::vector<ScriptVariableStep>& steps) {
     ScriptVariableBatch batch(variables);
+    for (const ScriptVariableStep& step : steps)
+        AddToBatch(batch, step);
+}
+
+// The steps as a batch keeps them: each one's key and word.
+struct KeyedSteps {
+    std::vector<uint64_t> keys;
+    std::vector<uint64_t> words;
+};
+
+KeyedSteps Keyed(const std::vector<ScriptVariableStep>& steps) {
+    KeyedSteps keyed;
     for (const ScriptVariableStep& step : steps) {
+        keyed.keys.push_back(step.Key());
         if (step.op != ScriptVariableStep::kSet) {
-            batch.Bind(step.name, step.view, step.op == ScriptVariableStep::kBindSaved);
-        } else if (step.value.type == kTypeInteger) {
-            batch.SetInteger(step.name, step.value.integer);
+            keyed.words.push_back(ScriptVariableStep::WordOfAddress(step.view.address));
         } else if (step.value.type == kTypeFloat) {
-            batch.SetFloat(step.name, step.value.real);
+            keyed.words.push_back(ScriptVariableStep::WordOfFloat(step.value.real));
+        } else if (step.value.type == kTypeAtom) {
+            keyed.words.push_back(ScriptVariableStep::WordOfAtom(step.value.atom));
         } else {
-            batch.SetAtom(step.name, step.value.atom);
+            keyed.words.push_back(ScriptVariableStep::WordOfInteger(step.value.integer));
         }
     }
+    return keyed;
 }
 
 // The steps by the calls they stand for, one after another.
@@ -828,7 +855,8 @@ TEST(ScriptVariablesTest, ABatchGivesWhatItsStepsGiveOneByOne) {
                 got.FindOrCreate(Name(0), kTypeFloat);
                 want.FindOrCreate(Name(0), kTypeFloat);
             }
-            got.Apply(steps.data(), static_cast<int32_t>(steps.size()));
+            const KeyedSteps keyed = Keyed(steps);
+            got.Apply(keyed.keys.data(), keyed.words.data(), static_cast<int32_t>(steps.size()));
             ApplyOneByOne(want, same);
             // What went through the views.
             for (int i = 0; i < 8; ++i) {
@@ -887,20 +915,7 @@ TEST(ScriptVariablesTest, KeyTablesInABatchGiveWhatTheirStepsGive) {
             const int32_t salt = 100 * (round + 1);
             const std::vector<ScriptVariableStep> steps = RandomSteps(seed, batched, salt);
             const std::vector<ScriptVariableStep> same = RandomSteps(seed, single, salt);
-            std::vector<uint64_t> keys;
-            std::vector<uint64_t> words;
-            for (const ScriptVariableStep& step : steps) {
-                keys.push_back(step.Key());
-                if (step.op != ScriptVariableStep::kSet) {
-                    words.push_back(ScriptVariableStep::WordOfAddress(step.view.address));
-                } else if (step.value.type == kTypeFloat) {
-                    words.push_back(ScriptVariableStep::WordOfFloat(step.value.real));
-                } else if (step.value.type == kTypeAtom) {
-                    words.push_back(ScriptVariableStep::WordOfAtom(step.value.atom));
-                } else {
-                    words.push_back(ScriptVariableStep::WordOfInteger(step.value.integer));
-                }
-            }
+            const KeyedSteps keyed = Keyed(steps);
             ScriptVariables got;
             {
                 ScriptVariableBatch batch(got);
@@ -910,23 +925,13 @@ TEST(ScriptVariablesTest, KeyTablesInABatchGiveWhatTheirStepsGive) {
                     const size_t run = std::min<size_t>(random() % 70 + 1, steps.size() - at);
                     if (random() % 3 == 0) {
                         // One step through the plain calls.
-                        const ScriptVariableStep& step = steps[at];
-                        if (step.op != ScriptVariableStep::kSet) {
-                            batch.Bind(step.name, step.view,
-                                       step.op == ScriptVariableStep::kBindSaved);
-                        } else if (step.value.type == kTypeInteger) {
-                            batch.SetInteger(step.name, step.value.integer);
-                        } else if (step.value.type == kTypeFloat) {
-                            batch.SetFloat(step.name, step.value.real);
-                        } else {
-                            batch.SetAtom(step.name, step.value.atom);
-                        }
+                        AddToBatch(batch, steps[at]);
                         ++at;
                         continue;
                     }
-                    uint64_t* out = batch.AppendKeys(&keys[at], static_cast<int32_t>(run));
+                    uint64_t* out = batch.AppendKeys(&keyed.keys[at], static_cast<int32_t>(run));
                     for (size_t i = 0; i < run; ++i)
-                        out[i] = words[at + i];
+                        out[i] = keyed.words[at + i];
                     at += run;
                 }
             }
