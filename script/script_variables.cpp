@@ -67,7 +67,9 @@ void ScriptVariables::AllocateIndex(int32_t size) {
 }
 
 void ScriptVariables::FreeIndex() {
-    if (index_) {
+    if (IndexShared()) {
+        layoutIndex_.Release();
+    } else if (index_) {
         shared_array_detail::FreeBlock(index_, static_cast<size_t>(indexSize_) * sizeof(Slot));
     }
     index_ = nullptr;
@@ -82,10 +84,20 @@ inline ScriptVariables::Slot* ScriptVariables::Locate(Atom name, bool make) {
         if (slot.name == name.Value()) return &slot;
         if (slot.name != Atom::kNone) continue;
         if (!make) return nullptr;
-        slot = Slot{name.Value(), -1, -1, false};
+        if (IndexShared()) OwnIndex();
+        Slot& free = index_[at];
+        free = Slot{name.Value(), -1, -1, false};
         ++indexUsed_;
-        return &slot;
+        return &free;
     }
+}
+
+void ScriptVariables::OwnIndex() {
+    const size_t bytes = static_cast<size_t>(indexSize_) * sizeof(Slot);
+    auto* own = static_cast<Slot*>(shared_array_detail::AllocateBlock(bytes));
+    std::memcpy(static_cast<void*>(own), index_, bytes);
+    layoutIndex_.Release();
+    index_ = own;
 }
 
 void ScriptVariables::GrowIndex(int32_t names) {
@@ -94,6 +106,9 @@ void ScriptVariables::GrowIndex(int32_t names) {
     Slot* const old = index_;
     const int32_t oldSize = indexSize_;
     const int32_t used = indexUsed_;
+    // The old slots stay until they are copied: a layout's shared slots are
+    // held by this handle, the store's own are freed below.
+    const SharedArray<Slot, 16> shared = std::move(layoutIndex_);
     index_ = nullptr;  // AllocateIndex must not free the old slots yet
     AllocateIndex(size);
     // Every name is in the old index once: each goes to the first free slot
@@ -108,7 +123,9 @@ void ScriptVariables::GrowIndex(int32_t names) {
         index_[at] = slot;
     }
     indexUsed_ = used;
-    if (old) shared_array_detail::FreeBlock(old, static_cast<size_t>(oldSize) * sizeof(Slot));
+    if (old && shared.IsNull()) {
+        shared_array_detail::FreeBlock(old, static_cast<size_t>(oldSize) * sizeof(Slot));
+    }
 }
 
 void ScriptVariables::NoteIndexed() {
@@ -146,7 +163,7 @@ void ScriptVariables::EnsureIndex(int32_t extra) {
     const int32_t ownCount = OwnCount();
     const int32_t boundCount = BoundCount();
     const int32_t size = IndexSizeFor(ownCount + boundCount + savedNames_.Count() + extra);
-    if (size <= indexSize_) {
+    if (size <= indexSize_ && !IndexShared()) {
         std::memset(static_cast<void*>(index_), 0xff,
                     static_cast<size_t>(indexSize_) * sizeof(Slot));
         indexUsed_ = 0;
@@ -198,7 +215,7 @@ void ScriptVariables::IndexAppended(Atom name, int32_t at, bool own) {
         return;
     }
     if (2 * (indexUsed_ + 1) > indexSize_) GrowIndex(indexUsed_ + 1);
-    Slot* slot = Locate(name, true);
+    Slot* slot = Writable(Locate(name, true));
     int32_t& first = own ? slot->own : slot->bound;
     if (first < 0) first = at;
     present_ |= PresenceBit(name);
@@ -238,11 +255,12 @@ bool ScriptVariables::IsSaved(Atom name) {
 
 void ScriptVariables::AddSaved(Atom name) {
     if (IsSaved(name)) return;
+    savedNames_.MakeUnique();  // the names may be a layout's (ApplyLayout)
     *savedNames_.AppendOne() = name;
     if (name == Atom()) return;
     // IsSaved made the index; the new name is marked in it.
     if (2 * (indexUsed_ + 1) > indexSize_) GrowIndex(indexUsed_ + 1);
-    Locate(name, true)->saved = true;
+    Writable(Locate(name, true))->saved = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -402,8 +420,12 @@ struct ScriptVariables::Layout {
     // its own first: GrowOwn, GrowBound, Remove, HandOut).
     AtomArray sharedOwnNames;
     AtomArray sharedBoundNames;
-    std::vector<Atom> savedNames;
-    std::vector<Slot> index;
+    // The saved names and the index, shared the same way (AddSaved, Remove
+    // and MarkSaved make the names the store's own first; every write to the
+    // index makes the index its own first: Writable, Locate, GrowIndex,
+    // EnsureIndex).
+    AtomArray savedNames;
+    SharedArray<Slot, 16> index;
     int32_t indexUsed = 0;
     uint64_t present = 0;
 
@@ -441,6 +463,7 @@ std::unique_ptr<ScriptVariables::Layout> ScriptVariables::Layout::Make(const uin
         bool saved = false;
     };
     std::unordered_map<int32_t, Where> where;
+    std::vector<Atom> savedNames;
     for (int32_t i = 0; i < count; ++i) {
         const uint64_t key = keys[i];
         const Atom name = ScriptVariableStep::NameOfKey(key);
@@ -460,7 +483,7 @@ std::unique_ptr<ScriptVariables::Layout> ScriptVariables::Layout::Make(const uin
             }
             if (op == ScriptVariableStep::kBindSaved && !at.saved) {
                 at.saved = true;
-                layout->savedNames.push_back(name);
+                savedNames.push_back(name);
             }
         } else if (at.own >= 0) {
             const bool same = layout->ownValues[static_cast<size_t>(at.own)].type == kind;
@@ -488,10 +511,15 @@ std::unique_ptr<ScriptVariables::Layout> ScriptVariables::Layout::Make(const uin
         store.boundNames_[i] = layout->boundNames[static_cast<size_t>(i)];
     store.ownCount_ = own;
     store.boundCount_ = bound;
-    for (const Atom name : layout->savedNames)
-        *store.savedNames_.AppendOne() = name;
+    if (!savedNames.empty()) {
+        layout->savedNames = AtomArray(static_cast<int32_t>(savedNames.size()));
+        std::copy(savedNames.begin(), savedNames.end(), layout->savedNames.begin());
+    }
+    store.savedNames_ = layout->savedNames;
     store.EnsureIndex();
-    layout->index.assign(store.index_, store.index_ + store.indexSize_);
+    layout->index = SharedArray<Slot, 16>(store.indexSize_);
+    std::memcpy(static_cast<void*>(layout->index.Data()), store.index_,
+                static_cast<size_t>(store.indexSize_) * sizeof(Slot));
     if (own > 0) {
         layout->sharedOwnNames = AtomArray(own);
         for (int32_t i = 0; i < own; ++i)
@@ -619,29 +647,23 @@ void ScriptVariables::Apply(const uint64_t* keys, const uint64_t* words, int32_t
 void ScriptVariables::ApplyLayout(const Layout& layout, const uint64_t* words) {
     const auto own = static_cast<int32_t>(layout.ownNames.size());
     const auto bound = static_cast<int32_t>(layout.boundNames.size());
-    const auto saved = static_cast<int32_t>(layout.savedNames.size());
     if (own > 0) {
         values_.ResetSizeForOverwrite(own);
         std::memcpy(static_cast<void*>(values_.Data()), layout.ownValues.data(),
                     static_cast<size_t>(own) * sizeof(ScriptValue));
     }
-    // The name arrays are the layout's, shared until the store changes them.
+    // The name arrays, the saved names and the index are the layout's,
+    // shared until the store changes them.
     valueNames_ = layout.sharedOwnNames;
     boundNames_ = layout.sharedBoundNames;
+    if (!layout.savedNames.IsNull()) savedNames_ = layout.savedNames;
     // Every view is written by its step below.
     if (bound > 0) bound_.ResetSizeForOverwrite(bound);
-    if (saved > 0) {
-        savedNames_.ResetSizeForOverwrite(saved);
-        std::memcpy(static_cast<void*>(savedNames_.Data()), layout.savedNames.data(),
-                    static_cast<size_t>(saved) * sizeof(Atom));
-    }
     ownCount_ = ownRoom_ = own;
     boundCount_ = boundRoom_ = bound;
-    const auto size = static_cast<int32_t>(layout.index.size());
-    const size_t bytes = static_cast<size_t>(size) * sizeof(Slot);
-    index_ = static_cast<Slot*>(shared_array_detail::AllocateBlock(bytes));
-    std::memcpy(static_cast<void*>(index_), layout.index.data(), bytes);
-    indexSize_ = size;
+    layoutIndex_ = layout.index;
+    index_ = layoutIndex_.Data();
+    indexSize_ = layout.index.Count();
     indexUsed_ = layout.indexUsed;
     present_ = layout.present;
     indexed_ = true;
@@ -705,7 +727,7 @@ TypedValue ScriptVariables::FindOrCreate(Atom name, int32_t kind) {
     if (slot->own >= 0) return values_[slot->own].View();
     if (slot->bound >= 0 && bound_[slot->bound].kind != kTypeInvalid) return bound_[slot->bound];
     const int32_t at = AppendSpareOwn(name, InitialValue(kind));
-    slot->own = at;
+    Writable(slot)->own = at;
     present_ |= PresenceBit(name);
     ForgetAbsent();
     return values_[at].View();
@@ -717,7 +739,7 @@ TypedValue ScriptVariables::FindOrCreateGrowing(Atom name, int32_t kind) {
     if (slot->own >= 0) return values_[slot->own].View();
     if (slot->bound >= 0 && bound_[slot->bound].kind != kTypeInvalid) return bound_[slot->bound];
     const int32_t at = AppendSpareOwn(name, InitialValue(kind));
-    slot->own = at;
+    Writable(slot)->own = at;
     present_ |= PresenceBit(name);
     ForgetAbsent();
     return values_[at].View();
@@ -753,7 +775,10 @@ void ScriptVariables::Remove(Atom name) {
     }
     DropIndex();  // the later variables moved
     const int saved = savedNames_.IndexOf(name);
-    if (saved >= 0) savedNames_.RemoveRange(saved, 1);
+    if (saved >= 0) {
+        savedNames_.MakeUnique();  // the names may be a layout's (ApplyLayout)
+        savedNames_.RemoveRange(saved, 1);
+    }
 }
 
 inline void ScriptVariables::BindReady(Atom name, const TypedValue& view) {
@@ -764,7 +789,8 @@ inline void ScriptVariables::BindReady(Atom name, const TypedValue& view) {
         bound_[slot->bound] = view;
         return;
     }
-    slot->bound = AppendSpareBound(name, view);
+    const int32_t at = AppendSpareBound(name, view);
+    Writable(slot)->bound = at;
     present_ |= PresenceBit(name);
     ForgetAbsent();
 }
@@ -811,12 +837,15 @@ void ScriptVariables::BindGrowing(Atom name, const TypedValue& view, bool saved)
     if (slot->bound >= 0) {
         bound_[slot->bound] = view;
     } else {
-        slot->bound = AppendSpareBound(name, view);
+        const int32_t at = AppendSpareBound(name, view);
+        slot = Writable(slot);
+        slot->bound = at;
         present_ |= PresenceBit(name);
         ForgetAbsent();
     }
     if (saved && !slot->saved) {
-        slot->saved = true;
+        Writable(slot)->saved = true;
+        savedNames_.MakeUnique();  // the names may be a layout's (ApplyLayout)
         *savedNames_.AppendOne() = name;
     }
 }
@@ -845,17 +874,21 @@ void ScriptVariables::MarkSaved(const AtomArray& names, bool on) {
     for (Atom name : names) {
         if (name == Atom()) {  // not indexed
             const int at = savedNames_.IndexOf(name);
-            if (at >= 0) savedNames_.RemoveRange(at, 1);
+            if (at >= 0) {
+                savedNames_.MakeUnique();  // the names may be a layout's (ApplyLayout)
+                savedNames_.RemoveRange(at, 1);
+            }
             continue;
         }
         EnsureIndex();
         Slot* slot = Locate(name, false);
         if (slot && slot->saved) {
-            slot->saved = false;
+            Writable(slot)->saved = false;
             unmarked = true;
         }
     }
     if (!unmarked) return;
+    savedNames_.MakeUnique();  // the names may be a layout's (ApplyLayout)
     int kept = 0;
     for (int i = 0; i < savedNames_.Count(); ++i) {
         const Atom name = savedNames_[i];

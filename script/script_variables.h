@@ -93,7 +93,11 @@ public:
         bound_.PrefetchBlock();
         boundNames_.PrefetchBlock();
         savedNames_.PrefetchBlock();
-        if (index_) __builtin_prefetch(index_, 1);
+        if (IndexShared()) {
+            layoutIndex_.PrefetchBlock();
+        } else if (index_) {
+            __builtin_prefetch(index_, 1);
+        }
     }
 
     // The view of the own variable of that name, else of the bound view of that
@@ -117,8 +121,9 @@ public:
     // step's call one after another. A fresh store (nothing bound, set or
     // saved yet, lists not handed out) given a sequence of names, operations
     // and kinds it was given before takes the variables in one go: the names,
-    // the index and the saved names are copied from the store that sequence
-    // made the first time, and only the views and the values are written.
+    // the index and the saved names are shared with the store that sequence
+    // made the first time (each becomes the store's own copy when the store
+    // first changes it), and only the views and the values are written.
     void Apply(const uint64_t* keys, const uint64_t* words, int32_t count);
     // On: appends each name not yet saved; off: removes each name.
     void MarkSaved(const AtomArray& names, bool on);
@@ -222,6 +227,21 @@ private:
     // A fresh index of `size` free slots (the old storage is freed).
     void AllocateIndex(int32_t size);
     void FreeIndex();
+    // Whether the index is a layout's, shared with the other stores that
+    // took it (ApplyLayout).
+    bool IndexShared() const { return !layoutIndex_.IsNull(); }
+    // Makes a shared index the store's own: a copy of the same slots.
+    void OwnIndex();
+    // The slot, in the store's own index, for a write (the same slot when
+    // the index is the store's own already).
+    Slot* Writable(Slot* slot) {
+        if (IndexShared()) [[unlikely]] {
+            const ptrdiff_t at = slot - index_;
+            OwnIndex();
+            return index_ + at;
+        }
+        return slot;
+    }
     // The number of slots an index for `names` names has: at most half of
     // them used, with room for one more.
     static int32_t IndexSizeFor(int32_t names);
@@ -287,7 +307,12 @@ private:
     // has a slot of its own).
     // Its storage comes from the array pool: hosts are made and dropped by the
     // ten thousand with a world.
+    // A store that took a layout (ApplyLayout) reads the layout's slots, held
+    // by `layoutIndex_`, until its first write to the index makes a copy of
+    // its own (OwnIndex): most world objects never change their variables'
+    // names, and building and dropping them then writes and frees no index.
     Slot* index_ = nullptr;
+    SharedArray<Slot, 16> layoutIndex_;
     int32_t indexSize_ = 0;
     int32_t indexUsed_ = 0;
     bool indexed_ = false;

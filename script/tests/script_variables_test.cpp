@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -898,6 +899,148 @@ TEST(ScriptVariablesTest, ABatchGivesWhatItsStepsGiveOneByOne) {
             ApplyOneByOne(plain, steps);
             ExpectSameLists(got, plain);
         }
+    }
+}
+
+// Fresh stores given the same sequence share what it makes of them (the
+// names, the saved names, the index) until each changes. Stores of more
+// sequences than are kept at once, three of each: the first of each goes
+// through one kind of change and then random ones (binds, sets, removals,
+// saved marks, lists handed out), then the second; each answers as a store
+// given the same calls one by one. Then the third ones, which took the
+// sequence alongside them, and stores given a sequence afterwards go
+// through every kind of change and still answer alike.
+TEST(ScriptVariablesTest, StoresSharingASequenceChangeAsStoresBuiltStepByStep) {
+    BatchMembers members;
+    constexpr int kSequences = 24;
+    constexpr int kCopies = 3;
+    constexpr int kChanges = 6;
+    std::vector<KeyedSteps> sequences;
+    std::vector<std::unique_ptr<ScriptVariables>> shared;
+    std::vector<std::unique_ptr<ScriptVariables>> plain;
+    for (uint32_t seed = 1; seed <= kSequences; ++seed) {
+        const std::vector<ScriptVariableStep> steps = RandomSteps(seed, members, 500);
+        sequences.push_back(Keyed(steps));
+        const KeyedSteps& keyed = sequences.back();
+        for (int copy = 0; copy < kCopies; ++copy) {
+            shared.push_back(std::make_unique<ScriptVariables>());
+            shared.back()->Apply(keyed.keys.data(), keyed.words.data(),
+                                 static_cast<int32_t>(keyed.keys.size()));
+            plain.push_back(std::make_unique<ScriptVariables>());
+            ApplyOneByOne(*plain.back(), steps);
+        }
+    }
+    for (size_t i = 0; i < shared.size(); ++i) {
+        SCOPED_TRACE(i);
+        ExpectSameStores(*shared[i], *plain[i], 40, members);
+    }
+    // The names 0 to 44 (the sequences use up to 30).
+    AtomArray all;
+    for (int i = 0; i < 45; ++i)
+        *all.AppendOne() = Name(i);
+    // One change of the given kind to both stores, the same on each.
+    const auto change = [&](int kind, int32_t number, Atom name, Atom other, ScriptVariables& got,
+                            ScriptVariables& want) {
+        switch (kind) {
+            case 0: {
+                const auto type = static_cast<int32_t>(number % 3 + 1);
+                ScriptVariables::AssignValue(got.FindOrCreate(name, type),
+                                             ScriptValue::Integer(number));
+                ScriptVariables::AssignValue(want.FindOrCreate(name, type),
+                                             ScriptValue::Integer(number));
+                break;
+            }
+            case 1: {
+                const bool saved = number % 2 == 0;
+                const TypedValue view =
+                    number % 3 == 0 ? TypedValue::BindAtom(&members.atoms[number % 8])
+                                    : TypedValue::BindInteger(&members.integers[number % 8]);
+                got.Bind(name, view, saved);
+                want.Bind(name, view, saved);
+                break;
+            }
+            case 2:
+                got.Remove(name);
+                want.Remove(name);
+                break;
+            case 3:
+            case 4: {
+                // A few names, or all of them.
+                AtomArray names;
+                if (number % 2 == 0) {
+                    names = all;
+                } else {
+                    *names.AppendOne() = name;
+                    *names.AppendOne() = other;
+                }
+                got.MarkSaved(names, kind == 3);
+                want.MarkSaved(names, kind == 3);
+                break;
+            }
+            default:
+                ExpectSameLists(got, want);
+                break;
+        }
+        ExpectSameStores(got, want, 45, members);
+    };
+    // The first copies, then the second ones: a kind of change each, then
+    // random ones.
+    std::mt19937 random(77);
+    for (int copy = 0; copy < 2; ++copy) {
+        SCOPED_TRACE(copy);
+        for (int i = 0; i < kSequences; ++i) {
+            SCOPED_TRACE(i);
+            const size_t at = static_cast<size_t>(kCopies * i + copy);
+            const auto name = static_cast<int>(random() % 40);
+            const auto other = static_cast<int>(random() % 40);
+            change((i + copy) % kChanges, i, Name(name), Name(other), *shared[at], *plain[at]);
+        }
+        for (int i = 0; i < 300; ++i) {
+            SCOPED_TRACE(i);
+            const size_t at = kCopies * (random() % kSequences) + static_cast<size_t>(copy);
+            const auto kind = static_cast<int>(random() % kChanges);
+            const auto name = static_cast<int>(random() % 40);
+            const auto other = static_cast<int>(random() % 40);
+            change(kind, i, Name(name), Name(other), *shared[at], *plain[at]);
+        }
+    }
+    // Every kind of change over every name, on a store that still shares
+    // what its sequence made.
+    const auto everyChange = [&](ScriptVariables& got, ScriptVariables& want) {
+        for (int kind : {3, 4, 0, 1, 4, 2, 3, 5}) {
+            for (int i = 0; i < 45; ++i) {
+                SCOPED_TRACE(i);
+                change(kind, i, Name(i), Name(44 - i), got, want);
+            }
+        }
+    };
+    for (int i = 0; i < kSequences; ++i) {
+        SCOPED_TRACE(i);
+        const size_t at = static_cast<size_t>(kCopies * i + 2);
+        everyChange(*shared[at], *plain[at]);
+    }
+    // Stores that each take a sequence and make one change, and then a
+    // store given the sequence after them: it takes what it took before.
+    for (uint32_t seed = 1; seed <= kSequences; ++seed) {
+        SCOPED_TRACE(seed);
+        const KeyedSteps& keyed = sequences[seed - 1];
+        for (int kind = 0; kind < kChanges; ++kind) {
+            for (int i = 0; i < 45; ++i) {
+                SCOPED_TRACE(i);
+                ScriptVariables got;
+                got.Apply(keyed.keys.data(), keyed.words.data(),
+                          static_cast<int32_t>(keyed.keys.size()));
+                ScriptVariables want;
+                ApplyOneByOne(want, RandomSteps(seed, members, 500));
+                change(kind, i, Name(i), Name(44 - i), got, want);
+            }
+        }
+        ScriptVariables got;
+        got.Apply(keyed.keys.data(), keyed.words.data(), static_cast<int32_t>(keyed.keys.size()));
+        ScriptVariables want;
+        ApplyOneByOne(want, RandomSteps(seed, members, 500));
+        ExpectSameStores(got, want, 45, members);
+        everyChange(got, want);
     }
 }
 
