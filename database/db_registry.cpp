@@ -214,9 +214,13 @@ struct RegistryTables {
     }
 
     // Takes the records waiting in `leavingTable` out of the table; the others
-    // keep their order.
+    // keep their order. (Inline: every look at the table asks, and most often
+    // no record is waiting.)
     void CompactTable() {
-        if (leavingTable.empty()) return;
+        if (!leavingTable.empty()) CompactLeaving();
+    }
+
+    [[gnu::noinline]] void CompactLeaving() {
         constexpr size_t kFewRecords = 16;
         if (leavingTable.size() <= kFewRecords) {
             // Most often the newest records: each searched for from the end.
@@ -253,7 +257,9 @@ struct RegistryTables {
 // The tables, with every definition read in the class list.
 [[gnu::always_inline]] inline RegistryTables& Tables() {
     RegistryTables& tables = ReadingTables();
-    tables.JoinReadDefinitions();
+    // (Asked here, not by a call: definitions wait only while base files are
+    // read.)
+    if (!tables.reading.empty()) tables.JoinReadDefinitions();
     return tables;
 }
 
@@ -525,13 +531,26 @@ bool DbRegistry::ReadBaseRecords(Archive& archive, const char* file) {
     return true;
 }
 
+namespace {
+
+// The record (id, number) made from the definition of the id, for Find;
+// null when the id has no definition or the definition makes nothing. Apart
+// from Find: making a record needs a large frame, which a look-up that finds
+// its record (by far the most of them) would otherwise set up and take down
+// for nothing.
+[[gnu::noinline]] DbObject* MakeMissing(RegistryTables& t, Atom id, int32_t number) {
+    const int32_t classIndex = FindClass(t, id);
+    if (classIndex < 0) return nullptr;
+    return Make(t, classIndex, id, number, 0, 0);
+}
+
+}  // namespace
+
 DbObject* DbRegistry::Find(Atom id, int32_t number, bool create) {
     RegistryTables& t = Tables();
     if (DbObject* record = FindLiveRecord(t, id, number)) return record;
     if (!create || number < 0) return nullptr;
-    const int32_t classIndex = FindClass(t, id);
-    if (classIndex < 0) return nullptr;
-    return Make(t, classIndex, id, number, 0, 0);
+    return MakeMissing(t, id, number);
 }
 
 DbObject* DbRegistry::CreateInstance(Atom id, int32_t a, int32_t b) {

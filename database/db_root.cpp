@@ -185,16 +185,27 @@ void RemoveRecordsIn(RecordArray& list, const RecordSet& going) {
     list.Resize(kept);
 }
 
+namespace {
+
+// RemoveRecordsIn for a list that holds something: most of the lists a walk
+// over every live record meets are empty, and a call for each would cost the
+// walk more than the lists that hold records.
+inline void RemoveRecordsInAny(RecordArray& list, const RecordSet& going) {
+    if (list.Count() > 0) RemoveRecordsIn(list, going);
+}
+
+}  // namespace
+
 void DbRoot::ForgetRecords(const RecordSet& going) {
     if (going.empty()) return;
-    RemoveRecordsIn(dependents_, going);
+    RemoveRecordsInAny(dependents_, going);
     char* base = reinterpret_cast<char*>(this);
     // The reference fields' places, known per class (forgetting walks every
     // live record; asking each row for its field's address costs a call per
     // field of every record).
     for (const SchemaFields::Place& place : SchemaFieldsOf(FieldSchema()).ReferencePlaces(this)) {
         if (place.kind == kTypeReferences) {
-            RemoveRecordsIn(*reinterpret_cast<RecordArray*>(base + place.offset), going);
+            RemoveRecordsInAny(*reinterpret_cast<RecordArray*>(base + place.offset), going);
         } else {
             DbObject*& held = *reinterpret_cast<DbObject**>(base + place.offset);
             if (held && going.count(held) != 0) held = nullptr;

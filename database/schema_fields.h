@@ -151,6 +151,34 @@ private:
     mutable std::vector<uint64_t> stateLoadKeys_;
 };
 
+namespace schema_fields_detail {
+
+// The tables of the schemas asked for lately, each in the place of its
+// schema's address: records of a few classes come in turn (a location, its
+// characters, their items), and most asks are answered here, inline, without
+// a call or a look-up in the map of every table.
+struct Recent {
+    const RecordSchema* schema;
+    const SchemaFields* fields;
+};
+inline constexpr uintptr_t kRecentCount = 16;
+inline Recent recent[kRecentCount] = {};
+
+inline Recent& RecentPlace(const RecordSchema& schema) {
+    const auto address = reinterpret_cast<uintptr_t>(&schema);
+    return recent[(address >> 4 ^ address >> 9) & (kRecentCount - 1)];
+}
+
+// The table from the map of every table (made when first asked for), which
+// then takes the schema's recent place.
+const SchemaFields& Lookup(const RecordSchema& schema);
+
+}  // namespace schema_fields_detail
+
 // The table of the schema, made when it is first asked for. Schemas are static
 // tables that live as long as the program.
-const SchemaFields& SchemaFieldsOf(const RecordSchema& schema);
+inline const SchemaFields& SchemaFieldsOf(const RecordSchema& schema) {
+    const schema_fields_detail::Recent& place = schema_fields_detail::RecentPlace(schema);
+    if (place.schema == &schema) return *place.fields;
+    return schema_fields_detail::Lookup(schema);
+}

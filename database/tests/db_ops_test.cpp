@@ -348,6 +348,34 @@ TEST_F(DbOpsTest, RecordsOfManyClassesInTurnsEachForgetInTheirOwnFields) {
     }
 }
 
+// Forgetting passes over the lists that hold nothing: each list keeps its
+// handle as it was (the empty handle, an empty block of its own), and only
+// the lists that hold the going record lose it, the dependents among them.
+TEST_F(DbOpsTest, EmptyListsStayAsTheyWereWhileTheOthersForget) {
+    DbObject* sword = Live<DbObject>("ITM_Sword");
+    DbObject* lid = Live<DbObject>("PRP_Lid");
+    auto* hall = Live<DbLocation>("LOC_Hall");
+    ASSERT_NE(hall, nullptr);
+    hall->Characters = RecordArray();
+    hall->Items.InitEmpty();
+    hall->Props = RecordArray(2);
+    hall->Props[0] = sword;
+    hall->Props[1] = lid;
+    hall->Dependents() = RecordArray(2);
+    hall->Dependents()[0] = lid;
+    hall->Dependents()[1] = sword;
+    const RecordArray emptyItems = hall->Items;
+
+    ASSERT_TRUE(DbDestroyObject(sword->Id(), sword->Number()));
+    DbFlushDestroyQueue();
+
+    EXPECT_TRUE(hall->Characters.IsNull());
+    EXPECT_TRUE(hall->Items.SharesWith(emptyItems));
+    EXPECT_EQ(hall->Items.Count(), 0);
+    EXPECT_EQ(Elements(hall->Props), (std::vector<DbObject*>{lid}));
+    EXPECT_EQ(Elements(hall->Dependents()), (std::vector<DbObject*>{lid}));
+}
+
 TEST_F(DbOpsTest, RecordsQueuedDuringTheFlushGoInTheSamePass) {
     Watcher* watcher = Live<Watcher>("UI_Watcher");
     ASSERT_NE(watcher, nullptr);

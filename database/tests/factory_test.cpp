@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "database/db_generator.h"
 #include "database/db_root.h"
+#include "database/schema_fields.h"
 
 namespace {
 
@@ -173,6 +175,41 @@ TEST(FactoryTest, NewRecordsHoldTheConstructorDefaultsAndZeroNumbers) {
             }
         }
     }
+    SetInterfaceRecordFactory(nullptr);
+}
+
+// Every kind's field table, asked for in turns (more classes than the tables
+// kept at hand, so that classes take each other's places there), forwards
+// and backwards: each answer is its own class's table, the one the record's
+// fields give one by one, and the same table each time.
+TEST(FactoryTest, EveryKindsFieldTableIsItsOwnInAnyOrder) {
+    SetInterfaceRecordFactory(&MakeFakeInterface);
+    std::vector<std::unique_ptr<DbRoot>> records;
+    for (int32_t k = 0; k < RecordKindCount(); ++k) {
+        records.push_back(Make(RecordKindText(k)));
+        ASSERT_NE(records.back(), nullptr) << RecordKindText(k);
+    }
+    ASSERT_GT(records.size(), 16u);
+    std::vector<const SchemaFields*> first(records.size(), nullptr);
+    for (int pass = 0; pass < 4; ++pass) {
+        for (size_t n = 0; n < records.size(); ++n) {
+            const size_t k = pass % 2 == 0 ? n : records.size() - 1 - n;
+            DbRoot* record = records[k].get();
+            SCOPED_TRACE(RecordKindText(static_cast<int32_t>(k)));
+            const SchemaFields& fields = SchemaFieldsOf(record->FieldSchema());
+            if (!first[k]) first[k] = &fields;
+            EXPECT_EQ(&fields, first[k]);
+            ASSERT_EQ(fields.Count(), record->GetFieldCount());
+            const SchemaFields::Place* places = fields.Places(record);
+            for (int32_t i = 0; i < fields.Count(); ++i) {
+                const TypedValue field = record->GetField(i);
+                EXPECT_EQ(places[i].name, record->GetFieldName(i));
+                EXPECT_EQ(places[i].kind, field.kind);
+                EXPECT_EQ(places[i].In(record), field.address);
+            }
+        }
+    }
+    records.clear();
     SetInterfaceRecordFactory(nullptr);
 }
 
