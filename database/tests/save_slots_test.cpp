@@ -464,6 +464,57 @@ TEST_F(SaveSlotsTest, ARestoredSnapshotIsTheLoadOfTheSameSave) {
     SetRandomState(outerState);
 }
 
+// What a load's making of the saved records and the going of the running
+// game's routines leave, in order.
+std::vector<std::string> loadEvents;
+void NoteMade(DbCharacterGenerator&, DbObject* record, int32_t, int32_t) {
+    loadEvents.push_back("made " + std::to_string(record->Number()) + " among " +
+                         std::to_string(DbObjectCount()));
+}
+void NoteClear() {
+    loadEvents.push_back("routines cleared");
+}
+void NoteStop(DbObject* record) {
+    loadEvents.push_back(std::string("routines of ") + record->Id().Text() + " stopped");
+}
+
+// A load replaces the running game before it makes the first saved record:
+// the running game's routines are cleared and its records are gone by then,
+// so nothing their going does meets the loaded records.
+TEST_F(SaveSlotsTest, ALoadEndsTheRunningGameBeforeItMakesTheSavedRecords) {
+    DbCharacterGenerator guard;
+    guard.SetId(A("CHA_Guard"));
+    guard.Type = A("character");
+    DefinitionArray definitions;
+    *definitions.AppendOne() = &guard;
+    const std::string base = Path("guards.hxf");
+    ASSERT_TRUE(WriteBaseRecords(base.c_str(), definitions));
+    ASSERT_TRUE(LoadBaseRecords(base.c_str()));
+    DbCreateInstance(A("CHA_Guard"), 0, 0);
+    PlayHero();
+    DbCreateInstance(A("CHA_Guard"), 0, 0);
+    ASSERT_EQ(DbObjectCount(), 6);
+    const std::string file = Path("game.hxs");
+    ASSERT_TRUE(SaveAllRecords(file.c_str()));
+
+    const RegistryRoutineHooks saved = GetRegistryRoutineHooks();
+    struct Noting {
+        Noting() {
+            GetCharacterGeneratorHooks().generate = &NoteMade;
+            GetRegistryRoutineHooks().clear = &NoteClear;
+            GetRegistryRoutineHooks().stopRecord = &NoteStop;
+        }
+        ~Noting() { GetCharacterGeneratorHooks().generate = nullptr; }
+    } noting;
+    loadEvents.clear();
+    const bool loaded = LoadSavedRecords(file.c_str());
+    GetRegistryRoutineHooks() = saved;
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loadEvents,
+              (std::vector<std::string>{"routines cleared", "made 0 among 1", "made 1 among 6"}));
+    EXPECT_EQ(DbObjectCount(), 6);
+}
+
 TEST_F(SaveSlotsTest, DamagedFilesAreSetAsideUnderNewNames) {
     PlayHero();
     const SharedString slot = SlotPath("");
