@@ -100,6 +100,19 @@ bool RestoreSlotBackup(const SharedString& folder);
 // generation makes and at once destroys a record of another family that its
 // item list names; until the next top-level record, a reference to it finds it
 // dead and the load fails). No walk over the files' bytes can tell that.
+//
+// Nor can the running game be taken out of the tables whole, kept while the
+// slot loads and put back when the load fails. What a failed load goes back
+// to is the load of this snapshot: its records made from their templates
+// again, with their generation's random draws, in the order of the save, with
+// new world objects and the game record's start-up; kept records would come
+// back without any of it. And a load ends the running game before it makes
+// the first saved record: the routine threads are cleared, the characters'
+// world objects tell their partners that their contacts end (which runs
+// their scripts), the model parts drop their engine objects and hand their
+// visual ids back to the pool, telling the client. Deleting a kept game after
+// the load would do all of that among the loaded game, so the snapshot is
+// written before anything of the running game goes.
 class SlotSnapshot {
 public:
     // Writes the live records (the destroy queue is flushed first) and the

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/archive.h"
@@ -19,6 +20,7 @@
 #include "database/storage.h"
 #include "database/text_table.h"
 #include "foundation/file_stream.h"
+#include "foundation/random.h"
 #include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -385,6 +387,132 @@ TEST_F(SaveSlotsTest, AWholeSaveThatFailsWhileItLoadsIsUndoneByTheSnapshot) {
         EXPECT_EQ(hero->Weapon->Number(), 1);
         EXPECT_EQ(DbObjectCount(), 4);
     }
+}
+
+// A character generation that draws from the random generator, as the rules'
+// item and stat generation do.
+int32_t generationDraws = 0;
+void DrawOnce(DbCharacterGenerator&, DbObject*, int32_t, int32_t) {
+    Random();
+    ++generationDraws;
+}
+
+// What a failed load goes back to is a load of the game as it was saved: its
+// records are made from their templates again, with their generation's
+// draws, in the order of the save. A snapshot's restore gives the game, the
+// registry's order and the random generator's state that loading a save
+// file written at the same moment gives.
+TEST_F(SaveSlotsTest, ARestoredSnapshotIsTheLoadOfTheSameSave) {
+    DbCharacterGenerator guard;
+    guard.SetId(A("CHA_Guard"));
+    guard.Type = A("character");
+    DefinitionArray definitions;
+    *definitions.AppendOne() = &guard;
+    const std::string base = Path("guards.hxf");
+    ASSERT_TRUE(WriteBaseRecords(base.c_str(), definitions));
+    ASSERT_TRUE(LoadBaseRecords(base.c_str()));
+    struct Generation {
+        Generation() { GetCharacterGeneratorHooks().generate = &DrawOnce; }
+        ~Generation() { GetCharacterGeneratorHooks().generate = nullptr; }
+    } generation;
+
+    const uint32_t outerState = RandomState();
+    SeedRandom(5);
+    DbCreateInstance(A("CHA_Guard"), 0, 0);
+    PlayHero();
+    DbCreateInstance(A("CHA_Guard"), 0, 0);
+    const std::string file = Path("same.hxs");
+    ASSERT_TRUE(SaveAllRecords(file.c_str()));
+    SlotSnapshot snapshot;
+    ASSERT_TRUE(snapshot.Take(nullptr));
+    const uint32_t before = RandomState();
+
+    struct Game {
+        uint32_t randomState;
+        std::vector<std::pair<Atom, int32_t>> order;
+        std::string saved;
+    };
+    const auto game = [this](const char* name) {
+        Game g{RandomState(), {}, {}};
+        for (int32_t i = 0; i < DbObjectCount(); ++i)
+            g.order.emplace_back(DbObjectAt(i)->Id(), DbObjectAt(i)->Number());
+        const std::string path = Path(name);
+        EXPECT_TRUE(SaveAllRecords(path.c_str()));
+        std::ifstream in(path, std::ios::binary);
+        g.saved.assign(std::istreambuf_iterator<char>(in), {});
+        return g;
+    };
+
+    generationDraws = 0;
+    ASSERT_TRUE(LoadSavedRecords(file.c_str()));
+    const Game loaded = game("loaded.hxs");
+    EXPECT_EQ(generationDraws, 2) << "each guard is made from its template again";
+    EXPECT_NE(loaded.randomState, before);
+
+    // The game changes and the generator moves on, as a failed load leaves them.
+    DbCreateInstance(A("CHA_Guard"), 0, 0);
+    Hero()->InventoryCash = 0;
+    SetRandomState(before);
+    generationDraws = 0;
+    ASSERT_EQ(snapshot.Restore(nullptr), SlotLoad::kLoaded);
+    const Game restored = game("restored.hxs");
+    EXPECT_EQ(generationDraws, 2);
+    EXPECT_EQ(restored.randomState, loaded.randomState);
+    EXPECT_EQ(restored.order, loaded.order);
+    EXPECT_TRUE(restored.saved == loaded.saved);
+    EXPECT_EQ(Hero()->InventoryCash, 7);
+    SetRandomState(outerState);
+}
+
+// What a load's making of the saved records and the going of the running
+// game's routines leave, in order.
+std::vector<std::string> loadEvents;
+void NoteMade(DbCharacterGenerator&, DbObject* record, int32_t, int32_t) {
+    loadEvents.push_back("made " + std::to_string(record->Number()) + " among " +
+                         std::to_string(DbObjectCount()));
+}
+void NoteClear() {
+    loadEvents.push_back("routines cleared");
+}
+void NoteStop(DbObject* record) {
+    loadEvents.push_back(std::string("routines of ") + record->Id().Text() + " stopped");
+}
+
+// A load replaces the running game before it makes the first saved record:
+// the running game's routines are cleared and its records are gone by then,
+// so nothing their going does meets the loaded records.
+TEST_F(SaveSlotsTest, ALoadEndsTheRunningGameBeforeItMakesTheSavedRecords) {
+    DbCharacterGenerator guard;
+    guard.SetId(A("CHA_Guard"));
+    guard.Type = A("character");
+    DefinitionArray definitions;
+    *definitions.AppendOne() = &guard;
+    const std::string base = Path("guards.hxf");
+    ASSERT_TRUE(WriteBaseRecords(base.c_str(), definitions));
+    ASSERT_TRUE(LoadBaseRecords(base.c_str()));
+    DbCreateInstance(A("CHA_Guard"), 0, 0);
+    PlayHero();
+    DbCreateInstance(A("CHA_Guard"), 0, 0);
+    ASSERT_EQ(DbObjectCount(), 6);
+    const std::string file = Path("game.hxs");
+    ASSERT_TRUE(SaveAllRecords(file.c_str()));
+
+    const RegistryRoutineHooks saved = GetRegistryRoutineHooks();
+    struct Noting {
+        Noting() {
+            GetCharacterGeneratorHooks().generate = &NoteMade;
+            GetRegistryRoutineHooks().clear = &NoteClear;
+            GetRegistryRoutineHooks().stopRecord = &NoteStop;
+        }
+        ~Noting() { GetCharacterGeneratorHooks().generate = nullptr; }
+    } noting;
+    loadEvents.clear();
+    const bool loaded = LoadSavedRecords(file.c_str());
+    GetRegistryRoutineHooks() = saved;
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loadEvents,
+              (std::vector<std::string>{"routines cleared", "made 0 among 1", "made 1 among 6"}));
+    EXPECT_EQ(DbObjectCount(), 6);
 }
 
 TEST_F(SaveSlotsTest, DamagedFilesAreSetAsideUnderNewNames) {
