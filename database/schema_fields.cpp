@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
+
+#include "database/db_root.h"
+#include "foundation/shared_array.h"
 
 const SchemaFields& SchemaFieldsOf(const RecordSchema& schema) {
     static std::unordered_map<const RecordSchema*, SchemaFields> bySchema;
@@ -14,10 +18,10 @@ const SchemaFields& SchemaFieldsOf(const RecordSchema& schema) {
         const RecordSchema* schema;
         const SchemaFields* fields;
     };
-    constexpr uintptr_t kRecentCount = 16;
+    constexpr uintptr_t kRecentCount = 64;
     static Recent recent[kRecentCount] = {};
     const auto address = reinterpret_cast<uintptr_t>(&schema);
-    Recent& place = recent[(address >> 4 ^ address >> 9) & (kRecentCount - 1)];
+    Recent& place = recent[(address >> 4 ^ address >> 10) & (kRecentCount - 1)];
     if (place.schema == &schema) return *place.fields;
     const auto at = bySchema.try_emplace(&schema, schema).first;
     place = {&schema, &at->second};
@@ -38,6 +42,8 @@ void SchemaFields::TellPlacesOnce(DbRoot* record) const {
         fieldsEnd_ = std::max(fieldsEnd_, static_cast<size_t>(offset) + sizeof(void*));
         if (row.kind == kTypeReference || row.kind == kTypeReferences)
             referencePlaces_.push_back(place);
+        if (row.kind == kTypeReference) referenceOffsets_.push_back(offset);
+        if (row.kind == kTypeReferences) referenceListOffsets_.push_back(offset);
         const uint64_t key = place.firstOfName ? LoadKey(place.name, place.kind) : kNoLoadKey;
         fullLoadKeys_.push_back(key);
         stateLoadKeys_.push_back(place.definition ? kNoLoadKey : key);
@@ -45,4 +51,21 @@ void SchemaFields::TellPlacesOnce(DbRoot* record) const {
     places_.push_back({Atom(), kTypeInvalid, false, false, 0});
     fullLoadKeys_.push_back(kNoLoadKey);
     stateLoadKeys_.push_back(kNoLoadKey);
+}
+
+const SchemaFields& PrefetchRecordFields(DbRoot* record) {
+    const SchemaFields& fields = SchemaFieldsOf(record->FieldSchema());
+    PrefetchBytes(record, std::max(sizeof(DbRoot), fields.FieldsEnd(record)));
+    return fields;
+}
+
+void PrefetchRecordArrays(DbRoot* record, const SchemaFields& fields) {
+    // An array field is one pointer to its block (null when empty).
+    static_assert(sizeof(RecordArray) == sizeof(void*) && sizeof(AtomArray) == sizeof(void*));
+    const char* body = reinterpret_cast<const char*>(record);
+    for (const ptrdiff_t offset : fields.ArrayOffsets(record)) {
+        const void* block = nullptr;
+        std::memcpy(&block, body + offset, sizeof block);
+        if (block) __builtin_prefetch(block, 0);
+    }
 }
