@@ -369,24 +369,10 @@ bool DbSaveAll(Archive& archive) {
     // The live records straight from the registry, in its order (as
     // DbAllObjects lists them): saving makes, moves and removes no record, and
     // a list of tens of thousands made first would only be walked once.
-    // Each record's fields and lists are fetched a few records ahead, and
-    // the first lines of the records its references name (their ids and
-    // numbers are written): a REFERENCE's once its fields are in, a
-    // REFERENCES list's once its block is.
-    const auto ahead = [](DbObject* record, int32_t stage, const SchemaFields* fields) {
-        const char* const base = reinterpret_cast<const char*>(static_cast<DbRoot*>(record));
-        if (stage == 1) {
-            for (const ptrdiff_t offset : fields->ReferenceOffsets(record))
-                PrefetchRecordHead(*reinterpret_cast<DbObject* const*>(base + offset));
-        } else if (stage == 2) {
-            for (const ptrdiff_t offset : fields->ReferenceListOffsets(record)) {
-                for (const DbObject* target : *reinterpret_cast<const RecordArray*>(base + offset))
-                    PrefetchRecordHead(target);
-            }
-        }
-    };
-    return VisitRecordsFetchingAhead<true, 3>(
-        DbRegistry::RecordCount(), [](int32_t i) { return DbRegistry::RecordAt(i); }, ahead,
+    // Each record's fields and lists are fetched a few records ahead.
+    return VisitRecordsFetchingAhead<true, 2>(
+        DbRegistry::RecordCount(), [](int32_t i) { return DbRegistry::RecordAt(i); },
+        [](DbObject*, int32_t, const SchemaFields*, int32_t) {},
         [&archive](DbObject* record) {
             return !record || Dead(record) || SaveRecord(archive, record);
         });

@@ -42,8 +42,6 @@ void SchemaFields::TellPlacesOnce(DbRoot* record) const {
         fieldsEnd_ = std::max(fieldsEnd_, static_cast<size_t>(offset) + sizeof(void*));
         if (row.kind == kTypeReference || row.kind == kTypeReferences)
             referencePlaces_.push_back(place);
-        if (row.kind == kTypeReference) referenceOffsets_.push_back(offset);
-        if (row.kind == kTypeReferences) referenceListOffsets_.push_back(offset);
         const uint64_t key = place.firstOfName ? LoadKey(place.name, place.kind) : kNoLoadKey;
         fullLoadKeys_.push_back(key);
         stateLoadKeys_.push_back(place.definition ? kNoLoadKey : key);

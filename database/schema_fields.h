@@ -92,16 +92,6 @@ public:
         TellPlaces(record);
         return referencePlaces_;
     }
-    // The offsets of the REFERENCE fields, and of the REFERENCES fields, in
-    // field order.
-    const std::vector<ptrdiff_t>& ReferenceOffsets(DbRoot* record) const {
-        TellPlaces(record);
-        return referenceOffsets_;
-    }
-    const std::vector<ptrdiff_t>& ReferenceListOffsets(DbRoot* record) const {
-        TellPlaces(record);
-        return referenceListOffsets_;
-    }
     // The offsets of the INTEGER and FLOAT fields, in field order.
     const std::vector<ptrdiff_t>& NumberOffsets(DbRoot* record) const {
         TellPlaces(record);
@@ -157,8 +147,6 @@ private:
     mutable std::vector<Place> referencePlaces_;
     mutable std::vector<ptrdiff_t> numberOffsets_;
     mutable std::vector<ptrdiff_t> arrayOffsets_;
-    mutable std::vector<ptrdiff_t> referenceOffsets_;
-    mutable std::vector<ptrdiff_t> referenceListOffsets_;
     mutable size_t fieldsEnd_ = 0;
     static constexpr uint64_t kNoLoadKey = static_cast<uint64_t>(0xFFFFFFFEu) << 32;
     mutable std::vector<uint64_t> fullLoadKeys_;
@@ -170,12 +158,12 @@ private:
 const SchemaFields& SchemaFieldsOf(const RecordSchema& schema);
 
 // Fetching ahead for a loop that reads many records one after the other (a
-// save reads every field of 31,000 records, the blocks of their lists and the
-// records they name, each most likely out of the processor's caches, as a
-// world is far larger than they are). The records a few places ahead are
-// asked for in stages, each stage reading only what the one before fetched:
-// the record's first line (its class and world object); all its fields; the
-// blocks of its list fields. Asking changes nothing but what the caches hold.
+// save reads every field of 31,000 records and the blocks of their lists,
+// each most likely out of the processor's caches, as a world is far larger
+// than they are). The records a few places ahead are asked for in stages,
+// each stage reading only what the one before fetched: the record's first
+// line (its class and world object); all its fields; the blocks of its list
+// fields. Asking changes nothing but what the caches hold.
 //
 // The first line of the record (null: nothing).
 inline void PrefetchRecordHead(const DbRoot* record) {
@@ -193,43 +181,47 @@ void PrefetchRecordArrays(DbRoot* record, const SchemaFields& fields);
 // null for an index without one) in order: `visit(record)` for each, null
 // ones too, until one answers false (false then). Each record is fetched
 // ahead in stages kRecordStage records apart: its first line, then `stages`
-// stages in which `ahead(record, stage, fields)` asks for what the visit
-// reads beyond it (stage 0 the first, when the record's first line is in;
-// the last is kRecordStage records before its visit). With `withFields`,
-// stage 0 also fetches the record's fields and stage 1 its lists' blocks,
-// and `fields` is the class's fields from stage 0 on (else null).
+// stages in which `ahead(record, stage, fields, index)` asks for what the
+// visit reads beyond it (stage 0 the first, when the record's first line is
+// in; the last is kRecordStage records before its visit; `index` is the
+// record's). With `withFields`, stage 0 also fetches the record's fields and
+// stage 1 its lists' blocks, and `fields` is the class's fields from stage 0
+// on (else null). The records between the one visited and the farthest
+// fetched are fewer than kRecordRing: what a stage finds for a record can be
+// kept for its later stages at its index modulo kRecordRing.
 inline constexpr int32_t kRecordStage = 2;
+inline constexpr int32_t kRecordRing = 16;
 template <bool withFields, int32_t stages, typename At, typename Ahead, typename Visit>
 bool VisitRecordsFetchingAhead(int32_t count, At&& at, Ahead&& ahead, Visit&& visit) {
     static_assert(stages >= (withFields ? 2 : 1));
     // The records from the one visited to the farthest asked for, and the
-    // field tables of their first stage, by index modulo kRing.
+    // field tables of their first stage, by index modulo kRecordRing.
     constexpr int32_t kFar = (stages + 1) * kRecordStage;
-    constexpr int32_t kRing = 16;
-    static_assert(kRing > kFar && (kRing & (kRing - 1)) == 0);
+    constexpr int32_t kMask = kRecordRing - 1;
+    static_assert(kRecordRing > kFar && (kRecordRing & kMask) == 0);
     using Record = decltype(at(0));
-    Record records[kRing] = {};
-    const SchemaFields* tables[kRing] = {};
+    Record records[kRecordRing] = {};
+    const SchemaFields* tables[kRecordRing] = {};
     // The first records' stages run before their visits begin.
     for (int32_t i = -kFar; i < count; ++i) {
         if (const int32_t far = i + kFar; far < count) {
             Record next = at(far);
-            records[far & (kRing - 1)] = next;
+            records[far & kMask] = next;
             PrefetchRecordHead(next);
         }
         for (int32_t stage = 0; stage < stages; ++stage) {
             const int32_t index = i + (stages - stage) * kRecordStage;
             if (index < 0 || index >= count) continue;
-            Record next = records[index & (kRing - 1)];
+            Record next = records[index & kMask];
             if (!next) continue;
-            const SchemaFields*& fields = tables[index & (kRing - 1)];
+            const SchemaFields*& fields = tables[index & kMask];
             if constexpr (withFields) {
                 if (stage == 0) fields = &PrefetchRecordFields(next);
                 if (stage == 1) PrefetchRecordArrays(next, *fields);
             }
-            ahead(next, stage, fields);
+            ahead(next, stage, fields, index);
         }
-        if (i >= 0 && !visit(records[i & (kRing - 1)])) return false;
+        if (i >= 0 && !visit(records[i & kMask])) return false;
     }
     return true;
 }

@@ -49,9 +49,9 @@ bool RunWalk(const std::vector<std::unique_ptr<DbObject>>& records, int32_t stop
             walk.events.push_back("at " + std::to_string(i));
             return records[static_cast<size_t>(i)].get();
         },
-        [&](DbObject* record, int32_t stage, const SchemaFields* fields) {
-            walk.events.push_back("ahead " + std::to_string(indexOf(record)) + " " +
-                                  std::to_string(stage));
+        [&](DbObject* record, int32_t stage, const SchemaFields* fields, int32_t index) {
+            EXPECT_EQ(index, indexOf(record));
+            walk.events.push_back("ahead " + std::to_string(index) + " " + std::to_string(stage));
             walk.fields.push_back(fields);
         },
         [&](DbObject* record) {
@@ -98,8 +98,8 @@ TEST(RecordFetchAheadTest, EveryRecordIsAskedForOnceStagedInOrderAndVisitedInOrd
             EXPECT_EQ(fields, nullptr);
 
         Walk withFields;
-        EXPECT_TRUE((RunWalk<true, 3>(records, -1, withFields)));
-        ExpectEveryRecordStagedBeforeItsVisit(withFields, records, 3, count);
+        EXPECT_TRUE((RunWalk<true, 2>(records, -1, withFields)));
+        ExpectEveryRecordStagedBeforeItsVisit(withFields, records, 2, count);
         // Every stage is told the class's fields of its record.
         size_t at = 0;
         for (const std::string& event : withFields.events) {
@@ -124,9 +124,9 @@ TEST(RecordFetchAheadTest, AVisitThatAnswersFalseEndsTheWalk) {
     for (const int32_t stopAt : {0, 4, 13, 29}) {
         SCOPED_TRACE(stopAt);
         Walk walk;
-        EXPECT_FALSE((RunWalk<true, 3>(records, stopAt, walk)));
+        EXPECT_FALSE((RunWalk<true, 2>(records, stopAt, walk)));
         EXPECT_EQ(walk.events.back(), "visit " + std::to_string(stopAt));
-        ExpectEveryRecordStagedBeforeItsVisit(walk, records, 3, stopAt + 1);
+        ExpectEveryRecordStagedBeforeItsVisit(walk, records, 2, stopAt + 1);
     }
 }
 

@@ -165,15 +165,18 @@ void GameSession::SaveHeroRecords(Atom episode) {
 bool GameSession::SaveVisualRecords(Archive& archive) {
     // The records' first lines are fetched a few records ahead, and their
     // world objects in stages: the object's first lines, its script host,
-    // the host's blocks, the index slots of its saved names.
-    const auto ahead = [](DbObject* record, int32_t stage, const SchemaFields*) {
-        WorldProxy* proxy = ProxyOfRecord(record);
-        if (proxy == nullptr) return;
+    // the host's blocks, the index slots of its saved names. (The host is
+    // found once, at its first stage.)
+    const ScriptHost* hosts[kRecordRing] = {};
+    const auto ahead = [&hosts](DbObject* record, int32_t stage, const SchemaFields*,
+                                int32_t index) {
+        const ScriptHost*& host = hosts[index % kRecordRing];
         if (stage == 0) {
-            PrefetchBytes(proxy, 128);
-        } else if (const ScriptHost* host = FindScriptHost(proxy)) {
-            host->PrefetchSave(stage - 1);
+            if (WorldProxy* proxy = ProxyOfRecord(record)) PrefetchBytes(proxy, 128);
+            return;
         }
+        if (stage == 1) host = FindScriptHost(ProxyOfRecord(record));
+        if (host) host->PrefetchSave(stage - 1);
     };
     return VisitRecordsFetchingAhead<false, 4>(
         DbObjectCount(), [](int32_t i) { return DbObjectAt(i); }, ahead,
