@@ -26,7 +26,7 @@ std::vector<std::unique_ptr<DbObject>> MakeRecords(int32_t count) {
         if (i % 3 == 2) {
             records.emplace_back();
         } else if (i % 2 == 0) {
-            records.push_back(std::make_unique<DbItem>());
+            records.push_back(std::make_unique<DbWeapon>());
         } else {
             records.push_back(std::make_unique<DbLocation>());
         }
