@@ -10,6 +10,7 @@
 #include "database/record_lists.h"
 #include "database/record_services.h"
 #include "database/routine_thread.h"
+#include "database/schema_fields.h"
 #include "foundation/file_stream.h"
 #include "foundation/log.h"
 
@@ -368,12 +369,13 @@ bool DbSaveAll(Archive& archive) {
     // The live records straight from the registry, in its order (as
     // DbAllObjects lists them): saving makes, moves and removes no record, and
     // a list of tens of thousands made first would only be walked once.
-    const int32_t count = DbRegistry::RecordCount();
-    for (int32_t i = 0; i < count; ++i) {
-        DbObject* record = DbRegistry::RecordAt(i);
-        if (record && !Dead(record) && !SaveRecord(archive, record)) return false;
-    }
-    return true;
+    // Each record's fields and lists are fetched a few records ahead.
+    return VisitRecordsFetchingAhead<true, 2>(
+        DbRegistry::RecordCount(), [](int32_t i) { return DbRegistry::RecordAt(i); },
+        [](DbObject*, int32_t, const SchemaFields*, int32_t) {},
+        [&archive](DbObject* record) {
+            return !record || Dead(record) || SaveRecord(archive, record);
+        });
 }
 
 RecordArray DbCollectReachable(const RecordArray& start) {

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
+
+#include "database/db_root.h"
+#include "foundation/shared_array.h"
 
 const SchemaFields& schema_fields_detail::Lookup(const RecordSchema& schema) {
     static std::unordered_map<const RecordSchema*, SchemaFields> bySchema;
@@ -32,4 +36,21 @@ void SchemaFields::TellPlacesOnce(DbRoot* record) const {
     places_.push_back({Atom(), kTypeInvalid, false, false, 0});
     fullLoadKeys_.push_back(kNoLoadKey);
     stateLoadKeys_.push_back(kNoLoadKey);
+}
+
+const SchemaFields& PrefetchRecordFields(DbRoot* record) {
+    const SchemaFields& fields = SchemaFieldsOf(record->FieldSchema());
+    PrefetchBytes(record, std::max(sizeof(DbRoot), fields.FieldsEnd(record)));
+    return fields;
+}
+
+void PrefetchRecordArrays(DbRoot* record, const SchemaFields& fields) {
+    // An array field is one pointer to its block (null when empty).
+    static_assert(sizeof(RecordArray) == sizeof(void*) && sizeof(AtomArray) == sizeof(void*));
+    const char* body = reinterpret_cast<const char*>(record);
+    for (const ptrdiff_t offset : fields.ArrayOffsets(record)) {
+        const void* block = nullptr;
+        std::memcpy(&block, body + offset, sizeof block);
+        if (block) __builtin_prefetch(block, 0);
+    }
 }

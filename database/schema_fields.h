@@ -7,6 +7,8 @@
 #include "database/db_schema.h"
 #include "foundation/atom.h"
 
+class DbRoot;
+
 // A class's fields as loading, zeroing, forgetting and generating records walk
 // them, made once per schema (every class answers its fields from its schema,
 // so they are the same for all its records): the rows in field order, the
@@ -161,7 +163,7 @@ struct Recent {
     const RecordSchema* schema;
     const SchemaFields* fields;
 };
-inline constexpr uintptr_t kRecentCount = 16;
+inline constexpr uintptr_t kRecentCount = 64;
 inline Recent recent[kRecentCount] = {};
 
 inline Recent& RecentPlace(const RecordSchema& schema) {
@@ -181,4 +183,73 @@ inline const SchemaFields& SchemaFieldsOf(const RecordSchema& schema) {
     const schema_fields_detail::Recent& place = schema_fields_detail::RecentPlace(schema);
     if (place.schema == &schema) return *place.fields;
     return schema_fields_detail::Lookup(schema);
+}
+
+// Fetching ahead for a loop that reads many records one after the other (a
+// save reads every field of 31,000 records and the blocks of their lists,
+// each most likely out of the processor's caches, as a world is far larger
+// than they are). The records a few places ahead are asked for in stages,
+// each stage reading only what the one before fetched: the record's first
+// line (its class and world object); all its fields; the blocks of its list
+// fields. Asking changes nothing but what the caches hold.
+//
+// The first line of the record (null: nothing).
+inline void PrefetchRecordHead(const DbRoot* record) {
+    if (record) __builtin_prefetch(record, 0);
+}
+// The record's fields, from its first line; answers the class's fields, for
+// the next stage.
+const SchemaFields& PrefetchRecordFields(DbRoot* record);
+// The first line of the block of each of the record's array fields, from its
+// fields.
+void PrefetchRecordArrays(DbRoot* record, const SchemaFields& fields);
+
+// Visits the records `at(0)` to `at(count - 1)` gives (each asked for once,
+// a few visits ahead of its own: the visits must not change what `at` gives;
+// null for an index without one) in order: `visit(record)` for each, null
+// ones too, until one answers false (false then). Each record is fetched
+// ahead in stages kRecordStage records apart: its first line, then `stages`
+// stages in which `ahead(record, stage, fields, index)` asks for what the
+// visit reads beyond it (stage 0 the first, when the record's first line is
+// in; the last is kRecordStage records before its visit; `index` is the
+// record's). With `withFields`, stage 0 also fetches the record's fields and
+// stage 1 its lists' blocks, and `fields` is the class's fields from stage 0
+// on (else null). The records between the one visited and the farthest
+// fetched are fewer than kRecordRing: what a stage finds for a record can be
+// kept for its later stages at its index modulo kRecordRing.
+inline constexpr int32_t kRecordStage = 2;
+inline constexpr int32_t kRecordRing = 16;
+template <bool withFields, int32_t stages, typename At, typename Ahead, typename Visit>
+bool VisitRecordsFetchingAhead(int32_t count, At&& at, Ahead&& ahead, Visit&& visit) {
+    static_assert(stages >= (withFields ? 2 : 1));
+    // The records from the one visited to the farthest asked for, and the
+    // field tables of their first stage, by index modulo kRecordRing.
+    constexpr int32_t kFar = (stages + 1) * kRecordStage;
+    constexpr int32_t kMask = kRecordRing - 1;
+    static_assert(kRecordRing > kFar && (kRecordRing & kMask) == 0);
+    using Record = decltype(at(0));
+    Record records[kRecordRing] = {};
+    const SchemaFields* tables[kRecordRing] = {};
+    // The first records' stages run before their visits begin.
+    for (int32_t i = -kFar; i < count; ++i) {
+        if (const int32_t far = i + kFar; far < count) {
+            Record next = at(far);
+            records[far & kMask] = next;
+            PrefetchRecordHead(next);
+        }
+        for (int32_t stage = 0; stage < stages; ++stage) {
+            const int32_t index = i + (stages - stage) * kRecordStage;
+            if (index < 0 || index >= count) continue;
+            Record next = records[index & kMask];
+            if (!next) continue;
+            const SchemaFields*& fields = tables[index & kMask];
+            if constexpr (withFields) {
+                if (stage == 0) fields = &PrefetchRecordFields(next);
+                if (stage == 1) PrefetchRecordArrays(next, *fields);
+            }
+            ahead(next, stage, fields, index);
+        }
+        if (i >= 0 && !visit(records[i & kMask])) return false;
+    }
+    return true;
 }

@@ -503,6 +503,50 @@ TEST_F(DbOpsTest, SavingAllWritesTheLiveRecordsInTheRegistrysOrder) {
                 std::vector<uint8_t>(b.Data(), b.Data() + b.Count()));
 }
 
+// A registry longer than the records the save fetches ahead of the one it
+// writes, with dead and destroyed records among them, references and lists
+// between them and a generated record: the bytes of the plain loop over the
+// live records, whatever the count.
+TEST_F(DbOpsTest, SavingAllMatchesTheLiveRecordsSavedOneByOneInLongRegistries) {
+    for (const int swords : {0, 3, 9, 17, 40}) {
+        SCOPED_TRACE(swords);
+        DbRegistry::Reset();
+        DbCharacter* hero = Live<DbCharacter>("CHA_Hero");
+        ASSERT_NE(Live<DbObject>("LOC_Hall"), nullptr);
+        std::vector<DbItem*> made;
+        for (int i = 0; i < swords; ++i) {
+            made.push_back(static_cast<DbItem*>(DbCreateInstance(A("ITM_Sword"), 0, 0)));
+            ASSERT_NE(made.back(), nullptr);
+            made.back()->Weight = 0.5f * static_cast<float>(i);
+            if (i % 3 == 0) *hero->Inventory.AppendOne() = made.back();
+            if (i % 4 == 1) {
+                DbCharacter* friendly =
+                    static_cast<DbCharacter*>(DbCreateInstance(A("CHA_Friend"), 0, 0));
+                ASSERT_NE(friendly, nullptr);
+                friendly->Weapon = made.back();
+                friendly->InventoryCash = i;
+            }
+        }
+        if (swords > 0) {
+            hero->Weapon = made.back();
+            made.front()->SetGenerated(true);
+            made.front()->Class = A("rusty");
+        }
+        if (swords > 5) {
+            made[5]->SetDead(true);
+            ASSERT_TRUE(DbDestroyObject(A("ITM_Sword"), made[2]->Number()));
+        }
+
+        SavedFile all([](Archive& archive) { ASSERT_TRUE(DbSaveAll(archive)); });
+        SavedFile listed(
+            [](Archive& archive) { ASSERT_TRUE(DbSaveObjects(archive, DbAllObjects(false))); });
+        const PageBuffer& a = all.file.Bytes();
+        const PageBuffer& b = listed.file.Bytes();
+        EXPECT_TRUE(std::vector<uint8_t>(a.Data(), a.Data() + a.Count()) ==
+                    std::vector<uint8_t>(b.Data(), b.Data() + b.Count()));
+    }
+}
+
 // A saved record is made from its template before its body loads, and what
 // that generation leaves outside the body stays: the definition fields a save
 // does not hold, and the records its references made, where they made them.

@@ -2,7 +2,9 @@
 // loads, slot names a client may not use, a load of a missing slot, the hero
 // file of a new game and the world objects' part of a slot.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -200,6 +202,41 @@ TEST_F(Slots, WorldObjectsComeBackFromTheirPartOfTheSlot) {
     EXPECT_TRUE(GameSession::LoadVisualRecords(reader));
     EXPECT_FLOAT_EQ(location->position.x, 1.0f);
     EXPECT_FLOAT_EQ(location->position.z, 3.0f);
+}
+
+// The world objects' part as a plain loop over the records writes it: each
+// world object's record header and its own save, in the records' order.
+TEST_F(Slots, TheWorldObjectsPartHoldsEachObjectsSaveInTheRecordsOrder) {
+    StartRunning();
+    const auto bytesOf = [](const std::function<bool(Archive&)>& write) {
+        MemoryStream stream;
+        Archive writer;
+        EXPECT_TRUE(writer.BeginWrite(stream));
+        EXPECT_TRUE(write(writer));
+        EXPECT_TRUE(writer.FinishWrite());
+        return std::vector<uint8_t>(stream.Bytes().Data(),
+                                    stream.Bytes().Data() + stream.Bytes().Count());
+    };
+    int objects = 0;
+    const std::vector<uint8_t> plain = bytesOf([&objects](Archive& archive) {
+        for (int32_t i = 0; i < DbObjectCount(); ++i) {
+            DbObject* record = DbObjectAt(i);
+            WorldProxy* proxy = ProxyOfRecord(record);
+            if (proxy == nullptr) continue;
+            ++objects;
+            ArchiveRecord header;
+            header.id = record->Id();
+            header.number = record->Number();
+            if (!archive.BeginRecord(header) || !proxy->Save(archive) ||
+                !archive.EndRecord(header)) {
+                return false;
+            }
+        }
+        return true;
+    });
+    // More world objects than the save fetches ahead of the one it writes.
+    ASSERT_GT(objects, 12);
+    EXPECT_TRUE(bytesOf(GameSession::SaveVisualRecords) == plain);
 }
 
 TEST_F(Slots, EachWorldObjectGetsItsOwnPartInWhateverOrderThePartsCome) {
