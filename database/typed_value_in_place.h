@@ -165,70 +165,37 @@ inline bool TakeReferencesInPlace(const TypedValue& value, int32_t count, const 
 // (each atom index in the table), stored as TypedValue::Read stores it: a
 // fresh array of the elements, and a REFERENCES array as
 // TakeReferencesInPlace takes it.
-inline bool TakeFieldInPlace(const TypedValue& value, const uint8_t* contents, int32_t size,
-                             const Archive& archive) {
-    void* const address = value.address;
-    if (size < 4 || address == nullptr) return false;
+// Always inline: its caller's loop over the fields stays one loop.
+[[gnu::always_inline]] inline bool TakeFieldInPlace(const TypedValue& value,
+                                                    const uint8_t* contents, int32_t size,
+                                                    const Archive& archive) {
+    if (size < 4 || value.address == nullptr) return false;
     const int32_t word = LoadInt32LE(contents);
-    // One switch over every kind (the values TakeValueInPlace takes as it
-    // takes them), the plain words first: most fields are those.
     switch (value.kind) {
-        case kTypeInteger:
-            *static_cast<int32_t*>(address) = word;
-            return true;
-        case kTypeFloat:
-            std::memcpy(address, &word, sizeof word);
-            return true;
-        case kTypeAtom: {
-            Atom atom;
-            if (!archive.AtomAt(word, atom)) return false;
-            *static_cast<Atom*>(address) = atom;
-            return true;
-        }
         case kTypeReference: {
-            if (word == -1) {
-                *static_cast<DbObject**>(address) = nullptr;
-                return true;
-            }
             // A record's number and id: found or made as TypedValue::Read finds
             // or makes it. None found fails there; here the record is left to
             // that read (which asks again and fails the same way).
-            if (word < 0 || size < 8) return false;
+            if (word < 0 || size < 8) break;
             Atom id;
             if (!archive.AtomAt(LoadInt32LE(contents + 4), id)) return false;
             const auto& findOrCreate = GetRecordServices().findOrCreate;
             DbObject* record = findOrCreate ? findOrCreate(id, word) : nullptr;
             if (!record) return false;
-            *static_cast<DbObject**>(address) = record;
+            *static_cast<DbObject**>(value.address) = record;
             return true;
         }
-        // An array: Read gives a fresh empty array for the count 0, the empty
-        // handle.
         case kTypeIntegers:
-            if (word == 0) {
-                static_cast<IntArray*>(address)->Release();
-                return true;
-            }
-            return TakeArrayInPlace(value, word, contents + 4, size - 4, archive);
         case kTypeFloats:
-            if (word == 0) {
-                static_cast<FloatArray*>(address)->Release();
-                return true;
-            }
-            return TakeArrayInPlace(value, word, contents + 4, size - 4, archive);
         case kTypeAtoms:
-            if (word == 0) {
-                static_cast<AtomArray*>(address)->Release();
-                return true;
-            }
-            return TakeArrayInPlace(value, word, contents + 4, size - 4, archive);
+            if (word != 0) return TakeArrayInPlace(value, word, contents + 4, size - 4, archive);
+            break;
         case kTypeReferences:
-            if (word == 0) {
-                static_cast<RecordArray*>(address)->Release();
-                return true;
-            }
-            return TakeReferencesInPlace(value, word, contents + 4, size - 4, archive);
+            if (word != 0)
+                return TakeReferencesInPlace(value, word, contents + 4, size - 4, archive);
+            break;
         default:
-            return false;
+            break;
     }
+    return TakeValueInPlace(value, contents, size, archive);
 }
