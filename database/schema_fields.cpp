@@ -8,10 +8,10 @@
 #include "database/db_root.h"
 #include "foundation/shared_array.h"
 
-const SchemaFields& schema_fields_detail::Lookup(const RecordSchema& schema) {
+const SchemaFields& schema_fields_detail::SchemaFieldsFromMap(const RecordSchema& schema) {
     static std::unordered_map<const RecordSchema*, SchemaFields> bySchema;
     const auto at = bySchema.try_emplace(&schema, schema).first;
-    RecentPlace(schema) = {&schema, &at->second};
+    RecentPlaceOf(schema) = {&schema, &at->second};
     return at->second;
 }
 

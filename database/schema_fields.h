@@ -158,31 +158,33 @@ namespace schema_fields_detail {
 // The tables of the schemas asked for lately, each in the place of its
 // schema's address: records of a few classes come in turn (a location, its
 // characters, their items), and most asks are answered here, inline, without
-// a call or a look-up in the map of every table.
+// a look-up in the map of every table. Room for every class a world loads
+// at once: the schemas are static objects side by side, and the multiplied
+// address spreads them over the places.
 struct Recent {
     const RecordSchema* schema;
     const SchemaFields* fields;
 };
-inline constexpr uintptr_t kRecentCount = 64;
-inline Recent recent[kRecentCount] = {};
+constexpr int kRecentBits = 6;
+inline Recent recent[size_t{1} << kRecentBits] = {};
 
-inline Recent& RecentPlace(const RecordSchema& schema) {
-    const auto address = reinterpret_cast<uintptr_t>(&schema);
-    return recent[(address >> 4 ^ address >> 9) & (kRecentCount - 1)];
+inline Recent& RecentPlaceOf(const RecordSchema& schema) {
+    const auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&schema));
+    return recent[(address * 0x9E3779B97F4A7C15u) >> (64 - kRecentBits)];
 }
 
-// The table from the map of every table (made when first asked for), which
-// then takes the schema's recent place.
-const SchemaFields& Lookup(const RecordSchema& schema);
+// The table of the schema from the map (made when first asked for), put in
+// the schema's place.
+const SchemaFields& SchemaFieldsFromMap(const RecordSchema& schema);
 
 }  // namespace schema_fields_detail
 
 // The table of the schema, made when it is first asked for. Schemas are static
 // tables that live as long as the program.
 inline const SchemaFields& SchemaFieldsOf(const RecordSchema& schema) {
-    const schema_fields_detail::Recent& place = schema_fields_detail::RecentPlace(schema);
+    const schema_fields_detail::Recent& place = schema_fields_detail::RecentPlaceOf(schema);
     if (place.schema == &schema) return *place.fields;
-    return schema_fields_detail::Lookup(schema);
+    return schema_fields_detail::SchemaFieldsFromMap(schema);
 }
 
 // Fetching ahead for a loop that reads many records one after the other (a

@@ -111,13 +111,64 @@ inline bool TakeValueInPlace(const TypedValue& value, const uint8_t* contents, i
     }
 }
 
+// A REFERENCES value of `count` > 0 elements whose stored references (a
+// number, and after a number of 0 or more its id's table index) are the
+// `size` bytes at `elements`: taken when every one lies there whole, with
+// each number -1 or more and each index in the table, and every record named
+// is found or made. As TypedValue::Read reads it: a fresh array of the count
+// replaces the target first, and each element is found or made in turn into
+// its slot of the target, so that what the making of a record sees of this
+// field is what it sees there. The bytes are checked whole before any record
+// is asked for: a value that Read fails on its bytes asks for none here. Only
+// a record that is not found or made fails after records were asked for;
+// Read then asks again, finds those found before it and fails the same way.
+inline bool TakeReferencesInPlace(const TypedValue& value, int32_t count, const uint8_t* elements,
+                                  int32_t size, const Archive& archive) {
+    // Read bounds the count by the words left in the record the same way.
+    if (count < 0 || count > size / 4) return false;
+    int32_t at = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (size - at < 4) return false;
+        const int32_t number = LoadInt32LE(elements + at);
+        at += 4;
+        if (number == -1) continue;
+        if (number < 0 || size - at < 4) return false;
+        Atom id;
+        if (!archive.AtomAt(LoadInt32LE(elements + at), id)) return false;
+        at += 4;
+    }
+    // Without the service Read answers (and notes the empty entry) itself.
+    const auto& findOrCreate = GetRecordServices().findOrCreate;
+    if (!findOrCreate.IsFilled()) return false;
+    RecordArray& target = *static_cast<RecordArray*>(value.address);
+    target = RecordArray(count);
+    at = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        // The slot as Read takes it: before its record is asked for.
+        DbObject*& slot = target[i];
+        slot = nullptr;
+        const int32_t number = LoadInt32LE(elements + at);
+        at += 4;
+        if (number == -1) continue;
+        Atom id;
+        archive.AtomAt(LoadInt32LE(elements + at), id);
+        at += 4;
+        slot = findOrCreate(id, number);
+        if (!slot) return false;
+    }
+    return true;
+}
+
 // A record field's value in place: what TakeValueInPlace takes, a REFERENCE
-// to a record (found or made through the record services), and an INTEGERS,
+// to a record (found or made through the record services), an INTEGERS,
 // FLOATS or ATOMS array of any count whose elements all lie in the record
 // (each atom index in the table), stored as TypedValue::Read stores it: a
-// fresh array of the elements.
-inline bool TakeFieldInPlace(const TypedValue& value, const uint8_t* contents, int32_t size,
-                             const Archive& archive) {
+// fresh array of the elements, and a REFERENCES array as
+// TakeReferencesInPlace takes it.
+// Always inline: its caller's loop over the fields stays one loop.
+[[gnu::always_inline]] inline bool TakeFieldInPlace(const TypedValue& value,
+                                                    const uint8_t* contents, int32_t size,
+                                                    const Archive& archive) {
     if (size < 4 || value.address == nullptr) return false;
     const int32_t word = LoadInt32LE(contents);
     switch (value.kind) {
@@ -138,6 +189,10 @@ inline bool TakeFieldInPlace(const TypedValue& value, const uint8_t* contents, i
         case kTypeFloats:
         case kTypeAtoms:
             if (word != 0) return TakeArrayInPlace(value, word, contents + 4, size - 4, archive);
+            break;
+        case kTypeReferences:
+            if (word != 0)
+                return TakeReferencesInPlace(value, word, contents + 4, size - 4, archive);
             break;
         default:
             break;

@@ -196,7 +196,7 @@ TEST(FactoryTest, EveryKindsFieldTableIsItsOwnInAnyOrder) {
     std::set<const void*> places;
     for (const auto& record : records) {
         schemas.insert(&record->FieldSchema());
-        places.insert(&schema_fields_detail::RecentPlace(record->FieldSchema()));
+        places.insert(&schema_fields_detail::RecentPlaceOf(record->FieldSchema()));
     }
     ASSERT_LT(places.size(), schemas.size());
     std::vector<const SchemaFields*> first(records.size(), nullptr);

@@ -14,6 +14,7 @@
 #include "database/db_root.h"
 #include "database/db_schema.h"
 #include "database/record_services.h"
+#include "database/schema_fields.h"
 #include "foundation/memory_stream.h"
 
 namespace {
@@ -402,6 +403,43 @@ const std::vector<LoadCase>& Cases() {
          [](BodyWriter& w) {
              w.Field("Atoms", kTypeAtoms, {2, w.Index("Kept"), 5000});
          }},
+        {"references: none, repeated, and bytes after them", 0,
+         [](BodyWriter& w) {
+             const int32_t target = w.Index("LoadTarget");
+             w.Field("Records", kTypeReferences, {4, -1, 2, target, -1, 2, target, 9, 9});
+         }},
+        {"references whose last id runs into the next record", 0,
+         [](BodyWriter& w) {
+             w.Field("Records", kTypeReferences, {2, -1, 2});
+             w.Field("Count", kTypeInteger, {1});
+         }},
+        {"references of a count beyond the record", 0,
+         [](BodyWriter& w) {
+             w.Field("Records", kTypeReferences, {3, -1, -1});
+         }},
+        {"references of more words than the count holds", 0,
+         [](BodyWriter& w) {
+             const int32_t target = w.Index("LoadTarget");
+             w.Field("Records", kTypeReferences, {2, 2, target, 2, target});
+         }},
+        {"references of a negative count", 0,
+         [](BodyWriter& w) {
+             w.Field("Records", kTypeReferences, {-2, -1, -1});
+         }},
+        {"references with a negative number after a found record", 0,
+         [](BodyWriter& w) {
+             w.Field("Records", kTypeReferences, {2, 2, w.Index("LoadTarget"), -3});
+         }},
+        {"references with an id outside the table after a found record", 0,
+         [](BodyWriter& w) {
+             w.Field("Records", kTypeReferences, {2, 2, w.Index("LoadTarget"), 0, 6000});
+         }},
+        {"references to a record that cannot be made after a found record", 0,
+         [](BodyWriter& w) {
+             const int32_t target = w.Index("LoadTarget");
+             w.Field("Records", kTypeReferences, {3, 2, target, 5, target, -1});
+             w.Field("Count", kTypeInteger, {1});
+         }},
         {"a field record ending before its own header", 0,
          [](BodyWriter& w) {
              w.Field("Count", kTypeInteger, {12});
@@ -505,6 +543,46 @@ TEST_F(RecordLoadTest, LoadedValuesAreTheStoredOnes) {
     EXPECT_EQ(Word(record.real), 0x7FC00001);  // the bits as stored
 }
 
+// The records a REFERENCES field names are asked for in their order, and
+// each asking sees the field as Read leaves it then: a fresh array of the
+// count, the slots before it filled. (Making a record may look at the
+// records that refer to it.)
+LoadRecord* watched = nullptr;
+std::vector<std::string>* asks = nullptr;
+
+DbObject* WatchedTargetRecord(Atom id, int32_t number) {
+    std::string ask = std::string(id.Text()) + "." + std::to_string(number) + " sees " +
+                      std::to_string(watched->records.Count());
+    for (int32_t i = 0; i < watched->records.Count(); ++i)
+        ask += watched->records[i] ? " record" : " none";
+    asks->push_back(ask);
+    return TargetRecord(id, number);
+}
+
+TEST_F(RecordLoadTest, ReferencesAreAskedForAsReadAsksForThem) {
+    GetRecordServices().findOrCreate = &WatchedTargetRecord;
+    const LoadCase c{"", 0, [](BodyWriter& w) {
+                         const int32_t target = w.Index("LoadTarget");
+                         w.Field("Records", kTypeReferences, {3, 2, target, -1, 2, target});
+                     }};
+    const std::vector<uint8_t> file = CaseFile(c);
+    std::vector<std::string> loads[2];
+    for (int way = 0; way < 2; ++way) {
+        CaseReader reader(file);
+        LoadRecord record;
+        Prefill(record);
+        watched = &record;
+        asks = &loads[way];
+        EXPECT_TRUE(way == 0 ? LoadFieldByField(record, reader.archive, false)
+                             : record.Load(reader.archive, false));
+    }
+    watched = nullptr;
+    asks = nullptr;
+    EXPECT_EQ(loads[1], loads[0]);
+    EXPECT_EQ(loads[0], (std::vector<std::string>{"LoadTarget.2 sees 3 none none none",
+                                                  "LoadTarget.2 sees 3 record none none"}));
+}
+
 // A saved record loads back into the same state, and saves the same bytes.
 // (A class that repeats a name with the same kind does not: both stored
 // fields go to the first one.)
@@ -535,6 +613,41 @@ TEST_F(RecordLoadTest, SavedRecordsLoadBackUnchanged) {
         LoadRecord loaded;
         ASSERT_TRUE(loaded.Load(in, full));
         EXPECT_EQ(Saved(loaded), Saved(saved));
+    }
+}
+
+// Many more schemas than the recent tables have places, asked for in turn
+// and out of turn: each ask answers the one table of that schema, with that
+// schema's fields, whichever schemas took its place in between.
+TEST(SchemaFieldsTest, EverySchemaAnswersItsOwnTable) {
+    constexpr int kSchemas = 300;
+    static const RecordSchema* bases[] = {&LoadRecord::Schema(), &LoadSolo::Schema(),
+                                          &LoadRepeated::Schema()};
+    static std::vector<RecordSchema> schemas = [] {
+        std::vector<RecordSchema> made;
+        made.reserve(kSchemas);
+        for (int i = 0; i < kSchemas; ++i)
+            made.emplace_back(bases[i % 3]);
+        return made;
+    }();
+    std::vector<const SchemaFields*> first(kSchemas);
+    for (int round = 0; round < 3; ++round) {
+        for (int step = 0; step < kSchemas; ++step) {
+            // In order, backwards, then striding through them.
+            const int i = round == 0   ? step
+                          : round == 1 ? kSchemas - 1 - step
+                                       : step * 7 % kSchemas;
+            const RecordSchema& schema = schemas[static_cast<size_t>(i)];
+            const SchemaFields& fields = SchemaFieldsOf(schema);
+            if (round == 0) first[static_cast<size_t>(i)] = &fields;
+            ASSERT_EQ(&fields, first[static_cast<size_t>(i)]) << "schema " << i;
+            ASSERT_EQ(fields.Count(), schema.Count()) << "schema " << i;
+            for (int32_t f = 0; f < fields.Count(); ++f)
+                ASSERT_EQ(fields.Row(f).Name(), schema.Name(f)) << "schema " << i;
+        }
+        // The class schemas keep their own tables among them.
+        for (const RecordSchema* base : bases)
+            EXPECT_EQ(SchemaFieldsOf(*base).Count(), base->Count());
     }
 }
 
