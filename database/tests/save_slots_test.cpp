@@ -68,6 +68,29 @@ protected:
         return slotFolder;
     }
 
+    // A second base file with one character definition, CHA_Guard, for the
+    // tests that give characters a generation of their own.
+    void LoadGuardDefinition() {
+        DbCharacterGenerator guard;
+        guard.SetId(A("CHA_Guard"));
+        guard.Type = A("character");
+        DefinitionArray definitions;
+        *definitions.AppendOne() = &guard;
+        const std::string base = Path("guards.hxf");
+        ASSERT_TRUE(WriteBaseRecords(base.c_str(), definitions));
+        ASSERT_TRUE(LoadBaseRecords(base.c_str()));
+    }
+
+    // The characters' generation while it lives.
+    struct Generation {
+        explicit Generation(void (*generate)(DbCharacterGenerator&, DbObject*, int32_t, int32_t)) {
+            GetCharacterGeneratorHooks().generate = generate;
+        }
+        ~Generation() { GetCharacterGeneratorHooks().generate = nullptr; }
+        Generation(const Generation&) = delete;
+        Generation& operator=(const Generation&) = delete;
+    };
+
     static DbPlayer* Hero() {
         return static_cast<DbPlayer*>(DbFindOrCreate(ObjectHandle(A("CHA_Hero"), 0)));
     }
@@ -325,18 +348,8 @@ void MakeAndDropAPlace(DbCharacterGenerator&, DbObject*, int32_t, int32_t) {
 TEST_F(SaveSlotsTest, AWholeSaveThatFailsWhileItLoadsIsUndoneByTheSnapshot) {
     // A guard whose generation makes a place, LOC_Village.0 at the load (its
     // first place), and destroys it.
-    DbCharacterGenerator guard;
-    guard.SetId(A("CHA_Guard"));
-    guard.Type = A("character");
-    DefinitionArray definitions;
-    *definitions.AppendOne() = &guard;
-    const std::string base = Path("guards.hxf");
-    ASSERT_TRUE(WriteBaseRecords(base.c_str(), definitions));
-    ASSERT_TRUE(LoadBaseRecords(base.c_str()));
-    struct Generation {
-        Generation() { GetCharacterGeneratorHooks().generate = &MakeAndDropAPlace; }
-        ~Generation() { GetCharacterGeneratorHooks().generate = nullptr; }
-    } generation;
+    LoadGuardDefinition();
+    const Generation generation(&MakeAndDropAPlace);
 
     struct Reference {
         const char* field;
@@ -403,18 +416,8 @@ void DrawOnce(DbCharacterGenerator&, DbObject*, int32_t, int32_t) {
 // registry's order and the random generator's state that loading a save
 // file written at the same moment gives.
 TEST_F(SaveSlotsTest, ARestoredSnapshotIsTheLoadOfTheSameSave) {
-    DbCharacterGenerator guard;
-    guard.SetId(A("CHA_Guard"));
-    guard.Type = A("character");
-    DefinitionArray definitions;
-    *definitions.AppendOne() = &guard;
-    const std::string base = Path("guards.hxf");
-    ASSERT_TRUE(WriteBaseRecords(base.c_str(), definitions));
-    ASSERT_TRUE(LoadBaseRecords(base.c_str()));
-    struct Generation {
-        Generation() { GetCharacterGeneratorHooks().generate = &DrawOnce; }
-        ~Generation() { GetCharacterGeneratorHooks().generate = nullptr; }
-    } generation;
+    LoadGuardDefinition();
+    const Generation generation(&DrawOnce);
 
     const uint32_t outerState = RandomState();
     SeedRandom(5);
@@ -482,14 +485,7 @@ void NoteStop(DbObject* record) {
 // the running game's routines are cleared and its records are gone by then,
 // so nothing their going does meets the loaded records.
 TEST_F(SaveSlotsTest, ALoadEndsTheRunningGameBeforeItMakesTheSavedRecords) {
-    DbCharacterGenerator guard;
-    guard.SetId(A("CHA_Guard"));
-    guard.Type = A("character");
-    DefinitionArray definitions;
-    *definitions.AppendOne() = &guard;
-    const std::string base = Path("guards.hxf");
-    ASSERT_TRUE(WriteBaseRecords(base.c_str(), definitions));
-    ASSERT_TRUE(LoadBaseRecords(base.c_str()));
+    LoadGuardDefinition();
     DbCreateInstance(A("CHA_Guard"), 0, 0);
     PlayHero();
     DbCreateInstance(A("CHA_Guard"), 0, 0);
@@ -498,14 +494,9 @@ TEST_F(SaveSlotsTest, ALoadEndsTheRunningGameBeforeItMakesTheSavedRecords) {
     ASSERT_TRUE(SaveAllRecords(file.c_str()));
 
     const RegistryRoutineHooks saved = GetRegistryRoutineHooks();
-    struct Noting {
-        Noting() {
-            GetCharacterGeneratorHooks().generate = &NoteMade;
-            GetRegistryRoutineHooks().clear = &NoteClear;
-            GetRegistryRoutineHooks().stopRecord = &NoteStop;
-        }
-        ~Noting() { GetCharacterGeneratorHooks().generate = nullptr; }
-    } noting;
+    const Generation generation(&NoteMade);
+    GetRegistryRoutineHooks().clear = &NoteClear;
+    GetRegistryRoutineHooks().stopRecord = &NoteStop;
     loadEvents.clear();
     const bool loaded = LoadSavedRecords(file.c_str());
     GetRegistryRoutineHooks() = saved;
