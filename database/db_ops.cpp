@@ -202,12 +202,15 @@ public:
         if (detached_.empty()) return;
         const RecordSet going(detached_.begin(), detached_.end());
         // Forgetting changes fields only, never the record table: its length
-        // is read once.
-        const int32_t count = DbRegistry::RecordCount();
-        for (int32_t r = 0; r < count; ++r) {
-            DbObject* record = DbRegistry::RecordAt(r);
-            if (record && !Dead(record)) record->ForgetRecords(going);
-        }
+        // is read once, and each record's fields and lists are fetched a few
+        // records ahead of its turn.
+        VisitRecordsFetchingAhead<true, 2>(
+            DbRegistry::RecordCount(), [](int32_t i) { return DbRegistry::RecordAt(i); },
+            [](DbObject*, int32_t, const SchemaFields*, int32_t) {},
+            [&going](DbObject* record) {
+                if (record && !Dead(record)) record->ForgetRecords(going);
+                return true;
+            });
         RecordArray detached(static_cast<int>(detached_.size()));
         for (size_t i = 0; i < detached_.size(); ++i)
             detached[static_cast<int>(i)] = detached_[i];

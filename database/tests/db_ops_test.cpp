@@ -600,6 +600,59 @@ TEST_F(DbOpsTest, ALoadKeepsWhatTheTemplatesGiveOutsideTheSavedBodies) {
     EXPECT_EQ(DbCreateInstance(A("EXT_Gate"), 0, 0)->Number(), 1);
 }
 
+// The character reset of these tests: the character's items are destroyed.
+void DestroyInventory(DbCharacter& character) {
+    for (DbObject* item : character.Inventory)
+        DbDestroyObject(item->Id(), item->Number());
+    character.Inventory = RecordArray();
+}
+
+// The records a load's resets destroyed are forgotten by every live record,
+// each told of all of them once, in registries long and short (the walk
+// fetches records ahead of their turn).
+TEST_F(DbOpsTest, EveryLiveRecordForgetsWhatTheLoadDestroyed) {
+    ASSERT_TRUE(Define({
+        {"CHA_Packer", "character",
+         [](DbGenericGenerator& g) {
+             g.LReferencePropertyName = AtomArray(1);
+             g.LReferencePropertyName[0] = A("Inventory");
+             g.LReferencePropertyCount = IntArray(1);
+             g.LReferencePropertyCount[0] = 1;
+             g.LReferencePropertyValues = AtomArray(1);
+             g.LReferencePropertyValues[0] = A("ITM_Key");
+         }},
+    }));
+    const auto savedReset = GetCharacterRecordHooks().reset;
+    GetCharacterRecordHooks().reset = &DestroyInventory;
+    for (const auto& [packers, watchers] :
+         std::vector<std::pair<int, int>>{{0, 3}, {1, 1}, {2, 9}, {7, 4}, {25, 30}}) {
+        SCOPED_TRACE(testing::Message() << packers << " packers, " << watchers << " watchers");
+        DbRegistry::Reset();
+        for (int i = 0; i < std::max(packers, watchers); ++i) {
+            if (i < watchers) {
+                ASSERT_NE(DbCreateInstance(A("UI_Watcher"), 0, 0), nullptr);
+            }
+            if (i < packers) {
+                ASSERT_NE(DbCreateInstance(A("CHA_Packer"), 0, 0), nullptr);
+            }
+        }
+        SavedFile save([](Archive& archive) { ASSERT_TRUE(DbSaveAll(archive)); });
+
+        ASSERT_TRUE(DbLoadObjects(save.reader));
+        int told = 0;
+        for (int32_t i = 0; i < DbObjectCount(); ++i) {
+            DbObject* record = DbObjectAt(i);
+            if (record->Id() != A("UI_Watcher")) continue;
+            ++told;
+            const auto& forgotten = static_cast<Watcher*>(record)->forgotten;
+            EXPECT_EQ(forgotten, std::vector<std::string>(static_cast<size_t>(packers), "ITM_Key"))
+                << record->Number();
+        }
+        EXPECT_EQ(told, watchers);
+    }
+    GetCharacterRecordHooks().reset = savedReset;
+}
+
 TEST_F(DbOpsTest, LoadSkipsRecordsThatCannotBeMade) {
     ASSERT_NE(Live<DbObject>("PRP_Lid"), nullptr);
     auto writeBox = [](Archive& archive, const char* id, int32_t number, int32_t locked) {

@@ -873,6 +873,45 @@ TEST_F(RegistryTest, ClassNamesByPrefixFollowTheClassList) {
     EXPECT_EQ(Joined(DbRegistry::ListClassNamesWithPrefix("SPE_")), "SPE_Wind SPE_Ice SPE_Fire");
 }
 
+// Detached records are deleted in their list's order, each told to the
+// routine threads just before (nulls skipped), however long the list (the
+// deletion fetches records ahead of their turn).
+TEST_F(RegistryTest, DetachedRecordsGoInListOrderEachToldOnce) {
+    static std::vector<std::string> told;
+    RegistryRoutineHooks saved = GetRegistryRoutineHooks();
+    GetRegistryRoutineHooks().stopRecord = [](DbObject* r) {
+        told.push_back("stop " + std::to_string(r->Number()));
+    };
+    GetRegistryRoutineHooks().forgetRecord = [](DbObject* r) {
+        told.push_back("forget " + std::to_string(r->Number()));
+    };
+    Template barrel("PRP_Barrel", "prop");
+    ASSERT_TRUE(ReadBaseDefinitions({&barrel}));
+    for (const int count : {0, 1, 5, 40}) {
+        SCOPED_TRACE(count);
+        DbRegistry::Reset();
+        told.clear();
+        RecordArray listed;
+        for (int i = 0; i < count; ++i)
+            *listed.AppendOne() = DbRegistry::CreateInstance(A("PRP_Barrel"), 0, 0);
+        // Newest first, with a gap of null every third place.
+        RecordArray detached;
+        std::vector<std::string> expected;
+        const RecordArray taken = DbRegistry::DetachRecords(listed);
+        ASSERT_EQ(taken.Count(), count);
+        for (int i = count - 1; i >= 0; --i) {
+            if (i % 3 == 0) *detached.AppendOne() = nullptr;
+            *detached.AppendOne() = taken[i];
+            expected.push_back("stop " + std::to_string(taken[i]->Number()));
+            expected.push_back("forget " + std::to_string(taken[i]->Number()));
+        }
+        EXPECT_EQ(DbRegistry::RecordCount(), 0);
+        DbRegistry::DeleteDetached(detached);
+        EXPECT_EQ(told, expected);
+    }
+    GetRegistryRoutineHooks() = saved;
+}
+
 TEST_F(RegistryTest, RoutineThreadsAreToldWhenRecordsGo) {
     static std::vector<std::string> told;
     told.clear();
