@@ -270,11 +270,6 @@ void ScriptHost::PrefetchSave(int32_t stage) const {
     }
 }
 
-void ScriptHost::PrefetchLoad(int32_t stage) const {
-    PrefetchSave(stage);
-    if (stage == 2) variables_.PrefetchValues();
-}
-
 bool ScriptHost::Load(Archive& archive) {
     defaultList_.Release();
     lists_.Release();

@@ -330,9 +330,6 @@ public:
     // object of a world): 0, the host itself; 1, the blocks its members
     // point to; 2, the index slots of its saved variables.
     void PrefetchSave(int32_t stage) const;
-    // The same for Load: PrefetchSave's stages, and at the last the first
-    // lines of the variables' values (which the loaded values are put in).
-    void PrefetchLoad(int32_t stage) const;
 
     // ---- identity
     ScriptModelPart* Model() const { return model_; }

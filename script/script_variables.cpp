@@ -1017,15 +1017,6 @@ bool ReadConverted(Archive& archive, int32_t stored, const TypedValue& view) {
 
 }  // namespace
 
-void ScriptVariables::PrefetchValues() const {
-    // Most objects hold a few variables: their first four lines.
-    constexpr size_t kBytes = 4 * 64;
-    PrefetchBytes(values_.Data(),
-                  std::min(kBytes, static_cast<size_t>(values_.Count()) * sizeof(ScriptValue)));
-    PrefetchBytes(bound_.Data(),
-                  std::min(kBytes, static_cast<size_t>(bound_.Count()) * sizeof(TypedValue)));
-}
-
 bool ScriptVariables::Load(Archive& archive) {
     // A slot written without the variables' record ends where it would
     // begin; any other bytes there that do not make a record are damage.

@@ -145,10 +145,6 @@ public:
     // and reads the value into it. A missing outer record (the bytes end where
     // it would begin) is no failure; bytes that make no whole record are.
     bool Load(Archive& archive);
-    // Asks the processor to fetch the first lines of the own and the bound
-    // variables' values, without waiting (once their blocks are in): a load
-    // finds each loaded variable there.
-    void PrefetchValues() const;
 
     // The own variables' storage (parallel arrays) and the bound views. The
     // names' index is made again after any of these is asked for, and from

@@ -162,35 +162,21 @@ void GameSession::SaveHeroRecords(Atom episode) {
     SaveRecordSet(path.CStr(), hero);
 }
 
-namespace {
-
-// What a world object's save or load reads beyond its record, asked for in
-// the stages of VisitRecordsFetchingAhead: the object's first lines, its
-// script host, the host's blocks, the index slots of its saved names (for a
-// load, also the first lines of its variables' values). (The
-// host is found once, at its first stage, and kept in `hosts` by the
-// record's index.)
-void PrefetchWorldObject(const ScriptHost** hosts, DbObject* record, int32_t stage, int32_t index,
-                         bool load) {
-    const ScriptHost*& host = hosts[index % kRecordRing];
-    if (stage == 0) {
-        if (WorldProxy* proxy = ProxyOfRecord(record)) PrefetchBytes(proxy, 128);
-        return;
-    }
-    if (stage == 1) host = FindScriptHost(ProxyOfRecord(record));
-    if (host && load) host->PrefetchLoad(stage - 1);
-    if (host && !load) host->PrefetchSave(stage - 1);
-}
-
-}  // namespace
-
 bool GameSession::SaveVisualRecords(Archive& archive) {
     // The records' first lines are fetched a few records ahead, and their
-    // world objects in stages.
+    // world objects in stages: the object's first lines, its script host,
+    // the host's blocks, the index slots of its saved names. (The host is
+    // found once, at its first stage.)
     const ScriptHost* hosts[kRecordRing] = {};
     const auto ahead = [&hosts](DbObject* record, int32_t stage, const SchemaFields*,
                                 int32_t index) {
-        PrefetchWorldObject(hosts, record, stage, index, false);
+        const ScriptHost*& host = hosts[index % kRecordRing];
+        if (stage == 0) {
+            if (WorldProxy* proxy = ProxyOfRecord(record)) PrefetchBytes(proxy, 128);
+            return;
+        }
+        if (stage == 1) host = FindScriptHost(ProxyOfRecord(record));
+        if (host) host->PrefetchSave(stage - 1);
     };
     return VisitRecordsFetchingAhead<false, 4>(
         DbObjectCount(), [](int32_t i) { return DbObjectAt(i); }, ahead,
@@ -214,9 +200,6 @@ namespace {
 // records.) Any other is looked up.
 class RecordCursor {
 public:
-    // Starts at the record at index `next`.
-    explicit RecordCursor(int32_t next = 0) : next_(next) {}
-
     DbObject* Find(Atom id, int32_t number) {
         // Records without a world object have no part to read: passed over.
         // The cursor only moves on, so a load walks the records once.
@@ -237,56 +220,12 @@ private:
 }  // namespace
 
 bool GameSession::LoadVisualRecords(Archive& archive) {
-    // The records are walked once in their order, fetched ahead as a save
-    // fetches them, and matched to the saved objects as RecordCursor matches
-    // them: a live record with the saved object's id and number takes it; a
-    // record with a world object that is not the one has it looked up (and
-    // is asked again for the next saved object); any other is passed over.
-    // Where the walk stops (the registry's end or a missing record), the
-    // cursor goes on from there.
     ArchiveRecord header;
-    bool pending = false;  // a header read whose object is not read yet
-    bool ended = false;    // the archive holds no more objects
-    bool failed = false;
-    int32_t next = 0;  // the first record the walk has not passed
-    const auto read = [&archive, &header](DbObject* record) {
-        WorldProxy* proxy = ProxyOfRecord(record);
-        if (proxy != nullptr && !proxy->Load(archive)) return false;
-        return archive.EndReadRecord(header);
-    };
-    const ScriptHost* hosts[kRecordRing] = {};
-    const auto ahead = [&hosts](DbObject* record, int32_t stage, const SchemaFields*,
-                                int32_t index) {
-        PrefetchWorldObject(hosts, record, stage, index, true);
-    };
-    VisitRecordsFetchingAhead<false, 4>(
-        DbObjectCount(), [](int32_t i) { return DbObjectAt(i); }, ahead,
-        [&](DbObject* record) {
-            if (record == nullptr) return false;
-            for (;;) {
-                if (!pending && !(pending = archive.BeginReadRecord(header))) {
-                    ended = true;
-                    return false;
-                }
-                const bool same = record->Id() == header.id && record->Number() == header.number &&
-                                  !record->IsDead();
-                if (!same && ProxyOfRecord(record) == nullptr) break;
-                pending = false;
-                if (!read(same ? record : DbFindObject(header.id, header.number))) {
-                    failed = true;
-                    return false;
-                }
-                if (same) break;
-            }
-            ++next;
-            return true;
-        });
-    if (failed) return false;
-    if (ended) return true;
-    RecordCursor records(next);
-    if (pending && !read(records.Find(header.id, header.number))) return false;
+    RecordCursor records;
     while (archive.BeginReadRecord(header)) {
-        if (!read(records.Find(header.id, header.number))) return false;
+        WorldProxy* proxy = ProxyOfRecord(records.Find(header.id, header.number));
+        if (proxy != nullptr && !proxy->Load(archive)) return false;
+        if (!archive.EndReadRecord(header)) return false;
     }
     return true;
 }

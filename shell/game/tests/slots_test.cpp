@@ -293,9 +293,9 @@ TEST_F(Slots, EachWorldObjectGetsItsOwnPartInWhateverOrderThePartsCome) {
 
 }  // namespace
 
-// The load walks the records and matches the parts to them; whatever order
-// the parts come in, it must read each into the object a plain lookup of
-// each part's record gives, and fail on the same damaged part.
+// The load matches the parts to the records as it goes along them; whatever
+// order the parts come in, it must read each into the object a plain lookup
+// of each part's record gives, and fail on the same damaged part.
 TEST_F(Slots, TheWorldObjectsPartLoadsAsAPlainLookupOfEachPartsRecord) {
     StartRunning();
     std::vector<std::pair<DbObject*, PlacedProxy*>> placed;
@@ -306,7 +306,7 @@ TEST_F(Slots, TheWorldObjectsPartLoadsAsAPlainLookupOfEachPartsRecord) {
         }
     }
     const int count = static_cast<int>(placed.size());
-    // More world objects than the load fetches ahead of the one it reads.
+    // Enough world objects for runs of them in and out of the records' order.
     ASSERT_GT(count, 12);
     std::vector<int> forward, reverse, swapped, repeated, unknown, damaged;
     for (int i = 0; i < count; ++i) {
