@@ -292,3 +292,92 @@ TEST_F(Slots, EachWorldObjectGetsItsOwnPartInWhateverOrderThePartsCome) {
 }
 
 }  // namespace
+
+// The load matches the parts to the records as it goes along them; whatever
+// order the parts come in, it must read each into the object a plain lookup
+// of each part's record gives, and fail on the same damaged part.
+TEST_F(Slots, TheWorldObjectsPartLoadsAsAPlainLookupOfEachPartsRecord) {
+    StartRunning();
+    std::vector<std::pair<DbObject*, PlacedProxy*>> placed;
+    for (int32_t i = 0; i < DbObjectCount(); ++i) {
+        DbObject* record = DbObjectAt(i);
+        if (PlacedProxy* proxy = FindVisualComponent(ProxyOfRecord(record))) {
+            placed.emplace_back(record, proxy);
+        }
+    }
+    const int count = static_cast<int>(placed.size());
+    // Enough world objects for runs of them in and out of the records' order.
+    ASSERT_GT(count, 12);
+    std::vector<int> forward, reverse, swapped, repeated, unknown, damaged;
+    for (int i = 0; i < count; ++i) {
+        forward.push_back(i);
+        reverse.push_back(count - 1 - i);
+        swapped.push_back((i ^ 1) < count ? i ^ 1 : i);
+        repeated.push_back(i);
+        if (i % 5 == 0) repeated.push_back(i);  // a second part for the same record
+        damaged.push_back(i);
+    }
+    // Every other object, and between the first two a part for a record
+    // that does not exist: an id of a skipped object with another number.
+    for (int i = 0; i < count; i += 2) {
+        unknown.push_back(i);
+        if (i == 0) unknown.push_back(-1);
+    }
+    // A part of an object with a script host, in its place, whose host part
+    // is damaged (a list longer than the bytes left).
+    int hosted = count / 2;
+    while (hosted < count && FindScriptHost(placed[hosted].second) == nullptr)
+        ++hosted;
+    ASSERT_LT(hosted, count);
+    damaged.insert(damaged.begin() + hosted, -2);
+    const std::vector<std::pair<const char*, std::vector<int>>> cases = {
+        {"records' order", forward},  {"reverse", reverse},        {"pairs swapped", swapped},
+        {"repeated parts", repeated}, {"unknown record", unknown}, {"damaged part", damaged},
+    };
+    for (const auto& [name, parts] : cases) {
+        SCOPED_TRACE(name);
+        MemoryStream stream;
+        Archive writer;
+        ASSERT_TRUE(writer.BeginWrite(stream));
+        int serial = 0;
+        for (const int i : parts) {
+            ArchiveRecord header;
+            const int of = i == -1 ? 1 : i == -2 ? hosted : i;
+            header.id = placed[of].first->Id();
+            header.number = i == -1 ? 99999 : placed[of].first->Number();
+            ASSERT_TRUE(writer.BeginRecord(header));
+            if (i == -2) {
+                const int32_t words[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0x7fffffff};
+                ASSERT_TRUE(writer.WriteInt32s(words, 10));
+            } else {
+                placed[of].second->position = Vec3(static_cast<float>(++serial), 0.0f, 0.0f);
+                ASSERT_TRUE(placed[of].second->Save(writer));
+            }
+            ASSERT_TRUE(writer.EndRecord(header));
+        }
+        ASSERT_TRUE(writer.FinishWrite());
+
+        const auto load = [&](const std::function<bool(Archive&)>& read) {
+            for (const auto& [record, proxy] : placed)
+                proxy->position = Vec3(-1.0f, 0.0f, 0.0f);
+            EXPECT_TRUE(stream.Seek(0));
+            Archive reader;
+            EXPECT_TRUE(reader.OpenRead(stream));
+            std::vector<float> positions{read(reader) ? 1.0f : 0.0f};
+            for (const auto& [record, proxy] : placed)
+                positions.push_back(proxy->position.x);
+            return positions;
+        };
+        const std::vector<float> plain = load([](Archive& archive) {
+            ArchiveRecord header;
+            while (archive.BeginReadRecord(header)) {
+                WorldProxy* proxy = ProxyOfRecord(DbFindObject(header.id, header.number));
+                if (proxy != nullptr && !proxy->Load(archive)) return false;
+                if (!archive.EndReadRecord(header)) return false;
+            }
+            return true;
+        });
+        EXPECT_EQ(plain[0], std::string(name) == "damaged part" ? 0.0f : 1.0f);
+        EXPECT_EQ(load(GameSession::LoadVisualRecords), plain);
+    }
+}
