@@ -202,12 +202,33 @@ public:
         if (detached_.empty()) return;
         const RecordSet going(detached_.begin(), detached_.end());
         // Forgetting changes fields only, never the record table: its length
-        // is read once.
-        const int32_t count = DbRegistry::RecordCount();
-        for (int32_t r = 0; r < count; ++r) {
-            DbObject* record = DbRegistry::RecordAt(r);
-            if (record && !Dead(record)) record->ForgetRecords(going);
-        }
+        // is read once. Forgetting reads a record's reference fields and the
+        // blocks of its lists of records alone, so those (not all its fields)
+        // are fetched a few records ahead of its turn: the lines of its
+        // reference fields, then the blocks those lists point to.
+        const SchemaFields* tables[kRecordRing] = {};
+        VisitRecordsFetchingAhead<false, 2>(
+            DbRegistry::RecordCount(), [](int32_t i) { return DbRegistry::RecordAt(i); },
+            [&tables](DbObject* record, int32_t stage, const SchemaFields*, int32_t index) {
+                DbRoot* root = record;
+                char* base = reinterpret_cast<char*>(root);
+                const SchemaFields*& fields = tables[index & (kRecordRing - 1)];
+                if (stage == 0) {
+                    fields = &SchemaFieldsOf(root->FieldSchema());
+                    for (const SchemaFields::Place& place : fields->ReferencePlaces(root))
+                        __builtin_prefetch(base + place.offset, 1);
+                    return;
+                }
+                root->Dependents().PrefetchBlock();
+                for (const SchemaFields::Place& place : fields->ReferencePlaces(root)) {
+                    if (place.kind == kTypeReferences)
+                        reinterpret_cast<const RecordArray*>(base + place.offset)->PrefetchBlock();
+                }
+            },
+            [&going](DbObject* record) {
+                if (record && !Dead(record)) record->ForgetRecords(going);
+                return true;
+            });
         RecordArray detached(static_cast<int>(detached_.size()));
         for (size_t i = 0; i < detached_.size(); ++i)
             detached[static_cast<int>(i)] = detached_[i];

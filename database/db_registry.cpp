@@ -454,11 +454,13 @@ bool ReadOneDefinition(Archive& archive, ArchiveRecord& header, const RecordPlac
 // before fetched: the record's first lines; its fields and its world object's
 // first lines; the blocks of its fields and the world object's own lines; the
 // blocks and objects of the world object's members; what those point to.
-// Asking changes nothing but what the caches hold.
-void DeleteRecordsInOrder(const RecordTable& records) {
+// Asking changes nothing but what the caches hold. `at(i)` gives the record
+// i of `n` (null: none); `before(record)` runs just before each record is
+// deleted (not for null ones), and must delete none of the records.
+template <typename At, typename Before>
+void DeleteRecordsInOrder(size_t n, At&& at, Before&& before) {
     constexpr size_t kStage = 2;
-    const size_t n = records.size();
-    const auto ahead = [&records, n](size_t at) { return at < n ? records[at] : nullptr; };
+    const auto ahead = [&at, n](size_t i) -> DbObject* { return i < n ? at(i) : nullptr; };
     // The field table each record's second stage found, for its third
     // (kStage records later).
     constexpr size_t kTables = 4;
@@ -493,7 +495,10 @@ void DeleteRecordsInOrder(const RecordTable& records) {
             if (!record) continue;
             if (const RecordProxy* proxy = record->GetProxy()) proxy->PrefetchRelease(level);
         }
-        delete records[i];
+        if (DbObject* record = at(i)) {
+            before(record);
+            delete record;
+        }
     }
 }
 
@@ -680,13 +685,16 @@ RecordArray DbRegistry::DetachRecords(const RecordArray& records) {
 void DbRegistry::DeleteDetached(const RecordArray& detached) {
     // None of them may stay in the table once deleted.
     Tables().CompactTable();
+    // Each record's body, world object and blocks are fetched a few records
+    // ahead of its deletion, as a reset does.
     const RegistryRoutineHooks& hooks = GetRegistryRoutineHooks();
-    for (DbObject* record : detached) {
-        if (!record) continue;
-        if (hooks.stopRecord) hooks.stopRecord(record);
-        if (hooks.forgetRecord) hooks.forgetRecord(record);
-        delete record;
-    }
+    DeleteRecordsInOrder(
+        static_cast<size_t>(detached.Count()),
+        [&detached](size_t i) { return detached[static_cast<int>(i)]; },
+        [&hooks](DbObject* record) {
+            if (hooks.stopRecord) hooks.stopRecord(record);
+            if (hooks.forgetRecord) hooks.forgetRecord(record);
+        });
 }
 
 int32_t DbRegistry::RecordCount() {
@@ -756,7 +764,8 @@ bool DbRegistry::Reset() {
     RecordTable records = std::move(t.records);
     t.records.clear();
     DbClearDestroyQueue();
-    DeleteRecordsInOrder(records);
+    DeleteRecordsInOrder(
+        records.size(), [&records](size_t i) { return records[i]; }, [](DbObject*) {});
     // Each class's list of numbers is a block of its own: the next ones are
     // asked for while these are released.
     constexpr int kAhead = 8;
