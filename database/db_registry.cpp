@@ -458,48 +458,30 @@ bool ReadOneDefinition(Archive& archive, ArchiveRecord& header, const RecordPlac
 // i of `n` (null: none); `before(record)` runs just before each record is
 // deleted (not for null ones), and must delete none of the records.
 template <typename At, typename Before>
-void DeleteRecordsInOrder(size_t n, At&& at, Before&& before) {
-    constexpr size_t kStage = 2;
-    const auto ahead = [&at, n](size_t i) -> DbObject* { return i < n ? at(i) : nullptr; };
-    // The field table each record's second stage found, for its third
-    // (kStage records later).
-    constexpr size_t kTables = 4;
-    static_assert(kTables > kStage && (kTables & (kTables - 1)) == 0);
-    const SchemaFields* tables[kTables] = {};
-    for (size_t i = 0; i < n; ++i) {
-        if (const DbObject* record = ahead(i + 5 * kStage)) PrefetchBytes(record, sizeof(DbObject));
-        if (DbObject* record = ahead(i + 4 * kStage)) {
-            const SchemaFields& fields = SchemaFieldsOf(record->FieldSchema());
-            tables[(i + 4 * kStage) & (kTables - 1)] = &fields;
-            PrefetchBytes(record, std::max(sizeof(DbObject), fields.FieldsEnd(record)));
-            if (const RecordProxy* proxy = record->GetProxy()) PrefetchBytes(proxy, 64);
+void DeleteRecordsInOrder(int32_t n, At&& at, Before&& before) {
+    // The walk fetches the record's first line, its fields, then its lists'
+    // blocks; beside them come the world object's first lines (with the
+    // fields), the record's routine list and magic (with the blocks), then the
+    // world object's own stages.
+    const auto ahead = [](DbObject* record, int32_t stage, const SchemaFields*, int32_t) {
+        const RecordProxy* proxy = record->GetProxy();
+        if (stage == 0) {
+            if (proxy) PrefetchBytes(proxy, 64);
+            return;
         }
-        if (DbObject* record = ahead(i + 3 * kStage)) {
-            // An array field is one pointer to its block (null when empty).
-            static_assert(sizeof(RecordArray) == sizeof(void*) &&
-                          sizeof(AtomArray) == sizeof(void*));
-            const char* body = reinterpret_cast<const char*>(static_cast<DbRoot*>(record));
-            const SchemaFields* fields = tables[(i + 3 * kStage) & (kTables - 1)];
-            if (!fields) fields = &SchemaFieldsOf(record->FieldSchema());
-            for (const ptrdiff_t offset : fields->ArrayOffsets(record)) {
-                const void* block = nullptr;
-                std::memcpy(&block, body + offset, sizeof block);
-                if (block) __builtin_prefetch(block, 1);
-            }
+        if (stage == 1) {
             record->Routines().PrefetchBlock();
             if (const void* magic = record->runTimeMagic.get()) __builtin_prefetch(magic, 1);
-            if (const RecordProxy* proxy = record->GetProxy()) proxy->PrefetchRelease(0);
         }
-        for (int level = 1; level <= 2; ++level) {
-            const DbObject* record = ahead(i + static_cast<size_t>(3 - level) * kStage);
-            if (!record) continue;
-            if (const RecordProxy* proxy = record->GetProxy()) proxy->PrefetchRelease(level);
-        }
-        if (DbObject* record = at(i)) {
+        if (proxy) proxy->PrefetchRelease(stage - 1);
+    };
+    VisitRecordsFetchingAhead<true, 4>(n, at, ahead, [&before](DbObject* record) {
+        if (record) {
             before(record);
             delete record;
         }
-    }
+        return true;
+    });
 }
 
 }  // namespace
@@ -689,8 +671,7 @@ void DbRegistry::DeleteDetached(const RecordArray& detached) {
     // ahead of its deletion, as a reset does.
     const RegistryRoutineHooks& hooks = GetRegistryRoutineHooks();
     DeleteRecordsInOrder(
-        static_cast<size_t>(detached.Count()),
-        [&detached](size_t i) { return detached[static_cast<int>(i)]; },
+        detached.Count(), [&detached](int32_t i) { return detached[i]; },
         [&hooks](DbObject* record) {
             if (hooks.stopRecord) hooks.stopRecord(record);
             if (hooks.forgetRecord) hooks.forgetRecord(record);
@@ -765,7 +746,8 @@ bool DbRegistry::Reset() {
     t.records.clear();
     DbClearDestroyQueue();
     DeleteRecordsInOrder(
-        records.size(), [&records](size_t i) { return records[i]; }, [](DbObject*) {});
+        static_cast<int32_t>(records.size()),
+        [&records](int32_t i) { return records[static_cast<size_t>(i)]; }, [](DbObject*) {});
     // Each class's list of numbers is a block of its own: the next ones are
     // asked for while these are released.
     constexpr int kAhead = 8;

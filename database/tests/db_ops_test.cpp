@@ -547,6 +547,16 @@ TEST_F(DbOpsTest, SavingAllMatchesTheLiveRecordsSavedOneByOneInLongRegistries) {
     }
 }
 
+// The template's one list property: `field` gets one record made of `id`.
+void GiveOneRecordList(DbGenericGenerator& g, const char* field, const char* id) {
+    g.LReferencePropertyName = AtomArray(1);
+    g.LReferencePropertyName[0] = A(field);
+    g.LReferencePropertyCount = IntArray(1);
+    g.LReferencePropertyCount[0] = 1;
+    g.LReferencePropertyValues = AtomArray(1);
+    g.LReferencePropertyValues[0] = A(id);
+}
+
 // A saved record is made from its template before its body loads, and what
 // that generation leaves outside the body stays: the definition fields a save
 // does not hold, and the records its references made, where they made them.
@@ -560,14 +570,7 @@ TEST_F(DbOpsTest, ALoadKeepsWhatTheTemplatesGiveOutsideTheSavedBodies) {
              g.IntegerPropertyValue[0] = 6;
          }},
         {"LOC_Gate", "location",
-         [](DbGenericGenerator& g) {
-             g.LReferencePropertyName = AtomArray(1);
-             g.LReferencePropertyName[0] = A("Exits");
-             g.LReferencePropertyCount = IntArray(1);
-             g.LReferencePropertyCount[0] = 1;
-             g.LReferencePropertyValues = AtomArray(1);
-             g.LReferencePropertyValues[0] = A("EXT_Gate");
-         }},
+         [](DbGenericGenerator& g) { GiveOneRecordList(g, "Exits", "EXT_Gate"); }},
     }));
     DbLocation* gate = Live<DbLocation>("LOC_Gate");
     DbObject* box = Live<DbObject>("PRP_Box");
@@ -613,14 +616,7 @@ void DestroyInventory(DbCharacter& character) {
 TEST_F(DbOpsTest, EveryLiveRecordForgetsWhatTheLoadDestroyed) {
     ASSERT_TRUE(Define({
         {"CHA_Packer", "character",
-         [](DbGenericGenerator& g) {
-             g.LReferencePropertyName = AtomArray(1);
-             g.LReferencePropertyName[0] = A("Inventory");
-             g.LReferencePropertyCount = IntArray(1);
-             g.LReferencePropertyCount[0] = 1;
-             g.LReferencePropertyValues = AtomArray(1);
-             g.LReferencePropertyValues[0] = A("ITM_Key");
-         }},
+         [](DbGenericGenerator& g) { GiveOneRecordList(g, "Inventory", "ITM_Key"); }},
     }));
     const auto savedReset = GetCharacterRecordHooks().reset;
     GetCharacterRecordHooks().reset = &DestroyInventory;

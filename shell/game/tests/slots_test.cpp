@@ -53,6 +53,18 @@ bool HasNotice(const std::vector<Received>& received) {
     return false;
 }
 
+// The live records with a placed world object, with it, in the records' order.
+std::vector<std::pair<DbObject*, PlacedProxy*>> PlacedObjects() {
+    std::vector<std::pair<DbObject*, PlacedProxy*>> placed;
+    for (int32_t i = 0; i < DbObjectCount(); ++i) {
+        DbObject* record = DbObjectAt(i);
+        if (PlacedProxy* proxy = FindVisualComponent(ProxyOfRecord(record))) {
+            placed.emplace_back(record, proxy);
+        }
+    }
+    return placed;
+}
+
 class Slots : public GameTest {
 protected:
     // Runs frames until the session runs again after leaving a location.
@@ -242,13 +254,7 @@ TEST_F(Slots, TheWorldObjectsPartHoldsEachObjectsSaveInTheRecordsOrder) {
 TEST_F(Slots, EachWorldObjectGetsItsOwnPartInWhateverOrderThePartsCome) {
     StartRunning();
     // The placed world objects in the order of the records.
-    std::vector<std::pair<DbObject*, PlacedProxy*>> placed;
-    for (int32_t i = 0; i < DbObjectCount(); ++i) {
-        DbObject* record = DbObjectAt(i);
-        if (PlacedProxy* proxy = FindVisualComponent(ProxyOfRecord(record))) {
-            placed.emplace_back(record, proxy);
-        }
-    }
+    const std::vector<std::pair<DbObject*, PlacedProxy*>> placed = PlacedObjects();
     ASSERT_GE(placed.size(), 3u);
     const int count = static_cast<int>(placed.size());
     // The records' order; the reverse; and from the second on, after a part
@@ -298,13 +304,7 @@ TEST_F(Slots, EachWorldObjectGetsItsOwnPartInWhateverOrderThePartsCome) {
 // of each part's record gives, and fail on the same damaged part.
 TEST_F(Slots, TheWorldObjectsPartLoadsAsAPlainLookupOfEachPartsRecord) {
     StartRunning();
-    std::vector<std::pair<DbObject*, PlacedProxy*>> placed;
-    for (int32_t i = 0; i < DbObjectCount(); ++i) {
-        DbObject* record = DbObjectAt(i);
-        if (PlacedProxy* proxy = FindVisualComponent(ProxyOfRecord(record))) {
-            placed.emplace_back(record, proxy);
-        }
-    }
+    const std::vector<std::pair<DbObject*, PlacedProxy*>> placed = PlacedObjects();
     const int count = static_cast<int>(placed.size());
     // Enough world objects for runs of them in and out of the records' order.
     ASSERT_GT(count, 12);
