@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "database/archive.h"
@@ -189,13 +190,9 @@ public:
     void DetachQueued() {
         std::vector<DbObject*>& queue = Queue();
         if (queue.empty()) return;
-        RecordArray queued(static_cast<int>(queue.size()));
-        for (size_t i = 0; i < queue.size(); ++i)
-            queued[static_cast<int>(i)] = queue[i];
+        // Straight from the queue (detaching queues nothing), onto the list.
+        DbRegistry::DetachRecords(queue.data(), static_cast<int32_t>(queue.size()), detached_);
         queue.clear();
-        const RecordArray detached = DbRegistry::DetachRecords(queued);
-        for (DbObject* record : detached)
-            detached_.push_back(record);
     }
 
     void Finish() {
@@ -229,11 +226,9 @@ public:
                 if (record && !Dead(record)) record->ForgetRecords(going);
                 return true;
             });
-        RecordArray detached(static_cast<int>(detached_.size()));
-        for (size_t i = 0; i < detached_.size(); ++i)
-            detached[static_cast<int>(i)] = detached_[i];
+        const std::vector<DbObject*> detached = std::move(detached_);
         detached_.clear();
-        DbRegistry::DeleteDetached(detached);
+        DbRegistry::DeleteDetached(detached.data(), static_cast<int32_t>(detached.size()));
     }
 
 private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <cstring>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -592,21 +593,34 @@ void DbRegistry::RemoveRecords(const RecordArray& records) {
 }
 
 RecordArray DbRegistry::DetachRecords(const RecordArray& records) {
-    constexpr size_t kFewRecords = 16;
-    RegistryTables& t = Tables();
-    // A record listed twice is taken once: its second listing no longer finds
-    // it in the buckets (the first took it out there).
-    // Kept from call to call: a slot load detaches a few records after each
-    // record it reads.
+    // Kept from call to call: the flush of the destroy queue detaches a batch
+    // at a time.
     static std::vector<DbObject*> found;
     found.clear();
-    for (DbObject* listed : records) {
+    DetachRecords(records.Data(), records.Count(), found);
+    RecordArray detached(static_cast<int>(found.size()));
+    for (size_t i = 0; i < found.size(); ++i)
+        detached[static_cast<int>(i)] = found[i];
+    return detached;
+}
+
+void DbRegistry::DetachRecords(DbObject* const* records, int32_t count,
+                               std::vector<DbObject*>& detached) {
+    constexpr size_t kFewRecords = 16;
+    RegistryTables& t = Tables();
+    // This call's records are those appended from `first` on.
+    const size_t first = detached.size();
+    // A record listed twice is taken once: its second listing no longer finds
+    // it in the buckets (the first took it out there).
+    for (int32_t i = 0; i < count; ++i) {
+        DbObject* listed = records[i];
         if (!listed) continue;
         DbObject* record = FindLiveRecord(t, listed->Id(), listed->Number());
         if (record != listed) continue;
-        found.push_back(record);
+        detached.push_back(record);
         KeyBucketOf(t, record->Id(), record->Number()).Remove(record);
     }
+    const auto found = std::span<DbObject* const>(detached).subspan(first);
     if (found.size() <= kFewRecords) {
         // A few records, most often the newest ones (what a template's
         // generation just made, which a slot load's reset destroys again):
@@ -658,20 +672,20 @@ RecordArray DbRegistry::DetachRecords(const RecordArray& records) {
         const RecordSet going(found.begin(), found.end());
         std::erase_if(t.records, [&going](DbObject* record) { return going.count(record) != 0; });
     }
-    RecordArray detached(static_cast<int>(found.size()));
-    for (size_t i = 0; i < found.size(); ++i)
-        detached[static_cast<int>(i)] = found[i];
-    return detached;
 }
 
 void DbRegistry::DeleteDetached(const RecordArray& detached) {
+    DeleteDetached(detached.Data(), detached.Count());
+}
+
+void DbRegistry::DeleteDetached(DbObject* const* detached, int32_t count) {
     // None of them may stay in the table once deleted.
     Tables().CompactTable();
     // Each record's body, world object and blocks are fetched a few records
     // ahead of its deletion, as a reset does.
     const RegistryRoutineHooks& hooks = GetRegistryRoutineHooks();
     DeleteRecordsInOrder(
-        detached.Count(), [&detached](int32_t i) { return detached[i]; },
+        count, [detached](int32_t i) { return detached[i]; },
         [&hooks](DbObject* record) {
             if (hooks.stopRecord) hooks.stopRecord(record);
             if (hooks.forgetRecord) hooks.forgetRecord(record);

@@ -24,6 +24,7 @@
 // number overflow.
 
 #include <cstdint>
+#include <vector>
 
 #include "database/typed_value.h"
 #include "foundation/atom.h"
@@ -107,6 +108,14 @@ public:
     // each detached record, which is then deleted.
     static RecordArray DetachRecords(const RecordArray& records);
     static void DeleteDetached(const RecordArray& detached);
+    // The same for the `count` records at `records`, the detached ones
+    // appended to `detached`, and for the `count` detached records at
+    // `detached`: a slot load detaches a few records after each record it
+    // reads and deletes them all at its end, and needs no array made for
+    // either list.
+    static void DetachRecords(DbObject* const* records, int32_t count,
+                              std::vector<DbObject*>& detached);
+    static void DeleteDetached(DbObject* const* detached, int32_t count);
 
     // The record table: count and the record at 0 <= index < count (null for
     // any other index).
