@@ -29,11 +29,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "platform/win/system.h"
 
 // A pair of words; {-1, 0} is the default of its arrays.
 struct IntPair {
@@ -62,7 +65,20 @@ namespace shared_array_detail {
 inline constexpr size_t kPooledBytes = 4096;
 inline constexpr size_t kPoolClass = 16;
 inline constexpr size_t kPoolClasses = kPooledBytes / kPoolClass + 1;
-inline constexpr size_t kPoolSlab = 64 * 1024;
+// Slabs are 2 MiB, on boundaries of 2 MiB, and asked to be backed by large
+// pages where the system offers them: a world's records, world objects and
+// their blocks (some 100 MB) then lie on a few dozen pages, so a walk over
+// them (a save, the teardown of a world, a load) finds their addresses in the
+// processor's translation caches instead of walking the page tables for
+// nearly every object it touches, as it did with pages of 4 KiB.
+inline constexpr size_t kPoolSlab = size_t{2} << 20;
+
+inline void* NewPoolSlab() {
+    void* slab = std::aligned_alloc(kPoolSlab, kPoolSlab);
+    if (slab == nullptr) throw std::bad_alloc();
+    platform::win::AdviseLargePages(slab, kPoolSlab);
+    return slab;
+}
 
 struct Pool {
     Pool() = default;
@@ -71,7 +87,7 @@ struct Pool {
     // Gives the slabs back (the per-thread pools are never destroyed).
     ~Pool() {
         for (void* slab : slabs)
-            ::operator delete(slab);
+            std::free(slab);
     }
 
     std::vector<void*> free[kPoolClasses];
@@ -117,7 +133,7 @@ inline void* PoolAllocate(Pool& pool, size_t bytes) {
         if (pool.slabs.size() == pool.slabs.capacity()) {
             pool.slabs.reserve(std::max<size_t>(16, 2 * pool.slabs.size()));
         }
-        pool.slab = static_cast<char*>(::operator new(kPoolSlab));
+        pool.slab = static_cast<char*>(NewPoolSlab());
         pool.slabs.push_back(pool.slab);
         pool.slabLeft = kPoolSlab;
     }
