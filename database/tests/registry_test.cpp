@@ -466,6 +466,48 @@ TEST_F(RegistryTest, AFewRecordsLeavingTakeOutExactlyTheirNumbers) {
     DbRegistry::DeleteDetached(detached);
 }
 
+// Detaching onto a list that holds earlier batches (as a slot load gathers the
+// records its resets destroy) takes only the new batch: a record made since
+// with the number of one detached before keeps it, in either way a batch
+// leaves (a few records, or more than sixteen).
+TEST_F(RegistryTest, DetachingOntoAListTakesOnlyTheNewBatch) {
+    Template x("PRP_Barrel", "prop");
+    ASSERT_TRUE(ReadBaseDefinitions({&x}));
+    for (const int32_t batchSize : {1, 17}) {
+        SCOPED_TRACE(batchSize);
+        DbRegistry::Reset();
+        std::vector<DbObject*> barrels;
+        for (int i = 0; i < 30; ++i)
+            barrels.push_back(DbRegistry::CreateInstance(A("PRP_Barrel"), 0, 0));
+        std::vector<DbObject*> list;
+        DbRegistry::DetachRecords(&barrels[29], 1, list);
+        // Number 29 is free again and taken by a new barrel.
+        DbObject* again = DbRegistry::CreateInstance(A("PRP_Barrel"), 0, 0);
+        ASSERT_EQ(again->Number(), 29);
+        DbRegistry::DetachRecords(barrels.data(), batchSize, list);
+
+        std::vector<DbObject*> expected = {barrels[29]};
+        expected.insert(expected.end(), barrels.begin(), barrels.begin() + batchSize);
+        EXPECT_EQ(list, expected);
+        std::vector<int32_t> leftNumbers;
+        std::vector<DbObject*> leftTable;
+        for (int32_t number = batchSize; number < 29; ++number) {
+            leftNumbers.push_back(number);
+            leftTable.push_back(barrels[static_cast<size_t>(number)]);
+        }
+        leftNumbers.push_back(29);
+        leftTable.push_back(again);
+        const IntArray& numbers = DbRegistry::ClassList()[0].numbers;
+        EXPECT_EQ(std::vector<int32_t>(numbers.begin(), numbers.end()), leftNumbers);
+        std::vector<DbObject*> table;
+        for (int32_t i = 0; i < DbRegistry::RecordCount(); ++i)
+            table.push_back(DbRegistry::RecordAt(i));
+        EXPECT_EQ(table, leftTable);
+        EXPECT_EQ(DbRegistry::Find(A("PRP_Barrel"), 29, false), again);
+        DbRegistry::DeleteDetached(list.data(), static_cast<int32_t>(list.size()));
+    }
+}
+
 TEST_F(RegistryTest, TheDefinitionReadFirstWins) {
     Template first("PRP_Twice", "prop");
     Template second("PRP_Twice", "crowd");

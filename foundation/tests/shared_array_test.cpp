@@ -134,6 +134,25 @@ TEST(SharedArray, PoolReusesFreedBlocksOfTheirSizeClass) {
     }
 }
 
+TEST(SharedArray, PoolSlabsLieOnBoundariesOfTheirSize) {
+    // Each slab is one aligned run that the system can back by one large
+    // page: a slab off its boundary would spread a world's blocks over two
+    // pages of each size and lose what the large pages are for.
+    namespace detail = shared_array_detail;
+    detail::Pool pool;
+    for (size_t i = 0; i < 3 * detail::kPoolSlab / detail::kPooledBytes; ++i) {
+        const auto block = reinterpret_cast<uintptr_t>(
+            detail::PoolAllocate(pool, i % 2 == 0 ? detail::kPooledBytes : 16));
+        ASSERT_FALSE(pool.slabs.empty());
+        const auto slab = reinterpret_cast<uintptr_t>(pool.slabs.back());
+        EXPECT_GE(block, slab) << i;
+        EXPECT_LT(block, slab + detail::kPoolSlab) << i;
+    }
+    ASSERT_EQ(pool.slabs.size(), 2u);
+    for (const void* slab : pool.slabs)
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(slab) % detail::kPoolSlab, 0u);
+}
+
 TEST(SharedArray, ResizeKeepsElementsAndDefaultsNewSlots) {
     AtomArray atoms(5);
     for (int i = 0; i < 5; ++i)
