@@ -213,10 +213,12 @@ void CharacterProxy::PrefetchRelease(int level) const {
         actor_.Actions().PrefetchBlock();
         queue_.PrefetchRelease(false);
         craftEffects_.PrefetchBlock();
-        // The record's brain goes with the record, through its first line.
+        // The record's brain goes with the record: its first line, then
+        // (from there) the rest of it.
         if (record_ && record_->Brain) __builtin_prefetch(record_->Brain, 1);
     } else {
         queue_.PrefetchRelease(true);
+        if (record_ && record_->Brain) record_->Brain->PrefetchRelease();
     }
 }
 
