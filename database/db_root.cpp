@@ -106,9 +106,6 @@ bool DbRoot::IsGenerated() const {
 bool DbRoot::GetFlagB() const {
     return flagB_ != 0;
 }
-bool DbRoot::IsDead() const {
-    return dead_ != 0;
-}
 bool DbRoot::Invalidate() {
     return false;
 }

@@ -47,10 +47,11 @@ public:
     virtual Atom GetFamily() const;
     // Saving skips transient records; no class is.
     virtual bool IsTransient() const;
-    // Flag A (generated), flag B and the dead flag.
+    // Flag A (generated), flag B and the dead flag. No class answers the dead
+    // flag otherwise: final and inline, since every find of a record asks it.
     virtual bool IsGenerated() const;
     virtual bool GetFlagB() const;
-    virtual bool IsDead() const;
+    virtual bool IsDead() const final { return dead_ != 0; }
     // Marks the record for re-evaluation; false and nothing at the root.
     virtual bool Invalidate();
     // Called after the record is created, generated or loaded.

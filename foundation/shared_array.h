@@ -80,6 +80,10 @@ inline void* NewPoolSlab() {
     return slab;
 }
 
+// How far below its top a free stack is fetched ahead: one cache line of
+// entries.
+inline constexpr size_t kStackAhead = 64 / sizeof(void*);
+
 struct Pool {
     Pool() = default;
     Pool(const Pool&) = delete;
@@ -123,6 +127,16 @@ inline void* PoolAllocate(Pool& pool, size_t bytes) {
     if (!stack.empty()) {
         void* p = stack.back();
         stack.pop_back();
+        // A world's worth of blocks freed together (a reset, a load's
+        // teardown) lies on the stacks, long out of the caches: the block the
+        // next allocation of this class takes is asked for now (it is written
+        // as soon as it is taken), and the stack's line below the one in use,
+        // so that its entries are in when the pops reach them. Asking changes
+        // nothing but what the caches hold.
+        if (const size_t left = stack.size(); left > 0) {
+            __builtin_prefetch(stack[left - 1], 1);
+            if (left > kStackAhead) __builtin_prefetch(&stack[left - 1 - kStackAhead], 0);
+        }
         return p;
     }
     const size_t size = cls * kPoolClass;
