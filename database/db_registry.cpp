@@ -340,7 +340,8 @@ DbObject* FindLiveRecord(RegistryTables& t, Atom id, int32_t number) {
 void Register(RegistryTables& t, int32_t classIndex, DbObject* record, Atom id, int32_t number) {
     record->SetId(id);
     record->SetNumber(number);
-    *t.classes[classIndex].numbers.AppendOne() = number;
+    // A definition can have thousands of records; its list grows by doubling.
+    *t.classes[classIndex].numbers.AppendGrowing() = number;
     // A record waiting to leave the table is never deleted before it has (see
     // DeleteDetached), so a new record cannot have its address; should one
     // have it all the same, the table is put right first.

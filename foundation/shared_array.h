@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -377,6 +378,34 @@ public:
         return Data() + at;
     }
     T* AppendOne() { return AppendSlots(1); }
+
+    // AppendOne for a list that grows one element at a time to thousands (a
+    // definition's numbers of its live records): when the storage is full it
+    // is reallocated to twice its whole granules instead of one granule more,
+    // so the elements are moved a logarithmic number of times instead of once
+    // every G appends. The count and the granule count are those AppendOne
+    // leaves; only the storage behind them may be larger, which Resize
+    // already allows for (it stays in place while the count fits the
+    // storage and needs the same granules).
+    T* AppendGrowing() {
+        const int at = Count();
+        if (at == 0 || at == std::numeric_limits<int32_t>::max()) return AppendOne();
+        const int n = at + 1;
+        if (n > block_->capacity) {
+            // Doubled, but never past what a count can index.
+            constexpr int64_t kMostGranules = std::numeric_limits<int32_t>::max() / G;
+            const int64_t granules = std::max(
+                GranulesFor(n), std::min(2 * GranulesFor(block_->capacity), kMostGranules));
+            if (granules * G > std::numeric_limits<int32_t>::max()) return AppendOne();
+            T* fresh = AllocateMoving(granules * G, block_->data, at);
+            FreeStorage(block_);
+            block_->data = fresh;
+            block_->capacity = static_cast<int32_t>(granules * G);
+        }
+        block_->granules = static_cast<int32_t>(GranulesFor(n));
+        block_->count = n;
+        return block_->data + at;
+    }
 
     // Index of the first element equal to the value; -1 when absent.
     int IndexOf(const T& value) const {

@@ -172,6 +172,56 @@ TEST(SharedArray, PoolGivesALongFreeStackBackLastFreedFirst) {
     EXPECT_EQ(detail::PoolAllocate(pool, 64), fresh);
 }
 
+TEST(SharedArray, AppendGrowingGivesWhatAppendOneGivesMovingTheElementsRarely) {
+    // The same steps on two lists, one appended by doubling and one a granule
+    // at a time: counts, granules and elements agree after every step, also
+    // through shrinks in place, removals and appends after them, while the
+    // doubling list's elements move only a few times.
+    IntArray growing;
+    IntArray plain;
+    int moves = 0;
+    const auto append = [&](int32_t value) {
+        const int32_t* before = growing.Data();
+        *growing.AppendGrowing() = value;
+        *plain.AppendOne() = value;
+        if (before != nullptr && growing.Data() != before) ++moves;
+    };
+    const auto same = [&](int step) {
+        ASSERT_EQ(growing.Count(), plain.Count()) << step;
+        ASSERT_EQ(growing.Granules(), plain.Granules()) << step;
+        for (int i = 0; i < plain.Count(); ++i)
+            ASSERT_EQ(growing[i], plain[i]) << step << " at " << i;
+    };
+    for (int i = 0; i < 10000; ++i) {
+        append(i * 7);
+        if (i % 997 == 0) same(i);
+    }
+    same(10000);
+    EXPECT_LE(moves, 20);
+    const struct {
+        int removeAt;
+        int removeCount;
+        int resizeTo;
+        int appends;
+    } steps[] = {
+        {9990, 10, -1, 3}, {0, 1, -1, 40}, {5000, 17, 4000, 100}, {-1, 0, 3, 30}, {-1, 0, 0, 5}};
+    int step = 0;
+    for (const auto& s : steps) {
+        if (s.removeAt >= 0) {
+            growing.RemoveRange(s.removeAt, s.removeCount);
+            plain.RemoveRange(s.removeAt, s.removeCount);
+        }
+        if (s.resizeTo >= 0) {
+            growing.Resize(s.resizeTo);
+            plain.Resize(s.resizeTo);
+        }
+        same(++step * 100000);
+        for (int i = 0; i < s.appends; ++i)
+            append(-i);
+        same(step * 100000 + 1);
+    }
+}
+
 TEST(SharedArray, ResizeKeepsElementsAndDefaultsNewSlots) {
     AtomArray atoms(5);
     for (int i = 0; i < 5; ++i)
