@@ -269,6 +269,39 @@ TEST_F(ActorSetTest, QueriesFollowTheSelection) {
     EXPECT_EQ(actor.CountActionsWithPrefix(A("")), 4);
 }
 
+// A fresh actor's load takes its one group in place; an actor loaded before
+// (its groups grown or not) starts them anew: both end with the same groups
+// in storage of the same size.
+TEST_F(ActorSetTest, AFreshActorLoadsTheGroupsAReloadedOneDoes) {
+    auto groupsOf = [](const t3dActor& actor) {
+        std::vector<std::string> texts;
+        for (const AnimGroup& group : actor.Groups()) {
+            texts.push_back(std::string(group.name.Text()) + " " + std::to_string(group.word1) +
+                            " " + std::to_string(group.word2) + " " + std::to_string(group.word3));
+        }
+        return texts;
+    };
+    for (const char* name : {"ACT_HERO", "ACT_NONE"}) {
+        SCOPED_TRACE(name);
+        t3dActor fresh(&model_);
+        fresh.Load(A(name));
+        for (const char* before : {"ACT_HERO", "ACT_NONE"}) {
+            t3dActor reloaded(&model_);
+            reloaded.Load(A(before));
+            reloaded.Load(A(name));
+            EXPECT_EQ(groupsOf(reloaded), groupsOf(fresh)) << "after " << before;
+            EXPECT_EQ(reloaded.Groups().Capacity(), fresh.Groups().Capacity());
+        }
+    }
+    t3dActor none(&model_);
+    none.Load(A("ACT_NONE"));
+    ASSERT_EQ(none.GroupCount(), 1);
+    EXPECT_TRUE(none.GroupAt(0).name.IsText("ALL"));
+    EXPECT_EQ(none.GroupAt(0).word1, -1);
+    EXPECT_EQ(none.GroupAt(0).word2, -1);
+    EXPECT_EQ(none.GroupAt(0).word3, 0);
+}
+
 TEST_F(ActorSetTest, LoadingAgainKeepsActionsAndRebuildsGroups) {
     t3dActor actor(&model_);
     actor.Load(A("ACT_HERO"));
