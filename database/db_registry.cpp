@@ -175,6 +175,19 @@ uint32_t PrefixKey(const char* text) {
     return key;
 }
 
+// The entry's numbers are emptied.
+void ReleaseNumbers(DbClassEntry& entry) {
+    entry.numbers.Release();
+    entry.largest = -1;
+    entry.largestKnown = true;
+}
+
+// A number left the entry's numbers: the largest must be looked for again
+// when it may have been that one.
+void NumberLeft(DbClassEntry& entry, int32_t number) {
+    if (number >= entry.largest) entry.largestKnown = false;
+}
+
 // The process-wide tables. Released when the library unloads: the records and
 // definitions are deleted then (no routine thread or queue is told any more).
 struct RegistryTables {
@@ -242,7 +255,7 @@ struct RegistryTables {
         DbClassEntry* entries = classes.AppendSlots(static_cast<int>(reading.size()));
         for (size_t i = 0; i < reading.size(); ++i) {
             entries[i].definition = reading[i];
-            entries[i].numbers.Release();
+            ReleaseNumbers(entries[i]);
         }
         reading.clear();
     }
@@ -341,7 +354,9 @@ void Register(RegistryTables& t, int32_t classIndex, DbObject* record, Atom id, 
     record->SetId(id);
     record->SetNumber(number);
     // A definition can have thousands of records; its list grows by doubling.
-    *t.classes[classIndex].numbers.AppendGrowing() = number;
+    DbClassEntry& entry = t.classes[classIndex];
+    *entry.numbers.AppendGrowing() = number;
+    if (entry.largestKnown && number > entry.largest) entry.largest = number;
     // A record waiting to leave the table is never deleted before it has (see
     // DeleteDetached), so a new record cannot have its address; should one
     // have it all the same, the table is put right first.
@@ -545,11 +560,14 @@ DbObject* DbRegistry::Find(Atom id, int32_t number, bool create) {
 DbObject* DbRegistry::CreateInstance(Atom id, int32_t a, int32_t b) {
     const int32_t classIndex = FindClass(id);
     if (classIndex < 0) return nullptr;
-    const IntArray& numbers = Tables().classes[classIndex].numbers;
-    int32_t largest = -1;
-    for (int i = 0; i < numbers.Count(); ++i) {
-        if (numbers[i] > largest) largest = numbers[i];
+    DbClassEntry& entry = Tables().classes[classIndex];
+    if (!entry.largestKnown) {
+        entry.largest = -1;
+        for (const int32_t number : entry.numbers)
+            entry.largest = std::max(entry.largest, number);
+        entry.largestKnown = true;
     }
+    const int32_t largest = entry.largest;
     if (largest == INT32_MAX) {
         CurrentLog->Printf("DbRegistry::CreateInstance(%s) error: no instance number is left.",
                            id.Text());
@@ -583,9 +601,12 @@ void DbRegistry::Remove(Atom id, int32_t number) {
     }
     const int32_t classIndex = FindClass(id);
     if (classIndex >= 0) {
-        IntArray& numbers = t.classes[classIndex].numbers;
-        const int at = numbers.IndexOf(number);
-        if (at >= 0) numbers.RemoveRange(at, 1);
+        DbClassEntry& entry = t.classes[classIndex];
+        const int at = entry.numbers.IndexOf(number);
+        if (at >= 0) {
+            entry.numbers.RemoveRange(at, 1);
+            NumberLeft(entry, number);
+        }
     }
 }
 
@@ -634,10 +655,12 @@ void DbRegistry::DetachRecords(DbObject* const* records, int32_t count,
         for (DbObject* record : found) {
             const int32_t classIndex = FindClass(record->Id());
             if (classIndex >= 0) {
-                IntArray& numbers = t.classes[classIndex].numbers;
+                DbClassEntry& entry = t.classes[classIndex];
+                IntArray& numbers = entry.numbers;
                 for (int i = numbers.Count() - 1; i >= 0; --i) {
                     if (numbers[i] != record->Number()) continue;
                     numbers.RemoveRange(i, 1);
+                    NumberLeft(entry, record->Number());
                     break;
                 }
             }
@@ -657,7 +680,9 @@ void DbRegistry::DetachRecords(DbObject* const* records, int32_t count,
             if (classIndex >= 0) ++leaving[classIndex][record->Number()];
         }
         for (auto& [classIndex, counts] : leaving) {
-            IntArray& numbers = t.classes[classIndex].numbers;
+            DbClassEntry& entry = t.classes[classIndex];
+            entry.largestKnown = false;
+            IntArray& numbers = entry.numbers;
             int kept = 0;
             for (int i = 0; i < numbers.Count(); ++i) {
                 const auto at = counts.find(numbers[i]);
@@ -768,7 +793,7 @@ bool DbRegistry::Reset() {
     constexpr int kAhead = 8;
     for (int i = 0; i < t.classes.Count(); ++i) {
         if (i + kAhead < t.classes.Count()) t.classes[i + kAhead].numbers.PrefetchBlock();
-        t.classes[i].numbers.Release();
+        ReleaseNumbers(t.classes[i]);
     }
     return true;
 }

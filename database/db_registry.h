@@ -41,6 +41,12 @@ class VarBlock;
 struct DbClassEntry {
     DbGenerator* definition = nullptr;
     IntArray numbers;
+    // The largest of the numbers (-1 for none), kept as records are made so
+    // that a further instance does not scan the list (thousands of instances
+    // of one definition would make that quadratic); not known once a number
+    // at or above it has left, until the next instance scans again.
+    int32_t largest = -1;
+    bool largestKnown = true;
 };
 
 using DbClassList = SharedArray<DbClassEntry, 512>;

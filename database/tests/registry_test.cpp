@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -112,6 +113,74 @@ TEST_F(RegistryTest, InstanceNumbersFollowTheLargestInUse) {
     EXPECT_EQ(DbRegistry::Find(A("PRP_Nowhere"), 0, true), nullptr);
     EXPECT_EQ(DbRegistry::CreateInstance(A("PRP_Nowhere"), 0, 0), nullptr);
     EXPECT_EQ(DbRegistry::RecordCount(), 3);
+}
+
+// A further instance takes the largest number in use plus one, whatever
+// took numbers away before it: each case makes crates 0 to 39, changes the
+// numbers in one way, and the next instance must follow the largest number
+// the definition's list still holds.
+TEST_F(RegistryTest, AFurtherInstanceFollowsTheLargestNumberLeftByEveryWayOfLeaving) {
+    const auto some = [](const std::vector<DbObject*>& crates, int from, int to) {
+        RecordArray batch;
+        for (int i = from; i < to; ++i)
+            *batch.AppendOne() = crates[static_cast<size_t>(i)];
+        return batch;
+    };
+    const struct {
+        const char* name;
+        std::function<void(const std::vector<DbObject*>&)> change;
+        int32_t next;
+    } cases[] = {
+        {"nothing", [](const auto&) {}, 40},
+        {"the largest removed", [](const auto&) { DbRegistry::Remove(A("PRP_Crate"), 39); }, 39},
+        {"a smaller one removed", [](const auto&) { DbRegistry::Remove(A("PRP_Crate"), 12); }, 40},
+        {"the two largest removed one after the other",
+         [](const auto&) {
+             DbRegistry::Remove(A("PRP_Crate"), 39);
+             DbRegistry::Remove(A("PRP_Crate"), 38);
+         },
+         38},
+        {"a few largest leaving together",
+         [&some](const auto& crates) { DbRegistry::RemoveRecords(some(crates, 35, 40)); }, 35},
+        {"many largest leaving together",
+         [&some](const auto& crates) { DbRegistry::RemoveRecords(some(crates, 10, 40)); }, 10},
+        {"many smaller leaving together",
+         [&some](const auto& crates) { DbRegistry::RemoveRecords(some(crates, 0, 30)); }, 40},
+        {"a larger number asked for",
+         [](const auto&) { ASSERT_NE(DbRegistry::Find(A("PRP_Crate"), 100, true), nullptr); }, 101},
+        {"the largest removed, then a larger one asked for",
+         [](const auto&) {
+             DbRegistry::Remove(A("PRP_Crate"), 39);
+             ASSERT_NE(DbRegistry::Find(A("PRP_Crate"), 50, true), nullptr);
+         },
+         51},
+        {"every record reset", [](const auto&) { DbRegistry::Reset(); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DbRegistry::Reset();
+        DbRegistry::ClearClassList();
+        Template x("PRP_Crate", "prop");
+        ASSERT_TRUE(ReadBaseDefinitions({&x}));
+        std::vector<DbObject*> crates;
+        for (int i = 0; i < 40; ++i) {
+            crates.push_back(DbRegistry::CreateInstance(A("PRP_Crate"), 0, 0));
+            ASSERT_NE(crates.back(), nullptr);
+            ASSERT_EQ(crates.back()->Number(), i);
+        }
+        c.change(crates);
+        int32_t largest = -1;
+        for (const int32_t number : DbRegistry::ClassList()[0].numbers)
+            largest = std::max(largest, number);
+        ASSERT_EQ(largest + 1, c.next);
+        DbObject* next = DbRegistry::CreateInstance(A("PRP_Crate"), 0, 0);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->Number(), c.next);
+        // And the one after it.
+        DbObject* after = DbRegistry::CreateInstance(A("PRP_Crate"), 0, 0);
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after->Number(), c.next + 1);
+    }
 }
 
 TEST_F(RegistryTest, NumbersAreNeverNegativeAndNeverOverflow) {
