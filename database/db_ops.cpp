@@ -203,13 +203,11 @@ public:
         // blocks of its lists of records alone, so those (not all its fields)
         // are fetched a few records ahead of its turn: the lines of its
         // reference fields, then the blocks those lists point to.
-        const SchemaFields* tables[kRecordRing] = {};
         VisitRecordsFetchingAhead<false, 2>(
             DbRegistry::RecordCount(), [](int32_t i) { return DbRegistry::RecordAt(i); },
-            [&tables](DbObject* record, int32_t stage, const SchemaFields*, int32_t index) {
+            [](DbObject* record, int32_t stage, const SchemaFields*& fields, int32_t) {
                 DbRoot* root = record;
                 char* base = reinterpret_cast<char*>(root);
-                const SchemaFields*& fields = tables[index & (kRecordRing - 1)];
                 if (stage == 0) {
                     fields = &SchemaFieldsOf(root->FieldSchema());
                     for (const SchemaFields::Place& place : fields->ReferencePlaces(root))

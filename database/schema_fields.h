@@ -216,9 +216,10 @@ void PrefetchRecordArrays(DbRoot* record, const SchemaFields& fields);
 // in; the last is kRecordStage records before its visit; `index` is the
 // record's). With `withFields`, stage 0 also fetches the record's fields and
 // stage 1 its lists' blocks, and `fields` is the class's fields from stage 0
-// on (else null). The records between the one visited and the farthest
-// fetched are fewer than kRecordRing: what a stage finds for a record can be
-// kept for its later stages at its index modulo kRecordRing.
+// on; without, it starts null, and what `ahead` sets it to (taking it by
+// reference) comes back in the record's later stages. The records between the one visited and the
+// farthest fetched are fewer than kRecordRing: what a stage finds for a record can be kept for its
+// later stages at its index modulo kRecordRing.
 inline constexpr int32_t kRecordStage = 2;
 inline constexpr int32_t kRecordRing = 16;
 template <bool withFields, int32_t stages, typename At, typename Ahead, typename Visit>

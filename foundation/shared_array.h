@@ -576,6 +576,17 @@ private:
             }
             return;
         }
+        if (n > 0 && block_->data != nullptr && block_->capacity == n) {
+            // Storage of exactly n slots already (a record or world object
+            // set up again at its size): the exact allocation it would get
+            // is made in place, its elements destroyed and made anew.
+            std::destroy_n(block_->data, n);
+            if (initialise)
+                std::uninitialized_value_construct_n(block_->data, static_cast<size_t>(n));
+            block_->count = n;
+            block_->granules = static_cast<int32_t>(GranulesFor(n) - 1);
+            return;
+        }
         FreeStorage(block_);
         block_->count = 0;
         block_->granules = 0;

@@ -286,11 +286,7 @@ t3dActor::t3dActor(ActorModel* model) : model_(model) {
 }
 
 void t3dActor::Load(Atom actorName) {
-    // The one group of a fresh actor is already an exact array of one: it
-    // takes the group in place instead of new storage (every world object's
-    // actor is loaded right after it is made).
-    if (groups_.Count() != 1 || groups_.Capacity() != 1 || groups_.Granules() != 0)
-        groups_.ResetSize(1);
+    groups_.ResetSize(1);
     groups_[0] = AnimGroup{AtomOf<"ALL">(), -1, -1, 0};
     TextDocument* document = StorageFindBlock(AtomOf<"Actor">(), actorName);
     if (!document) return;

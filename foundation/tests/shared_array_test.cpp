@@ -62,6 +62,49 @@ TEST(SharedArray, ResetSizeForOverwriteSizesAsResetSize) {
         EXPECT_FALSE(atom.IsValid());
 }
 
+TEST(SharedArray, ResetSizeToTheStoragesSizeGivesAFreshExactAllocation) {
+    // Whatever storage the array had, ResetSize(n) leaves n default elements
+    // in an exact allocation of n (granules one below whole), releasing what
+    // the old elements held; storage of exactly n slots is used again.
+    const struct {
+        int before;  // ResetSize, then Resize to `grown` (-1: none)
+        int grown;
+        int n;
+        bool samePlace;  // storage of n slots, used again
+    } cases[] = {
+        {5, -1, 5, true},    // an exact allocation of n
+        {20, 32, 32, true},  // whole granules of n slots
+        {20, -1, 21, false}, {20, -1, 3, false}, {20, 32, 20, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        SharedArray<SharedString, 16> list;
+        list.ResetSize(c.before);
+        if (c.grown >= 0) list.Resize(c.grown);
+        const SharedString held("held");
+        for (SharedString& text : list)
+            text = held;
+        const int heldBefore = held.RefCount();
+        const SharedArray<SharedString, 16> sharer = list;
+        const SharedString* before = list.Data();
+        list.ResetSize(c.n);
+        EXPECT_EQ(list.Count(), c.n);
+        EXPECT_EQ(list.Capacity(), c.n);
+        EXPECT_EQ(list.Granules(), (c.n + 15) / 16 - 1);
+        if (c.samePlace) {
+            EXPECT_EQ(list.Data(), before);
+        }
+        for (const SharedString& text : list)
+            EXPECT_EQ(text.Length(), 0);
+        EXPECT_EQ(held.RefCount(), heldBefore - (c.grown >= 0 ? c.grown : c.before));
+        EXPECT_EQ(sharer.Count(), c.n);  // the block is shared, not detached
+        // And the granule rule goes on from there: one element more than an
+        // exact allocation of whole granules needs whole granules.
+        list.Resize(c.n + 1);
+        EXPECT_EQ(list.Granules(), (c.n + 16) / 16);
+    }
+}
+
 TEST(SharedArray, ResizeForOverwriteFollowsTheGranuleRuleAndKeepsElements) {
     // The same steps as Resize takes, on an array of bytes and one of atoms.
     const int steps[] = {5, 8096, 8097, 3 * 8096 + 1, 100, 0, 7};
