@@ -238,6 +238,7 @@ bool VisitRecordsFetchingAhead(int32_t count, At&& at, Ahead&& ahead, Visit&& vi
         if (const int32_t far = i + kFar; far < count) {
             Record next = at(far);
             records[far & kMask] = next;
+            tables[far & kMask] = nullptr;
             PrefetchRecordHead(next);
         }
         for (int32_t stage = 0; stage < stages; ++stage) {

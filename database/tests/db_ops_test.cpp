@@ -24,6 +24,7 @@
 #include "database/scramble_stream.h"
 #include "database/tests/registry_support.h"
 #include "foundation/memory_stream.h"
+#include "testing/at_scope_end.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -619,6 +620,8 @@ TEST_F(DbOpsTest, EveryLiveRecordForgetsWhatTheLoadDestroyed) {
          [](DbGenericGenerator& g) { GiveOneRecordList(g, "Inventory", "ITM_Key"); }},
     }));
     const auto savedReset = GetCharacterRecordHooks().reset;
+    const test_support::AtScopeEnd restore(
+        [savedReset] { GetCharacterRecordHooks().reset = savedReset; });
     GetCharacterRecordHooks().reset = &DestroyInventory;
     for (const auto& [packers, watchers] :
          std::vector<std::pair<int, int>>{{0, 3}, {1, 1}, {2, 9}, {7, 4}, {25, 30}}) {
@@ -646,7 +649,6 @@ TEST_F(DbOpsTest, EveryLiveRecordForgetsWhatTheLoadDestroyed) {
         }
         EXPECT_EQ(told, watchers);
     }
-    GetCharacterRecordHooks().reset = savedReset;
 }
 
 TEST_F(DbOpsTest, LoadSkipsRecordsThatCannotBeMade) {

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <memory>
-#include <set>
 #include <vector>
 
 #include "database/db_generator.h"
@@ -190,15 +189,10 @@ TEST(FactoryTest, EveryKindsFieldTableIsItsOwnInAnyOrder) {
         records.push_back(Make(RecordKindText(k)));
         ASSERT_NE(records.back(), nullptr) << RecordKindText(k);
     }
-    // Some kinds share a place among the recent tables, so that the asks
-    // below also find a place that holds another kind's table.
-    std::set<const RecordSchema*> schemas;
-    std::set<const void*> places;
-    for (const auto& record : records) {
-        schemas.insert(&record->FieldSchema());
-        places.insert(&schema_fields_detail::RecentPlaceOf(record->FieldSchema()));
-    }
-    ASSERT_LT(places.size(), schemas.size());
+    // Kinds that share a place among the recent tables make the asks below
+    // find a place that holds another kind's table; whether any do depends
+    // on where the loader put the schemas (SchemaFieldsTest's hundreds of
+    // schemas always share places).
     std::vector<const SchemaFields*> first(records.size(), nullptr);
     for (int pass = 0; pass < 4; ++pass) {
         for (size_t n = 0; n < records.size(); ++n) {

@@ -25,6 +25,7 @@
 #include "foundation/log.h"
 #include "foundation/memory_stream.h"
 #include "foundation/wfile.h"
+#include "testing/at_scope_end.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -989,7 +990,8 @@ TEST_F(RegistryTest, ClassNamesByPrefixFollowTheClassList) {
 // deletion fetches records ahead of their turn).
 TEST_F(RegistryTest, DetachedRecordsGoInListOrderEachToldOnce) {
     static std::vector<std::string> told;
-    RegistryRoutineHooks saved = GetRegistryRoutineHooks();
+    const RegistryRoutineHooks saved = GetRegistryRoutineHooks();
+    const test_support::AtScopeEnd restore([saved] { GetRegistryRoutineHooks() = saved; });
     GetRegistryRoutineHooks().stopRecord = [](DbObject* r) {
         told.push_back("stop " + std::to_string(r->Number()));
     };
@@ -1020,7 +1022,6 @@ TEST_F(RegistryTest, DetachedRecordsGoInListOrderEachToldOnce) {
         DbRegistry::DeleteDetached(detached);
         EXPECT_EQ(told, expected);
     }
-    GetRegistryRoutineHooks() = saved;
 }
 
 TEST_F(RegistryTest, RoutineThreadsAreToldWhenRecordsGo) {

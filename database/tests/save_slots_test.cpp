@@ -21,6 +21,7 @@
 #include "database/text_table.h"
 #include "foundation/file_stream.h"
 #include "foundation/random.h"
+#include "testing/at_scope_end.h"
 #include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -420,6 +421,7 @@ TEST_F(SaveSlotsTest, ARestoredSnapshotIsTheLoadOfTheSameSave) {
     const Generation generation(&DrawOnce);
 
     const uint32_t outerState = RandomState();
+    const test_support::AtScopeEnd restore([outerState] { SetRandomState(outerState); });
     SeedRandom(5);
     DbCreateInstance(A("CHA_Guard"), 0, 0);
     PlayHero();
@@ -464,7 +466,6 @@ TEST_F(SaveSlotsTest, ARestoredSnapshotIsTheLoadOfTheSameSave) {
     EXPECT_EQ(restored.order, loaded.order);
     EXPECT_TRUE(restored.saved == loaded.saved);
     EXPECT_EQ(Hero()->InventoryCash, 7);
-    SetRandomState(outerState);
 }
 
 // What a load's making of the saved records and the going of the running

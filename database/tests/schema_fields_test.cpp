@@ -119,6 +119,30 @@ TEST(RecordFetchAheadTest, EveryRecordIsAskedForOnceStagedInOrderAndVisitedInOrd
     }
 }
 
+TEST(RecordFetchAheadTest, WhatAStageKeepsForItsRecordComesBackInItsLaterStages) {
+    // Without the fields fetched, a stage may keep what it found (the forget
+    // walk keeps the class's table) for the record's later stages: each
+    // record's own, though records of two classes come in turn and the walk
+    // holds several records at once.
+    const auto records = MakeRecords(40);
+    int32_t later = 0;
+    EXPECT_TRUE((VisitRecordsFetchingAhead<false, 4>(
+        static_cast<int32_t>(records.size()),
+        [&records](int32_t i) { return records[static_cast<size_t>(i)].get(); },
+        [&later](DbObject* record, int32_t stage, const SchemaFields*& fields, int32_t index) {
+            const SchemaFields* own = &SchemaFieldsOf(record->FieldSchema());
+            if (stage == 0) {
+                EXPECT_EQ(fields, nullptr) << index;
+                fields = own;
+                return;
+            }
+            EXPECT_EQ(fields, own) << index << " at stage " << stage;
+            ++later;
+        },
+        [](DbObject*) { return true; })));
+    EXPECT_EQ(later, 3 * 27);  // three later stages of each of the 27 records
+}
+
 TEST(RecordFetchAheadTest, AVisitThatAnswersFalseEndsTheWalk) {
     const auto records = MakeRecords(30);
     for (const int32_t stopAt : {0, 4, 13, 29}) {

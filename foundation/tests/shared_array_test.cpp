@@ -67,24 +67,26 @@ TEST(SharedArray, ResetSizeToTheStoragesSizeGivesAFreshExactAllocation) {
     // in an exact allocation of n (granules one below whole), releasing what
     // the old elements held; storage of exactly n slots is used again.
     const struct {
-        int before;  // ResetSize, then Resize to `grown` (-1: none)
+        int before;  // ResetSize and filled, then Resize to `grown` (-1: none)
         int grown;
         int n;
         bool samePlace;  // storage of n slots, used again
     } cases[] = {
         {5, -1, 5, true},    // an exact allocation of n
         {20, 32, 32, true},  // whole granules of n slots
+        {20, 10, 20, true},  // n slots, fewer of them counted (each still holds)
         {20, -1, 21, false}, {20, -1, 3, false}, {20, 32, 20, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.n);
         SharedArray<SharedString, 16> list;
-        list.ResetSize(c.before);
-        if (c.grown >= 0) list.Resize(c.grown);
         const SharedString held("held");
+        list.ResetSize(c.before);
         for (SharedString& text : list)
             text = held;
-        const int heldBefore = held.RefCount();
+        if (c.grown >= 0) list.Resize(c.grown);
+        for (SharedString& text : list)
+            text = held;
         const SharedArray<SharedString, 16> sharer = list;
         const SharedString* before = list.Data();
         list.ResetSize(c.n);
@@ -96,7 +98,8 @@ TEST(SharedArray, ResetSizeToTheStoragesSizeGivesAFreshExactAllocation) {
         }
         for (const SharedString& text : list)
             EXPECT_EQ(text.Length(), 0);
-        EXPECT_EQ(held.RefCount(), heldBefore - (c.grown >= 0 ? c.grown : c.before));
+        // Every slot let go of the text, counted or not.
+        EXPECT_EQ(held.RefCount(), 1);
         EXPECT_EQ(sharer.Count(), c.n);  // the block is shared, not detached
         // And the granule rule goes on from there: one element more than an
         // exact allocation of whole granules needs whole granules.

@@ -269,9 +269,8 @@ TEST_F(ActorSetTest, QueriesFollowTheSelection) {
     EXPECT_EQ(actor.CountActionsWithPrefix(A("")), 4);
 }
 
-// A fresh actor's load takes its one group in place; an actor loaded before
-// (its groups grown or not) starts them anew: both end with the same groups
-// in storage of the same size.
+// A fresh actor's load and a load of an actor loaded before (its groups
+// grown or not) end with the same groups in storage of the same size.
 TEST_F(ActorSetTest, AFreshActorLoadsTheGroupsAReloadedOneDoes) {
     auto groupsOf = [](const t3dActor& actor) {
         std::vector<std::string> texts;
