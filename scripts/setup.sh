@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, when any is missing. With the argument
-# "bench", also the comparators the benchmarks measure against.
+# Installs the Debian packages the build needs, when any is missing: the compilers and
+# tools, GoogleTest and Google Benchmark, Qt 5 for the launcher, ncursesw for the
+# console client, and for the console's tests and window tmux, xterm, Xvfb and the X
+# utilities (xwininfo, xwd). With the argument "bench", also the comparators the
+# benchmarks measure against.
 set -euo pipefail
-packages=(cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev clang-format qtbase5-dev xvfb xauth)
+packages=(cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev clang-format qtbase5-dev libncurses-dev tmux xterm x11-utils xvfb xauth)
 if [ "${1:-}" = bench ]; then
     packages+=(nlohmann-json3-dev rapidjson-dev)
 fi

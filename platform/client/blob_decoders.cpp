@@ -65,18 +65,6 @@ bool ReadString(ByteReader& reader, std::string* value) {
 
 }  // namespace
 
-bool DecodeConsoleScreen(const std::vector<uint8_t>& blob, ConsoleScreen* out) {
-    ByteReader reader = ReaderOf(blob);
-    int32_t length = 0;
-    ConsoleScreen screen;
-    if (!reader.ReadCount(1, &length) ||
-        !reader.ReadBytes(static_cast<size_t>(length), &screen.bytes) || !reader.AtEnd()) {
-        return false;
-    }
-    *out = std::move(screen);
-    return true;
-}
-
 bool DecodeDocument(const std::vector<uint8_t>& blob, Document* out) {
     ByteReader reader = ReaderOf(blob);
     Document document;

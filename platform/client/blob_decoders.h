@@ -12,10 +12,7 @@
 
 namespace platform::client {
 
-// Kind 1: int32 L, then L bytes of the encoded character grid (kept as they stand).
-struct ConsoleScreen {
-    std::string bytes;
-};
+// Kind 1, the console screen, has its own decoder (screen_decoder.h).
 
 // Kind 2: int32 tag (a panel request's id or a HUD slot), then the document: int
 // fields, float fields and string fields, each section an int32 field count and per
@@ -72,7 +69,6 @@ struct EditorRecord {
     std::array<std::array<float, 3>, 3> vectors{};
 };
 
-bool DecodeConsoleScreen(const std::vector<uint8_t>& blob, ConsoleScreen* out);
 bool DecodeDocument(const std::vector<uint8_t>& blob, Document* out);
 bool DecodeCommand(const std::vector<uint8_t>& blob, Command* out);
 bool DecodeTextMessage(const std::vector<uint8_t>& blob, TextMessage* out);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/client/blob_decoders.h"
+#include "platform/client/screen_decoder.h"
 
 namespace platform::client {
 
@@ -198,8 +199,8 @@ std::string FormatBlob(const Blob& blob) {
         case kKindEditorPick:
             return FormatEditor(blob);
         case kKindConsoleScreen: {
-            ConsoleScreen screen;
-            if (!DecodeConsoleScreen(blob.bytes, &screen)) return Bad(blob);
+            Screen screen;
+            if (!DecodeScreen(blob.bytes, &screen)) return Bad(blob);
             break;
         }
         default:

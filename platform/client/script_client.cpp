@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/client/console_view.h"
 #include "platform/client/received_format.h"
+#include "platform/client/screen_decoder.h"
 
 namespace platform::client {
 
@@ -129,6 +131,37 @@ std::string DoEcho(Context& context, const Words& args) {
     return "";
 }
 
+// "on" or "off" as a switch.
+std::string ParseSwitch(const std::string& word, bool* on) {
+    if (word == "on" || word == "off") {
+        *on = word == "on";
+        return "";
+    }
+    return "expected on or off";
+}
+
+std::string DoTraffic(Context& context, const Words& args) {
+    bool on = false;
+    std::string problem = ParseSwitch(args[0], &on);
+    if (problem.empty()) context.script.ShowTraffic(on);
+    return problem;
+}
+
+std::string DoScreens(Context& context, const Words& args) {
+    bool on = false;
+    std::string problem = ParseSwitch(args[0], &on);
+    if (problem.empty()) context.script.ShowScreens(on);
+    return problem;
+}
+
+bool IsEngineTraffic(const Received& received) {
+    if (received.type != Received::Type::kOther) return false;
+    for (uint32_t id : kEngineTrafficIds) {
+        if (received.id == id) return true;
+    }
+    return false;
+}
+
 struct CommandRow {
     const char* name;
     size_t minArgs;
@@ -144,7 +177,8 @@ constexpr CommandRow kCommands[] = {
     {"cmd", 1, 3, DoCmd, true},           {"click", 2, 2, DoClick, true},
     {"key", 1, 2, DoKey, true},           {"input", 4, 4, DoInput, true},
     {"pick", 7, 7, DoPick, true},         {"enter", 0, 0, DoEnter, true},
-    {"echo", 0, SIZE_MAX, DoEcho, false},
+    {"echo", 0, SIZE_MAX, DoEcho, false}, {"traffic", 1, 1, DoTraffic, false},
+    {"screens", 1, 1, DoScreens, false},
 };
 
 }  // namespace
@@ -226,8 +260,21 @@ bool SplitCommandLine(const std::string& line, std::vector<std::string>* words,
 }
 
 void ScriptClient::Flush() {
-    for (const Received& received : client_.Poll())
+    for (const Received& received : client_.Poll()) {
+        if (!traffic_ && IsEngineTraffic(received)) continue;
         out_ << FormatReceived(received) << "\n";
+        Screen screen;
+        if (screens_ && received.type == Received::Type::kBlob &&
+            received.blob.kind == kKindConsoleScreen &&
+            DecodeScreen(received.blob.bytes, &screen)) {
+            std::string rows = Cp1252ToUtf8(ScreenText(screen));
+            for (size_t at = 0; at < rows.size();) {
+                const size_t end = rows.find('\n', at);
+                out_ << "| " << rows.substr(at, end - at) << "\n";
+                at = end + 1;
+            }
+        }
+    }
     out_.flush();
 }
 

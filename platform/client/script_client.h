@@ -38,6 +38,13 @@ public:
     // "frames"; the engine host runs its --frames this way too).
     void RunFrames(int64_t count);
 
+    // Whether the engine traffic a reader cannot use (the replication messages 128,
+    // 129 and 131, the node transfer 10000 to 10003) is printed; off at the start.
+    void ShowTraffic(bool on) { traffic_ = on; }
+    // Whether each console screen is followed by its 52 rows of text (UTF-8, each
+    // after "| "); off at the start.
+    void ShowScreens(bool on) { screens_ = on; }
+
     int Rejected() const { return rejected_; }
     GameClient& Client() { return client_; }
 
@@ -49,6 +56,8 @@ private:
     GameClient client_;
     int rejected_ = 0;
     bool quit_ = false;
+    bool traffic_ = false;
+    bool screens_ = false;
 };
 
 // Splits a command line into words: blanks separate them; a word in double quotes may

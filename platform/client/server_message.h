@@ -34,6 +34,9 @@ enum DataKind : uint32_t {
     kKindEditorPick = 1005,
 };
 
+// Engine traffic: the replication messages and the transfer of the world's nodes.
+inline constexpr uint32_t kEngineTrafficIds[] = {128, 129, 131, 10000, 10001, 10002, 10003};
+
 // The 16-byte event record, both ways: from the server types 0 (acknowledge state a),
 // 1 (pick answer a) and 4 (interface flags a); from the client the input events.
 struct Event {

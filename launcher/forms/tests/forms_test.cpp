@@ -14,9 +14,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
+#include <QScreen>
 #include <QSlider>
 #include <QTableWidget>
 #include <QTest>
@@ -24,7 +27,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -35,7 +42,6 @@ namespace fs = std::filesystem;
 using launcher_forms::MessageWindow;
 using launcher_forms::ProfileWindow;
 using launcher_forms::SettingsWindow;
-using launcher_test::EndsWithStatusZero;
 using launcher_test::ReadBytes;
 using launcher_test::RecordingMessageBox;
 using launcher_test::RecordingRunner;
@@ -449,9 +455,13 @@ TEST(Frontdoor, ScreenshotsOfTheFormsAreWritten) {
 }
 
 // Under a real X server: the launcher as the program runs it, with the real movie
-// player, shows the profile form; its Login starts the real engine host, which runs
-// the game for the default profile and ends.
-TEST(RealWindow, LoginFromTheShownProfileFormStartsTheEngineHost) {
+// player, shows the profile form; its Login starts the real engine host, which has no
+// terminal here and so opens a terminal window titled "Duskwold" with the console in
+// it; the game ticks (its autosave is written when the yard is entered) and the
+// window shows the console's game page, whose blue header and menu bar the screenshot
+// (frontdoor_console.png beside the test) holds. The test then ends the host, which
+// ends its window.
+TEST(RealWindow, LoginFromTheShownProfileFormLeadsToTheConsoleWindow) {
     if (qEnvironmentVariableIsEmpty("FRONTDOOR_REAL_WINDOW") ||
         QGuiApplication::platformName() != QStringLiteral("xcb"))
         GTEST_SKIP() << "needs a real X server (the Xvfb test runs it)";
@@ -470,10 +480,52 @@ TEST(RealWindow, LoginFromTheShownProfileFormStartsTheEngineHost) {
 
     Click(profiles->PictureButtonAt(ProfileWindow::kLogin));
     EXPECT_EQ(ended, 1);
-    ASSERT_TRUE(EndsWithStatusZero(runner.LastProcessId()));
+    const pid_t host = runner.LastProcessId();
+    ASSERT_GT(host, 0);
     EXPECT_EQ(ReadBytes(game.File("user.txt")), "demo\r\n");
-    EXPECT_NE(ReadBytes(game.File("Users/demo/server.hxm")).find("Episode = EPI_TRAINING"),
-              std::string::npos);
+
+    // The window, by its title; the game's autosave; then the game page drawn.
+    auto windowShown = [] {
+        QProcess info;
+        info.start(QStringLiteral("xwininfo"),
+                   {QStringLiteral("-name"), QStringLiteral("Duskwold")});
+        return info.waitForFinished(10000) && info.exitStatus() == QProcess::NormalExit &&
+               info.exitCode() == 0;
+    };
+    // The console's blue (the header's and the menu bar's window colour 1; the
+    // terminal's colour 4 is #0000ee) covers at least two of the page's rows.
+    auto bluePixels = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                if (qRed(pixel) < 40 && qGreen(pixel) < 40 && qBlue(pixel) > 180) ++n;
+            }
+        }
+        return n;
+    };
+    bool shown = false;
+    bool saved = false;
+    QImage shot;
+    for (int i = 0; i < 1200 && !(shown && saved && bluePixels(shot) > 2 * 120 * 6); ++i) {
+        QTest::qWait(100);
+        if (!shown) shown = windowShown();
+        saved = saved || std::filesystem::exists(game.File("Users/demo/Save/save.hxs"));
+        if (shown && i % 10 == 0) {
+            shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        }
+    }
+    EXPECT_TRUE(shown) << "no window titled Duskwold";
+    EXPECT_TRUE(saved) << "the game did not tick into the yard";
+    EXPECT_GT(bluePixels(shot), 2 * 120 * 6) << "the window shows no console page";
+    EXPECT_TRUE(shot.save(QStringLiteral("frontdoor_console.png"), "PNG"));
+    std::printf("screenshot: %s/frontdoor_console.png\n",
+                std::filesystem::current_path().string().c_str());
+
+    ASSERT_EQ(kill(host, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(host, &status, 0), host);
+    EXPECT_FALSE(windowShown()) << "the window outlived the host";
 }
 
 }  // namespace

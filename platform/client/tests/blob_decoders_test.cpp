@@ -83,12 +83,6 @@ TEST(BlobDecoders, ReadTheServersForms) {
     ASSERT_TRUE(DecodeEditorRecords(editor.data, &records));
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].vectors[0], (std::array<float, 3>{5, 6, 7}));
-
-    Bytes screen;
-    screen.I32(3).Raw("abc");
-    ConsoleScreen console;
-    ASSERT_TRUE(DecodeConsoleScreen(screen.data, &console));
-    EXPECT_EQ(console.bytes, "abc");
 }
 
 // A visual instance description with a different value in every field, so that a

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/client/chunk_assembler.h"
+
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
+using platform::client::Blob;
+using platform::client::ChunkAssembler;
+using platform::client::DataChunk;
 using platform::client::DecodeScreen;
 using platform::client::Screen;
 using platform::client::ScreenColours;
@@ -121,6 +127,53 @@ TEST(ScreenDecoder, RefusesMalformedScreensAndKeepsTheLastGoodOne) {
         EXPECT_FALSE(error.empty()) << c.what;
         EXPECT_EQ(ScreenText(screen) + ScreenColours(screen), before) << c.what;
     }
+}
+
+// A screen of many runs (every row alternating colours, 6,000 bytes and more) cut
+// into chunks of 512 bytes, as the data channel sends it, with a text message's
+// chunks between them: the assembler gives back the screen's bytes whole and the
+// decoder reads them as the one screen. A screen blob cut short at its last chunk is
+// refused.
+TEST(ScreenDecoder, JoinsAScreenFrom512ByteChunks) {
+    std::vector<uint8_t> rows;
+    for (int row = 0; row < 52; ++row) {
+        for (int run = 0; run < 12; ++run) {
+            const bool last = run == 11;
+            AppendRun(rows, static_cast<uint8_t>(run % 16), static_cast<uint8_t>(row % 16), last,
+                      std::string(10, static_cast<char>('A' + (row + run) % 26)));
+        }
+    }
+    const std::vector<uint8_t> blob = WithLength(rows);
+    ASSERT_GT(blob.size(), 6u * 512u);
+
+    ChunkAssembler assembler;
+    Blob complete;
+    std::vector<Blob> done;
+    for (size_t at = 0; at < blob.size(); at += 512) {
+        const size_t end = std::min(blob.size(), at + 512);
+        DataChunk chunk{1, end == blob.size(), {blob.begin() + at, blob.begin() + end}};
+        if (assembler.Add(chunk, &complete) == ChunkAssembler::Result::kComplete) {
+            done.push_back(complete);
+        }
+        if (at == 1024) {
+            DataChunk notice{4, true, {1, 2, 3}};
+            ASSERT_EQ(assembler.Add(notice, &complete), ChunkAssembler::Result::kComplete);
+            EXPECT_EQ(complete.kind, 4u);
+        }
+    }
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].kind, 1u);
+    ASSERT_EQ(done[0].bytes, blob);
+    Screen screen;
+    std::string error;
+    ASSERT_TRUE(DecodeScreen(done[0].bytes, &screen, &error)) << error;
+    EXPECT_EQ(screen.cells[51][119].character, 'A' + (51 + 11) % 26);
+    EXPECT_EQ(screen.cells[51][119].background, 11);
+    EXPECT_EQ(screen.cells[7][25].foreground, 7);
+
+    std::vector<uint8_t> cut(done[0].bytes.begin(), done[0].bytes.end() - 100);
+    EXPECT_FALSE(DecodeScreen(cut, &screen, &error));
+    EXPECT_NE(error.find("length"), std::string::npos) << error;
 }
 
 }  // namespace

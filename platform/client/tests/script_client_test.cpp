@@ -139,7 +139,15 @@ TEST(ReceivedFormat, OneLinePerKind) {
     EXPECT_EQ(blob(1001, {}), "editor reset");
     EXPECT_EQ(blob(1002, Bytes().I32(-1).data), "editor value -1");
     EXPECT_EQ(blob(12, Bytes().I32(4).data), "visual released 4");
-    EXPECT_EQ(blob(1, Bytes().I32(2).Raw("\x01\x02").data), "data 1 6");
+    // A console screen is checked whole: a blank one passes, a malformed one is refused.
+    Bytes blank;
+    blank.I32(52 * 125);
+    for (int row = 0; row < 52; ++row)
+        blank.Raw(std::string("\0\0\x01\x78", 4))
+            .Raw(std::string(120, ' '))
+            .Raw(std::string(1, '\0'));
+    EXPECT_EQ(blob(1, blank.data), "data 1 6504");
+    EXPECT_EQ(blob(1, Bytes().I32(2).Raw("\x01\x02").data), "bad data 1 6");
     EXPECT_EQ(blob(77, {1, 2, 3}), "data 77 3");
     EXPECT_EQ(blob(2, {1, 2, 3}), "bad data 2 3");
 

@@ -2,29 +2,41 @@
 // game with one client.
 //
 //   lithtech [-rez DIR]... [-windowtitle TITLE] [--module PATH] [--list-classes]
-//            [--frames N] [--frame-time S] [--client script] [--help | -h]
+//            [--frames N] [--frame-time S] [--client script|console] [--help | -h]
 //
-// -rez adds a resource root (later roots win); -windowtitle is accepted and kept for
-// the window the real host would open; --module loads the module from PATH instead
-// of "Object.lto" beside the program (a bare file name is a file in the current
+// -rez adds a resource root (later roots win); -windowtitle names the terminal window
+// the console opens when the host has no terminal; --module loads the module from PATH
+// instead of "Object.lto" beside the program (a bare file name is a file in the current
 // folder); --list-classes prints the number of engine classes the module hands over
 // and their names in its order, one a line, and ends; --help prints the usage.
 //
 // Otherwise the host runs the game as the engine would: the shell's
 // OnServerInitialized, one client connected (OnAddClient; it enters each world the
 // game starts), --frames N frames of S seconds (default 0.05 s, 20 frames a second)
-// with the client answering the session, then, with --client script, the headless
-// script client on standard input and output; at the end the client leaves and the
-// server terminates. With --client script the client prints what it receives during
-// the --frames too; without it the client answers quietly. Console lines of the
-// engine go to standard error as "console: TEXT".
+// with the client answering the session, then the client: with --client script the
+// headless script client on standard input and output (it prints what it receives
+// during the --frames too; without a client the host answers quietly and ends), with
+// --client console the terminal console (platform/client/console_client.h), which
+// runs the game in real time until the player quits. A command line with neither a
+// client nor --frames (the launcher's) plays the game in the console too. The console
+// runs in the host's terminal when standard input and output are one; otherwise, with
+// a display (DISPLAY), the host runs itself in an xterm titled by -windowtitle and
+// waits for it. Console lines of the engine go to standard error as "console: TEXT"
+// (with the console: on its status line, and to standard error at its end).
 //
 // The module reads its files ("user.txt", the user's folders) from the current
 // folder: run the host in the game folder.
 //
 // Exit status: 0 on success; 1 when the module cannot be used (cannot be loaded,
 // lacks an export, has another version than this host, hands over no classes or no
-// server shell) or when a line of the script failed; 2 for a bad command line.
+// server shell), when a line of the script failed, or when the console has neither a
+// terminal nor a display; 128 + the signal when a signal ended the console; 2 for a
+// bad command line.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -37,29 +49,36 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/client/console_client.h"
 #include "platform/client/engine_client_host.h"
 #include "platform/client/script_client.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/module_library.h"
 
+extern char** environ;
+
 namespace {
 
 constexpr const char* kUsage =
     "usage: lithtech [-rez DIR]... [-windowtitle TITLE] [--module PATH] [--list-classes]\n"
-    "                [--frames N] [--frame-time S] [--client script] [--help | -h]\n"
+    "                [--frames N] [--frame-time S] [--client script|console] [--help | -h]\n"
     "\n"
     "  -rez DIR           add a folder of game resources (later folders win)\n"
-    "  -windowtitle TITLE the title of the game's window (kept; no window is opened)\n"
+    "  -windowtitle TITLE the title of the console's terminal window (default LithTech)\n"
     "  --module PATH      the game module (default: Object.lto beside this program;\n"
     "                     a bare file name is a file in the current folder)\n"
     "  --list-classes     print the module's engine classes and end\n"
     "  --frames N         run N frames first, the client answering (0 to 100000000)\n"
     "  --frame-time S     seconds per frame, above 0 and at most 10 (default 0.05)\n"
     "  --client script    then play commands from standard input (platform/client/README.md)\n"
+    "  --client console   then play the game in the terminal, in real time\n"
+    "                     (the default without --client and --frames; without a\n"
+    "                     terminal it opens an xterm on the display)\n"
     "  --help, -h         print this and end\n"
     "\n"
     "Run it in the game folder. Exit status: 0 on success, 1 when the module cannot\n"
-    "be used or a script line failed, 2 for a bad command line.\n";
+    "be used, a script line failed or the console has no terminal and no display,\n"
+    "128 + the signal that ended the console, 2 for a bad command line.\n";
 
 constexpr float kDefaultFrameTime = 0.05f;
 // Longest frame the host accepts; the game cuts frames to 0.1 s anyway.
@@ -73,7 +92,9 @@ struct Options {
     bool listClasses = false;
     long long frames = 0;
     float frameTime = kDefaultFrameTime;
-    bool scriptClient = false;
+    enum class Client { kNone, kScript, kConsole };
+    Client client = Client::kNone;
+    bool framesGiven = false;
     bool help = false;
 };
 
@@ -139,6 +160,7 @@ bool ParseOptions(int argc, char** argv, Options* options) {
         } else if (option == "--frames") {
             if (!value(&text)) return false;
             if (!ParseCount(text, &options->frames)) return bad(text, "a count of 0 to 100000000");
+            options->framesGiven = true;
         } else if (option == "--frame-time") {
             if (!value(&text)) return false;
             if (!ParseSeconds(text, &options->frameTime)) {
@@ -146,8 +168,13 @@ bool ParseOptions(int argc, char** argv, Options* options) {
             }
         } else if (option == "--client") {
             if (!value(&text)) return false;
-            if (text != "script") return bad(text, "the client 'script'");
-            options->scriptClient = true;
+            if (text == "script") {
+                options->client = Options::Client::kScript;
+            } else if (text == "console") {
+                options->client = Options::Client::kConsole;
+            } else {
+                return bad(text, "the client 'script' or 'console'");
+            }
         } else {
             std::fprintf(stderr,
                          "lithtech: unknown option '%s' (lithtech --help shows the usage)\n",
@@ -174,11 +201,18 @@ std::string ModulePath(const std::string& path) {
 }
 
 // The game with one client, as the engine runs it; answers the number of script lines
-// that failed.
+// that failed, or the console's exit status.
 int RunGame(platform::engine::Engine& engine, const Options& options) {
     platform::engine::Server& server = engine.GetServer();
-    server.SetConsoleListener(
-        [](const std::string& line) { std::fprintf(stderr, "console: %s\n", line.c_str()); });
+    const bool console = options.client == Options::Client::kConsole;
+    platform::client::ConsoleClient* consoleClient = nullptr;
+    server.SetConsoleListener([&](const std::string& line) {
+        if (consoleClient != nullptr) {
+            consoleClient->Note("console: " + line);
+        } else {
+            std::fprintf(stderr, "console: %s\n", line.c_str());
+        }
+    });
 
     // World entries before the client's host exists are handed to it when it starts.
     platform::client::EngineClientHost* clientHost = nullptr;
@@ -201,10 +235,17 @@ int RunGame(platform::engine::Engine& engine, const Options& options) {
             host.NoteWorldEntered();
         // Without the script client, what arrives is answered but not printed.
         std::ostream quiet(nullptr);
-        platform::client::ScriptClient script(host, options.scriptClient ? std::cout : quiet);
-        script.Flush();
-        script.RunFrames(options.frames);
-        if (options.scriptClient) failed = script.Run(std::cin);
+        const bool script = options.client == Options::Client::kScript;
+        platform::client::ScriptClient scriptClient(host, script ? std::cout : quiet);
+        scriptClient.Flush();
+        scriptClient.RunFrames(options.frames);
+        if (script) failed = scriptClient.Run(std::cin);
+        if (console) {
+            platform::client::ConsoleClient player(host, {options.frameTime});
+            consoleClient = &player;
+            failed = player.Run();
+            consoleClient = nullptr;
+        }
         std::cout.flush();
         clientHost = nullptr;
     }
@@ -216,6 +257,80 @@ int RunGame(platform::engine::Engine& engine, const Options& options) {
     return failed;
 }
 
+// The xterm the console runs in; a signal that ends the host ends it too.
+volatile sig_atomic_t g_windowProcess = 0;
+
+void ForwardSignal(int signal) {
+    if (g_windowProcess > 0) kill(static_cast<pid_t>(g_windowProcess), signal);
+}
+
+bool LocaleIsUtf8() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0') continue;
+        const std::string text = value;
+        return text.find("UTF-8") != std::string::npos || text.find("utf8") != std::string::npos;
+    }
+    return false;
+}
+
+// Runs this host again with the console client in an xterm on the display, titled
+// by -windowtitle, and waits for it; answers the exit status.
+int RunInTerminalWindow(int argc, char** argv, const Options& options) {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    std::vector<std::string> words = {"xterm",
+                                      "-T",
+                                      options.windowTitle,
+                                      "-n",
+                                      options.windowTitle,
+                                      "-geometry",
+                                      "121x54",
+                                      "-bg",
+                                      "black",
+                                      "-fg",
+                                      "white",
+                                      "-tn",
+                                      "xterm-256color",
+                                      "-e",
+                                      error ? std::string(argv[0]) : self.string()};
+    for (int i = 1; i < argc; ++i)
+        words.push_back(argv[i]);
+    if (options.client != Options::Client::kConsole) {
+        words.push_back("--client");
+        words.push_back("console");
+    }
+    std::vector<char*> arguments;
+    for (std::string& word : words)
+        arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+    // The console draws UTF-8; the window follows the locale it is started in.
+    if (!LocaleIsUtf8()) setenv("LC_ALL", "C.UTF-8", 1);
+
+    struct sigaction forward {};
+    forward.sa_handler = ForwardSignal;
+    sigemptyset(&forward.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &forward, nullptr);
+    pid_t id = 0;
+    const int result = posix_spawnp(&id, "xterm", nullptr, nullptr, arguments.data(), environ);
+    if (result != 0) {
+        std::fprintf(stderr, "lithtech: cannot start xterm for the console: %s\n",
+                     std::strerror(result));
+        return 1;
+    }
+    g_windowProcess = id;
+    int status = 0;
+    pid_t waited;
+    do {
+        waited = waitpid(id, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    g_windowProcess = 0;
+    if (waited != id) return 1;
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -224,6 +339,20 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::fputs(kUsage, stdout);
         return 0;
+    }
+    if (options.client == Options::Client::kNone && !options.framesGiven && !options.listClasses) {
+        options.client = Options::Client::kConsole;
+    }
+    if (options.client == Options::Client::kConsole && !platform::client::HasTerminal()) {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == '\0') {
+            std::fprintf(stderr,
+                         "lithtech: the console needs a terminal (standard input and output) "
+                         "or a display for its window (DISPLAY is not set); --client script "
+                         "or --frames N run the game without one\n");
+            return 1;
+        }
+        return RunInTerminalWindow(argc, argv, options);
     }
     options.module = options.module.empty() ? (ProgramFolder(argv[0]) / "Object.lto").string()
                                             : ModulePath(options.module);
@@ -265,6 +394,8 @@ int main(int argc, char** argv) {
     } else if (engine.Shell() == nullptr) {
         std::fprintf(stderr, "lithtech: the module registers no server shell; nothing to run\n");
         status = 1;
+    } else if (options.client == Options::Client::kConsole) {
+        status = RunGame(engine, options);
     } else if (const int failed = RunGame(engine, options); failed > 0) {
         std::fprintf(stderr, "lithtech: %d script line%s failed\n", failed, failed == 1 ? "" : "s");
         status = 1;

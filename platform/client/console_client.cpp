@@ -1,0 +1,442 @@
+#include "platform/client/console_client.h"
+
+#include <langinfo.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "platform/client/console_view.h"
+#include "platform/client/game_client.h"
+
+// ncurses last: its macros would rename the words above.
+#include <curses.h>
+
+namespace platform::client {
+
+namespace {
+
+constexpr int kStatusRow = kScreenRows;
+constexpr int kHintRow = kScreenRows + 1;
+// The session's state request of the running game.
+constexpr int32_t kRunningState = 1;
+// Input type of the location editor's keys.
+constexpr int32_t kEditorKeyType = 3;
+// Frames the loop may fall behind before it stops catching up.
+constexpr int kMaxLateFrames = 5;
+
+// The signal that ended the loop (0 while none).
+volatile sig_atomic_t g_stopSignal = 0;
+
+// What the crash handler writes to put the terminal back.
+struct termios g_savedModes;
+bool g_haveSavedModes = false;
+char g_resetText[256];
+size_t g_resetLength = 0;
+struct sigaction g_formerActions[NSIG];
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void OnStopSignal(int signal) {
+    g_stopSignal = signal;
+}
+
+void RestoreTerminalModes() {
+    if (g_haveSavedModes) tcsetattr(STDIN_FILENO, TCSANOW, &g_savedModes);
+    if (g_resetLength > 0) {
+        ssize_t written = write(STDOUT_FILENO, g_resetText, g_resetLength);
+        (void)written;
+    }
+}
+
+// Puts the terminal back and hands the signal to its former handling: a fault
+// happens again on return and an abort raises again.
+void OnCrashSignal(int signal) {
+    RestoreTerminalModes();
+    sigaction(signal, &g_formerActions[signal], nullptr);
+}
+
+void AppendReset(const char* text) {
+    if (text == nullptr || text == reinterpret_cast<const char*>(-1)) return;
+    const size_t n = std::strlen(text);
+    if (g_resetLength + n >= sizeof(g_resetText)) return;
+    std::memcpy(g_resetText + g_resetLength, text, n);
+    g_resetLength += n;
+}
+
+void InstallSignals() {
+    struct sigaction stop {};
+    stop.sa_handler = OnStopSignal;
+    sigemptyset(&stop.sa_mask);
+    for (int signal : kStopSignals)
+        sigaction(signal, &stop, nullptr);
+    struct sigaction crash {};
+    crash.sa_handler = OnCrashSignal;
+    sigemptyset(&crash.sa_mask);
+    for (int signal : kCrashSignals)
+        sigaction(signal, &crash, &g_formerActions[signal]);
+}
+
+void RemoveSignals() {
+    for (int signal : kCrashSignals)
+        sigaction(signal, &g_formerActions[signal], nullptr);
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int signal : kStopSignals)
+        sigaction(signal, &standard, nullptr);
+}
+
+// A terminal colour pair per (text, background) in use, made when first needed.
+class Palette {
+public:
+    void Start() {
+        colours_ = has_colors();
+        if (!colours_) return;
+        start_color();
+        bright_ = COLORS >= 16;
+    }
+    attr_t Attributes(const ScreenCell& cell) {
+        if (!colours_) return A_NORMAL;
+        const TerminalColours mapped = MapColours(cell.foreground, cell.background);
+        int foreground = mapped.foreground;
+        attr_t extra = A_NORMAL;
+        if (!bright_ && foreground >= 8) {
+            foreground -= 8;
+            extra = A_BOLD;
+        }
+        const int key = foreground * 16 + mapped.background;
+        auto it = pairs_.find(key);
+        if (it == pairs_.end()) {
+            const int pair = static_cast<int>(pairs_.size()) + 1;
+            if (pair >= COLOR_PAIRS ||
+                init_pair(static_cast<short>(pair), static_cast<short>(foreground),
+                          static_cast<short>(mapped.background)) == ERR) {
+                return extra;
+            }
+            it = pairs_.emplace(key, pair).first;
+        }
+        return extra | COLOR_PAIR(it->second);
+    }
+
+private:
+    bool colours_ = false;
+    bool bright_ = false;
+    std::map<int, int> pairs_;
+};
+
+// The terminal, in curses mode while it lives.
+class Terminal {
+public:
+    bool Open() {
+        if (!HasTerminal()) return false;
+        std::setlocale(LC_ALL, "");
+        if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_ALL, "C.UTF-8");
+        g_haveSavedModes = tcgetattr(STDIN_FILENO, &g_savedModes) == 0;
+        if (initscr() == nullptr) return false;
+        open_ = true;
+        g_resetLength = 0;
+        AppendReset("\033[?1000l\033[?1002l\033[?1006l");
+        AppendReset(tigetstr(const_cast<char*>("sgr0")));
+        AppendReset(tigetstr(const_cast<char*>("cnorm")));
+        AppendReset(tigetstr(const_cast<char*>("rmcup")));
+        AppendReset("\r\n");
+        InstallSignals();
+        cbreak();
+        noecho();
+        nonl();
+        keypad(stdscr, TRUE);
+        nodelay(stdscr, TRUE);
+        set_escdelay(25);
+        curs_set(0);
+        mousemask(BUTTON1_PRESSED, nullptr);
+        mouseinterval(0);
+        palette_.Start();
+        return true;
+    }
+    void Close() {
+        if (!open_) return;
+        endwin();
+        RemoveSignals();
+        open_ = false;
+    }
+    ~Terminal() { Close(); }
+
+    bool LargeEnough() const { return LINES >= kConsoleTerminalRows && COLS >= kScreenColumns; }
+
+    void DrawTooSmall() {
+        erase();
+        std::ostringstream text;
+        text << "The console needs a terminal of at least " << kScreenColumns << " x "
+             << kConsoleTerminalRows << " cells; this one is " << COLS << " x " << LINES
+             << ". Make it larger; the game waits. q quits.";
+        mvaddnstr(0, 0, text.str().c_str(), -1);
+        refresh();
+    }
+
+    void Draw(const ConsoleView& view, const std::string& hint) {
+        const Screen& screen = view.CurrentScreen();
+        for (int row = 0; row < kScreenRows; ++row) {
+            for (int column = 0; column < kScreenColumns; ++column) {
+                const ScreenCell& cell = screen.cells[row][column];
+                attr_t attributes = palette_.Attributes(cell);
+                if (row == view.CursorRow() && column == view.CursorColumn()) {
+                    attributes |= A_REVERSE;
+                }
+                wchar_t text[2] = {static_cast<wchar_t>(Cp1252Char(cell.character)), 0};
+                cchar_t shown;
+                setcchar(&shown, text, attributes & ~A_COLOR,
+                         static_cast<short>(PAIR_NUMBER(attributes)), nullptr);
+                mvadd_wch(row, column, &shown);
+            }
+        }
+        attrset(A_REVERSE);
+        mvaddstr(kStatusRow, 0, view.StatusLine(COLS).c_str());
+        attrset(A_NORMAL);
+        move(kHintRow, 0);
+        clrtoeol();
+        mvaddnstr(kHintRow, 0, hint.c_str(), -1);
+        refresh();
+    }
+
+private:
+    bool open_ = false;
+    Palette palette_;
+};
+
+// The terminal's key as the view knows it; false for a key that means nothing here.
+bool KeyOf(int code, ConsoleKey* key) {
+    switch (code) {
+        case KEY_UP:
+            key->type = ConsoleKey::Type::kUp;
+            return true;
+        case KEY_DOWN:
+            key->type = ConsoleKey::Type::kDown;
+            return true;
+        case KEY_LEFT:
+            key->type = ConsoleKey::Type::kLeft;
+            return true;
+        case KEY_RIGHT:
+            key->type = ConsoleKey::Type::kRight;
+            return true;
+        case KEY_ENTER:
+        case '\n':
+        case '\r':
+            key->type = ConsoleKey::Type::kEnter;
+            return true;
+        case 27:
+            key->type = ConsoleKey::Type::kEscape;
+            return true;
+        case '\t':
+            key->type = ConsoleKey::Type::kTab;
+            return true;
+        default:
+            break;
+    }
+    if (code >= KEY_F(1) && code <= KEY_F(12)) {
+        key->type = ConsoleKey::Type::kFunction;
+        key->value = code - KEY_F(0);
+        return true;
+    }
+    if (code >= 32 && code < 127) {
+        key->type = ConsoleKey::Type::kCharacter;
+        key->value = code;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool HasTerminal() {
+    return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
+}
+
+void ConsoleClient::Note(const std::string& line) {
+    notes_ += line + "\n";
+    pendingNotice_ = line;
+}
+
+int ConsoleClient::Run() {
+    Terminal terminal;
+    g_stopSignal = 0;
+    if (!terminal.Open()) return 1;
+
+    GameClient client(host_);
+    ConsoleView view;
+    std::ostringstream errors;
+    bool asking = false;
+    bool quit = false;
+    bool consoleOn = true;
+    bool dirty = true;
+
+    auto turnConsoleOn = [&] {
+        client.SendCommand("vizzart_on", "", "");
+        client.SendCommand("sendblit", "", "");
+        consoleOn = true;
+    };
+    auto take = [&] {
+        // A click or a command makes the server answer at once; its answer may ask for
+        // the running state again, so this drains until nothing more arrives.
+        for (int round = 0; round < 4; ++round) {
+            const std::vector<Received> received = client.Poll();
+            if (received.empty()) break;
+            for (const Received& r : received) {
+                if (r.type == Received::Type::kEvent && r.event.type == 0 &&
+                    r.event.a == kRunningState) {
+                    turnConsoleOn();
+                }
+                if (view.Take(r, errors)) dirty = true;
+            }
+        }
+        const std::string refused = errors.str();
+        if (!refused.empty()) {
+            std::istringstream refusals(refused);
+            for (std::string line; std::getline(refusals, line);)
+                Note(line);
+            errors.str("");
+        }
+        if (!pendingNotice_.empty()) {
+            view.SetNotice(pendingNotice_);
+            pendingNotice_.clear();
+            dirty = true;
+        }
+    };
+    auto hint = [&] {
+        std::string text = "cell " + std::to_string(view.CursorColumn()) + "," +
+                           std::to_string(view.CursorRow()) +
+                           "  arrows+Enter click  ? keys  q quit";
+        if (!consoleOn) text += "  (console off: F6)";
+        if (!view.HasScreen()) text += "  (waiting for the game's console)";
+        return text;
+    };
+    auto press = [&](int32_t code) {
+        client.SendKey(code, 1);
+        client.SendKey(code, 0);
+    };
+    auto act = [&](const ConsoleKeyAction& action) {
+        switch (action.type) {
+            case ConsoleKeyAction::Type::kNone:
+                return;
+            case ConsoleKeyAction::Type::kMoveCursor:
+                view.MoveCursor(action.dx, action.dy);
+                break;
+            case ConsoleKeyAction::Type::kClickCursor:
+                client.SendConsoleClick(static_cast<uint32_t>(view.CursorColumn()),
+                                        static_cast<uint32_t>(view.CursorRow()));
+                break;
+            case ConsoleKeyAction::Type::kActionKey:
+                press(action.code);
+                break;
+            case ConsoleKeyAction::Type::kEditorKey:
+                client.SendEvent(Event{kEditorKeyType, action.code, 0, 0});
+                break;
+            case ConsoleKeyAction::Type::kCommand:
+                client.SendCommand(action.command, "", "");
+                break;
+            case ConsoleKeyAction::Type::kConsoleSwitch:
+                if (consoleOn) {
+                    client.SendCommand("vizzart_off", "", "");
+                    consoleOn = false;
+                } else {
+                    turnConsoleOn();
+                }
+                break;
+            case ConsoleKeyAction::Type::kHelp:
+                view.SetNotice(KeyHelp());
+                break;
+            case ConsoleKeyAction::Type::kQuit:
+                asking = true;
+                view.SetNotice("Quit the game? y quits, any other key goes on");
+                break;
+        }
+        dirty = true;
+    };
+
+    turnConsoleOn();
+    take();
+    const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(options_.frameTime));
+    auto next = std::chrono::steady_clock::now();
+    bool wasLargeEnough = !terminal.LargeEnough();
+    while (!quit && g_stopSignal == 0) {
+        for (int code = getch(); code != ERR; code = getch()) {
+            if (code == KEY_RESIZE) {
+                dirty = true;
+                continue;
+            }
+            if (asking) {
+                asking = false;
+                if (code == 'y' || code == 'Y') {
+                    quit = true;
+                    break;
+                }
+                view.SetNotice("");
+                dirty = true;
+                continue;
+            }
+            if (code == KEY_MOUSE) {
+                MEVENT event;
+                if (getmouse(&event) == OK && (event.bstate & BUTTON1_PRESSED) != 0 &&
+                    event.y >= 0 && event.y < kScreenRows && event.x >= 0 &&
+                    event.x < kScreenColumns) {
+                    view.SetCursor(event.x, event.y);
+                    client.SendConsoleClick(static_cast<uint32_t>(event.x),
+                                            static_cast<uint32_t>(event.y));
+                    dirty = true;
+                }
+                continue;
+            }
+            ConsoleKey key;
+            if (!KeyOf(code, &key)) continue;
+            if (!terminal.LargeEnough()) {
+                if (code == 'q') act(ActionOfKey(key, false));
+                continue;
+            }
+            act(ActionOfKey(key, view.EditorPageShown()));
+        }
+        if (quit) break;
+        take();
+
+        const bool largeEnough = terminal.LargeEnough();
+        if (largeEnough != wasLargeEnough) {
+            erase();
+            dirty = true;
+            wasLargeEnough = largeEnough;
+        }
+        if (!largeEnough) {
+            if (dirty) terminal.DrawTooSmall();
+            dirty = false;
+        } else {
+            if (!asking) {
+                host_.RunFrames(1);
+                take();
+            }
+            if (dirty) terminal.Draw(view, hint());
+            dirty = false;
+        }
+
+        next += frame;
+        const auto now = std::chrono::steady_clock::now();
+        if (now > next + kMaxLateFrames * frame) next = now;
+        if (next > now) std::this_thread::sleep_until(next);
+    }
+
+    terminal.Close();
+    const int signal = g_stopSignal;
+    g_stopSignal = 0;
+    if (!notes_.empty()) {
+        ssize_t written = write(STDERR_FILENO, notes_.data(), notes_.size());
+        (void)written;
+    }
+    return signal != 0 ? 128 + signal : 0;
+}
+
+}  // namespace platform::client

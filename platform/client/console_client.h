@@ -1,0 +1,53 @@
+#pragma once
+// The console client: plays the game in the terminal on standard input and output
+// (ncursesw). It runs the host's frames in real time, turns the game's console on
+// ("vizzart_on", then "sendblit") whenever the session runs, draws each console
+// screen with its colours on rows 0 to 51, a status line of its own on row 52 and a
+// hint line on row 53, and sends the player's clicks (the mouse, or the arrow keys and
+// Enter: message 14), action keys (input type 2, pressed then released) and the
+// location editor's keys (input type 3). A terminal smaller than 120 x 54 shows what it
+// needs and the game waits; a resize redraws.
+//
+//   platform::client::EngineClientHost host(engine, client, 0.05f);
+//   int status = platform::client::RunConsoleClient(host, options);
+//
+// The terminal is restored on every way out: the quit key (after asking), the end of
+// the input, SIGINT, SIGTERM, SIGHUP and SIGQUIT (the loop ends and the screen is put
+// back), and the crash signals (the terminal modes are put back before the signal's
+// former handling goes on).
+
+#include <functional>
+#include <string>
+
+#include "platform/client/client_host.h"
+
+namespace platform::client {
+
+struct ConsoleOptions {
+    // Seconds per frame: the loop runs one host frame per this much wall time.
+    float frameTime = 0.05f;
+};
+
+// Whether standard input and output are both a terminal.
+bool HasTerminal();
+
+class ConsoleClient {
+public:
+    ConsoleClient(ClientHost& host, ConsoleOptions options) : host_(host), options_(options) {}
+
+    // A line of the engine's (its console, a refused blob): shown on the status line and
+    // printed to standard error once the terminal is restored.
+    void Note(const std::string& line);
+
+    // Runs until the player quits or a signal ends the loop. Returns 0 on a quit, 128 +
+    // the signal's number when a signal ended it, 1 when there is no terminal.
+    int Run();
+
+private:
+    ClientHost& host_;
+    ConsoleOptions options_;
+    std::string pendingNotice_;
+    std::string notes_;
+};
+
+}  // namespace platform::client

@@ -1,0 +1,290 @@
+#include "platform/client/console_view.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/client/blob_decoders.h"
+
+namespace platform::client {
+
+namespace {
+
+// The console's palette index (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6
+// brown, 7 grey and their light forms from 8) as a terminal colour of 0 to 7.
+constexpr int kHue[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Windows-1252's bytes 0x80 to 0x9f; 0 for the five it leaves out.
+constexpr char16_t kCp1252High[32] = {
+    0x20ac, 0,      0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017d, 0,      0,      0x2018, 0x2019, 0x201c, 0x201d, 0x2022,
+    0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0,      0x017e, 0x0178,
+};
+
+// HUD slots the status line reads.
+constexpr int32_t kHealthTag = 0;
+constexpr int32_t kDateTag = 5;
+constexpr int32_t kTimepassTag = 6;
+
+// The class of the text messages the status line shows.
+constexpr char kNoticeClass[] = "notice";
+
+// The row of the menu bar and its first entry.
+constexpr int kMenuRow = 51;
+constexpr const char kMenuFirst[] = "examine";
+
+struct KeyRow {
+    ConsoleKey::Type type;
+    int value;
+    ConsoleKeyAction::Type action;
+    int32_t code;
+    const char* command;
+    const char* help;  // nullptr: listed with the row before it
+};
+
+// The keys outside the editor's page, in the order the help lists them.
+constexpr KeyRow kKeys[] = {
+    {ConsoleKey::Type::kEnter, 0, ConsoleKeyAction::Type::kClickCursor, 0, "",
+     "arrows+Enter click"},
+    {ConsoleKey::Type::kCharacter, '1', ConsoleKeyAction::Type::kActionKey, 10, "",
+     "1-4 action bar"},
+    {ConsoleKey::Type::kCharacter, '2', ConsoleKeyAction::Type::kActionKey, 11, "", nullptr},
+    {ConsoleKey::Type::kCharacter, '3', ConsoleKeyAction::Type::kActionKey, 12, "", nullptr},
+    {ConsoleKey::Type::kCharacter, '4', ConsoleKeyAction::Type::kActionKey, 13, "", nullptr},
+    {ConsoleKey::Type::kCharacter, 'w', ConsoleKeyAction::Type::kActionKey, 152, "", "w attack"},
+    {ConsoleKey::Type::kCharacter, 's', ConsoleKeyAction::Type::kActionKey, 153, "", "s retreat"},
+    {ConsoleKey::Type::kCharacter, 'a', ConsoleKeyAction::Type::kActionKey, 150, "", "a/d strafe"},
+    {ConsoleKey::Type::kCharacter, 'd', ConsoleKeyAction::Type::kActionKey, 151, "", nullptr},
+    {ConsoleKey::Type::kCharacter, 'e', ConsoleKeyAction::Type::kActionKey, 156, "", "e defend"},
+    {ConsoleKey::Type::kCharacter, 'x', ConsoleKeyAction::Type::kActionKey, 157, "", "x no stance"},
+    {ConsoleKey::Type::kTab, 0, ConsoleKeyAction::Type::kActionKey, 33, "", "Tab next target"},
+    {ConsoleKey::Type::kEscape, 0, ConsoleKeyAction::Type::kActionKey, 9, "", "Esc menu/cancel"},
+    {ConsoleKey::Type::kFunction, 5, ConsoleKeyAction::Type::kCommand, 0, "sendblit", "F5 redraw"},
+    {ConsoleKey::Type::kFunction, 6, ConsoleKeyAction::Type::kConsoleSwitch, 0, "",
+     "F6 console on/off"},
+    {ConsoleKey::Type::kCharacter, '?', ConsoleKeyAction::Type::kHelp, 0, "", "?/F1 keys"},
+    {ConsoleKey::Type::kFunction, 1, ConsoleKeyAction::Type::kHelp, 0, "", nullptr},
+    {ConsoleKey::Type::kCharacter, 'q', ConsoleKeyAction::Type::kQuit, 0, "", "q quit"},
+};
+
+// The location editor's keys (its page only): commit, step, mode, undo and motion.
+constexpr char kEditorKeys[] = " +-MRSUlrudfb";
+
+std::string DocumentInt(const Document& document, size_t field) {
+    if (field >= document.ints.size() || document.ints[field].empty()) return "?";
+    return std::to_string(document.ints[field][0]);
+}
+
+std::string DocumentString(const Document& document, size_t field) {
+    if (field >= document.strings.size() || document.strings[field].empty()) return "";
+    return Cp1252ToUtf8(document.strings[field][0]);
+}
+
+std::optional<int> OptionalInt(const Document& document, size_t field) {
+    if (field >= document.ints.size() || document.ints[field].empty()) return std::nullopt;
+    return document.ints[field][0];
+}
+
+// Cuts a UTF-8 text to at most width characters.
+std::string CutUtf8(const std::string& text, int width) {
+    int characters = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xc0) == 0x80) continue;
+        if (characters == width) return text.substr(0, i);
+        ++characters;
+    }
+    return text;
+}
+
+int Utf8Length(const std::string& text) {
+    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char ch) {
+        return (static_cast<unsigned char>(ch) & 0xc0) != 0x80;
+    }));
+}
+
+}  // namespace
+
+TerminalColours MapColours(uint8_t foreground, uint8_t background) {
+    TerminalColours colours;
+    colours.background = kHue[background & 7];
+    const int hue = kHue[foreground & 7];
+    // Grey and black text, and text of the background's hue, is drawn white; on the
+    // grey background, black.
+    const bool plain = hue == 0 || hue == 7 || hue == colours.background;
+    if (colours.background == 7) {
+        colours.foreground = plain ? 0 : hue;
+    } else {
+        colours.foreground = plain ? 15 : hue + 8;
+    }
+    return colours;
+}
+
+char32_t Cp1252Char(uint8_t byte) {
+    if (byte < 32 || byte == 127) return U' ';
+    if (byte < 128 || byte >= 0xa0) return byte;
+    const char16_t high = kCp1252High[byte - 0x80];
+    return high != 0 ? high : U' ';
+}
+
+void AppendUtf8(char32_t c, std::string* out) {
+    if (c < 0x80) {
+        out->push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out->push_back(static_cast<char>(0xc0 | (c >> 6)));
+        out->push_back(static_cast<char>(0x80 | (c & 0x3f)));
+    } else {
+        out->push_back(static_cast<char>(0xe0 | (c >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
+        out->push_back(static_cast<char>(0x80 | (c & 0x3f)));
+    }
+}
+
+std::string Cp1252ToUtf8(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char byte : text)
+        AppendUtf8(byte == '\n' ? U'\n' : Cp1252Char(byte), &out);
+    return out;
+}
+
+ConsoleKeyAction ActionOfKey(const ConsoleKey& key, bool editorPage) {
+    ConsoleKeyAction action;
+    switch (key.type) {
+        case ConsoleKey::Type::kUp:
+            action.type = ConsoleKeyAction::Type::kMoveCursor;
+            action.dy = -1;
+            return action;
+        case ConsoleKey::Type::kDown:
+            action.type = ConsoleKeyAction::Type::kMoveCursor;
+            action.dy = 1;
+            return action;
+        case ConsoleKey::Type::kLeft:
+            action.type = ConsoleKeyAction::Type::kMoveCursor;
+            action.dx = -1;
+            return action;
+        case ConsoleKey::Type::kRight:
+            action.type = ConsoleKeyAction::Type::kMoveCursor;
+            action.dx = 1;
+            return action;
+        default:
+            break;
+    }
+    if (editorPage && key.type == ConsoleKey::Type::kCharacter && key.value > 0 &&
+        std::string_view(kEditorKeys).find(static_cast<char>(key.value)) != std::string::npos) {
+        action.type = ConsoleKeyAction::Type::kEditorKey;
+        action.code = key.value;
+        return action;
+    }
+    for (const KeyRow& row : kKeys) {
+        if (row.type != key.type || row.value != key.value) continue;
+        action.type = row.action;
+        action.code = row.code;
+        action.command = row.command;
+        return action;
+    }
+    return action;
+}
+
+std::string KeyHelp() {
+    std::string help;
+    for (const KeyRow& row : kKeys) {
+        if (row.help == nullptr) continue;
+        if (!help.empty()) help += "  ";
+        help += row.help;
+    }
+    return help + "  (editor page: its keys " + std::string(kEditorKeys + 1) + " and Space)";
+}
+
+bool ConsoleView::Take(const Received& received, std::ostream& errors) {
+    if (received.type != Received::Type::kBlob) return false;
+    const Blob& blob = received.blob;
+    if (blob.kind == kKindConsoleScreen) {
+        std::string error;
+        if (!DecodeScreen(blob.bytes, &screen_, &error)) {
+            errors << error << "\n";
+            return false;
+        }
+        hasScreen_ = true;
+        ++screens_;
+        return true;
+    }
+    if (blob.kind == kKindTextMessage) {
+        TextMessage message;
+        if (!DecodeTextMessage(blob.bytes, &message)) {
+            errors << "text message refused: " << blob.bytes.size() << " bytes\n";
+            return false;
+        }
+        // The interface's events (dialog_on, playMovie...) share the kind; the status
+        // line shows the notices.
+        if (message.messageClass != kNoticeClass) return false;
+        notice_ = Cp1252ToUtf8(message.text);
+        return true;
+    }
+    if (blob.kind != kKindDocument) return false;
+    Document document;
+    if (!DecodeDocument(blob.bytes, &document)) {
+        errors << "document refused: " << blob.bytes.size() << " bytes\n";
+        return false;
+    }
+    switch (document.tag) {
+        case kHealthTag:
+            health_ = OptionalInt(document, 0);
+            stamina_ = OptionalInt(document, 1);
+            staminaLimit_ = OptionalInt(document, 2);
+            return true;
+        case kDateTag:
+            // Year, Month, Date, Day; the texts of the month and the weekday.
+            date_ = DocumentString(document, 1) + " " + DocumentInt(document, 2) + " " +
+                    DocumentString(document, 0) + ", year " + DocumentInt(document, 0);
+            return true;
+        case kTimepassTag:
+            // Transition, Year, Month, Date; the weekday's text. The date document,
+            // once it came, says it more fully.
+            if (date_.empty() || date_.find(", year") == std::string::npos) {
+                date_ = DocumentString(document, 0) + " " + DocumentInt(document, 3) + "." +
+                        DocumentInt(document, 2) + "." + DocumentInt(document, 1);
+                return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+bool ConsoleView::EditorPageShown() const {
+    if (!hasScreen_) return false;
+    const auto& row = screen_.cells[kMenuRow];
+    for (size_t i = 0; kMenuFirst[i] != '\0'; ++i) {
+        if (row[i].character != static_cast<uint8_t>(kMenuFirst[i])) return true;
+    }
+    return false;
+}
+
+std::string ConsoleView::StatusLine(int width) const {
+    std::string facts;
+    auto value = [](const std::optional<int>& v) { return v ? std::to_string(*v) : "?"; };
+    if (health_) facts += "health " + value(health_);
+    if (stamina_) {
+        facts += (facts.empty() ? "" : "  ") + std::string("stamina ") + value(stamina_) + "/" +
+                 value(staminaLimit_);
+    }
+    if (!date_.empty()) facts += (facts.empty() ? "" : "  ") + date_;
+    if (width <= 0) return std::string();
+    const int factsWidth = std::min(Utf8Length(facts), width);
+    const int noticeWidth = std::max(0, width - factsWidth - 2);
+    std::string line = CutUtf8(notice_, noticeWidth);
+    const int gap = width - Utf8Length(line) - factsWidth;
+    line += std::string(std::max(gap, 0), ' ');
+    line += CutUtf8(facts, factsWidth);
+    return line;
+}
+
+void ConsoleView::MoveCursor(int dx, int dy) {
+    SetCursor(cursorX_ + dx, cursorY_ + dy);
+}
+
+void ConsoleView::SetCursor(int column, int row) {
+    cursorX_ = std::clamp(column, 0, kScreenColumns - 1);
+    cursorY_ = std::clamp(row, 0, kScreenRows - 1);
+}
+
+}  // namespace platform::client

@@ -1,0 +1,125 @@
+#pragma once
+// ConsoleView: what the terminal console shows and what its keys do, apart from the
+// terminal itself (console_client.h draws it with ncurses). It keeps the last good
+// console screen (client data kind 1), the status line's facts (the last text
+// message of kind 4, the hero's health and stamina from the HUD document of tag 0,
+// the date from tags 5 and 6) and the keyboard cursor, and it turns the player's
+// keys into what the client sends.
+//
+//   ConsoleView view;
+//   for (const Received& r : client.Poll()) view.Take(r, &errors);
+//   ConsoleKeyAction action = ActionOfKey(key, view.EditorPageShown());
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/client/game_client.h"
+#include "platform/client/screen_decoder.h"
+
+namespace platform::client {
+
+// The terminal rows the console needs: the game's 52, the status line, the hint line.
+inline constexpr int kConsoleTerminalRows = kScreenRows + 2;
+
+// A palette index pair as terminal colours: 0 to 7 black, red, green, yellow, blue,
+// magenta, cyan and white (the terminal's order), 8 to 15 their bright forms. The
+// backgrounds are the dark colours and the text the bright ones; text whose colour
+// would have the background's hue is drawn white, so that every text stands out on
+// its window (several windows print colour 1 on window colour 1); on the grey
+// background the text keeps the dark colours, and grey, black or white text is black.
+struct TerminalColours {
+    int foreground = 15;
+    int background = 0;
+    friend bool operator==(const TerminalColours&, const TerminalColours&) = default;
+};
+TerminalColours MapColours(uint8_t foreground, uint8_t background);
+
+// A byte of the text table's code page (Windows-1252) as a Unicode character; control
+// bytes and the five bytes the code page leaves out show as a blank.
+char32_t Cp1252Char(uint8_t byte);
+void AppendUtf8(char32_t character, std::string* out);
+std::string Cp1252ToUtf8(const std::string& text);
+
+// A key as the terminal reports it, without the terminal's own codes.
+struct ConsoleKey {
+    enum class Type { kCharacter, kUp, kDown, kLeft, kRight, kEnter, kEscape, kTab, kFunction };
+    Type type = Type::kCharacter;
+    // The character (kCharacter) or the function key's number (kFunction, 1 to 12).
+    int value = 0;
+};
+
+// What a key does.
+struct ConsoleKeyAction {
+    enum class Type {
+        kNone,
+        kMoveCursor,     // dx, dy
+        kClickCursor,    // message 14 at the cursor
+        kActionKey,      // input type 2 with code, pressed then released
+        kEditorKey,      // input type 3 with the character code
+        kCommand,        // an interface command (message 10 with an empty panel name)
+        kConsoleSwitch,  // "vizzart_off" or "vizzart_on", whichever turns the console over
+        kHelp,           // the key list on the status line
+        kQuit,           // asks, then quits
+    };
+    Type type = Type::kNone;
+    int32_t code = 0;
+    int dx = 0;
+    int dy = 0;
+    std::string command;
+};
+
+// The key's action; on the location editor's page its keys go to the editor.
+ConsoleKeyAction ActionOfKey(const ConsoleKey& key, bool editorPage);
+
+// The key list, as the help shows it on the status line and the README lists it.
+std::string KeyHelp();
+
+class ConsoleView {
+public:
+    // Takes one thing the client received; true when the screen or the status line
+    // changed. A console screen the decoder refuses is reported on errors (one line)
+    // and the last good screen stays.
+    bool Take(const Received& received, std::ostream& errors);
+
+    bool HasScreen() const { return hasScreen_; }
+    const Screen& CurrentScreen() const { return screen_; }
+    int Screens() const { return screens_; }
+
+    // The location editor's page is shown: its bar stands on the menu bar's row, which
+    // then does not begin with the menu's first entry.
+    bool EditorPageShown() const;
+
+    // The status line, UTF-8, at most width characters: the notice (or the help, or a
+    // question) and the hero's health, stamina and the date.
+    std::string StatusLine(int width) const;
+    // Replaces the notice part of the status line until the next notice arrives.
+    void SetNotice(const std::string& text) { notice_ = text; }
+
+    int CursorColumn() const { return cursorX_; }
+    int CursorRow() const { return cursorY_; }
+    // Moves the keyboard cursor, kept on the game's rows.
+    void MoveCursor(int dx, int dy);
+    void SetCursor(int column, int row);
+
+    std::optional<int> Health() const { return health_; }
+    std::optional<int> Stamina() const { return stamina_; }
+    const std::string& Date() const { return date_; }
+    const std::string& Notice() const { return notice_; }
+
+private:
+    Screen screen_;
+    bool hasScreen_ = false;
+    int screens_ = 0;
+    std::string notice_;
+    std::optional<int> health_;
+    std::optional<int> stamina_;
+    std::optional<int> staminaLimit_;
+    std::string date_;
+    int cursorX_ = 0;
+    int cursorY_ = 0;
+};
+
+}  // namespace platform::client

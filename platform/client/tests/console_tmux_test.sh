@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# The console client as a person plays it, driven through tmux: a copy of the demo
+# game folder, the engine host started as play.sh starts it in a detached tmux
+# session of 121 x 54 cells, the screen read with capture-pane (text, and with -e its
+# colours), keys sent with send-keys.
+#
+#   console_tmux_test.sh LITHTECH GAME_DIR CASE
+#
+# CASE: "pages" (the game page with its menu bar and colours, a click through the
+# keyboard cursor on the menu bar's "inventory" page, the help, a resize below 120 x
+# 54 and back, q with its question, the terminal restored) or "interrupt" (Ctrl-C
+# ends the console with the terminal restored).
+#
+# Each check says what it waited for; a failure prints the pane as it was.
+set -euo pipefail
+lithtech=$(realpath "$1")
+game=$(realpath "$2")
+case_name=$3
+
+work=$(mktemp -d)
+socket="console_test_$$"
+tmux_() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
+cleanup() {
+    tmux_ kill-server 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+printf 'set -g default-terminal tmux-256color\nset -g remain-on-exit on\n' >"$work/tmux.conf"
+cp -r "$game" "$work/game"
+rm -rf "$work/game/Users/demo/Save" && mkdir -p "$work/game/Users/demo/Save"
+
+# The host in the session; once it ends, its exit status and the terminal's modes.
+tmux_ new-session -d -x 121 -y 54 -s play \
+    "cd '$work/game' && '$lithtech' -rez engine.rez -rez . --client console 2>'$work/stderr'; echo EXIT=\$?; stty -a; sleep 600"
+
+pane() { tmux_ capture-pane -p -t play "$@"; }
+fail() {
+    echo "FAIL: $*"
+    echo "---- the pane:"
+    pane || true
+    echo "---- the host's standard error:"
+    cat "$work/stderr" 2>/dev/null || true
+    exit 1
+}
+# Waits until the pane's text matches the extended regular expression.
+wait_for() {
+    local pattern=$1 what=$2 seconds=${3:-90}
+    local deadline=$((SECONDS + seconds))
+    while ((SECONDS < deadline)); do
+        local text
+        text=$(pane)
+        if grep -Eq -- "$pattern" <<<"$text"; then return 0; fi
+        if grep -q '^EXIT=' <<<"$text"; then fail "the host ended while waiting for $what"; fi
+        sleep 0.2
+    done
+    fail "waited ${seconds}s for $what"
+}
+# The pane's line (0-based row) as text.
+row() { pane | sed -n "$(($1 + 1))p"; }
+# Moves the keyboard cursor from where the hint line says it is to (column, row)
+# and presses Enter there.
+click() {
+    local column=$1 line=$2 at x y
+    at=$(row 53 | grep -Eo 'cell [0-9]+,[0-9]+' | head -1)
+    [ -n "$at" ] || fail "no cursor on the hint line"
+    x=${at#cell }
+    y=${x#*,}
+    x=${x%,*}
+    move() {
+        local n=$1 key=$2
+        if ((n > 0)); then tmux_ send-keys -t play -N "$n" "$key"; fi
+    }
+    if ((column > x)); then move $((column - x)) Right; else move $((x - column)) Left; fi
+    if ((line > y)); then move $((line - y)) Down; else move $((y - line)) Up; fi
+    wait_for "cell $column,$line " "the cursor at $column,$line" 30
+    tmux_ send-keys -t play Enter
+}
+# Clicks the first cell of a word shown on a row.
+click_word() {
+    local word=$1 line=$2 text prefix
+    text=$(row "$line")
+    prefix=${text%%"$word"*}
+    [ "$prefix" != "$text" ] || fail "no '$word' on row $line"
+    click "${#prefix}" "$line"
+}
+# The escape sequences of the colours of a row (capture-pane -e).
+colours() { pane -e | sed -n "$(($1 + 1))p"; }
+restored() {
+    wait_for "^EXIT=$1" "the host's end with status $1"
+    pane | grep -Eq '(^| )icanon( |$)' || fail "the terminal was left without icanon"
+    pane | grep -Eq '(^| )echo( |$)' || fail "the terminal was left without echo"
+}
+
+# The game page: the menu bar on row 51 with its pages, the status line, the hint.
+wait_for '^examine  inventory  sheet  journal  game' "the game page's menu bar"
+wait_for 'cell 0,0 ' "the hint line"
+# Colours: the menu's entries (colour 3) on the bar's window colour 1, white text on
+# blue with the hues of the palette (a blue background, some bright text).
+colours 51 | grep -q $'\e\\[[0-9;]*44m\\|\e\\[[0-9;]*48;5;4m' || fail "the menu bar has no blue background"
+colours 51 | grep -q $'\e\\[[0-9;]*9[0-7]m\\|\e\\[[0-9;]*38;5;1[0-5]m' || fail "the menu bar has no bright text"
+
+case "$case_name" in
+pages)
+    # The inventory page through the keyboard cursor: the equipment window's colour 2
+    # (green) where the game page had none.
+    colours 4 | grep -q $'\e\\[[0-9;]*42m\\|\e\\[[0-9;]*48;5;2m' && fail "row 4 is green before the click"
+    click_word inventory 51
+    deadline=$((SECONDS + 60))
+    until colours 4 | grep -q $'\e\\[[0-9;]*42m\\|\e\\[[0-9;]*48;5;2m'; do
+        ((SECONDS < deadline)) || fail "the inventory page's equipment window did not show"
+        sleep 0.2
+    done
+    # Back to the game page by the menu again.
+    click_word game 51
+    deadline=$((SECONDS + 60))
+    while colours 4 | grep -q $'\e\\[[0-9;]*42m\\|\e\\[[0-9;]*48;5;2m'; do
+        ((SECONDS < deadline)) || fail "the game page did not come back"
+        sleep 0.2
+    done
+
+    # The key list on the status line.
+    tmux_ send-keys -t play '?'
+    wait_for '1-4 action bar' "the key list"
+
+    # Too small a terminal: the console says what it needs and waits; back to its
+    # size it draws the game again.
+    tmux_ resize-window -t play -x 100 -y 40
+    wait_for 'needs a terminal of at least 120 x 54' "the message of a small terminal"
+    tmux_ resize-window -t play -x 121 -y 54
+    wait_for '^examine  inventory' "the game page after the resize"
+
+    # q asks; another key goes on; q and y quit with the terminal restored.
+    tmux_ send-keys -t play q
+    wait_for 'Quit the game\?' "the question"
+    tmux_ send-keys -t play n
+    sleep 0.5
+    pane | grep -q '^EXIT=' && fail "the console ended on n"
+    tmux_ send-keys -t play q
+    wait_for 'Quit the game\?' "the question again"
+    tmux_ send-keys -t play y
+    restored 0
+    ;;
+interrupt)
+    tmux_ send-keys -t play C-c
+    restored 130
+    ;;
+*)
+    echo "unknown case $case_name"
+    exit 2
+    ;;
+esac
+echo "PASS: $case_name"

@@ -1,0 +1,137 @@
+#include "platform/client/console_view.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "testing/bytes.h"
+
+namespace platform::client {
+namespace {
+
+using test_support::Bytes;
+
+// A screen blob whose every row is one run of text colour `foreground` on
+// `background`, row 51 starting with `menu`.
+std::vector<uint8_t> ScreenBlob(uint8_t background, uint8_t foreground, const std::string& menu) {
+    Bytes rows;
+    for (int row = 0; row < kScreenRows; ++row) {
+        std::string text(kScreenColumns, ' ');
+        if (row == 51) text.replace(0, menu.size(), menu);
+        rows.U8(background).U8(foreground).U8(1).U8(kScreenColumns).Raw(text).U8(0);
+    }
+    Bytes blob;
+    blob.I32(static_cast<int64_t>(rows.data.size())).Raw(rows.data);
+    return blob.data;
+}
+
+Received BlobOf(uint32_t kind, std::vector<uint8_t> bytes) {
+    Received r;
+    r.type = Received::Type::kBlob;
+    r.blob = Blob{kind, std::move(bytes)};
+    return r;
+}
+
+TEST(ConsoleView, EveryTextColourStandsOutOnEveryBackground) {
+    for (int background = 0; background < 16; ++background) {
+        for (int foreground = 0; foreground < 16; ++foreground) {
+            const TerminalColours c =
+                MapColours(static_cast<uint8_t>(foreground), static_cast<uint8_t>(background));
+            EXPECT_LT(c.background, 8) << foreground << " on " << background;
+            EXPECT_NE(c.foreground & 7, c.background) << foreground << " on " << background;
+            // Bright text on the dark backgrounds, dark text on the grey one.
+            EXPECT_EQ(c.foreground >= 8, c.background != 7) << foreground << " on " << background;
+        }
+    }
+    // Colour 1 on window colour 1 (several windows print so): white on blue.
+    EXPECT_EQ(MapColours(1, 1), (TerminalColours{15, 4}));
+    EXPECT_EQ(MapColours(12, 0), (TerminalColours{9, 0}));
+}
+
+TEST(ConsoleView, Windows1252BecomesUtf8) {
+    EXPECT_EQ(Cp1252ToUtf8("Caf\xe9 \x80 5\x96"
+                           "6"),
+              "Caf\xc3\xa9 \xe2\x82\xac 5\xe2\x80\x93"
+              "6");
+    EXPECT_EQ(Cp1252Char(0x81), U' ');  // left out of the code page
+    EXPECT_EQ(Cp1252Char(0x07), U' ');
+    EXPECT_EQ(Cp1252Char(0xff), U'\u00ff');
+}
+
+TEST(ConsoleView, KeysAndWhatTheySend) {
+    struct Case {
+        ConsoleKey key;
+        bool editor;
+        ConsoleKeyAction::Type type;
+        int32_t code;
+    };
+    using K = ConsoleKey::Type;
+    using A = ConsoleKeyAction::Type;
+    const Case cases[] = {
+        {{K::kCharacter, '1'}, false, A::kActionKey, 10},
+        {{K::kCharacter, '4'}, false, A::kActionKey, 13},
+        {{K::kEscape, 0}, false, A::kActionKey, 9},
+        {{K::kEscape, 0}, true, A::kActionKey, 9},
+        {{K::kCharacter, 'w'}, false, A::kActionKey, 152},
+        {{K::kCharacter, 'd'}, false, A::kActionKey, 151},
+        {{K::kCharacter, 'd'}, true, A::kEditorKey, 'd'},
+        {{K::kCharacter, ' '}, true, A::kEditorKey, ' '},
+        {{K::kCharacter, 'U'}, true, A::kEditorKey, 'U'},
+        {{K::kCharacter, '1'}, true, A::kActionKey, 10},
+        {{K::kEnter, 0}, false, A::kClickCursor, 0},
+        {{K::kCharacter, 'q'}, true, A::kQuit, 0},
+        {{K::kCharacter, '?'}, false, A::kHelp, 0},
+        {{K::kFunction, 1}, false, A::kHelp, 0},
+        {{K::kFunction, 6}, false, A::kConsoleSwitch, 0},
+        {{K::kCharacter, 'z'}, false, A::kNone, 0},
+    };
+    for (const Case& c : cases) {
+        const ConsoleKeyAction action = ActionOfKey(c.key, c.editor);
+        EXPECT_EQ(action.type, c.type) << c.key.value << (c.editor ? " (editor)" : "");
+        EXPECT_EQ(action.code, c.code) << c.key.value << (c.editor ? " (editor)" : "");
+    }
+    EXPECT_EQ(ActionOfKey({K::kFunction, 5}, false).command, "sendblit");
+    EXPECT_EQ(ActionOfKey({K::kUp, 0}, false).dy, -1);
+    EXPECT_NE(KeyHelp().find("1-4 action bar"), std::string::npos);
+}
+
+TEST(ConsoleView, KeepsTheLastGoodScreenAndTheStatusFacts) {
+    ConsoleView view;
+    std::ostringstream errors;
+    EXPECT_FALSE(view.HasScreen());
+    EXPECT_TRUE(
+        view.Take(BlobOf(kKindConsoleScreen, ScreenBlob(1, 1, "examine  inventory")), errors));
+    EXPECT_FALSE(view.EditorPageShown());
+
+    std::vector<uint8_t> bad = ScreenBlob(2, 2, "");
+    bad.resize(bad.size() - 1);  // shorter than its length says
+    EXPECT_FALSE(view.Take(BlobOf(kKindConsoleScreen, bad), errors));
+    EXPECT_NE(errors.str().find("console screen refused"), std::string::npos);
+    EXPECT_EQ(view.Screens(), 1);
+    EXPECT_EQ(view.CurrentScreen().cells[0][0].background, 1);
+
+    EXPECT_TRUE(view.Take(BlobOf(kKindConsoleScreen, ScreenBlob(2, 1, "spot list")), errors));
+    EXPECT_TRUE(view.EditorPageShown());
+
+    Bytes health;  // tag 0: Health, Stamina, StaminaLimit, Concentration
+    health.I32(0).I32(4);
+    for (int v : {80, 45, 90, 100})
+        health.I32(1).I32(v);
+    health.I32(1).I32(0).I32(0);
+    EXPECT_TRUE(view.Take(BlobOf(kKindDocument, health.data), errors));
+    Bytes notice;
+    notice.WireString("notice").WireString("The journey so far is written down.");
+    EXPECT_TRUE(view.Take(BlobOf(kKindTextMessage, notice.data), errors));
+    const std::string line = view.StatusLine(80);
+    EXPECT_EQ(line.size(), 80u);
+    EXPECT_EQ(line.rfind("The journey so far is written down.", 0), 0u) << line;
+    EXPECT_NE(line.find("health 80  stamina 45/90"), std::string::npos) << line;
+    EXPECT_EQ(view.StatusLine(20).size(), 20u);
+
+    view.SetCursor(500, -3);
+    EXPECT_EQ(view.CursorColumn(), kScreenColumns - 1);
+    EXPECT_EQ(view.CursorRow(), 0);
+}
+
+}  // namespace
+}  // namespace platform::client
