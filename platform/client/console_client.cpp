@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -260,7 +261,8 @@ bool HasTerminal() {
 }
 
 void ConsoleClient::Note(const std::string& line) {
-    notes_ += line + "\n";
+    notes_.push_back(line);
+    if (notes_.size() > kMaxNotes) notes_.pop_front();
     pendingNotice_ = line;
 }
 
@@ -432,10 +434,8 @@ int ConsoleClient::Run() {
     terminal.Close();
     const int signal = g_stopSignal;
     g_stopSignal = 0;
-    if (!notes_.empty()) {
-        ssize_t written = write(STDERR_FILENO, notes_.data(), notes_.size());
-        (void)written;
-    }
+    for (const std::string& line : notes_)
+        std::fprintf(stderr, "%s\n", line.c_str());
     return signal != 0 ? 128 + signal : 0;
 }
 

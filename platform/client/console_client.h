@@ -16,7 +16,8 @@
 // back), and the crash signals (the terminal modes are put back before the signal's
 // former handling goes on).
 
-#include <functional>
+#include <cstddef>
+#include <deque>
 #include <string>
 
 #include "platform/client/client_host.h"
@@ -35,8 +36,12 @@ class ConsoleClient {
 public:
     ConsoleClient(ClientHost& host, ConsoleOptions options) : host_(host), options_(options) {}
 
-    // A line of the engine's (its console, a refused blob): shown on the status line and
-    // printed to standard error once the terminal is restored.
+    // The most lines Note keeps for standard error (the latest ones).
+    static constexpr size_t kMaxNotes = 200;
+
+    // A line of the engine's (its console, a refused blob): shown on the status line and,
+    // the latest kMaxNotes of them, printed to standard error once the terminal is
+    // restored.
     void Note(const std::string& line);
 
     // Runs until the player quits or a signal ends the loop. Returns 0 on a quit, 128 +
@@ -47,7 +52,7 @@ private:
     ClientHost& host_;
     ConsoleOptions options_;
     std::string pendingNotice_;
-    std::string notes_;
+    std::deque<std::string> notes_;
 };
 
 }  // namespace platform::client

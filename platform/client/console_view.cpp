@@ -13,6 +13,10 @@ namespace {
 // brown, 7 grey and their light forms from 8) as a terminal colour of 0 to 7.
 constexpr int kHue[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// The terminal colours light enough as a background to take dark text: green,
+// yellow, cyan and white.
+constexpr bool kLightBackground[8] = {false, false, true, true, false, false, true, true};
+
 // Windows-1252's bytes 0x80 to 0x9f; 0 for the five it leaves out.
 constexpr char16_t kCp1252High[32] = {
     0x20ac, 0,      0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160,
@@ -107,10 +111,10 @@ TerminalColours MapColours(uint8_t foreground, uint8_t background) {
     TerminalColours colours;
     colours.background = kHue[background & 7];
     const int hue = kHue[foreground & 7];
-    // Grey and black text, and text of the background's hue, is drawn white; on the
-    // grey background, black.
+    // Grey, black and white text, and text of the background's hue, takes the colour
+    // that stands out most: white on the dark backgrounds, black on the light ones.
     const bool plain = hue == 0 || hue == 7 || hue == colours.background;
-    if (colours.background == 7) {
+    if (kLightBackground[colours.background]) {
         colours.foreground = plain ? 0 : hue;
     } else {
         colours.foreground = plain ? 15 : hue + 8;
@@ -217,6 +221,23 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
         // line shows the notices.
         if (message.messageClass != kNoticeClass) return false;
         notice_ = Cp1252ToUtf8(message.text);
+        return true;
+    }
+    if (blob.kind == kKindCommand) {
+        // A script's CLIENT Print to the message panel, which this client has not:
+        // the story's lines show on the status line.
+        Command command;
+        if (!DecodeCommand(blob.bytes, &command) || command.atoms.size() < 2 ||
+            command.atoms[0] != "Message" || command.atoms[1] != "Print" ||
+            command.strings.empty()) {
+            return false;
+        }
+        std::string text;
+        for (const std::string& part : command.strings)
+            text += part;
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        notice_ = Cp1252ToUtf8(text);
         return true;
     }
     if (blob.kind != kKindDocument) return false;

@@ -1,9 +1,10 @@
 #pragma once
 // ConsoleView: what the terminal console shows and what its keys do, apart from the
 // terminal itself (console_client.h draws it with ncurses). It keeps the last good
-// console screen (client data kind 1), the status line's facts (the last text
-// message of kind 4, the hero's health and stamina from the HUD document of tag 0,
-// the date from tags 5 and 6) and the keyboard cursor, and it turns the player's
+// console screen (client data kind 1), the status line's facts (the last notice, a
+// text message of kind 4, or a script's Print to the message panel, a client command
+// of kind 3; the hero's health and stamina from the HUD document of tag 0; the date
+// from tags 5 and 6) and the keyboard cursor, and it turns the player's
 // keys into what the client sends.
 //
 //   ConsoleView view;
@@ -26,10 +27,11 @@ inline constexpr int kConsoleTerminalRows = kScreenRows + 2;
 
 // A palette index pair as terminal colours: 0 to 7 black, red, green, yellow, blue,
 // magenta, cyan and white (the terminal's order), 8 to 15 their bright forms. The
-// backgrounds are the dark colours and the text the bright ones; text whose colour
-// would have the background's hue is drawn white, so that every text stands out on
-// its window (several windows print colour 1 on window colour 1); on the grey
-// background the text keeps the dark colours, and grey, black or white text is black.
+// backgrounds are the eight base colours; on the dark ones (black, red, blue,
+// magenta) text takes the bright colours, on the light ones the base colours; text
+// that would have the background's hue, and grey, black or white text, is white on a
+// dark background and black on a light one. So text always differs from its window's
+// colour (several windows print colour 1 on window colour 1).
 struct TerminalColours {
     int foreground = 15;
     int background = 0;

@@ -39,13 +39,19 @@ TEST(ConsoleView, EveryTextColourStandsOutOnEveryBackground) {
                 MapColours(static_cast<uint8_t>(foreground), static_cast<uint8_t>(background));
             EXPECT_LT(c.background, 8) << foreground << " on " << background;
             EXPECT_NE(c.foreground & 7, c.background) << foreground << " on " << background;
-            // Bright text on the dark backgrounds, dark text on the grey one.
-            EXPECT_EQ(c.foreground >= 8, c.background != 7) << foreground << " on " << background;
+            // Bright text on the dark backgrounds (black, red, blue, magenta), dark text
+            // on the light ones.
+            const bool dark =
+                c.background == 0 || c.background == 1 || c.background == 4 || c.background == 5;
+            EXPECT_EQ(c.foreground >= 8, dark) << foreground << " on " << background;
         }
     }
     // Colour 1 on window colour 1 (several windows print so): white on blue.
     EXPECT_EQ(MapColours(1, 1), (TerminalColours{15, 4}));
     EXPECT_EQ(MapColours(12, 0), (TerminalColours{9, 0}));
+    // Colour 1 on the ways window's colour 3: blue on cyan.
+    EXPECT_EQ(MapColours(1, 3), (TerminalColours{4, 6}));
+    EXPECT_EQ(MapColours(3, 3), (TerminalColours{0, 6}));
 }
 
 TEST(ConsoleView, Windows1252BecomesUtf8) {
@@ -127,6 +133,17 @@ TEST(ConsoleView, KeepsTheLastGoodScreenAndTheStatusFacts) {
     EXPECT_EQ(line.rfind("The journey so far is written down.", 0), 0u) << line;
     EXPECT_NE(line.find("health 80  stamina 45/90"), std::string::npos) << line;
     EXPECT_EQ(view.StatusLine(20).size(), 20u);
+
+    // A script's Print shows; an interface event of kind 4 does not.
+    Bytes print;
+    print.I32(1).I32(1).WireString("the wolf falls dead ").I32(0).I32(0);
+    print.I32(2).I32(7).Raw("Message").I32(5).Raw("Print").I32(0);
+    EXPECT_TRUE(view.Take(BlobOf(kKindCommand, print.data), errors));
+    EXPECT_EQ(view.Notice(), "the wolf falls dead");
+    Bytes dialog;
+    dialog.WireString("dialog_next").WireString("");
+    EXPECT_FALSE(view.Take(BlobOf(kKindTextMessage, dialog.data), errors));
+    EXPECT_EQ(view.Notice(), "the wolf falls dead");
 
     view.SetCursor(500, -3);
     EXPECT_EQ(view.CursorColumn(), kScreenColumns - 1);

@@ -343,17 +343,6 @@ int main(int argc, char** argv) {
     if (options.client == Options::Client::kNone && !options.framesGiven && !options.listClasses) {
         options.client = Options::Client::kConsole;
     }
-    if (options.client == Options::Client::kConsole && !platform::client::HasTerminal()) {
-        const char* display = std::getenv("DISPLAY");
-        if (display == nullptr || *display == '\0') {
-            std::fprintf(stderr,
-                         "lithtech: the console needs a terminal (standard input and output) "
-                         "or a display for its window (DISPLAY is not set); --client script "
-                         "or --frames N run the game without one\n");
-            return 1;
-        }
-        return RunInTerminalWindow(argc, argv, options);
-    }
     options.module = options.module.empty() ? (ProgramFolder(argv[0]) / "Object.lto").string()
                                             : ModulePath(options.module);
 
@@ -394,6 +383,17 @@ int main(int argc, char** argv) {
     } else if (engine.Shell() == nullptr) {
         std::fprintf(stderr, "lithtech: the module registers no server shell; nothing to run\n");
         status = 1;
+    } else if (options.client == Options::Client::kConsole && !platform::client::HasTerminal()) {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == '\0') {
+            std::fprintf(stderr,
+                         "lithtech: the console needs a terminal (standard input and output) "
+                         "or a display for its window (DISPLAY is not set); --client script "
+                         "or --frames N run the game without one\n");
+            status = 1;
+        } else {
+            status = RunInTerminalWindow(argc, argv, options);
+        }
     } else if (options.client == Options::Client::kConsole) {
         status = RunGame(engine, options);
     } else if (const int failed = RunGame(engine, options); failed > 0) {
