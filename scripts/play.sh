@@ -7,11 +7,7 @@
 # processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-cmake --preset release -DDUSKWOLD_TESTS=OFF
-cmake --build --preset release -j "${JOBS:-$(nproc)}" --target lithtech Object dbtool demo
-root=$PWD
-host=$root/build/release/platform/engine/lithtech
+source scripts/build-game.sh
 cd build/release/demo/game
 rm -rf Users/demo/Save
 mkdir -p Users/demo/Save

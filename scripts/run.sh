@@ -10,11 +10,7 @@
 # the number of parallel build jobs (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-cmake --preset release -DDUSKWOLD_TESTS=OFF
-cmake --build --preset release -j "${JOBS:-$(nproc)}" --target lithtech Object dbtool demo
-root=$PWD
-host=$root/build/release/platform/engine/lithtech
+source scripts/build-game.sh
 cd build/release/demo/game
 if [ $# -gt 0 ]; then
     exec "$host" -rez . "$@"

@@ -212,34 +212,25 @@ private:
     Palette palette_;
 };
 
+// The terminal's keys that are not characters, as the view knows them.
+struct TerminalKey {
+    int code;
+    ConsoleKey::Type type;
+};
+const TerminalKey kTerminalKeys[] = {
+    {KEY_UP, ConsoleKey::Type::kUp},       {KEY_DOWN, ConsoleKey::Type::kDown},
+    {KEY_LEFT, ConsoleKey::Type::kLeft},   {KEY_RIGHT, ConsoleKey::Type::kRight},
+    {KEY_ENTER, ConsoleKey::Type::kEnter}, {'\n', ConsoleKey::Type::kEnter},
+    {'\r', ConsoleKey::Type::kEnter},      {27, ConsoleKey::Type::kEscape},
+    {'\t', ConsoleKey::Type::kTab},
+};
+
 // The terminal's key as the view knows it; false for a key that means nothing here.
 bool KeyOf(int code, ConsoleKey* key) {
-    switch (code) {
-        case KEY_UP:
-            key->type = ConsoleKey::Type::kUp;
-            return true;
-        case KEY_DOWN:
-            key->type = ConsoleKey::Type::kDown;
-            return true;
-        case KEY_LEFT:
-            key->type = ConsoleKey::Type::kLeft;
-            return true;
-        case KEY_RIGHT:
-            key->type = ConsoleKey::Type::kRight;
-            return true;
-        case KEY_ENTER:
-        case '\n':
-        case '\r':
-            key->type = ConsoleKey::Type::kEnter;
-            return true;
-        case 27:
-            key->type = ConsoleKey::Type::kEscape;
-            return true;
-        case '\t':
-            key->type = ConsoleKey::Type::kTab;
-            return true;
-        default:
-            break;
+    for (const TerminalKey& row : kTerminalKeys) {
+        if (row.code != code) continue;
+        key->type = row.type;
+        return true;
     }
     if (code >= KEY_F(1) && code <= KEY_F(12)) {
         key->type = ConsoleKey::Type::kFunction;

@@ -70,6 +70,19 @@ constexpr KeyRow kKeys[] = {
     {ConsoleKey::Type::kCharacter, 'q', ConsoleKeyAction::Type::kQuit, 0, "", "q quit"},
 };
 
+// The arrow keys move the keyboard cursor.
+struct CursorKey {
+    ConsoleKey::Type type;
+    int dx;
+    int dy;
+};
+constexpr CursorKey kCursorKeys[] = {
+    {ConsoleKey::Type::kUp, 0, -1},
+    {ConsoleKey::Type::kDown, 0, 1},
+    {ConsoleKey::Type::kLeft, -1, 0},
+    {ConsoleKey::Type::kRight, 1, 0},
+};
+
 // The location editor's keys (its page only): commit, step, mode, undo and motion.
 constexpr char kEditorKeys[] = " +-MRSUlrudfb";
 
@@ -152,25 +165,12 @@ std::string Cp1252ToUtf8(const std::string& text) {
 
 ConsoleKeyAction ActionOfKey(const ConsoleKey& key, bool editorPage) {
     ConsoleKeyAction action;
-    switch (key.type) {
-        case ConsoleKey::Type::kUp:
-            action.type = ConsoleKeyAction::Type::kMoveCursor;
-            action.dy = -1;
-            return action;
-        case ConsoleKey::Type::kDown:
-            action.type = ConsoleKeyAction::Type::kMoveCursor;
-            action.dy = 1;
-            return action;
-        case ConsoleKey::Type::kLeft:
-            action.type = ConsoleKeyAction::Type::kMoveCursor;
-            action.dx = -1;
-            return action;
-        case ConsoleKey::Type::kRight:
-            action.type = ConsoleKeyAction::Type::kMoveCursor;
-            action.dx = 1;
-            return action;
-        default:
-            break;
+    for (const CursorKey& move : kCursorKeys) {
+        if (move.type != key.type) continue;
+        action.type = ConsoleKeyAction::Type::kMoveCursor;
+        action.dx = move.dx;
+        action.dy = move.dy;
+        return action;
     }
     if (editorPage && key.type == ConsoleKey::Type::kCharacter && key.value > 0 &&
         std::string_view(kEditorKeys).find(static_cast<char>(key.value)) != std::string::npos) {

@@ -8,8 +8,9 @@
 #
 # CASE: "pages" (the game page with its menu bar and colours, a click through the
 # keyboard cursor on the menu bar's "inventory" page, the help, a resize below 120 x
-# 54 and back, q with its question, the terminal restored) or "interrupt" (Ctrl-C
-# ends the console with the terminal restored).
+# 54 and back, q with its question, the terminal restored), "interrupt" (Ctrl-C
+# ends the console with the terminal restored) or "story" (the demo's story told on
+# the status line in real time, from Hobb's errand to the pay).
 #
 # Each check says what it waited for; a failure prints the pane as it was.
 set -euo pipefail
@@ -54,6 +55,15 @@ wait_for() {
         sleep 0.2
     done
     fail "waited ${seconds}s for $what"
+}
+# Waits until the shell condition holds.
+wait_until() {
+    local condition=$1 what=$2
+    local deadline=$((SECONDS + 60))
+    until eval "$condition"; do
+        ((SECONDS < deadline)) || fail "waited 60s for $what"
+        sleep 0.2
+    done
 }
 # The pane's line (0-based row) as text.
 row() { pane | sed -n "$(($1 + 1))p"; }
@@ -103,20 +113,13 @@ case "$case_name" in
 pages)
     # The inventory page through the keyboard cursor: the equipment window's colour 2
     # (green) where the game page had none.
-    colours 4 | grep -q $'\e\\[[0-9;]*42m\\|\e\\[[0-9;]*48;5;2m' && fail "row 4 is green before the click"
+    green_row_4() { colours 4 | grep -q $'\e\\[[0-9;]*42m\\|\e\\[[0-9;]*48;5;2m'; }
+    green_row_4 && fail "row 4 is green before the click"
     click_word inventory 51
-    deadline=$((SECONDS + 60))
-    until colours 4 | grep -q $'\e\\[[0-9;]*42m\\|\e\\[[0-9;]*48;5;2m'; do
-        ((SECONDS < deadline)) || fail "the inventory page's equipment window did not show"
-        sleep 0.2
-    done
+    wait_until green_row_4 "the inventory page's equipment window"
     # Back to the game page by the menu again.
     click_word game 51
-    deadline=$((SECONDS + 60))
-    while colours 4 | grep -q $'\e\\[[0-9;]*42m\\|\e\\[[0-9;]*48;5;2m'; do
-        ((SECONDS < deadline)) || fail "the game page did not come back"
-        sleep 0.2
-    done
+    wait_until '! green_row_4' "the game page again"
 
     # The key list on the status line.
     tmux_ send-keys -t play '?'
@@ -143,6 +146,19 @@ pages)
 interrupt)
     tmux_ send-keys -t play C-c
     restored 130
+    ;;
+story)
+    # The demo's story as the console shows it in real time (20 frames a second):
+    # Hobb's errand, the hero's way into Whisperwood, the wolf's death and the pay,
+    # each on the status line while the story moves the hero itself.
+    wait_for 'errand begun: a new rope for the well' "Hobb's errand" 60
+    wait_for 'Edrith sets off after the wolf into Whisperwood|Whisperwood: the trees close in' "the way into the forest" 120
+    wait_for 'the wolf lies dead and Edrith heads home|errand done' "the wolf's death" 180
+    wait_for 'errand done: Hobb pays fifty gold for the wolf' "the pay" 180
+    tmux_ send-keys -t play q
+    wait_for 'Quit the game\?' "the question"
+    tmux_ send-keys -t play y
+    restored 0
     ;;
 *)
     echo "unknown case $case_name"

@@ -19,10 +19,12 @@
 // --client console the terminal console (platform/client/console_client.h), which
 // runs the game in real time until the player quits. A command line with neither a
 // client nor --frames (the launcher's) plays the game in the console too. The console
-// runs in the host's terminal when standard input and output are one; otherwise, with
-// a display (DISPLAY), the host runs itself in an xterm titled by -windowtitle and
-// waits for it. Console lines of the engine go to standard error as "console: TEXT"
-// (with the console: on its status line, and to standard error at its end).
+// runs in the host's terminal when standard input and output are one (unless the
+// launcher's command line came from a program that did not make the host a job of
+// its own, and there is a display); otherwise, with a display (DISPLAY), the host runs
+// itself in an xterm titled by -windowtitle and waits for it. Console lines of the
+// engine go to standard error as "console: TEXT" (with the console client: on its
+// status line, and to standard error once it ends).
 //
 // The module reads its files ("user.txt", the user's folders) from the current
 // folder: run the host in the game folder.
@@ -340,8 +342,16 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    // Whether the console may use the host's terminal. The launcher's command line (no
+    // client, no frames) plays in the console too; a program that started the host
+    // that way without making it a job of its own (the launcher, which ends at once)
+    // gives the terminal back to its shell, so with a display the console takes a
+    // window of its own.
+    bool useTerminal = platform::client::HasTerminal();
     if (options.client == Options::Client::kNone && !options.framesGiven && !options.listClasses) {
         options.client = Options::Client::kConsole;
+        const char* display = std::getenv("DISPLAY");
+        if (getpgrp() != getpid() && display != nullptr && *display != '\0') useTerminal = false;
     }
     options.module = options.module.empty() ? (ProgramFolder(argv[0]) / "Object.lto").string()
                                             : ModulePath(options.module);
@@ -383,7 +393,7 @@ int main(int argc, char** argv) {
     } else if (engine.Shell() == nullptr) {
         std::fprintf(stderr, "lithtech: the module registers no server shell; nothing to run\n");
         status = 1;
-    } else if (options.client == Options::Client::kConsole && !platform::client::HasTerminal()) {
+    } else if (options.client == Options::Client::kConsole && !useTerminal) {
         const char* display = std::getenv("DISPLAY");
         if (display == nullptr || *display == '\0') {
             std::fprintf(stderr,
