@@ -1,9 +1,11 @@
 #include "platform/client/console_view.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "platform/client/blob_decoders.h"
+#include "platform/client/received_format.h"
 
 namespace platform::client {
 
@@ -28,6 +30,14 @@ constexpr char16_t kCp1252High[32] = {
 constexpr int32_t kHealthTag = 0;
 constexpr int32_t kDateTag = 5;
 constexpr int32_t kTimepassTag = 6;
+
+// The data kinds the server sends; this client draws some and passes over the rest.
+constexpr uint32_t kDataKinds[] = {
+    kKindConsoleScreen, kKindDocument,      kKindCommand,        kKindTextMessage,
+    kKindVisualCreated, kKindVisualChanged, kKindVisualReleased, kKindEditorRecords,
+    kKindEditorReset,   kKindEditorValue,   kKindEditorRecord,   kKindEditorValues,
+    kKindEditorPick,
+};
 
 // The class of the text messages the status line shows.
 constexpr char kNoticeClass[] = "notice";
@@ -199,8 +209,19 @@ std::string KeyHelp() {
 }
 
 bool ConsoleView::Take(const Received& received, std::ostream& errors) {
+    if (received.type == Received::Type::kBadMessage ||
+        received.type == Received::Type::kTooLarge) {
+        errors << "dropped: " << FormatReceived(received) << "\n";
+        return false;
+    }
     if (received.type != Received::Type::kBlob) return false;
     const Blob& blob = received.blob;
+    if (std::find(std::begin(kDataKinds), std::end(kDataKinds), blob.kind) ==
+        std::end(kDataKinds)) {
+        errors << "dropped: data " << blob.kind << " " << blob.bytes.size()
+               << " (an unknown kind)\n";
+        return false;
+    }
     if (blob.kind == kKindConsoleScreen) {
         std::string error;
         if (!DecodeScreen(blob.bytes, &screen_, &error)) {

@@ -83,7 +83,9 @@ class ConsoleView {
 public:
     // Takes one thing the client received; true when the screen or the status line
     // changed. A console screen the decoder refuses is reported on errors (one line)
-    // and the last good screen stays.
+    // and the last good screen stays; so are a refused document or text message, a
+    // message too short for its form, a blob past the size limit and a blob of an
+    // unknown kind, each dropped.
     bool Take(const Received& received, std::ostream& errors);
 
     bool HasScreen() const { return hasScreen_; }

@@ -116,6 +116,17 @@ TEST(ConsoleView, KeepsTheLastGoodScreenAndTheStatusFacts) {
     EXPECT_EQ(view.Screens(), 1);
     EXPECT_EQ(view.CurrentScreen().cells[0][0].background, 1);
 
+    // Dropped with a line each: an unknown kind, a message too short for its form.
+    EXPECT_FALSE(view.Take(BlobOf(77, {1, 2, 3}), errors));
+    Received shortMessage;
+    shortMessage.type = Received::Type::kBadMessage;
+    shortMessage.id = 10;
+    shortMessage.size = 6;
+    EXPECT_FALSE(view.Take(shortMessage, errors));
+    EXPECT_NE(errors.str().find("dropped: data 77 3 (an unknown kind)\n"), std::string::npos);
+    EXPECT_NE(errors.str().find("dropped: bad message 10 6\n"), std::string::npos);
+    EXPECT_EQ(view.CurrentScreen().cells[0][0].background, 1);
+
     EXPECT_TRUE(view.Take(BlobOf(kKindConsoleScreen, ScreenBlob(2, 1, "spot list")), errors));
     EXPECT_TRUE(view.EditorPageShown());
 
