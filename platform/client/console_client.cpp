@@ -303,6 +303,7 @@ int ConsoleClient::Run() {
         }
     };
     auto hint = [&] {
+        if (view.HelpShown()) return EditorKeyHelp();
         std::string text = "cell " + std::to_string(view.CursorColumn()) + "," +
                            std::to_string(view.CursorRow()) +
                            "  arrows+Enter click  ? keys  q quit";
@@ -315,6 +316,11 @@ int ConsoleClient::Run() {
         client.SendKey(code, 0);
     };
     auto act = [&](const ConsoleKeyAction& action) {
+        // The help stays until the next key.
+        if (view.HelpShown()) {
+            view.ShowHelp(false);
+            dirty = true;
+        }
         switch (action.type) {
             case ConsoleKeyAction::Type::kNone:
                 return;
@@ -343,7 +349,7 @@ int ConsoleClient::Run() {
                 }
                 break;
             case ConsoleKeyAction::Type::kHelp:
-                view.SetNotice(KeyHelp());
+                view.ShowHelp(true);
                 break;
             case ConsoleKeyAction::Type::kQuit:
                 asking = true;

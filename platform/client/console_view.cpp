@@ -64,18 +64,18 @@ constexpr KeyRow kKeys[] = {
     {ConsoleKey::Type::kCharacter, '2', ConsoleKeyAction::Type::kActionKey, 11, "", nullptr},
     {ConsoleKey::Type::kCharacter, '3', ConsoleKeyAction::Type::kActionKey, 12, "", nullptr},
     {ConsoleKey::Type::kCharacter, '4', ConsoleKeyAction::Type::kActionKey, 13, "", nullptr},
-    {ConsoleKey::Type::kCharacter, 'w', ConsoleKeyAction::Type::kActionKey, 152, "", "w attack"},
-    {ConsoleKey::Type::kCharacter, 's', ConsoleKeyAction::Type::kActionKey, 153, "", "s retreat"},
-    {ConsoleKey::Type::kCharacter, 'a', ConsoleKeyAction::Type::kActionKey, 150, "", "a/d strafe"},
+    {ConsoleKey::Type::kCharacter, 'w', ConsoleKeyAction::Type::kActionKey, 152, "",
+     "w s a d e x stances"},
+    {ConsoleKey::Type::kCharacter, 's', ConsoleKeyAction::Type::kActionKey, 153, "", nullptr},
+    {ConsoleKey::Type::kCharacter, 'a', ConsoleKeyAction::Type::kActionKey, 150, "", nullptr},
     {ConsoleKey::Type::kCharacter, 'd', ConsoleKeyAction::Type::kActionKey, 151, "", nullptr},
-    {ConsoleKey::Type::kCharacter, 'e', ConsoleKeyAction::Type::kActionKey, 156, "", "e defend"},
-    {ConsoleKey::Type::kCharacter, 'x', ConsoleKeyAction::Type::kActionKey, 157, "", "x no stance"},
-    {ConsoleKey::Type::kTab, 0, ConsoleKeyAction::Type::kActionKey, 33, "", "Tab next target"},
-    {ConsoleKey::Type::kEscape, 0, ConsoleKeyAction::Type::kActionKey, 9, "", "Esc menu/cancel"},
+    {ConsoleKey::Type::kCharacter, 'e', ConsoleKeyAction::Type::kActionKey, 156, "", nullptr},
+    {ConsoleKey::Type::kCharacter, 'x', ConsoleKeyAction::Type::kActionKey, 157, "", nullptr},
+    {ConsoleKey::Type::kTab, 0, ConsoleKeyAction::Type::kActionKey, 33, "", "Tab target"},
+    {ConsoleKey::Type::kEscape, 0, ConsoleKeyAction::Type::kActionKey, 9, "", "Esc menu"},
     {ConsoleKey::Type::kFunction, 5, ConsoleKeyAction::Type::kCommand, 0, "sendblit", "F5 redraw"},
-    {ConsoleKey::Type::kFunction, 6, ConsoleKeyAction::Type::kConsoleSwitch, 0, "",
-     "F6 console on/off"},
-    {ConsoleKey::Type::kCharacter, '?', ConsoleKeyAction::Type::kHelp, 0, "", "?/F1 keys"},
+    {ConsoleKey::Type::kFunction, 6, ConsoleKeyAction::Type::kConsoleSwitch, 0, "", "F6 console"},
+    {ConsoleKey::Type::kCharacter, '?', ConsoleKeyAction::Type::kHelp, 0, "", "? keys"},
     {ConsoleKey::Type::kFunction, 1, ConsoleKeyAction::Type::kHelp, 0, "", nullptr},
     {ConsoleKey::Type::kCharacter, 'q', ConsoleKeyAction::Type::kQuit, 0, "", "q quit"},
 };
@@ -205,7 +205,14 @@ std::string KeyHelp() {
         if (!help.empty()) help += "  ";
         help += row.help;
     }
-    return help + "  (editor page: its keys " + std::string(kEditorKeys + 1) + " and Space)";
+    return help;
+}
+
+std::string EditorKeyHelp() {
+    std::string help = "on the editor's page: Space";
+    for (const char* key = kEditorKeys + 1; *key != '\0'; ++key)
+        help += std::string(" ") + *key;
+    return help + " to the editor";
 }
 
 bool ConsoleView::Take(const Received& received, std::ostream& errors) {
@@ -302,6 +309,10 @@ bool ConsoleView::EditorPageShown() const {
 }
 
 std::string ConsoleView::StatusLine(int width) const {
+    if (helpShown_) {
+        const std::string help = CutUtf8(KeyHelp(), std::max(width, 0));
+        return help + std::string(std::max(0, width - Utf8Length(help)), ' ');
+    }
     std::string facts;
     auto value = [](const std::optional<int>& v) { return v ? std::to_string(*v) : "?"; };
     if (health_) facts += "health " + value(health_);

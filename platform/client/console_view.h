@@ -76,8 +76,10 @@ struct ConsoleKeyAction {
 // The key's action; on the location editor's page its keys go to the editor.
 ConsoleKeyAction ActionOfKey(const ConsoleKey& key, bool editorPage);
 
-// The key list, as the help shows it on the status line and the README lists it.
+// The key list, as the help shows it on the status line, and the location editor's
+// keys, which the help shows on the hint line.
 std::string KeyHelp();
+std::string EditorKeyHelp();
 
 class ConsoleView {
 public:
@@ -101,6 +103,9 @@ public:
     std::string StatusLine(int width) const;
     // Replaces the notice part of the status line until the next notice arrives.
     void SetNotice(const std::string& text) { notice_ = text; }
+    // While the help is shown the status line is the key list.
+    void ShowHelp(bool on) { helpShown_ = on; }
+    bool HelpShown() const { return helpShown_; }
 
     int CursorColumn() const { return cursorX_; }
     int CursorRow() const { return cursorY_; }
@@ -122,6 +127,7 @@ private:
     std::optional<int> stamina_;
     std::optional<int> staminaLimit_;
     std::string date_;
+    bool helpShown_ = false;
     int cursorX_ = 0;
     int cursorY_ = 0;
 };

@@ -123,7 +123,8 @@ pages)
 
     # The key list on the status line.
     tmux_ send-keys -t play '?'
-    wait_for '1-4 action bar' "the key list"
+    wait_for '^arrows\+Enter click  1-4 action bar .* q quit' "the key list"
+    wait_for "on the editor's page: Space \\+ - M R S U" "the editor's keys"
 
     # Too small a terminal: the console says what it needs and waits; back to its
     # size it draws the game again.

@@ -99,6 +99,8 @@ TEST(ConsoleView, KeysAndWhatTheySend) {
     EXPECT_EQ(ActionOfKey({K::kFunction, 5}, false).command, "sendblit");
     EXPECT_EQ(ActionOfKey({K::kUp, 0}, false).dy, -1);
     EXPECT_NE(KeyHelp().find("1-4 action bar"), std::string::npos);
+    EXPECT_LE(KeyHelp().size(), 120u) << KeyHelp();
+    EXPECT_NE(EditorKeyHelp().find("Space + - M R S U l r u d f b"), std::string::npos);
 }
 
 TEST(ConsoleView, KeepsTheLastGoodScreenAndTheStatusFacts) {
@@ -144,6 +146,9 @@ TEST(ConsoleView, KeepsTheLastGoodScreenAndTheStatusFacts) {
     EXPECT_EQ(line.rfind("The journey so far is written down.", 0), 0u) << line;
     EXPECT_NE(line.find("health 80  stamina 45/90"), std::string::npos) << line;
     EXPECT_EQ(view.StatusLine(20).size(), 20u);
+    view.ShowHelp(true);
+    EXPECT_EQ(view.StatusLine(120).rfind(KeyHelp(), 0), 0u);
+    view.ShowHelp(false);
 
     // A script's Print shows; an interface event of kind 4 does not.
     Bytes print;
