@@ -57,11 +57,12 @@ void RestoreTerminalModes() {
     }
 }
 
-// Puts the terminal back and hands the signal to its former handling: a fault
-// happens again on return and an abort raises again.
+// Puts the terminal back and hands the signal to its former handling (raised again,
+// it is delivered there as this handler returns).
 void OnCrashSignal(int signal) {
     RestoreTerminalModes();
     sigaction(signal, &g_formerActions[signal], nullptr);
+    raise(signal);
 }
 
 void AppendReset(const char* text) {

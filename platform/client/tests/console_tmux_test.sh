@@ -9,8 +9,9 @@
 # CASE: "pages" (the game page with its menu bar and colours, a click through the
 # keyboard cursor on the menu bar's "inventory" page, the help, a resize below 120 x
 # 54 and back, q with its question, the terminal restored), "interrupt" (Ctrl-C
-# ends the console with the terminal restored) or "story" (the demo's story told on
-# the status line in real time, from Hobb's errand to the pay).
+# ends the console with the terminal restored), "crash" (so does a SIGSEGV) or
+# "story" (the demo's story told on the status line in real time, from Hobb's errand
+# to the pay).
 #
 # Each check says what it waited for; a failure prints the pane as it was.
 set -euo pipefail
@@ -95,8 +96,10 @@ click_word() {
 }
 # The escape sequences of the colours of a row (capture-pane -e).
 colours() { pane -e | sed -n "$(($1 + 1))p"; }
+# The host ended with the status (an extended regular expression) and left the
+# terminal's modes as they were.
 restored() {
-    wait_for "^EXIT=$1" "the host's end with status $1"
+    wait_for "^EXIT=($1)\$" "the host's end with status $1"
     pane | grep -Eq '(^| )icanon( |$)' || fail "the terminal was left without icanon"
     pane | grep -Eq '(^| )echo( |$)' || fail "the terminal was left without echo"
 }
@@ -147,6 +150,15 @@ pages)
 interrupt)
     tmux_ send-keys -t play C-c
     restored 130
+    ;;
+crash)
+    # A crash signal: the terminal is put back before the signal's own handling (the
+    # sanitizers' report and their abort, 134, or the default's 139) ends the host.
+    shell=$(tmux_ display-message -p -t play '#{pane_pid}')
+    host_pid=$(ps -o pid= --ppid "$shell" | head -1)
+    [ -n "$host_pid" ] || fail "no host process under the pane's shell $shell"
+    kill -SEGV "$host_pid"
+    restored '1|134|139'
     ;;
 story)
     # The demo's story as the console shows it in real time (20 frames a second):
