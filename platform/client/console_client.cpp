@@ -29,6 +29,8 @@ constexpr int kHintRow = kScreenRows + 1;
 constexpr int32_t kRunningState = 1;
 // Input type of the location editor's keys.
 constexpr int32_t kEditorKeyType = 3;
+// Frames between the client's requests to redraw the console (half a second).
+constexpr int kRefreshFrames = 10;
 // Frames the loop may fall behind before it stops catching up.
 constexpr int kMaxLateFrames = 5;
 
@@ -270,6 +272,7 @@ int ConsoleClient::Run() {
     bool quit = false;
     bool consoleOn = true;
     bool dirty = true;
+    int framesSinceRefresh = 0;
 
     auto turnConsoleOn = [&] {
         client.SendCommand("vizzart_on", "", "");
@@ -417,6 +420,12 @@ int ConsoleClient::Run() {
         } else {
             if (!asking) {
                 host_.RunFrames(1);
+                // The game redraws its console only after a click; the client asks for
+                // it now and then, so that the page follows the game.
+                if (consoleOn && ++framesSinceRefresh >= kRefreshFrames) {
+                    client.SendCommand("sendblit", "", "");
+                    framesSinceRefresh = 0;
+                }
                 take();
             }
             if (dirty) terminal.Draw(view, hint());

@@ -1,15 +1,16 @@
 #pragma once
 // The console client: plays the game in the terminal on standard input and output
 // (ncursesw). It runs the host's frames in real time, turns the game's console on
-// ("vizzart_on", then "sendblit") whenever the session runs, draws each console
-// screen with its colours on rows 0 to 51, a status line of its own on row 52 and a
-// hint line on row 53, and sends the player's clicks (the mouse, or the arrow keys and
-// Enter: message 14), action keys (input type 2, pressed then released) and the
-// location editor's keys (input type 3). A terminal smaller than 120 x 54 shows what it
-// needs and the game waits; a resize redraws.
+// ("vizzart_on", then "sendblit") whenever the session runs, asks for a redraw
+// ("sendblit") every ten frames, since the game redraws by itself only after a click,
+// and draws each console screen with its colours on rows 0 to 51, a status line of
+// its own on row 52 and a hint line on row 53. It sends the player's clicks (the
+// mouse, or the arrow keys and Enter: message 14), action keys (input type 2, pressed
+// then released) and the location editor's keys (input type 3). A terminal smaller
+// than 120 x 54 shows what it needs and the game waits; a resize redraws.
 //
 //   platform::client::EngineClientHost host(engine, client, 0.05f);
-//   int status = platform::client::RunConsoleClient(host, options);
+//   int status = platform::client::ConsoleClient(host, {0.05f}).Run();
 //
 // The terminal is restored on every way out: the quit key (after asking), the end of
 // the input, SIGINT, SIGTERM, SIGHUP and SIGQUIT (the loop ends and the screen is put
