@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "platform/client/client_message.h"
@@ -80,6 +81,55 @@ TEST(ScriptClient, PrintsWhatArrivesAndAnswersTheSession) {
         BuildPick(255, {0, 0, 0}, {0, 0, -1}),
     };
     EXPECT_EQ(server.host.sent, expected);
+}
+
+// Engine traffic (128, 129, 131, 10000 to 10003) shows only after "traffic on";
+// other ids always do. "screens on" adds a screen's 52 rows, in UTF-8.
+TEST(ScriptClient, ShowsTrafficAndScreensWhenAsked) {
+    FakeClientHost host;
+    Bytes rows;
+    for (int row = 0; row < 52; ++row) {
+        std::string text(120, ' ');
+        if (row == 1) text.replace(0, 5, "Caf\xe9!");
+        rows.U8(1).U8(1).U8(1).U8(120).Raw(text).U8(0);
+    }
+    Bytes screen;
+    screen.I32(static_cast<int64_t>(rows.data.size())).Raw(rows.data);
+    host.onFrame = [&](int) {
+        for (uint32_t id : {128u, 129u, 131u, 10000u, 10003u, 5000u})
+            host.Queue(Bytes().U32(id).U32(0).data);
+        const std::vector<uint8_t>& blob = screen.data;
+        for (size_t at = 0; at < blob.size(); at += 512) {
+            const size_t end = std::min(blob.size(), at + 512);
+            host.Queue(
+                Bytes::Chunk(1, end == blob.size(), {blob.begin() + at, blob.begin() + end}));
+        }
+    };
+    std::istringstream in(
+        "frames 1\n"
+        "traffic on\n"
+        "screens on\n"
+        "frames 1\n"
+        "traffic maybe\n");
+    std::ostringstream out;
+    EXPECT_EQ(RunScriptClient(in, out, host), 1);
+    const std::string text = out.str();
+    const std::string quiet = "message 5000 8\ndata 1 6504\n";
+    ASSERT_EQ(text.substr(0, quiet.size()), quiet);
+    const std::string loud =
+        "message 128 8\nmessage 129 8\nmessage 131 8\nmessage 10000 8\nmessage 10003 8\n"
+        "message 5000 8\ndata 1 6504\n";
+    ASSERT_EQ(text.substr(quiet.size(), loud.size()), loud);
+    const std::string blank = "| " + std::string(120, ' ') + "\n";
+    const std::string screenRows = blank + "| Caf\xc3\xa9!" + std::string(115, ' ') + "\n" + [&] {
+        std::string rest;
+        for (int row = 2; row < 52; ++row)
+            rest += blank;
+        return rest;
+    }();
+    EXPECT_EQ(text.substr(quiet.size() + loud.size(), screenRows.size()), screenRows);
+    EXPECT_EQ(text.substr(quiet.size() + loud.size() + screenRows.size()),
+              "error 5: expected on or off\n");
 }
 
 TEST(ScriptClient, RejectsBadLinesAndGoesOn) {
