@@ -31,9 +31,16 @@ printf 'set -g default-terminal tmux-256color\nset -g remain-on-exit on\n' >"$wo
 cp -r "$game" "$work/game"
 rm -rf "$work/game/Users/demo/Save" && mkdir -p "$work/game/Users/demo/Save"
 
-# The host in the session; once it ends, its exit status and the terminal's modes.
-tmux_ new-session -d -x 121 -y 54 -s play \
-    "cd '$work/game' && '$lithtech' -rez engine.rez -rez . --client console 2>'$work/stderr'; echo EXIT=\$?; stty -a; sleep 600"
+# The host in the session (its process id in $work/pid); once it ends, its exit
+# status and the terminal's modes.
+cat >"$work/play.sh" <<EOF
+cd '$work/game' || exit 1
+sh -c 'echo \$\$ >"\$0"; exec "\$@"' '$work/pid' '$lithtech' -rez engine.rez -rez . --client console 2>'$work/stderr'
+echo EXIT=\$?
+stty -a
+sleep 600
+EOF
+tmux_ new-session -d -x 121 -y 54 -s play "bash '$work/play.sh'"
 
 pane() { tmux_ capture-pane -p -t play "$@"; }
 fail() {
@@ -154,10 +161,7 @@ interrupt)
 crash)
     # A crash signal: the terminal is put back before the signal's own handling (the
     # sanitizers' report and their abort, 134, or the default's 139) ends the host.
-    shell=$(tmux_ display-message -p -t play '#{pane_pid}')
-    host_pid=$(ps -o pid= --ppid "$shell" | head -1)
-    [ -n "$host_pid" ] || fail "no host process under the pane's shell $shell"
-    kill -SEGV "$host_pid"
+    kill -SEGV "$(cat "$work/pid")"
     restored '1|134|139'
     ;;
 story)
