@@ -7,8 +7,8 @@
 #   console_tmux_test.sh LITHTECH GAME_DIR CASE
 #
 # CASE: "pages" (the game page with its menu bar and colours, a click through the
-# keyboard cursor on the menu bar's "inventory" page, the help, a resize below 120 x
-# 54 and back, q with its question, the terminal restored), "interrupt" (Ctrl-C
+# keyboard cursor on the menu bar's "inventory" page, a mouse click on its
+# "journal", the help, a resize below 120 x 54 and back, q with its question, the terminal restored), "interrupt" (Ctrl-C
 # ends the console with the terminal restored), "crash" (so does a SIGSEGV) or
 # "story" (the demo's story told on the status line in real time, from Hobb's errand
 # to the pay).
@@ -101,6 +101,19 @@ click_word() {
     [ "$prefix" != "$text" ] || fail "no '$word' on row $line"
     click "${#prefix}" "$line"
 }
+# A mouse click (press and release) on the first cell of a word shown on a row, as
+# the terminal reports it to the program (the X10 form: ESC [ M, then the button,
+# the column and the row, each as a character 32 + 1 + its value).
+mouse_click_word() {
+    local word=$1 line=$2 text prefix x y
+    text=$(row "$line")
+    prefix=${text%%"$word"*}
+    [ "$prefix" != "$text" ] || fail "no '$word' on row $line"
+    printf -v x "\\x%02x" $((33 + ${#prefix}))
+    printf -v y "\\x%02x" $((33 + line))
+    tmux_ send-keys -t play -l "$(printf "\e[M $x$y")"
+    tmux_ send-keys -t play -l "$(printf "\e[M#$x$y")"
+}
 # The escape sequences of the colours of a row (capture-pane -e).
 colours() { pane -e | sed -n "$(($1 + 1))p"; }
 # The host ended with the status (an extended regular expression) and left the
@@ -130,6 +143,15 @@ pages)
     # Back to the game page by the menu again.
     click_word game 51
     wait_until '! green_row_4' "the game page again"
+
+    # The journal page by the mouse: the journal window's colour 3 (cyan).
+    cyan_row_4() { colours 4 | grep -q $'\e\\[[0-9;]*46m\\|\e\\[[0-9;]*48;5;6m'; }
+    cyan_row_4 && fail "row 4 is cyan before the click"
+    mouse_click_word journal 51
+    wait_until cyan_row_4 "the journal page"
+    wait_for 'cell 27,51 ' "the cursor on the clicked cell" 30
+    click_word game 51
+    wait_until '! cyan_row_4' "the game page again"
 
     # The key list on the status line.
     tmux_ send-keys -t play '?'
