@@ -8,10 +8,10 @@
 #
 # CASE: "pages" (the game page with its menu bar and colours, a click through the
 # keyboard cursor on the menu bar's "inventory" page, a mouse click on its
-# "journal", the help, a resize below 120 x 54 and back, q with its question, the terminal restored), "interrupt" (Ctrl-C
-# ends the console with the terminal restored), "crash" (so does a SIGSEGV) or
-# "story" (the demo's story told on the status line in real time, from Hobb's errand
-# to the pay).
+# "journal", the help, a resize below 120 x 54 and back, q with its question, the
+# terminal restored), "interrupt" (Ctrl-C ends the console with the terminal
+# restored), "crash" (so does a SIGSEGV) or "story" (the demo's story told on the
+# status line in real time, from Hobb's errand to the pay).
 #
 # Each check says what it waited for; a failure prints the pane as it was.
 set -euo pipefail
