@@ -8,6 +8,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -144,7 +145,13 @@ public:
         std::setlocale(LC_ALL, "");
         if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_ALL, "C.UTF-8");
         g_haveSavedModes = tcgetattr(STDIN_FILENO, &g_savedModes) == 0;
-        if (initscr() == nullptr) return false;
+        screen_ = newterm(nullptr, stdout, stdin);
+        if (screen_ == nullptr) {
+            const char* type = std::getenv("TERM");
+            std::fprintf(stderr, "console: the terminal type '%s' is not known here\n",
+                         type != nullptr ? type : "");
+            return false;
+        }
         open_ = true;
         g_resetLength = 0;
         AppendReset("\033[?1000l\033[?1002l\033[?1006l");
@@ -168,6 +175,8 @@ public:
     void Close() {
         if (!open_) return;
         endwin();
+        delscreen(screen_);
+        screen_ = nullptr;
         RemoveSignals();
         open_ = false;
     }
@@ -211,6 +220,7 @@ public:
     }
 
 private:
+    SCREEN* screen_ = nullptr;
     bool open_ = false;
     Palette palette_;
 };

@@ -46,7 +46,8 @@ public:
     void Note(const std::string& line);
 
     // Runs until the player quits or a signal ends the loop. Returns 0 on a quit, 128 +
-    // the signal's number when a signal ended it, 1 when there is no terminal.
+    // the signal's number when a signal ended it, 1 when there is no terminal or its
+    // type (TERM) is not known (said on standard error).
     int Run();
 
 private:
