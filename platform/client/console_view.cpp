@@ -15,9 +15,9 @@ namespace {
 // brown, 7 grey and their light forms from 8) as a terminal colour of 0 to 7.
 constexpr int kHue[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// The terminal colours light enough as a background to take dark text: green,
-// yellow, cyan and white.
-constexpr bool kLightBackground[8] = {false, false, true, true, false, false, true, true};
+// The terminal colours that are light (green, yellow, cyan and white): as a
+// background they take dark text, as text they need a dark background.
+constexpr bool kLight[8] = {false, false, true, true, false, false, true, true};
 
 // Windows-1252's bytes 0x80 to 0x9f; 0 for the five it leaves out.
 constexpr char16_t kCp1252High[32] = {
@@ -134,13 +134,12 @@ TerminalColours MapColours(uint8_t foreground, uint8_t background) {
     TerminalColours colours;
     colours.background = kHue[background & 7];
     const int hue = kHue[foreground & 7];
-    // Grey, black and white text, and text of the background's hue, takes the colour
-    // that stands out most: white on the dark backgrounds, black on the light ones.
-    const bool plain = hue == 0 || hue == 7 || hue == colours.background;
-    if (kLightBackground[colours.background]) {
-        colours.foreground = plain ? 0 : hue;
+    if (kLight[colours.background]) {
+        // Light text, and text of the background's hue, is black on a light background.
+        colours.foreground = (kLight[hue] || hue == colours.background) ? 0 : hue;
     } else {
-        colours.foreground = plain ? 15 : hue + 8;
+        // Black and grey text, and text of the background's hue, is white on a dark one.
+        colours.foreground = (hue == 0 || hue == 7 || hue == colours.background) ? 15 : hue + 8;
     }
     return colours;
 }

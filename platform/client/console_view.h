@@ -27,11 +27,11 @@ inline constexpr int kConsoleTerminalRows = kScreenRows + 2;
 
 // A palette index pair as terminal colours: 0 to 7 black, red, green, yellow, blue,
 // magenta, cyan and white (the terminal's order), 8 to 15 their bright forms. The
-// backgrounds are the eight base colours; on the dark ones (black, red, blue,
-// magenta) text takes the bright colours, on the light ones the base colours; text
-// that would have the background's hue, and grey, black or white text, is white on a
-// dark background and black on a light one. So text always differs from its window's
-// colour (several windows print colour 1 on window colour 1).
+// backgrounds are the eight base colours. On the dark ones (black, red, blue,
+// magenta) text takes the bright colours, and black, grey and text of the
+// background's hue is white; on the light ones (green, yellow, cyan, white) text of
+// a dark hue keeps it and every other text is black. So text always stands out from
+// its window's colour (several windows print colour 1 on window colour 1).
 struct TerminalColours {
     int foreground = 15;
     int background = 0;

@@ -39,19 +39,26 @@ TEST(ConsoleView, EveryTextColourStandsOutOnEveryBackground) {
                 MapColours(static_cast<uint8_t>(foreground), static_cast<uint8_t>(background));
             EXPECT_LT(c.background, 8) << foreground << " on " << background;
             EXPECT_NE(c.foreground & 7, c.background) << foreground << " on " << background;
-            // Bright text on the dark backgrounds (black, red, blue, magenta), dark text
-            // on the light ones.
-            const bool dark =
-                c.background == 0 || c.background == 1 || c.background == 4 || c.background == 5;
-            EXPECT_EQ(c.foreground >= 8, dark) << foreground << " on " << background;
+            // Bright text on the dark backgrounds (black, red, blue, magenta); black,
+            // red, blue or magenta text on the light ones.
+            const auto dark = [](int colour) {
+                return colour == 0 || colour == 1 || colour == 4 || colour == 5;
+            };
+            if (dark(c.background)) {
+                EXPECT_GE(c.foreground, 8) << foreground << " on " << background;
+            } else {
+                EXPECT_TRUE(dark(c.foreground)) << foreground << " on " << background;
+            }
         }
     }
     // Colour 1 on window colour 1 (several windows print so): white on blue.
     EXPECT_EQ(MapColours(1, 1), (TerminalColours{15, 4}));
     EXPECT_EQ(MapColours(12, 0), (TerminalColours{9, 0}));
-    // Colour 1 on the ways window's colour 3: blue on cyan.
+    // Colour 1 on the ways window's colour 3: blue on cyan; cyan on the action
+    // log's brown (yellow): black.
     EXPECT_EQ(MapColours(1, 3), (TerminalColours{4, 6}));
     EXPECT_EQ(MapColours(3, 3), (TerminalColours{0, 6}));
+    EXPECT_EQ(MapColours(3, 6), (TerminalColours{0, 3}));
 }
 
 TEST(ConsoleView, Windows1252BecomesUtf8) {
