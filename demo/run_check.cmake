@@ -38,3 +38,8 @@ endforeach()
 if(output MATCHES "(^|\n)(error|bad )")
     message(FATAL_ERROR "the client refused something:\n${output}${errors}")
 endif()
+# The engine traffic a reader cannot use is printed only when a script asks for it
+# ("traffic on"), which these scripts do not.
+if(output MATCHES "(^|\n)message (128|129|131|1000[0-3]) ")
+    message(FATAL_ERROR "the client printed engine traffic unasked:\n${output}${errors}")
+endif()
