@@ -12,6 +12,8 @@
 
 #include "database/db_world.h"
 #include "database/storage.h"
+#include "interface/db_interface.h"
+#include "interface/text_grid.h"
 #include "shell/channel/client_channel.h"
 #include "testing/game/fake_engine.h"
 #include "testing/game/records.h"
@@ -92,11 +94,12 @@ TEST_F(LocationEditorKeys, HeldKeysMoveTurnAndScaleTheSelectedSpot) {
     EXPECT_FLOAT_EQ(Gate().position.x, 11.0f);
     EXPECT_FLOAT_EQ(Gate().position.z, 5.0f);
 
-    LocationEditor::OnKey('+');
     LocationEditor::OnKey('R');
-    LocationEditor::MoveHeld();  // 'l' turns about the vertical axis
+    LocationEditor::MoveHeld();  // 'l' turns about the vertical axis, whatever the step
     EXPECT_FLOAT_EQ(Gate().orientation.y, 10.0f);
+    EXPECT_FLOAT_EQ(Gate().position.x, 11.0f);
 
+    LocationEditor::OnKey('+');
     LocationEditor::OnKey('S');
     LocationEditor::MoveHeld();  // a scale of 1.0 grows by 1.0 per frame
     EXPECT_FLOAT_EQ(Gate().scale.x, 2.0f);
@@ -105,6 +108,11 @@ TEST_F(LocationEditorKeys, HeldKeysMoveTurnAndScaleTheSelectedSpot) {
     for (int frame = 0; frame < 3; ++frame)
         LocationEditor::MoveHeld();
     EXPECT_FLOAT_EQ(Gate().scale.x, 0.0f);  // never below 0
+    location_->Spots()[0].scale.y = 0.5f;
+    LocationEditor::OnKey('u');
+    LocationEditor::MoveHeld();  // below 1.0 a tenth as fast
+    EXPECT_FLOAT_EQ(Gate().scale.y, 0.6f);
+    LocationEditor::Undo();  // the 'u' record
 
     // Undo gives back the spot as it was before each motion key, newest first.
     LocationEditor::Undo();
@@ -136,6 +144,73 @@ TEST_F(LocationEditorKeys, OpeningTheEditorSendsTheContentList) {
     EXPECT_EQ(blobs[0].kind, 1000u);
     EXPECT_EQ(blobs[0].bytes.size(), 4u + 44u);
     EXPECT_EQ(blobs[1].kind, 1001u);
+}
+
+// The page's clicks on the same location: new spots at the point last
+// picked, the spot table of a group, deleting a spot.
+TEST_F(LocationEditorKeys, ThePageAddsSpotsAtThePickedPointAndDeletesThem) {
+    DbInterface console;
+    console.OnCreated();
+    LocationEditor::SetPlacePosition(Vec3(14.0f, 0.0f, 3.0f));
+    LocationEditor::OnClick(console, A("grp"), A("EXITS"), 0);
+    EXPECT_TRUE(LocationEditor::CategoryIsGroup());
+    EXPECT_EQ(LocationEditor::CategoryCode(), 3);
+    for (int32_t index : {0, 1}) {
+        console.SetConsoleDirty(false);
+        LocationEditor::OnClick(console, A("add"), A("well"), 0);
+        EXPECT_TRUE(console.IsConsoleDirty());
+        EXPECT_EQ(LocationEditor::SelectionName(), A("well"));
+        EXPECT_EQ(LocationEditor::SelectionIndex(), index);
+    }
+    ASSERT_EQ(location_->Spots().Count(), 3);
+    const SpotRecord& added = location_->Spots()[2];
+    EXPECT_EQ(added.group, A("EXITS"));
+    EXPECT_EQ(added.index, 1);
+    EXPECT_FLOAT_EQ(added.position.x, 4.0f);  // stored relative to the origin (10, 0, 0)
+    EXPECT_FLOAT_EQ(added.position.z, 3.0f);
+
+    // The spot table of the group, then the first new spot deleted.
+    LocationEditor::OnClick(console, A("spots"), Atom(), 0);
+    LocationEditor::OnClick(console, A("grpset"), A("EXITS"), 0);
+    LocationEditor::OnClick(console, A("spotset"), A("well"), 1);
+    EXPECT_EQ(LocationEditor::SelectionIndex(), 1);
+    TextGrid::Resize(120, 53);
+    console.SetConsoleOn(true);
+    console.RunConsoleCommand(A("view"), A("edit"), 0);
+    console.BuildConsolePage();
+    const TextWindow& list = console.Window(kWinEditorList);
+    const TextWindow& groups = console.Window(kWinEditorGroups);
+    EXPECT_EQ(groups.CellAt(0, 0)->character, 'E');
+    EXPECT_EQ(groups.CellAt(0, 0)->attribute, 3);  // the page group
+    EXPECT_EQ(list.CellAt(1, 2)->character, 'w');  // gate, well 0, well 1
+    EXPECT_EQ(list.CellAt(1, 2)->attribute, 3);    // the page spot
+    EXPECT_EQ(list.CellAt(41, 1)->character, '0');
+    EXPECT_EQ(list.CellAt(41, 1)->attribute, 4);
+    EXPECT_EQ(list.CellAt(45, 1)->command, A("spotdel"));
+
+    console.RunConsoleCommand(A("spotdel"), A("well"), 0);
+    EXPECT_EQ(location_->Spots().Count(), 2);
+    EXPECT_EQ(LocationEditor::SelectionName(), Atom());
+    LocationEditor::OnKey('f');  // no selection: the keys move nothing
+    LocationEditor::MoveHeld();
+    EXPECT_FLOAT_EQ(location_->Spots()[1].position.x, 4.0f);
+    console.RunConsoleCommand(A("cancel"), Atom(), 0);
+    EXPECT_FALSE(LocationEditor::IsActive());
+}
+
+TEST_F(LocationEditorKeys, TheBarsUndoIsTheKeyU) {
+    DbInterface console;
+    console.OnCreated();
+    LocationEditor::Select(A("EXITS"), A("gate"), 0);
+    LocationEditor::OnKey('u');
+    LocationEditor::MoveHeld();
+    ASSERT_FLOAT_EQ(Gate().position.y, 10.0f);
+    LocationEditor::OnClick(console, A("undo"), Atom(), 0);
+    EXPECT_FLOAT_EQ(Gate().position.y, 0.0f);
+    EXPECT_EQ(LocationEditor::UndoCount(), 0);
+    EXPECT_EQ(LocationEditor::PageGroup(), A("EXITS"));  // undo restores the page's choice
+    EXPECT_EQ(LocationEditor::PageSpotName(), A("gate"));
+    EXPECT_TRUE(console.IsConsoleDirty());
 }
 
 }  // namespace

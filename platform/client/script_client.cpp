@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/client/received_format.h"
+#include "platform/client/screen_decoder.h"
 
 namespace platform::client {
 
@@ -121,6 +122,32 @@ std::string DoEnter(Context& context, const Words&) {
     return "";
 }
 
+std::string DoScreens(Context& context, const Words& args) {
+    if (args[0] != "on" && args[0] != "off") return "screens takes on or off";
+    context.script.SetPrintScreens(args[0] == "on");
+    return "";
+}
+
+// A console screen's 52 text rows, each as "| " and the row without its
+// trailing blanks; a screen the decoder refuses prints why.
+void PrintScreenRows(std::ostream& out, const Blob& blob) {
+    Screen screen;
+    std::string error;
+    if (!DecodeScreen(blob.bytes, &screen, &error)) {
+        out << "bad screen: " << error << "\n";
+        return;
+    }
+    const std::string text = ScreenText(screen);
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        std::string row = text.substr(start, end - start);
+        row.erase(row.find_last_not_of(' ') + 1);
+        out << "| " << row << "\n";
+        start = end + 1;
+    }
+}
+
 std::string DoEcho(Context& context, const Words& args) {
     std::string line = "echo";
     for (const std::string& word : args)
@@ -144,7 +171,7 @@ constexpr CommandRow kCommands[] = {
     {"cmd", 1, 3, DoCmd, true},           {"click", 2, 2, DoClick, true},
     {"key", 1, 2, DoKey, true},           {"input", 4, 4, DoInput, true},
     {"pick", 7, 7, DoPick, true},         {"enter", 0, 0, DoEnter, true},
-    {"echo", 0, SIZE_MAX, DoEcho, false},
+    {"echo", 0, SIZE_MAX, DoEcho, false}, {"screens", 1, 1, DoScreens, false},
 };
 
 }  // namespace
@@ -226,8 +253,12 @@ bool SplitCommandLine(const std::string& line, std::vector<std::string>* words,
 }
 
 void ScriptClient::Flush() {
-    for (const Received& received : client_.Poll())
+    for (const Received& received : client_.Poll()) {
         out_ << FormatReceived(received) << "\n";
+        if (printScreens_ && received.type == Received::Type::kBlob &&
+            received.blob.kind == kKindConsoleScreen)
+            PrintScreenRows(out_, received.blob);
+    }
     out_.flush();
 }
 

@@ -39,6 +39,9 @@ public:
     void RunFrames(int64_t count);
 
     int Rejected() const { return rejected_; }
+    // Whether each console screen received is printed as its text rows too
+    // (the command "screens on|off").
+    void SetPrintScreens(bool on) { printScreens_ = on; }
     GameClient& Client() { return client_; }
 
 private:
@@ -49,6 +52,7 @@ private:
     GameClient client_;
     int rejected_ = 0;
     bool quit_ = false;
+    bool printScreens_ = false;
 };
 
 // Splits a command line into words: blanks separate them; a word in double quotes may

@@ -35,8 +35,6 @@ inline constexpr float kMaxFrameTime = 0.1f;
 // Game time not yet turned into ticks, in tick units (set to 0 at server
 // initialisation).
 extern float TickAccumulator;
-// The world point of the last editor pick.
-extern Vec3 LastPickPoint;
 
 // The frame time as the game counts it: above 0.1 s becomes 0.1 s.
 float CapFrameTime(float frameTime);

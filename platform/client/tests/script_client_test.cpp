@@ -109,6 +109,46 @@ TEST(ScriptClient, RejectsBadLinesAndGoesOn) {
     EXPECT_TRUE(host.sent.empty());
 }
 
+// A console screen blob: every row one run of 120 characters, row r filled
+// with the letter 'a' + r % 26 up to column r % 7 and blanks after it.
+std::vector<uint8_t> ScreenBlob() {
+    Bytes rows;
+    for (int row = 0; row < 52; ++row) {
+        rows.U8(0).U8(1).U8(1).U8(120);
+        for (int column = 0; column < 120; ++column)
+            rows.U8(column < row % 7 ? static_cast<uint8_t>('a' + row % 26) : ' ');
+        rows.U8(0);
+    }
+    Bytes blob;
+    blob.I32(static_cast<int32_t>(rows.data.size()));
+    blob.data.insert(blob.data.end(), rows.data.begin(), rows.data.end());
+    return blob.data;
+}
+
+TEST(ScriptClient, PrintsConsoleScreensAsTextRowsWhenAsked) {
+    FakeClientHost host;
+    host.onFrame = [&host](int frame) {
+        std::vector<uint8_t> blob = ScreenBlob();
+        if (frame == 3) blob.resize(blob.size() - 1);  // a row short: refused
+        host.Queue(Bytes::Chunk(1, true, blob));
+    };
+    std::istringstream in(
+        "frames 1\nscreens on\nframes 1\nframes 1\nscreens off\nframes 1\n"
+        "screens maybe\n");
+    std::ostringstream out;
+    EXPECT_EQ(RunScriptClient(in, out, host), 1);
+    std::string rows;
+    for (int row = 0; row < 52; ++row)
+        rows += "| " + std::string(row % 7, static_cast<char>('a' + row % 26)) + "\n";
+    const std::string screen = "data 1 6504\n";
+    const std::string head = screen + screen + rows + "bad data 1 6503\nbad screen: ";
+    const std::string text = out.str();
+    ASSERT_EQ(text.substr(0, head.size()), head);
+    const size_t reasonEnd = text.find('\n', head.size());
+    ASSERT_NE(reasonEnd, std::string::npos);
+    EXPECT_EQ(text.substr(reasonEnd + 1), screen + "error 7: screens takes on or off\n");
+}
+
 TEST(ReceivedFormat, OneLinePerKind) {
     auto blob = [](uint32_t kind, std::vector<uint8_t> bytes) {
         Received r;
