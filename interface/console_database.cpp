@@ -54,6 +54,14 @@ void PrintValue(TextWindow& window, const TypedValue& value) {
         window.templateCell.attribute = colour;
         window.PrintAtom(v, 0);
     };
+    auto record = [&](DbObject* v) { PrintRecordHot(window, v, colour); };
+    // A list value element by element, each followed by one blank cell.
+    auto each = [&](const auto& list, const auto& print) {
+        for (const auto& v : list) {
+            print(v);
+            Blank(window);
+        }
+    };
     if (!value.IsValid()) return;
     switch (value.kind) {
         case kTypeInteger:
@@ -66,31 +74,19 @@ void PrintValue(TextWindow& window, const TypedValue& value) {
             atom(*value.AsAtom());
             break;
         case kTypeReference:
-            PrintRecordHot(window, *value.AsReference(), colour);
+            record(*value.AsReference());
             break;
         case kTypeIntegers:
-            for (int32_t v : *value.AsIntegers()) {
-                integer(v);
-                Blank(window);
-            }
+            each(*value.AsIntegers(), integer);
             break;
         case kTypeFloats:
-            for (float v : *value.AsFloats()) {
-                real(v);
-                Blank(window);
-            }
+            each(*value.AsFloats(), real);
             break;
         case kTypeAtoms:
-            for (Atom v : *value.AsAtoms()) {
-                atom(v);
-                Blank(window);
-            }
+            each(*value.AsAtoms(), atom);
             break;
         case kTypeReferences:
-            for (DbObject* v : *value.AsReferences()) {
-                PrintRecordHot(window, v, colour);
-                Blank(window);
-            }
+            each(*value.AsReferences(), record);
             break;
         default:
             break;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/character_links.h"
 #include "database/db_character.h"
 #include "database/db_generator.h"
 #include "database/db_item.h"
@@ -26,6 +27,7 @@
 #include "interface/text_grid.h"
 #include "platform/client/screen_decoder.h"
 #include "shell/channel/client_channel.h"
+#include "testing/at_scope_end.h"
 #include "testing/game/fake_engine.h"
 #include "testing/game/records.h"
 
@@ -315,6 +317,33 @@ TEST_F(ConsolePages, TheDatabaseListFiltersAndFollowsReferences) {
     EXPECT_EQ(Lines(view)[0], "Database name: duskwold");
     EXPECT_FALSE(AnyLineHolds(list, "EXT_Path"));
     EXPECT_FALSE(AnyLineHolds(list, "PRP_Door"));
+}
+
+TEST_F(ConsolePages, FocusCommandsFocusAndGotosubEntersOnlyALocation) {
+    // A character can focus what its location lists.
+    const CharacterLinks saved = GetCharacterLinks();
+    const test_support::AtScopeEnd restore([&] { GetCharacterLinks() = saved; });
+    GetCharacterLinks().locationContains = [](DbObject* location, DbObject* record) {
+        const DbLocation* place = static_cast<DbLocation*>(location);
+        for (const RecordArray* list : {&place->Characters, &place->Props, &place->Exits}) {
+            if (list->IndexOf(record) >= 0) return true;
+        }
+        return false;
+    };
+    for (auto [command, id] :
+         {std::pair{"focus", "CHA_Hobb"}, {"click", "PRP_Barrel"}, {"goto", "EXT_Gate"}}) {
+        interface_->SetConsoleDirty(false);
+        interface_->RunConsoleCommand(A(command), A(id), 0);
+        EXPECT_EQ(ObjectPtr(hero_->Focus).Id(), A(id)) << command;
+        EXPECT_TRUE(interface_->IsConsoleDirty());
+    }
+    interface_->RunConsoleCommand(A("focus"), A("CHA_Nobody"), 0);  // no such record
+    EXPECT_EQ(ObjectPtr(hero_->Focus).Id(), A("EXT_Gate"));
+
+    interface_->RunConsoleCommand(A("gotosub"), A("PRP_Barrel"), 0);
+    EXPECT_EQ(hero_->Location, yard_);
+    interface_->RunConsoleCommand(A("gotosub"), A("LOC_Vale"), 0);
+    EXPECT_EQ(hero_->Location, Record("LOC_Vale"));
 }
 
 TEST_F(ConsolePages, ATrueTriggerOffersItsEvaluation) {

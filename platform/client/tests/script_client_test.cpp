@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "platform/client/client_message.h"
 #include "platform/client/received_format.h"
+#include "platform/client/server_message.h"
 #include "platform/client/tests/fake_client_host.h"
 #include "testing/bytes.h"
 
@@ -129,8 +131,12 @@ TEST(ScriptClient, PrintsConsoleScreensAsTextRowsWhenAsked) {
     FakeClientHost host;
     host.onFrame = [&host](int frame) {
         std::vector<uint8_t> blob = ScreenBlob();
-        if (frame == 3) blob.resize(blob.size() - 1);  // a row short: refused
-        host.Queue(Bytes::Chunk(1, true, blob));
+        if (frame == 3) blob.pop_back();  // a byte short: refused
+        for (size_t at = 0; at < blob.size(); at += kMaxChunkBytes) {
+            const size_t end = std::min(blob.size(), at + kMaxChunkBytes);
+            host.Queue(
+                Bytes::Chunk(1, end == blob.size(), {blob.begin() + at, blob.begin() + end}));
+        }
     };
     std::istringstream in(
         "frames 1\nscreens on\nframes 1\nframes 1\nscreens off\nframes 1\n"
