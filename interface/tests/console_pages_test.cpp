@@ -136,7 +136,6 @@ protected:
             *log->STR_Journal.AppendOne() = A(entry);
         hero_->QuestLog = log;
 
-        RegisterInterfaceRecordFactory();
         ASSERT_TRUE(test_support::DefineTemplates({{"INT_Hero", "interface"}}));
         interface_ = Record<DbInterface>("INT_Hero");
         ASSERT_NE(interface_, nullptr);

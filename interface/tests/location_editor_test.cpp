@@ -213,4 +213,61 @@ TEST_F(LocationEditorKeys, TheBarsUndoIsTheKeyU) {
     EXPECT_TRUE(console.IsConsoleDirty());
 }
 
+TEST_F(LocationEditorKeys, ACharactersWaypointSpotsHereAreOfferedForAdding) {
+    ASSERT_TRUE(test_support::DefineTemplates({{"CHA_Guard", "character"}}));
+    DbCharacter* guard = test_support::Record<DbCharacter>("CHA_Guard");
+    ASSERT_NE(guard, nullptr);
+    guard->WayptLocations.Release();
+    guard->WayptSpots.Release();
+    for (auto [where, spot] : {std::pair{"LOC_EDIT", "post"},
+                               {"LOC_Inn", "bench"},
+                               {"LOC_EDIT", "post"},
+                               {"LOC_EDIT", "gate"}}) {
+        *guard->WayptLocations.AppendOne() = A(where);
+        *guard->WayptSpots.AppendOne() = A(spot);
+    }
+    TextGrid::Resize(120, 53);
+    DbInterface console;
+    console.OnCreated();
+    console.SetConsoleOn(true);
+    console.RunConsoleCommand(A("view"), A("edit"), 0);
+    console.RunConsoleCommand(A("grp"), A("camera"), 0);
+    EXPECT_EQ(LocationEditor::CategoryCode(), 0);
+    console.BuildConsolePage();
+    const TextWindow& list = console.Window(kWinEditorList);
+    const TextWindow& groups = console.Window(kWinEditorGroups);
+    EXPECT_EQ(list.CellAt(1, 0)->command, A("chasel"));
+    EXPECT_EQ(list.CellAt(1, 0)->object, A("CHA_Guard"));
+
+    console.RunConsoleCommand(A("chasel"), A("CHA_Guard"), 0);
+    LocationEditor::SetPlacePosition(Vec3(10.0f, 0.0f, 0.0f));
+    console.RunConsoleCommand(A("add"), A("post"), 0);
+    console.BuildConsolePage();
+    // Each spot of this location once; the one the location has in colour 4.
+    EXPECT_EQ(groups.CellAt(0, 0)->character, 'p');
+    EXPECT_EQ(groups.CellAt(0, 0)->attribute, 4);
+    EXPECT_EQ(groups.CellAt(0, 0)->command, A("add"));
+    EXPECT_EQ(groups.CellAt(0, 1)->character, 'g');
+    EXPECT_EQ(groups.CellAt(0, 1)->attribute, 0);
+    EXPECT_EQ(groups.CellAt(0, 2)->character, ' ');
+    EXPECT_EQ(list.CellAt(1, 0)->attribute, 3);  // the page group
+    const SpotRecord& added = location_->Spots()[location_->Spots().Count() - 1];
+    EXPECT_EQ(added.group, A("CHA_Guard"));
+    EXPECT_EQ(added.name, A("post"));
+
+    // The location picker, and choosing a location empties the undo stack.
+    LocationEditor::Select(A("EXITS"), A("gate"), 0);
+    LocationEditor::OnKey('u');
+    ASSERT_EQ(LocationEditor::UndoCount(), 1);
+    console.RunConsoleCommand(A("location"), Atom(), 0);
+    console.BuildConsolePage();
+    EXPECT_EQ(list.CellAt(1, 0)->command, A("locset"));
+    EXPECT_EQ(list.CellAt(9, 0)->character, ':');  // "LOC_EDIT:0"
+    console.RunConsoleCommand(A("locset"), A("LOC_EDIT"), 0);
+    EXPECT_EQ(LocationEditor::UndoCount(), 0);
+    EXPECT_EQ(LocationEditor::PageView(), Atom());
+    EXPECT_EQ(LocationEditor::SelectionName(), Atom());
+    console.RunConsoleCommand(A("cancel"), Atom(), 0);
+}
+
 }  // namespace

@@ -14,8 +14,6 @@
 
 #include <cstdint>
 
-#include "foundation/vec3.h"
-
 // What one frame drives; the game shell hands the game session's steps in,
 // tests hand in counters.
 class FrameSteps {
