@@ -330,7 +330,13 @@ void DbInterface::RunConsoleCommand(Atom command, Atom object, int32_t number) {
                       int32_t) { self.viewScroll_ = AddSaturated(self.viewScroll_, 5); }},
         {"debref",
          [](DbInterface& self, Atom, int32_t) {
+             // Without a focus nothing refers to it (a null target would
+             // match every empty reference and every unset atom).
              RecordArray list;
+             if (!self.databaseFocus_) {
+                 self.databaseList_ = list;
+                 return;
+             }
              for (DbObject* record : DbAllObjects(false)) {
                  if (RefersTo(record, self.databaseFocus_, true)) *list.AppendOne() = record;
              }

@@ -316,6 +316,16 @@ TEST_F(ConsolePages, TheDatabaseListFiltersAndFollowsReferences) {
     EXPECT_EQ(Lines(view)[0], "Database name: duskwold");
     EXPECT_FALSE(AnyLineHolds(list, "EXT_Path"));
     EXPECT_FALSE(AnyLineHolds(list, "PRP_Door"));
+
+    // "references" still on the screen sent before the focus went: nothing
+    // refers to no record, so the id filter's list stays.
+    interface_->RunConsoleCommand(A("debfocn"), A("EXT_Gate"), 0);
+    interface_->RunConsoleCommand(A("debref"), Atom(), 0);
+    interface_->BuildConsolePage();
+    rows = Lines(list);
+    EXPECT_EQ(
+        std::vector<std::string>(rows.begin() + 2, rows.begin() + 6),
+        (std::vector<std::string>{"exit EXT_Gate:0", "exit EXT_Gate:2", "exit EXT_Gate:1", ""}));
 }
 
 TEST_F(ConsolePages, FocusCommandsFocusAndGotosubEntersOnlyALocation) {
