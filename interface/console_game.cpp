@@ -26,14 +26,17 @@ const char* NameAt(const char* const* names, int32_t n, int32_t index) {
 void PrintHeaderDate(TextWindow& header) {
     const DbGame* game = CurrentGame();
     if (!game) return;
-    std::snprintf(header.formatBuffer, sizeof header.formatBuffer, ", in the year %4i, %i.%i. ",
-                  game->Year, game->Day + 1, game->Month + 1);
-    header.Print(header.formatBuffer, 0);
+    char text[96];
+    // Day and Month count from 0 (a script may have set any value: the sums
+    // are taken in 64 bits).
+    std::snprintf(text, sizeof text, ", in the year %4i, %lld.%lld. ", game->Year,
+                  static_cast<long long>(game->Day) + 1, static_cast<long long>(game->Month) + 1);
+    header.Print(text, 0);
     if (const char* day = NameAt(kWeekdays, 7, game->Weekday)) header.Print(day, 0);
     header.Print(" - ", 0);
     if (const char* part = NameAt(kPartsOfDay, 4, game->Time)) header.Print(part, 0);
-    std::snprintf(header.formatBuffer, sizeof header.formatBuffer, "[TURN: %2i]", game->Turn);
-    header.Print(header.formatBuffer, 0);
+    std::snprintf(text, sizeof text, "[TURN: %2i]", game->Turn);
+    header.Print(text, 0);
 }
 
 // One character row: the name (in colour 11 for an enemy), ", ", then the

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -326,6 +327,19 @@ TEST_F(ConsolePages, TheDatabaseListFiltersAndFollowsReferences) {
     EXPECT_EQ(
         std::vector<std::string>(rows.begin() + 2, rows.begin() + 6),
         (std::vector<std::string>{"exit EXT_Gate:0", "exit EXT_Gate:2", "exit EXT_Gate:1", ""}));
+}
+
+TEST_F(ConsolePages, ACalendarOutsideItsCyclesStillPrintsItsHeader) {
+    // As a script may leave it: no weekday, no part of the day, and the day
+    // and month printed one past their values, with no overflow.
+    game_->Day = INT32_MAX;
+    game_->Month = INT32_MAX;
+    game_->Weekday = 9;
+    game_->Time = -1;
+    interface_->SetConsoleOn(true);
+    interface_->BuildConsolePage();
+    EXPECT_EQ(Lines(interface_->Window(kWinHeader))[0],
+              "LOC_Yard, in the year 1012, 2147483648.2147483648.  - [TURN:  3]");
 }
 
 TEST_F(ConsolePages, FocusCommandsFocusAndGotosubEntersOnlyALocation) {
