@@ -115,6 +115,10 @@ DbCharacter* DbInterface::Character() const {
 }
 
 void DbInterface::ResetConsole() {
+    // A reset returns to the game page; an editor left holding the game (a
+    // load while its page was shown) would keep the ticks stopped with no page
+    // that can end it in sight, so it lets the game go.
+    if (LocationEditor::IsActive()) LocationEditor::SetActive(false, nullptr);
     consoleMode_ = kModeGame;
     consoleDirty_ = 0;
     for (const WindowLayout& layout : kWindowLayout) {

@@ -165,8 +165,9 @@ public:
     void BuildConsolePage();
     void DrawConsole();
     void SendConsoleScreen();
-    // A click on a console cell.
-    void OnConsoleClick(int32_t x, int32_t y);
+    // A click on a console cell; a cell outside the grid (checked as the
+    // unsigned values the client sent) does nothing.
+    void OnConsoleClick(uint32_t x, uint32_t y);
     // Runs a console command with its object and number.
     void RunConsoleCommand(Atom command, Atom object, int32_t number);
     // The game entered a location: no stance.
@@ -216,6 +217,7 @@ public:
     Atom GetSelectedQuest() const { return selectedQuest_; }
     DbObject* GetDatabaseFocus() const { return databaseFocus_; }
     int32_t GetListScroll() const { return listScroll_; }
+    void SetListScroll(int32_t scroll) { listScroll_ = scroll; }
     int32_t GetViewScroll() const { return viewScroll_; }
     Atom GetFamilyFilter() const { return familyFilter_; }
     Atom GetKindFilter() const { return kindFilter_; }
@@ -241,6 +243,19 @@ private:
     void BuildFocusLine();
     // The database list's filters (the others -1), the list released.
     void SetDatabaseFilters(Atom family, Atom kind, Atom id);
+    // The console pages' own windows (console_*.cpp; the editor's page is
+    // the location editor's).
+    void BuildGamePage();
+    void BuildInventoryPage();
+    void BuildSheetPage();
+    void BuildJournalPage();
+    void BuildItemPage();
+    void BuildDatabasePage();
+    // The records the database list shows: the referrers when built, else by
+    // the id, family or kind filter, else every record (dead ones too).
+    RecordArray DatabaseListRecords() const;
+    // "focus", "click" and "goto": the record becomes the player's focus.
+    static void FocusRecord(DbInterface& self, Atom object, int32_t number);
 
     int32_t lastDate_ = -1;
     ClientChannel* clientLink_ = nullptr;

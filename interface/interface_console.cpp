@@ -7,7 +7,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "characters/character_record.h"
+#include "characters/character_travel.h"
 #include "database/db_character.h"
+#include "database/db_logic.h"
 #include "database/db_ops.h"
 #include "database/record_body.h"
 #include "foundation/memory_stream.h"
@@ -165,9 +168,29 @@ void DbInterface::BuildConsolePage() {
     BuildStatusBars();
     BuildMenuBar();
     BuildFocusLine();
-    // The pages' own windows (game, inventory and equipment, sheet, journal,
-    // item, database, editor) are built by their page builders, which read
-    // the characters, rules and world state; they keep what they hold.
+    switch (consoleMode_) {
+        case kModeInventory:
+            BuildInventoryPage();
+            break;
+        case kModeSheet:
+            BuildSheetPage();
+            break;
+        case kModeJournal:
+            BuildJournalPage();
+            break;
+        case kModeItem:
+            BuildItemPage();
+            break;
+        case kModeDatabase:
+            BuildDatabasePage();
+            break;
+        case kModeEditor:
+            LocationEditor::BuildPage(*this);
+            break;
+        default:
+            BuildGamePage();
+            break;
+    }
 }
 
 void DbInterface::DrawConsole() {
@@ -205,10 +228,21 @@ void DbInterface::SendConsoleScreen() {
     clientLink_->SendData(kDataConsoleScreen, blob);
 }
 
-void DbInterface::OnConsoleClick(int32_t x, int32_t y) {
-    const TextCellHot cell = TextGrid::GetCell(x, y);
+void DbInterface::OnConsoleClick(uint32_t x, uint32_t y) {
+    // The client's values are unsigned: a huge one is no negative column, and
+    // before the game starts the grid has no cells at all.
+    if (x >= static_cast<uint32_t>(TextGrid::Width()) ||
+        y >= static_cast<uint32_t>(TextGrid::Height()))
+        return;
+    const TextCellHot cell = TextGrid::GetCell(static_cast<int32_t>(x), static_cast<int32_t>(y));
     if (cell.command.Value() == Atom::kNone) return;
     RunConsoleCommand(cell.command, cell.object, cell.number);
+}
+
+void DbInterface::FocusRecord(DbInterface& self, Atom object, int32_t number) {
+    DbObject* record = ObjectPtr(object, number).Get();
+    DbCharacter* player = self.Character();
+    if (player && record) CharacterRecord::SetFocus(*player, record);
 }
 
 void DbInterface::RunConsoleCommand(Atom command, Atom object, int32_t number) {
@@ -216,25 +250,29 @@ void DbInterface::RunConsoleCommand(Atom command, Atom object, int32_t number) {
         if (command.IsText("cancel")) {
             consoleMode_ = kModeGame;
             LocationEditor::SetActive(false, this);
+        } else {
+            LocationEditor::OnClick(*this, command, object, number);
         }
-        // The editor page's own clicks belong to its page builder, which
-        // works on the location-editing services of the world objects.
         return;
     }
 
-    // The commands of pages 0 to 5. A null action marks a command whose effect
-    // acts through the characters' and the rules' operations (focusing a
-    // record, entering a location, refreshing a trigger).
+    // The commands of pages 0 to 5; a null action only refreshes.
     using Action = void (*)(DbInterface & self, Atom object, int32_t number);
     struct Row {
         const char* word;
         Action action;
     };
     static const Row kRows[] = {
-        {"focus", nullptr},
-        {"click", nullptr},
-        {"goto", nullptr},
-        {"gotosub", nullptr},
+        {"focus", &FocusRecord},
+        {"click", &FocusRecord},
+        {"goto", &FocusRecord},
+        {"gotosub",
+         [](DbInterface& self, Atom object, int32_t number) {
+             DbObject* location = ObjectPtr(object, number).Get();
+             DbCharacter* player = self.Character();
+             if (player && ObjectPtr(location).IsFamily(Word("location")))
+                 CharacterTravel::EnterLocation(*player, location);
+         }},
         {"view",
          [](DbInterface& self, Atom object, int32_t) {
              int32_t mode = kModeGame;
@@ -253,7 +291,11 @@ void DbInterface::RunConsoleCommand(Atom command, Atom object, int32_t number) {
          [](DbInterface& self, Atom, int32_t) {
              self.messageWindow_ = self.messageWindow_ + 1 > 1 ? 0 : self.messageWindow_ + 1;
          }},
-        {"debtru", nullptr},
+        {"debtru",
+         [](DbInterface& self, Atom, int32_t) {
+             if (ObjectPtr(self.databaseFocus_).IsFamily(Word("trigger")))
+                 static_cast<DbLogic*>(self.databaseFocus_)->Refresh();
+         }},
         {"debfoc",
          [](DbInterface& self, Atom object, int32_t number) {
              self.databaseFocus_ = ObjectPtr(object, number).Get();
@@ -288,7 +330,13 @@ void DbInterface::RunConsoleCommand(Atom command, Atom object, int32_t number) {
                       int32_t) { self.viewScroll_ = AddSaturated(self.viewScroll_, 5); }},
         {"debref",
          [](DbInterface& self, Atom, int32_t) {
+             // Without a focus nothing refers to it (a null target would
+             // match every empty reference and every unset atom).
              RecordArray list;
+             if (!self.databaseFocus_) {
+                 self.databaseList_ = list;
+                 return;
+             }
              for (DbObject* record : DbAllObjects(false)) {
                  if (RefersTo(record, self.databaseFocus_, true)) *list.AppendOne() = record;
              }

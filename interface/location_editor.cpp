@@ -2,36 +2,33 @@
 
 #include "database/db_registry.h"
 #include "interface/db_interface.h"
+#include "interface/location_editor_state.h"
 #include "script/script_switches.h"
 #include "shell/channel/client_channel.h"
 
-namespace {
-
-struct EditorState {
-    bool active = false;
-    Atom selectionGroup;
-    Atom selectionName;
-    int32_t selectionIndex = 0;
-    Atom category;
-    bool categoryIsGroup = false;
-    int32_t categoryCode = 0;
-    Atom pageView;
-    int32_t filter = -1;
-    // The ids of every definition, listed when the editor is opened after a
-    // reset (the console resets the editor with every interface record, and
-    // most never open it).
-    AtomArray classList;
-    bool classListCurrent = false;
-    SpotTable undo;
-    uint8_t motionMode = 0;
-    uint8_t heldKey = 0;
-    float step = 1.0f;
-};
+namespace location_editor {
 
 EditorState& State() {
     static EditorState state;
     return state;
 }
+
+const AtomArray& ClassList() {
+    EditorState& state = State();
+    if (!state.classListCurrent) {
+        state.classList = DbRegistry::ListClassNames();
+        state.classListCurrent = true;
+    }
+    return state.classList;
+}
+
+}  // namespace location_editor
+
+namespace {
+
+using location_editor::ClassList;
+using location_editor::EditorState;
+using location_editor::State;
 
 // The motion of one held key, in units per frame before the step.
 struct HeldMotion {
@@ -45,16 +42,6 @@ const HeldMotion kHeldMotions[] = {
     {'l', 10.0f, 0.0f, 0.0f},  {'r', -10.0f, 0.0f, 0.0f}, {'u', 0.0f, 10.0f, 0.0f},
     {'d', 0.0f, -10.0f, 0.0f}, {'f', 0.0f, 0.0f, 10.0f},  {'b', 0.0f, 0.0f, -10.0f},
 };
-
-// The class list as the editor shows it: listed anew after a reset.
-const AtomArray& ClassList() {
-    EditorState& state = State();
-    if (!state.classListCurrent) {
-        state.classList = DbRegistry::ListClassNames();
-        state.classListCurrent = true;
-    }
-    return state.classList;
-}
 
 bool HasSelection() {
     const EditorState& state = State();
@@ -150,9 +137,11 @@ void LocationEditor::MoveSelection(float dx, float dy, float dz) {
     SpotRecord spot = SelectedSpot();
     if (!GetSpot(spot)) return;
     if (state.motionMode == 'R') {
-        spot.orientation.x += d.z;
-        spot.orientation.y += d.x;
-        spot.orientation.z += d.y;
+        // Turning takes the motion as it is, without the step: 10 degrees a
+        // frame whatever '+' or '-' chose.
+        spot.orientation.x += dz;
+        spot.orientation.y += dx;
+        spot.orientation.z += dy;
     } else if (state.motionMode == 'S') {
         float* scale[3] = {&spot.scale.x, &spot.scale.y, &spot.scale.z};
         const float delta[3] = {d.x, d.y, d.z};
@@ -186,6 +175,9 @@ void LocationEditor::Undo() {
     const SpotRecord spot = state.undo[count - 1];
     state.undo.RemoveRange(count - 1, 1);
     Select(spot.group, spot.name, spot.index);
+    state.pageGroup = spot.group;
+    state.pageSpotName = spot.name;
+    state.pageSpotIndex = spot.index;
     SetSpot(spot);
     SelectSpot(spot.group, spot.name, spot.index);
     if (HasSelection()) SnapObjectToSpot(spot);
@@ -241,4 +233,25 @@ Atom LocationEditor::SelectionName() {
 }
 int32_t LocationEditor::SelectionIndex() {
     return State().selectionIndex;
+}
+
+void LocationEditor::SetPlacePosition(const Vec3& point) {
+    State().placePosition = point;
+}
+Atom LocationEditor::PageGroup() {
+    return State().pageGroup;
+}
+Atom LocationEditor::PageSpotName() {
+    return State().pageSpotName;
+}
+int32_t LocationEditor::PageSpotIndex() {
+    return State().pageSpotIndex;
+}
+
+Vec3 GetEditorPlacePosition() {
+    return State().placePosition;
+}
+
+Vec3 GetEditorPlaceAngles() {
+    return Vec3(0.0f, 0.0f, 0.0f);
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "foundation/atom.h"
+#include "foundation/vec3.h"
 #include "world/location_editing.h"
 
 class DbInterface;
@@ -46,7 +47,7 @@ public:
     static void MoveHeld();
     // Moves (or turns, or scales, by the motion mode) the selected spot by the
     // step times (dx, dy, dz), writes it back and sends the selection.
-    // 'R' turns (x += d.z, y += d.x, z += d.y, d the stepped motion); 'S' grows each scale
+    // 'R' turns by the motion without the step (x += dz, y += dx, z += dy); 'S' grows each scale
     // component by d x 0.1 from 1.0 up, else by d x 0.01, and keeps it above 0 (0 at or below); any
     // other mode moves.
     static void MoveSelection(float dx, float dy, float dz);
@@ -65,6 +66,22 @@ public:
     // Empties the undo stack (another location is chosen).
     static void ClearUndo();
 
+    // ---- the editor's console page (page 6) and its clicks
+    // Builds the editor header, list, groups and bar windows of the console.
+    static void BuildPage(DbInterface& console);
+    // A click on a hot cell of the page ("cancel" is the console's own); the
+    // console is marked dirty whatever the command.
+    static void OnClick(DbInterface& console, Atom command, Atom object, int32_t number);
+    // The object list's number filter: -1 passes every id; an id shorter than
+    // 6 characters passes only filter 0; 13, 14 and 15 pass the ids whose
+    // three characters from the fifth on are "GEN", "BLD" and "GLX"; 0 to 12
+    // the ids whose text from the fifth character on reads as that number
+    // (a decimal integer after blanks and a sign, 0 without one).
+    static bool PassesFilter(Atom id, int32_t filter);
+    // The world point the client last picked while the editor was active
+    // (the game shell's editor pick); new spots are added there.
+    static void SetPlacePosition(const Vec3& point);
+
     // State read by the console and by tests.
     static uint8_t HeldKey();
     static uint8_t MotionMode();
@@ -76,7 +93,16 @@ public:
     static Atom PageView();
     static int32_t ClassCount();
     // The selection (group, name, index); -1, -1, 0 for none.
+    // The group and spot chosen on the page; -1, -1, 0 for none.
+    static Atom PageGroup();
+    static Atom PageSpotName();
+    static int32_t PageSpotIndex();
     static Atom SelectionGroup();
     static Atom SelectionName();
     static int32_t SelectionIndex();
 };
+
+// Where and how the page's "add" places a new spot: the point last picked
+// while the editor was active, and no turn.
+Vec3 GetEditorPlacePosition();
+Vec3 GetEditorPlaceAngles();

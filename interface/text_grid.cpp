@@ -1,6 +1,7 @@
 #include "interface/text_grid.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "database/db_root.h"
@@ -174,6 +175,27 @@ void TextWindow::PrintRecordName(DbObject* record, int32_t fieldWidth) {
 
 void TextWindow::PrintAtom(Atom atom, int32_t fieldWidth) {
     Print(AtomTable::Text(atom), fieldWidth);
+}
+
+void TextWindow::PrintRecordId(DbObject* record) {
+    if (!record) return;
+    std::snprintf(formatBuffer, sizeof formatBuffer, "%s:%i", AtomTable::Text(record->Id()),
+                  record->Number());
+    Print(formatBuffer, 0);
+}
+
+void TextWindow::PrintFloat(float value, int32_t w, int32_t p) {
+    char format[48];
+    std::snprintf(format, sizeof format, "%s%i.%if", "%", w, p < 0 ? 0 : p);
+    std::snprintf(formatBuffer, sizeof formatBuffer, format, static_cast<double>(value));
+    Print(formatBuffer, 0);
+}
+
+void TextWindow::PrintInt(int32_t value, int32_t w) {
+    char format[32];
+    std::snprintf(format, sizeof format, "%s%ii", "%", w);
+    std::snprintf(formatBuffer, sizeof formatBuffer, format, value);
+    Print(formatBuffer, 0);
 }
 
 void TextWindow::Scroll(int32_t n) {

@@ -87,6 +87,13 @@ public:
     void PrintRecordName(DbObject* record, int32_t width);
     // The atom's own text ("" for -1).
     void PrintAtom(Atom atom, int32_t width);
+    // "%s:%i" of the record's id text and instance number, width 0; nothing
+    // for a null record.
+    void PrintRecordId(DbObject* record);
+    // The value in the format "%<w>.<p>f", width 0.
+    void PrintFloat(float value, int32_t w, int32_t p);
+    // The value in the format "%<w>i", width 0.
+    void PrintInt(int32_t value, int32_t w);
     // Moves the content up by n rows (clamped to 0..height), blanks the bottom
     // n rows and puts the cursor at (0, height - n).
     void Scroll(int32_t n);
@@ -116,6 +123,9 @@ public:
     TextCellArray cells;
     // The cell the next print or fill stamps (its character replaced).
     TextCell templateCell;
+    // Scratch text of the formatted prints; a longer result is cut at 1023
+    // characters.
+    char formatBuffer[1024] = {};
 
 private:
     void ResetTemplate();

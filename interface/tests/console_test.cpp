@@ -155,12 +155,37 @@ TEST_F(ConsoleTest, ClicksRunTheCommandOfTheClickedCell) {
     interface_.OnConsoleClick(5, 0);  // a blank cell
     interface_.OnConsoleClick(500, 0);
     EXPECT_FALSE(interface_.IsConsoleDirty());
+
+    // Cells off the grid, the last value read as the unsigned 32-bit the
+    // client sends, change nothing.
+    interface_.RunConsoleCommand(A("view"), A("game"), 0);
+    interface_.SetConsoleDirty(false);
+    for (auto [x, y] : {std::pair<uint32_t, uint32_t>{120, 0}, {0, 53}, {4294967295u, 5}}) {
+        interface_.OnConsoleClick(x, y);
+        EXPECT_EQ(interface_.GetConsoleMode(), kModeGame);
+        EXPECT_FALSE(interface_.IsConsoleDirty()) << x << " " << y;
+    }
+    // Before the game starts the grid has no cells: every click is outside it.
+    TextGrid::Resize(0, 0);
+    interface_.OnConsoleClick(20, 51);
+    EXPECT_EQ(interface_.GetConsoleMode(), kModeGame);
+    TextGrid::Resize(120, 53);
 }
 
 TEST_F(ConsoleTest, ConsoleCommandsChangeThePageState) {
-    for (int i = 0; i < 3; ++i)
+    std::vector<int> windows;
+    for (int i = 0; i < 3; ++i) {
         interface_.RunConsoleCommand(A("message"), Atom(), 0);
-    EXPECT_EQ(interface_.GetMessageWindow(), 1);
+        windows.push_back(interface_.GetMessageWindow());
+    }
+    EXPECT_EQ(windows, (std::vector<int>{1, 0, 1}));
+
+    for (auto [from, to] : {std::pair{10, 0}, {100, 52}, {49, 1}, {48, 0}}) {
+        interface_.SetListScroll(from);
+        interface_.RunConsoleCommand(A("debup"), Atom(), 0);
+        EXPECT_EQ(interface_.GetListScroll(), to) << from;
+    }
+    interface_.SetListScroll(0);
 
     for (auto [page, mode] : {std::pair{"exam", kModeItem},
                               {"browse", kModeDatabase},
@@ -211,6 +236,15 @@ TEST_F(ConsoleTest, TheEditorPageHoldsTheGameUntilCancel) {
     EXPECT_FALSE(LocationEditor::IsActive());
     EXPECT_EQ(EditorActive, 0);
     EXPECT_TRUE(interface_.IsConsoleDirty());
+}
+
+TEST_F(ConsoleTest, ALoadOnTheEditorPageLetsTheGameGo) {
+    interface_.RunConsoleCommand(A("view"), A("edit"), 0);
+    ASSERT_EQ(EditorActive, 1);
+    interface_.OnCreated();  // what a load runs on the interface record
+    EXPECT_EQ(interface_.GetConsoleMode(), kModeGame);
+    EXPECT_FALSE(LocationEditor::IsActive());
+    EXPECT_EQ(EditorActive, 0);  // the game ticks again
 }
 
 // The editor lists the definitions that exist when it is opened, not those of

@@ -12,6 +12,8 @@
 
 #include "database/db_world.h"
 #include "database/storage.h"
+#include "interface/db_interface.h"
+#include "interface/text_grid.h"
 #include "shell/channel/client_channel.h"
 #include "testing/game/fake_engine.h"
 #include "testing/game/records.h"
@@ -92,11 +94,12 @@ TEST_F(LocationEditorKeys, HeldKeysMoveTurnAndScaleTheSelectedSpot) {
     EXPECT_FLOAT_EQ(Gate().position.x, 11.0f);
     EXPECT_FLOAT_EQ(Gate().position.z, 5.0f);
 
-    LocationEditor::OnKey('+');
     LocationEditor::OnKey('R');
-    LocationEditor::MoveHeld();  // 'l' turns about the vertical axis
+    LocationEditor::MoveHeld();  // 'l' turns about the vertical axis, whatever the step
     EXPECT_FLOAT_EQ(Gate().orientation.y, 10.0f);
+    EXPECT_FLOAT_EQ(Gate().position.x, 11.0f);
 
+    LocationEditor::OnKey('+');
     LocationEditor::OnKey('S');
     LocationEditor::MoveHeld();  // a scale of 1.0 grows by 1.0 per frame
     EXPECT_FLOAT_EQ(Gate().scale.x, 2.0f);
@@ -105,6 +108,11 @@ TEST_F(LocationEditorKeys, HeldKeysMoveTurnAndScaleTheSelectedSpot) {
     for (int frame = 0; frame < 3; ++frame)
         LocationEditor::MoveHeld();
     EXPECT_FLOAT_EQ(Gate().scale.x, 0.0f);  // never below 0
+    location_->Spots()[0].scale.y = 0.5f;
+    LocationEditor::OnKey('u');
+    LocationEditor::MoveHeld();  // below 1.0 a tenth as fast
+    EXPECT_FLOAT_EQ(Gate().scale.y, 0.6f);
+    LocationEditor::Undo();  // the 'u' record
 
     // Undo gives back the spot as it was before each motion key, newest first.
     LocationEditor::Undo();
@@ -136,6 +144,130 @@ TEST_F(LocationEditorKeys, OpeningTheEditorSendsTheContentList) {
     EXPECT_EQ(blobs[0].kind, 1000u);
     EXPECT_EQ(blobs[0].bytes.size(), 4u + 44u);
     EXPECT_EQ(blobs[1].kind, 1001u);
+}
+
+// The page's clicks on the same location: new spots at the point last
+// picked, the spot table of a group, deleting a spot.
+TEST_F(LocationEditorKeys, ThePageAddsSpotsAtThePickedPointAndDeletesThem) {
+    DbInterface console;
+    console.OnCreated();
+    LocationEditor::SetPlacePosition(Vec3(14.0f, 0.0f, 3.0f));
+    LocationEditor::OnClick(console, A("grp"), A("EXITS"), 0);
+    EXPECT_TRUE(LocationEditor::CategoryIsGroup());
+    EXPECT_EQ(LocationEditor::CategoryCode(), 3);
+    for (int32_t index : {0, 1}) {
+        console.SetConsoleDirty(false);
+        LocationEditor::OnClick(console, A("add"), A("well"), 0);
+        EXPECT_TRUE(console.IsConsoleDirty());
+        EXPECT_EQ(LocationEditor::SelectionName(), A("well"));
+        EXPECT_EQ(LocationEditor::SelectionIndex(), index);
+    }
+    ASSERT_EQ(location_->Spots().Count(), 3);
+    const SpotRecord& added = location_->Spots()[2];
+    EXPECT_EQ(added.group, A("EXITS"));
+    EXPECT_EQ(added.index, 1);
+    EXPECT_FLOAT_EQ(added.position.x, 4.0f);  // stored relative to the origin (10, 0, 0)
+    EXPECT_FLOAT_EQ(added.position.z, 3.0f);
+
+    // The spot table of the group, then the first new spot deleted.
+    LocationEditor::OnClick(console, A("spots"), Atom(), 0);
+    LocationEditor::OnClick(console, A("grpset"), A("EXITS"), 0);
+    LocationEditor::OnClick(console, A("spotset"), A("well"), 1);
+    EXPECT_EQ(LocationEditor::SelectionIndex(), 1);
+    TextGrid::Resize(120, 53);
+    console.SetConsoleOn(true);
+    console.RunConsoleCommand(A("view"), A("edit"), 0);
+    console.BuildConsolePage();
+    const TextWindow& list = console.Window(kWinEditorList);
+    const TextWindow& groups = console.Window(kWinEditorGroups);
+    EXPECT_EQ(groups.CellAt(0, 0)->character, 'E');
+    EXPECT_EQ(groups.CellAt(0, 0)->attribute, 3);  // the page group
+    EXPECT_EQ(list.CellAt(1, 2)->character, 'w');  // gate, well 0, well 1
+    EXPECT_EQ(list.CellAt(1, 2)->attribute, 3);    // the page spot
+    EXPECT_EQ(list.CellAt(41, 1)->character, '0');
+    EXPECT_EQ(list.CellAt(41, 1)->attribute, 4);
+    EXPECT_EQ(list.CellAt(45, 1)->command, A("spotdel"));
+
+    console.RunConsoleCommand(A("spotdel"), A("well"), 0);
+    EXPECT_EQ(location_->Spots().Count(), 2);
+    EXPECT_EQ(LocationEditor::SelectionName(), Atom());
+    LocationEditor::OnKey('f');  // no selection: the keys move nothing
+    LocationEditor::MoveHeld();
+    EXPECT_FLOAT_EQ(location_->Spots()[1].position.x, 4.0f);
+    console.RunConsoleCommand(A("cancel"), Atom(), 0);
+    EXPECT_FALSE(LocationEditor::IsActive());
+}
+
+TEST_F(LocationEditorKeys, TheBarsUndoIsTheKeyU) {
+    DbInterface console;
+    console.OnCreated();
+    LocationEditor::Select(A("EXITS"), A("gate"), 0);
+    LocationEditor::OnKey('u');
+    LocationEditor::MoveHeld();
+    ASSERT_FLOAT_EQ(Gate().position.y, 10.0f);
+    LocationEditor::OnClick(console, A("undo"), Atom(), 0);
+    EXPECT_FLOAT_EQ(Gate().position.y, 0.0f);
+    EXPECT_EQ(LocationEditor::UndoCount(), 0);
+    EXPECT_EQ(LocationEditor::PageGroup(), A("EXITS"));  // undo restores the page's choice
+    EXPECT_EQ(LocationEditor::PageSpotName(), A("gate"));
+    EXPECT_TRUE(console.IsConsoleDirty());
+}
+
+TEST_F(LocationEditorKeys, ACharactersWaypointSpotsHereAreOfferedForAdding) {
+    ASSERT_TRUE(test_support::DefineTemplates({{"CHA_Guard", "character"}}));
+    DbCharacter* guard = test_support::Record<DbCharacter>("CHA_Guard");
+    ASSERT_NE(guard, nullptr);
+    guard->WayptLocations.Release();
+    guard->WayptSpots.Release();
+    for (auto [where, spot] : {std::pair{"LOC_EDIT", "post"},
+                               {"LOC_Inn", "bench"},
+                               {"LOC_EDIT", "post"},
+                               {"LOC_EDIT", "gate"}}) {
+        *guard->WayptLocations.AppendOne() = A(where);
+        *guard->WayptSpots.AppendOne() = A(spot);
+    }
+    TextGrid::Resize(120, 53);
+    DbInterface console;
+    console.OnCreated();
+    console.SetConsoleOn(true);
+    console.RunConsoleCommand(A("view"), A("edit"), 0);
+    console.RunConsoleCommand(A("grp"), A("camera"), 0);
+    EXPECT_EQ(LocationEditor::CategoryCode(), 0);
+    console.BuildConsolePage();
+    const TextWindow& list = console.Window(kWinEditorList);
+    const TextWindow& groups = console.Window(kWinEditorGroups);
+    EXPECT_EQ(list.CellAt(1, 0)->command, A("chasel"));
+    EXPECT_EQ(list.CellAt(1, 0)->object, A("CHA_Guard"));
+
+    console.RunConsoleCommand(A("chasel"), A("CHA_Guard"), 0);
+    LocationEditor::SetPlacePosition(Vec3(10.0f, 0.0f, 0.0f));
+    console.RunConsoleCommand(A("add"), A("post"), 0);
+    console.BuildConsolePage();
+    // Each spot of this location once; the one the location has in colour 4.
+    EXPECT_EQ(groups.CellAt(0, 0)->character, 'p');
+    EXPECT_EQ(groups.CellAt(0, 0)->attribute, 4);
+    EXPECT_EQ(groups.CellAt(0, 0)->command, A("add"));
+    EXPECT_EQ(groups.CellAt(0, 1)->character, 'g');
+    EXPECT_EQ(groups.CellAt(0, 1)->attribute, 0);
+    EXPECT_EQ(groups.CellAt(0, 2)->character, ' ');
+    EXPECT_EQ(list.CellAt(1, 0)->attribute, 3);  // the page group
+    const SpotRecord& added = location_->Spots()[location_->Spots().Count() - 1];
+    EXPECT_EQ(added.group, A("CHA_Guard"));
+    EXPECT_EQ(added.name, A("post"));
+
+    // The location picker, and choosing a location empties the undo stack.
+    LocationEditor::Select(A("EXITS"), A("gate"), 0);
+    LocationEditor::OnKey('u');
+    ASSERT_EQ(LocationEditor::UndoCount(), 1);
+    console.RunConsoleCommand(A("location"), Atom(), 0);
+    console.BuildConsolePage();
+    EXPECT_EQ(list.CellAt(1, 0)->command, A("locset"));
+    EXPECT_EQ(list.CellAt(9, 0)->character, ':');  // "LOC_EDIT:0"
+    console.RunConsoleCommand(A("locset"), A("LOC_EDIT"), 0);
+    EXPECT_EQ(LocationEditor::UndoCount(), 0);
+    EXPECT_EQ(LocationEditor::PageView(), Atom());
+    EXPECT_EQ(LocationEditor::SelectionName(), Atom());
+    console.RunConsoleCommand(A("cancel"), Atom(), 0);
 }
 
 }  // namespace

@@ -123,6 +123,26 @@ std::string DoEnter(Context& context, const Words&) {
     return "";
 }
 
+// A console screen's 52 text rows in UTF-8, each as "| " and the row without
+// its trailing blanks; a screen the decoder refuses prints why.
+void PrintScreenRows(std::ostream& out, const Blob& blob) {
+    Screen screen;
+    std::string error;
+    if (!DecodeScreen(blob.bytes, &screen, &error)) {
+        out << "bad screen: " << error << "\n";
+        return;
+    }
+    const std::string text = Cp1252ToUtf8(ScreenText(screen));
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        std::string row = text.substr(start, end - start);
+        row.erase(row.find_last_not_of(' ') + 1);
+        out << "| " << row << "\n";
+        start = end + 1;
+    }
+}
+
 std::string DoEcho(Context& context, const Words& args) {
     std::string line = "echo";
     for (const std::string& word : args)
@@ -263,17 +283,9 @@ void ScriptClient::Flush() {
     for (const Received& received : client_.Poll()) {
         if (!traffic_ && IsEngineTraffic(received)) continue;
         out_ << FormatReceived(received) << "\n";
-        Screen screen;
         if (screens_ && received.type == Received::Type::kBlob &&
-            received.blob.kind == kKindConsoleScreen &&
-            DecodeScreen(received.blob.bytes, &screen)) {
-            std::string rows = Cp1252ToUtf8(ScreenText(screen));
-            for (size_t at = 0; at < rows.size();) {
-                const size_t end = rows.find('\n', at);
-                out_ << "| " << rows.substr(at, end - at) << "\n";
-                at = end + 1;
-            }
-        }
+            received.blob.kind == kKindConsoleScreen)
+            PrintScreenRows(out_, received.blob);
     }
     out_.flush();
 }

@@ -5,7 +5,6 @@
 #include "script/script_switches.h"
 
 float TickAccumulator = 0.0f;
-Vec3 LastPickPoint{0.0f, 0.0f, 0.0f};
 
 float CapFrameTime(float frameTime) {
     // A NaN fails the test and is kept, as the engine handed it over.

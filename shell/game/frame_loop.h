@@ -14,8 +14,6 @@
 
 #include <cstdint>
 
-#include "foundation/vec3.h"
-
 // What one frame drives; the game shell hands the game session's steps in,
 // tests hand in counters.
 class FrameSteps {
@@ -35,8 +33,6 @@ inline constexpr float kMaxFrameTime = 0.1f;
 // Game time not yet turned into ticks, in tick units (set to 0 at server
 // initialisation).
 extern float TickAccumulator;
-// The world point of the last editor pick.
-extern Vec3 LastPickPoint;
 
 // The frame time as the game counts it: above 0.1 s becomes 0.1 s.
 float CapFrameTime(float frameTime);

@@ -211,7 +211,7 @@ void GameSession::OnPlayerExit(ClientLink* link) {
     }
 }
 
-int32_t GameSession::OnConsoleClick(int32_t x, int32_t y, uint8_t skip) {
+int32_t GameSession::OnConsoleClick(uint32_t x, uint32_t y, uint8_t skip) {
     if (skip == 0 && ClientTable.Count() > 0 && ClientTable[0].interface != nullptr) {
         ClientTable[0].interface->OnConsoleClick(x, y);
     }

@@ -95,7 +95,7 @@ public:
     void OnPlayerExit(ClientLink* link);
     // A console click for the first client's interface (nothing when skip is
     // set or the table is empty). 1.
-    int32_t OnConsoleClick(int32_t x, int32_t y, uint8_t skip);
+    int32_t OnConsoleClick(uint32_t x, uint32_t y, uint8_t skip);
     // "quitgame": every player saves, the clients are asked for 3, the current
     // location is dropped, the table emptied and the game record let go. 1.
     int32_t Reset();

@@ -198,7 +198,7 @@ void ConsoleClickMessage(TLTSShell&, EngineClient, ANetMessage& message) {
     const uint32_t y = reader.UInt32();
     if (reader.Failed()) return;
     GameSession& session = GameSession::Instance();
-    session.OnConsoleClick(static_cast<int32_t>(x), static_cast<int32_t>(y), 0);
+    session.OnConsoleClick(x, y, 0);
     session.Tick();
 }
 
@@ -337,7 +337,7 @@ void TLTSShell::OnPickMessage(EngineClient client, const Vec3& start, const Vec3
         if (link != nullptr) link->SendEvent(ClientEvent{1, answer, 0, 0});
     } else if (EditorActive != 0) {
         if (CastWorldRayFrom(start, direction, hit, kRayWorld) && hit.kind == 1) {
-            LastPickPoint = hit.point;
+            LocationEditor::SetPlacePosition(hit.point);
             BroadcastEditorPick(hit.point);
         }
     } else if (button == 1) {

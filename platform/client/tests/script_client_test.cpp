@@ -7,6 +7,7 @@
 
 #include "platform/client/client_message.h"
 #include "platform/client/received_format.h"
+#include "platform/client/server_message.h"
 #include "platform/client/tests/fake_client_host.h"
 #include "testing/bytes.h"
 
@@ -120,8 +121,8 @@ TEST(ScriptClient, ShowsTrafficAndScreensWhenAsked) {
         "message 128 8\nmessage 129 8\nmessage 131 8\nmessage 10000 8\nmessage 10003 8\n"
         "message 5000 8\ndata 1 6504\n";
     ASSERT_EQ(text.substr(quiet.size(), loud.size()), loud);
-    const std::string blank = "| " + std::string(120, ' ') + "\n";
-    const std::string screenRows = blank + "| Caf\xc3\xa9!" + std::string(115, ' ') + "\n" + [&] {
+    const std::string blank = "| \n";
+    const std::string screenRows = blank + "| Caf\xc3\xa9!\n" + [&] {
         std::string rest;
         for (int row = 2; row < 52; ++row)
             rest += blank;
@@ -157,6 +158,50 @@ TEST(ScriptClient, RejectsBadLinesAndGoesOn) {
               "error 8: unknown escape \\q\n");
     EXPECT_EQ(host.frames, 1);
     EXPECT_TRUE(host.sent.empty());
+}
+
+// A console screen blob: every row one run of 120 characters, row r filled
+// with the letter 'a' + r % 26 up to column r % 7 and blanks after it.
+std::vector<uint8_t> ScreenBlob() {
+    Bytes rows;
+    for (int row = 0; row < 52; ++row) {
+        rows.U8(0).U8(1).U8(1).U8(120);
+        for (int column = 0; column < 120; ++column)
+            rows.U8(column < row % 7 ? static_cast<uint8_t>('a' + row % 26) : ' ');
+        rows.U8(0);
+    }
+    Bytes blob;
+    blob.I32(static_cast<int32_t>(rows.data.size()));
+    blob.data.insert(blob.data.end(), rows.data.begin(), rows.data.end());
+    return blob.data;
+}
+
+TEST(ScriptClient, PrintsConsoleScreensAsTextRowsWhenAsked) {
+    FakeClientHost host;
+    host.onFrame = [&host](int frame) {
+        std::vector<uint8_t> blob = ScreenBlob();
+        if (frame == 3) blob.pop_back();  // a byte short: refused
+        for (size_t at = 0; at < blob.size(); at += kMaxChunkBytes) {
+            const size_t end = std::min(blob.size(), at + kMaxChunkBytes);
+            host.Queue(
+                Bytes::Chunk(1, end == blob.size(), {blob.begin() + at, blob.begin() + end}));
+        }
+    };
+    std::istringstream in(
+        "frames 1\nscreens on\nframes 1\nframes 1\nscreens off\nframes 1\n"
+        "screens maybe\n");
+    std::ostringstream out;
+    EXPECT_EQ(RunScriptClient(in, out, host), 1);
+    std::string rows;
+    for (int row = 0; row < 52; ++row)
+        rows += "| " + std::string(row % 7, static_cast<char>('a' + row % 26)) + "\n";
+    const std::string screen = "data 1 6504\n";
+    const std::string head = screen + screen + rows + "bad data 1 6503\nbad screen: ";
+    const std::string text = out.str();
+    ASSERT_EQ(text.substr(0, head.size()), head);
+    const size_t reasonEnd = text.find('\n', head.size());
+    ASSERT_NE(reasonEnd, std::string::npos);
+    EXPECT_EQ(text.substr(reasonEnd + 1), screen + "error 7: expected on or off\n");
 }
 
 TEST(ReceivedFormat, OneLinePerKind) {

@@ -1,6 +1,7 @@
 // Ray picks from the client (messages 12 and 13): which ray each button casts,
 // what the client is answered, the editor's pick marker and the pick hold.
 
+#include "interface/location_editor.h"
 #include "script/script_switches.h"
 #include "shell/game/client_link.h"
 #include "shell/game/frame_loop.h"
@@ -83,8 +84,8 @@ TEST_F(Picks, TheEditorMarksTheGroundItPicks) {
     const size_t before = Server().SegmentQueries().size();
     Deliver(Pick(13, 0));
     EXPECT_TRUE(CastRay(before));
-    EXPECT_FLOAT_EQ(LastPickPoint.x, 4.0f);
-    EXPECT_FLOAT_EQ(LastPickPoint.z, -2.0f);
+    EXPECT_FLOAT_EQ(GetEditorPlacePosition().x, 4.0f);
+    EXPECT_FLOAT_EQ(GetEditorPlacePosition().z, -2.0f);
     bool marked = false;
     for (const Received& item : Poll()) {
         if (item.type == Received::Type::kBlob &&
