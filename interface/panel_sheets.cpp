@@ -1,0 +1,181 @@
+// The character sheets: the chart of spheres and aspects, the main sheet, and
+// the spiritual and corporeal sides. They read the player character as it
+// stands and change nothing.
+
+#include <algorithm>
+#include <cstdint>
+
+#include "characters/character_abilities.h"
+#include "database/db_action.h"
+#include "database/db_character.h"
+#include "database/db_ops.h"
+#include "foundation/float_to_int.h"
+#include "interface/db_interface.h"
+#include "interface/panels.h"
+#include "interface/ui_document.h"
+#include "rules/combat_rolls.h"
+
+namespace {
+
+DbCharacter* PlayerCharacter(DbInterface& self) {
+    DbObject* player = self.GetPlayer();
+    return ObjectPtr(player).IsFamily(AtomOf<"character">()) ? static_cast<DbCharacter*>(player)
+                                                             : nullptr;
+}
+
+// A statistic row of a float field: trunc(value).
+struct StatField {
+    const char* key;
+    float DbCharacter::*field;
+};
+
+void AppendStatFields(PanelRows& rows, const DbCharacter& character, const StatField* fields,
+                      int count) {
+    for (int i = 0; i < count; ++i)
+        AppendStatRow(rows, AtomTable::Intern(fields[i].key),
+                      FloatToInt(character.*fields[i].field));
+}
+
+const StatField kMentalStats[] = {
+    {"Concentration", &DbCharacter::ConcentrationMax},
+    {"Intelligence", &DbCharacter::Intelligence},
+    {"Willpower", &DbCharacter::Willpower},
+};
+const StatField kBodyStats[] = {
+    {"Health", &DbCharacter::HealthMax},
+    {"Agility", &DbCharacter::Agility},
+    {"Strength", &DbCharacter::Strength},
+};
+
+// An ability's row: level = trunc(proficiency) / 100 + 1, progress the
+// proficiency above the level's start, level index level - 1.
+void AppendAbility(PanelRows& rows, const DbCharacter& character, Atom ability) {
+    const int32_t level = CharacterAbilities::GetAbilityLevel(character, ability);
+    const float over = CharacterAbilities::GetProficiencyOverLevel(character, ability, level);
+    AppendAbilityRow(rows, ability, FloatToInt(over), level - 1);
+}
+
+// The ability's definition (instance 0, the game's own data, found or made).
+DbObject* AbilityDefinition(Atom ability) {
+    return DbFindOrCreate(ObjectHandle(ability, 0));
+}
+
+// The skills of one aspect ("spiritual" or "corporeal").
+void AppendAspectSkills(PanelRows& rows, const DbCharacter& character, Atom aspect) {
+    for (int i = 0; i < character.Skills.Count(); ++i) {
+        const Atom skill = character.Skills[i];
+        DbObject* definition = AbilityDefinition(skill);
+        if (!ObjectPtr(definition).IsKind(AtomOf<"skill">())) continue;
+        if (static_cast<DbSkill*>(definition)->Aspect != aspect) continue;
+        AppendAbility(rows, character, skill);
+    }
+}
+
+// One statistic row per school: the mean proficiency of the known spells of
+// that school, truncated (0 without any).
+void AppendSchools(PanelRows& rows, const DbCharacter& character, const AtomArray& schools) {
+    for (int s = 0; s < schools.Count(); ++s) {
+        float sum = 0.0f;
+        int32_t count = 0;
+        for (int i = 0; i < character.Spells.Count(); ++i) {
+            DbObject* definition = AbilityDefinition(character.Spells[i]);
+            if (!ObjectPtr(definition).IsKind(AtomOf<"spell">())) continue;
+            if (static_cast<DbSpell*>(definition)->School != schools[s]) continue;
+            sum += CharacterAbilities::GetProficiency(character, character.Spells[i]);
+            ++count;
+        }
+        AppendStatRow(rows, schools[s],
+                      FloatToInt(count > 0 ? sum / static_cast<float>(count) : 0));
+    }
+}
+
+}  // namespace
+
+bool FillChartPanel(DbInterface& self, UiDocument& document, const SharedString&) {
+    DbCharacter* c = PlayerCharacter(self);
+    if (!c) return true;
+    const float alignment = c->Alignment;
+    const struct {
+        const char* name;
+        float value;
+    } rows[] = {
+        {"sphere_S", c->SSolar},
+        {"sphere_L", c->SLunar},
+        {"sphere_T", c->STerran},
+        {"sphereR_S", c->RSolar},
+        {"sphereR_L", c->RLunar},
+        {"sphereR_T", c->RTerran},
+        {"sphereF_S", c->FSolar},
+        {"sphereF_L", c->FLunar},
+        {"sphereF_T", c->FTerran},
+        {"corporeal", c->AspectCorporeal},
+        {"spiritual", c->AspectSpiritual},
+        {"alignment", alignment},
+        {"lawful", std::clamp(alignment, 0.0f, 100.0f)},
+        {"chaotic", std::clamp(-alignment, 0.0f, 100.0f)},
+    };
+    SharedStringArray names;
+    FloatArray values;
+    for (const auto& row : rows) {
+        *names.AppendOne() = SharedString(row.name);
+        *values.AppendOne() = row.value;
+    }
+    document.SetStringList(AtomOf<"aspects">(), names);
+    document.SetFloatList(AtomOf<"aspects">(), values);
+    return true;
+}
+
+bool FillSheetPanel(DbInterface& self, UiDocument& document, const SharedString&) {
+    DbCharacter* c = PlayerCharacter(self);
+    if (!c) return true;
+    PanelRows rows;
+    AppendStatFields(rows, *c, kMentalStats, 3);
+    AppendStatFields(rows, *c, kBodyStats, 3);
+
+    const float speed = GetWeaponSpeed(*c, 0.0f);
+    const HitOutcome strike = GetStrikeDamage(*c, speed);
+    AppendStatRow(rows, AtomOf<"AttackRating">(), FloatToInt(strike.Attack * 100.0f));
+    AppendStatRow(rows, AtomOf<"AttackSpeed">(), FloatToInt(strike.Speed * 100.0f));
+    AppendStatRow(rows, AtomOf<"DamageBashing">(), FloatToInt(strike.Bashing));
+    AppendStatRow(rows, AtomOf<"DamagePiercing">(), FloatToInt(strike.Piercing));
+    AppendStatRow(rows, AtomOf<"ACBashing">(), FloatToInt(c->ACBashingMin + c->ACBashingMax));
+    AppendStatRow(rows, AtomOf<"ACPiercing">(), FloatToInt(c->ACPiercingMin + c->ACPiercingMax));
+    AppendStatRow(rows, AtomOf<"Speed">(), FloatToInt(c->SpeedMove * 100.0f));
+    AppendStatRow(rows, AtomOf<"Fluidity">(), FloatToInt(c->Fluidity));
+    AppendStatRow(rows, AtomOf<"Dodge">(), FloatToInt(GetDodgeValue(*c) * 100.0f));
+    for (int i = 0; i < c->QuestSkills.Count(); ++i)
+        AppendAbility(rows, *c, c->QuestSkills[i]);
+    SetPanelRows(document, "stat", rows);
+    return true;
+}
+
+bool FillSpiritualPanel(DbInterface& self, UiDocument& document, const SharedString&) {
+    DbCharacter* c = PlayerCharacter(self);
+    if (!c) return true;
+    PanelRows stats, skills, passive, aggressive;
+    AppendStatFields(stats, *c, kMentalStats, 3);
+    AppendAspectSkills(skills, *c, AtomOf<"spiritual">());
+    AppendSchools(passive, *c, c->SpellSchools);
+    AppendSchools(aggressive, *c, c->AggressiveSchools);
+    SetPanelRows(document, "stat", stats);
+    SetPanelRows(document, "skill", skills);
+    SetPanelRows(document, "spellE", passive);
+    SetPanelRows(document, "spellA", aggressive);
+    return true;
+}
+
+bool FillCorporealPanel(DbInterface& self, UiDocument& document, const SharedString&) {
+    DbCharacter* c = PlayerCharacter(self);
+    if (!c) return true;
+    PanelRows stats, skills, strikes;
+    AppendStatFields(stats, *c, kBodyStats, 3);
+    AppendAspectSkills(skills, *c, AtomOf<"corporeal">());
+    for (int i = 0; i < c->Strikes.Count(); ++i) {
+        if (ObjectPtr(AbilityDefinition(c->Strikes[i])).IsKind(AtomOf<"strike">()))
+            AppendAbility(strikes, *c, c->Strikes[i]);
+    }
+    SetPanelRows(document, "stat", stats);
+    SetPanelRows(document, "skill", skills);
+    SetPanelRows(document, "strike", strikes);
+    return true;
+}
