@@ -224,6 +224,9 @@ public:
     // A gem of the player's scythe clicked (click) or used.
     void UseScytheGem(DbObject* gem, bool click);
     void SetAttackLock(bool on) { attackLock_ = on ? 1 : 0; }
+    // An action-bar slot's key, as far as the shop goes: the slot's "Trade"
+    // opens the shop of the player's location, or closes the open one.
+    void UseTradeSlot(int32_t slot);
     void SetLastSpot(const LastSpot& spot) { lastSpot_ = spot; }
 
     // ---- state read by the interface's own parts and by tests ----
