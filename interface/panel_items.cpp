@@ -280,7 +280,7 @@ bool FillItemCard(DbInterface& self, UiDocument& document, const SharedString& a
     if (!IsItem(record)) return false;
     auto* item = static_cast<DbItem*>(record);
     DbCharacter* player = PlayerCharacter(self);
-    item->ComputeUserAlignment(player);
+    if (player) item->ComputeUserAlignment(player);
 
     document.SetString(AtomOf<"Name">(), item->GetDisplayName().CStr());
     document.SetFloat(AtomOf<"SSolar">(), item->SphereSolar);
@@ -292,7 +292,7 @@ bool FillItemCard(DbInterface& self, UiDocument& document, const SharedString& a
     // when the item acts by being worn.
     UiDocument::StringLists effectLists(4);
     if (MagicEffectArray* effects = FindRecordEffects(item)) {
-        const bool wearable = item->IsWearable(player);
+        const bool wearable = player && item->IsWearable(player);
         for (int i = 0; i < effects->Count(); ++i) {
             MagicEffect copy = (*effects)[i];
             if (wearable) {
