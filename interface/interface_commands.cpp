@@ -71,21 +71,10 @@ int32_t NumberOf(const SharedString& argument) {
     return static_cast<int32_t>(value);
 }
 
-DbCharacter* PlayerCharacter(DbInterface& self) {
-    DbObject* player = self.GetPlayer();
-    return ObjectPtr(player).IsFamily(AtomOf<"character">()) ? static_cast<DbCharacter*>(player)
-                                                             : nullptr;
-}
-
 // The player when he is alive; null otherwise.
 DbCharacter* LivingPlayer(DbInterface& self) {
-    DbCharacter* player = PlayerCharacter(self);
+    DbCharacter* player = PlayerCharacterOf(self);
     return player && player->IsDead == 0 ? player : nullptr;
-}
-
-DbShop* OpenShop(DbInterface& self) {
-    DbObject* shop = self.GetOpenShop();
-    return ObjectPtr(shop).IsKind(AtomOf<"shop">()) ? static_cast<DbShop*>(shop) : nullptr;
 }
 
 // Tells the client that what its tome shows has changed.
@@ -96,7 +85,7 @@ void RefreshTome(DbInterface& self) {
 // "mapgo": the player travels to the location or through the exit, then takes
 // a free exit spot where he arrives.
 void MapGo(DbInterface& self, const SharedString& argument) {
-    DbCharacter* player = PlayerCharacter(self);
+    DbCharacter* player = PlayerCharacterOf(self);
     if (!player || argument.IsEmpty()) return;
     DbObject* target = DbFindObject(AtomTable::InternString(argument), 0);
     if (!target) return;
@@ -107,7 +96,7 @@ void MapGo(DbInterface& self, const SharedString& argument) {
 // "epi_load", "epi_restart": back to life (also a living player), and the
 // episode starts at the next world link.
 void StartEpisode(DbInterface& self, const SharedString& argument) {
-    DbCharacter* player = PlayerCharacter(self);
+    DbCharacter* player = PlayerCharacterOf(self);
     if (player) Resurrect(*player);
     GameEpisodes::RequestEpisode(AtomTable::InternString(argument));
 }
@@ -132,7 +121,7 @@ bool ShopOffers(const DbShop& shop, DbObject* item) {
 // the cash covers it; the cash never goes below 0.
 void Buy(DbInterface& self, const SharedString& argument) {
     DbCharacter* player = LivingPlayer(self);
-    DbShop* shop = player ? OpenShop(self) : nullptr;
+    DbShop* shop = player ? OpenShopOf(self) : nullptr;
     if (!shop) return;
     DbObject* record = FindClientRecord(argument);
     if (record && ShopOffers(*shop, record) && ObjectPtr(record).IsFamily(AtomOf<"item">())) {
@@ -152,7 +141,7 @@ void Buy(DbInterface& self, const SharedString& argument) {
 // item is kept; a refused one pays 1 and is taken all the same.
 void Sell(DbInterface& self, const SharedString& argument) {
     DbCharacter* player = LivingPlayer(self);
-    DbShop* shop = player ? OpenShop(self) : nullptr;
+    DbShop* shop = player ? OpenShopOf(self) : nullptr;
     if (!shop) return;
     DbObject* record = FindClientRecord(argument);
     if (!record) return;
@@ -215,7 +204,7 @@ void DialogAnswer(DbInterface& self, const SharedString& argument) {
     self.SetDialog(next);
     if (ObjectPtr(next).IsKind(AtomOf<"dialog">())) {
         DbObject* partner = self.GetDialogPartner();
-        DialogRecord::Trigger(*static_cast<DbDialog*>(next), PlayerCharacter(self),
+        DialogRecord::Trigger(*static_cast<DbDialog*>(next), PlayerCharacterOf(self),
                               ObjectPtr(partner).IsFamily(AtomOf<"character">())
                                   ? static_cast<DbCharacter*>(partner)
                                   : nullptr);
@@ -279,7 +268,7 @@ const CommandRow kCommands[] = {
     {"equip", &EquipCommand},
     {"beltsel",
      [](DbInterface& self, const SharedString& slot) {
-         if (DbCharacter* player = PlayerCharacter(self))
+         if (DbCharacter* player = PlayerCharacterOf(self))
              player->BeltSlot = std::clamp(NumberOf(slot), 0, 7);
      }},
     {"tomeoff", [](DbInterface& self, const SharedString&) { self.SetOpenShop(nullptr); }},

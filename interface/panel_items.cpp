@@ -22,17 +22,6 @@
 
 namespace {
 
-DbCharacter* PlayerCharacter(DbInterface& self) {
-    DbObject* player = self.GetPlayer();
-    return ObjectPtr(player).IsFamily(AtomOf<"character">()) ? static_cast<DbCharacter*>(player)
-                                                             : nullptr;
-}
-
-DbShop* OpenShop(DbInterface& self) {
-    DbObject* shop = self.GetOpenShop();
-    return ObjectPtr(shop).IsKind(AtomOf<"shop">()) ? static_cast<DbShop*>(shop) : nullptr;
-}
-
 bool IsItem(DbObject* record) {
     return ObjectPtr(record).IsFamily(AtomOf<"item">());
 }
@@ -217,10 +206,10 @@ SharedString CardDescription(DbItem* item, DbCharacter* player, const SharedStri
 }  // namespace
 
 bool FillInventoryPanel(DbInterface& self, UiDocument& document, const SharedString&) {
-    DbCharacter* player = PlayerCharacter(self);
+    DbCharacter* player = PlayerCharacterOf(self);
     if (!player) return true;
     const RecordArray inventory = player->Inventory;
-    DbShop* shop = OpenShop(self);
+    DbShop* shop = OpenShopOf(self);
     ItemRows rows(inventory.Count());
     for (int i = 0; i < inventory.Count(); ++i) {
         DbObject* item = inventory[i];
@@ -234,7 +223,7 @@ bool FillInventoryPanel(DbInterface& self, UiDocument& document, const SharedStr
 }
 
 bool FillEquipmentPanel(DbInterface& self, UiDocument& document, const SharedString&) {
-    DbCharacter* p = PlayerCharacter(self);
+    DbCharacter* p = PlayerCharacterOf(self);
     if (!p) return true;
     const struct {
         const char* slot;
@@ -256,14 +245,14 @@ bool FillEquipmentPanel(DbInterface& self, UiDocument& document, const SharedStr
 }
 
 bool FillShopPanel(DbInterface& self, UiDocument& document, const SharedString&) {
-    DbShop* shop = OpenShop(self);
+    DbShop* shop = OpenShopOf(self);
     if (!shop) return true;
     // Regular goods, then the changing ones, then the stock.
     RecordArray stock;
     stock.AppendAll(shop->TradeRegItems);
     stock.AppendAll(shop->TradeChgItems);
     stock.AppendAll(shop->TradeStkItems);
-    DbCharacter* player = PlayerCharacter(self);
+    DbCharacter* player = PlayerCharacterOf(self);
     ItemRows rows(stock.Count());
     for (int i = 0; i < stock.Count(); ++i) {
         DbObject* item = stock[i];
@@ -279,7 +268,7 @@ bool FillItemCard(DbInterface& self, UiDocument& document, const SharedString& a
     DbObject* record = FindClientRecord(arg);
     if (!IsItem(record)) return false;
     auto* item = static_cast<DbItem*>(record);
-    DbCharacter* player = PlayerCharacter(self);
+    DbCharacter* player = PlayerCharacterOf(self);
     if (player) item->ComputeUserAlignment(player);
 
     document.SetString(AtomOf<"Name">(), item->GetDisplayName().CStr());

@@ -7,8 +7,10 @@
 #include "database/db_character.h"
 #include "database/db_item.h"
 #include "database/db_ops.h"
+#include "database/db_world.h"
 #include "database/record_names.h"
 #include "database/text_table.h"
+#include "interface/db_interface.h"
 #include "interface/panels.h"
 #include "interface/ui_document.h"
 
@@ -20,6 +22,17 @@ DbObject* FindClientRecord(const SharedString& handle) {
     const ObjectHandle parsed = ParseObjectHandle(handle.CStr());
     if (!parsed.id.IsValid() || parsed.number < 0) return nullptr;
     return DbFindObject(parsed.id, parsed.number);
+}
+
+DbCharacter* PlayerCharacterOf(DbInterface& self) {
+    DbObject* player = self.GetPlayer();
+    return ObjectPtr(player).IsFamily(AtomOf<"character">()) ? static_cast<DbCharacter*>(player)
+                                                             : nullptr;
+}
+
+DbShop* OpenShopOf(DbInterface& self) {
+    DbObject* shop = self.GetOpenShop();
+    return ObjectPtr(shop).IsKind(AtomOf<"shop">()) ? static_cast<DbShop*>(shop) : nullptr;
 }
 
 SharedString PanelHandle(const DbObject* record) {

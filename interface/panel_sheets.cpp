@@ -17,12 +17,6 @@
 
 namespace {
 
-DbCharacter* PlayerCharacter(DbInterface& self) {
-    DbObject* player = self.GetPlayer();
-    return ObjectPtr(player).IsFamily(AtomOf<"character">()) ? static_cast<DbCharacter*>(player)
-                                                             : nullptr;
-}
-
 // A statistic row of a float field: trunc(value).
 struct StatField {
     const char* key;
@@ -92,7 +86,7 @@ void AppendSchools(PanelRows& rows, const DbCharacter& character, const AtomArra
 }  // namespace
 
 bool FillChartPanel(DbInterface& self, UiDocument& document, const SharedString&) {
-    DbCharacter* c = PlayerCharacter(self);
+    DbCharacter* c = PlayerCharacterOf(self);
     if (!c) return true;
     const float alignment = c->Alignment;
     const struct {
@@ -126,7 +120,7 @@ bool FillChartPanel(DbInterface& self, UiDocument& document, const SharedString&
 }
 
 bool FillSheetPanel(DbInterface& self, UiDocument& document, const SharedString&) {
-    DbCharacter* c = PlayerCharacter(self);
+    DbCharacter* c = PlayerCharacterOf(self);
     if (!c) return true;
     PanelRows rows;
     AppendStatFields(rows, *c, kMentalStats, 3);
@@ -150,7 +144,7 @@ bool FillSheetPanel(DbInterface& self, UiDocument& document, const SharedString&
 }
 
 bool FillSpiritualPanel(DbInterface& self, UiDocument& document, const SharedString&) {
-    DbCharacter* c = PlayerCharacter(self);
+    DbCharacter* c = PlayerCharacterOf(self);
     if (!c) return true;
     PanelRows stats, skills, passive, aggressive;
     AppendStatFields(stats, *c, kMentalStats, 3);
@@ -165,7 +159,7 @@ bool FillSpiritualPanel(DbInterface& self, UiDocument& document, const SharedStr
 }
 
 bool FillCorporealPanel(DbInterface& self, UiDocument& document, const SharedString&) {
-    DbCharacter* c = PlayerCharacter(self);
+    DbCharacter* c = PlayerCharacterOf(self);
     if (!c) return true;
     PanelRows stats, skills, strikes;
     AppendStatFields(stats, *c, kBodyStats, 3);
