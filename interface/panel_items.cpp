@@ -331,19 +331,8 @@ bool FillMonsterCard(DbInterface&, UiDocument& document, const SharedString& arg
     document.SetString(AtomOf<"View">(), IconText(monster, AtomOf<"iconView">()).CStr());
     document.SetString(AtomOf<"ViewGem">(), IconText(gem, AtomOf<"iconView">()).CStr());
     PanelRows rows;
-    const struct {
-        const char* key;
-        float value;
-    } stats[] = {
-        {"Concentration", monster->ConcentrationMax},
-        {"Intelligence", monster->Intelligence},
-        {"Willpower", monster->Willpower},
-        {"Health", monster->HealthMax},
-        {"Agility", monster->Agility},
-        {"Strength", monster->Strength},
-    };
-    for (const auto& s : stats)
-        AppendStatRow(rows, AtomTable::Intern(s.key), FloatToInt(s.value));
+    AppendMentalRows(rows, *monster);
+    AppendBodyRows(rows, *monster);
     SetPanelRows(document, "stat", rows);
     return true;
 }

@@ -10,6 +10,7 @@
 #include "database/db_world.h"
 #include "database/record_names.h"
 #include "database/text_table.h"
+#include "foundation/float_to_int.h"
 #include "interface/db_interface.h"
 #include "interface/panels.h"
 #include "interface/ui_document.h"
@@ -57,6 +58,39 @@ void SetPanelRows(UiDocument& document, const char* base, const PanelRows& rows)
     document.SetStringList(AtomTable::InternString(name.Concat("_N")), rows.displays);
     document.SetIntList(AtomTable::InternString(name.Concat("_P")), rows.progress);
     document.SetIntList(AtomTable::InternString(name.Concat("_L")), rows.levels);
+}
+
+namespace {
+
+// A statistic row of a float field: trunc(value).
+struct StatField {
+    const char* key;
+    float DbCharacter::*field;
+};
+
+void AppendStatFields(PanelRows& rows, const DbCharacter& character, const StatField (&fields)[3]) {
+    for (const StatField& f : fields)
+        AppendStatRow(rows, AtomTable::Intern(f.key), FloatToInt(character.*f.field));
+}
+
+}  // namespace
+
+void AppendMentalRows(PanelRows& rows, const DbCharacter& character) {
+    static const StatField kMental[3] = {
+        {"Concentration", &DbCharacter::ConcentrationMax},
+        {"Intelligence", &DbCharacter::Intelligence},
+        {"Willpower", &DbCharacter::Willpower},
+    };
+    AppendStatFields(rows, character, kMental);
+}
+
+void AppendBodyRows(PanelRows& rows, const DbCharacter& character) {
+    static const StatField kBody[3] = {
+        {"Health", &DbCharacter::HealthMax},
+        {"Agility", &DbCharacter::Agility},
+        {"Strength", &DbCharacter::Strength},
+    };
+    AppendStatFields(rows, character, kBody);
 }
 
 void AppendPropertyRow(SharedStringArray& displays, IntArray& values, Atom key, int32_t value) {

@@ -17,30 +17,6 @@
 
 namespace {
 
-// A statistic row of a float field: trunc(value).
-struct StatField {
-    const char* key;
-    float DbCharacter::*field;
-};
-
-void AppendStatFields(PanelRows& rows, const DbCharacter& character, const StatField* fields,
-                      int count) {
-    for (int i = 0; i < count; ++i)
-        AppendStatRow(rows, AtomTable::Intern(fields[i].key),
-                      FloatToInt(character.*fields[i].field));
-}
-
-const StatField kMentalStats[] = {
-    {"Concentration", &DbCharacter::ConcentrationMax},
-    {"Intelligence", &DbCharacter::Intelligence},
-    {"Willpower", &DbCharacter::Willpower},
-};
-const StatField kBodyStats[] = {
-    {"Health", &DbCharacter::HealthMax},
-    {"Agility", &DbCharacter::Agility},
-    {"Strength", &DbCharacter::Strength},
-};
-
 // An ability's row: level = trunc(proficiency) / 100 + 1, progress the
 // proficiency above the level's start, level index level - 1.
 void AppendAbility(PanelRows& rows, const DbCharacter& character, Atom ability) {
@@ -123,8 +99,8 @@ bool FillSheetPanel(DbInterface& self, UiDocument& document, const SharedString&
     DbCharacter* c = PlayerCharacterOf(self);
     if (!c) return true;
     PanelRows rows;
-    AppendStatFields(rows, *c, kMentalStats, 3);
-    AppendStatFields(rows, *c, kBodyStats, 3);
+    AppendMentalRows(rows, *c);
+    AppendBodyRows(rows, *c);
 
     const float speed = GetWeaponSpeed(*c, 0.0f);
     const HitOutcome strike = GetStrikeDamage(*c, speed);
@@ -147,7 +123,7 @@ bool FillSpiritualPanel(DbInterface& self, UiDocument& document, const SharedStr
     DbCharacter* c = PlayerCharacterOf(self);
     if (!c) return true;
     PanelRows stats, skills, passive, aggressive;
-    AppendStatFields(stats, *c, kMentalStats, 3);
+    AppendMentalRows(stats, *c);
     AppendAspectSkills(skills, *c, AtomOf<"spiritual">());
     AppendSchools(passive, *c, c->SpellSchools);
     AppendSchools(aggressive, *c, c->AggressiveSchools);
@@ -162,7 +138,7 @@ bool FillCorporealPanel(DbInterface& self, UiDocument& document, const SharedStr
     DbCharacter* c = PlayerCharacterOf(self);
     if (!c) return true;
     PanelRows stats, skills, strikes;
-    AppendStatFields(stats, *c, kBodyStats, 3);
+    AppendBodyRows(stats, *c);
     AppendAspectSkills(skills, *c, AtomOf<"corporeal">());
     for (int i = 0; i < c->Strikes.Count(); ++i) {
         if (ObjectPtr(AbilityDefinition(c->Strikes[i])).IsKind(AtomOf<"strike">()))

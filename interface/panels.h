@@ -47,6 +47,11 @@ void AppendStatRow(PanelRows& rows, Atom key, int32_t value);
 void AppendAbilityRow(PanelRows& rows, Atom key, int32_t progress, int32_t level);
 // Sets the four lists under the base name and its "_N", "_P" and "_L" names.
 void SetPanelRows(UiDocument& document, const char* base, const PanelRows& rows);
+// The statistic rows of a character's mental attributes (Concentration,
+// Intelligence, Willpower) and of its bodily ones (Health, Agility, Strength),
+// each trunc(value) of its field.
+void AppendMentalRows(PanelRows& rows, const DbCharacter& character);
+void AppendBodyRows(PanelRows& rows, const DbCharacter& character);
 // A property row of an item card: the key's display text and the value.
 void AppendPropertyRow(SharedStringArray& displays, IntArray& values, Atom key, int32_t value);
 

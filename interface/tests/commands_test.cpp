@@ -14,6 +14,7 @@
 #include "characters/interaction_requests.h"
 #include "interface/panels.h"
 #include "interface/tests/player_fixture.h"
+#include "rules/game_episode.h"
 #include "rules/shops.h"
 #include "world/placed_proxy.h"
 
@@ -163,6 +164,27 @@ TEST_F(CommandsTest, SellTakesOffAWornItemFirstAndSellsOnlyWhatThePlayerCarries)
     Run("sell", potion);
     EXPECT_EQ(hero_->InventoryCash, 1);
     EXPECT_NE(shop_->TradeChgItems.IndexOf(potion), -1);
+
+    // A story item of the current episode stays with him.
+    auto* episode = Record<DbEpisode>("EPI_One");
+    episode->StoryItems = test_support::Atoms({"ITM_Cloak"});
+    game_->CurrentEpisode = episode;
+    DbItem* story = Coat();
+    Run("sell", story);
+    EXPECT_EQ(story->Location, hero_);
+    EXPECT_EQ(hero_->InventoryCash, 1);
+    EXPECT_EQ(interface_.events, (Texts{"tomeRefresh"}));
+}
+
+TEST_F(CommandsTest, EpisodeChoicesResurrectAlsoALivingPlayer) {
+    for (const char* word : {"epi_load", "epi_restart"}) {
+        RequestedEpisode = Atom();
+        hero_->Health = 40.0f;
+        Command(word, "EPI_Two");
+        EXPECT_EQ(RequestedEpisode, A("EPI_Two")) << word;
+        EXPECT_EQ(hero_->Health, 100.0f) << word;
+    }
+    RequestedEpisode = Atom();
 }
 
 TEST_F(CommandsTest, EquipActsOnlyOnCarriedItemsAndNotInCombat) {
