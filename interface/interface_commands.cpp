@@ -87,7 +87,7 @@ void RefreshTome(DbInterface& self) {
 void MapGo(DbInterface& self, const SharedString& argument) {
     DbCharacter* player = PlayerCharacterOf(self);
     if (!player || argument.IsEmpty()) return;
-    DbObject* target = DbFindObject(AtomTable::InternString(argument), 0);
+    DbObject* target = DbFindObject(ClientAtom(argument), 0);
     if (!target) return;
     CharacterTravel::Travel(*player, target);
     player->TakeFreeSpot(AtomOf<"EXITS">(), Atom());
@@ -98,7 +98,7 @@ void MapGo(DbInterface& self, const SharedString& argument) {
 void StartEpisode(DbInterface& self, const SharedString& argument) {
     DbCharacter* player = PlayerCharacterOf(self);
     if (player) Resurrect(*player);
-    GameEpisodes::RequestEpisode(AtomTable::InternString(argument));
+    GameEpisodes::RequestEpisode(ClientAtom(argument));
 }
 
 void Focus(DbInterface& self, const SharedString& argument) {

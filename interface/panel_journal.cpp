@@ -225,7 +225,9 @@ SharedString FormatDayCount(int32_t days) {
 
 bool FillHelpPanel(DbInterface&, UiDocument& document, const SharedString& arg) {
     const SharedString key = SharedString("HELP:").Concat(arg.CStr());
-    document.SetString(AtomOf<"Text">(), PanelText(AtomTable::InternString(key)));
+    const Atom atom = ClientAtom(key);
+    // A key too long for any text shows itself.
+    document.SetString(AtomOf<"Text">(), atom.IsValid() ? PanelText(atom) : key.CStr());
     return true;
 }
 
@@ -237,6 +239,7 @@ bool FillJournalPanel(DbInterface& self, UiDocument& document, const SharedStrin
     const auto& log = *static_cast<DbQuestLog*>(player.QuestLog);
     DbGame* game = CurrentGame();
 
+    if (arg.Length() > kMaxAtomTextLength) return true;  // names no page
     // The page letter, and after the first "#" the target {name, number}.
     const int hash = arg.Find('#');
     const SharedString letter = hash < 0 ? arg : SharedString::FromSubstring(arg, 0, hash);

@@ -19,7 +19,13 @@ const char* PanelText(Atom key) {
     return TextTable::Global().Lookup(key, 0);
 }
 
+Atom ClientAtom(const SharedString& text) {
+    if (text.Length() > kMaxAtomTextLength) return Atom();
+    return AtomTable::InternString(text);
+}
+
 DbObject* FindClientRecord(const SharedString& handle) {
+    if (handle.Length() > kMaxAtomTextLength) return nullptr;
     const ObjectHandle parsed = ParseObjectHandle(handle.CStr());
     if (!parsed.id.IsValid() || parsed.number < 0) return nullptr;
     return DbFindObject(parsed.id, parsed.number);

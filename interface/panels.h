@@ -24,6 +24,10 @@ class UiDocument;
 
 // The text of the key (index 0); a key without a text shows its own name.
 const char* PanelText(Atom key);
+// The atom of a text from the client; -1 for a text longer than an atom can be
+// stored, which names nothing (it is not interned, so a client cannot fill the
+// atom table with long texts).
+Atom ClientAtom(const SharedString& text);
 // The live record a client's handle text names ("id" or "id.number"); null
 // for a handle naming no live record or a negative number. Never makes one.
 DbObject* FindClientRecord(const SharedString& handle);

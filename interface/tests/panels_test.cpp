@@ -41,6 +41,16 @@ TEST_F(PanelsTest, OnlyTheTwelvePanelsAreAnsweredAndClientHandlesMakeNothing) {
     }
     EXPECT_EQ(DbObjectCount(), records);
     EXPECT_EQ(DbFindObject(A("ITM_Sword"), 0), nullptr);
+    // A text longer than an atom names nothing and is not interned.
+    const std::string longText(2000, 'Q');
+    const int atoms = AtomTable::Count();
+    Fill("IItem", longText.c_str(), &sent);
+    EXPECT_FALSE(sent);
+    Fill("JEntry", ("Q#" + longText).c_str());
+    EXPECT_EQ(Text(*Fill("HInfo", longText.c_str()), "Text"), "HELP:" + longText);
+    for (const char* word : {"mapgo", "epi_load", "buy", "focus"})
+        Command(word, longText.c_str());
+    EXPECT_EQ(AtomTable::Count(), atoms);
     EXPECT_EQ(hero_->Focus, nullptr);
 
     // A gem without a monster: the reset document, sent.
