@@ -42,14 +42,17 @@ TEST_F(PanelsTest, OnlyTheTwelvePanelsAreAnsweredAndClientHandlesMakeNothing) {
     EXPECT_EQ(DbObjectCount(), records);
     EXPECT_EQ(DbFindObject(A("ITM_Sword"), 0), nullptr);
     // A text longer than an atom names nothing and is not interned.
-    const std::string longText(2000, 'Q');
-    const int atoms = AtomTable::Count();
-    Fill("IItem", longText.c_str(), &sent);
-    EXPECT_FALSE(sent);
-    Fill("JEntry", ("Q#" + longText).c_str());
-    EXPECT_EQ(Text(*Fill("HInfo", longText.c_str()), "Text"), "HELP:" + longText);
-    for (const char* word : {"mapgo", "epi_load", "buy", "focus"})
-        Command(word, longText.c_str());
+    // (The same requests with a short text first intern the words they use.)
+    int atoms = 0;
+    for (const std::string& text : {std::string("x"), std::string(2000, 'Q')}) {
+        atoms = AtomTable::Count();
+        Fill("IItem", text.c_str(), &sent);
+        EXPECT_FALSE(sent);
+        Fill("JEntry", ("Q#" + text).c_str());
+        EXPECT_EQ(Text(*Fill("HInfo", text.c_str()), "Text"), "HELP:" + text);
+        for (const char* word : {"mapgo", "epi_load", "buy", "focus"})
+            Command(word, text.c_str());
+    }
     EXPECT_EQ(AtomTable::Count(), atoms);
     EXPECT_EQ(hero_->Focus, nullptr);
 
