@@ -13,7 +13,7 @@
 #include "characters/equipment.h"
 #include "characters/interaction_requests.h"
 #include "interface/panels.h"
-#include "interface/tests/player_fixture.h"
+#include "interface/tests/panel_fixture.h"
 #include "rules/game_episode.h"
 #include "rules/shops.h"
 #include "world/placed_proxy.h"
@@ -29,10 +29,10 @@ bool Has(const std::vector<std::string>& log, const std::string& line) {
     return false;
 }
 
-class CommandsTest : public PlayerTest {
+class CommandsTest : public PanelTest {
 protected:
     void SetUp() override {
-        PlayerTest::SetUp();
+        PanelTest::SetUp();
         // The shop buys clothing and values wood.
         shop_->TradeMaterials = test_support::Atoms({"wood"});
         shop_->ValueMaterials = FloatArray(1);

@@ -10,7 +10,7 @@
 #include "database/db_action.h"
 #include "foundation/random.h"
 #include "interface/panels.h"
-#include "interface/tests/player_fixture.h"
+#include "interface/tests/panel_fixture.h"
 #include "rules/shops.h"
 
 namespace {
@@ -18,7 +18,7 @@ namespace {
 using Texts = std::vector<std::string>;
 using Values = std::vector<int32_t>;
 
-class PanelsTest : public PlayerTest {};
+class PanelsTest : public PanelTest {};
 
 TEST_F(PanelsTest, OnlyTheTwelvePanelsAreAnsweredAndClientHandlesMakeNothing) {
     bool sent = true;
@@ -250,10 +250,10 @@ TEST_F(PanelsTest, ItemCardComposesItsDescription) {
     EXPECT_TRUE(Strings(*card, "Class").empty());
 }
 
-class DialogPanelTest : public PlayerTest {
+class DialogPanelTest : public PanelTest {
 protected:
     void SetUp() override {
-        PlayerTest::SetUp();
+        PanelTest::SetUp();
         guard_ = Record<DbCharacter>("CHA_GUARD");
         SetTexts({{"LINE_1", "Well met."},
                   {"LINE_2", "Who goes?"},

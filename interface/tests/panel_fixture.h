@@ -83,7 +83,7 @@ private:
     std::vector<std::pair<Atom, Atom>> vars_;
 };
 
-class PlayerTest : public ::testing::Test {
+class PanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         savedHooks_ = GetCharacterRecordHooks();
