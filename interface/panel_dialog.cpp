@@ -5,6 +5,7 @@
 // shown, the follow-up dialog it leads to, which "dlgans" picks by index.
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "characters/dialogs.h"
 #include "database/db_character.h"
@@ -73,8 +74,7 @@ bool FillDialogPanel(DbInterface& self, UiDocument& document, const SharedString
         // Answers.
         RecordArray& chosen = self.DialogAnswers();
         chosen.Release();
-        RecordArray visited;
-        *visited.AppendOne() = &dialog;
+        std::unordered_set<DbObject*> visited{&dialog};
         RecordArray leftovers;
         RecordArray followUps;
         AtomArray keys;
@@ -88,8 +88,7 @@ bool FillDialogPanel(DbInterface& self, UiDocument& document, const SharedString
                     *chosen.AppendOne() = next;
                     *answers.AppendOne() = SharedString(PanelText(keys[i]));
                 } else if (IsPassThrough(*next)) {
-                    if (visited.IndexOf(next) < 0) {
-                        *visited.AppendOne() = next;
+                    if (visited.insert(next).second) {
                         CollectDialogAnswers(*next, player, partner, nextFollowUps, nextKeys);
                     }
                 } else {

@@ -5,6 +5,9 @@
 // for a page built from the same data.
 
 #include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "database/db_character.h"
 #include "database/db_logic.h"
@@ -36,14 +39,15 @@ SharedStringArray Arguments(std::initializer_list<SharedString> values) {
     return list;
 }
 
-// One page being written.
+// One page being written. The text grows in place, so that a page of many
+// lines costs time linear in its length.
 struct Page {
-    SharedString text{""};
+    std::string text;
     SharedString title{""};
 
-    void Add(const char* part) { text.Append(part); }
-    void Add(const SharedString& part) { text.Append(part.CStr()); }
-    void Look(Atom key) { text.Append(PanelText(key)); }
+    void Add(const char* part) { text += part; }
+    void Add(const SharedString& part) { text += part.CStr(); }
+    void Look(Atom key) { text += PanelText(key); }
     void Look(const char* key) { Look(AtomTable::Intern(key)); }
     // "[l TARGET]LABEL[/l]\n".
     void Link(const SharedString& target, const char* label) {
@@ -110,11 +114,14 @@ void JournalIndex(Page& page, const DbQuestLog& log, DbPlayer& player, DbGame* g
         }
     }
     page.Look("JRN:HEAD:7");
-    IntArray dates;
+    // The distinct dates in order of first appearance.
+    std::vector<int32_t> dates;
+    std::unordered_set<int32_t> seen;
     for (int i = 0; i < log.STR_Journal.Count() && i < log.TimeJournal.Count(); ++i) {
-        if (LineOfEpisode(log, i, episode)) dates.AddUnique(log.TimeJournal[i]);
+        if (LineOfEpisode(log, i, episode) && seen.insert(log.TimeJournal[i]).second)
+            dates.push_back(log.TimeJournal[i]);
     }
-    for (int i = dates.Count() - 1; i >= 0; --i) {
+    for (int i = static_cast<int>(dates.size()) - 1; i >= 0; --i) {
         SharedString target("LOG|J#");
         target.Append(ObjectHandle::Format(episode, dates[i]).CStr());
         page.Link(target, FormatJournalDate(dates[i]).CStr());
@@ -276,7 +283,7 @@ bool FillJournalPanel(DbInterface& self, UiDocument& document, const SharedStrin
             MainMenu(page, player, game);
         }
     }
-    document.SetString(AtomOf<"Text">(), page.text.CStr());
+    document.SetString(AtomOf<"Text">(), page.text.c_str());
     document.SetString(AtomOf<"Title">(), page.title.CStr());
     return true;
 }

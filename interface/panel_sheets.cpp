@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 
 #include "characters/character_abilities.h"
 #include "database/db_action.h"
@@ -41,22 +42,33 @@ void AppendAspectSkills(PanelRows& rows, const DbCharacter& character, Atom aspe
     }
 }
 
-// One statistic row per school: the mean proficiency of the known spells of
-// that school, truncated (0 without any).
-void AppendSchools(PanelRows& rows, const DbCharacter& character, const AtomArray& schools) {
-    for (int s = 0; s < schools.Count(); ++s) {
-        float sum = 0.0f;
+// One statistic row per school of each list: the mean proficiency of the
+// known spells of that school, truncated (0 without any). The spells are
+// summed by school in one pass.
+void AppendSchools(PanelRows& passive, PanelRows& aggressive, const DbCharacter& character) {
+    struct Sum {
+        float total = 0.0f;
         int32_t count = 0;
-        for (int i = 0; i < character.Spells.Count(); ++i) {
-            DbObject* definition = AbilityDefinition(character.Spells[i]);
-            if (!ObjectPtr(definition).IsKind(AtomOf<"spell">())) continue;
-            if (static_cast<DbSpell*>(definition)->School != schools[s]) continue;
-            sum += CharacterAbilities::GetProficiency(character, character.Spells[i]);
-            ++count;
-        }
-        AppendStatRow(rows, schools[s],
-                      FloatToInt(count > 0 ? sum / static_cast<float>(count) : 0));
+    };
+    std::unordered_map<int32_t, Sum> bySchool;
+    for (int i = 0; i < character.Spells.Count(); ++i) {
+        DbObject* definition = AbilityDefinition(character.Spells[i]);
+        if (!ObjectPtr(definition).IsKind(AtomOf<"spell">())) continue;
+        Sum& sum = bySchool[static_cast<DbSpell*>(definition)->School.Value()];
+        sum.total += CharacterAbilities::GetProficiency(character, character.Spells[i]);
+        ++sum.count;
     }
+    auto rows = [&](PanelRows& out, const AtomArray& schools) {
+        for (int s = 0; s < schools.Count(); ++s) {
+            const auto found = bySchool.find(schools[s].Value());
+            const bool any = found != bySchool.end() && found->second.count > 0;
+            const float mean =
+                any ? found->second.total / static_cast<float>(found->second.count) : 0.0f;
+            AppendStatRow(out, schools[s], FloatToInt(mean));
+        }
+    };
+    rows(passive, character.SpellSchools);
+    rows(aggressive, character.AggressiveSchools);
 }
 
 }  // namespace
@@ -125,8 +137,7 @@ bool FillSpiritualPanel(DbInterface& self, UiDocument& document, const SharedStr
     PanelRows stats, skills, passive, aggressive;
     AppendMentalRows(stats, *c);
     AppendAspectSkills(skills, *c, AtomOf<"spiritual">());
-    AppendSchools(passive, *c, c->SpellSchools);
-    AppendSchools(aggressive, *c, c->AggressiveSchools);
+    AppendSchools(passive, aggressive, *c);
     SetPanelRows(document, "stat", stats);
     SetPanelRows(document, "skill", skills);
     SetPanelRows(document, "spellE", passive);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/character_abilities.h"
 #include "characters/combat_brain.h"
 #include "database/db_action.h"
 #include "foundation/random.h"
@@ -114,6 +115,65 @@ TEST_F(PanelsTest, SheetRowsSplitValuesIntoLevelAndProgress) {
     EXPECT_EQ(Strings(*chart, "aspects")[12], "lawful");
     EXPECT_EQ(aspects[12], 0.0f);
     EXPECT_EQ(aspects[13], 30.0f);
+}
+
+TEST_F(PanelsTest, SideSheetsListTheirAspectsSkillsSchoolsAndStrikes) {
+    Record<DbSkill>("SKL_Stealth")->Aspect = A("spiritual");
+    Record<DbSkill>("SKL_Climb")->Aspect = A("corporeal");
+    Record<DbSkill>("SKL_Sing")->Aspect = A("musical");  // on neither side
+    Record<DbSpell>("SPL_Warm")->School = A("fire");
+    Record<DbSpell>("SPL_Burn")->School = A("fire");
+    auto* storm = Record<DbSpell>("SPL_Storm");
+    storm->School = A("storm");
+    storm->IsAggressive = 1;
+    Record("STK_Lunge");
+    const struct {
+        const char* name;
+        float proficiency;
+    } known[] = {{"SKL_Stealth", 250.0f}, {"SKL_Climb", 99.9f}, {"SKL_Sing", 500.0f},
+                 {"SPL_Warm", 120.0f},    {"SPL_Storm", 30.0f}, {"SPL_Burn", 80.0f},
+                 {"STK_Lunge", 150.0f}};
+    hero_->AbilityNames = AtomArray();
+    hero_->AbilityProfs = FloatArray(7);
+    for (int i = 0; i < 7; ++i) {
+        *hero_->AbilityNames.AppendOne() = A(known[i].name);
+        hero_->AbilityProfs[i] = known[i].proficiency;
+    }
+    CharacterAbilities::RebuildAbilityLists(*hero_);
+    hero_->Willpower = 123.0f;
+    hero_->Strength = 45.0f;
+
+    auto spiritual = Fill("CSpir", "");
+    EXPECT_EQ(Strings(*spiritual, "stat"), (Texts{"Concentration", "Intelligence", "Willpower"}));
+    EXPECT_EQ(Ints(*spiritual, "stat_L"), (Values{0, 0, 1}));
+    EXPECT_EQ(Ints(*spiritual, "stat_P"), (Values{0, 0, 23}));
+    EXPECT_EQ(Strings(*spiritual, "skill"), (Texts{"SKL_Stealth"}));
+    EXPECT_EQ(Ints(*spiritual, "skill_L"), (Values{2}));
+    EXPECT_EQ(Ints(*spiritual, "skill_P"), (Values{50}));
+    // The school's row is the mean proficiency of its spells: (120 + 80) / 2.
+    EXPECT_EQ(Strings(*spiritual, "spellE"), (Texts{"fire"}));
+    EXPECT_EQ(Ints(*spiritual, "spellE_L"), (Values{1}));
+    EXPECT_EQ(Ints(*spiritual, "spellE_P"), (Values{0}));
+    EXPECT_EQ(Strings(*spiritual, "spellA"), (Texts{"storm"}));
+    EXPECT_EQ(Ints(*spiritual, "spellA_P"), (Values{30}));
+
+    auto corporeal = Fill("CCorp", "");
+    EXPECT_EQ(Strings(*corporeal, "stat"), (Texts{"Health", "Agility", "Strength"}));
+    EXPECT_EQ(Ints(*corporeal, "stat_P")[2], 45);
+    EXPECT_EQ(Strings(*corporeal, "skill"), (Texts{"SKL_Climb"}));
+    EXPECT_EQ(Ints(*corporeal, "skill_L"), (Values{0}));
+    EXPECT_EQ(Ints(*corporeal, "skill_P"), (Values{99}));
+    EXPECT_EQ(Strings(*corporeal, "strike"), (Texts{"STK_Lunge"}));
+    EXPECT_EQ(Ints(*corporeal, "strike_L"), (Values{1}));
+    EXPECT_EQ(Ints(*corporeal, "strike_P"), (Values{50}));
+
+    // Without abilities the lists are sent empty.
+    hero_->AbilityNames = AtomArray();
+    hero_->AbilityProfs = FloatArray();
+    CharacterAbilities::RebuildAbilityLists(*hero_);
+    spiritual = Fill("CSpir", "");
+    EXPECT_TRUE(Strings(*spiritual, "skill").empty());
+    EXPECT_TRUE(Ints(*spiritual, "spellA_L").empty());
 }
 
 TEST_F(PanelsTest, ItemFlagsTellRarityWornAndKind) {
