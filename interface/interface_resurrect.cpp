@@ -4,6 +4,7 @@
 // living player.
 
 #include <algorithm>
+#include <cstdint>
 
 #include "characters/character_attitude.h"
 #include "characters/character_death.h"
@@ -78,7 +79,8 @@ void DbInterface::ResurrectAtLastSpot() {
     if (!IsPlayerDead()) return;
     if (ObjectPtr(Player).IsKind(AtomOf<"player">())) {
         int32_t& bonus = static_cast<DbPlayer*>(Player)->TimeBonus;
-        if (bonus != 0) --bonus;
+        // A bonus at the bottom of the range (a damaged save) stays there.
+        if (bonus != 0 && bonus != INT32_MIN) --bonus;
     }
     ReturnToLastSpot();
 }

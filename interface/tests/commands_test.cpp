@@ -265,7 +265,7 @@ TEST_F(CommandsTest, ResurrectionAtHomeUsesTheScriptsPlaceThenTheEpisodesHome) {
 
 TEST_F(CommandsTest, ReplayAndLevelDownReturnToTheLastSpot) {
     interface_.SetLastSpot(LastSpot{A("PATH"), A("WELL"), 3});
-    for (auto [bonus, left] : {std::pair{2, 1}, std::pair{0, 0}}) {
+    for (auto [bonus, left] : {std::pair{2, 1}, std::pair{0, 0}, std::pair{INT_MIN, INT_MIN}}) {
         hero_->IsDead = 1;
         hero_->TimeBonus = bonus;
         Command("res_replay");
