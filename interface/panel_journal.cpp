@@ -172,9 +172,8 @@ void MenuPage(Page& page, DbPlayer& player, DbGame* game, Atom name) {
         page.title = SharedString(PanelText(AtomOf<"HELP:T:INDEX">()));
         page.Look("HELP:INDEX");
     } else {
-        page.title =
-            SharedString(PanelText(AtomTable::InternString(SharedString("HELP:T:").Concat(n))));
-        page.Look(AtomTable::InternString(SharedString("HELP:").Concat(n)));
+        page.title = ClientKeyText(SharedString("HELP:T:").Concat(n));
+        page.Add(ClientKeyText(SharedString("HELP:").Concat(n)));
         page.Add("\n\n");
         page.Link("LOG|M#help", "HELP:LINK:INDEX");
     }
@@ -231,10 +230,8 @@ SharedString FormatDayCount(int32_t days) {
 }
 
 bool FillHelpPanel(DbInterface&, UiDocument& document, const SharedString& arg) {
-    const SharedString key = SharedString("HELP:").Concat(arg.CStr());
-    const Atom atom = ClientAtom(key);
-    // A key too long for any text shows itself.
-    document.SetString(AtomOf<"Text">(), atom.IsValid() ? PanelText(atom) : key.CStr());
+    document.SetString(AtomOf<"Text">(),
+                       ClientKeyText(SharedString("HELP:").Concat(arg.CStr())).CStr());
     return true;
 }
 

@@ -24,6 +24,11 @@ Atom ClientAtom(const SharedString& text) {
     return AtomTable::InternString(text);
 }
 
+SharedString ClientKeyText(const SharedString& key) {
+    const Atom atom = ClientAtom(key);
+    return atom.IsValid() ? SharedString(PanelText(atom)) : key;
+}
+
 DbObject* FindClientRecord(const SharedString& handle) {
     if (handle.Length() > kMaxAtomTextLength) return nullptr;
     const ObjectHandle parsed = ParseObjectHandle(handle.CStr());

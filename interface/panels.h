@@ -28,6 +28,9 @@ const char* PanelText(Atom key);
 // stored, which names nothing (it is not interned, so a client cannot fill the
 // atom table with long texts).
 Atom ClientAtom(const SharedString& text);
+// The text of a key made from a client's text (index 0): a key without a
+// text, or too long for an atom (it is not interned), shows itself.
+SharedString ClientKeyText(const SharedString& key);
 // The live record a client's handle text names ("id" or "id.number"); null
 // for a handle naming no live record or a negative number. Never makes one.
 DbObject* FindClientRecord(const SharedString& handle);

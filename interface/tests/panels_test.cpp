@@ -56,6 +56,15 @@ TEST_F(PanelsTest, OnlyTheTwelvePanelsAreAnsweredAndClientHandlesMakeNothing) {
     }
     EXPECT_EQ(AtomTable::Count(), atoms);
     EXPECT_EQ(hero_->Focus, nullptr);
+    // A help topic as long as an atom may be: the topic is interned, the keys
+    // made from it are too long to be and show themselves.
+    const std::string topic(1020, 'T');
+    Fill("JEntry", "M#x");  // interns the words of a help page
+    atoms = AtomTable::Count();
+    auto help = Fill("JEntry", ("M#" + topic).c_str());
+    EXPECT_EQ(AtomTable::Count(), atoms + 1);
+    EXPECT_EQ(Text(*help, "Title"), "HELP:T:" + topic);
+    EXPECT_EQ(Text(*help, "Text").rfind("HELP:" + topic + "\n\n", 0), 0u);
 
     // A gem without a monster: the reset document, sent.
     DbGem* gem = Instance<DbGem>("ITM_Gem");
