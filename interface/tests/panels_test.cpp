@@ -285,6 +285,11 @@ TEST_F(PanelsTest, ItemCardComposesItsDescription) {
     EXPECT_EQ(Text(*card, "Desc"), "ITEM:1potionITEM:2\n");
     EXPECT_EQ(Strings(*card, "Class"), (Texts{""}));
     EXPECT_TRUE(Strings(*card, "Mods").empty());
+    // Only the known lines among the first four, each a paragraph.
+    potion->STR_Desc = test_support::Atoms({"D0", "D1", "D2", "D3", "D4"});
+    potion->KnownDescFlags = 0x16;  // lines 1, 2 and 4
+    EXPECT_EQ(Text(*Fill("IItem", PanelHandle(potion).CStr()), "Desc"),
+              "ITEM:1potionITEM:2\nD1\n\nD2\n\n");
 
     // A rare weapon: the rarity, a blank, its type; its property rows.
     auto* sword = Instance<DbWeapon>("ITM_Sword");
@@ -381,10 +386,14 @@ TEST_F(DialogPanelTest, AnUnkeyedFollowUpContinues) {
     // Alone, with answers of its own: "@".
     Answer(main_, &DbDialog::AnswerDirections_0, deep_);
     EXPECT_EQ(Strings(*Open(), "Answers"), (Texts{"@"}));
-    // Alone, without answers: the continue text.
+    // Alone, without answers: the continue text; an answer whose text is
+    // "empty" counts as unkeyed.
     main_.AnswerDirections_0 = RecordArray();
     Answer(main_, &DbDialog::AnswerDirections_0, plain_);
     EXPECT_EQ(Strings(*Open(), "Answers"), (Texts{"Go on"}));
+    main_.Answer_STR_0 = A("empty");
+    EXPECT_EQ(Strings(*Open(), "Answers"), (Texts{"Go on"}));
+    main_.Answer_STR_0 = Atom();
     // After keyed answers: the continue text, last, even with answers of its own.
     main_.AnswerDirections_0 = RecordArray();
     Answer(main_, &DbDialog::AnswerDirections_0, keyed_, &DbDialog::Answer_STR_0, "ANS_Bye");
