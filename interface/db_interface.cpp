@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "characters/dialogs.h"
 #include "database/db_character.h"
+#include "database/db_world.h"
 #include "database/record_factory.h"
 #include "interface/location_editor.h"
 
@@ -177,8 +179,10 @@ void DbInterface::DialogOn(DbObject* dialog, DbObject* partner) {
     const ObjectPtr p(partner);
     if (d.IsKind(Word("dialog")) && p.IsFamily(Word("character"))) {
         partner->FireEvent(Word("DIALOG"), dialog->Id());
-        // Speaking the dialog (DbDialog::Trigger) belongs to the characters'
-        // dialogs and is not done here.
+        // The dialog is spoken: the partner's attitude moves, its triggers fire.
+        DbCharacter* player = Character();
+        DialogRecord::Trigger(*static_cast<DbDialog*>(dialog), player,
+                              static_cast<DbCharacter*>(partner));
         dialogOpened_ = 1;
     }
     if (dialog_) {

@@ -205,6 +205,31 @@ public:
     // panel is sent again at its next update.
     void ResetLastSentHud();
 
+    // ---- panels, dialogs, resurrection and the belt ----
+    // The running dialog, its partner and the follow-up dialog of each answer
+    // the dialog panel last showed (what "dlgans" picks by index).
+    DbObject* GetDialog() const { return dialog_; }
+    DbObject* GetDialogPartner() const { return dialogPartner_; }
+    // The answer command moves the running dialog on to the answer's follow-up.
+    void SetDialog(DbObject* dialog) { dialog_ = dialog; }
+    RecordArray& DialogAnswers() { return dialogAnswers_; }
+    // The player back to life, each only while he is dead: at the location his
+    // scripts named (else the episode's first home location), at the spot he
+    // last stood on, or there after the hostile characters around were
+    // weakened. Each tells the client to hide the tome ("tomeHide").
+    void ResurrectAtHome();
+    void ResurrectAtLastSpot();
+    void ResurrectWithLevelDown();
+    // A belt slot's item used; false when the item is not on the player's belt.
+    bool UseBeltItem(DbObject* item, bool click);
+    // A gem of the player's scythe clicked (click) or used.
+    void UseScytheGem(DbObject* gem, bool click);
+    void SetAttackLock(bool on) { attackLock_ = on ? 1 : 0; }
+    // An action-bar slot's key, as far as the shop goes: the slot's "Trade"
+    // opens the shop of the player's location, or closes the open one.
+    void UseTradeSlot(int32_t slot);
+    void SetLastSpot(const LastSpot& spot) { lastSpot_ = spot; }
+
     // ---- state read by the interface's own parts and by tests ----
     Atom GetStance() const { return stance_; }
     bool GetAttackLock() const { return attackLock_ != 0; }
@@ -231,6 +256,9 @@ public:
 private:
     // The player character, null when Player is not of the character family.
     DbCharacter* Character() const;
+    bool IsPlayerDead() const;
+    // The last spot taken again, the player resurrected, the tome hidden.
+    void ReturnToLastSpot();
     // The console reset: layout, page state and the location editor.
     void ResetConsole();
     // Compares a live panel with its last-sent copy and sends it when changed.

@@ -3,13 +3,31 @@
 // order, exactly and case-sensitively; the first equal word runs and nothing
 // is sent back for the request itself.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "characters/character_belongings.h"
+#include "characters/character_death.h"
+#include "characters/character_magic.h"
+#include "characters/character_record.h"
+#include "characters/character_travel.h"
+#include "characters/combat_brain.h"
+#include "characters/dialogs.h"
+#include "characters/equipment.h"
+#include "characters/interaction_requests.h"
+#include "characters/item_record.h"
 #include "database/db_character.h"
+#include "database/db_item.h"
+#include "database/db_ops.h"
+#include "database/db_world.h"
 #include "interface/db_interface.h"
 #include "interface/interface_hooks.h"
+#include "interface/panels.h"
+#include "rules/game_clock.h"
+#include "rules/game_episode.h"
+#include "rules/shops.h"
 
 namespace {
 
@@ -17,26 +35,14 @@ Atom Word(const char* text) {
     return AtomTable::Intern(text);
 }
 
-// A command's handler; null for a command whose effect belongs to game
-// parts the interface cannot reach yet (the word still ends the search).
-// The game session's commands go through its hooks (interface_hooks.h).
+// A command's handler. The game session's commands go through its hooks
+// (interface_hooks.h).
 using CommandHandler = void (*)(DbInterface& self, const SharedString& argument);
 
 struct CommandRow {
     const char* word;
     CommandHandler handler;
 };
-
-// The slot number of "beltsel": a decimal number, 0 for a text that is no
-// number, clamped to the belt's slots 0 to 7.
-int32_t BeltSlotOf(const SharedString& argument) {
-    char* end = nullptr;
-    const long value = std::strtol(argument.CStr(), &end, 10);
-    if (end == argument.CStr()) return 0;
-    if (value < 0) return 0;
-    if (value > 7) return 7;
-    return static_cast<int32_t>(value);
-}
 
 // "branch": "event|parameter" fires that event, anything else fires "CLIENT"
 // with the whole text, at the player's world object at once.
@@ -54,8 +60,171 @@ void Branch(DbInterface& self, const SharedString& argument) {
     if (DbObject* player = self.GetPlayer()) player->FireEvent(event, parameter);
 }
 
+// The saturating number of a command's argument: a decimal number, 0 for a
+// text that is no number, held within the int32 range.
+int32_t NumberOf(const SharedString& argument) {
+    char* end = nullptr;
+    const long long value = std::strtoll(argument.CStr(), &end, 10);
+    if (end == argument.CStr()) return 0;
+    if (value < INT32_MIN) return INT32_MIN;
+    if (value > INT32_MAX) return INT32_MAX;
+    return static_cast<int32_t>(value);
+}
+
+// The player when he is alive; null otherwise.
+DbCharacter* LivingPlayer(DbInterface& self) {
+    DbCharacter* player = PlayerCharacterOf(self);
+    return player && player->IsDead == 0 ? player : nullptr;
+}
+
+// Tells the client that what its tome shows has changed.
+void RefreshTome(DbInterface& self) {
+    self.Notify(AtomOf<"interface">(), AtomOf<"tomeRefresh">(), Atom());
+}
+
+// "mapgo": the player travels to the location or through the exit, then takes
+// a free exit spot where he arrives.
+void MapGo(DbInterface& self, const SharedString& argument) {
+    DbCharacter* player = PlayerCharacterOf(self);
+    if (!player || argument.IsEmpty()) return;
+    DbObject* target = DbFindObject(ClientAtom(argument), 0);
+    if (!target) return;
+    CharacterTravel::Travel(*player, target);
+    player->TakeFreeSpot(AtomOf<"EXITS">(), Atom());
+}
+
+// "epi_load", "epi_restart": back to life (also a living player), and the
+// episode starts at the next world link.
+void StartEpisode(DbInterface& self, const SharedString& argument) {
+    DbCharacter* player = PlayerCharacterOf(self);
+    if (player) Resurrect(*player);
+    GameEpisodes::RequestEpisode(ClientAtom(argument));
+}
+
+void Focus(DbInterface& self, const SharedString& argument) {
+    DbCharacter* player = LivingPlayer(self);
+    if (!player) return;
+    DbObject* target = FindClientRecord(argument);
+    if (!target) return;
+    CharacterRecord::SetFocus(*player, target);
+    self.SetAttackLock(false);
+}
+
+// Whether the shop offers the item: it is among its regular, changing or
+// stocked goods.
+bool ShopOffers(const DbShop& shop, DbObject* item) {
+    return shop.TradeRegItems.IndexOf(item) >= 0 || shop.TradeChgItems.IndexOf(item) >= 0 ||
+           shop.TradeStkItems.IndexOf(item) >= 0;
+}
+
+// "buy": an item the open shop offers, at its price for the whole stack, when
+// the cash covers it; the cash never goes below 0.
+void Buy(DbInterface& self, const SharedString& argument) {
+    DbCharacter* player = LivingPlayer(self);
+    DbShop* shop = player ? OpenShopOf(self) : nullptr;
+    if (!shop) return;
+    DbObject* record = FindClientRecord(argument);
+    if (record && ShopOffers(*shop, record) && ObjectPtr(record).IsFamily(AtomOf<"item">())) {
+        auto* item = static_cast<DbItem*>(record);
+        const int64_t total = int64_t{Shops::GetPrice(*shop, item, player)} * item->GetStackCount();
+        if (total > 0 && total <= player->InventoryCash) {
+            player->InventoryCash -= static_cast<int32_t>(total);
+            Shops::RemoveItem(*shop, item);
+            ItemRecords::MoveTo(*item, player);
+            player->FireEventWith(AtomOf<"ON">(), AtomOf<"ShopBuy">(), item);
+        }
+    }
+    RefreshTome(self);
+}
+
+// "sell": an item the player carries. A worn one is only taken off; a story
+// item is kept; a refused one pays 1 and is taken all the same.
+void Sell(DbInterface& self, const SharedString& argument) {
+    DbCharacter* player = LivingPlayer(self);
+    DbShop* shop = player ? OpenShopOf(self) : nullptr;
+    if (!shop) return;
+    DbObject* record = FindClientRecord(argument);
+    if (!record) return;
+    const bool item = ObjectPtr(record).IsFamily(AtomOf<"item">());
+    if (!item || static_cast<DbItem*>(record)->Location != player) {
+        RefreshTome(self);
+        return;
+    }
+    if (CharacterBelongings::IsEquipped(*player, record) || player->WeaponAlt == record ||
+        player->ShieldAlt == record) {
+        Equipment::Equip(*player, record);
+        CharacterMagic::UpdateMagicEffects(*player);
+        CharacterMagic::RecomputeStats(*player);
+        return;
+    }
+    DbGame* game = CurrentGame();
+    if (game && !GameClock::IsNotStoryItemForPanel(*game, record)) {
+        RefreshTome(self);
+        return;
+    }
+    int32_t value = 0;
+    int32_t offer = 0;
+    const int64_t pay = Shops::WillBuy(*shop, record, player, value, offer)
+                            ? int64_t{offer} * static_cast<DbItem*>(record)->GetStackCount()
+                            : 1;
+    const int64_t cash = int64_t{player->InventoryCash} + pay;
+    // A sum the purse cannot hold (or a negative one) refuses the sale whole.
+    if (pay < 0 || cash > INT32_MAX) {
+        RefreshTome(self);
+        return;
+    }
+    player->InventoryCash = static_cast<int32_t>(cash);
+    Shops::TakeSoldItem(*shop, record);
+    player->FireEventWith(AtomOf<"ON">(), AtomOf<"ShopSell">(), record);
+    RefreshTome(self);
+}
+
+// "equip": puts on (or takes off) an item the player carries; nothing at all
+// in combat or when dead.
+void EquipCommand(DbInterface& self, const SharedString& argument) {
+    DbCharacter* player = LivingPlayer(self);
+    if (!player || GetCombatBrain(*player).inCombat != 0) return;
+    DbObject* record = FindClientRecord(argument);
+    if (ObjectPtr(record).IsFamily(AtomOf<"item">()) &&
+        static_cast<DbItem*>(record)->Location == player) {
+        Equipment::Equip(*player, record);
+    }
+    RefreshTome(self);
+}
+
+// "dlgans": the answer of that index leads to its follow-up dialog, which is
+// spoken.
+void DialogAnswer(DbInterface& self, const SharedString& argument) {
+    if (!self.IsInDialog()) return;
+    self.SetOpenShop(nullptr);
+    const int32_t n = NumberOf(argument);
+    RecordArray& answers = self.DialogAnswers();
+    if (n < 0 || n >= answers.Count()) return;
+    DbObject* next = answers[n];
+    self.SetDialog(next);
+    if (ObjectPtr(next).IsKind(AtomOf<"dialog">())) {
+        DbObject* partner = self.GetDialogPartner();
+        DialogRecord::Trigger(*static_cast<DbDialog*>(next), PlayerCharacterOf(self),
+                              ObjectPtr(partner).IsFamily(AtomOf<"character">())
+                                  ? static_cast<DbCharacter*>(partner)
+                                  : nullptr);
+    }
+    self.Notify(AtomOf<"interface">(), AtomOf<"dialog_on">(), Atom());
+}
+
+// "beltclk" (click) and "belt" (use): a belt item, else a scythe gem.
+void BeltUse(DbInterface& self, const SharedString& argument, bool click) {
+    DbCharacter* player = LivingPlayer(self);
+    if (!player) return;
+    if (DbObject* record = FindClientRecord(argument)) {
+        CharacterActionQueue::ClearActionQueue(*player);
+        if (!self.UseBeltItem(record, click)) self.UseScytheGem(record, click);
+    }
+    RefreshTome(self);
+}
+
 const CommandRow kCommands[] = {
-    {"mapgo", nullptr},
+    {"mapgo", &MapGo},
     {"loadgame",
      [](DbInterface&, const SharedString& slot) {
          if (auto load = GetInterfaceHooks().loadSlotNamed) load(slot.CStr());
@@ -75,11 +244,12 @@ const CommandRow kCommands[] = {
      [](DbInterface&, const SharedString&) {
          if (auto request = GetInterfaceHooks().requestLoadSlot) request();
      }},
-    {"res_home", nullptr},
-    {"res_leveldown", nullptr},
-    {"res_replay", nullptr},
-    {"epi_load", nullptr},
-    {"epi_restart", nullptr},
+    {"res_home", [](DbInterface& self, const SharedString&) { self.ResurrectAtHome(); }},
+    {"res_leveldown",
+     [](DbInterface& self, const SharedString&) { self.ResurrectWithLevelDown(); }},
+    {"res_replay", [](DbInterface& self, const SharedString&) { self.ResurrectAtLastSpot(); }},
+    {"epi_load", &StartEpisode},
+    {"epi_restart", &StartEpisode},
     {"sendblit",
      [](DbInterface& self, const SharedString&) {
          if (!self.IsConsoleOn()) return;
@@ -92,35 +262,41 @@ const CommandRow kCommands[] = {
          for (int copy = 0; copy < DbInterface::kSentCopyCount; ++copy)
              self.LastSent(static_cast<DbInterface::SentCopy>(copy)).Clear();
      }},
-    {"focus", nullptr},
-    {"buy", nullptr},
-    {"sell", nullptr},
-    {"equip", nullptr},
+    {"focus", &Focus},
+    {"buy", &Buy},
+    {"sell", &Sell},
+    {"equip", &EquipCommand},
     {"beltsel",
      [](DbInterface& self, const SharedString& slot) {
-         DbObject* player = self.GetPlayer();
-         if (ObjectPtr(player).IsFamily(Word("character")))
-             static_cast<DbCharacter*>(player)->BeltSlot = BeltSlotOf(slot);
+         if (DbCharacter* player = PlayerCharacterOf(self))
+             player->BeltSlot = std::clamp(NumberOf(slot), 0, 7);
      }},
     {"tomeoff", [](DbInterface& self, const SharedString&) { self.SetOpenShop(nullptr); }},
-    {"dlgans", nullptr},
-    {"beltclk", nullptr},
-    {"belt", nullptr},
+    {"dlgans", &DialogAnswer},
+    {"beltclk", [](DbInterface& self, const SharedString& item) { BeltUse(self, item, true); }},
+    {"belt", [](DbInterface& self, const SharedString& item) { BeltUse(self, item, false); }},
 };
 
-// The panels answered, in the order they are tested; null fillers belong to
-// the panel builders the interface does not have yet, and answer false.
-using PanelFiller = bool (*)(DbInterface& self, UiDocument& document, const SharedString& arg);
-
+// The panels answered, in the order they are tested. ("CSheetMain" has no
+// schema, so no request reaches a filler of it, and there is none.)
 struct PanelRow {
     const char* schema;
     PanelFiller filler;
 };
 
 const PanelRow kPanels[] = {
-    {"CChart", nullptr},     {"CSheet", nullptr},     {"CSpir", nullptr},  {"CCorp", nullptr},
-    {"IInventory", nullptr}, {"IEquipment", nullptr}, {"IItem", nullptr},  {"IMonster", nullptr},
-    {"UDialog", nullptr},    {"HInfo", nullptr},      {"JEntry", nullptr}, {"SShop", nullptr},
+    {"CChart", &FillChartPanel},
+    {"CSheet", &FillSheetPanel},
+    {"CSpir", &FillSpiritualPanel},
+    {"CCorp", &FillCorporealPanel},
+    {"IInventory", &FillInventoryPanel},
+    {"IEquipment", &FillEquipmentPanel},
+    {"IItem", &FillItemCard},
+    {"IMonster", &FillMonsterCard},
+    {"UDialog", &FillDialogPanel},
+    {"HInfo", &FillHelpPanel},
+    {"JEntry", &FillJournalPanel},
+    {"SShop", &FillShopPanel},
 };
 
 }  // namespace
@@ -138,13 +314,7 @@ void DbInterface::HandleCommand(SharedString command, SharedString argument, Sha
 bool DbInterface::FillPanel(UiDocument& document, PanelRequestArgs args) {
     for (const PanelRow& row : kPanels) {
         if (!document.SchemaIs(Word(row.schema))) continue;
-        return row.filler ? row.filler(*this, document, args.second) : false;
+        return row.filler(*this, document, args.second);
     }
     return false;
-}
-
-void DbInterface::SaveBeforeQuit() {
-    // A dead player is first resurrected at home; the resurrection travels
-    // through the characters' rules, so here the game is saved as it stands.
-    if (auto save = GetInterfaceHooks().saveGame) save();
 }

@@ -46,6 +46,10 @@ void DbInterface::OnActionKey(int32_t code, int32_t keyState) {
         return;
     }
     if (keyState != 0) return;
+    if (code >= 10 && code <= 13) {
+        UseTradeSlot(code - 10);
+        return;
+    }
 
     DbCharacter* player = Character();
     if (code == 9 && player && player->IsDead != 0) {

@@ -154,7 +154,8 @@ TEST_F(DbInterfaceTest, CommandsMatchWholeWordsCaseSensitively) {
     EXPECT_FALSE(interface_.IsConsoleOn());
 
     const std::pair<const char*, int32_t> slots[] = {
-        {"3", 3}, {"-2", 0}, {"12", 7}, {"belt", 0}, {"99999999999999", 7}, {"", 0}};
+        {"3", 3},          {"-2", 0},        {"12", 7}, {"belt", 0}, {"", 0}, {"99999999999999", 7},
+        {"2147483648", 7}, {"4294967296", 7}};
     for (auto [text, slot] : slots) {
         player_.BeltSlot = 5;
         interface_.HandleCommand("beltsel", text, "");
@@ -174,14 +175,6 @@ TEST_F(DbInterfaceTest, BranchFiresItsEventAtThePlayer) {
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"OPEN", "door"}, {"OPEN", ""}, {"CLIENT", "word"}, {"CLIENT", ""}, {"a", "b|c"}};
     EXPECT_EQ(events_, expected);
-}
-
-TEST_F(DbInterfaceTest, PanelsWithoutTheirBuildersAnswerNothing) {
-    for (const char* name : {"CChart", "IItem", "JEntry", "SShop", "UDate", "UHealth"}) {
-        UiDocument document(A(name));
-        document.Reset();
-        EXPECT_FALSE(interface_.FillPanel(document, {"", "ITM_Sword", ""})) << name;
-    }
 }
 
 TEST_F(DbInterfaceTest, TouchingNothingAndGoingToAPointKeepThePoint) {

@@ -263,11 +263,24 @@ TEST_F(ClientLinkTest, PanelRequestsReachTheInterfaceRecord) {
     // An empty panel name: the arguments are an interface command; no reply.
     PanelRequest(link, command);
     EXPECT_TRUE(record.IsConsoleOn());
-    // A name that is no schema, and a panel the record does not fill: no reply.
+    // A name that is no schema ("CSheetMain" has none), a HUD panel and an
+    // unknown name: no reply.
     PanelRequest(link, platform::client::BuildPanelRequest(6, "CSheetMain", "", "", ""));
     PanelRequest(link, platform::client::BuildPanelRequest(7, "UHealth", "", "", ""));
+    PanelRequest(link, platform::client::BuildPanelRequest(7, "UDate", "", "", ""));
     PanelRequest(link, platform::client::BuildPanelRequest(8, std::string(2000, 'U'), "", "", ""));
+    PanelRequest(link, platform::client::BuildPanelRequest(9, "Unknown", "", "", ""));
     EXPECT_TRUE(Take().empty());
+
+    // A panel the record fills: the request id, then the document.
+    PanelRequest(link, platform::client::BuildPanelRequest(7, "HInfo", "", "index", ""));
+    const std::vector<uint8_t> reply = TakeBlob(kDataDocument);
+    ASSERT_GE(reply.size(), 4u);
+    EXPECT_EQ(std::vector<uint8_t>(reply.begin(), reply.begin() + 4),
+              (std::vector<uint8_t>{7, 0, 0, 0}));
+    platform::client::Document document;
+    ASSERT_TRUE(platform::client::DecodeDocument(reply, &document));
+    EXPECT_EQ(document.strings, (std::vector<std::vector<std::string>>{{"HELP:index"}}));
 }
 
 TEST(ClientMessages, TruncatedPanelRequestsAndPicksAreRefused) {

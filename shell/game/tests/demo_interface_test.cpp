@@ -1,0 +1,158 @@
+// The demo game through the player's interface, as the client drives it: Hobb's
+// dialog asked for and answered by its panel, his shop opened by the action
+// bar's Trade and traded with, and the hero's death in Whisperwood followed by
+// the menu's "res_home", which brings him back to the yard.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "characters/character_death.h"
+#include "characters/character_travel.h"
+#include "database/db_character.h"
+#include "database/db_logic.h"
+#include "database/db_ops.h"
+#include "database/db_world.h"
+#include "platform/client/blob_decoders.h"
+#include "platform/client/client_message.h"
+#include "shell/game/tests/demo_game.h"
+
+namespace {
+
+using platform::client::Received;
+
+template <typename T>
+T* Record(const char* id) {
+    return dynamic_cast<T*>(DbFindObject(AtomTable::Intern(id), 0));
+}
+
+// The position of the first text message of that class, or of the first
+// document with that tag; -1 when none arrived.
+int TextAt(const std::vector<Received>& received, const std::string& what) {
+    for (size_t i = 0; i < received.size(); ++i) {
+        if (TextMessages({received[i]}).size() == 1 &&
+            TextMessages({received[i]})[0].messageClass == what) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+int DocumentAt(const std::vector<Received>& received, int32_t tag) {
+    for (size_t i = 0; i < received.size(); ++i) {
+        if (!DocumentsWithTag({received[i]}, tag).empty()) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+class DemoInterface : public GameTest {
+protected:
+    // A panel request (or, with an empty name, an interface command), then a
+    // poll: what arrived.
+    std::vector<Received> Ask(uint32_t id, const std::string& panel, const std::string& argument) {
+        Deliver(platform::client::BuildPanelRequest(id, panel, panel.empty() ? argument : "",
+                                                    panel.empty() ? "" : argument, ""));
+        return Poll();
+    }
+    std::vector<Received> Command(const std::string& word, const std::string& argument = "") {
+        Deliver(platform::client::BuildPanelRequest(0, "", word, argument, ""));
+        return Poll();
+    }
+    // The one document with the tag that arrived.
+    static platform::client::Document Document(const std::vector<Received>& received, int32_t tag) {
+        const auto documents = DocumentsWithTag(received, tag);
+        EXPECT_EQ(documents.size(), 1u) << tag;
+        return documents.empty() ? platform::client::Document() : documents[0];
+    }
+};
+
+TEST_F(DemoInterface, HobbsDialogIsAnsweredThroughItsPanelAndHisShopTrades) {
+    StartRunning();
+    DbPlayer* hero = Player();
+    auto* hobb = Record<DbCharacter>("CHA_01_Hobb");
+    ASSERT_TRUE(hero && hobb);
+    std::vector<Received> received;
+    for (int i = 0; i < 120 && TextAt(received, "dialog_on") < 0; ++i) {
+        for (Received& r : Frames(1))
+            received.push_back(std::move(r));
+    }
+    ASSERT_GE(TextAt(received, "dialog_on"), 0) << "Hobb's dialog opens";
+
+    // The panel: his words (no speaker list, so no name) and the one answer.
+    platform::client::Document panel = Document(Ask(21, "UDialog", ""), 21);
+    ASSERT_EQ(panel.strings.size(), 5u);  // Speakers Texts Sounds Answers Links
+    EXPECT_EQ(panel.strings[0], (std::vector<std::string>{""}));
+    EXPECT_EQ(panel.strings[2], (std::vector<std::string>{"DLG_Hobb_Errand_Text"}));
+    EXPECT_EQ(panel.strings[3], (std::vector<std::string>{"I'll find the wolf."}));
+
+    // The answer: his thanks is spoken, which warms him and fires its event.
+    const float attitude = hobb->AttitudeTowardPlayers;
+    received = Command("dlgans", "0");
+    EXPECT_GT(hobb->AttitudeTowardPlayers, attitude);
+    EXPECT_TRUE(Has(Printed(received), "Hobb is glad of the help "));
+    EXPECT_GE(TextAt(received, "dialog_on"), 0);
+
+    // Nothing follows his thanks: the dialog ends, then the panel is sent.
+    received = Ask(22, "UDialog", "");
+    panel = Document(received, 22);
+    EXPECT_EQ(panel.strings[0], (std::vector<std::string>{"Hobb"}));
+    EXPECT_TRUE(panel.strings[3].empty());
+    ASSERT_GE(TextAt(received, "dialog_off"), 0);
+    EXPECT_LT(TextAt(received, "dialog_off"), DocumentAt(received, 22));
+
+    // The action bar's first slot is Trade: the shop opens and lists Hobb's goods.
+    hero->Focus = nullptr;
+    hero->InventoryCash = 100;
+    Deliver(platform::client::BuildInputEvent({2, 1, 10, 0}));
+    received = Poll();
+    ASSERT_GE(TextAt(received, "shop_on"), 0);
+    const platform::client::Document goods = Document(Ask(23, "SShop", ""), 23);
+    ASSERT_EQ(goods.strings.size(), 2u);  // itmIcons itmReferences
+    EXPECT_EQ(goods.strings[1], (std::vector<std::string>{"ITM_Fernwater"}));
+    const int32_t price = goods.ints.at(1).at(0);  // itmFlags itmPrices
+
+    received = Command("buy", "ITM_Fernwater");
+    DbObject* fernwater = Record<DbObject>("ITM_Fernwater");
+    EXPECT_EQ(hero->InventoryCash, 100 - price);
+    EXPECT_NE(hero->Inventory.IndexOf(fernwater), -1);
+    EXPECT_TRUE(Has(Printed(received), "Edrith buys from Hobb "));
+
+    received = Command("sell", "ITM_Fernwater");
+    EXPECT_GT(hero->InventoryCash, 100 - price);
+    EXPECT_EQ(hero->Inventory.IndexOf(fernwater), -1);
+    EXPECT_TRUE(Has(Printed(received), "Edrith sells to Hobb "));
+
+    Deliver(platform::client::BuildInputEvent({2, 1, 10, 0}));
+    EXPECT_GE(TextAt(Poll(), "shop_off"), 0);
+}
+
+TEST_F(DemoInterface, DeathInWhisperwoodAndResurrectionAtHome) {
+    StartRunning();
+    DbPlayer* hero = Player();
+    auto* yard = Record<DbObject>("LOC_Mossgate");
+    auto* wood = Record<DbObject>("LOC_Whisperwood");
+    ASSERT_TRUE(hero && yard && wood);
+    CharacterTravel::Travel(*hero, wood);
+    Frames(10);
+    ASSERT_EQ(hero->Location, wood);
+
+    Die(*hero, Atom());
+    Frames(5);
+    ASSERT_EQ(hero->IsDead, 1);
+    // The menu offers the way home.
+    const platform::client::Document menu = Document(Ask(24, "JEntry", "M"), 24);
+    ASSERT_FALSE(menu.strings.empty());
+    EXPECT_NE(menu.strings[0].at(0).find("[l MENU|res_home]"), std::string::npos);
+
+    std::vector<Received> received = Command("res_home");
+    EXPECT_EQ(hero->IsDead, 0);
+    EXPECT_EQ(hero->Location, yard) << "the episode's home";
+    EXPECT_GE(TextAt(received, "tomeHide"), 0);
+    for (Received& r : Frames(10))
+        received.push_back(std::move(r));
+    EXPECT_EQ(hero->Location, yard);
+    EXPECT_EQ(hero->IsDead, 0);
+}
+
+}  // namespace
