@@ -78,8 +78,8 @@ SharedString HoursText(const ActionRequest& request) {
 }
 
 // An interaction's slot; false when it is not placed.
-bool FillInteraction(DbInteraction& interaction, const ActionRequest& request,
-                     DbCharacter& player, BarSlot& slot) {
+bool FillInteraction(DbInteraction& interaction, const ActionRequest& request, DbCharacter& player,
+                     BarSlot& slot) {
     slot.icon = interaction.PRE_Image;
     const bool conditioned = IsTrigger(interaction.ConditionVisibility);
     if (request.flagA != 0) {
@@ -228,8 +228,7 @@ void DbInterface::FillActionBar(ActionRequestArray list) {
         thirdSelection_ = KeptSelection(thirdSelection_, aggressive.Count());
         if (aggressive.Count() > 0) {
             const int32_t reach = EnemyInCastingReach(*player, brain) ? 1 : 0;
-            FillSchoolSlots(slots + 4, aggressive[thirdSelection_], kShrieks,
-                            kStateSpell + reach);
+            FillSchoolSlots(slots + 4, aggressive[thirdSelection_], kShrieks, kStateSpell + reach);
         }
         const AtomArray& passive = player->SpellSchools;
         secondSelection_ = KeptSelection(secondSelection_, passive.Count());
@@ -244,8 +243,7 @@ void DbInterface::FillActionBar(ActionRequestArray list) {
     for (int32_t i = 0; i < kBarSlots; ++i) {
         names[i] = slots[i].name.IsNull() ? SharedString("") : slots[i].name;
         icons[i] = SharedString(AtomTable::Text(slots[i].icon));
-        descriptions[i] =
-            slots[i].description.IsNull() ? SharedString("") : slots[i].description;
+        descriptions[i] = slots[i].description.IsNull() ? SharedString("") : slots[i].description;
         states[i] = slots[i].state;
     }
     UiDocument& bar = live_[kLiveAction];

@@ -36,7 +36,7 @@ struct KindBit {
     int32_t bit;
 };
 const KindBit kKindBits[] = {
-    {"weapon", 16}, {"clothing", 32}, {"trinket", 64}, {"focus", 64},     {"note", 128},
+    {"weapon", 16}, {"clothing", 32},  {"trinket", 64}, {"focus", 64},    {"note", 128},
     {"gem", 512},   {"reagent", 2048}, {"arrow", 4096}, {"potion", 8192},
 };
 
@@ -142,8 +142,8 @@ void FillGemSlot(DbCharacter& character, DbGem& gem, int32_t number, Slot& slot)
         if (creature.IsDead != 0) {
             slot.state = StateText("GemDead", SecondsOf(creature.Resurrection));
         } else if (creature.Trapped != 0) {
-            slot.state = creature.Health < 99.0f ? StateText("GemResting")
-                                                 : StateText("GemFull", number);
+            slot.state =
+                creature.Health < 99.0f ? StateText("GemResting") : StateText("GemFull", number);
         } else {
             slot.state = StateText("GemEmpty", number);
         }

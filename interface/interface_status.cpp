@@ -69,9 +69,9 @@ SharedString FormatEffectTipA(const MagicEffect& effect) {
             text = FormatEffectWord(AtomOf<"cancel">(), Atom(), negative).CStr();
         }
     } else {
-        text = FormatEffectWord(effect.GetEffectWord(), effect.GetTargetField(),
-                                effect.strength < 0)
-                   .CStr();
+        text =
+            FormatEffectWord(effect.GetEffectWord(), effect.GetTargetField(), effect.strength < 0)
+                .CStr();
     }
     // The magnitude truncated toward zero; a NaN or one beyond the int range
     // shows no figure.
