@@ -52,7 +52,6 @@ TEST_F(DemoPlayerInput, KeysAndClicksReachTheHero) {
     // Hobb and the wolf keep out of the way: no errand, no dialog, no fight.
     DbObject* hobb = Find("CHA_01_Hobb");
     ASSERT_NE(hobb, nullptr);
-    const Vec3 hobbsPlace = PositionOf(hobb);
     hobb->ShowProxy(false);
     if (DbObject* wolf = Find("CHA_02_Wolf")) wolf->ShowProxy(false);
 
@@ -73,16 +72,18 @@ TEST_F(DemoPlayerInput, KeysAndClicksReachTheHero) {
     printed = Play("frames 3\n");
     EXPECT_NE(printed.find("data 2 5 "), std::string::npos) << printed;
 
-    // A click on the ground where Hobb stood: the hero runs there.
-    const float before = Distance(PositionOf(hero), hobbsPlace);
-    ASSERT_GT(before, 100.0f) << "the hero starts away from Hobb";
+    // A click on the ground in the yard's far corner (the ray's hit is the
+    // stand-in engine's answer): the hero runs there.
+    const Vec3 corner(-128.0f, 0.0f, -128.0f);
+    const float before = Distance(PositionOf(hero), corner);
+    ASSERT_GT(before, 100.0f) << "the hero starts away from the corner";
     SegmentHit ground;
-    ground.point.x = hobbsPlace.x;
-    ground.point.y = hobbsPlace.y;
-    ground.point.z = hobbsPlace.z;
+    ground.point.x = corner.x;
+    ground.point.y = corner.y;
+    ground.point.z = corner.z;
     Server().QueueSegmentHit(ground);
     Play("pick 1 0 100 0 0 -1 0\nframes 60\n");
-    EXPECT_LT(Distance(PositionOf(hero), hobbsPlace), before / 2.0f);
+    EXPECT_LT(Distance(PositionOf(hero), corner), before / 2.0f);
 }
 
 }  // namespace
