@@ -43,22 +43,27 @@ protected:
     LoggingProxy<DbCharacter>* wolfProxy_ = nullptr;
 };
 
-TEST_F(PlayerInputTest, StanceKeysSetTheStanceOnBothKeyStates) {
+TEST_F(PlayerInputTest, StanceKeysClearTheQueueAndTheStrafesCancelTheBrain) {
+    // The stance and the action-key flag themselves: DbInterfaceTest.
+    BarOf(Record("INT_1"));
+    interface_.OnActionKey(10, 0);
+    ASSERT_EQ(brain_->actionQueue.Count(), 1);
+    moves_.stops.clear();
     interface_.OnActionKey(150, 1);
-    EXPECT_EQ(interface_.GetStance(), A("strafeL"));
-    EXPECT_EQ(interface_.GetActionKeyFlag(), 1);
     interface_.OnActionKey(150, 0);
-    EXPECT_EQ(interface_.GetStance(), A("strafeL"));
-    EXPECT_EQ(interface_.GetActionKeyFlag(), 0);
-    // The strafe and retreat keys cancel the brain with force.
+    EXPECT_EQ(brain_->actionQueue.Count(), 0);
+    // The strafe and retreat keys cancel the brain with force, on both key
+    // states; attack and defend only clear the queue.
     EXPECT_EQ(moves_.stops, (std::vector<bool>{true, true}));
+    interface_.OnActionKey(10, 0);
+    moves_.stops.clear();
     interface_.OnActionKey(152, 1);
-    EXPECT_EQ(interface_.GetStance(), A("attack"));
-    EXPECT_EQ(moves_.stops.size(), 2u);
+    EXPECT_EQ(brain_->actionQueue.Count(), 0);
+    EXPECT_TRUE(moves_.stops.empty());
+    interface_.OnActionKey(153, 0);
+    EXPECT_EQ(moves_.stops, std::vector<bool>{true});
     interface_.OnActionKey(154, 0);  // leaves everything alone
-    EXPECT_EQ(interface_.GetStance(), A("attack"));
-    interface_.OnActionKey(157, 1);
-    EXPECT_EQ(interface_.GetStance(), Atom());
+    EXPECT_EQ(interface_.GetStance(), A("retreat"));
 }
 
 TEST_F(PlayerInputTest, SlotKeysActOnReleaseAndTheTradeSlotOpensTheShop) {

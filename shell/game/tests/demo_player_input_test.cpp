@@ -10,6 +10,7 @@
 #include "database/db_ops.h"
 #include "interface/db_interface.h"
 #include "platform/client/script_client.h"
+#include "script/script_host.h"
 #include "shell/game/tests/demo_game.h"
 #include "world/placed_proxy.h"
 #include "world/world_proxy.h"
@@ -84,6 +85,18 @@ TEST_F(DemoPlayerInput, KeysAndClicksReachTheHero) {
     Server().QueueSegmentHit(ground);
     Play("pick 1 0 100 0 0 -1 0\nframes 60\n");
     EXPECT_LT(Distance(PositionOf(hero), corner), before / 2.0f);
+
+    // The pointer over open ground: the hero's script value "FOCUS" reads
+    // that point.
+    ground.point.x = 32.0f;
+    ground.point.z = -64.0f;
+    Server().QueueSegmentHit(ground);
+    Play("pick -1 0 100 0 0 -1 0\n");
+    ScriptHost* host = FindScriptHost(ProxyOfRecord(hero));
+    ASSERT_NE(host, nullptr);
+    const Vec3 focus = host->GetVectorValue(AtomTable::Intern("FOCUS"));
+    EXPECT_EQ(focus.x, 32.0f);
+    EXPECT_EQ(focus.z, -64.0f);
 }
 
 }  // namespace
