@@ -259,3 +259,48 @@ TEST_F(PlayerInputTest, TurnsSetTheYawAndAnimateLargeTurns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlayerInputTest, SchoolCastAndCommandKeysActOnTheBrain) {
+    // Cycling: past the end of the list, or with no list, back to 0.
+    for (const char* school : {"SCH_Fire", "SCH_Ice", "SCH_Storm"})
+        *hero_->AggressiveSchools.AppendOne() = A(school);
+    interface_.SetThirdSelection(2);
+    interface_.OnActionKey(14, 0);
+    EXPECT_EQ(interface_.GetThirdSelection(), 0);
+    interface_.OnActionKey(14, 0);
+    EXPECT_EQ(interface_.GetThirdSelection(), 1);
+    interface_.OnActionKey(18, 0);
+    EXPECT_EQ(interface_.GetSecondSelection(), 0);
+
+    // A cast key while a strike runs that may chain: a follow-up; the
+    // passive list is empty, so its keys cast nothing.
+    brain_->runningPriority = kPriorityStrike;
+    hero_->SpeedCast = 3.5f;
+    interface_.OnActionKey(16, 0);
+    ASSERT_EQ(brain_->followUps.Count(), 2);
+    EXPECT_EQ(brain_->followUps[0], A("SCH_Ice").Value());
+    EXPECT_EQ(brain_->followUps[1], A("lunar").Value());
+    interface_.OnActionKey(19, 0);
+    EXPECT_EQ(brain_->followUps.Count(), 2);
+
+    // The player commands: swap sets and next target toggle, the other
+    // variant is set.
+    brain_->commandFlags = 0;
+    interface_.OnActionKey(31, 0);
+    interface_.OnActionKey(33, 0);
+    interface_.OnActionKey(33, 0);
+    interface_.OnActionKey(32, 0);
+    EXPECT_EQ(brain_->commandFlags, 16u | 2u);
+    EXPECT_EQ(brain_->requestedHand, 1);
+
+    // Skipping a teleport puts the hero at its destination.
+    brain_->travelling = 1;
+    brain_->travelTarget = Vec3(5.0f, 0.0f, 7.0f);
+    interface_.OnActionKey(8, 0);
+    EXPECT_EQ(heroProxy_->position.z, 7.0f);
+    EXPECT_EQ(heroProxy_->placements, 1);
+}
+
+}  // namespace
