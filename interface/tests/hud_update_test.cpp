@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "characters/character_magic.h"
+#include "database/db_item.h"
+#include "database/record_body.h"
 #include "interface/hud_panels.h"
 #include "interface/tests/player_fixture.h"
 #include "rules/magic_table.h"
@@ -206,6 +208,39 @@ TEST_F(HudUpdateTest, EffectTipsAreBuiltFromTheTextTable) {
     // A magnitude below 1 shows no figure.
     effect.magnitude = 0.5f;
     EXPECT_STREQ(FormatEffectTipA(effect).CStr(), "weaker");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HudUpdateTest, TheScythesGemsFillTheGemBeltAndTheirCreaturesHealth) {
+    DbObject* scythe = Record("ITM_SharpnessOfScythe");
+    RecordArray* gems = GetProperty(scythe, A("RosetteGems")).AsReferences();
+    ASSERT_NE(gems, nullptr) << "the scythe is a rosette weapon";
+    auto* gem = Record<DbGem>("ITM_Gem");
+    auto* wolf = Record<DbMonster>("CHA_WOLF");
+    wolf->Health = 37.5f;
+    gem->Monster = wolf;
+    gems->Resize(2);
+    (*gems)[0] = gem;
+    (*gems)[1] = nullptr;
+    hero_->Weapon = scythe;
+    hero_->BeltSlot = 1;
+
+    game_->Tick = 5;
+    interface_.UpdateHud();
+    UiDocument& beltEx = interface_.Live(DbInterface::kLiveBeltEx);
+    EXPECT_EQ(Ints(beltEx, "valid"), std::vector<int32_t>{6});
+    EXPECT_EQ(Ints(beltEx, "selected"), std::vector<int32_t>{1});
+    EXPECT_EQ(Strings(beltEx, "tip_A"), (std::vector<std::string>{"CHA_WOLF", "<none>"}));
+
+    game_->Tick = 6;
+    interface_.UpdateHud();
+    const UiDocument::FloatLists floats = interface_.Live(DbInterface::kLiveHealth).FloatValues();
+    ASSERT_EQ(floats[0].Count(), 2);
+    EXPECT_EQ(floats[0][0], 37.5f);
+    EXPECT_EQ(floats[0][1], 0.0f);
 }
 
 }  // namespace
