@@ -246,6 +246,11 @@ public:
     // Gives the player one request to perform: keep running cancels what the
     // brain may drop, otherwise the queue and the brain are cleared.
     void QueueRequest(ActionRequest request, bool keepRunning);
+    // The Trade slot of the action bar: closes the open shop ("shop_off"),
+    // or opens the current episode's shop at the player's location
+    // ("shop_on", then the player's "ON" "ShopEnter" with the shop as "$");
+    // nothing when there is none.
+    void UseTradeSlot();
     // The requests of the filled slots 0-3, in slot order.
     const ActionRequestArray& GetActionBarRequests() const { return actionBar_; }
     // Indices of the selected passive (second list) and aggressive (third

@@ -149,30 +149,35 @@ void DbInterface::OnActionKey(int32_t code, int32_t keyState) {
 void DbInterface::UseActionBarSlot(int32_t slot) {
     if (slot >= actionBar_.Count()) return;
     const ActionRequest request = actionBar_[slot];
-    DbCharacter* player = Character();
     const ObjectPtr action(request.action);
     if (action.IsKind(AtomOf<"strike">())) {
         Brain()->SetPlayerCommand(slot);
         return;
     }
-    const bool trade = request.action && action.IdIs(AtomOf<"Trade">());
-    if (openShop_) {
-        if (trade) {
-            openShop_ = nullptr;
-            Notify(AtomOf<"interface">(), AtomOf<"shop_off">(), Atom());
-        }
+    if (request.action && action.IdIs(AtomOf<"Trade">())) {
+        UseTradeSlot();
         return;
     }
-    if (trade) {
-        DbGame* game = CurrentGame();
-        openShop_ = game ? GameClock::FindShopAt(*game, player->Location) : nullptr;
-        if (openShop_) {
-            Notify(AtomOf<"interface">(), AtomOf<"shop_on">(), Atom());
-            player->FireEventWith(AtomOf<"ON">(), AtomOf<"ShopEnter">(), openShop_);
-        }
-        return;
-    }
+    // While a shop is open every other slot does nothing.
+    if (openShop_) return;
     if (request.flagA != 0) QueueRequest(request, true);
+}
+
+void DbInterface::UseTradeSlot() {
+    if (openShop_) {
+        openShop_ = nullptr;
+        Notify(AtomOf<"interface">(), AtomOf<"shop_off">(), Atom());
+        return;
+    }
+    DbCharacter* player = Character();
+    DbGame* game = CurrentGame();
+    // Without a location there is no shop at it (a shop whose Location is
+    // unset is at no place either).
+    if (!player || !player->Location || !game) return;
+    openShop_ = GameClock::FindShopAt(*game, player->Location);
+    if (!openShop_) return;
+    Notify(AtomOf<"interface">(), AtomOf<"shop_on">(), Atom());
+    player->FireEventWith(AtomOf<"ON">(), AtomOf<"ShopEnter">(), openShop_);
 }
 
 void DbInterface::CastSelectedSchool(bool passive, Atom sphere) {

@@ -92,6 +92,32 @@ TEST_F(PlayerInputTest, SlotKeysActOnReleaseAndTheTradeSlotOpensTheShop) {
     interface_.OnActionKey(10, 0);
     EXPECT_EQ(interface_.GetOpenShop(), nullptr);
     EXPECT_EQ(Notices(), (std::vector<std::string>{"shop_on", "shop_off"}));
+
+    // Without a location the hero is at no shop, not even at one whose
+    // Location is unset.
+    *GetProperty(shop, A("Location")).AsReference() = nullptr;
+    hero_->Location = nullptr;
+    engine_.ClearSent();
+    interface_.OnActionKey(10, 0);
+    EXPECT_EQ(interface_.GetOpenShop(), nullptr);
+    EXPECT_TRUE(Notices().empty());
+}
+
+TEST_F(PlayerInputTest, AStanceKeyStopsARunToAClickedPoint) {
+    // A run under way (the brain travels): the strafe key cancels it, and the
+    // held key then steps.
+    brain_->travelling = 1;
+    brain_->path.Resize(2);
+    interface_.OnActionKey(150, 1);
+    EXPECT_EQ(brain_->travelling, 0);
+    moves_.moves.clear();
+    interface_.UpdateMovement();
+    EXPECT_EQ(moves_.moves, std::vector<std::string>{"MOVE:L_K"});
+    // A run ordered while the key is held goes on; the step waits for it.
+    brain_->travelling = 1;
+    moves_.moves.clear();
+    interface_.UpdateMovement();
+    EXPECT_TRUE(moves_.moves.empty());
 }
 
 TEST_F(PlayerInputTest, PicksFocusThenActAndTheAttackLockFollows) {

@@ -56,6 +56,12 @@ TEST_F(DemoPlayerInput, KeysAndClicksReachTheHero) {
     hobb->ShowProxy(false);
     if (DbObject* wolf = Find("CHA_02_Wolf")) wolf->ShowProxy(false);
 
+    // A turn event carries the new yaw as its first value, a whole number of
+    // degrees (the client's "input 6 A B C").
+    Play("input 6 90 0 0\n");
+    ASSERT_NE(FindVisualComponent(ProxyOfRecord(hero)), nullptr);
+    EXPECT_EQ(FindVisualComponent(ProxyOfRecord(hero))->orientation.y, 90.0f);
+
     // The bar is refilled every tenth tick; the slot key acts when it goes up.
     std::string printed = Play("frames 12\nkey 10\n");
     EXPECT_EQ(printed.find("text shop_on"), std::string::npos) << printed;
