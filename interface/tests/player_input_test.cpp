@@ -330,3 +330,33 @@ TEST_F(PlayerInputTest, SchoolCastAndCommandKeysActOnTheBrain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlayerInputTest, WithoutAPlayerCharacterEveryInputDoesNothing) {
+    // No player, or a player record that is not a character (a client may
+    // send before the record is set up): nothing happens, nothing breaks.
+    for (DbObject* player : {static_cast<DbObject*>(nullptr), Record("ITM_Potion")}) {
+        interface_.Player = player;
+        engine_.ClearSent();
+        for (int32_t code : {8, 9, 10, 14, 15, 18, 19, 31, 32, 33, 150, 157})
+            for (int32_t state : {1, 0})
+                interface_.OnActionKey(code, state);
+        interface_.PickTarget(wolfProxy_);
+        interface_.PickTarget(nullptr);
+        interface_.MoveToPoint(1.0f, 0.0f, 1.0f);
+        interface_.OnTurnKey(90.0f);
+        interface_.UpdateMovement();
+        interface_.UseTradeSlot();
+        interface_.UpdateActionBar();
+        for (int32_t tick = 0; tick < 10; ++tick) {
+            game_->Tick = tick;
+            interface_.UpdateHud();
+        }
+        EXPECT_EQ(interface_.GetOpenShop(), nullptr);
+        EXPECT_TRUE(SentTags().empty());
+    }
+    EXPECT_EQ(brain_->actionQueue.Count(), 0);
+}
+
+}  // namespace
