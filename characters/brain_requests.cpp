@@ -7,6 +7,7 @@
 #include "characters/action_protocol.h"
 #include "characters/brain_links.h"
 #include "characters/brain_tick.h"
+#include "characters/character_record.h"
 #include "characters/fighting_schools.h"
 #include "characters/interaction_requests.h"
 #include "characters/strike_resolution.h"
@@ -19,6 +20,7 @@
 #include "world/character_proxy.h"
 #include "world/pipe_player.h"
 #include "world/record_proxy.h"
+#include "world/world_proxy.h"
 
 namespace {
 
@@ -281,6 +283,17 @@ void CombatBrain::AddFollowUp(Atom school, Atom sphere) {
 void CombatBrain::SetPlayerCommand(int32_t slot) {
     requestedSlot = slot;
     commandFlags |= kCommandSlot;
+}
+
+void CombatBrain::FocusOnProxy(WorldProxy* object) {
+    if (!owner) return;
+    CharacterRecord::SetFocus(*owner, object ? object->GetRecord() : nullptr);
+}
+
+void CombatBrain::StopWalking() {
+    travelling = 0;
+    path = SharedArray<Vec3, 16>();
+    pathIndex = 0;
 }
 
 void CombatBrain::PerformCurrentRequest() {

@@ -315,6 +315,19 @@ public:
     void AddFollowUp(Atom school, Atom sphere);
     // The player chose a fighting-school slot; the next idle tick selects it.
     void SetPlayerCommand(int32_t slot);
+    // The stance word the player's interface hands over every tick (-1 none);
+    // the per-tick step takes the controller's codes from it.
+    void SetStance(Atom word) { stance = word; }
+    // Whether the owner has an Enemy, and that record (null when none).
+    bool HasEnemy() const { return owner && owner->Enemy; }
+    DbObject* GetEnemy() const { return owner ? owner->Enemy : nullptr; }
+    // The owner's Focus := the record of the world object (none for null or
+    // an object without a record), through the character's SetFocus.
+    void FocusOnProxy(WorldProxy* object);
+    // The character's world object stops walking along its path: the walk
+    // is the brain's (travelling off, the path released, its index 0). The
+    // player's interface calls it before a key step or turn.
+    void StopWalking();
     // One perform step of the current request (once per tick), releasing it
     // when it reports 100 percent.
     void PerformCurrentRequest();

@@ -94,6 +94,7 @@ void DbInterface::OnCreated() {
 void DbInterface::ForgetRecord(DbObject* record) {
     DbObject::ForgetRecord(record);
     if (!record) return;
+    ForgetActionBarRecord(record);
     if (openShop_ == record) openShop_ = nullptr;
     if (dialog_ == record) dialog_ = nullptr;
     if (dialogPartner_ == record) dialogPartner_ = nullptr;
@@ -104,6 +105,7 @@ void DbInterface::ForgetRecord(DbObject* record) {
 
 void DbInterface::ForgetRecords(const RecordSet& going) {
     DbObject::ForgetRecords(going);
+    ForgetActionBarRecords(going);
     for (DbObject** held : {&openShop_, &dialog_, &dialogPartner_, &databaseFocus_}) {
         if (*held && going.count(*held) != 0) *held = nullptr;
     }

@@ -17,17 +17,20 @@
 
 #include <cstdint>
 
+#include "characters/combat_brain.h"
 #include "database/db_interface_base.h"
 #include "database/db_root.h"
 #include "database/object_handle.h"
 #include "foundation/atom.h"
 #include "foundation/shared_string.h"
+#include "foundation/vec3.h"
 #include "interface/text_grid.h"
 #include "interface/ui_document.h"
 
 class ClientChannel;
 enum HudSlot : int32_t;  // shell/channel/client_channel.h
 class DbCharacter;
+class WorldProxy;
 
 // The three strings after the panel name of a panel request {s2, s3, s4};
 // only the second (s3, the panel's parameter) is read by any panel.
@@ -175,15 +178,19 @@ public:
     // Before the game is quit: a dead player is resurrected at home, then the
     // game is saved.
     void SaveBeforeQuit();
-    // The client's order to move the player to a clicked point; mode "Run".
-    void MoveToPoint(float x, float y, float z, Atom mode);
-    // A click pick on a world object (0: nothing hit).
-    void PickTarget(int32_t objectId);
-    // The pointer is over open ground: answers the atom "GoTo".
+    // The client's order to move the player to a clicked point: "Run", or
+    // "Escape" while in combat with the stance "retreat". A point that is not
+    // finite is ignored.
+    void MoveToPoint(float x, float y, float z);
+    // A click pick on a world object (null: nothing hit): the first pick
+    // focuses, a second one on the focus acts or locks the attack.
+    void PickTarget(WorldProxy* object);
+    // The pointer is over open ground: answers the atom "GoTo" (a point that
+    // is not finite changes nothing).
     int32_t OnGoTo(float x, float y, float z);
-    // The pointer is over a world object (0: none): answers the word telling
-    // the client what a click would do, -1 for nothing.
-    int32_t Touch(int32_t objectId);
+    // The pointer is over a world object (null: none): answers the word
+    // telling the client what a click would do, -1 for nothing.
+    int32_t Touch(WorldProxy* object);
 
     // ---- state the shell reads and sets ----
     DbObject* GetPlayer() const { return Player; }
@@ -225,9 +232,6 @@ public:
     // A gem of the player's scythe clicked (click) or used.
     void UseScytheGem(DbObject* gem, bool click);
     void SetAttackLock(bool on) { attackLock_ = on ? 1 : 0; }
-    // An action-bar slot's key, as far as the shop goes: the slot's "Trade"
-    // opens the shop of the player's location, or closes the open one.
-    void UseTradeSlot(int32_t slot);
     void SetLastSpot(const LastSpot& spot) { lastSpot_ = spot; }
 
     // ---- state read by the interface's own parts and by tests ----
@@ -252,6 +256,33 @@ public:
     TextWindow& Window(ConsoleWindow which) { return windows_[which]; }
     const LastSpot& GetLastSpot() const { return lastSpot_; }
     int32_t GetHudStateBits() const { return hudStateBits_; }
+
+    // ---- the action bar, casting and queueing (interface_action_bar.cpp,
+    // interface_input.cpp)
+    // Fills UAction from the list: up to four placed requests in slots 0-3,
+    // the selected aggressive school in 4-7, the passive one in 8-11.
+    void FillActionBar(ActionRequestArray list);
+    // Casts the selected school of the passive (true) or aggressive list.
+    void CastSelectedSchool(bool passive, Atom sphere);
+    // Casts the spell of the school and sphere, chained to a running strike
+    // when the character can chain it.
+    void CastSchoolSpell(bool passive, Atom school, Atom sphere);
+    // Gives the player one request to perform: keep running cancels what the
+    // brain may drop, otherwise the queue and the brain are cleared.
+    void QueueRequest(ActionRequest request, bool keepRunning);
+    // The Trade slot of the action bar: closes the open shop ("shop_off"),
+    // or opens the current episode's shop at the player's location
+    // ("shop_on", then the player's "ON" "ShopEnter" with the shop as "$");
+    // nothing when there is none.
+    void UseTradeSlot();
+    // The requests of the filled slots 0-3, in slot order.
+    const ActionRequestArray& GetActionBarRequests() const { return actionBar_; }
+    // Indices of the selected passive (second list) and aggressive (third
+    // list) spell schools.
+    int32_t GetSecondSelection() const { return secondSelection_; }
+    int32_t GetThirdSelection() const { return thirdSelection_; }
+    void SetSecondSelection(int32_t index) { secondSelection_ = index; }
+    void SetThirdSelection(int32_t index) { thirdSelection_ = index; }
 
 private:
     // The player character, null when Player is not of the character family.
@@ -285,10 +316,31 @@ private:
     // "focus", "click" and "goto": the record becomes the player's focus.
     static void FocusRecord(DbInterface& self, Atom object, int32_t number);
 
+    // ---- the HUD's and the input's own steps
+    // The player's combat brain; null without a player character.
+    CombatBrain* Brain() const;
+    // The state word of the brain's player commands and the first queued
+    // request.
+    int32_t ComputeHudStateBits();
+    void UpdateDatePanel();
+    void UpdateBeltPanel();
+    void UpdateStatusPanel();
+    // Whether movement and turning by keys are blocked now (no enemy, not
+    // busy, no dialog or shop, LockInteraction bit 0 clear).
+    bool IsKeyMovementBlocked(DbCharacter& player);
+    // The action-bar slot's request is performed (slot key 10 to 13).
+    void UseActionBarSlot(int32_t slot);
+    // Records going: the action bar drops every request naming one.
+    void ForgetActionBarRecord(DbObject* record);
+    void ForgetActionBarRecords(const RecordSet& going);
+    template <typename Goes>
+    void ForgetActionBarWhere(Goes goes);
+
     int32_t lastDate_ = -1;
     ClientChannel* clientLink_ = nullptr;
     uint8_t consoleOn_ = 0;
     uint8_t attackLock_ = 0;
+    ActionRequestArray actionBar_;
     int32_t secondSelection_ = 0;
     int32_t thirdSelection_ = 0;
     ObjectHandle goToTarget_{Atom(), 0};
@@ -326,3 +378,11 @@ private:
 // Registers DbInterface::Create as the record factory's creator of the kind
 // "interface". Done when the library loads; calling it again is harmless.
 void RegisterInterfaceRecordFactory();
+
+// ---- the HUD panels' and the script host's services of the interface
+// The go-to position of the player's interface when the world object is a
+// player's with an interface record; (0, 0, 0) otherwise. The script value
+// "FOCUS" reads it.
+Vec3 GetPlayerFocusPosition(WorldProxy* object);
+// Installs GetPlayerFocusPosition as the script host's focus query.
+void InstallInterfaceServices();

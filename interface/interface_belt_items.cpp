@@ -17,15 +17,6 @@
 
 namespace {
 
-// The player's one action to perform, the running one left to finish.
-// (The interface's own queueing of a request, kept running; the action input
-// holds the general form.)
-void QueueKeptRunning(DbCharacter& player, const ActionRequest& request) {
-    GetCombatBrain(player).CancelActions(false);
-    CharacterActionQueue::ClearActionQueue(player);
-    CharacterActionQueue::QueueAction(player, request, 0);
-}
-
 PlacedProxy* PlacedOf(DbObject& record) {
     RecordProxy* proxy = record.GetProxy();
     auto* world = dynamic_cast<WorldProxy*>(proxy);
@@ -94,7 +85,7 @@ void DbInterface::UseScytheGem(DbObject* gem, bool click) {
             ActionRequest release = InteractionRequests::MakeActionRequest(
                 *player, AtomOf<"HarvestRelease">(), &monster);
             release.secondTarget = gem;
-            QueueKeptRunning(*player, release);
+            QueueRequest(release, true);
             return;
         }
         // Out of the gem.
@@ -124,5 +115,5 @@ void DbInterface::UseScytheGem(DbObject* gem, bool click) {
         InteractionRequests::MakeActionRequest(*player, AtomOf<"HarvestCapture">(), focus);
     capture.reach = 4.0f;
     capture.secondTarget = gem;
-    QueueKeptRunning(*player, capture);
+    QueueRequest(capture, true);
 }

@@ -13,6 +13,7 @@
 #include "database/storage_paths.h"
 #include "foundation/float_to_int.h"
 #include "interface/db_interface.h"
+#include "interface/hud_panels.h"
 #include "interface/panels.h"
 #include "interface/ui_document.h"
 #include "rules/game_clock.h"
@@ -92,25 +93,6 @@ void FillEquipmentSlotList(UiDocument& document, const RecordArray& items, Atom 
     document.SetIntList(slot, flags);
     document.SetStringList(slot, icons);
     document.SetStringList(reference, references);
-}
-
-// One effect row of the item card: the effect's icon and its overlay word.
-// The tool-tip texts of an effect are the HUD status panel's formats; until
-// the card shares them (AppendEffectEntry) the two tip entries are empty.
-void AppendItemEffectRow(UiDocument::StringLists& lists, const MagicEffect& effect) {
-    const MagicEntryHold& entry = effect.entry;
-    if (!entry || !entry->Icon.IsValid()) return;
-    *lists[0].AppendOne() = SharedString(entry->Icon.Text());
-    static const char* const kDeliveryWords[] = {nullptr, "retaliate", "strike", "backfire"};
-    if (entry->IconOverride.IsValid()) {
-        *lists[1].AppendOne() = SharedString(entry->IconOverride.Text());
-    } else if (effect.delivery >= 1 && effect.delivery <= 3) {
-        *lists[1].AppendOne() = SharedString(kDeliveryWords[effect.delivery]);
-    } else {
-        lists[1].AppendOne();  // no string
-    }
-    *lists[2].AppendOne() = SharedString("");
-    *lists[3].AppendOne() = SharedString("");
 }
 
 // The kind text of the item card and its property rows.
@@ -279,7 +261,7 @@ bool FillItemCard(DbInterface& self, UiDocument& document, const SharedString& a
 
     // The effects, each a copy whose magnitude is worked out for this player
     // when the item acts by being worn.
-    UiDocument::StringLists effectLists(4);
+    EffectLists effectLists;
     if (MagicEffectArray* effects = FindRecordEffects(item)) {
         const bool wearable = player && item->IsWearable(player);
         for (int i = 0; i < effects->Count(); ++i) {
@@ -289,7 +271,7 @@ bool FillItemCard(DbInterface& self, UiDocument& document, const SharedString& a
             } else {
                 copy.magnitude = copy.base;
             }
-            AppendItemEffectRow(effectLists, copy);
+            AppendEffectEntry(effectLists, copy, 0);
         }
     }
 
@@ -307,10 +289,10 @@ bool FillItemCard(DbInterface& self, UiDocument& document, const SharedString& a
     document.SetStringList(AtomOf<"Props">(), props);
     document.SetIntList(AtomOf<"Props">(), values);
     document.SetStringList(AtomOf<"Mods">(), SharedStringArray());
-    document.SetStringList(AtomOf<"Effect">(), effectLists[0]);
-    document.SetStringList(AtomOf<"EffectOver">(), effectLists[1]);
-    document.SetStringList(AtomOf<"EffectTipA">(), effectLists[2]);
-    document.SetStringList(AtomOf<"EffectTipB">(), effectLists[3]);
+    document.SetStringList(AtomOf<"Effect">(), effectLists.icons);
+    document.SetStringList(AtomOf<"EffectOver">(), effectLists.overlays);
+    document.SetStringList(AtomOf<"EffectTipA">(), effectLists.tipsA);
+    document.SetStringList(AtomOf<"EffectTipB">(), effectLists.tipsB);
     return true;
 }
 

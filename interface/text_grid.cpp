@@ -180,21 +180,31 @@ void TextWindow::PrintAtom(Atom atom, int32_t fieldWidth) {
 void TextWindow::PrintRecordId(DbObject* record) {
     if (!record) return;
     std::snprintf(formatBuffer, sizeof formatBuffer, "%s:%i", AtomTable::Text(record->Id()),
-                  record->Number());
+                  static_cast<int>(record->Number()));
     Print(formatBuffer, 0);
 }
 
-void TextWindow::PrintFloat(float value, int32_t w, int32_t p) {
-    char format[48];
-    std::snprintf(format, sizeof format, "%s%i.%if", "%", w, p < 0 ? 0 : p);
-    std::snprintf(formatBuffer, sizeof formatBuffer, format, static_cast<double>(value));
+namespace {
+
+// Widths and precisions beyond these give the same first characters as the
+// values themselves once the result is cut to the format buffer, so they are
+// held here: printf is never asked for a field of gigabytes.
+constexpr int32_t kLargestField = 4096;
+
+}  // namespace
+
+void TextWindow::PrintFloat(float value, int32_t fieldWidth, int32_t precision) {
+    // "%*.*f" is "%<w>.<p>f" for every width, and reads a negative precision
+    // as none given (six decimals) where the built format would be invalid.
+    std::snprintf(formatBuffer, sizeof formatBuffer, "%*.*f",
+                  Clamp(fieldWidth, -kLargestField, kLargestField),
+                  Clamp(precision, -1, kLargestField), static_cast<double>(value));
     Print(formatBuffer, 0);
 }
 
-void TextWindow::PrintInt(int32_t value, int32_t w) {
-    char format[32];
-    std::snprintf(format, sizeof format, "%s%ii", "%", w);
-    std::snprintf(formatBuffer, sizeof formatBuffer, format, value);
+void TextWindow::PrintInt(int32_t value, int32_t fieldWidth) {
+    std::snprintf(formatBuffer, sizeof formatBuffer, "%*i",
+                  Clamp(fieldWidth, -kLargestField, kLargestField), static_cast<int>(value));
     Print(formatBuffer, 0);
 }
 

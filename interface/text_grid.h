@@ -87,13 +87,14 @@ public:
     void PrintRecordName(DbObject* record, int32_t width);
     // The atom's own text ("" for -1).
     void PrintAtom(Atom atom, int32_t width);
-    // "%s:%i" of the record's id text and instance number, width 0; nothing
-    // for a null record.
+    // The record's id text and instance number as "id:n" (a definition
+    // prints "id:0"); nothing for a null record.
     void PrintRecordId(DbObject* record);
-    // The value in the format "%<w>.<p>f", width 0.
-    void PrintFloat(float value, int32_t w, int32_t p);
-    // The value in the format "%<w>i", width 0.
-    void PrintInt(int32_t value, int32_t w);
+    // The value right-aligned in a field of `width` (left-aligned for a
+    // negative width) with `precision` decimals, as printf's "%<w>.<p>f".
+    void PrintFloat(float value, int32_t width, int32_t precision);
+    // The value in a field of `width`, as printf's "%<w>i".
+    void PrintInt(int32_t value, int32_t width);
     // Moves the content up by n rows (clamped to 0..height), blanks the bottom
     // n rows and puts the cursor at (0, height - n).
     void Scroll(int32_t n);
@@ -123,9 +124,10 @@ public:
     TextCellArray cells;
     // The cell the next print or fill stamps (its character replaced).
     TextCell templateCell;
-    // Scratch text of the formatted prints; a longer result is cut at 1023
-    // characters.
-    char formatBuffer[1024] = {};
+    // Scratch text of the formatted prints: a longer result is cut at
+    // kFormatBufferLength - 1 characters.
+    static constexpr int32_t kFormatBufferLength = 1024;
+    char formatBuffer[kFormatBufferLength] = {};
 
 private:
     void ResetTemplate();

@@ -507,3 +507,33 @@ TEST_F(BrainRequests, ABrainThatGoesLetsGoOfItsRequestsNodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The player interface's services of the brain: the stance word, the enemy,
+// the focus on a world object and stopping a walk.
+TEST_F(BrainRequests, TheInterfacesServicesSetStanceFocusAndStopTheWalk) {
+    brain_->SetStance(AtomTable::Intern("retreat"));
+    EXPECT_EQ(brain_->stance, AtomTable::Intern("retreat"));
+    EXPECT_FALSE(brain_->HasEnemy());
+    EXPECT_EQ(brain_->GetEnemy(), nullptr);
+    DbObject* wolf = Record("CHA_WOLF");
+    hero_->Enemy = wolf;
+    EXPECT_TRUE(brain_->HasEnemy());
+    EXPECT_EQ(brain_->GetEnemy(), wolf);
+
+    // A world object without a record, or none, leaves no focus.
+    hero_->Focus = wolf;
+    brain_->FocusOnProxy(nullptr);
+    EXPECT_EQ(hero_->Focus, nullptr);
+
+    brain_->travelling = 1;
+    brain_->path.Resize(3);
+    brain_->pathIndex = 2;
+    brain_->StopWalking();
+    EXPECT_EQ(brain_->travelling, 0);
+    EXPECT_EQ(brain_->path.Count(), 0);
+    EXPECT_EQ(brain_->pathIndex, 0);
+}
+
+}  // namespace

@@ -89,9 +89,12 @@ TEST_F(ClientSendingTest, HudPanelsAreSentWhenTheyChange) {
     game.Tick = 0;
     interface_.UpdateHud();
     std::vector<std::vector<uint8_t>> documents = BlobsOf(kDataDocument);
-    ASSERT_EQ(documents.size(), 1u);
+    // The first update sends the date (tag 5) first, and tick 0 also
+    // refills the action bar (tag 4).
+    ASSERT_EQ(documents.size(), 3u);
+    EXPECT_EQ(documents[0][0], 5u);
     // Tag 0, then UHealth: four ints, the empty "Monsters" list, no strings.
-    EXPECT_EQ(documents[0], Bytes()
+    EXPECT_EQ(documents[1], Bytes()
                                 .I32(0)
                                 .I32(4)
                                 .I32(1)
@@ -133,18 +136,19 @@ TEST_F(ClientSendingTest, HudPanelsAreSentWhenTheyChange) {
     game.Tick = 5;  // the gem belt without the scythe: empty lists and "valid" 0
     interface_.UpdateHud();
     documents = BlobsOf(kDataDocument);
-    ASSERT_EQ(documents.size(), 1u);
+    ASSERT_EQ(documents.size(), 2u);  // the belt, then the gem belt
     Bytes beltEx;
     beltEx.I32(3).I32(3).I32(0).I32(0).I32(1).I32(0).I32(0).I32(5).I32(0).I32(0).I32(0).I32(0).I32(
         0);
-    EXPECT_EQ(documents[0], beltEx.data);
+    EXPECT_EQ(documents[1], beltEx.data);
 
-    // A world change resets the copies, so the health panel goes out again.
+    // A world change resets the copies, so the health panel goes out again
+    // (with the action bar, due on this tick).
     engine_.ClearSent();
     interface_.ResetLastSentHud();
     game.Tick = 10;
     interface_.UpdateHud();
-    EXPECT_EQ(BlobsOf(kDataDocument).size(), 1u);
+    EXPECT_EQ(BlobsOf(kDataDocument).size(), 2u);
 }
 
 TEST_F(ClientSendingTest, TheConsoleScreenIsSentOnlyWhileTheConsoleIsOn) {

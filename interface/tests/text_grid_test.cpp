@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "database/db_root.h"
+
 namespace {
 
 Atom A(const char* text) {
@@ -146,3 +148,43 @@ TEST(TextGridTest, ScrollMovesRowsUpAndBlanksTheBottom) {
 }
 
 }  // namespace
+
+TEST(TextGridPrintersTest, NumbersPadToTheirWidthsAndIdsPrintTheirNumber) {
+    TextWindow window = MakeWindow(0, 0, 40, 2);
+    window.PrintFloat(3.14159f, 7, 2);
+    window.PrintInt(42, 5);
+    window.PrintInt(-7, -4);
+    window.PrintFloat(1.5f, 0, -1);  // a negative precision reads as none given
+    EXPECT_EQ(Row(window, 0), "   3.14   42-7  1.500000                ");
+    EXPECT_EQ(window.cursorX, 24);
+
+    DbObject definition;
+    definition.SetId(A("ITM_Potion"));
+    DbObject instance;
+    instance.SetId(A("ITM_Potion"));
+    instance.SetNumber(3);
+    window.cursorX = 0;
+    window.cursorY = 1;
+    window.PrintRecordId(&definition);
+    window.Print(" ", 0);
+    window.PrintRecordId(&instance);
+    window.PrintRecordId(nullptr);
+    EXPECT_EQ(Row(window, 1).substr(0, 25), "ITM_Potion:0 ITM_Potion:3");
+    EXPECT_EQ(window.cursorX, 25);
+}
+
+TEST(TextGridPrintersTest, AResultLongerThanTheFormatBufferIsCut) {
+    TextWindow wide = MakeWindow(0, 0, 2000, 1);
+    wide.PrintInt(5, 1500);
+    EXPECT_EQ(wide.cursorX, 1023);
+    EXPECT_EQ(wide.CellAt(1022, 0)->character, ' ');
+    // Widths far beyond the buffer print the same cut text.
+    wide.cursorX = 0;
+    wide.PrintInt(5, -2000000000);
+    EXPECT_EQ(wide.cursorX, 1023);
+    EXPECT_EQ(wide.CellAt(0, 0)->character, '5');
+    wide.cursorX = 0;
+    wide.PrintFloat(1.0f, 0, 100000);
+    EXPECT_EQ(wide.cursorX, 1023);
+    EXPECT_EQ(wide.CellAt(1, 0)->character, '.');
+}

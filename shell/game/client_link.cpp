@@ -43,13 +43,13 @@ void ClientLink::OnPanelRequest(const PanelRequest& request) {
 
 void ClientLink::MoveTo(float x, float y, float z) {
     if (hold_ != 0) return;
-    if (interface_ != nullptr) interface_->MoveToPoint(x, y, z, AtomTable::Intern("Run"));
+    if (interface_ != nullptr) interface_->MoveToPoint(x, y, z);
     holdCountdown_ = kHoldSteps;
 }
 
-void ClientLink::PickTarget(int32_t objectId) {
+void ClientLink::PickTarget(WorldProxy* object) {
     if (hold_ != 0) return;
-    if (interface_ != nullptr) interface_->PickTarget(objectId);
+    if (interface_ != nullptr) interface_->PickTarget(object);
     holdCountdown_ = kHoldSteps;
 }
 
@@ -57,8 +57,8 @@ int32_t ClientLink::GoTo(float x, float y, float z) {
     return interface_ != nullptr ? interface_->OnGoTo(x, y, z) : -1;
 }
 
-int32_t ClientLink::Touch(int32_t objectId) {
-    return interface_ != nullptr ? interface_->Touch(objectId) : -1;
+int32_t ClientLink::Touch(WorldProxy* object) {
+    return interface_ != nullptr ? interface_->Touch(object) : -1;
 }
 
 // ---- the link: hold state ----

@@ -14,6 +14,7 @@
 class ANetMessage;
 class DbInterface;
 class TLTOCharacter;
+class WorldProxy;
 
 class ClientLink : public ClientChannel {
 public:
@@ -43,9 +44,9 @@ public:
     // restart the hold countdown at 2. GoTo and Touch answer the interface record's
     // word, -1 without one.
     void MoveTo(float x, float y, float z);
-    void PickTarget(int32_t objectId);
+    void PickTarget(WorldProxy* object);
     int32_t GoTo(float x, float y, float z);
-    int32_t Touch(int32_t objectId);
+    int32_t Touch(WorldProxy* object);
     // The hold: cleared by the client (message 13 with the button 255); stepped once
     // per location show, it sets once the countdown has run out.
     void ClearHold();

@@ -57,6 +57,7 @@ void InstallSessionServices() {
     InstallShops();
     InstallLogicRules();
     InstallCharacterServices();
+    InstallInterfaceServices();
 
     WorldHooks& hooks = GetWorldHooks();
     hooks.saveGame = [] { GameSession::Instance().SaveSlot(); };

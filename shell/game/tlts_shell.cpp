@@ -319,6 +319,18 @@ void TLTSShell::OnInputMessage(EngineClient client, InputEvent event) {
     if (InputHandler handler = kInputHandlers[event.type]) handler(client, event);
 }
 
+namespace {
+
+// The world object of a ray's hit: the one place where the engine object the
+// ray met (hit.objectId) is turned into the world object the interface picks
+// and touches. The world ray resolves it from the model collider it met; a hit
+// on anything else has none.
+WorldProxy* HitWorldObject(const WorldRayResult& hit) {
+    return hit.kind == 2 ? hit.object : nullptr;
+}
+
+}  // namespace
+
 void TLTSShell::OnPickMessage(EngineClient client, const Vec3& start, const Vec3& direction,
                               int32_t button) {
     ClientLink* link = GameSession::Instance().FindLink(client);
@@ -329,7 +341,7 @@ void TLTSShell::OnPickMessage(EngineClient client, const Vec3& start, const Vec3
         if (!CastWorldRayFrom(start, direction, hit, kRayWorld | kRayObjects)) return;
         int32_t answer = 4;
         if (hit.kind == 2) {
-            const int32_t touched = link != nullptr ? link->Touch(hit.objectId) : -1;
+            const int32_t touched = link != nullptr ? link->Touch(HitWorldObject(hit)) : -1;
             answer = touched < 0 ? 4 : 1;
         } else if (link != nullptr) {
             link->GoTo(hit.point.x, hit.point.y, hit.point.z);
@@ -349,10 +361,11 @@ void TLTSShell::OnPickMessage(EngineClient client, const Vec3& start, const Vec3
         const bool object = CastWorldRayFrom(start, direction, hit, kRayObjects) && hit.kind == 2;
         if (link == nullptr) return;
         if (object) {
-            const int32_t touched = link->Touch(hit.objectId);
-            link->PickTarget(touched >= 0 ? hit.objectId : 0);
+            WorldProxy* object = HitWorldObject(hit);
+            const int32_t touched = link->Touch(object);
+            link->PickTarget(touched >= 0 ? object : nullptr);
         } else {
-            link->PickTarget(0);
+            link->PickTarget(nullptr);
         }
     }
 }
