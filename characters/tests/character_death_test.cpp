@@ -42,9 +42,7 @@ public:
         if (name.IsText("$")) dollar_ = record;
     }
     bool FireEvent(Atom event, Atom param, float) override {
-        gLog.push_back(Name(record_) + " " + AtomTable::Text(event) + " " + AtomTable::Text(param) +
-                       (dollar_ ? " $=" + Name(dollar_) : ""));
-        dollar_ = nullptr;
+        characters_test::LogFiredEvent(gLog, record_, dollar_, event, param);
         return true;
     }
     void SetVarAtom(Atom name, Atom value) override {

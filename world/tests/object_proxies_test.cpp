@@ -137,6 +137,14 @@ protected:
         DestroySystems();
     }
 
+    // The location's world object, shown (the active location).
+    static LocationProxy* ShowLocation(const char* id) {
+        LocationProxy* location =
+            LocationProxy::FromProxy(static_cast<WorldProxy*>(Record(id)->GetProxy()));
+        if (location) location->SetShown(true);
+        return location;
+    }
+
     test_support::TempWorkingFolder folder_{"duskwold_objects"};
     world_test::ProxyWorld world_;
 };
@@ -175,10 +183,8 @@ TEST_F(ObjectProxyTest, EventsGetTheirWorldObjectsWhenCreatedOnlyWithADocument) 
 // step on it and off again; props and exits are present and hear nothing; a
 // destroyed object leaves the location.
 TEST_F(ObjectProxyTest, ShownObjectsFootprintsTakePartInContacts) {
-    LocationProxy* yard =
-        LocationProxy::FromProxy(static_cast<WorldProxy*>(Record("LOC_YARD")->GetProxy()));
+    LocationProxy* yard = ShowLocation("LOC_YARD");
     ASSERT_NE(yard, nullptr);
-    yard->SetShown(true);
     ASSERT_EQ(LocationProxy::GetActive(), yard);
 
     auto* snare = static_cast<EventProxy*>(Record("EVT_SNARE")->GetProxy());
@@ -237,10 +243,8 @@ TEST_F(ObjectProxyTest, ShownObjectsFootprintsTakePartInContacts) {
 // pass after the engine pass that moved the node reads the host's moved flag,
 // and the footprint's contacts are those of the new place.
 TEST_F(ObjectProxyTest, AFootprintFollowsItsObjectWhenAScriptMovesIt) {
-    LocationProxy* yard =
-        LocationProxy::FromProxy(static_cast<WorldProxy*>(Record("LOC_YARD")->GetProxy()));
+    LocationProxy* yard = ShowLocation("LOC_YARD");
     ASSERT_NE(yard, nullptr);
-    yard->SetShown(true);
     auto* snare = static_cast<EventProxy*>(Record("EVT_SNARE")->GetProxy());
     ASSERT_NE(snare, nullptr);
     snare->position = Vec3{100.0f, 0.0f, 100.0f};
@@ -283,10 +287,8 @@ TEST_F(ObjectProxyTest, AFootprintFollowsItsObjectWhenAScriptMovesIt) {
 // and no footprint, whatever its radii: shown, it runs its scripts and touches
 // neither the path grid nor the contacts.
 TEST_F(ObjectProxyTest, AnItemShowsWithItsScriptsAndNoFootprint) {
-    LocationProxy* yard =
-        LocationProxy::FromProxy(static_cast<WorldProxy*>(Record("LOC_YARD")->GetProxy()));
+    LocationProxy* yard = ShowLocation("LOC_YARD");
     ASSERT_NE(yard, nullptr);
-    yard->SetShown(true);
     const int32_t present = yard->PresentCount();
     ItemProxy* herb = ItemProxy::Create(Record("ITM_HERB"));
     ASSERT_NE(herb, nullptr);
@@ -350,10 +352,8 @@ private:
 // spot fields; "Download" puts one value of the object into the emptied
 // default list.
 TEST_F(ObjectProxyTest, VisualSkinSpotAndDownload) {
-    LocationProxy* field =
-        LocationProxy::FromProxy(static_cast<WorldProxy*>(Record("LOC_FIELD")->GetProxy()));
+    LocationProxy* field = ShowLocation("LOC_FIELD");
     ASSERT_NE(field, nullptr);
-    field->SetShown(true);
     PropProxy* door = PropProxy::Create(Record("PRP_DOOR"));
     ASSERT_NE(door, nullptr);
     door->SetShown(true);
