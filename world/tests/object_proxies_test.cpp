@@ -278,6 +278,20 @@ TEST_F(ObjectProxyTest, AFootprintFollowsItsObjectWhenAScriptMovesIt) {
     EXPECT_EQ(snare->FindVariable(A("Sprung")).ToInt(), 1);
     EXPECT_EQ(walker.contacts.Count(), 1);
 
+    // A prop that marks path cells takes them along the same way.
+    PropProxy* door = PropProxy::Create(Record("PRP_DOOR"));
+    ASSERT_NE(door, nullptr);
+    door->position = Vec3{100.0f, 0.0f, 100.0f};
+    door->SetShown(true);
+    ASSERT_EQ(door->Footprint().flags, 1);
+    EXPECT_FLOAT_EQ(door->Presence().shape.centre.x, 100.0f);
+    EXPECT_TRUE(door->RunCommand(A("PLAY"), A("PositionX"), play, -1));
+    door->Update(1);
+    door->Update(0);
+    EXPECT_FLOAT_EQ(door->Presence().shape.centre.x, 400.0f);
+    EXPECT_FLOAT_EQ(door->Presence().shape.centre.z, 100.0f);
+    door->Release();
+
     snare->SetShown(false);
     LocationProxy::RemoveContacts(yard, &walker);
     yard->SetShown(false);

@@ -134,6 +134,28 @@ TEST_F(DemoStory, TheHeroWalksIntoTheForestAndBackThroughTheExits) {
     EXPECT_EQ(Illuminations(back), std::vector<float>{0.6f}) << "the yard's environment again";
 }
 
+// A request queued behind the hero's walk through the gate is gone when he
+// arrives: leaving the yard cancels all his actions, his own queue included,
+// so the walk back queued before he left never runs.
+TEST_F(DemoStory, WhatWasQueuedBeforeTheHeroTravelsDoesNotRunAfterHeArrives) {
+    SeedRandom(7);
+    Begin();
+    DbObject* wood = Find("LOC_Whisperwood");
+    const ActionRequest back = InteractionRequests::MakeActionRequest(
+        *hero_, AtomTable::Intern("Goto"), Find("EXT_ToMossgate"));
+    ASSERT_NE(back.action, nullptr);
+    const ActionRequest there = InteractionRequests::MakeActionRequest(
+        *hero_, AtomTable::Intern("Goto"), Find("EXT_ToWhisperwood"));
+    ASSERT_TRUE(CharacterActionQueue::QueueAction(*hero_, there));
+    ASSERT_TRUE(CharacterActionQueue::QueueAction(*hero_, back));
+    for (int i = 0; i < 100 && hero_->Location != wood; ++i)
+        Frames(1);
+    ASSERT_EQ(hero_->Location, wood);
+    Frames(100);
+    EXPECT_EQ(hero_->Location, wood) << "the walk back queued in the yard did not run";
+    EXPECT_EQ(CharacterActionQueue::Count(*hero_), 0);
+}
+
 }  // namespace
 
 // In the forest the hero picks up the wolfsbane lying by the path and searches
