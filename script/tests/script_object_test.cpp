@@ -470,9 +470,9 @@ TEST_F(ObjectCommands, ANameResolvesFromItsBaseOrFromTheRoot) {
         DbObject* base;
         DbObject* found;
     } rows[] = {
-        {"@Weapon", hero_, knife_},          {"@", hero_, hero_},
+        {"@Weapon", hero_, knife_},           {"@", hero_, hero_},
         {"CHA_Hero@Weapon", nullptr, knife_}, {"@CHA_Hero@Weapon", nullptr, knife_},
-        {"@NoField", hero_, nullptr},        {"NoSuchRecord", hero_, nullptr},
+        {"@NoField", hero_, nullptr},         {"NoSuchRecord", hero_, nullptr},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(ScriptValueToRecord(ScriptValue::FromAtom(A(row.name)), row.base), row.found)
