@@ -137,6 +137,15 @@ protected:
         DestroySystems();
     }
 
+    // A walker's footprint of radius 10 enters the location at the point, as
+    // a moved footprint.
+    static void Enter(LocationProxy* location, PathFootprint& walker, const Vec3& at) {
+        walker.shape.centre = at;
+        walker.shape.radius = 10.0f;
+        LocationProxy::AddPresent(location, &walker);
+        LocationProxy::AddMoved(location, &walker);
+    }
+
     // The location's world object, shown (the active location).
     static LocationProxy* ShowLocation(const char* id) {
         LocationProxy* location =
@@ -205,10 +214,7 @@ TEST_F(ObjectProxyTest, ShownObjectsFootprintsTakePartInContacts) {
 
     // A walker of kind 1 (as a character's body) steps onto the snare.
     PathFootprint walker(0, 1, 0);
-    walker.shape.centre = Vec3{110.0f, 0.0f, 100.0f};
-    walker.shape.radius = 10.0f;
-    LocationProxy::AddPresent(yard, &walker);
-    LocationProxy::AddMoved(yard, &walker);
+    Enter(yard, walker, Vec3{110.0f, 0.0f, 100.0f});
     yard->Update(0);
     EXPECT_EQ(snare->FindVariable(A("Sprung")).ToInt(), 1);
     EXPECT_EQ(snare->FindVariable(A("$")).ToAtom(), Atom()) << "the walker has no world object";
@@ -250,10 +256,7 @@ TEST_F(ObjectProxyTest, AFootprintFollowsItsObjectWhenAScriptMovesIt) {
     snare->position = Vec3{100.0f, 0.0f, 100.0f};
     snare->SetShown(true);
     PathFootprint walker(0, 1, 0);
-    walker.shape.centre = Vec3{400.0f, 0.0f, 400.0f};
-    walker.shape.radius = 10.0f;
-    LocationProxy::AddPresent(yard, &walker);
-    LocationProxy::AddMoved(yard, &walker);
+    Enter(yard, walker, Vec3{400.0f, 0.0f, 400.0f});
     snare->Update(1);
     snare->Update(0);
     yard->Update(0);
