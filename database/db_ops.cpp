@@ -341,35 +341,8 @@ bool DbDeferProxy(DbObject* record) {
     return deferral && record && deferral->Defer(record);
 }
 
-namespace {
-
-// The marks of the records whose bodies a load has read, cleared on the
-// records still registered when the load ends (the others are gone).
-class LoadedBodies {
-public:
-    LoadedBodies() = default;
-    LoadedBodies(const LoadedBodies&) = delete;
-    LoadedBodies& operator=(const LoadedBodies&) = delete;
-    ~LoadedBodies() {
-        if (!marked_) return;
-        for (int32_t i = 0; i < DbRegistry::RecordCount(); ++i) {
-            if (DbObject* record = DbRegistry::RecordAt(i)) record->SetBodyLoaded(false);
-        }
-    }
-    void Mark(DbObject* record) {
-        record->SetBodyLoaded(true);
-        marked_ = true;
-    }
-
-private:
-    bool marked_ = false;
-};
-
-}  // namespace
-
 bool DbLoadObjects(Archive& archive) {
     DbRegistry::Reset();
-    LoadedBodies bodies;
     LoadDestroyed destroyed;
     // Declared after `destroyed`: the world objects still waiting are built
     // before the records the load destroyed are forgotten and deleted, as the
@@ -392,7 +365,9 @@ bool DbLoadObjects(Archive& archive) {
         proxies.SetLoading(record);
         const bool loaded = !record || record->Load(archive, false);
         proxies.SetLoading(nullptr);
-        if (record && loaded) bodies.Mark(record);
+        // The mark counts only while a load resets (it stays on the record
+        // afterwards; the next load starts from an empty registry).
+        if (record && loaded) record->SetBodyLoaded(true);
         if (!loaded) {
             CurrentLog->Printf("DbLoadObjects error: the body of %s.%d does not load.",
                                header.id.Text(), header.number);

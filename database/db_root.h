@@ -111,8 +111,8 @@ public:
     // (DbDeferProxy) and has not built it yet.
     bool IsProxyDeferred() const { return proxyDeferred_ != 0; }
     void SetProxyDeferred(bool on) { proxyDeferred_ = on ? 1 : 0; }
-    // Set while a running load has read the record's body: the resets of the
-    // records it loads after this one leave it alone (DbLoadObjects).
+    // Set once a load has read the record's body: the resets of the records
+    // that load reads after this one leave it alone (DbLoadObjects).
     bool IsBodyLoaded() const { return bodyLoaded_ != 0; }
     void SetBodyLoaded(bool on) { bodyLoaded_ = on ? 1 : 0; }
 

@@ -1,8 +1,8 @@
 // The object command interpreter: the commands that work on any scriptable
 // object (variables, lists, branches and the VISUAL sub-commands that show,
-// hide, home, anchor, place on a spot, invoke, skin, summon and download). World objects take their
-// own words first and hand the rest here; what the interpreter does not take is offered to the
-// model part's visual commands.
+// hide, home, anchor, place on a spot, invoke, skin, summon and download).
+// World objects take their own words first and hand the rest here; what the
+// interpreter does not take is offered to the model part's visual commands.
 
 #include "database/record_services.h"
 #include "script/script_branch.h"
