@@ -56,11 +56,18 @@ bool FollowPathOf(DbCharacter* character) {
     MoveController& motion = brain.motion;
     motion.mode = motion.stanceCode;
     const int32_t n = brain.path.Count();
-    if (n == 0) return false;
+    auto* body = CharacterBodyOf(ProxyOfRecord(character));
+    // The move ends at the goal, and on a path too short to have a leg.
+    auto arrive = [&] {
+        if (body) body->TurnRelease();
+        brain.travelling = 0;
+        return false;
+    };
+    if (n < 2) return arrive();
     const int32_t last = n - 1;
 
     const float step = VarFloat(character, AtomOf<"aiRangeStep">(), 0.5f * brain.outer);
-    const float arrive = brain.travelRange < step ? step : brain.travelRange;
+    const float range = brain.travelRange < step ? step : brain.travelRange;
     const Vec3 at = PositionOfRecord(character);
     const float toGoal = Distance(at, brain.path[last]);
 
@@ -90,12 +97,7 @@ bool FollowPathOf(DbCharacter* character) {
     }
     const bool atEnd = i == last;
 
-    auto* body = CharacterBodyOf(ProxyOfRecord(character));
-    if (toGoal <= arrive) {
-        if (body) body->TurnRelease();
-        brain.travelling = 0;
-        return false;
-    }
+    if (toGoal <= range) return arrive();
 
     const float heading = brain.HeadingTo(brain.path[i]);
     const float walkLimit = VarFloat(character, AtomOf<"aiTurnLimit">(), 60.0f);

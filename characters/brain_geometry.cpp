@@ -6,6 +6,7 @@
 #include "characters/character_record.h"
 #include "characters/combat_brain.h"
 #include "characters/fighting_schools.h"
+#include "characters/interaction_requests.h"
 #include "database/db_character.h"
 #include "database/db_item.h"
 #include "database/db_ops.h"
@@ -427,7 +428,9 @@ void CombatBrain::TeleportTo(const Vec3& point, Atom gait) {
 void CombatBrain::Reset(bool placed) {
     if (!placed) {
         owner->Enemy = nullptr;
-        CancelActions(true);
+        // The character's own request queue goes too: nothing queued before
+        // it left runs when it is placed again.
+        CharacterActionQueue::CancelAllActions(*owner);
         travelling = 0;
         for (ContactArray& band : bands)
             band = ContactArray();

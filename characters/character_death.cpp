@@ -2,10 +2,12 @@
 
 #include "characters/combat_brain.h"
 #include "characters/monster_record.h"
+#include "characters/player_record.h"
 #include "database/db_character.h"
 #include "database/db_logic.h"
 #include "database/record_body.h"
 #include "database/script_query.h"
+#include "world/character_proxy.h"
 
 namespace {
 
@@ -52,6 +54,17 @@ void SetPools(DbCharacter& c, float value) {
     c.StaminaLimit = value;
 }
 
+// The player's interface shows the character's state anew; nothing for others.
+void RefreshTome(DbCharacter& c) {
+    if (IsKindText(&c, "player")) PlayerRecord::RefreshTome(static_cast<DbPlayer&>(c));
+}
+
+// The world object plays its current pose (the one "Pose" names) at its
+// current speed.
+void PlayCurrentPose(DbCharacter& c) {
+    if (world::CharacterLevel* body = CharacterBodyOf(c.GetProxy())) body->PlayPose(Atom(), -1.0f);
+}
+
 }  // namespace
 
 void Die(DbCharacter& c, Atom event) {
@@ -60,6 +73,7 @@ void Die(DbCharacter& c, Atom event) {
     GetCharacterQueryServices().dropMagicEffects(&c);
     SetPools(c, 0.0f);
     c.IsDead = 1;
+    RefreshTome(c);
     brain.inCombat = 0;
     c.Enemy = nullptr;
     c.Focus = nullptr;
@@ -68,6 +82,7 @@ void Die(DbCharacter& c, Atom event) {
     c.LeaveSpot();
     c.SetVarAtom(AtomOf<"Pose">(), AtomOf<"POSE_DEAD">());
     c.FireEvent(AtomOf<"ON">(), event.IsValid() ? event : AtomOf<"Death">());
+    PlayCurrentPose(c);
     if (IsKindText(&c, "monster")) MonsterRecord::OnDied(static_cast<DbMonster&>(c));
 }
 
@@ -80,5 +95,7 @@ void Resurrect(DbCharacter& c) {
     c.SetVarAtom(AtomOf<"Pose">(), AtomOf<"DEFAULT">());
     SetPools(c, 100.0f);
     c.FireEvent(AtomOf<"OFF">(), AtomOf<"Death">());
+    PlayCurrentPose(c);
     InvalidateChildren(&c);
+    RefreshTome(c);
 }

@@ -1,5 +1,7 @@
 #include "characters/character_record.h"
 
+#include "characters/brain_behaviours.h"
+
 #include "characters/character_abilities.h"
 #include "characters/character_attitude.h"
 #include "characters/character_belongings.h"
@@ -81,6 +83,9 @@ void CharacterRecord::OnCreated(DbCharacter& character) {
 
     if (!DbDeferProxy(&character)) RebuildProxy(character);
     character.ChatLast = Atom();
+    // A player moves with the player behaviour.
+    if (character.GetKind() == AtomOf<"player">())
+        GetCombatBrain(character).motion.behaviour = BehaviourByName(AtomOf<"player">());
 }
 
 void CharacterRecord::RebuildProxy(DbCharacter& character) {

@@ -1,7 +1,6 @@
 #include "characters/item_record.h"
 
 #include <algorithm>
-#include <new>
 
 #include "characters/equipment.h"
 #include "database/db_character.h"
@@ -11,6 +10,7 @@
 #include "database/record_services.h"
 #include "foundation/float_to_int.h"
 #include "rules/rules_constants.h"
+#include "world/object_proxies.h"
 #include "world/placed_proxy.h"
 #include "world/record_proxy.h"
 
@@ -85,8 +85,10 @@ void UseUtility(DbUtility& utility, DbCharacter& user) {
 
 void ItemRecords::OnCreated(DbItem& item) {
     GetCharacterItemHooks().rebuildItemEffects(&item);
+    // Whoever holds it, the item has its world object (model, scripts, no
+    // footprint); it shows only while it lies in a shown location.
     item.ReleaseProxy();
-    item.SetProxy(new (std::nothrow) world::RecordProxy<DbItem>(&item));
+    item.SetProxy(ItemProxy::Create(&item));
 }
 
 void ItemRecords::MoveTo(DbItem& item, DbObject* holder) {

@@ -99,6 +99,23 @@ DbObject* DbCreateInstance(Atom id, int32_t a, int32_t b) {
     return DbRegistry::CreateInstance(id, a, b);
 }
 
+namespace {
+// The FLOATS values of the instance being made, until its generation takes them.
+const FloatArray* gCreationFloats = nullptr;
+}  // namespace
+
+DbObject* DbCreateInstanceWithFloats(Atom id, const FloatArray& values) {
+    const FloatArray* outer = gCreationFloats;
+    gCreationFloats = &values;
+    DbObject* record = DbRegistry::CreateInstance(id, kTypeFloats, 0);
+    gCreationFloats = outer;
+    return record;
+}
+
+const FloatArray* DbTakeCreationFloats() {
+    return std::exchange(gCreationFloats, nullptr);
+}
+
 void DbRegenerateObject(DbObject* record, int32_t a, int32_t b) {
     if (!record) return;
     const RecordListIndexScope lists;
@@ -107,10 +124,19 @@ void DbRegenerateObject(DbObject* record, int32_t a, int32_t b) {
     record->OnCreated();
 }
 
+namespace {
+// Set while a load resets a record it has just found or made.
+bool gLoadResetRunning = false;
+}  // namespace
+
 bool DbDestroyObject(Atom id, int32_t number) {
     DbObject* record = DbRegistry::Find(id, number, false);
     if (!record) return false;
     if (Dead(record)) return true;
+    // A load's reset destroys what the record's template made, never a record
+    // whose saved body the load has read already (two characters' templates
+    // may name the same record).
+    if (gLoadResetRunning && record->IsBodyLoaded()) return true;
     record->Reset();
     record->SetDead(true);
     Queue().push_back(record);
@@ -331,12 +357,17 @@ bool DbLoadObjects(Archive& archive) {
         // the same id and number, read later or named by this one's fields, are
         // made anew instead of found dead.
         if (record) {
+            gLoadResetRunning = true;
             record->Reset();
+            gLoadResetRunning = false;
             destroyed.DetachQueued();
         }
         proxies.SetLoading(record);
         const bool loaded = !record || record->Load(archive, false);
         proxies.SetLoading(nullptr);
+        // The mark counts only while a load resets (it stays on the record
+        // afterwards; the next load starts from an empty registry).
+        if (record && loaded) record->SetBodyLoaded(true);
         if (!loaded) {
             CurrentLog->Printf("DbLoadObjects error: the body of %s.%d does not load.",
                                header.id.Text(), header.number);

@@ -39,6 +39,14 @@ DbObject* DbFindOrCreate(const ObjectHandle& handle);
 // A new instance with the next free number, made and filled by the definition
 // with the two creation arguments, OnCreated run once. Null on failure.
 DbObject* DbCreateInstance(Atom id, int32_t a, int32_t b);
+// DbCreateInstance with a FLOATS creation argument, whose values the two
+// creation words cannot carry: they are held while the instance is made, and
+// the definition's generation takes them once (DbTakeCreationFloats).
+DbObject* DbCreateInstanceWithFloats(Atom id, const FloatArray& values);
+// The values of the FLOATS argument of the instance being made, taken: a
+// further creation inside the generation does not see them. Null when the
+// instance was made with no such values.
+const FloatArray* DbTakeCreationFloats();
 // Resets the record, lets its definition fill it again (INTEGER and FLOAT
 // fields zeroed, Generate with a and b) and runs its OnCreated; id and number
 // do not change. Nothing for a null record.

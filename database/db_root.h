@@ -111,6 +111,10 @@ public:
     // (DbDeferProxy) and has not built it yet.
     bool IsProxyDeferred() const { return proxyDeferred_ != 0; }
     void SetProxyDeferred(bool on) { proxyDeferred_ = on ? 1 : 0; }
+    // Set once a load has read the record's body: the resets of the records
+    // that load reads after this one leave it alone (DbLoadObjects).
+    bool IsBodyLoaded() const { return bodyLoaded_ != 0; }
+    void SetBodyLoaded(bool on) { bodyLoaded_ = on ? 1 : 0; }
 
     // Records invalidated together with this one.
     RecordArray& Dependents() { return dependents_; }
@@ -130,6 +134,7 @@ private:
     uint8_t flagB_ = 0;
     uint8_t dead_ = 0;
     uint8_t proxyDeferred_ = 0;
+    uint8_t bodyLoaded_ = 0;
 };
 
 // A script method of a record: (calling routine thread, record, argument views)

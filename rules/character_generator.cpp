@@ -28,8 +28,6 @@ namespace {
 
 // The draws of the generator (ScopedGeneratorDraws); null for the game's.
 RollDraws* gDraws = nullptr;
-// The level of the crowd member being made, until its template reads it.
-const CharacterLevel* gPendingMember = nullptr;
 // The templates of the crowds being populated, one inside the other.
 const DbCharacterGenerator* gCrowdChain[kMaxCrowdDepth];
 int32_t gCrowdDepth = 0;
@@ -405,16 +403,17 @@ CharacterLevel ReadCharacterLevel(int32_t kind, int32_t value) {
     level.given = true;
     switch (kind) {
         case kTypeFloat:
-            level.level = WorldLevel + WorldLevel;
+            level.level = std::bit_cast<float>(value) + WorldLevel;
             break;
         case kTypeInteger:
             level.level = static_cast<float>(value) + WorldLevel;
             break;
         case kTypeFloats:
-            if (gPendingMember) {
-                level = *gPendingMember;
-                level.given = true;
-                gPendingMember = nullptr;
+            // {L, r1, r2}: L as it is; fewer values read as the number 0.
+            if (const FloatArray* values = DbTakeCreationFloats(); values && values->Count() > 2) {
+                level.level = (*values)[0];
+                level.spread1 = (*values)[1];
+                level.spread2 = (*values)[2];
                 break;
             }
             level.level = WorldLevel;
@@ -427,15 +426,19 @@ CharacterLevel ReadCharacterLevel(int32_t kind, int32_t value) {
 }
 
 DbObject* CreateGeneratedCharacter(Atom id, const CharacterLevel& level) {
-    const CharacterLevel* previous = gPendingMember;
-    gPendingMember = &level;
-    DbObject* record = DbCreateInstance(id, kTypeFloats, 0);
-    gPendingMember = previous;
-    return record;
+    FloatArray values(3);
+    values[0] = level.level;
+    values[1] = level.spread1;
+    values[2] = level.spread2;
+    return DbCreateInstanceWithFloats(id, values);
+}
+
+int32_t WorldLevelWord() {
+    return std::bit_cast<int32_t>(WorldLevel);
 }
 
 void RegenerateAtWorldLevel(DbObject* record) {
-    DbRegenerateObject(record, kTypeFloat, 0);
+    DbRegenerateObject(record, kTypeFloat, WorldLevelWord());
 }
 
 void GenerateCharacter(const DbCharacterGenerator& generator, DbObject* record, int32_t kind,

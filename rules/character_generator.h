@@ -11,11 +11,13 @@
 // value), as the registry hands them to the template:
 //   - INVALID (0, what a plain lookup passes): no level; a character gets the
 //     generic properties, vitals and role only, a crowd no members;
-//   - FLOAT: the argument is the world level itself (world linking, arenas
-//     and the players' start pass it so): L = 2 x WorldLevel;
+//   - FLOAT: its value (the float's bits in the value word), L = value +
+//     WorldLevel; world linking, arenas and the players' start pass the world
+//     level itself, so L = 2 x WorldLevel;
 //   - INTEGER: the value, L = value + WorldLevel;
-//   - FLOATS: the three numbers {L, r1, r2} of the crowd member being made
-//     (CreateGeneratedCharacter holds them while the registry makes it);
+//   - FLOATS: {L, r1, r2}, element 0 unchanged, elements 1 and 2 the spread
+//     values (the registry holds the values while it makes the instance,
+//     DbCreateInstanceWithFloats); fewer than three values: L = WorldLevel;
 //   - any other kind: L = WorldLevel.
 //
 // Every random value comes from a RollDraws (rules/combat_rolls.h): the
@@ -61,6 +63,8 @@ DbObject* CreateGeneratedCharacter(Atom id, const CharacterLevel& level);
 // The record made anew from its template at the world level (the FLOAT
 // argument): what world linking and arenas do to their characters.
 void RegenerateAtWorldLevel(DbObject* record);
+// The world level as the value word of a FLOAT creation argument.
+int32_t WorldLevelWord();
 
 // The character template's Generate: fills the crowd or character record
 // with the creation words. Nothing for a null record.

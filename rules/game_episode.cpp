@@ -10,6 +10,7 @@
 #include "database/storage.h"
 #include "foundation/log.h"
 #include "foundation/text_document.h"
+#include "rules/character_generator.h"
 #include "rules/game_clock.h"
 #include "rules/game_services.h"
 #include "rules/item_generator.h"
@@ -252,7 +253,7 @@ void GameEpisodes::LinkWorld(DbGame& game, DbObject* episode) {
     //    argument {FLOAT, WorldLevel}, which the character generator adds to
     //    WorldLevel (so they come out at twice the world level).
     for (DbObject* character : ListOf(episode, "Characters")) {
-        if (character) DbRegenerateObject(character, kTypeFloat, 0);
+        if (character) RegenerateAtWorldLevel(character);
     }
 
     // 9. The first notifications.

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "database/db_character.h"
@@ -177,11 +178,16 @@ void Shops::Restock(DbShop& shop, RollDraws& draws) {
             if (item) *held.AppendOne() = item->Id();
         }
         std::sort(held.begin(), held.end());
+        // Each name is tested against what the shop holds at that moment: an
+        // item made for a name listed twice holds it for the second.
+        std::set<Atom> made;
         for (Atom name : regular) {
-            if (std::binary_search(held.begin(), held.end(), name)) continue;
+            if (std::binary_search(held.begin(), held.end(), name) || made.count(name) != 0)
+                continue;
             if (DbObject* item = MakeItem(name)) {
                 shop.TradeRegItems.MakeUnique();
                 *shop.TradeRegItems.AppendOne() = item;
+                made.insert(item->Id());
             }
         }
     }

@@ -333,6 +333,8 @@ public:
 
     // ---- identity
     ScriptModelPart* Model() const { return model_; }
+    // The model part with placement; null for none.
+    TLTOModel* PlacedModel() const;
     // The world object that owns the host and its record; null without one.
     RecordProxy* GetProxy() const;
     DbObject* GetRecord() const;
@@ -377,14 +379,23 @@ public:
     // The player's focus position for the host's world object; (0, 0, 0)
     // until the player interface fills it.
     static Vec3 (*PlayerFocusPosition)(ScriptHost& host);
+    // A spot of the location world object: with `free`, a free spot of the
+    // group whose name passes the filter `name` is chosen, and its name and
+    // index come back in `name` and `index`; else the spot (group, name,
+    // index) is selected. False when the location has no such spot. Null
+    // until the world layer's locations fill it; "VISUAL" "Spot" then does
+    // nothing.
+    static bool (*FindLocationSpot)(RecordProxy& location, Atom group, bool free, Atom& name,
+                                    int32_t& index);
+    // The world object's spot fields become (group, name, index); null until
+    // the world layer fills it.
+    static void (*SetOwnerSpot)(RecordProxy& owner, Atom group, Atom name, int32_t index);
 
 private:
     bool FireNow(Atom event, Atom param, int32_t tableIndex);
     void RunHandler(const ScriptTableRef& table, const ScriptHandler& handler, int32_t tableIndex);
     void TraceEvent(Atom event, Atom param, float delay, int32_t tableIndex);
     void FirePendingRecord(const PendingEvent& record);
-    // The model part with placement; null for none.
-    TLTOModel* PlacedModel() const;
     // The world object takes the model's position and orientation.
     void StoreModelPlacement(TLTOModel& model);
     // The engine pass: channels, the model's own update, the stored placement.

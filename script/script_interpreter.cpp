@@ -1,8 +1,8 @@
 // The object command interpreter: the commands that work on any scriptable
 // object (variables, lists, branches and the VISUAL sub-commands that show,
-// hide, summon and invoke). World objects take their own words first and
-// hand the rest here; what the interpreter does not take is offered to the
-// model part's visual commands.
+// hide, home, anchor, place on a spot, invoke, skin, summon and download).
+// World objects take their own words first and hand the rest here; what the
+// interpreter does not take is offered to the model part's visual commands.
 
 #include "database/record_services.h"
 #include "script/script_branch.h"
@@ -65,6 +65,84 @@ void InvokeCommand(ScriptHost& host, const TypedValueArray& arguments) {
     }
 }
 
+// VISUAL Home [target [kind] node]: the model's engine object under a socket
+// node of the target's model, or under the scene root.
+void HomeCommand(ScriptHost& host, const TypedValueArray& arguments) {
+    TLTOModel* model = host.PlacedModel();
+    if (model == nullptr) return;
+    RecordProxy* target =
+        arguments.Count() > 0 ? host.ResolveObject(arguments[0].ToAtom()) : nullptr;
+    ScriptHost* targetHost =
+        target && ScriptHost::HostOfProxy ? ScriptHost::HostOfProxy(target) : nullptr;
+    TLTOModel* targetModel = targetHost ? targetHost->PlacedModel() : nullptr;
+    if (targetModel == nullptr) {
+        model->SetParentNode(nullptr);
+        return;
+    }
+    Atom kind;
+    Atom node;
+    if (arguments.Count() == 2) {
+        kind = AtomOf<"socket">();
+        node = arguments[1].ToAtom();
+    } else if (arguments.Count() >= 3) {
+        kind = arguments[1].ToAtom();
+        node = arguments[2].ToAtom();
+    }
+    if (kind != AtomOf<"socket">()) {
+        model->SetParentNode(nullptr);
+        return;
+    }
+    if (WNode* socket = targetModel->FindNode(node)) model->SetParentNode(socket);
+}
+
+// VISUAL Spot group name [index]: a free spot of the group and name, or the
+// spot of that index, becomes the object's spot.
+void SpotCommand(ScriptHost& host, const TypedValueArray& arguments) {
+    RecordProxy* location = host.Location();
+    if (location == nullptr || arguments.Count() < 2 || !ScriptHost::FindLocationSpot) return;
+    const Atom group = arguments[0].ToAtom();
+    Atom name = arguments[1].ToAtom();
+    int32_t index = 0;
+    const bool free = arguments.Count() == 2;
+    if (!free) index = arguments[2].ToInt();
+    if (!ScriptHost::FindLocationSpot(*location, group, free, name, index)) return;
+    RecordProxy* owner = host.Model() ? host.Model()->Owner() : nullptr;
+    if (owner && name.IsValid() && ScriptHost::SetOwnerSpot)
+        ScriptHost::SetOwnerSpot(*owner, group, name, index);
+}
+
+// VISUAL Skin variants...: the variant the names choose applies at the next
+// activation.
+void SkinCommand(ScriptHost& host, const TypedValueArray& arguments) {
+    TLTOModel* model = host.PlacedModel();
+    if (model == nullptr || model->Definition() == nullptr || !TLTOModel::ChooseVariant) return;
+    ScriptValueList values = host.BuildValueList(arguments, 0);
+    AtomArray names(values.Count());
+    for (int32_t i = 0; i < values.Count(); ++i)
+        names[i] = values[i].View().ToAtom();
+    const ModelVariant* variant = TLTOModel::ChooseVariant(model->Definition(), names);
+    if (variant && TLTOModel::VariantName) host.VariantRef() = TLTOModel::VariantName(variant);
+}
+
+// VISUAL Download type name: one value of the object in the default list,
+// which is emptied first.
+void DownloadCommand(ScriptHost& host, const TypedValueArray& arguments) {
+    if (arguments.Count() < 2) return;
+    const Atom type = arguments[0].ToAtom();
+    const Atom name = arguments[1].ToAtom();
+    ScriptValueList& list = host.DefaultList();
+    list = ScriptValueList();
+    if (type == AtomOf<"ATOM">()) {
+        *list.AppendOne() = ScriptValue::FromAtom(host.GetIcon(name));
+    } else if (type == AtomOf<"FLOAT">()) {
+        *list.AppendOne() = ScriptValue::Float(host.GetShapeValue(name));
+    } else if (type == AtomOf<"Vector">()) {
+        const Vec3 value = host.GetVectorValue(name);
+        for (float component : {value.x, value.y, value.z})
+            *list.AppendOne() = ScriptValue::Float(component);
+    }
+}
+
 }  // namespace
 
 bool ScriptHost::RunCommand(Atom word, Atom subWord, TypedValueArray arguments,
@@ -84,7 +162,9 @@ bool ScriptHost::RunCommand(Atom word, Atom subWord, TypedValueArray arguments,
         RunBranchCommand(subWord, arguments, *this, tableIndex);
         return true;
     } else if (word == AtomOf<"OBJECT">()) {
-        if (RunObjectCommand(subWord, arguments, *this)) return true;
+        // Taken whatever the sub-word.
+        RunObjectCommand(subWord, arguments, *this);
+        return true;
     } else if (word == AtomOf<"CLIENT">()) {
         RunClientCommand(subWord, arguments, this);
         return true;
@@ -93,14 +173,26 @@ bool ScriptHost::RunCommand(Atom word, Atom subWord, TypedValueArray arguments,
             ShowObjects(*this, arguments, subWord == AtomOf<"Show">());
             return true;
         }
-        if (subWord == AtomOf<"Invoke">()) {
+        if (subWord == AtomOf<"Home">()) {
+            HomeCommand(*this, arguments);
+            return true;
+        }
+        if (subWord == AtomOf<"Anchor">()) {
+            SetAnchor(arguments.Count() > 0 ? arguments[0].ToAtom() : Atom());
+        } else if (subWord == AtomOf<"Spot">()) {
+            SpotCommand(*this, arguments);
+        } else if (subWord == AtomOf<"Invoke">()) {
             InvokeCommand(*this, arguments);
+        } else if (subWord == AtomOf<"Skin">()) {
+            SkinCommand(*this, arguments);
         } else if (subWord == AtomOf<"Summon">()) {
             ForEachNamedObject(*this, arguments, [](RecordProxy* object) {
                 if (ScriptHost* host = HostOfProxy ? HostOfProxy(object) : nullptr)
                     host->Activate(true);
             });
             return true;
+        } else if (subWord == AtomOf<"Download">()) {
+            DownloadCommand(*this, arguments);
         }
     }
     return RunVisualPass(*this, word, subWord, arguments);

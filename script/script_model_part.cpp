@@ -43,6 +43,8 @@ const ModelVariant* (*TLTOModel::FindVariantNamed)(const ModelDefinition* defini
                                                    Atom name) = nullptr;
 Atom (*TLTOModel::VariantName)(const ModelVariant* variant) = nullptr;
 AtomArray (*TLTOModel::VariantScripts)(const ModelVariant* variant) = nullptr;
+const ModelVariant* (*TLTOModel::ChooseVariant)(const ModelDefinition* definition,
+                                                const AtomArray& atoms) = nullptr;
 
 TLTOModel::~TLTOModel() = default;
 
@@ -132,6 +134,8 @@ AtomArray TLTOModel::CurrentScriptNodes() const {
 void TLTOModel::ReadDefinition(Atom kind, Atom name, const char* folder) {
     if (LoadDefinition) LoadDefinition(*this, kind, name, folder);
 }
+
+void TLTOModel::SetParentNode(WNode*) {}
 
 WNode* TLTOModel::FindNode(Atom) const {
     return nullptr;

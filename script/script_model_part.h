@@ -157,6 +157,10 @@ public:
     static const ModelVariant* (*FindVariantNamed)(const ModelDefinition* definition, Atom name);
     static Atom (*VariantName)(const ModelVariant* variant);
     static AtomArray (*VariantScripts)(const ModelVariant* variant);
+    // The variant the atoms choose among the definition's (its filters);
+    // null when none.
+    static const ModelVariant* (*ChooseVariant)(const ModelDefinition* definition,
+                                                const AtomArray& atoms);
 
     // The "FX" and "VISUAL" commands: true when the word is one of them
     // (whatever they did), false for any other word. False here: this part
@@ -169,6 +173,9 @@ public:
     // The engine node of the socket of that name on the model; null when
     // there is none (always so without a model instance).
     virtual WNode* FindNode(Atom socket) const;
+    // Hangs the engine object under the node (null: under the scene root);
+    // nothing without an engine side.
+    virtual void SetParentNode(WNode* node);
     // The model's access point in world space; without a model it is the
     // default access spot (0, 0, -50) scaled per axis.
     virtual Vec3 GetAccessPoint() const;

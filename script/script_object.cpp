@@ -20,9 +20,10 @@ ObjectCommandServices& GetObjectCommandServices() {
 
 DbObject* ScriptValueToRecord(const ScriptValue& item, DbObject* base) {
     if (item.type != kTypeAtom || !item.atom.IsValid()) return nullptr;
+    // A relative path starts at the base record; without one, and for any
+    // other path, at the database root.
     const char* text = item.atom.Text();
-    if (text[0] == '@') return base ? ResolveRecordPath(base, ParseRecordPath(text)) : nullptr;
-    return ResolveRecordPath(nullptr, ParseRecordPath(text));
+    return ResolveRecordPath(text[0] == '@' ? base : nullptr, ParseRecordPath(text));
 }
 
 namespace {
@@ -229,9 +230,12 @@ bool RunObjectCommand(Atom subWord, const TypedValueArray& arguments, ScriptHost
             UploadToProperty(GetProperty(target, arguments[nameAt].ToAtom()), host.DefaultList(),
                              own);
     } else if (subWord == AtomOf<"Download">()) {
+        // Without "$" the own record is read, and a host without one gets an
+        // empty list; a "$" that names no record leaves the list as it is.
         DbObject* target = nullptr;
         int32_t nameAt = 0;
-        if (PropertyTarget(arguments, host, target, nameAt))
+        const bool fromOwn = count > 0 && arguments[0].ToAtom() != AtomOf<"$">();
+        if (PropertyTarget(arguments, host, target, nameAt) || fromOwn)
             host.DefaultList() = DownloadProperty(target, arguments[nameAt].ToAtom(),
                                                   AtomsOf(arguments, nameAt + 1));
     } else if (subWord == AtomOf<"Contacts">()) {

@@ -116,13 +116,14 @@ ObjectCommandServices& GetObjectCommandServices();
 int32_t FindAtomInList(const ScriptValueList& list, Atom atom, int32_t skip);
 
 // The record the item names: an ATOM read as an object path, relative ("@")
-// from `base`, any other from the database root; null for any other item or
-// a path that does not resolve.
+// from `base` (from the database root without one), any other from the
+// database root; null for any other item or a path that does not resolve.
 DbObject* ScriptValueToRecord(const ScriptValue& item, DbObject* base);
 
 // One OBJECT command on the host: "Upload", "Download", "Contacts", "Select",
 // "Forge", "Summon", "Craft", "Create", "Replicate", "Invoke", "Queue"; any
-// other sub-word does nothing and answers false.
+// other sub-word does nothing and answers false (the interpreter takes every
+// OBJECT command all the same).
 bool RunObjectCommand(Atom subWord, const TypedValueArray& arguments, ScriptHost& host);
 
 // The Invoke word values[0] on the record `target`, which the list item

@@ -15,6 +15,10 @@ void (*ScriptHost::SetOwnerPlacement)(ScriptHost& host, const Vec3& position,
 bool (*ScriptHost::ReadDefinitionShape)(const ModelDefinition* definition,
                                         DefinitionShape& shape) = nullptr;
 Vec3 (*ScriptHost::PlayerFocusPosition)(ScriptHost& host) = nullptr;
+bool (*ScriptHost::FindLocationSpot)(RecordProxy& location, Atom group, bool free, Atom& name,
+                                     int32_t& index) = nullptr;
+void (*ScriptHost::SetOwnerSpot)(RecordProxy& owner, Atom group, Atom name,
+                                 int32_t index) = nullptr;
 ScriptHost::FootprintServices ScriptHost::Footprints;
 
 void ScriptHost::ApplyModelPlacement() {

@@ -56,7 +56,11 @@ void WalkBackward(List& list, Visit visit) {
 // Visits a list from the first entry on, reading its size at every step.
 template <class List, class Visit>
 void WalkForward(List& list, Visit visit) {
-    for (int i = 0; i < list.Count(); ++i)
+    // The count is taken once: what a visit adds (a successor crafted by an
+    // update, a character made by another's) is first visited in the next
+    // pass, and what leaves shortens the walk.
+    const int count = list.Count();
+    for (int i = 0; i < count && i < list.Count(); ++i)
         visit(list[i]);
 }
 
@@ -473,8 +477,9 @@ void LocationProxy::Update(int32_t phase) {
     }
     host_.Update(phase);
 
-    // Every object the location lists, then its magic objects; the lists are
-    // read as they are at every step (handlers may change them).
+    // Every object the location lists, then its magic objects; each list's
+    // entries as it held them at the start of its walk (handlers may change
+    // them).
     if (record_) {
         auto updateRecord = [phase](DbObject* record) {
             if (record) record->UpdateProxy(phase);

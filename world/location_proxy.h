@@ -287,3 +287,6 @@ private:
 // once at start-up (the game shell does it before the game starts). The model
 // parts' definition hooks are filled too (InstallModelDefinitionServices).
 void InstallWorldServices();
+// The script host's reach into the locations' spots ("VISUAL" "Spot"); done
+// by InstallWorldServices.
+void InstallSpotServices();

@@ -2,7 +2,10 @@
 
 #include "database/db_world.h"
 #include "foundation/random_int.h"
+#include "script/script_host.h"
 #include "world/location_proxy.h"
+#include "world/placed_proxy.h"
+#include "world/world_proxy.h"
 
 AtomArray LocationProxy::GetSpotGroups() {
     AtomArray groups;
@@ -100,4 +103,31 @@ WorldProxy* LocationProxy::FindObjectOnSpot(Atom group, Atom name, int32_t index
         }
     }
     return nullptr;
+}
+
+namespace {
+
+bool FindLocationSpot(RecordProxy& location, Atom group, bool free, Atom& name, int32_t& index) {
+    LocationProxy* place = LocationProxy::FromProxy(static_cast<WorldProxy*>(&location));
+    if (!place) return false;
+    if (!free) return place->FindSpot(group, name, index);
+    const SpotChoice choice = place->ChooseFreeSpot(group, name);
+    name = choice.name;
+    index = choice.index;
+    return choice.name.IsValid();
+}
+
+void SetOwnerSpot(RecordProxy& owner, Atom group, Atom name, int32_t index) {
+    PlacedProxy* placed = FindVisualComponent(static_cast<WorldProxy*>(&owner));
+    if (!placed) return;
+    placed->SpotGroup = group;
+    placed->SpotName = name;
+    placed->SpotIndex = index;
+}
+
+}  // namespace
+
+void InstallSpotServices() {
+    ScriptHost::FindLocationSpot = &FindLocationSpot;
+    ScriptHost::SetOwnerSpot = &SetOwnerSpot;
 }

@@ -631,6 +631,7 @@ void InstallWorldServices() {
     ScriptHost::SetOwnerPlacement = &SetOwnerPlacement;
     InstallModelDefinitionServices();
     InstallObjectPathServices();
+    InstallSpotServices();
     GetWorldRecordHooks().createLocationProxy = &CreateLocationProxy;
     GetWorldRecordHooks().createExitProxy = [](DbExit* record) -> RecordProxy* {
         return ExitProxy::Create(record);

@@ -438,4 +438,5 @@ void InstallModelDefinitionServices() {
     TLTOModel::FindVariantNamed = &FindVariantNamed;
     TLTOModel::VariantName = &VariantName;
     TLTOModel::VariantScripts = &VariantScripts;
+    TLTOModel::ChooseVariant = &ModelDefinition::ChooseVariant;
 }

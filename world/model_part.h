@@ -96,7 +96,7 @@ public:
     // Hangs the object's node under the node (null: back under the scene
     // root). Refused, with a line in the main log, for the object's own node
     // or a node below it, which would make the node its own ancestor.
-    void SetParentNode(WNode* node);
+    void SetParentNode(WNode* node) override;
     // The scene node of the definition's socket of that name; null without
     // instance or pivot, for an unknown socket or when no node has its name.
     WNode* FindNode(Atom socket) const override;

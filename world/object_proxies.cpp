@@ -154,7 +154,9 @@ bool ObjectProxy<K>::UpdateVisualAndHost(int32_t phase) {
 template <class K>
 void ObjectProxy<K>::UpdateFootprint(int32_t phase, bool followCollider) {
     if (phase != 0 || IsHidden() || footprint_.flags == 0) return;
-    const bool moved = model_.TakePlacementDirty();
+    // The host's moved flag: set by a script's placement and by every frame
+    // that moved the node, until this logic pass takes it.
+    const bool moved = host_.TakeMovedFlag();
     if (!followCollider) {
         if (moved) host_.MovePathOccupancy(footprint_);
         return;

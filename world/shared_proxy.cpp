@@ -135,8 +135,11 @@ void InstallFootprintServices() {
         return contacts;
     };
     // The creation parameter travels as the instance's two creation words:
-    // its kind and, for a number, its value (a float's bits).
+    // its kind and, for a number, its value (a float's bits); a list of
+    // floats is held beside while the instance is made.
     objects.createInstance = [](Atom id, const TypedValue& parameter) {
+        if (const FloatArray* values = parameter.AsFloats())
+            return DbCreateInstanceWithFloats(id, *values);
         int32_t word = 0;
         if (const float* real = parameter.AsFloat()) {
             std::memcpy(&word, real, sizeof word);

@@ -9,6 +9,7 @@
 
 #include "characters/brain_behaviours.h"
 #include "characters/brain_geometry.h"
+#include "characters/interaction_requests.h"
 #include "characters/strike_resolution.h"
 #include "characters/tests/brain_fixture.h"
 #include "database/script_query.h"
@@ -585,9 +586,19 @@ TEST_F(BrainMovement, FollowPathArrivesAtTheRangeStepWhenTheRangeIsSmaller) {
         EXPECT_GE(brain_->pathIndex, 1) << index;
         EXPECT_LE(brain_->pathIndex, 2) << index;
     }
-    // Without a path there is nothing to follow.
-    brain_->path = SharedArray<Vec3, 16>();
-    EXPECT_FALSE(behaviour.FollowPath());
+    // A path without a leg (none, or one point) ends the move as an arrival
+    // does, reading nothing outside the path.
+    for (int32_t points : {0, 1}) {
+        brain_->path = SharedArray<Vec3, 16>();
+        for (int32_t i = 0; i < points; ++i)
+            *brain_->path.AppendOne() = Cell(2, 0);
+        brain_->travelling = 1;
+        brain_->pathIndex = 1;
+        body_->turnReleases = 0;
+        EXPECT_FALSE(behaviour.FollowPath()) << points;
+        EXPECT_EQ(brain_->travelling, 0) << points;
+        EXPECT_EQ(body_->turnReleases, 1) << points;
+    }
 }
 
 TEST_F(BrainMovement, AnEscapeRunsAndNeverFacesTheEnemy) {
@@ -812,7 +823,9 @@ TEST_F(BrainMovement, BehavioursByNameAndTheDummy) {
     EXPECT_EQ(BehaviourByName(A("player")), GetPlayerBehaviour());
     EXPECT_EQ(BehaviourByName(A("dummy")), GetDummyBehaviour());
     EXPECT_EQ(BehaviourByName(A("wolf")), GetFullBehaviour());
-    EXPECT_EQ(brain_->motion.behaviour, GetFullBehaviour());
+    // The hero is a player: his brain moves with the player behaviour.
+    EXPECT_EQ(brain_->motion.behaviour, GetPlayerBehaviour());
+    EXPECT_EQ(wolfBrain_->motion.behaviour, GetFullBehaviour());
 
     MoveBehaviour& dummy = *GetDummyBehaviour();
     dummy.Bind(hero_);
@@ -855,10 +868,15 @@ TEST_F(BrainMovement, ResetOnPlacementAndRemoval) {
     hero_->Enemy = wolf_;
     brain_->travelling = 1;
     *brain_->bands[2].AppendOne() = Contact(wolf_, 1.0f);
+    // A request queued before the character leaves (travel, leaving the
+    // world, its location hidden) is gone when it is placed again.
+    *brain_->actionQueue.AppendOne() = ActionRequest();
+    *brain_->actionQueue.AppendOne() = ActionRequest();
     brain_->Reset(false);
     EXPECT_EQ(hero_->Enemy, nullptr);
     EXPECT_EQ(brain_->travelling, 0);
     EXPECT_EQ(brain_->bands[2].Count(), 0);
+    EXPECT_EQ(CharacterActionQueue::Count(*hero_), 0);
     EXPECT_EQ(fake_.stops, std::vector<bool>{true});
 }
 

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "characters/character_record.h"
 #include "characters/character_services.h"
 #include "characters/combat_brain.h"
+#include "characters/player_record.h"
 #include "characters/tests/event_logging_proxy.h"
 #include "database/db_character.h"
+#include "database/db_interface_base.h"
 #include "database/db_logic.h"
 #include "database/db_ops.h"
 #include "database/db_registry.h"
@@ -17,6 +20,7 @@
 #include "database/script_query.h"
 #include "rules/game_services.h"
 #include "testing/game/records.h"
+#include "world/record_proxy.h"
 
 namespace {
 
@@ -28,16 +32,32 @@ std::vector<std::string> gLog;
 
 using characters_test::Name;
 
-// A world object that writes down the events fired at it and the variables set.
-class LoggingProxy : public characters_test::EventLoggingProxy {
+// A character's world object that writes down the events fired at it (with
+// the record "$" was set to just before), the variables set, its leaving the
+// spot and the poses it is told to play.
+class LoggingProxy : public world::RecordProxy<DbCharacter> {
 public:
-    explicit LoggingProxy(DbObject* record) : EventLoggingProxy(gLog, record) {}
+    explicit LoggingProxy(DbObject* record) : world::RecordProxy<DbCharacter>(record) {}
+    void SetVarReference(Atom name, DbObject* record) override {
+        if (name.IsText("$")) dollar_ = record;
+    }
+    bool FireEvent(Atom event, Atom param, float) override {
+        characters_test::LogFiredEvent(gLog, record_, dollar_, event, param);
+        return true;
+    }
     void SetVarAtom(Atom name, Atom value) override {
         if (name.IsText("$")) return;
-        log_.push_back(Name(record_) + " var " + AtomTable::Text(name) + "=" +
+        gLog.push_back(Name(record_) + " var " + AtomTable::Text(name) + "=" +
                        AtomTable::Text(value));
     }
-    void LeaveSpot() override { log_.push_back(Name(record_) + " leaves its spot"); }
+    void LeaveSpot() override { gLog.push_back(Name(record_) + " leaves its spot"); }
+    void PlayPose(Atom pose, float speed) override {
+        gLog.push_back(Name(record_) + " plays pose " + (pose.IsValid() ? pose.Text() : "-1") +
+                       " at " + std::to_string(static_cast<int>(speed)));
+    }
+
+private:
+    DbObject* dollar_ = nullptr;
 };
 
 // A logic record that writes down whom it was fired for.
@@ -75,6 +95,12 @@ protected:
             c->Health = c->Concentration = c->Stamina = c->StaminaLimit = 50.0f;
         }
         gLog.clear();
+        savedLinks_ = GetPlayerInterfaceLinks();
+        interface_.SetId(A("IFC_Hero"));
+        hero_->Interface = &interface_;
+        GetPlayerInterfaceLinks().notify = [](DbObject* interface, Atom, Atom event, Atom) {
+            gLog.push_back(Name(interface) + " " + event.Text());
+        };
         GetCharacterQueryServices().dropMagicEffects = [](DbCharacter* c) {
             gLog.push_back(Name(c) + " drops its magic effects");
         };
@@ -86,6 +112,7 @@ protected:
         GetCharacterQueryServices() = savedQueries_;
         GetGameServices() = savedGame_;
         GetCharacterRecordHooks() = savedHooks_;
+        GetPlayerInterfaceLinks() = savedLinks_;
     }
 
     static void ExpectPools(const DbCharacter& c, float value) {
@@ -98,7 +125,9 @@ protected:
     CharacterQueryServices savedQueries_;
     GameServices savedGame_;
     CharacterRecordHooks savedHooks_;
+    PlayerInterfaceLinks savedLinks_;
     // Outlive every record that refers to them.
+    DbInterfaceBase interface_;
     FiredTrigger win_{"TRG_Win"};
     FiredTrigger lose_{"TRG_Lose"};
     FiredTrigger watcher_{"CND_GuardDead"};
@@ -120,10 +149,9 @@ TEST_F(Death, OutOfCombatNobodyIsCreditedButThePoolsEmptyAndDeathIsAnnounced) {
 
     Die(*guard_, Atom());
     const std::vector<std::string> expected = {
-        "CHA_Guard drops its magic effects",
-        "CHA_Guard leaves its spot",
-        "CHA_Guard var Pose=POSE_DEAD",
-        "CHA_Guard ON Death",
+        "CHA_Guard drops its magic effects", "CHA_Guard leaves its spot",
+        "CHA_Guard var Pose=POSE_DEAD",      "CHA_Guard ON Death",
+        "CHA_Guard plays pose -1 at -1",
     };
     EXPECT_EQ(gLog, expected);
     ExpectPools(*guard_, 0.0f);
@@ -145,6 +173,7 @@ TEST_F(Death, InCombatTheKillerIsCreditedAndTheTriggersFire) {
         "CHA_Hero ON Kill $=CHA_Guard",      "TRG_Win fired for CHA_Hero",
         "CHA_Guard drops its magic effects", "CHA_Guard leaves its spot",
         "CHA_Guard var Pose=POSE_DEAD",      "CHA_Guard ON Slain",
+        "CHA_Guard plays pose -1 at -1",
     };
     EXPECT_EQ(gLog, expected);
     EXPECT_EQ(guard_->DamageEnemy, nullptr);
@@ -156,9 +185,22 @@ TEST_F(Death, InCombatTheKillerIsCreditedAndTheTriggersFire) {
     hero_->DamageEnemy = thief_;
     GetCombatBrain(*hero_).inCombat = 1;
     Die(*hero_, Atom());
-    expected = {"CHA_Thief ON Kill $=CHA_Hero",     "TRG_Lose fired for CHA_Hero",
-                "CHA_Hero drops its magic effects", "CHA_Hero leaves its spot",
-                "CHA_Hero var Pose=POSE_DEAD",      "CHA_Hero ON Death"};
+    // The player's tome is refreshed once the pools are empty.
+    expected = {"CHA_Thief ON Kill $=CHA_Hero",
+                "TRG_Lose fired for CHA_Hero",
+                "CHA_Hero drops its magic effects",
+                "IFC_Hero tomeRefresh",
+                "CHA_Hero leaves its spot",
+                "CHA_Hero var Pose=POSE_DEAD",
+                "CHA_Hero ON Death",
+                "CHA_Hero plays pose -1 at -1"};
+    EXPECT_EQ(gLog, expected);
+
+    // Resurrected, the player plays its pose again and the tome is refreshed.
+    gLog.clear();
+    Resurrect(*hero_);
+    expected = {"CHA_Hero var Pose=DEFAULT", "CHA_Hero OFF Death", "CHA_Hero plays pose -1 at -1",
+                "IFC_Hero tomeRefresh"};
     EXPECT_EQ(gLog, expected);
 }
 
@@ -191,7 +233,8 @@ TEST_F(Death, ResurrectRefillsEveryPoolWhateverTheMaxima) {
     Resurrect(*guard_);
     EXPECT_EQ(guard_->IsDead, 0);
     ExpectPools(*guard_, 100.0f);
-    const std::vector<std::string> expected = {"CHA_Guard var Pose=DEFAULT", "CHA_Guard OFF Death"};
+    const std::vector<std::string> expected = {"CHA_Guard var Pose=DEFAULT", "CHA_Guard OFF Death",
+                                               "CHA_Guard plays pose -1 at -1"};
     EXPECT_EQ(gLog, expected);
     EXPECT_TRUE(watcher_.IsDirty());
 }
@@ -210,7 +253,7 @@ TEST_F(Death, CheckDeathAndTheFrameUpdateKillOnceWhenHealthRunsOut) {
         guard_->IsDead = row.dead;
         gLog.clear();
         CheckDeath(*guard_, A("Bled"));
-        EXPECT_EQ(!gLog.empty() && gLog.back() == "CHA_Guard ON Bled", row.dies);
+        EXPECT_EQ(std::find(gLog.begin(), gLog.end(), "CHA_Guard ON Bled") != gLog.end(), row.dies);
     }
 
     guard_->Health = 0.0f;

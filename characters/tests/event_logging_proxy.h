@@ -14,6 +14,15 @@ inline std::string Name(const DbObject* record) {
     return record ? AtomTable::Text(record->Id()) : "null";
 }
 
+// The line of an event fired at the record's world object, with the record
+// "$" was set to just before (which the firing takes).
+inline void LogFiredEvent(std::vector<std::string>& log, const DbObject* record, DbObject*& dollar,
+                          Atom event, Atom param) {
+    log.push_back(Name(record) + " " + AtomTable::Text(event) + " " + AtomTable::Text(param) +
+                  (dollar ? " $=" + Name(dollar) : ""));
+    dollar = nullptr;
+}
+
 class EventLoggingProxy : public RecordProxy {
 public:
     EventLoggingProxy(std::vector<std::string>& log, DbObject* record)
@@ -22,9 +31,7 @@ public:
         if (name.IsText("$")) dollar_ = record;
     }
     bool FireEvent(Atom event, Atom param, float) override {
-        log_.push_back(Name(record_) + " " + AtomTable::Text(event) + " " + AtomTable::Text(param) +
-                       (dollar_ ? " $=" + Name(dollar_) : ""));
-        dollar_ = nullptr;
+        LogFiredEvent(log_, record_, dollar_, event, param);
         return true;
     }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/brain_behaviours.h"
 #include "characters/tests/character_fixture.h"
 #include "database/db_interface_base.h"
 #include "database/record_body.h"
@@ -109,6 +110,13 @@ protected:
     DbPlayer* hero_ = nullptr;
     DbCharacter* guard_ = nullptr;
 };
+
+// A player moves with the player behaviour from its creation on; any other
+// character keeps the full one.
+TEST_F(PlayerTest, APlayerIsMadeWithThePlayerBehaviour) {
+    EXPECT_EQ(GetCombatBrain(*hero_).motion.behaviour, GetPlayerBehaviour());
+    EXPECT_EQ(GetCombatBrain(*guard_).motion.behaviour, GetFullBehaviour());
+}
 
 TEST_F(PlayerTest, EachOperationTellsThePlayersWorldObjectWhatChanged) {
     auto* spark = Record("SPE_Spark");

@@ -611,18 +611,34 @@ void DestroyInventory(DbCharacter& character) {
     character.Inventory = RecordArray();
 }
 
+// The packers: each one's template gives it the key "ITM_Key", and while the
+// scope lives a character's reset destroys its items.
+class PackerScope {
+public:
+    PackerScope() : saved_(GetCharacterRecordHooks()) {
+        GetCharacterRecordHooks().reset = &DestroyInventory;
+    }
+    ~PackerScope() { GetCharacterRecordHooks() = saved_; }
+    PackerScope(const PackerScope&) = delete;
+    PackerScope& operator=(const PackerScope&) = delete;
+    bool Define() const {
+        return ::Define({{"CHA_Packer", "character", [](DbGenericGenerator& g) {
+                              GiveOneRecordList(g, "Inventory", "ITM_Key");
+                          }}});
+    }
+
+private:
+    CharacterRecordHooks saved_;
+};
+
 // The records a load's resets destroyed are forgotten by every live record,
 // each told of all of them once, in registries long and short (the walk
-// fetches records ahead of their turn).
+// fetches records ahead of their turn). The packers share their key: the
+// first packer's template makes it, and its reset destroys it; the later
+// packers' resets find the key whose saved body the load has read, and keep it.
 TEST_F(DbOpsTest, EveryLiveRecordForgetsWhatTheLoadDestroyed) {
-    ASSERT_TRUE(Define({
-        {"CHA_Packer", "character",
-         [](DbGenericGenerator& g) { GiveOneRecordList(g, "Inventory", "ITM_Key"); }},
-    }));
-    const auto savedReset = GetCharacterRecordHooks().reset;
-    const test_support::AtScopeEnd restore(
-        [savedReset] { GetCharacterRecordHooks().reset = savedReset; });
-    GetCharacterRecordHooks().reset = &DestroyInventory;
+    const PackerScope scope;
+    ASSERT_TRUE(scope.Define());
     for (const auto& [packers, watchers] :
          std::vector<std::pair<int, int>>{{0, 3}, {1, 1}, {2, 9}, {7, 4}, {25, 30}}) {
         SCOPED_TRACE(testing::Message() << packers << " packers, " << watchers << " watchers");
@@ -644,10 +660,38 @@ TEST_F(DbOpsTest, EveryLiveRecordForgetsWhatTheLoadDestroyed) {
             if (record->Id() != A("UI_Watcher")) continue;
             ++told;
             const auto& forgotten = static_cast<Watcher*>(record)->forgotten;
-            EXPECT_EQ(forgotten, std::vector<std::string>(static_cast<size_t>(packers), "ITM_Key"))
+            EXPECT_EQ(forgotten, std::vector<std::string>(static_cast<size_t>(std::min(packers, 1)),
+                                                          "ITM_Key"))
                 << record->Number();
         }
         EXPECT_EQ(told, watchers);
+    }
+}
+
+// Two characters whose templates give them the same record (a definition's
+// own item): each reset of the load destroys only what its own template just
+// made, never a record an earlier body loaded, so after the load both hold
+// what they held when saved.
+TEST_F(DbOpsTest, ALoadsResetsKeepTheRecordsThatEarlierBodiesLoaded) {
+    const PackerScope scope;
+    ASSERT_TRUE(scope.Define());
+    DbRegistry::Reset();
+    auto* first = static_cast<DbCharacter*>(DbCreateInstance(A("CHA_Packer"), 0, 0));
+    auto* second = static_cast<DbCharacter*>(DbCreateInstance(A("CHA_Packer"), 0, 0));
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(first->Inventory.Count(), 1);
+    ASSERT_EQ(first->Inventory[0], second->Inventory[0]);
+    const int32_t numbers[] = {first->Number(), second->Number()};
+    SavedFile save([](Archive& archive) { ASSERT_TRUE(DbSaveAll(archive)); });
+
+    ASSERT_TRUE(DbLoadObjects(save.reader));
+    for (int32_t number : numbers) {
+        SCOPED_TRACE(number);
+        auto* packer = static_cast<DbCharacter*>(DbFindObject(A("CHA_Packer"), number));
+        ASSERT_NE(packer, nullptr);
+        ASSERT_EQ(packer->Inventory.Count(), 1);
+        ASSERT_NE(packer->Inventory[0], nullptr);
+        EXPECT_EQ(packer->Inventory[0], DbFindObject(A("ITM_Key"), 0));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -120,10 +121,11 @@ protected:
     }
 
     // A new instance of the template made with the creation words and the
-    // draws given.
+    // draws given; a FLOAT argument is the world level, as world linking
+    // passes it.
     static DbObject* Make(const char* id, int32_t kind, RollDraws& draws) {
         ScopedGeneratorDraws scope(draws);
-        return DbCreateInstance(A(id), kind, 0);
+        return DbCreateInstance(A(id), kind, kind == kTypeFloat ? WorldLevelWord() : 0);
     }
 
 private:
@@ -133,6 +135,8 @@ private:
     RecordServices savedRecords_;
 };
 
+// A FLOAT's value (its bits in the value word) is added to the world level,
+// as an INTEGER's is; the world level itself so gives twice the world level.
 TEST_F(CharacterGeneratorTest, TheLevelArgumentIsReadByItsKind) {
     WorldLevel = 3.0f;
     struct Case {
@@ -141,13 +145,47 @@ TEST_F(CharacterGeneratorTest, TheLevelArgumentIsReadByItsKind) {
         bool given;
         float level;
     };
-    for (const Case& c : {Case{kTypeInvalid, 0, false, 0.0f}, Case{kTypeFloat, 0, true, 6.0f},
-                          Case{kTypeInteger, 2, true, 5.0f}, Case{kTypeFloats, 0, true, 3.0f},
-                          Case{kTypeAtom, 7, true, 3.0f}}) {
+    for (const Case& c : {Case{kTypeInvalid, 0, false, 0.0f},
+                          Case{kTypeFloat, std::bit_cast<int32_t>(1.5f), true, 4.5f},
+                          Case{kTypeFloat, WorldLevelWord(), true, 6.0f},
+                          Case{kTypeFloat, 0, true, 3.0f}, Case{kTypeInteger, 2, true, 5.0f},
+                          Case{kTypeFloats, 0, true, 3.0f}, Case{kTypeAtom, 7, true, 3.0f}}) {
         const CharacterLevel level = ReadCharacterLevel(c.kind, c.value);
         EXPECT_EQ(level.given, c.given) << c.kind;
         EXPECT_FLOAT_EQ(level.level, c.level) << c.kind;
         EXPECT_FLOAT_EQ(level.spread1, 0.0f) << c.kind;
+    }
+}
+
+// A FLOATS argument (a script's "Summon" with three numbers) gives L as its
+// element 0, unchanged, and the spreads from elements 1 and 2; with fewer
+// values L is the world level. The values serve one instance only.
+TEST_F(CharacterGeneratorTest, AFloatsArgumentGivesTheLevelAndTheSpreads) {
+    WorldLevel = 3.0f;
+    static std::vector<CharacterLevel> seen;
+    seen.clear();
+    GetCharacterGeneratorHooks().generate = [](DbCharacterGenerator&, DbObject*, int32_t kind,
+                                               int32_t value) {
+        seen.push_back(ReadCharacterLevel(kind, value));
+    };
+    CharacterTemplate wolf("CHA_Wolf", "character");
+    ASSERT_TRUE(test_support::DefineRecords({&wolf}));
+    FloatArray three(3);
+    three[0] = 7.0f;
+    three[1] = 0.5f;
+    three[2] = 2.0f;
+    ASSERT_NE(DbCreateInstanceWithFloats(A("CHA_Wolf"), three), nullptr);
+    FloatArray two(2);
+    two[0] = 7.0f;
+    ASSERT_NE(DbCreateInstanceWithFloats(A("CHA_Wolf"), two), nullptr);
+    ASSERT_NE(DbCreateInstance(A("CHA_Wolf"), kTypeFloats, 0), nullptr);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_FLOAT_EQ(seen[0].level, 7.0f);
+    EXPECT_FLOAT_EQ(seen[0].spread1, 0.5f);
+    EXPECT_FLOAT_EQ(seen[0].spread2, 2.0f);
+    for (int i : {1, 2}) {
+        EXPECT_FLOAT_EQ(seen[i].level, 3.0f) << i;
+        EXPECT_FLOAT_EQ(seen[i].spread1, 0.0f) << i;
     }
 }
 

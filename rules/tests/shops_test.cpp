@@ -340,11 +340,12 @@ TEST_F(ShopsTest, LeavingItemsAreDrawnAmongThoseStillListed) {
 }
 
 // A regular item comes back the day after it was sold; one still offered is
-// not made twice. Stock slots are refilled; names that make no item are
-// skipped.
+// not made twice, nor is a name listed twice (the item made for its first
+// entry holds it for the second). Stock slots are refilled; names that make
+// no item are skipped.
 TEST_F(ShopsTest, RegularItemsComeBackAndStockRefills) {
     DbShop shop;
-    shop.OfferRegItems = Atoms({"ITM_Bread", "ITM_Knife", "ITM_Nothing"});
+    shop.OfferRegItems = Atoms({"ITM_Bread", "ITM_Knife", "ITM_Bread", "ITM_Nothing"});
     shop.OfferStkItems = Atoms({"ITM_Plan", "ITM_Odd"});
     shop.OfferStkSlots = 3;
     // Stock draws: the last name (no item) once, then the first.

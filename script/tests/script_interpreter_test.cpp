@@ -446,9 +446,10 @@ TEST_F(ScriptInterpreterTest, TheDispatchSendsEachWordToItsFamily) {
     EXPECT_TRUE(other_.host.RunCommand(A("BRANCH"), A("ON"), views({A("any")}), -1));
     EXPECT_EQ(other_.host.FindVariable(A("x")).ToFloat(), 3.0f);
     EXPECT_EQ(other_.host.DefaultList().Count(), 2);
-    for (const char* word : {"OBJECT", "UNKNOWN", "var"})
+    for (const char* word : {"UNKNOWN", "var"})
         EXPECT_FALSE(host.RunCommand(A(word), A("x"), views({}), -1)) << word;
-    // OBJECT takes its own sub-words only.
+    // OBJECT is taken whatever its sub-word, as CLIENT is.
+    EXPECT_TRUE(host.RunCommand(A("OBJECT"), A("x"), views({}), -1));
     EXPECT_TRUE(host.RunCommand(A("OBJECT"), A("Invoke"), views({}), -1));
     // CLIENT is taken whatever its sub-word.
     EXPECT_TRUE(host.RunCommand(A("CLIENT"), A("x"), views({}), -1));

@@ -461,6 +461,26 @@ TEST_F(ObjectCommands, FindKeywordWantsTheNeededValuesAfterTheKeyword) {
 // ---------------------------------------------------------------------------
 // OBJECT lists, properties and creation
 
+// A name is read as an object path: "@" from the base record, from the
+// database root without one, as any other path is.
+TEST_F(ObjectCommands, ANameResolvesFromItsBaseOrFromTheRoot) {
+    hero_->Weapon = knife_;
+    const struct {
+        const char* name;
+        DbObject* base;
+        DbObject* found;
+    } rows[] = {
+        {"@Weapon", hero_, knife_},           {"@", hero_, hero_},
+        {"CHA_Hero@Weapon", nullptr, knife_}, {"@CHA_Hero@Weapon", nullptr, knife_},
+        {"@NoField", hero_, nullptr},         {"NoSuchRecord", hero_, nullptr},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(ScriptValueToRecord(ScriptValue::FromAtom(A(row.name)), row.base), row.found)
+            << row.name;
+    }
+    EXPECT_EQ(ScriptValueToRecord(ScriptValue::Float(1.0f), hero_), nullptr);
+}
+
 TEST_F(ObjectCommands, DownloadAndUploadMoveListsThroughProperties) {
     auto* dusk = Record<DbCondition>("CND_Dusk");
     dusk->AbilitiesMinLevel = IntArray(5);
@@ -498,6 +518,15 @@ TEST_F(ObjectCommands, DownloadAndUploadMoveListsThroughProperties) {
     host_.SetVarAtom(AtomOf<"$">(), A("NoSuchRecord"));
     Object("Download", {"$", "Inventory"});
     EXPECT_EQ(List(), "kept");
+    // A host without a record reads its own record as none: an empty list.
+    {
+        ScriptModelPart loneModel;
+        ScriptHost lone(&loneModel, A("Object"), Atom(), "Props", SharedString("lone"));
+        lone.DefaultList() = Values({"kept"});
+        ScriptValueList values = Values({"Inventory"});
+        RunObjectCommand(A("Download"), Views(values), lone);
+        EXPECT_EQ(lone.DefaultList().Count(), 0);
+    }
 
     // Upload into REFERENCES: each record once, names that resolve nothing
     // left out.

@@ -199,7 +199,8 @@ bool WriteTextMessage(MemoryStream& stream, Atom messageClass, const char* text)
 }
 
 bool WriteVisualDescription(MemoryStream& stream, const VisualDescription& visual) {
-    const char* name = visual.name.IsValid() ? AtomTable::Text(visual.name) : "test";
+    // A name of none is the null text (length 0), unlike the empty one.
+    const char* name = visual.name.IsValid() ? AtomTable::Text(visual.name) : nullptr;
     return StreamWriteInt32(stream, visual.id) && StreamWriteInt32(stream, visual.flags) &&
            WriteWireString(stream, name) && WriteVec3(stream, visual.position) &&
            WriteVec3(stream, visual.axisX) && WriteVec3(stream, visual.axisY) &&

@@ -93,7 +93,7 @@ struct VisualDescription {
     // The instance's flags (bit 0 permanent, 1 server, 4 free position, 5 to 7
     // free axes, 8 interface).
     int32_t flags = 0;
-    // "test" when the instance's name was never set.
+    // The instance's name ("test" unless set); none goes as the null text.
     Atom name;
     SharedString spot;
     Vec3 position{0.0f, 0.0f, 0.0f};

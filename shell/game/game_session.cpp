@@ -16,6 +16,7 @@
 #include "interface/db_interface.h"
 #include "interface/text_grid.h"
 #include "interface/ui_document.h"
+#include "rules/character_generator.h"
 #include "rules/game_clock.h"
 #include "rules/game_episode.h"
 #include "rules/magic_table.h"
@@ -101,12 +102,12 @@ int32_t GameSession::Start(Atom episode, float level) {
         DbFindOrCreate(ObjectHandle(Intern("GAME"), 0));
         DbGame* game = Game();
         if (game == nullptr) return 0;
-        // The players are made anew at the start level; the generators read
-        // the level of a FLOAT argument from WorldLevel.
+        // The players are made anew at the start level, the argument the
+        // world level itself (the generator adds it to WorldLevel).
         WorldLevel = level;
         const RecordArray players = game->Players;
         for (DbObject* player : players)
-            DbRegenerateObject(player, kTypeFloat, 0);
+            RegenerateAtWorldLevel(player);
         DbObject* episodeRecord = DbFindOrCreate(ObjectHandle(episode, 0));
         if (episodeRecord == nullptr || !episodeRecord->GetKind().IsText("episode")) return 0;
         game->LinkWorld(episodeRecord);

@@ -632,6 +632,49 @@ TEST_F(LocationTest, ShowingWalksTheContentsInOrderFromLastToFirst) {
     hall->SetShown(false);
 }
 
+// A magic object whose every logic pass makes its successor (as a spell
+// that crafts the next from its update): each pass ends, visiting only what
+// the list held at its start, and the successor is updated first in the next
+// pass, after its maker.
+struct Successor : ShowLogger {
+    using ShowLogger::ShowLogger;
+    LocationProxy* location = nullptr;
+    std::vector<std::string>* updates = nullptr;
+    int* made = nullptr;
+    void Update(int32_t phase) override {
+        updates->push_back(name);
+        if (phase != 0) return;
+        auto* next = new Successor("MAGIC_" + std::to_string(++*made));
+        next->hidden = false;
+        next->location = location;
+        next->updates = updates;
+        next->made = made;
+        location->AddEffect(next);
+    }
+};
+
+TEST_F(LocationTest, ALogicPassVisitsOnlyWhatItsListsHeldAtItsStart) {
+    LocationProxy* hall = Hall();
+    hall->SetShown(true);
+    std::vector<std::string> updates;
+    int made = 0;
+    auto* first = new Successor("MAGIC_0");
+    first->hidden = false;
+    first->location = hall;
+    first->updates = &updates;
+    first->made = &made;
+    hall->AddEffect(first);
+
+    hall->Update(0);
+    EXPECT_EQ(updates, std::vector<std::string>({"MAGIC_0"}));
+    EXPECT_EQ(LocationProxy::EffectCount(hall), 2);
+    updates.clear();
+    hall->Update(0);
+    EXPECT_EQ(updates, std::vector<std::string>({"MAGIC_0", "MAGIC_1"}));
+    EXPECT_EQ(LocationProxy::EffectCount(hall), 4);
+    hall->SetShown(false);
+}
+
 TEST_F(LocationTest, DecorHostsHearTheShowWithTheLocationInDollar) {
     Write("src/server/Decor/Torch.hxm",
           "BEGIN skin torch\n  ATOM Name = torch\n  ATOM Scripts = SCR_Torch\nEND\n");

@@ -258,6 +258,88 @@ TEST_F(ModelPartTest, SocketsAnchorsAndParentNodes) {
     EXPECT_EQ(model.Node()->Parent(), TheNodeMng->GetRoot());
 }
 
+// Objects as the "VISUAL" commands find them: a model part with its host,
+// named by the host's owner name.
+struct HostedModel : RecordProxy {
+    ModelPart model;
+    ScriptHost host;
+    explicit HostedModel(const char* name)
+        : host(&model, A("Object"), Atom(), "Props", SharedString(name)) {
+        model.SetOwner(this, nullptr);
+    }
+};
+std::vector<HostedModel*> hostedModels;
+
+// "VISUAL" "Home" hangs the model's engine object under a socket node of
+// another object's model, and back under the scene root when the target, its
+// model or the kind says so; a socket the target lacks changes nothing.
+TEST_F(ModelPartTest, VisualHomeHangsTheObjectUnderASocketAndBack) {
+    HostedModel holder("Holder");
+    HostedModel held("Held");
+    hostedModels = {&holder, &held};
+    ScriptHost::ResolveObjectPath = [](ScriptHost&, Atom path) -> RecordProxy* {
+        for (HostedModel* object : hostedModels)
+            if (object->host.OwnerName().CStr() == std::string(path.Text())) return object;
+        return nullptr;
+    };
+    ScriptHost::HostOfProxy = [](RecordProxy* proxy) {
+        return &static_cast<HostedModel*>(proxy)->host;
+    };
+    holder.model.SetDefinition(&document_, nullptr, nullptr);
+    holder.model.CreateEngineObject("Holder");
+    held.model.CreateEngineObject("Held");
+    WNode* light = holder.model.FindNode(A("light"));
+    ASSERT_NE(light, nullptr);
+
+    std::vector<Atom> words;
+    auto home = [&](std::vector<const char*> names) {
+        words.clear();
+        for (const char* name : names)
+            words.push_back(A(name));
+        TypedValueArray views(static_cast<int>(words.size()));
+        for (size_t i = 0; i < words.size(); ++i)
+            views[static_cast<int>(i)] = TypedValue::BindAtom(&words[i]);
+        return held.host.RunCommand(A("VISUAL"), A("Home"), views, -1);
+    };
+    struct Case {
+        std::vector<const char*> arguments;
+        bool underLight;
+    };
+    const Case cases[] = {
+        {{"Holder", "light"}, true},
+        {{"Holder", "socket", "nosuch"}, true},  // no such socket: unchanged
+        {{}, false},
+        {{"Holder", "socket", "light"}, true},
+        {{"Holder", "node", "light"}, false},  // another kind: the scene root
+        {{"Holder", "light"}, true},
+        {{"Holder"}, false},  // no node: the scene root
+        {{"Holder", "light"}, true},
+        {{"Nobody", "light"}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(home(c.arguments));
+        EXPECT_EQ(held.model.ParentNode() == light, c.underLight) << c.arguments.size();
+        EXPECT_EQ(held.model.Node()->Parent() == TheNodeMng->GetRoot(), !c.underLight);
+    }
+
+    // "Anchor" selects the named anchor, and none without an argument.
+    Atom feet = A("feet");
+    TypedValueArray anchor(1);
+    anchor[0] = TypedValue::BindAtom(&feet);
+    holder.host.RunCommand(A("VISUAL"), A("Anchor"), anchor, -1);
+    EXPECT_TRUE(holder.model.Anchor().IsText("feet"));
+    EXPECT_TRUE(holder.host.Anchor().IsText("feet"));
+    holder.host.RunCommand(A("VISUAL"), A("Anchor"), TypedValueArray(), -1);
+    EXPECT_FALSE(holder.model.Anchor().IsValid());
+    EXPECT_FALSE(holder.host.Anchor().IsValid());
+
+    ScriptHost::ResolveObjectPath = nullptr;
+    ScriptHost::HostOfProxy = nullptr;
+    hostedModels.clear();
+    held.model.ReleaseEngineObject();
+    holder.model.ReleaseEngineObject();
+}
+
 TEST_F(ModelPartTest, AHundredShowAndHideCyclesLeaveNoEngineObjectBehind) {
     const size_t objects = Server().Objects().size();
     const int nodes = TheNodeMng->GetNodeCount();

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,16 @@ protected:
         folder_.Write("src/server/Script/SCR_SNARE.hxm",
                       "BEGIN ON sprung\n  VAR Sprung = 1\nEND\n"
                       "BEGIN OFF sprung\n  VAR Sprung = 0\nEND\n");
+        folder_.Write("src/server/Object/ITM_HERB.hxm",
+                      "BEGIN model herb\n  FLOAT RadInner = 40\n  FLOAT RadOuter = 40\nEND\n"
+                      "BEGIN skin sprig\n  ATOM Name = sprig\n  ATOMS Scripts = SCR_HERB\nEND\n");
+        folder_.Write("src/server/Script/SCR_HERB.hxm",
+                      "BEGIN VISUAL Create\n  VAR Seen = 1\nEND\n"
+                      "BEGIN ON tick\n  VAR Ticks = 1\nEND\n");
+        folder_.Write("src/server/Location/LOC_FIELD.hxm",
+                      "BEGIN spot well\n  ATOM Name = north\nEND\n"
+                      "BEGIN spot well\n  ATOM Name = north\n  INTEGER Index = 1\nEND\n"
+                      "BEGIN spot well\n  ATOM Name = south\n  INTEGER Index = 4\nEND\n");
         folder_.Write("src/server/Object/EVT_SPARK.hxm",
                       "BEGIN model spark\n  FLOAT RadOuter = 1.0\nEND\n");
         world_.Open();
@@ -116,11 +128,30 @@ protected:
             {"EVT_SNARE", "event"},
             {"EVT_NONE", "event"},
             {"LOC_YARD", "location"},
+            {"LOC_FIELD", "location"},
+            {"ITM_HERB", "potion"},
         }));
     }
     void TearDown() override {
         world_.Close();
         DestroySystems();
+    }
+
+    // A walker's footprint of radius 10 enters the location at the point, as
+    // a moved footprint.
+    static void Enter(LocationProxy* location, PathFootprint& walker, const Vec3& at) {
+        walker.shape.centre = at;
+        walker.shape.radius = 10.0f;
+        LocationProxy::AddPresent(location, &walker);
+        LocationProxy::AddMoved(location, &walker);
+    }
+
+    // The location's world object, shown (the active location).
+    static LocationProxy* ShowLocation(const char* id) {
+        LocationProxy* location =
+            LocationProxy::FromProxy(static_cast<WorldProxy*>(Record(id)->GetProxy()));
+        if (location) location->SetShown(true);
+        return location;
     }
 
     test_support::TempWorkingFolder folder_{"duskwold_objects"};
@@ -161,10 +192,8 @@ TEST_F(ObjectProxyTest, EventsGetTheirWorldObjectsWhenCreatedOnlyWithADocument) 
 // step on it and off again; props and exits are present and hear nothing; a
 // destroyed object leaves the location.
 TEST_F(ObjectProxyTest, ShownObjectsFootprintsTakePartInContacts) {
-    LocationProxy* yard =
-        LocationProxy::FromProxy(static_cast<WorldProxy*>(Record("LOC_YARD")->GetProxy()));
+    LocationProxy* yard = ShowLocation("LOC_YARD");
     ASSERT_NE(yard, nullptr);
-    yard->SetShown(true);
     ASSERT_EQ(LocationProxy::GetActive(), yard);
 
     auto* snare = static_cast<EventProxy*>(Record("EVT_SNARE")->GetProxy());
@@ -185,10 +214,7 @@ TEST_F(ObjectProxyTest, ShownObjectsFootprintsTakePartInContacts) {
 
     // A walker of kind 1 (as a character's body) steps onto the snare.
     PathFootprint walker(0, 1, 0);
-    walker.shape.centre = Vec3{110.0f, 0.0f, 100.0f};
-    walker.shape.radius = 10.0f;
-    LocationProxy::AddPresent(yard, &walker);
-    LocationProxy::AddMoved(yard, &walker);
+    Enter(yard, walker, Vec3{110.0f, 0.0f, 100.0f});
     yard->Update(0);
     EXPECT_EQ(snare->FindVariable(A("Sprung")).ToInt(), 1);
     EXPECT_EQ(snare->FindVariable(A("$")).ToAtom(), Atom()) << "the walker has no world object";
@@ -217,6 +243,189 @@ TEST_F(ObjectProxyTest, ShownObjectsFootprintsTakePartInContacts) {
     EXPECT_EQ(yard->PresentCount(), 1);
     LocationProxy::RemoveContacts(yard, &walker);
     yard->SetShown(false);
+}
+
+// A script that moves an object (PLAY) takes its footprint along: the logic
+// pass after the engine pass that moved the node reads the host's moved flag,
+// and the footprint's contacts are those of the new place.
+TEST_F(ObjectProxyTest, AFootprintFollowsItsObjectWhenAScriptMovesIt) {
+    LocationProxy* yard = ShowLocation("LOC_YARD");
+    ASSERT_NE(yard, nullptr);
+    auto* snare = static_cast<EventProxy*>(Record("EVT_SNARE")->GetProxy());
+    ASSERT_NE(snare, nullptr);
+    snare->position = Vec3{100.0f, 0.0f, 100.0f};
+    snare->SetShown(true);
+    PathFootprint walker(0, 1, 0);
+    Enter(yard, walker, Vec3{400.0f, 0.0f, 400.0f});
+    snare->Update(1);
+    snare->Update(0);
+    yard->Update(0);
+    EXPECT_EQ(snare->FindVariable(A("Sprung")).kind, kTypeInvalid) << "not on the walker yet";
+
+    Atom to = A("TO");
+    Atom in = A("IN");
+    float place = 400.0f;
+    float now = 0.0f;
+    TypedValueArray play(4);
+    play[0] = TypedValue::BindAtom(&to);
+    play[1] = TypedValue::BindFloat(&place);
+    play[2] = TypedValue::BindAtom(&in);
+    play[3] = TypedValue::BindFloat(&now);
+    EXPECT_TRUE(snare->RunCommand(A("PLAY"), A("PositionX"), play, -1));
+    EXPECT_TRUE(snare->RunCommand(A("PLAY"), A("PositionZ"), play, -1));
+    snare->Update(1);  // the engine pass moves the node
+    snare->Update(0);  // the logic pass moves the footprint
+    yard->Update(0);
+    EXPECT_FLOAT_EQ(snare->Presence().shape.centre.x, 400.0f);
+    EXPECT_FLOAT_EQ(snare->Presence().shape.centre.z, 400.0f);
+    EXPECT_EQ(snare->FindVariable(A("Sprung")).ToInt(), 1);
+    EXPECT_EQ(walker.contacts.Count(), 1);
+
+    // A prop that marks path cells takes them along the same way.
+    PropProxy* door = PropProxy::Create(Record("PRP_DOOR"));
+    ASSERT_NE(door, nullptr);
+    door->position = Vec3{100.0f, 0.0f, 100.0f};
+    door->SetShown(true);
+    ASSERT_EQ(door->Footprint().flags, 1);
+    EXPECT_FLOAT_EQ(door->Presence().shape.centre.x, 100.0f);
+    EXPECT_TRUE(door->RunCommand(A("PLAY"), A("PositionX"), play, -1));
+    door->Update(1);
+    door->Update(0);
+    EXPECT_FLOAT_EQ(door->Presence().shape.centre.x, 400.0f);
+    EXPECT_FLOAT_EQ(door->Presence().shape.centre.z, 100.0f);
+    door->Release();
+
+    snare->SetShown(false);
+    LocationProxy::RemoveContacts(yard, &walker);
+    yard->SetShown(false);
+}
+
+// An item's world object has the model and scripts of its "Object" document
+// and no footprint, whatever its radii: shown, it runs its scripts and touches
+// neither the path grid nor the contacts.
+TEST_F(ObjectProxyTest, AnItemShowsWithItsScriptsAndNoFootprint) {
+    LocationProxy* yard = ShowLocation("LOC_YARD");
+    ASSERT_NE(yard, nullptr);
+    const int32_t present = yard->PresentCount();
+    ItemProxy* herb = ItemProxy::Create(Record("ITM_HERB"));
+    ASSERT_NE(herb, nullptr);
+    EXPECT_TRUE(herb->KindName().IsText("item"));
+    EXPECT_EQ(herb->GetRecord(), Record("ITM_HERB"));
+    EXPECT_TRUE(herb->IsHidden());
+    herb->position = Vec3{100.0f, 0.0f, 100.0f};
+    herb->SetShown(true);
+    ASSERT_FALSE(herb->IsHidden());
+    EXPECT_NE(herb->Model().Node(), nullptr);
+    EXPECT_EQ(herb->FindVariable(A("Seen")).ToInt(), 1);
+    EXPECT_EQ(herb->Footprint().flags, 0);
+    EXPECT_EQ(herb->Presence().cellsMarked, 0);
+    EXPECT_EQ(yard->PresentCount(), present);
+    herb->FireEvent(A("ON"), A("tick"), 0.0f);
+    herb->Update(0);
+    EXPECT_EQ(herb->FindVariable(A("Ticks")).ToInt(), 1);
+    herb->SetShown(false);
+    EXPECT_TRUE(herb->IsHidden());
+    EXPECT_EQ(yard->PresentCount(), present);
+    herb->Release();
+    yard->SetShown(false);
+}
+
+// Script arguments: atoms and numbers, each a view of its own value.
+class Arguments {
+public:
+    Arguments(std::initializer_list<const char*> words) {
+        for (const char* word : words) {
+            char* end = nullptr;
+            const float number = std::strtof(word, &end);
+            if (end != word && *end == '\0') {
+                values_.push_back({kTypeFloat, Atom(), number});
+            } else {
+                values_.push_back({kTypeAtom, A(word), 0.0f});
+            }
+        }
+    }
+    TypedValueArray Views() {
+        TypedValueArray views(static_cast<int>(values_.size()));
+        for (size_t i = 0; i < values_.size(); ++i) {
+            Value& value = values_[i];
+            views[static_cast<int>(i)] = value.kind == kTypeAtom
+                                             ? TypedValue::BindAtom(&value.atom)
+                                             : TypedValue::BindFloat(&value.number);
+        }
+        return views;
+    }
+
+private:
+    struct Value {
+        int32_t kind;
+        Atom atom;
+        float number;
+    };
+    std::vector<Value> values_;
+};
+
+// "VISUAL" "Skin" chooses the variant for the next activation; "Spot" takes a
+// free spot of a group and name, or the spot of an index, into the object's
+// spot fields; "Download" puts one value of the object into the emptied
+// default list.
+TEST_F(ObjectProxyTest, VisualSkinSpotAndDownload) {
+    LocationProxy* field = ShowLocation("LOC_FIELD");
+    ASSERT_NE(field, nullptr);
+    PropProxy* door = PropProxy::Create(Record("PRP_DOOR"));
+    ASSERT_NE(door, nullptr);
+    door->SetShown(true);
+    auto visual = [door](const char* sub, Arguments arguments) {
+        door->RunCommand(A("VISUAL"), A(sub), arguments.Views(), -1);
+    };
+
+    visual("Skin", {"summer"});
+    EXPECT_TRUE(door->Host().Variant().IsText("Pine"));
+    EXPECT_TRUE(door->Model().Variant()->name.IsText("Oak")) << "applies at the next activation";
+    door->SetShown(false);
+    door->SetShown(true);
+    EXPECT_TRUE(door->Model().Variant()->name.IsText("Pine"));
+
+    struct SpotCase {
+        Arguments arguments;
+        const char* name;
+        int32_t index;
+    };
+    SpotCase spots[] = {
+        {{"well", "south"}, "south", 4},
+        {{"well", "north", "1"}, "north", 1},
+        {{"well", "north", "7"}, "north", 1},  // no such spot: unchanged
+        {{"well"}, "north", 1},                // one argument: nothing
+        {{"barn", "loft"}, "north", 1},        // no spot of the group
+    };
+    for (SpotCase& c : spots) {
+        visual("Spot", c.arguments);
+        EXPECT_TRUE(door->SpotGroup.IsText("well"));
+        EXPECT_TRUE(door->SpotName.IsText(c.name)) << c.name;
+        EXPECT_EQ(door->SpotIndex, c.index);
+    }
+
+    ScriptValueList& list = door->Host().DefaultList();
+    door->Host().IconRef() = A("door_icon");
+    visual("Download", {"ATOM", "icon"});
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list[0].atom, A("door_icon"));
+    visual("Download", {"ATOM", "mass"});
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list[0].atom, Atom());
+    visual("Download", {"Vector", "size"});
+    ASSERT_EQ(list.Count(), 3);
+    for (const ScriptValue& value : list)
+        EXPECT_EQ(value.type, kTypeFloat);
+    visual("Download", {"FLOAT", "outer"});
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_FLOAT_EQ(list[0].real, 40.0f);
+    visual("Download", {"ATOM"});  // fewer than two arguments: nothing
+    EXPECT_EQ(list.Count(), 1);
+    visual("Download", {"Other", "x"});
+    EXPECT_EQ(list.Count(), 0);
+
+    door->Release();
+    field->SetShown(false);
 }
 
 TEST_F(ObjectProxyTest, FootprintsComeFromTheDefinitionsRadii) {

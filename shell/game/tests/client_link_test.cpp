@@ -155,14 +155,20 @@ TEST_F(ClientLinkTest, BlobFormsAreExact) {
                                         .data;
     EXPECT_EQ(TakeBlob(kDataCommand), expected);
 
-    // A default visual: id -1, owner, "test", the unit axes, no spot, four 1.0.
-    link.SendVisualCreated(VisualDescription{});
+    // A visual of the instance's default name: id -1, owner, "test", the unit
+    // axes, no spot, four 1.0. A name of none is the null text (length 0).
+    VisualDescription named;
+    named.name = AtomTable::Intern("test");
+    link.SendVisualCreated(named);
     const int32_t one = 0x3f800000;
-    expected = Bytes()
-                   .I32s({-1, 0})
-                   .WireString("test")
-                   .I32s({0, 0, 0, one, 0, 0, 0, one, 0, 0, 0, one, 0, one, one, one, one})
-                   .data;
+    const std::vector<uint8_t> rest =
+        Bytes().I32s({0, 0, 0, one, 0, 0, 0, one, 0, 0, 0, one, 0, one, one, one, one}).data;
+    expected = Bytes().I32s({-1, 0}).WireString("test").data;
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    EXPECT_EQ(TakeBlob(kDataVisualCreated), expected);
+    link.SendVisualCreated(VisualDescription{});
+    expected = Bytes().I32s({-1, 0, 0}).data;
+    expected.insert(expected.end(), rest.begin(), rest.end());
     EXPECT_EQ(TakeBlob(kDataVisualCreated), expected);
     link.SendVisualReleased(4);
     EXPECT_EQ(TakeBlob(kDataVisualReleased), Bytes().I32(4).data);

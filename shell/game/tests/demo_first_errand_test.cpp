@@ -93,23 +93,33 @@ TEST_F(DemoFirstErrand, HobbGivesTheErrandAndTheYardPaysOnceTheWolfIsDead) {
     EXPECT_FALSE(HasStartingWith(Printed(received), "errand begun: "));
     EXPECT_EQ(journal->STR_Journal.Count(), 1);
 
-    // Two parts of the day: the rope has dried, but the yard's event, offered
-    // every other frame, pays nothing while the wolf lives.
+    // Two parts of the day: the rope's trigger holds, but the yard's event,
+    // offered every other frame, pays nothing while the wolf lives.
+    EXPECT_EQ(rope->IsTrue, 1) << "the errand set the rope's trigger";
     for (int part = 0; part < 2; ++part) {
         hero->PenaltyTurns = 6;
         for (Received& r : Frames(5))
             received.push_back(std::move(r));
         EXPECT_EQ(hero->PenaltyTurns, 0) << "the tick spent the hero's turns";
     }
-    EXPECT_EQ(rope->IsTrue, 1);
     EXPECT_EQ(hero->Location, yard) << "the hero has not set off yet";
     EXPECT_EQ(hero->InventoryCash, cash);
     EXPECT_FALSE(HasStartingWith(Printed(received), "cash: "));
     EXPECT_FALSE(quest->IsDoneFor(hero));
 
-    // The wolf dies: the yard's event pays, once, and the errand is done.
+    // The wolf dies while the rope's trigger is off: nothing is paid.
+    rope->Untrigger();
+    ASSERT_EQ(rope->IsTrue, 0);
     Die(*wolf, Atom());
     ASSERT_EQ(wolf->IsDead, 1);
+    received = Frames(5);
+    EXPECT_EQ(hero->InventoryCash, cash);
+    EXPECT_FALSE(quest->IsDoneFor(hero));
+
+    // The trigger holds again: the yard's event pays, once, and the errand is
+    // done.
+    rope->Fire();
+    ASSERT_EQ(rope->IsTrue, 1);
     received = Frames(5);
     EXPECT_EQ(hero->InventoryCash, cash + 50);
     EXPECT_TRUE(Has(Printed(received), "cash: 50 more coins in the purse ")) << "the cash notice";

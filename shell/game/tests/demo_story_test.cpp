@@ -3,6 +3,12 @@
 // the verb and put on his action queue, which his brain takes up when idle.
 // The client sees each location's environment as the hero enters it.
 
+// The engine's socket handles are read as EngineSocketHandle here, apart from
+// the model definitions' sockets.
+#define ModelSocket EngineSocketHandle
+#include "shell/game/tests/demo_game.h"
+#undef ModelSocket
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -21,7 +27,7 @@
 #include "foundation/random.h"
 #include "platform/client/blob_decoders.h"
 #include "rules/shops.h"
-#include "shell/game/tests/demo_game.h"
+#include "world/object_proxies.h"
 #include "world/placed_proxy.h"
 
 namespace {
@@ -128,26 +134,60 @@ TEST_F(DemoStory, TheHeroWalksIntoTheForestAndBackThroughTheExits) {
     EXPECT_EQ(Illuminations(back), std::vector<float>{0.6f}) << "the yard's environment again";
 }
 
+// A request queued behind the hero's walk through the gate is gone when he
+// arrives: leaving the yard cancels all his actions, his own queue included,
+// so the walk back queued before he left never runs.
+TEST_F(DemoStory, WhatWasQueuedBeforeTheHeroTravelsDoesNotRunAfterHeArrives) {
+    SeedRandom(7);
+    Begin();
+    DbObject* wood = Find("LOC_Whisperwood");
+    const ActionRequest back = InteractionRequests::MakeActionRequest(
+        *hero_, AtomTable::Intern("Goto"), Find("EXT_ToMossgate"));
+    ASSERT_NE(back.action, nullptr);
+    const ActionRequest there = InteractionRequests::MakeActionRequest(
+        *hero_, AtomTable::Intern("Goto"), Find("EXT_ToWhisperwood"));
+    ASSERT_TRUE(CharacterActionQueue::QueueAction(*hero_, there));
+    ASSERT_TRUE(CharacterActionQueue::QueueAction(*hero_, back));
+    for (int i = 0; i < 100 && hero_->Location != wood; ++i)
+        Frames(1);
+    ASSERT_EQ(hero_->Location, wood);
+    Frames(100);
+    EXPECT_EQ(hero_->Location, wood) << "the walk back queued in the yard did not run";
+    EXPECT_EQ(CharacterActionQueue::Count(*hero_), 0);
+}
+
 }  // namespace
 
 // In the forest the hero picks up the wolfsbane lying by the path and searches
 // the old chest: its coins and its flask of fernwater go into his purse and pack, and his
-// script tells the client of each.
+// script tells the client of each. The wolfsbane lies there as a world object
+// of its own: shown with the forest as a model, running its Script node, and
+// touching no path cell and no one; picked up, it hides.
 TEST_F(DemoStory, TheHeroPicksUpTheWolfsbaneAndEmptiesTheChest) {
     SeedRandom(7);
     Begin();
     DbObject* wood = Find("LOC_Whisperwood");
-    Perform("Goto", Find("EXT_ToWhisperwood"), wood, 100);
+    const std::vector<Received> there = Perform("Goto", Find("EXT_ToWhisperwood"), wood, 100);
     ASSERT_EQ(hero_->Location, wood);
 
     DbObject* herb = nullptr;
     for (DbObject* item : static_cast<DbLocation*>(wood)->Items)
         if (item && item->Id() == AtomTable::Intern("ITM_Wolfsbane")) herb = item;
     ASSERT_NE(herb, nullptr) << "the wolfsbane lies in the forest";
+    auto* lying = dynamic_cast<ItemProxy*>(herb->GetProxy());
+    ASSERT_NE(lying, nullptr);
+    EXPECT_FALSE(lying->IsHidden());
+    EXPECT_NE(lying->Model().Instance(), nullptr) << "shown as its model";
+    EXPECT_EQ(lying->Footprint().flags, 0);
+    EXPECT_EQ(lying->Presence().cellsMarked, 0);
+    EXPECT_EQ(lying->Presence().contacts.Count(), 0);
+    EXPECT_TRUE(Has(Printed(there), "a sprig of wolfsbane lies by the path "));
     const std::vector<Received> picked = PerformUntil(
         "PickUp", herb, [&] { return Carries(*hero_, herb); }, 200);
     EXPECT_TRUE(Carries(*hero_, herb));
     EXPECT_EQ(GetReferenceProperty(herb, AtomTable::Intern("Location")), hero_);
+    EXPECT_TRUE(herb->GetProxy()->IsHidden());
+    EXPECT_TRUE(Has(Printed(picked), "the sprig of wolfsbane is out of sight "));
 
     auto* chest = dynamic_cast<DbProp*>(Find("PRP_Chest"));
     ASSERT_NE(chest, nullptr);

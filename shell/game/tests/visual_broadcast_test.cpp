@@ -43,7 +43,11 @@ TEST_F(VisualBroadcast, TheClientHearsOfAVisualFromCreationToRelease) {
     platform::client::Visual description;
     ASSERT_TRUE(platform::client::DecodeVisual(created[0], &description));
     EXPECT_EQ(description.id, id);
-    EXPECT_EQ(description.name, "test") << "an unnamed visual is sent as \"test\"";
+    // A visual whose name is none goes as the null text: length 0 (the empty
+    // text would have length 1, its NUL).
+    EXPECT_EQ(description.name, "");
+    ASSERT_GE(created[0].size(), 12u);
+    EXPECT_EQ(created[0][8] | created[0][9] | created[0][10] | created[0][11], 0);
     EXPECT_EQ(description.scale, 2.5f);
 
     const auto changed = BlobsOfKind(received, kDataVisualChanged);
