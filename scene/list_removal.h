@@ -39,6 +39,7 @@ void DeleteFirstToLast(DynArray<T*>& list) {
 // manager's list of thousands of instances or colliders is searched on every add
 // and removal otherwise). The order is the plain list's: appends go last, and a
 // removal moves the last entry into the freed place.
+// lists_bench ModelInstances/10000: 66 ns an entry against 2,973 ns searched.
 template <class T>
 class PositionedList {
 public:

@@ -68,5 +68,6 @@ private:
     std::unordered_map<int32_t, AModel*> byName_;
     // For each name UniqueName was asked for: every number from 2 below this one
     // is taken by a model named "<name>#<number>".
+    // lists_bench UniqueNames/10000: 1.5 us a name against 635 us tried from 2.
     std::unordered_map<std::string, int32_t> takenBelow_;
 };
