@@ -28,7 +28,6 @@
 // 10,000 entries against the comparator's, from the best of three runs.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -77,17 +76,25 @@ void ModelInstances(benchmark::State& state) {
     }
 }
 
-void UniqueNames(benchmark::State& state) {
+// N models of one name made by a model manager of the row's own (the models
+// leave the one in TheModelMng when they are deleted), each named by `name`, then
+// all deleted.
+template <typename Name>
+void MakeModelsOfOneName(benchmark::State& state, Name&& name) {
     const int n = static_cast<int>(state.range(0));
     WModelMng manager;
     WModelMng* const before = TheModelMng;
     TheModelMng = &manager;
     for (auto _ : state) {
         for (int i = 0; i < n; ++i)
-            manager.GetModel(manager.UniqueName("wolf").c_str());
+            manager.GetModel(name(manager).c_str());
         manager.DeleteAll();
     }
     TheModelMng = before;
+}
+
+void UniqueNames(benchmark::State& state) {
+    MakeModelsOfOneName(state, [](WModelMng& manager) { return manager.UniqueName("wolf"); });
 }
 
 // The list without positions: a search for every entry added or removed.
@@ -106,20 +113,12 @@ void ModelInstancesSearched(benchmark::State& state) {
 
 // Names without the manager's first free number: every number tried from 2.
 void UniqueNamesSearched(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    WModelMng manager;
-    WModelMng* const before = TheModelMng;
-    TheModelMng = &manager;
-    for (auto _ : state) {
-        for (int i = 0; i < n; ++i) {
-            std::string name = "wolf";
-            for (int k = 2; manager.FindModel(name.c_str()) != nullptr; ++k)
-                name = "wolf#" + std::to_string(k);
-            manager.GetModel(name.c_str());
-        }
-        manager.DeleteAll();
-    }
-    TheModelMng = before;
+    MakeModelsOfOneName(state, [](WModelMng& manager) {
+        std::string name = "wolf";
+        for (int k = 2; manager.FindModel(name.c_str()) != nullptr; ++k)
+            name = "wolf#" + std::to_string(k);
+        return name;
+    });
 }
 
 std::vector<std::unique_ptr<PathFootprint>> Footprints(int n) {
@@ -265,11 +264,5 @@ int main(int argc, char** argv) {
     // What a location needs of the world objects' services.
     GetWorldHooks() = WorldHooks();
     InstallFootprintServices();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    SummaryReporter reporter(isatty(STDOUT_FILENO) != 0);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintSummary(reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunWithSummary(argc, argv, PrintSummary);
 }

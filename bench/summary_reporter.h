@@ -4,6 +4,7 @@
 // summary (ratios to its comparators, growth per item) after the runs.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -59,3 +60,16 @@ private:
     std::map<std::string, std::map<std::string, double>> seconds_;
     std::map<std::string, std::map<std::string, double>> best_;
 };
+
+// Runs the benchmarks that the command line selects with the reporter, then
+// `after` (the program's summary); the exit status of a benchmark program.
+template <typename After>
+int RunWithSummary(int argc, char** argv, After&& after) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SummaryReporter reporter(isatty(STDOUT_FILENO) != 0);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    after(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
