@@ -21,11 +21,11 @@
 // larger ones). Each Tick iteration is one engine frame of 0.1 s with the
 // client's poll. Every row runs three times, each number of characters right
 // after its comparator, so that a machine busy with other work slows both
-// alike. From the fastest tick of each row over its runs and the fastest pass
-// of the comparator the summary prints the time of a tick, the time per
-// character, the ratio to the comparator and that ratio against the same at
-// 1,000 characters (near 1 while the tick's cost per character grows no faster
-// than the plain loop's).
+// alike. From the best of each row's runs (processor time, which leaves out
+// the waits for a processor) the summary prints the time of a tick, the time
+// per character, the ratio to the comparator and that ratio against the same
+// at 1,000 characters (near 1 while the tick's cost per character grows no
+// faster than the plain loop's).
 //
 // The demo game folder comes from the same build (build/bench/demo/game); the
 // program copies it into a temporary folder and works there.
@@ -33,12 +33,9 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -244,42 +241,13 @@ private:
 
 World* World::instance_ = nullptr;
 
-// The fastest single tick (or pass of the comparator) of each row and number
-// of characters over all its runs, in seconds: on a machine busy with other work
-// an average also counts the other work, which varies from run to run, while the
-// fastest of many ticks is the one the others disturbed least.
-std::map<std::string, double>& FastestTable() {
-    static std::map<std::string, double> table;
-    return table;
-}
-std::string RowKey(const std::string& row, int n) {
-    return row + "/" + std::to_string(n);
-}
-void KeepFastest(const std::string& row, int n, double seconds) {
-    auto [at, added] = FastestTable().try_emplace(RowKey(row, n), seconds);
-    if (!added && seconds < at->second) at->second = seconds;
-}
-// Negative when the row did not run.
-double Fastest(const std::string& row, int n) {
-    const auto at = FastestTable().find(RowKey(row, n));
-    return at == FastestTable().end() ? -1.0 : at->second;
-}
-
-using Clock = std::chrono::steady_clock;
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 void Tick(benchmark::State& state, bool combat, bool rays = true) {
     const int n = static_cast<int>(state.range(0));
     World& world = World::Get();
     world.Ensure(n, combat, rays);
     int ticks = 0;
-    double fastest = 1e9;
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
         world.Frames(1);
-        fastest = std::min(fastest, SecondsSince(start));
         if (combat && ++ticks % kHealEvery == 0) {
             state.PauseTiming();
             world.Heal();
@@ -292,8 +260,6 @@ void Tick(benchmark::State& state, bool combat, bool rays = true) {
     }
     state.counters["in_combat"] = fighting;
     state.SetLabel(combat ? "combat" : "idle");
-    KeepFastest(std::string(combat ? "TickCombat" : "TickIdle") + (rays ? "" : "NoRays"), n,
-                fastest);
 }
 
 void TickIdle(benchmark::State& state) {
@@ -317,12 +283,6 @@ void Touch(benchmark::State& state, bool combat) {
     World& world = World::Get();
     world.Ensure(n, combat, true);
     const std::vector<DbCharacter*>& crowd = world.Crowd();
-    // The passes are timed in groups of some 10,000 records, so that the clock
-    // costs little beside them.
-    const int group = std::max(1, 10000 / n);
-    int passes = 0;
-    double fastest = 1e9;
-    Clock::time_point start = Clock::now();
     for (auto _ : state) {
         float sum = 0.0f;
         for (int i = 0; i < n; ++i) {
@@ -332,13 +292,7 @@ void Touch(benchmark::State& state, bool combat) {
             c->Illumination = sum;
         }
         benchmark::DoNotOptimize(sum);
-        if (++passes == group) {
-            fastest = std::min(fastest, SecondsSince(start) / group);
-            passes = 0;
-            start = Clock::now();
-        }
     }
-    KeepFastest(combat ? "TouchCombat" : "Touch", n, fastest);
 }
 
 void TouchIdle(benchmark::State& state) {
@@ -399,31 +353,31 @@ void RegisterRows() {
     }
 }
 
-// For each kind of tick and each number of characters, from the fastest tick
-// and the fastest pass of the comparator over all runs: the time of a tick, the
-// time per character, the tick against the plain loop over as many records
-// ("/Touch", which is also the time per character against the time per record
-// of the loop), and that ratio at N against the same at 1,000 characters, which
-// stays near 1 while the tick's cost per character grows no faster than the
-// loop's.
-void PrintSummary() {
-    std::printf("\n%-16s %6s %10s %14s %12s %10s %12s\n", "fastest tick", "N", "ms/tick",
+// For each kind of tick and each number of characters, from the best of each
+// row's runs (processor time): the time of a tick, the time per character, the tick against
+// the plain loop over as many records ("/Touch", which is also the time per
+// character against the time per record of the loop), and that ratio at N
+// against the same at 1,000 characters, which stays near 1 while the tick's
+// cost per character grows no faster than the loop's.
+void PrintSummary(const SummaryReporter& reporter) {
+    std::printf("\n%-16s %6s %10s %14s %12s %10s %12s\n", "tick (best of 3)", "N", "ms/tick",
                 "us/character", "us/Touch", "/Touch", "vs 1,000");
     for (const char* tick : {"TickIdle", "TickIdleNoRays", "TickCombat", "TickCombatNoRays"}) {
         const char* touchRow =
             std::string(tick).starts_with("TickCombat") ? "TouchCombat" : "Touch";
         auto ratio = [&](int n) {
-            const double seconds = Fastest(tick, n);
-            const double touch = Fastest(touchRow, n);
+            const double seconds = reporter.Best(tick, n);
+            const double touch = reporter.Best(touchRow, n);
             return seconds > 0 && touch > 0 ? seconds / touch : -1.0;
         };
         const double at1000 = ratio(1000);
         for (int n : {100, 1000, 5000}) {
-            const double seconds = Fastest(tick, n);
+            const double seconds = reporter.Best(tick, n);
             if (seconds < 0) continue;
+            const double touch = reporter.Best(touchRow, n);
             const double against = ratio(n);
             std::printf("%-16s %6d %10.3f %14.2f %12.2f %10.0f", tick, n, seconds * 1e3,
-                        seconds / n * 1e6, Fastest(touchRow, n) * 1e6, against);
+                        seconds / n * 1e6, touch * 1e6, against);
             if (against > 0 && at1000 > 0) std::printf(" %12.2f", against / at1000);
             std::printf("\n");
         }
@@ -434,8 +388,8 @@ void PrintSummary() {
 
 int main(int argc, char** argv) {
     RegisterRows();
-    return RunWithSummary(argc, argv, [](const SummaryReporter&) {
+    return RunWithSummary(argc, argv, [](const SummaryReporter& reporter) {
         World::Close();
-        PrintSummary();
+        PrintSummary(reporter);
     });
 }
