@@ -3,23 +3,29 @@
 // instances of the demo's grey wolf) standing in the yard on a grid 150 units
 // apart, each noticing its neighbours within 250 units.
 //
-//   Tick/idle/N     the wolves stand among each other (free monsters are
+//   TickIdle/N      the wolves stand among each other (free monsters are
 //                   friends): every tick perceives, thinks and steps them
-//   Tick/combat/N   the wolves stand in pairs that are each other's forced
+//   TickCombat/N    the wolves stand in pairs that are each other's forced
 //                   enemies: every tick they also turn, close in, strike and
 //                   take their blows (their health is set back now and then,
 //                   outside the timing, so the fights go on)
-//   .../NoRays      the same with the perception's line-of-sight rays off
-//                   (the stand-in engine answers each ray by testing every
-//                   object of the world, so with rays the engine's share
-//                   grows with the square of N)
+//   ...NoRays/N     the same with the perception's line-of-sight rays off
+//                   (the stand-in engine answers a ray from the boxes of the
+//                   grid cells it crosses)
 //   Touch/N         the comparator: a plain loop over the same N character
-//                   records that reads their health, position and enemy and
-//                   writes one field, the floor of any per-tick pass
+//   TouchCombat/N   records (of the idle or the combat yard) that reads their
+//                   health, position and enemy and writes one field, the
+//                   floor of any per-tick pass
 //
-// Each Tick iteration is one engine frame of 0.1 s with the client's poll; the
-// summary prints the time of a tick, its ratio to the comparator and the time
-// per character against 100 characters.
+// N is 100, 1,000 and 5,000 (DUSKWOLD_BENCH_MAX_CHARACTERS leaves out the
+// larger ones). Each Tick iteration is one engine frame of 0.1 s with the
+// client's poll. Every row runs three times, each number of characters right
+// after its comparator, so that a machine busy with other work slows both
+// alike. From the best of each row's runs (processor time, which leaves out
+// the waits for a processor) the summary prints the time of a tick, the time
+// per character, the ratio to the comparator and that ratio against the same
+// at 1,000 characters (near 1 while the tick's cost per character grows no
+// faster than the plain loop's).
 //
 // The demo game folder comes from the same build (build/bench/demo/game); the
 // program copies it into a temporary folder and works there.
@@ -271,11 +277,11 @@ void TickCombatNoRays(benchmark::State& state) {
 
 // The comparator: the same number of character records, each read and one
 // field written, as any per-tick pass over them must at least.
-void Touch(benchmark::State& state) {
+// It runs in the yard of the ticks that follow it, idle or in combat.
+void Touch(benchmark::State& state, bool combat) {
     const int n = static_cast<int>(state.range(0));
     World& world = World::Get();
-    // The characters already made serve (their number only grows here).
-    if (static_cast<int>(world.Crowd().size()) < n) world.Ensure(n, false, false);
+    world.Ensure(n, combat, true);
     const std::vector<DbCharacter*>& crowd = world.Crowd();
     for (auto _ : state) {
         float sum = 0.0f;
@@ -289,47 +295,91 @@ void Touch(benchmark::State& state) {
     }
 }
 
-}  // namespace
-
-// 5,000 characters only when DUSKWOLD_BENCH_MAX_CHARACTERS allows them: the stand-in
-// engine takes minutes to build and settle a yard that full.
-void Sizes(benchmark::internal::Benchmark* b) {
-    const char* text = std::getenv("DUSKWOLD_BENCH_MAX_CHARACTERS");
-    const long most = text ? std::strtol(text, nullptr, 10) : 1000;
-    for (int n : {100, 1000, 5000}) {
-        if (n <= most) b->Arg(n);
-    }
-    // A fixed number of ticks (DUSKWOLD_BENCH_TICKS), so that two runs with
-    // different numbers, counted by `perf stat`, give the instructions of a tick.
-    const char* ticks = std::getenv("DUSKWOLD_BENCH_TICKS");
-    if (ticks != nullptr && std::strtol(ticks, nullptr, 10) > 0)
-        b->Iterations(std::strtol(ticks, nullptr, 10));
+void TouchIdle(benchmark::State& state) {
+    Touch(state, false);
+}
+void TouchCombat(benchmark::State& state) {
+    Touch(state, true);
 }
 
-BENCHMARK(TickIdle)->Apply(Sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(Touch)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(TickIdleNoRays)->Apply(Sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(TickCombat)->Apply(Sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(TickCombatNoRays)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+}  // namespace
 
 namespace {
 
-// For each kind of tick and each number of characters: the time of a tick, its
-// ratio to the comparator over as many records, and the time per character
-// against the time per character with 100.
+// The numbers of characters: 100, 1,000 and 5,000, those above
+// DUSKWOLD_BENCH_MAX_CHARACTERS left out.
+std::vector<int> Sizes() {
+    const char* text = std::getenv("DUSKWOLD_BENCH_MAX_CHARACTERS");
+    const long most = text ? std::strtol(text, nullptr, 10) : 5000;
+    std::vector<int> sizes;
+    for (int n : {100, 1000, 5000}) {
+        if (n <= most) sizes.push_back(n);
+    }
+    return sizes;
+}
+
+// Each row runs three times, and the summary takes the best of the three; a
+// fixed number of ticks (DUSKWOLD_BENCH_TICKS) runs each row once, so that two
+// runs with different numbers, counted by callgrind, give the instructions of a
+// tick.
+void Shape(benchmark::internal::Benchmark* b, int n, benchmark::TimeUnit unit) {
+    b->Arg(n)->Unit(unit);
+    const char* ticks = std::getenv("DUSKWOLD_BENCH_TICKS");
+    if (ticks != nullptr && std::strtol(ticks, nullptr, 10) > 0) {
+        b->Iterations(std::strtol(ticks, nullptr, 10));
+    } else {
+        b->Repetitions(3)->ReportAggregatesOnly(false);
+    }
+}
+
+// The rows, in the order that builds each yard once and measures each number
+// of characters next to its comparator: the idle yard grown from 100 to 5,000
+// characters, then the combat yard, and for each number the plain loop over its
+// records first ("Touch" in the idle yard, "TouchCombat" in the combat one),
+// then the ticks with and without rays.
+void RegisterRows() {
+    for (const bool combat : {false, true}) {
+        for (const int n : Sizes()) {
+            Shape(benchmark::RegisterBenchmark(combat ? "TouchCombat" : "Touch",
+                                               combat ? TouchCombat : TouchIdle),
+                  n, benchmark::kMicrosecond);
+            Shape(benchmark::RegisterBenchmark(combat ? "TickCombat" : "TickIdle",
+                                               combat ? TickCombat : TickIdle),
+                  n, benchmark::kMillisecond);
+            Shape(benchmark::RegisterBenchmark(combat ? "TickCombatNoRays" : "TickIdleNoRays",
+                                               combat ? TickCombatNoRays : TickIdleNoRays),
+                  n, benchmark::kMillisecond);
+        }
+    }
+}
+
+// For each kind of tick and each number of characters, from the best of each
+// row's runs (processor time): the time of a tick, the time per character, the tick against
+// the plain loop over as many records ("/Touch", which is also the time per
+// character against the time per record of the loop), and that ratio at N
+// against the same at 1,000 characters, which stays near 1 while the tick's
+// cost per character grows no faster than the loop's.
 void PrintSummary(const SummaryReporter& reporter) {
-    std::printf("\n%-16s %6s %12s %12s %14s %14s\n", "tick", "N", "ms/tick", "/Touch",
-                "us/character", "vs 100 each");
+    std::printf("\n%-16s %6s %10s %14s %12s %10s %12s\n", "tick (best of 3)", "N", "ms/tick",
+                "us/character", "us/Touch", "/Touch", "vs 1,000");
     for (const char* tick : {"TickIdle", "TickIdleNoRays", "TickCombat", "TickCombatNoRays"}) {
-        const double base = reporter.Seconds(tick, 100);
+        const char* touchRow =
+            std::string(tick).starts_with("TickCombat") ? "TouchCombat" : "Touch";
+        auto ratio = [&](int n) {
+            const double seconds = reporter.Best(tick, n);
+            const double touch = reporter.Best(touchRow, n);
+            return seconds > 0 && touch > 0 ? seconds / touch : -1.0;
+        };
+        const double at1000 = ratio(1000);
         for (int n : {100, 1000, 5000}) {
-            const double seconds = reporter.Seconds(tick, n);
+            const double seconds = reporter.Best(tick, n);
             if (seconds < 0) continue;
-            const double touch = reporter.Seconds("Touch", n);
-            const double each = seconds / n;
-            std::printf("%-16s %6d %12.3f %12.0f %14.2f %14.2f\n", tick, n, seconds * 1e3,
-                        touch > 0 ? seconds / touch : -1.0, each * 1e6,
-                        base > 0 ? each / (base / 100) : -1.0);
+            const double touch = reporter.Best(touchRow, n);
+            const double against = ratio(n);
+            std::printf("%-16s %6d %10.3f %14.2f %12.2f %10.0f", tick, n, seconds * 1e3,
+                        seconds / n * 1e6, touch * 1e6, against);
+            if (against > 0 && at1000 > 0) std::printf(" %12.2f", against / at1000);
+            std::printf("\n");
         }
     }
 }
@@ -337,12 +387,9 @@ void PrintSummary(const SummaryReporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    SummaryReporter reporter(isatty(STDOUT_FILENO) != 0);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    World::Close();
-    PrintSummary(reporter);
-    benchmark::Shutdown();
-    return 0;
+    RegisterRows();
+    return RunWithSummary(argc, argv, [](const SummaryReporter& reporter) {
+        World::Close();
+        PrintSummary(reporter);
+    });
 }

@@ -242,7 +242,10 @@ void GameClock::OnFrame(DbGame& game) {
         if (!IsFamily(location, AtomOf<"location">())) continue;
         if (RecordArray* list = ListOf(location, AtomOf<"Characters">())) {
             for (DbObject* character : *list) {
-                if (IsFamily(character, AtomOf<"character">())) *characters.AppendOne() = character;
+                // Grown by doubling: one granule more at a time, gathering
+                // thousands of characters copied the list once every eight.
+                if (IsFamily(character, AtomOf<"character">()))
+                    *characters.AppendGrowing() = character;
             }
         }
         RecordArray* events = ListOf(location, AtomOf<"Events">());

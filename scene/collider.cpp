@@ -436,12 +436,11 @@ WColliderMng::~WColliderMng() {
 }
 
 void WColliderMng::Add(WCollider* collider) {
-    if (collider != nullptr && colliders_.IndexOf(collider) < 0) colliders_.Add(collider);
+    if (collider != nullptr) colliders_.Add(collider);
 }
 
 void WColliderMng::Remove(WCollider* collider) {
-    const int index = colliders_.IndexOf(collider);
-    if (index >= 0) colliders_.RemoveSwapLast(index);
+    colliders_.RemoveSwap(collider);
 }
 
 WCollider* WColliderMng::FindByName(const char* name) const {

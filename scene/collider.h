@@ -21,6 +21,7 @@
 #include "foundation/dynarray.h"
 #include "foundation/vec4.h"
 #include "platform/engine/engine_types.h"
+#include "scene/list_removal.h"
 #include "shell/wnode_object.h"
 
 class WCollider;
@@ -265,7 +266,7 @@ public:
     WCollider* GetAt(int index) const;
 
 protected:
-    DynArray<WCollider*> colliders_;
+    PositionedList<WCollider> colliders_;
 };
 
 class AColliderMng : public WColliderMng {

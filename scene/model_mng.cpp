@@ -1,5 +1,8 @@
 #include "scene/model_mng.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "foundation/plugin_mng.h"
 #include "foundation/symbol.h"
 #include "scene/list_removal.h"
@@ -18,7 +21,7 @@ const Symbol* KnownSymbol(const char* text) {
 // Deletes every entry from the last; each one's destructor takes it off the list, and
 // one that does not is taken off here, so the loop always ends.
 template <class T>
-void DeleteFromLast(DynArray<T*>& list) {
+void DeleteFromLast(PositionedList<T>& list) {
     while (!list.IsEmpty()) {
         const int count = list.Count();
         delete list.Last();
@@ -88,14 +91,11 @@ AModelInstance* WModelMng::FindInstance(const char* name) const {
 
 int WModelMng::AddInstance(AModelInstance* instance) {
     if (instance == nullptr) return -1;
-    const int index = instances_.IndexOf(instance);
-    if (index >= 0) return index;
-    instances_.Add(instance);
-    return instances_.Count() - 1;
+    return instances_.Add(instance);
 }
 
 void WModelMng::RemoveInstance(AModelInstance* instance, bool deleteIt) {
-    RemoveSwap(instances_, instance);
+    instances_.RemoveSwap(instance);
     if (deleteIt) delete instance;
 }
 
@@ -103,8 +103,9 @@ void WModelMng::RemoveModel(AModel* model, bool deleteIt) {
     if (model != nullptr && !model->Name().IsEmpty()) {
         const auto found = byName_.find(model->Name().Id());
         if (found != byName_.end() && found->second == model) byName_.erase(found);
+        NumberFreed(model->Name().Text());
     }
-    RemoveSwap(models_, model);
+    models_.RemoveSwap(model);
     if (deleteIt) delete model;
 }
 
@@ -112,6 +113,31 @@ void WModelMng::DeleteAll() {
     DeleteFromLast(instances_);
     DeleteFromLast(models_);
     byName_.clear();
+    takenBelow_.clear();
+}
+
+std::string WModelMng::UniqueName(const char* name) {
+    const std::string base = name != nullptr ? name : "";
+    if (FindModel(base.c_str()) == nullptr) return base;
+    int32_t& next = takenBelow_.try_emplace(base, 2).first->second;
+    for (;; ++next) {
+        std::string candidate = base + "#" + std::to_string(next);
+        if (FindModel(candidate.c_str()) == nullptr) return candidate;
+    }
+}
+
+void WModelMng::NumberFreed(const char* name) {
+    // "<base>#<digits>": the number is free again.
+    const char* mark = std::strrchr(name, '#');
+    if (mark == nullptr || mark[1] == '\0') return;
+    int64_t number = 0;
+    for (const char* c = mark + 1; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9' || number > INT32_MAX / 10) return;
+        number = number * 10 + (*c - '0');
+    }
+    const auto found = takenBelow_.find(std::string(name, mark));
+    if (found != takenBelow_.end() && number < found->second)
+        found->second = static_cast<int32_t>(number);
 }
 
 void WModelMng::SyncAll() {

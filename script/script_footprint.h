@@ -91,6 +91,10 @@ struct PathFootprint {
     // and, being numbers, never point at a location that is gone.
     uint64_t presentIn = 0;
     uint64_t movedIn = 0;
+    // Where the footprint stands in those two sets, so that it leaves them
+    // without a search (-1 when in neither).
+    int32_t presentAt = -1;
+    int32_t movedAt = -1;
     // Set while the footprint's cells are marked in the path grid, so that the
     // cells are cleared once however the active state changed meanwhile.
     uint8_t cellsMarked = 0;

@@ -111,6 +111,8 @@ LocationProxy::~LocationProxy() {
     if (!liveTableGone) liveTable.bySerial.erase(serial_);
     present_ = FootprintList();
     moved_ = FootprintList();
+    presentCount_ = 0;
+    movedCount_ = 0;
     DropContactGrid();
     RemoveMapNodes();
     ReleaseDecor();

@@ -345,7 +345,9 @@ void LocationProxy::AddPresent(WorldProxy* location, PathFootprint* footprint) {
     if (!self || !footprint || footprint->presentIn == self->serial_) return;
     if (LocationProxy* old = FindBySerial(footprint->presentIn)) RemoveContacts(old, footprint);
     footprint->presentIn = self->serial_;
-    *self->present_.AppendOne() = footprint;
+    footprint->presentAt = self->present_.Count();
+    *self->present_.AppendGrowing() = footprint;
+    ++self->presentCount_;
     if (self->grid_) self->grid_->Add(footprint);
     if (self->walkingMoved_) self->walkAdded_.push_back(footprint);
 }
@@ -360,27 +362,70 @@ void LocationProxy::AddMoved(WorldProxy* location, PathFootprint* footprint) {
     if (footprint->movedIn == self->serial_) return;
     if (LocationProxy* old = FindBySerial(footprint->movedIn)) old->TakeOutOfMoved(footprint);
     footprint->movedIn = self->serial_;
-    *self->moved_.AppendOne() = footprint;
+    footprint->movedAt = self->moved_.Count();
+    *self->moved_.AppendGrowing() = footprint;
+    ++self->movedCount_;
 }
 
 void LocationProxy::TakeOutOfSets(PathFootprint* footprint) {
     if (footprint->presentIn == serial_) {
         footprint->presentIn = 0;
-        RemoveFirst(present_, footprint);
+        LeaveSet(present_, presentCount_, footprint, &PathFootprint::presentAt, true);
         if (grid_) grid_->Remove(footprint);
     }
     TakeOutOfMoved(footprint);
 }
 
 void LocationProxy::TakeOutOfMoved(PathFootprint* footprint) {
-    const int at = footprint->movedIn == serial_ ? moved_.IndexOf(footprint) : -1;
-    if (at < 0) return;
+    if (footprint->movedIn != serial_) return;
     footprint->movedIn = 0;
-    if (walkingMoved_) {
-        moved_[at] = nullptr;  // the walk skips it; its indices stay
-    } else {
-        moved_.RemoveRange(at, 1);
+    // The walk skips the null and its indices stay; it closes the set up itself.
+    LeaveSet(moved_, movedCount_, footprint, &PathFootprint::movedAt, !walkingMoved_);
+}
+
+void LocationProxy::LeaveSet(FootprintList& set, int32_t& count, PathFootprint* footprint,
+                             int32_t PathFootprint::*at, bool closeUp) {
+    int32_t k = footprint->*at;
+    if (k < 0 || k >= set.Count() || set[k] != footprint) k = set.IndexOf(footprint);
+    footprint->*at = -1;
+    if (k < 0) return;
+    set[k] = nullptr;
+    --count;
+    // Closed up when the nulls outnumber the footprints: each footprint is
+    // moved once for every footprint that left before, so leaving costs a
+    // constant time on average.
+    if (!closeUp || set.Count() <= 2 * count + 32) return;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < set.Count(); ++i) {
+        PathFootprint* p = set[i];
+        if (!p) continue;
+        p->*at = kept;
+        set[kept++] = p;
     }
+    if (kept == 0) {
+        set = FootprintList();
+    } else {
+        set.Resize(kept);
+    }
+}
+
+void LocationProxy::ClearSets() {
+    for (PathFootprint* footprint : present_) {
+        if (footprint && footprint->presentIn == serial_) {
+            footprint->presentIn = 0;
+            footprint->presentAt = -1;
+        }
+    }
+    for (PathFootprint* footprint : moved_) {
+        if (footprint && footprint->movedIn == serial_) {
+            footprint->movedIn = 0;
+            footprint->movedAt = -1;
+        }
+    }
+    present_ = FootprintList();
+    moved_ = FootprintList();
+    presentCount_ = 0;
+    movedCount_ = 0;
 }
 
 void LocationProxy::RemoveContacts(WorldProxy* location, PathFootprint* footprint) {
@@ -541,12 +586,25 @@ void LocationProxy::UpdateContacts() {
     const int handled = i < moved_.Count() ? i : moved_.Count();
     for (int k = 0; k < handled; ++k) {
         PathFootprint* m = moved_[k];
-        if (m && m->movedIn == serial_) m->movedIn = 0;
+        if (m && m->movedIn == serial_) {
+            m->movedIn = 0;
+            m->movedAt = -1;
+        }
     }
     if (handled >= moved_.Count()) {
         moved_ = FootprintList();
+        movedCount_ = 0;
     } else {
-        moved_.RemoveRange(0, handled);
+        // The footprints left for the next pass, closed up in their order.
+        int32_t kept = 0;
+        for (int k = handled; k < moved_.Count(); ++k) {
+            PathFootprint* m = moved_[k];
+            if (!m) continue;
+            m->movedAt = kept;
+            moved_[kept++] = m;
+        }
+        moved_.Resize(kept);
+        movedCount_ = kept;
     }
 }
 
@@ -556,17 +614,8 @@ void LocationProxy::DropContactGrid() {
 }
 
 void LocationProxy::ReleasePresence() {
-    FootprintList present = present_;
-    present_ = FootprintList();
     if (grid_) grid_->Clear();
-    for (PathFootprint* footprint : present) {
-        if (footprint && footprint->presentIn == serial_) footprint->presentIn = 0;
-    }
-    FootprintList moved = moved_;
-    moved_ = FootprintList();
-    for (PathFootprint* footprint : moved) {
-        if (footprint && footprint->movedIn == serial_) footprint->movedIn = 0;
-    }
+    ClearSets();
 }
 
 // world/model_definition.h (not included: the engine's node headers above

@@ -64,12 +64,7 @@ ANode* MakeNode(const char* name) {
 // name, or the visual name with "#" and a number when another object holds a
 // model of that name, so that no two objects ever share one.
 SharedString UniqueModelName(const SharedString& name) {
-    if (TheModelMng->FindModel(name.CStr()) == nullptr) return name;
-    for (int32_t n = 2;; ++n) {
-        SharedString candidate;
-        SharedString::Format(candidate, "%s#%d", name.CStr(), static_cast<int>(n));
-        if (TheModelMng->FindModel(candidate.CStr()) == nullptr) return candidate;
-    }
+    return SharedString(TheModelMng->UniqueName(name.CStr()).c_str());
 }
 
 void CopyModelInfo(ModelInfo& info, const ResolvedModel& description) {

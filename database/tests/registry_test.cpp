@@ -184,6 +184,70 @@ TEST_F(RegistryTest, AFurtherInstanceFollowsTheLargestNumberLeftByEveryWayOfLeav
     }
 }
 
+// Removing the instances of a definition one by one, in any order, keeps the other
+// records in the table and the numbers in the definition's list in their order;
+// removing a number the list does not hold (any more) takes nothing, not even the
+// same number listed after it.
+TEST_F(RegistryTest, RemovingInstancesOneByOneKeepsTheOrderOfTheRest) {
+    const struct {
+        const char* name;
+        std::vector<int> order;  // the crates removed, by number
+    } cases[] = {
+        {"first to last", {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17,
+                           18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34}},
+        {"last to first", {39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22,
+                           21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9,  8,  7,  6,  5}},
+        {"scattered, one twice", {3, 17, 0, 39, 21, 8, 8, 30, 11, 26, 1, 2, 38}},
+        {"a few", {5, 20}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DbRegistry::Reset();
+        DbRegistry::ClearClassList();
+        Template crate("PRP_Crate", "prop");
+        Template barrel("PRP_Barrel", "prop");
+        ASSERT_TRUE(ReadBaseDefinitions({&crate, &barrel}));
+        // Crates 0-39 with a barrel after every fourth.
+        std::vector<DbObject*> table;
+        for (int i = 0; i < 40; ++i) {
+            table.push_back(DbRegistry::CreateInstance(A("PRP_Crate"), 0, 0));
+            if (i % 4 == 3) table.push_back(DbRegistry::CreateInstance(A("PRP_Barrel"), 0, 0));
+        }
+        std::vector<int32_t> numbers;
+        for (int i = 0; i < 40; ++i)
+            numbers.push_back(i);
+        for (const int number : c.order) {
+            DbObject* gone = DbRegistry::Find(A("PRP_Crate"), number, false);
+            std::erase(table, gone);
+            const auto at = std::find(numbers.begin(), numbers.end(), number);
+            if (at != numbers.end()) numbers.erase(at);
+            DbRegistry::Remove(A("PRP_Crate"), number);
+            EXPECT_EQ(DbRegistry::Find(A("PRP_Crate"), number, false), nullptr) << number;
+        }
+        // A number no crate has, then a crate made with it, which stays.
+        DbRegistry::Remove(A("PRP_Crate"), 77);
+        table.push_back(DbRegistry::Find(A("PRP_Crate"), 77, true));
+        numbers.push_back(77);
+        // The first number removed again: nothing is held to go; made again, it stays.
+        DbRegistry::Remove(A("PRP_Crate"), c.order[0]);
+        table.push_back(DbRegistry::Find(A("PRP_Crate"), c.order[0], true));
+        numbers.push_back(c.order[0]);
+
+        std::vector<DbObject*> listed;
+        for (int32_t i = 0; i < DbRegistry::RecordCount(); ++i)
+            listed.push_back(DbRegistry::RecordAt(i));
+        EXPECT_EQ(listed, table);
+        const IntArray& held = DbRegistry::ClassList()[0].numbers;
+        EXPECT_EQ(std::vector<int32_t>(held.begin(), held.end()), numbers);
+        EXPECT_EQ(DbRegistry::ClassList()[1].numbers.Count(), 10);
+        // The next crate follows the largest number left.
+        const int32_t largest = *std::max_element(numbers.begin(), numbers.end());
+        DbObject* next = DbRegistry::CreateInstance(A("PRP_Crate"), 0, 0);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->Number(), largest + 1);
+    }
+}
+
 TEST_F(RegistryTest, NumbersAreNeverNegativeAndNeverOverflow) {
     Template x("PRP_Barrel", "prop");
     ASSERT_TRUE(ReadBaseDefinitions({&x}));

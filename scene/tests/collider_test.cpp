@@ -153,6 +153,34 @@ TEST_F(ColliderTest, CreateColliderMakesTheKindOnTheNode) {
     EXPECT_EQ(TheColliderMng->FindByName("elsewhere"), nullptr);
 }
 
+// The manager's list: a collider goes last once, and one that is deleted is replaced
+// by the last; RemoveAll deletes them all.
+TEST_F(ColliderTest, TheListKeepsItsOrderAsCollidersComeAndGo) {
+    std::vector<WCollider*> made;
+    for (const char* name : {"c0", "c1", "c2", "c3", "c4"}) {
+        made.push_back(Place(1, name, 0.0f, 0.0f, 0.0f, 10.0f));
+        ASSERT_NE(made.back(), nullptr);
+    }
+    auto listed = [] {
+        std::vector<WCollider*> out;
+        for (int i = 0; i < TheColliderMng->GetCount(); ++i)
+            out.push_back(TheColliderMng->GetAt(i));
+        return out;
+    };
+    ASSERT_EQ(listed(), made);
+    TheColliderMng->Add(made[3]);
+    EXPECT_EQ(listed(), made) << "listed once";
+    delete made[1];
+    EXPECT_EQ(listed(), (std::vector<WCollider*>{made[0], made[4], made[2], made[3]}));
+    TheColliderMng->Remove(made[0]);
+    EXPECT_EQ(listed(), (std::vector<WCollider*>{made[3], made[4], made[2]}));
+    TheColliderMng->Remove(made[0]);  // not listed: nothing
+    TheColliderMng->Add(made[0]);
+    EXPECT_EQ(listed(), (std::vector<WCollider*>{made[3], made[4], made[2], made[0]}));
+    TheColliderMng->RemoveAll();
+    EXPECT_EQ(TheColliderMng->GetCount(), 0);
+}
+
 TEST_F(ColliderTest, BlockedMoveReportsTheStopAndAnExactMoveLeavesTheHit) {
     server_.AddWorldBox(EngineVector{5.0f, -10.0f, -10.0f}, EngineVector{6.0f, 10.0f, 10.0f});
     WCollider* mover = Place(WCollider::kShapeSphere, "mover", 0.0f, 0.0f, 0.0f, 1.0f);

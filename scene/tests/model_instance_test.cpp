@@ -157,6 +157,34 @@ TEST_F(ModelInstanceTest, DeletingAnInstanceRemovesItsObject) {
     EXPECT_EQ(server_.RemovedHandleUses().size(), removedUses);
 }
 
+// The manager's instance list: each new instance goes last, one listed again keeps
+// its index, and one that leaves is replaced by the last.
+TEST_F(ModelInstanceTest, TheListKeepsItsOrderAsInstancesComeAndGo) {
+    std::vector<AModelInstance*> made;
+    for (int i = 0; i < 5; ++i) {
+        made.push_back(NewInstance());
+        ASSERT_NE(made.back(), nullptr);
+    }
+    auto listed = [] {
+        std::vector<AModelInstance*> out;
+        for (int i = 0; i < TheModelMng->GetInstanceCount(); ++i)
+            out.push_back(TheModelMng->GetInstanceAt(i));
+        return out;
+    };
+    EXPECT_EQ(listed(), made);
+    EXPECT_EQ(TheModelMng->AddInstance(made[2]), 2);
+    delete made[1];
+    EXPECT_EQ(listed(), (std::vector<AModelInstance*>{made[0], made[4], made[2], made[3]}));
+    TheModelMng->RemoveInstance(made[3], false);
+    EXPECT_EQ(listed(), (std::vector<AModelInstance*>{made[0], made[4], made[2]}));
+    EXPECT_EQ(TheModelMng->AddInstance(made[3]), 3);
+    TheModelMng->RemoveInstance(made[0], true);
+    EXPECT_EQ(listed(), (std::vector<AModelInstance*>{made[3], made[4], made[2]}));
+    TheModelMng->RemoveInstance(made[0], false);  // not listed: nothing
+    EXPECT_EQ(TheModelMng->GetInstanceCount(), 3);
+    EXPECT_EQ(TheModelMng->AddInstance(nullptr), -1);
+}
+
 TEST_F(ModelInstanceTest, PiecesSendOnlyChanges) {
     AModelInstance* instance = NewInstance();
     Packets();

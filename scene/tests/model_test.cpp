@@ -198,6 +198,59 @@ TEST_F(ModelTest, ModelsAreFoundByNameUntilTheyLeave) {
     EXPECT_EQ(TheModelMng->GetModelCount(), 0);
 }
 
+// A model that leaves is replaced by the last one in the list.
+TEST_F(ModelTest, RemovingAModelMovesTheLastIntoItsPlace) {
+    std::vector<AModel*> made;
+    for (const char* name : {"a", "b", "c", "d"})
+        made.push_back(TheModelMng->GetModel(name));
+    auto listed = [] {
+        std::vector<AModel*> out;
+        for (int i = 0; i < TheModelMng->GetModelCount(); ++i)
+            out.push_back(TheModelMng->GetModelAt(i));
+        return out;
+    };
+    TheModelMng->RemoveModel(made[1], true);
+    EXPECT_EQ(listed(), (std::vector<AModel*>{made[0], made[3], made[2]}));
+    delete made[2];  // the last: the others stay
+    EXPECT_EQ(listed(), (std::vector<AModel*>{made[0], made[3]}));
+    TheModelMng->RemoveModel(made[0], false);
+    EXPECT_EQ(listed(), (std::vector<AModel*>{made[3]}));
+    delete made[0];
+}
+
+// A unique name is the name itself while it is free, else the name with "#" and the
+// smallest free number from 2; a number or name that is freed is given again.
+TEST_F(ModelTest, UniqueNamesTakeTheSmallestFreeNumber) {
+    EXPECT_EQ(TheModelMng->UniqueName("wolf"), "wolf");
+    std::vector<AModel*> wolves;
+    for (const char* expected : {"wolf", "wolf#2", "wolf#3", "wolf#4"}) {
+        const std::string name = TheModelMng->UniqueName("wolf");
+        EXPECT_EQ(name, expected);
+        wolves.push_back(TheModelMng->GetModel(name.c_str()));
+    }
+    EXPECT_EQ(TheModelMng->UniqueName("wolf"), "wolf#5");
+    EXPECT_EQ(TheModelMng->UniqueName("wolf"), "wolf#5") << "asking takes no number";
+    TheModelMng->RemoveModel(wolves[2], true);
+    TheModelMng->RemoveModel(wolves[1], true);
+    EXPECT_EQ(TheModelMng->UniqueName("wolf"), "wolf#2");
+    TheModelMng->GetModel("wolf#2");
+    EXPECT_EQ(TheModelMng->UniqueName("wolf"), "wolf#3");
+    // A model made under a numbered name by someone else is skipped.
+    TheModelMng->GetModel("wolf#3");
+    TheModelMng->GetModel("wolf#5");
+    EXPECT_EQ(TheModelMng->UniqueName("wolf"), "wolf#6");
+    TheModelMng->RemoveModel(wolves[0], true);
+    EXPECT_EQ(TheModelMng->UniqueName("wolf"), "wolf");
+    // Names that only look numbered, and other names, count for themselves.
+    TheModelMng->GetModel("fox#x");
+    EXPECT_EQ(TheModelMng->UniqueName("fox#x"), "fox#x#2");
+    EXPECT_EQ(TheModelMng->UniqueName("fox"), "fox");
+    TheModelMng->DeleteAll();
+    EXPECT_EQ(TheModelMng->UniqueName("wolf#2"), "wolf#2");
+    TheModelMng->GetModel("wolf");
+    EXPECT_EQ(TheModelMng->UniqueName("wolf"), "wolf#2");
+}
+
 TEST_F(ModelTest, AMissingFileLeavesAnUnnamedModel) {
     EXPECT_EQ(TheModelMng->LoadModel("missing.model"), nullptr);
     EXPECT_EQ(TheModelMng->LoadModel("missing.model"), nullptr);

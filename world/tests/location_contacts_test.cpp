@@ -235,6 +235,54 @@ TEST_F(LocationContactsTest, LeavingEndsEveryContactAndTheSetsHoldNoDuplicates) 
     EXPECT_EQ(place_->MovedCount(), 0);
 }
 
+// Footprints that leave, many of them (as when the location hides), keep the others
+// in their order of entry: a footprint that moves meets them in that order, and one
+// that enters again comes after them.
+TEST_F(LocationContactsTest, FootprintsThatLeaveKeepTheOthersInTheirOrder) {
+    constexpr int kThings = 90;
+    std::vector<std::unique_ptr<Thing>> things;
+    for (int k = 0; k < kThings; ++k) {
+        things.push_back(std::make_unique<Thing>(("t" + std::to_string(k)).c_str(), 2, 2, 1));
+        things.back()->MoveTo(0.0f, 0.0f);
+        LocationProxy::AddPresent(Place(), &things.back()->footprint);
+    }
+    LocationProxy::AddMoved(Place(), &things[5]->footprint);
+    LocationProxy::AddMoved(Place(), &things[6]->footprint);
+    // Every kept one is a multiple of 3 (from the front, the back and the middle
+    // the others go); t6 left the moved set with the present one.
+    std::vector<int> leaving;
+    for (int k = 0; k < kThings; ++k) {
+        if (k % 3 != 0) leaving.push_back(k);
+    }
+    std::swap(leaving.front(), leaving[leaving.size() / 2]);
+    std::swap(leaving.back(), leaving[leaving.size() / 3]);
+    leaving.push_back(6);
+    for (int k : leaving)
+        LocationProxy::RemoveContacts(Place(), &things[static_cast<size_t>(k)]->footprint);
+    EXPECT_EQ(place_->PresentCount(), kThings / 3 - 1);
+    EXPECT_EQ(place_->MovedCount(), 0) << "t5 and t6 left the moved set too";
+    // t6 comes back: it is the last one now.
+    LocationProxy::AddPresent(Place(), &things[6]->footprint);
+    LocationProxy::AddPresent(Place(), &things[6]->footprint);
+    EXPECT_EQ(place_->PresentCount(), kThings / 3);
+
+    Thing a("A", 2, 1, 2);
+    Enter(a, 0.0f, 0.0f);
+    Pass();
+    std::vector<std::string> expected;
+    auto met = [&expected](int k) {
+        expected.push_back("t" + std::to_string(k) + " ON A");
+        expected.push_back("A ON t" + std::to_string(k));
+    };
+    for (int k = 0; k < kThings; k += 3) {
+        if (k != 6) met(k);
+    }
+    met(6);
+    EXPECT_EQ(notices, expected);
+    EXPECT_EQ(place_->PresentCount(), kThings / 3 + 1);
+    EXPECT_EQ(place_->MovedCount(), 0);
+}
+
 TEST_F(LocationContactsTest, EnteringAnotherLocationLeavesTheFirst) {
     Thing a("A", 2, 1, 2);
     Thing b("B", 2, 2, 1);
