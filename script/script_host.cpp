@@ -258,18 +258,6 @@ bool ScriptHost::Save(Archive& archive) {
     return variables_.Save(archive);
 }
 
-void ScriptHost::PrefetchSave(int32_t stage) const {
-    if (stage == 0) {
-        PrefetchBytes(this, sizeof(*this));
-    } else if (stage == 1) {
-        defaultList_.PrefetchBlock();
-        lists_.PrefetchBlock();
-        variables_.PrefetchSave(false);
-    } else {
-        variables_.PrefetchSave(true);
-    }
-}
-
 bool ScriptHost::Load(Archive& archive) {
     defaultList_.Release();
     lists_.Release();

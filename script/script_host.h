@@ -325,11 +325,6 @@ public:
     // The default list, the named lists and the saved variables.
     bool Save(Archive& archive);
     bool Load(Archive& archive);
-    // Asks the processor to fetch what Save reads, without waiting, in three
-    // stages, each after the one before is in (a save walks every world
-    // object of a world): 0, the host itself; 1, the blocks its members
-    // point to; 2, the index slots of its saved variables.
-    void PrefetchSave(int32_t stage) const;
 
     // ---- identity
     ScriptModelPart* Model() const { return model_; }

@@ -898,20 +898,6 @@ void ScriptVariables::MarkSaved(const AtomArray& names, bool on) {
     savedNames_.Resize(kept);
 }
 
-void ScriptVariables::PrefetchSave(bool slots) const {
-    if (!slots) {
-        savedNames_.PrefetchBlock();
-        values_.PrefetchBlock();
-        bound_.PrefetchBlock();
-        return;
-    }
-    // The slot where each name's probe starts (Locate): most probes end there.
-    if (!index_) return;
-    const uint32_t mask = static_cast<uint32_t>(indexSize_) - 1;
-    for (const Atom name : savedNames_)
-        __builtin_prefetch(&index_[HashOf(name) & mask], 0);
-}
-
 bool ScriptVariables::Save(Archive& archive) {
     // A reading archive has no body to write to: the records are walked as
     // they always were (a reading archive reads them).

@@ -137,10 +137,6 @@ public:
     // One archive record {-1, 0, 0} holding, for every saved name whose
     // variable is found with a kind, a record {name, 0, kind} with the value.
     bool Save(Archive& archive);
-    // Asks the processor to fetch what Save reads, without waiting: the
-    // saved names' block and the variables' blocks, then (`slots`, once those
-    // are in) the index slot of each saved name.
-    void PrefetchSave(bool slots) const;
     // Reads what Save wrote: each inner record creates or finds its variable
     // and reads the value into it. A missing outer record (the bytes end where
     // it would begin) is no failure; bytes that make no whole record are.
