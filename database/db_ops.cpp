@@ -365,9 +365,8 @@ bool DbSaveAll(Archive& archive) {
     // DbAllObjects lists them): saving makes, moves and removes no record, and
     // a list of tens of thousands made first would only be walked once.
     // Each record's fields and lists are fetched a few records ahead.
-    return VisitRecordsFetchingAhead<true, 2>(
+    return VisitRecordsFetchingAhead(
         DbRegistry::RecordCount(), [](int32_t i) { return DbRegistry::RecordAt(i); },
-        [](DbObject*, int32_t, const SchemaFields*, int32_t) {},
         [&archive](DbObject* record) {
             return !record || Dead(record) || SaveRecord(archive, record);
         });

@@ -53,17 +53,6 @@ ScriptHost::~ScriptHost() {
     if (model_ && model_->Host() == this) model_->SetHost(nullptr);
 }
 
-void ScriptHost::PrefetchRelease() const {
-    ownerName_.PrefetchBlock();
-    definitionPath_.PrefetchBlock();
-    variables_.PrefetchRelease();
-    defaultList_.PrefetchBlock();
-    lists_.PrefetchBlock();
-    listNames_.PrefetchBlock();
-    tables_.PrefetchBlock();
-    pending_.PrefetchBlock();
-}
-
 // ---------------------------------------------------------------------------
 // Variables
 

@@ -52,9 +52,6 @@ public:
     ScriptHost(ScriptModelPart* model, Atom kind, Atom name, const char* definitionPath,
                const SharedString& ownerName);
     ~ScriptHost();
-    // Asks the processor to fetch the blocks the destructor releases, without
-    // waiting: a world object going with a whole world asks for them ahead.
-    void PrefetchRelease() const;
     ScriptHost(const ScriptHost&) = delete;
     ScriptHost& operator=(const ScriptHost&) = delete;
 
