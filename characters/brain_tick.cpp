@@ -145,9 +145,8 @@ struct NearCharacter {
 // each step of a contact needs what the step before read. Taken one contact
 // at a time, every contact waited for its reads in turn; the passes below
 // each do one step for all the contacts, so that the reads of different
-// contacts overlap, and ask ahead for what the next pass reads. The steps
-// only read (nothing in them runs a script), so the passes answer what one
-// walk did, in the same order.
+// contacts overlap. The steps only read (nothing in them runs a script), so
+// the passes answer what one walk did, in the same order.
 void Perceive(CombatBrain& brain, PlacedProxy& self) {
     DbCharacter& owner = *brain.owner;
     brain.hostileCount = 0;
@@ -159,8 +158,6 @@ void Perceive(CombatBrain& brain, PlacedProxy& self) {
     for (std::vector<ContactRecord>& band : gathered)
         band.clear();
     const WorldProxyList contacts = self.GetContactProxies(0);
-    for (WorldProxy* contact : contacts)
-        __builtin_prefetch(contact);
     // The contacts that are characters with a body, with their positions and
     // records (not yet known to be characters' records).
     for (WorldProxy* contact : contacts) {
@@ -168,7 +165,6 @@ void Perceive(CombatBrain& brain, PlacedProxy& self) {
         PlacedProxy* placed = FindVisualComponent(contact);
         if (!placed) continue;
         DbObject* record = contact->GetRecord();
-        __builtin_prefetch(record);
         near.push_back({contact, record, nullptr, nullptr, placed->position});
     }
     // The characters among them.
@@ -176,9 +172,6 @@ void Perceive(CombatBrain& brain, PlacedProxy& self) {
     for (NearCharacter& entry : near) {
         DbCharacter* other = AsCharacter(entry.record);
         if (!other) continue;
-        __builtin_prefetch(&other->IsDead);
-        __builtin_prefetch(&other->Location);
-        __builtin_prefetch(&other->Brain);
         entry.other = other;
         near[kept++] = entry;
     }
@@ -189,7 +182,6 @@ void Perceive(CombatBrain& brain, PlacedProxy& self) {
         DbCharacter* other = entry.other;
         if (other->IsDead != 0 || other->Location != owner.Location) continue;
         entry.brain = &GetCombatBrain(*other);
-        __builtin_prefetch(&entry.brain->outer);
         near[kept++] = entry;
     }
     near.resize(kept);

@@ -24,10 +24,6 @@ CombatBrain::~CombatBrain() {
         drop(queue[i]);
 }
 
-void CombatBrain::PrefetchRelease() const {
-    PrefetchBytes(this, sizeof(*this));
-}
-
 void CombatBrain::UpdateSenseRanges(float sense) {
     static constexpr float kBandShares[4] = {0.1f, 0.2f, 0.4f, 0.8f};
     for (int i = 0; i < 4; ++i)

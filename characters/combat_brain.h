@@ -255,8 +255,6 @@ public:
     // themselves with lose the requests' references (a character that died
     // in the middle of a strike keeps its request to the end).
     ~CombatBrain() override;
-    // The brain's lines: its destructor and its members' reach all of them.
-    void PrefetchRelease() const override;
     CombatBrain(const CombatBrain&) = delete;
     CombatBrain& operator=(const CombatBrain&) = delete;
 

@@ -51,10 +51,6 @@ CharacterRecordHooks& GetCharacterRecordHooks();
 class CharacterBrain {
 public:
     virtual ~CharacterBrain() = default;
-    // Asks for the brain's own lines a little ahead of its deletion (a
-    // teardown deletes thousands, each most likely out of the caches); it
-    // changes nothing but what the caches hold.
-    virtual void PrefetchRelease() const {}
 };
 
 class DbCharacter : public DbObject {

@@ -225,31 +225,12 @@ public:
         if (detached_.empty()) return;
         const RecordSet going(detached_.begin(), detached_.end());
         // Forgetting changes fields only, never the record table: its length
-        // is read once. Forgetting reads a record's reference fields and the
-        // blocks of its lists of records alone, so those (not all its fields)
-        // are fetched a few records ahead of its turn: the lines of its
-        // reference fields, then the blocks those lists point to.
-        VisitRecordsFetchingAhead<false, 2>(
-            DbRegistry::RecordCount(), [](int32_t i) { return DbRegistry::RecordAt(i); },
-            [](DbObject* record, int32_t stage, const SchemaFields*& fields, int32_t) {
-                DbRoot* root = record;
-                char* base = reinterpret_cast<char*>(root);
-                if (stage == 0) {
-                    fields = &SchemaFieldsOf(root->FieldSchema());
-                    for (const SchemaFields::Place& place : fields->ReferencePlaces(root))
-                        __builtin_prefetch(base + place.offset, 1);
-                    return;
-                }
-                root->Dependents().PrefetchBlock();
-                for (const SchemaFields::Place& place : fields->ReferencePlaces(root)) {
-                    if (place.kind == kTypeReferences)
-                        reinterpret_cast<const RecordArray*>(base + place.offset)->PrefetchBlock();
-                }
-            },
-            [&going](DbObject* record) {
-                if (record && !Dead(record)) record->ForgetRecords(going);
-                return true;
-            });
+        // is read once.
+        const int32_t count = DbRegistry::RecordCount();
+        for (int32_t i = 0; i < count; ++i) {
+            DbObject* record = DbRegistry::RecordAt(i);
+            if (record && !Dead(record)) record->ForgetRecords(going);
+        }
         const std::vector<DbObject*> detached = std::move(detached_);
         detached_.clear();
         DbRegistry::DeleteDetached(detached.data(), static_cast<int32_t>(detached.size()));
@@ -415,9 +396,8 @@ bool DbSaveAll(Archive& archive) {
     // DbAllObjects lists them): saving makes, moves and removes no record, and
     // a list of tens of thousands made first would only be walked once.
     // Each record's fields and lists are fetched a few records ahead.
-    return VisitRecordsFetchingAhead<true, 2>(
+    return VisitRecordsFetchingAhead(
         DbRegistry::RecordCount(), [](int32_t i) { return DbRegistry::RecordAt(i); },
-        [](DbObject*, int32_t, const SchemaFields*, int32_t) {},
         [&archive](DbObject* record) {
             return !record || Dead(record) || SaveRecord(archive, record);
         });

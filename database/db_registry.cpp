@@ -525,42 +525,17 @@ bool ReadOneDefinition(Archive& archive, ArchiveRecord& header, const RecordPlac
     return true;
 }
 
-// Deletes the records in order. Deleting a record reads its body, its world
-// object and the blocks and objects both point to, each most likely out of
-// the processor's caches (a world is far larger than they are), and one after
-// the other, as each address is read from the last. So the records a few
-// places ahead are asked for in stages, each stage reading only what the one
-// before fetched: the record's first lines; its fields and its world object's
-// first lines; the blocks of its fields and the world object's own lines; the
-// blocks and objects of the world object's members; what those point to.
-// Asking changes nothing but what the caches hold. `at(i)` gives the record
-// i of `n` (null: none); `before(record)` runs just before each record is
-// deleted (not for null ones), and must delete none of the records.
+// Deletes the records in order. `at(i)` gives the record i of `n` (null:
+// none); `before(record)` runs just before each record is deleted (not for
+// null ones), and must delete none of the records.
 template <typename At, typename Before>
 void DeleteRecordsInOrder(int32_t n, At&& at, Before&& before) {
-    // The walk fetches the record's first line, its fields, then its lists'
-    // blocks; beside them come the world object's first lines (with the
-    // fields), the record's routine list and magic (with the blocks), then the
-    // world object's own stages.
-    const auto ahead = [](DbObject* record, int32_t stage, const SchemaFields*, int32_t) {
-        const RecordProxy* proxy = record->GetProxy();
-        if (stage == 0) {
-            if (proxy) PrefetchBytes(proxy, 64);
-            return;
-        }
-        if (stage == 1) {
-            record->Routines().PrefetchBlock();
-            if (const void* magic = record->runTimeMagic.get()) __builtin_prefetch(magic, 1);
-        }
-        if (proxy) proxy->PrefetchRelease(stage - 1);
-    };
-    VisitRecordsFetchingAhead<true, 4>(n, at, ahead, [&before](DbObject* record) {
-        if (record) {
+    for (int32_t i = 0; i < n; ++i) {
+        if (DbObject* record = at(i)) {
             before(record);
             delete record;
         }
-        return true;
-    });
+    }
 }
 
 }  // namespace
@@ -768,8 +743,6 @@ void DbRegistry::DeleteDetached(const RecordArray& detached) {
 void DbRegistry::DeleteDetached(DbObject* const* detached, int32_t count) {
     // None of them may stay in the table once deleted.
     Tables().CompactTable();
-    // Each record's body, world object and blocks are fetched a few records
-    // ahead of its deletion, as a reset does.
     const RegistryRoutineHooks& hooks = GetRegistryRoutineHooks();
     DeleteRecordsInOrder(
         count, [detached](int32_t i) { return detached[i]; },
@@ -849,14 +822,9 @@ bool DbRegistry::Reset() {
     DeleteRecordsInOrder(
         static_cast<int32_t>(records.size()),
         [&records](int32_t i) { return records[static_cast<size_t>(i)]; }, [](DbObject*) {});
-    // Each class's list of numbers is a block of its own: the next ones are
-    // asked for while these are released.
-    constexpr int kAhead = 8;
     t.leavingNumbers.clear();
-    for (int i = 0; i < t.classes.Count(); ++i) {
-        if (i + kAhead < t.classes.Count()) t.classes[i + kAhead].numbers.PrefetchBlock();
+    for (int i = 0; i < t.classes.Count(); ++i)
         ReleaseNumbers(t.classes[i]);
-    }
     return true;
 }
 

@@ -75,7 +75,6 @@ void RecordProxy::ApplyPlacement() {}
 void RecordProxy::Release() {
     delete this;
 }
-void RecordProxy::PrefetchRelease(int) const {}
 
 ScriptAnswerCells& GetScriptAnswerCells() {
     static ScriptAnswerCells cells;
@@ -276,23 +275,12 @@ SaveTable MakeSaveTable(const SchemaFields& fields, DbRoot* record) {
     return table;
 }
 
-// The save table of the record's schema. Records of a few classes make up a
-// save: a small cache by the schema's address answers nearly every record
-// without a hash look-up.
+// The save table of the record's schema, made when first asked for. Schemas
+// are static tables that live as long as the program.
 SaveTable& SaveTableOf(DbRoot* record, const RecordSchema& schema) {
-    struct Cached {
-        const RecordSchema* schema;
-        SaveTable* table;
-    };
-    constexpr size_t kCacheSlots = 64;
-    static Cached cache[kCacheSlots] = {};
-    Cached& cached = cache[(reinterpret_cast<uintptr_t>(&schema) >> 4) % kCacheSlots];
-    if (cached.schema == &schema) return *cached.table;
-    // Schemas are static tables that live as long as the program.
     static std::unordered_map<const RecordSchema*, std::unique_ptr<SaveTable>> tables;
     std::unique_ptr<SaveTable>& table = tables[&schema];
     if (!table) table = std::make_unique<SaveTable>(MakeSaveTable(SchemaFieldsOf(schema), record));
-    cached = {&schema, table.get()};
     return *table;
 }
 

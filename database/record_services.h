@@ -71,13 +71,6 @@ public:
     // Ends the proxy once its record lets it go; the default deletes it at
     // once. A proxy may defer the deletion while its own code is running.
     virtual void Release();
-    // Asks the processor to fetch, without waiting, what releasing the proxy
-    // will read, one level of pointers at a time: level 0 the object itself;
-    // once that has arrived, level 1 the blocks and objects its members point
-    // to; once those have, level 2 what they point to in turn. A walk that
-    // deletes many records in turn (a whole world going) asks for the next
-    // ones' while it deletes the present ones. Nothing by default.
-    virtual void PrefetchRelease(int level) const;
 };
 
 // Services of the rest of the game (registry, text table, routine scheduler,

@@ -8,11 +8,9 @@
 #include "database/db_root.h"
 #include "foundation/shared_array.h"
 
-const SchemaFields& schema_fields_detail::SchemaFieldsFromMap(const RecordSchema& schema) {
+const SchemaFields& SchemaFieldsOf(const RecordSchema& schema) {
     static std::unordered_map<const RecordSchema*, SchemaFields> bySchema;
-    const auto at = bySchema.try_emplace(&schema, schema).first;
-    RecentPlaceOf(schema) = {&schema, &at->second};
-    return at->second;
+    return bySchema.try_emplace(&schema, schema).first->second;
 }
 
 void SchemaFields::TellPlacesOnce(DbRoot* record) const {
@@ -38,13 +36,18 @@ void SchemaFields::TellPlacesOnce(DbRoot* record) const {
     stateLoadKeys_.push_back(kNoLoadKey);
 }
 
-const SchemaFields& PrefetchRecordFields(DbRoot* record) {
+const SchemaFields& FetchFields(DbRoot* record) {
     const SchemaFields& fields = SchemaFieldsOf(record->FieldSchema());
-    PrefetchBytes(record, std::max(sizeof(DbRoot), fields.FieldsEnd(record)));
+    constexpr uintptr_t kLine = 64;
+    const auto first = reinterpret_cast<uintptr_t>(record) & ~(kLine - 1);
+    const uintptr_t end =
+        reinterpret_cast<uintptr_t>(record) + std::max(sizeof(DbRoot), fields.FieldsEnd(record));
+    for (uintptr_t line = first; line < end; line += kLine)
+        __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
     return fields;
 }
 
-void PrefetchRecordArrays(DbRoot* record, const SchemaFields& fields) {
+void FetchArrays(DbRoot* record, const SchemaFields& fields) {
     // An array field is one pointer to its block (null when empty).
     static_assert(sizeof(RecordArray) == sizeof(void*) && sizeof(AtomArray) == sizeof(void*));
     const char* body = reinterpret_cast<const char*>(record);

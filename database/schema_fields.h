@@ -153,105 +153,49 @@ private:
     mutable std::vector<uint64_t> stateLoadKeys_;
 };
 
-namespace schema_fields_detail {
-
-// The tables of the schemas asked for lately, each in the place of its
-// schema's address: records of a few classes come in turn (a location, its
-// characters, their items), and most asks are answered here, inline, without
-// a look-up in the map of every table. Room for every class a world loads
-// at once: the schemas are static objects side by side, and the multiplied
-// address spreads them over the places.
-struct Recent {
-    const RecordSchema* schema;
-    const SchemaFields* fields;
-};
-constexpr int kRecentBits = 6;
-inline Recent recent[size_t{1} << kRecentBits] = {};
-
-inline Recent& RecentPlaceOf(const RecordSchema& schema) {
-    const auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&schema));
-    return recent[(address * 0x9E3779B97F4A7C15u) >> (64 - kRecentBits)];
-}
-
-// The table of the schema from the map (made when first asked for), put in
-// the schema's place.
-const SchemaFields& SchemaFieldsFromMap(const RecordSchema& schema);
-
-}  // namespace schema_fields_detail
-
 // The table of the schema, made when it is first asked for. Schemas are static
 // tables that live as long as the program.
-inline const SchemaFields& SchemaFieldsOf(const RecordSchema& schema) {
-    const schema_fields_detail::Recent& place = schema_fields_detail::RecentPlaceOf(schema);
-    if (place.schema == &schema) return *place.fields;
-    return schema_fields_detail::SchemaFieldsFromMap(schema);
-}
+const SchemaFields& SchemaFieldsOf(const RecordSchema& schema);
 
-// Fetching ahead for a loop that reads many records one after the other (a
-// save reads every field of 31,000 records and the blocks of their lists,
-// each most likely out of the processor's caches, as a world is far larger
-// than they are). The records a few places ahead are asked for in stages,
-// each stage reading only what the one before fetched: the record's first
-// line (its class and world object); all its fields; the blocks of its list
-// fields. Asking changes nothing but what the caches hold.
-//
-// The first line of the record (null: nothing).
-inline void PrefetchRecordHead(const DbRoot* record) {
-    if (record) __builtin_prefetch(record, 0);
-}
-// The record's fields, from its first line; answers the class's fields, for
-// the next stage.
-const SchemaFields& PrefetchRecordFields(DbRoot* record);
-// The first line of the block of each of the record's array fields, from its
-// fields.
-void PrefetchRecordArrays(DbRoot* record, const SchemaFields& fields);
+// Asks the processor for the record's fields, from its first line, without
+// waiting; answers the class's fields (VisitRecordsFetchingAhead).
+const SchemaFields& FetchFields(DbRoot* record);
+// Asks for the first line of the block of each of the record's array fields.
+void FetchArrays(DbRoot* record, const SchemaFields& fields);
 
-// Visits the records `at(0)` to `at(count - 1)` gives (each asked for once,
-// a few visits ahead of its own: the visits must not change what `at` gives;
+// Visits the records `at(0)` to `at(count - 1)` gives (each asked for once, a
+// few visits ahead of its own: the visits must not change what `at` gives;
 // null for an index without one) in order: `visit(record)` for each, null
-// ones too, until one answers false (false then). Each record is fetched
-// ahead in stages kRecordStage records apart: its first line, then `stages`
-// stages in which `ahead(record, stage, fields, index)` asks for what the
-// visit reads beyond it (stage 0 the first, when the record's first line is
-// in; the last is kRecordStage records before its visit; `index` is the
-// record's). With `withFields`, stage 0 also fetches the record's fields and
-// stage 1 its lists' blocks, and `fields` is the class's fields from stage 0
-// on; without, it starts null, and what `ahead` sets it to (taking it by
-// reference) comes back in the record's later stages. The records between the one visited and the
-// farthest fetched are fewer than kRecordRing: what a stage finds for a record can be kept for its
-// later stages at its index modulo kRecordRing.
+// ones too, until one answers false (false then). A save reads every field of
+// tens of thousands of records and the blocks of their lists, each most likely
+// out of the processor's caches, so each record is fetched ahead in three
+// steps kRecordStage records apart, each reading only what the one before
+// fetched: its first line (its class), all its fields, the first line of each
+// of its lists' blocks. Asking changes nothing but what the caches hold.
+// SaveSlot/50000: 19 % faster with it (paired medians of seven runs).
 inline constexpr int32_t kRecordStage = 2;
-inline constexpr int32_t kRecordRing = 16;
-template <bool withFields, int32_t stages, typename At, typename Ahead, typename Visit>
-bool VisitRecordsFetchingAhead(int32_t count, At&& at, Ahead&& ahead, Visit&& visit) {
-    static_assert(stages >= (withFields ? 2 : 1));
+template <typename At, typename Visit>
+bool VisitRecordsFetchingAhead(int32_t count, At&& at, Visit&& visit) {
     // The records from the one visited to the farthest asked for, and the
-    // field tables of their first stage, by index modulo kRecordRing.
-    constexpr int32_t kFar = (stages + 1) * kRecordStage;
-    constexpr int32_t kMask = kRecordRing - 1;
-    static_assert(kRecordRing > kFar && (kRecordRing & kMask) == 0);
+    // field tables of their second step, by index modulo kRing.
+    constexpr int32_t kFar = 3 * kRecordStage;
+    constexpr int32_t kRing = 8;
+    constexpr int32_t kMask = kRing - 1;
+    static_assert(kRing > kFar);
     using Record = decltype(at(0));
-    Record records[kRecordRing] = {};
-    const SchemaFields* tables[kRecordRing] = {};
-    // The first records' stages run before their visits begin.
+    Record records[kRing] = {};
+    const SchemaFields* tables[kRing] = {};
+    // The first records' steps run before their visits begin.
     for (int32_t i = -kFar; i < count; ++i) {
         if (const int32_t far = i + kFar; far < count) {
-            Record next = at(far);
-            records[far & kMask] = next;
-            tables[far & kMask] = nullptr;
-            PrefetchRecordHead(next);
+            records[far & kMask] = at(far);
+            if (records[far & kMask]) __builtin_prefetch(records[far & kMask], 0);
         }
-        for (int32_t stage = 0; stage < stages; ++stage) {
-            const int32_t index = i + (stages - stage) * kRecordStage;
-            if (index < 0 || index >= count) continue;
-            Record next = records[index & kMask];
-            if (!next) continue;
-            const SchemaFields*& fields = tables[index & kMask];
-            if constexpr (withFields) {
-                if (stage == 0) fields = &PrefetchRecordFields(next);
-                if (stage == 1) PrefetchRecordArrays(next, *fields);
-            }
-            ahead(next, stage, fields, index);
+        if (const int32_t index = i + 2 * kRecordStage; index >= 0 && index < count) {
+            if (DbRoot* next = records[index & kMask]) tables[index & kMask] = &FetchFields(next);
+        }
+        if (const int32_t index = i + kRecordStage; index >= 0 && index < count) {
+            if (DbRoot* next = records[index & kMask]) FetchArrays(next, *tables[index & kMask]);
         }
         if (i >= 0 && !visit(records[i & kMask])) return false;
     }

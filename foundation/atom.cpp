@@ -68,9 +68,6 @@ struct Table {
         std::free(old);
     }
 
-    // The slot a hash's probe starts at (for prefetching ahead).
-    const Slot& Home(uint32_t hash) const { return slots[hash & mask]; }
-
     // A copy of the `length` characters and a NUL, carved from the current
     // chunk (a long text gets a chunk of its own).
     const char* Keep(const char* text, size_t length) {
@@ -152,40 +149,16 @@ int64_t AtomTable::InternAll(const char* const* texts, const int32_t* lengths, i
                              Atom* out) {
     if (n < 1) return 0;
     Table& table = TheTable();
-    // The hashes first, so that the slots of the texts further on can be
-    // fetched while a text is looked up, and then the kept text a slot
-    // names: the lookups' cache misses overlap instead of following one
-    // another. The atoms are interned in order, as one Intern after the
-    // other would.
-    constexpr int32_t kSlotAhead = 16;
-    constexpr int32_t kTextAhead = 8;
-    struct Hashed {
-        uint32_t hash;
-        int32_t size;
-    };
-    // Every entry is written before it is read: no zero-filling.
-    const std::unique_ptr<Hashed[]> hashed(new Hashed[static_cast<size_t>(n)]);
     int64_t characters = 0;
     for (int32_t i = 0; i < n; ++i) {
         const int32_t length = lengths[i] > 0 ? lengths[i] : 0;
         // Up to the first NUL, as the text reads.
         const void* nul =
             length > 0 ? std::memchr(texts[i], '\0', static_cast<size_t>(length)) : nullptr;
-        const int32_t size =
-            nul ? static_cast<int32_t>(static_cast<const char*>(nul) - texts[i]) : length;
-        hashed[i] = Hashed{HashWords(texts[i], static_cast<size_t>(size)), size};
-        characters += size;
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        if (i + kSlotAhead < n) __builtin_prefetch(&table.Home(hashed[i + kSlotAhead].hash));
-        if (i + kTextAhead < n) {
-            const uint32_t hash = hashed[i + kTextAhead].hash;
-            const Slot& home = table.Home(hash);
-            if (home.text != nullptr && home.hash == hash) __builtin_prefetch(home.text);
-        }
-        const int32_t size = hashed[i].size;
-        out[i] = size > 0 ? InternHashed(table, texts[i], static_cast<size_t>(size), hashed[i].hash)
-                          : Atom();
+        const auto size =
+            static_cast<size_t>(nul ? static_cast<const char*>(nul) - texts[i] : length);
+        out[i] = size > 0 ? InternHashed(table, texts[i], size, HashWords(texts[i], size)) : Atom();
+        characters += static_cast<int64_t>(size);
     }
     return characters;
 }

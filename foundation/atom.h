@@ -55,9 +55,9 @@ public:
     static Atom Intern(const char* text);
     // Interns n texts in order, as n calls of Intern would, into out[0..n):
     // text i is the first lengths[i] bytes of texts[i] up to any NUL among
-    // them (need not be NUL-terminated); an empty one gives -1. Faster than
-    // single calls for many texts at once (a file's atom table). Answers the
-    // number of characters the texts have up to those NULs, all together.
+    // them (need not be NUL-terminated); an empty one gives -1 (a file's atom
+    // table). Answers the number of characters the texts have up to those
+    // NULs, all together.
     static int64_t InternAll(const char* const* texts, const int32_t* lengths, int32_t n,
                              Atom* out);
     // Intern of a string's characters (-1 for the empty handle).

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
-#include <mutex>
 #include <new>
 
 #include "platform/win/system.h"
@@ -13,7 +12,8 @@ namespace {
 // Blocks of at least this size are placed on boundaries of it and asked to be
 // backed by large pages where the system offers them: a block then costs a
 // page fault or two when it is first written instead of one per 4 KiB page
-// (a fresh 20 MB body took thousands).
+// (a fresh 20 MB body took thousands). With the archive's large bodies
+// (archive.cpp): LoadSlot/50000 10 % faster, SaveSlot/50000 11 %.
 constexpr size_t kLargePage = size_t{1} << 21;
 
 // Every byte of a block is written before it is read: no zero-filling.
@@ -30,65 +30,6 @@ void FreeBlock(uint8_t* block) {
     std::free(block);
 }
 
-// Blocks let go by streams, kept for the next ones: a game writes bodies of
-// the same few megabytes save after save, and memory that was written before
-// costs no page faults when it is written again. Kept are blocks of the
-// sizes a stream grows through (powers of two from kFirstBlockBytes to
-// kBlockBytes), up to this many bytes in all; the rest go back to the system.
-constexpr int64_t kKeptBytes = int64_t{16} * BlockStream::kBlockBytes;
-
-// The pool's list for a block of `capacity` bytes; -1 for a size not kept.
-int SizeClass(int32_t capacity) {
-    if (capacity < BlockStream::kFirstBlockBytes || capacity > BlockStream::kBlockBytes ||
-        !std::has_single_bit(static_cast<uint32_t>(capacity))) {
-        return -1;
-    }
-    return std::countr_zero(static_cast<uint32_t>(capacity));
-}
-
-struct BlockPool {
-    std::mutex mutex;
-    std::vector<uint8_t*> blocks[32];
-    int64_t keptBytes = 0;
-};
-
-// Made on first use and never destroyed: a stream that lets its blocks go
-// while the program ends (a static's destructor) still finds the pool.
-BlockPool& Pool() {
-    static BlockPool* pool = new BlockPool();
-    return *pool;
-}
-
-uint8_t* TakeBlock(int32_t capacity) {
-    const int sizeClass = SizeClass(capacity);
-    if (sizeClass >= 0) {
-        BlockPool& pool = Pool();
-        const std::lock_guard<std::mutex> lock(pool.mutex);
-        std::vector<uint8_t*>& list = pool.blocks[sizeClass];
-        if (!list.empty()) {
-            uint8_t* block = list.back();
-            list.pop_back();
-            pool.keptBytes -= capacity;
-            return block;
-        }
-    }
-    return AllocateBlock(capacity);
-}
-
-void GiveBlock(uint8_t* block, int32_t capacity) {
-    const int sizeClass = SizeClass(capacity);
-    if (sizeClass >= 0) {
-        BlockPool& pool = Pool();
-        const std::lock_guard<std::mutex> lock(pool.mutex);
-        if (pool.keptBytes + capacity <= kKeptBytes) {
-            pool.blocks[sizeClass].push_back(block);
-            pool.keptBytes += capacity;
-            return;
-        }
-    }
-    FreeBlock(block);
-}
-
 }  // namespace
 
 BlockStream::~BlockStream() {
@@ -97,7 +38,7 @@ BlockStream::~BlockStream() {
 
 void BlockStream::Clear() {
     for (const Block& block : blocks_)
-        GiveBlock(block.data, block.capacity);
+        FreeBlock(block.data);
     blocks_.clear();
     start_ = at_ = end_ = nullptr;
     base_ = 0;
@@ -106,7 +47,7 @@ void BlockStream::Clear() {
 bool BlockStream::NextBlock(int64_t want) {
     const int64_t base = Written();
     int64_t capacity = blocks_.empty() ? kFirstBlockBytes : 2 * int64_t{blocks_.back().capacity};
-    // A power of two, so that the block can be kept for the next stream.
+    // A power of two, so that a large block fills its large pages.
     if (capacity < want) {
         capacity = want < kBlockBytes
                        ? static_cast<int64_t>(std::bit_ceil(static_cast<uint64_t>(want)))
@@ -117,7 +58,7 @@ bool BlockStream::NextBlock(int64_t want) {
     if (capacity > INT32_MAX - base) capacity = INT32_MAX - base;
     if (capacity <= 0) return false;
     if (!blocks_.empty()) blocks_.back().used = static_cast<int32_t>(at_ - start_);
-    uint8_t* data = TakeBlock(static_cast<int32_t>(capacity));
+    uint8_t* data = AllocateBlock(static_cast<int32_t>(capacity));
     blocks_.push_back(Block{data, static_cast<int32_t>(capacity), 0});
     base_ = static_cast<int32_t>(base);
     start_ = at_ = data;

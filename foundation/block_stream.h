@@ -6,10 +6,7 @@
 // the stream can be handed to a file a block at a time.
 //
 // The first block is small and each next one twice the size of the one before,
-// up to kBlockBytes; the blocks a stream lets go are kept for the next one
-// (up to 64 MiB of them, process-wide), so that writing the same large body
-// again touches no fresh memory. The stream holds at most
-// 2 GiB - 1 bytes.
+// up to kBlockBytes. The stream holds at most 2 GiB - 1 bytes.
 
 #include <cstdint>
 #include <vector>

@@ -45,56 +45,6 @@ uint64_t PairKey(Atom a, Atom b) {
            static_cast<uint32_t>(b.Value());
 }
 
-// Interns texts through a table of the atoms met in this parse, so that a text
-// met again costs one hash lookup instead of a search of the atom table. Only
-// texts already interned are found here, so the interning order is unchanged.
-class InternCache {
-public:
-    Atom Intern(const char* text) {
-        const size_t length = std::strlen(text);
-        uint64_t hash = 14695981039346656037ull;
-        for (size_t i = 0; i < length; ++i)
-            hash = (hash ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
-        if (2 * (count_ + 1) > slots_.size()) Grow();
-        const size_t mask = slots_.size() - 1;
-        size_t i = static_cast<size_t>(hash) & mask;
-        while (slots_[i].atom >= 0) {
-            if (slots_[i].hash == hash && slots_[i].length == length &&
-                std::memcmp(AtomTable::Text(slots_[i].atom), text, length) == 0) {
-                return slots_[i].atom;
-            }
-            i = (i + 1) & mask;
-        }
-        const Atom atom = AtomTable::Intern(text);
-        slots_[i] = {hash, atom.Value(), length};
-        ++count_;
-        return atom;
-    }
-
-private:
-    struct Slot {
-        uint64_t hash = 0;
-        int32_t atom = -1;
-        size_t length = 0;
-    };
-
-    void Grow() {
-        std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot());
-        const size_t mask = slots_.size() - 1;
-        for (const Slot& slot : old) {
-            if (slot.atom < 0) continue;
-            size_t i = static_cast<size_t>(slot.hash) & mask;
-            while (slots_[i].atom >= 0)
-                i = (i + 1) & mask;
-            slots_[i] = slot;
-        }
-    }
-
-    std::vector<Slot> slots_;
-    size_t count_ = 0;
-};
-
 // Grows the table once by the collected items, copied in at its end. The
 // items are plain values: a table that starts empty gets its storage without
 // zero-filling it first.
@@ -186,7 +136,6 @@ private:
     const int32_t oldAtoms_;
     const int32_t oldFloats_;
     const int32_t oldInts_;
-    InternCache atoms_;
 
     // The open block.
     bool inside_ = false;
@@ -229,7 +178,7 @@ void TextDocument::Builder::Line(const char* const* tokens, int32_t n) {
                 }
             }
         } else if (Is(first, "BEGIN")) {
-            kind_ = n >= 2 ? atoms_.Intern(tokens[1]) : Atom();
+            kind_ = n >= 2 ? AtomTable::Intern(tokens[1]) : Atom();
             // Block names are mostly distinct: they go to the atom table
             // directly, as keeping them would only grow the cache.
             name_ = n >= 3 ? AtomTable::Intern(tokens[2]) : Atom();
@@ -254,8 +203,8 @@ void TextDocument::Builder::Line(const char* const* tokens, int32_t n) {
     if (n < 3 || !Is(tokens[2], "=")) return;
 
     Entry entry;
-    entry.type = atoms_.Intern(tokens[0]);
-    entry.name = atoms_.Intern(tokens[1]);
+    entry.type = AtomTable::Intern(tokens[0]);
+    entry.name = AtomTable::Intern(tokens[1]);
     entry.first = static_cast<int32_t>(values_.size());
     entry.count = n - 3;
     const bool allStrings = Is(tokens[0], "STRING");
@@ -411,7 +360,7 @@ void TextDocument::Builder::StoreValues(const Entry& entry, int32_t e) {
             }
             case kTextValueAtom:
                 slot = oldAtoms_ + static_cast<int32_t>(newAtoms_.size());
-                newAtoms_.push_back(atoms_.Intern(arena_.data() + value.number));
+                newAtoms_.push_back(AtomTable::Intern(arena_.data() + value.number));
                 break;
             case kTextValueFloat:
                 slot = oldFloats_ + static_cast<int32_t>(newFloats_.size());

@@ -300,16 +300,6 @@ int32_t PathGrid::Search(PathRecord* start, PathRecord* goal) {
             return 0;
         }
         open.RemoveSelected();
-        // The entry now first in the heap is most likely the next one expanded: the
-        // centres of its neighbours are fetched now, one expansion ahead of their use.
-        if (!open.IsEmpty()) {
-            const int32_t ahead = open.At(OpenList::Position(open.SelectedKey())).cell;
-            const uint32_t pattern = form[ahead].pattern;
-            const SearchLink* aheadEnd = links + patternBegin[pattern + 1];
-            for (const SearchLink* link = links + patternBegin[pattern]; link != aheadEnd; ++link)
-                __builtin_prefetch(
-                    form + static_cast<int32_t>(static_cast<uint32_t>(ahead) + link->offset));
-        }
         const float entryPriority = OpenList::Priority(selectedKey);
         const uint32_t pattern = form[cellIndex].pattern;
         const SearchLink* end = links + patternBegin[pattern + 1];

@@ -53,17 +53,6 @@ ScriptHost::~ScriptHost() {
     if (model_ && model_->Host() == this) model_->SetHost(nullptr);
 }
 
-void ScriptHost::PrefetchRelease() const {
-    ownerName_.PrefetchBlock();
-    definitionPath_.PrefetchBlock();
-    variables_.PrefetchRelease();
-    defaultList_.PrefetchBlock();
-    lists_.PrefetchBlock();
-    listNames_.PrefetchBlock();
-    tables_.PrefetchBlock();
-    pending_.PrefetchBlock();
-}
-
 // ---------------------------------------------------------------------------
 // Variables
 
@@ -256,18 +245,6 @@ bool ScriptHost::Save(Archive& archive) {
         if (!WriteScriptValueList(archive, lists_[i])) return false;
     }
     return variables_.Save(archive);
-}
-
-void ScriptHost::PrefetchSave(int32_t stage) const {
-    if (stage == 0) {
-        PrefetchBytes(this, sizeof(*this));
-    } else if (stage == 1) {
-        defaultList_.PrefetchBlock();
-        lists_.PrefetchBlock();
-        variables_.PrefetchSave(false);
-    } else {
-        variables_.PrefetchSave(true);
-    }
 }
 
 bool ScriptHost::Load(Archive& archive) {

@@ -52,9 +52,6 @@ public:
     ScriptHost(ScriptModelPart* model, Atom kind, Atom name, const char* definitionPath,
                const SharedString& ownerName);
     ~ScriptHost();
-    // Asks the processor to fetch the blocks the destructor releases, without
-    // waiting: a world object going with a whole world asks for them ahead.
-    void PrefetchRelease() const;
     ScriptHost(const ScriptHost&) = delete;
     ScriptHost& operator=(const ScriptHost&) = delete;
 
@@ -325,11 +322,6 @@ public:
     // The default list, the named lists and the saved variables.
     bool Save(Archive& archive);
     bool Load(Archive& archive);
-    // Asks the processor to fetch what Save reads, without waiting, in three
-    // stages, each after the one before is in (a save walks every world
-    // object of a world): 0, the host itself; 1, the blocks its members
-    // point to; 2, the index slots of its saved variables.
-    void PrefetchSave(int32_t stage) const;
 
     // ---- identity
     ScriptModelPart* Model() const { return model_; }

@@ -200,28 +200,6 @@ CharacterProxy::~CharacterProxy() {
     LeaveFootprints();
 }
 
-void CharacterProxy::PrefetchRelease(int level) const {
-    if (level == 0) {
-        PrefetchBytes(this, sizeof(*this));
-    } else if (level == 1) {
-        host_.PrefetchRelease();
-        model_.SpineNames().PrefetchBlock();
-        model_.SpineNodes().PrefetchBlock();
-        model_.EffectSlots().PrefetchBlock();
-        model_.SocketNames().PrefetchBlock();
-        actor_.Groups().PrefetchBlock();
-        actor_.Actions().PrefetchBlock();
-        queue_.PrefetchRelease(false);
-        craftEffects_.PrefetchBlock();
-        // The record's brain goes with the record: its first line, then
-        // (from there) the rest of it.
-        if (record_ && record_->Brain) __builtin_prefetch(record_->Brain, 1);
-    } else {
-        queue_.PrefetchRelease(true);
-        if (record_ && record_->Brain) record_->Brain->PrefetchRelease();
-    }
-}
-
 // ---------------------------------------------------------------------------
 // The host's operations
 

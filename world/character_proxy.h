@@ -56,9 +56,6 @@ public:
     // "character" gives one without a record. Null when memory cannot be had.
     static CharacterProxy* Create(DbObject* record);
     ~CharacterProxy() override;
-    // The object's lines; the blocks of its host, model, actor, queue and
-    // effects and the record's brain; the queue's tracks.
-    void PrefetchRelease(int level) const override;
     CharacterProxy(const CharacterProxy&) = delete;
     CharacterProxy& operator=(const CharacterProxy&) = delete;
 

@@ -123,25 +123,6 @@ LocationProxy::~LocationProxy() {
     ReleaseEffects();
 }
 
-void LocationProxy::PrefetchRelease(int level) const {
-    if (level == 0) {
-        PrefetchBytes(this, sizeof(*this));
-        return;
-    }
-    if (level > 1) return;
-    host_.PrefetchRelease();
-    if (environment_) __builtin_prefetch(environment_, 1);
-    effects_.PrefetchBlock();
-    spots_.PrefetchBlock();
-    worldFile_.PrefetchBlock();
-    decorHosts_.PrefetchBlock();
-    decorModels_.PrefetchBlock();
-    pathGridFile_.PrefetchBlock();
-    present_.PrefetchBlock();
-    moved_.PrefetchBlock();
-    mapNodes_.PrefetchBlock();
-}
-
 bool LocationProxy::IsLocationRecord(DbObject* record) {
     return ObjectPtr(record).IsFamily(AtomOf<"location">());
 }

@@ -42,9 +42,6 @@ public:
     // GetLocation (the enclosing location, the record's own "Location").
     static LocationProxy* Create(DbObject* record);
     ~LocationProxy() override;
-    // The object's lines, then the blocks of its host, tables and lists and
-    // its environment document.
-    void PrefetchRelease(int level) const override;
 
     // True when the record's family is "location".
     static bool IsLocationRecord(DbObject* record);

@@ -70,17 +70,6 @@ public:
     // contacts end (the dying object's scripts hear nothing) and its cells
     // are cleared.
     ~ObjectProxy() override;
-    // The object's lines, then the blocks of its host and model.
-    void PrefetchRelease(int level) const override {
-        if (level == 0) {
-            PrefetchBytes(this, sizeof(*this));
-            return;
-        }
-        if (level > 1) return;
-        host_.PrefetchRelease();
-        model_.EffectSlots().PrefetchBlock();
-        model_.SocketNames().PrefetchBlock();
-    }
 
     void SetVarReference(Atom name, DbObject* record) override {
         host_.SetVarReference(name, record);

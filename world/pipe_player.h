@@ -137,16 +137,6 @@ public:
     explicit tPipePlayer(t3dActor* actor);
     // Every sequence is released; tracks still held are freed without events.
     ~tPipePlayer();
-    // Asks the processor to fetch what the destructor reads, without waiting:
-    // the tracks' shared array, or (`storage`), once that has arrived, their
-    // storage.
-    void PrefetchRelease(bool storage) const {
-        if (!storage) {
-            __builtin_prefetch(tracks_.get(), 1);
-        } else if (tracks_ && !tracks_->empty()) {
-            __builtin_prefetch(tracks_->data(), 1);
-        }
-    }
     tPipePlayer(const tPipePlayer&) = delete;
     tPipePlayer& operator=(const tPipePlayer&) = delete;
 

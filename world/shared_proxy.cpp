@@ -46,10 +46,6 @@ SharedArray<WorldProxy*, 8> PathFootprint::ListContactModels() const {
         if (contact->ownerModel) return contact->ownerModel;
         return static_cast<WorldProxy*>(contact->owner->GetProxy());
     };
-    // The contacts' footprints lie apart in memory: all of them are asked for
-    // at once, so that their reads overlap instead of following one another.
-    for (const PathFootprint* contact : contacts)
-        __builtin_prefetch(contact);
     // Counted first and sized once: appending one at a time would move the
     // array at every granule.
     int count = 0;

@@ -199,25 +199,6 @@ TEST(SharedArray, PoolSlabsLieOnBoundariesOfTheirSize) {
         EXPECT_EQ(reinterpret_cast<uintptr_t>(slab) % detail::kPoolSlab, 0u);
 }
 
-TEST(SharedArray, PoolGivesALongFreeStackBackLastFreedFirst) {
-    // Taking a block fetches the next one and the stack's entries below it
-    // ahead: the blocks still come back in the order they went, down to the
-    // last entry, and the class's next block comes from the slab again.
-    namespace detail = shared_array_detail;
-    detail::Pool pool;
-    constexpr size_t kBlocks = 3 * detail::kStackAhead + 5;
-    std::vector<void*> blocks;
-    for (size_t i = 0; i < kBlocks; ++i)
-        blocks.push_back(detail::PoolAllocate(pool, 64));
-    void* const fresh = static_cast<char*>(blocks.back()) + 64;
-    for (void* block : blocks)
-        detail::PoolFree(pool, block, 64);
-    for (size_t i = kBlocks; i-- > 0;)
-        ASSERT_EQ(detail::PoolAllocate(pool, 64), blocks[i]) << i;
-    EXPECT_TRUE(pool.free[64 / detail::kPoolClass].empty());
-    EXPECT_EQ(detail::PoolAllocate(pool, 64), fresh);
-}
-
 TEST(SharedArray, AppendGrowingGivesWhatAppendOneGivesMovingTheElementsRarely) {
     // The same steps on two lists, one appended by doubling and one a granule
     // at a time: counts, granules and elements agree after every step, also

@@ -11,11 +11,9 @@
 #include "database/db_root.h"
 #include "database/db_world.h"
 #include "database/save_slots.h"
-#include "database/schema_fields.h"
 #include "database/storage.h"
 #include "foundation/text_document.h"
 #include "rules/game_episode.h"
-#include "script/script_host.h"
 #include "shell/engine_interfaces.h"
 #include "shell/game/game_session.h"
 #include "world/world_proxy.h"
@@ -163,31 +161,19 @@ void GameSession::SaveHeroRecords(Atom episode) {
 }
 
 bool GameSession::SaveVisualRecords(Archive& archive) {
-    // The records' first lines are fetched a few records ahead, and their
-    // world objects in stages: the object's first lines, its script host,
-    // the host's blocks, the index slots of its saved names. (The host is
-    // found once, at its first stage.)
-    const ScriptHost* hosts[kRecordRing] = {};
-    const auto ahead = [&hosts](DbObject* record, int32_t stage, const SchemaFields*,
-                                int32_t index) {
-        const ScriptHost*& host = hosts[index % kRecordRing];
-        if (stage == 0) {
-            if (WorldProxy* proxy = ProxyOfRecord(record)) PrefetchBytes(proxy, 128);
-            return;
+    const int32_t count = DbObjectCount();
+    for (int32_t i = 0; i < count; ++i) {
+        DbObject* record = DbObjectAt(i);
+        WorldProxy* proxy = ProxyOfRecord(record);
+        if (proxy == nullptr) continue;
+        ArchiveRecord header;
+        header.id = record->Id();
+        header.number = record->Number();
+        if (!archive.BeginRecord(header) || !proxy->Save(archive) || !archive.EndRecord(header)) {
+            return false;
         }
-        if (stage == 1) host = FindScriptHost(ProxyOfRecord(record));
-        if (host) host->PrefetchSave(stage - 1);
-    };
-    return VisitRecordsFetchingAhead<false, 4>(
-        DbObjectCount(), [](int32_t i) { return DbObjectAt(i); }, ahead,
-        [&archive](DbObject* record) {
-            WorldProxy* proxy = ProxyOfRecord(record);
-            if (proxy == nullptr) return true;
-            ArchiveRecord header;
-            header.id = record->Id();
-            header.number = record->Number();
-            return archive.BeginRecord(header) && proxy->Save(archive) && archive.EndRecord(header);
-        });
+    }
+    return true;
 }
 
 namespace {
