@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when any is missing. With the argument
-# "bench", also the comparators the benchmarks measure against.
+# "bench", also the comparators the benchmarks measure against; with "fuzz", clang and
+# its libFuzzer runtime.
 set -euo pipefail
 packages=(cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev clang-format qtbase5-dev xvfb xauth)
 if [ "${1:-}" = bench ]; then
     packages+=(nlohmann-json3-dev rapidjson-dev)
+fi
+if [ "${1:-}" = fuzz ]; then
+    packages+=(clang libclang-rt-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do
