@@ -242,7 +242,10 @@ uint32_t TLTSShell::OnServerInitialized() {
     if (episode.IsEmpty()) episode = "EPI_TRAINING";
     const float level = settings.GetFloat(settings.FindEntry(Intern("Level")), 0.0f);
     TickAccumulator = 0.0f;
-    GameSession::Instance().Start(AtomTable::InternString(episode), level);
+    // A start that fails (its console line says why) fails the server's start.
+    if (GameSession::Instance().Start(AtomTable::InternString(episode), level) == 0) {
+        return result != 0 ? result : kGameStartFailed;
+    }
     return result;
 }
 

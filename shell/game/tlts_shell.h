@@ -62,7 +62,9 @@ public:
     const char* GetClassName() const override { return "TLTSShell"; }
     // The framework's start, the storage, the UI schemas and the game start
     // with the settings' "Episode" ("EPI_TRAINING" when empty) and "Level".
+    // kGameStartFailed when the game cannot start (its console line says why).
     uint32_t OnServerInitialized() override;
+    static constexpr uint32_t kGameStartFailed = 1;
     // The player shell; the first client added runs one game tick at once.
     void OnAddClient(EngineClient client) override;
     // A client removed while still in the world leaves it first.
