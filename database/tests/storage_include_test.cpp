@@ -86,4 +86,34 @@ TEST(StorageUserDocuments, AbsoluteIncludeInTheSettingsIsRefused) {
         << errors;
 }
 
+// A database source that names a folder outside the game folder (a parent folder, an
+// absolute path) is not read: it says so on the standard error stream and is left
+// out of the sources, so nothing of that folder reaches the game.
+TEST(StorageUserDocuments, SourceOutsideTheGameFolderIsNotRead) {
+    const test_support::TempWorkingFolder folder("storage_sources");
+    folder.Write("user.txt", "anna\n");
+    folder.Write("Users/anna/global.hxm",
+                 "BEGIN  database  up\n  STRING  Source = ../outside\n  ATOM  Flags = "
+                 "INSTALL\nEND\n"
+                 "BEGIN  database  rooted\n  STRING  Source = /etc\nEND\n"
+                 "BEGIN  database  inside\n  STRING  Source = database\nEND\n");
+    testing::internal::CaptureStderr();
+    StorageInit(AtomTable::Intern("server"));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    const int32_t count = StorageSourceCount();
+    SharedString first;
+    if (count > 0) StorageSourceFolder(first, 0);
+    StorageRelease();
+    EXPECT_EQ(count, 1);
+    EXPECT_STREQ(first.CStr(), "database");
+    EXPECT_NE(errors.find("global.hxm: the database 'up' names the folder '../outside': it names "
+                          "a parent folder ('..'); it is not read\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("global.hxm: the database 'rooted' names the folder '/etc': it is an "
+                          "absolute path; it is not read\n"),
+              std::string::npos)
+        << errors;
+}
+
 }  // namespace
