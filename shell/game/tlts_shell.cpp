@@ -270,6 +270,11 @@ void TLTSShell::OnRemoveClient(EngineClient client) {
     AServerShellBase::OnRemoveClient(client);
 }
 
+void TLTSShell::ResetWorld() {
+    GameSession::Instance().BeforeWorldReset();
+    AServerShellBase::ResetWorld();
+}
+
 void TLTSShell::PostStartWorld() {
     if (TheColliderMng != nullptr) TheColliderMng->ClearFlag();
     AServerShellBase::PostStartWorld();

@@ -70,6 +70,8 @@ public:
     // A client removed while still in the world leaves it first.
     void OnRemoveClient(EngineClient client) override;
     void PostStartWorld() override;
+    // The session's location is hidden before the framework's reset.
+    void ResetWorld() override;
     void OnClientEnterWorld(EngineClient client, void* data, uint32_t dataLength) override;
     void OnClientExitWorld(EngineClient client) override;
     // The game's client messages (ids 10 to 14); any other id goes to the framework.
