@@ -32,19 +32,20 @@ cmake --build --preset fuzz -j "$cores" --target "${build_targets[@]}"
 
 runs=build/fuzz/runs
 run_one() {
-    local target="$1" dir="$runs/$1"
+    # Absolute paths: a target may change its working folder (the game's runs in its
+    # game folder).
+    local target="$1" dir="$PWD/$runs/$1"
     rm -rf "$dir"
     mkdir -p "$dir/corpus" "$dir/found"
-    local seeds=(fuzz/corpus/"$target")
-    [ -d fuzz/regressions/"$target" ] && seeds+=(fuzz/regressions/"$target")
-    seeds=("${seeds[@]/#/../../../../}")
-    local program="../../fuzz/${target}_fuzz"
+    local seeds=("$PWD/fuzz/corpus/$target")
+    [ -d "fuzz/regressions/$target" ] && seeds+=("$PWD/fuzz/regressions/$target")
+    local program="$PWD/build/fuzz/fuzz/${target}_fuzz"
     export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
     # -timeout: an input that runs longer is a hang; -rss_limit_mb: memory beyond it
     # is a finding too. The first finding ends the target's run (its input is kept in
     # found/); the run's final statistics give the executions.
     (cd "$dir" && "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix=found/ -print_final_stats=1 corpus "${seeds[@]}" >log.txt 2>&1) || true
+        -artifact_prefix="$dir/found/" -print_final_stats=1 "$dir/corpus" "${seeds[@]}" >log.txt 2>&1) || true
 }
 export -f run_one
 export runs seconds
