@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "database/storage.h"
 #include "foundation/engine_file_stream.h"
@@ -396,6 +397,13 @@ bool LoadWorldFile(const char* name) {
     SharedString path("worlds/");
     path.Append(name != nullptr && name[0] != '\0' ? name : "LINGO");
     path.Append(".dat");
+    // A location's world file lies in the worlds folder, as a client's request must.
+    if (!AServerShellBase::IsClientWorldPath(path.CStr())) {
+        const std::string line = std::string("GameSession: the world file '") + path.CStr() +
+                                 "' leaves the worlds folder; no world is loaded";
+        ConsoleLine(line.c_str());
+        return false;
+    }
     if (GameShell != nullptr) GameShell->LoadWorld(path.CStr());
     return true;
 }

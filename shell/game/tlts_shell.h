@@ -106,5 +106,6 @@ void ConsoleLoadSlot(const char* slot);
 void ConsoleResetGame();
 
 // Loads "worlds/<name>.dat" ("worlds/LINGO.dat" for a null or empty name)
-// through the shell. Always true.
+// through the shell: true. A name that leads out of the worlds folder (a ".."
+// component, a '\', an empty component) loads nothing: false, with a console line.
 bool LoadWorldFile(const char* name);

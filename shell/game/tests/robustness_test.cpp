@@ -188,6 +188,19 @@ TEST_F(Robustness, AWorldLoadedAtTheClientsRequestLeavesNoModelOnFreedNodes) {
     EXPECT_NE(Game(), nullptr);
 }
 
+// A location whose world file name leads out of the worlds folder loads no world and
+// says so once on the console.
+TEST_F(Robustness, AWorldFileOutsideTheWorldsFolderIsNotLoaded) {
+    for (const char* name : {"../../etc/passwd", "a\\..\\b", "sub//x"}) {
+        Server().ClearConsole();
+        EXPECT_FALSE(LoadWorldFile(name)) << name;
+        EXPECT_TRUE(ConsolePrinted(std::string("GameSession: the world file 'worlds/") + name +
+                                   ".dat' leaves the worlds folder; no world is loaded"))
+            << name;
+    }
+    EXPECT_TRUE(LoadWorldFile("mossgate"));
+}
+
 TEST_F(Robustness, DebugReportListsTheActiveLocations) {
     StartRunning();
     // Debug code -1 writes the report into the Debug folder.
