@@ -62,6 +62,24 @@ TextLoadOptions UserDocumentOptions() {
     return options;
 }
 
+// Why a source's folder is refused: the sources lie in the game folder, so a folder
+// that is absolute or names a parent folder ('..') is not read. "" when it may be.
+const char* SourceFolderRefusal(const SharedString& folder) {
+    const char* text = folder.CStr();
+    if (text[0] == '/' || text[0] == '\\' || (text[0] != '\0' && text[1] == ':')) {
+        return "it is an absolute path";
+    }
+    const std::string path(text);
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of("/\\", start);
+        if (end == std::string::npos) end = path.size();
+        if (path.compare(start, end - start, "..") == 0) return "it names a parent folder ('..')";
+        start = end + 1;
+    }
+    return "";
+}
+
 void ReadSources(StorageState& state) {
     TextDocument global;
     global.LoadFile(JoinPath(state.userFolder.folder, "global.hxm").CStr(), kCombineDuplicate,
@@ -73,11 +91,19 @@ void ReadSources(StorageState& state) {
     global.Rewind();
     while (global.NextBlockHeader(kind, name)) {
         if (!kind.IsText("database")) continue;
+        SharedString folder = global.GetText(global.FindEntry(source));
+        if (folder.IsEmpty()) folder = "database";
+        // A source outside the game folder is left out, with its line.
+        if (const char* why = SourceFolderRefusal(folder); *why != '\0') {
+            std::fprintf(stderr,
+                         "global.hxm: the database '%s' names the folder '%s': %s; it is not "
+                         "read\n",
+                         name.Text(), folder.CStr(), why);
+            continue;
+        }
         state.sources.push_back(std::make_unique<StorageSource>());
         StorageSource& entry = *state.sources.back();
         entry.name = name;
-        SharedString folder = global.GetText(global.FindEntry(source));
-        if (folder.IsEmpty()) folder = "database";
         const AtomArray flags = global.GetAtomList(global.FindEntry(flagsName));
         if (FlagSet(flags, "USER")) folder = JoinPath(state.userFolder.folder, folder.CStr());
         entry.folder = folder;

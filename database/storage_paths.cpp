@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include "platform/win/files.h"
 
 SharedString JoinPath(const SharedString& folder, const char* name) {
@@ -81,6 +83,13 @@ bool FileExists(const char* path) {
 bool WriteFileByRename(const char* path, const std::function<bool(const char* temporary)>& write,
                        std::string* renameError) {
     if (!path || !*path || !write) return false;
+    // Renaming over a device node or a pipe would replace it with a plain file (run
+    // as root over "/dev/null", the machine's own).
+    struct stat existing {};
+    if (stat(path, &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        if (renameError) *renameError = "not a regular file";
+        return false;
+    }
     const std::string temporary = std::string(path) + ".tmp";
     if (write(temporary.c_str())) {
         if (std::rename(temporary.c_str(), path) == 0) return true;

@@ -37,7 +37,9 @@ bool FileExists(const char* path);
 // earlier file). A failed or cut-short write leaves an earlier file as it was.
 // False, with the temporary file removed, when `write` answers false or the
 // rename fails; `renameError`, when given, then holds why the rename failed
-// (it stays empty when `write` failed).
+// (it stays empty when `write` failed). A path that names something other than
+// a regular file (a device, a pipe, a folder) is never replaced: nothing is
+// written and `renameError` says "not a regular file".
 bool WriteFileByRename(const char* path, const std::function<bool(const char* temporary)>& write,
                        std::string* renameError = nullptr);
 // Copies the file to the same path with ".bkp" appended, replacing an older

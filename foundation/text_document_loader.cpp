@@ -52,14 +52,20 @@ std::string IncludeText(const char* line, size_t length) {
     return text;
 }
 
-// Why an include text may not be followed when includes are confined; "" when
-// it may.
-std::string ConfinedIncludeRefusal(const std::string& text) {
+// Why an include text is refused for being absolute; "" when it is not.
+std::string AbsoluteIncludeRefusal(const std::string& text) {
     if (!text.empty() && (text[0] == '/' || text[0] == '\\')) return "it is an absolute path";
     if (text.size() >= 2 && text[1] == ':' &&
         ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
         return "it is an absolute path";
     }
+    return "";
+}
+
+// Why an include text may not be followed when includes are confined; "" when
+// it may.
+std::string ConfinedIncludeRefusal(const std::string& text) {
+    if (std::string why = AbsoluteIncludeRefusal(text); !why.empty()) return why;
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find_first_of("/\\", start);
@@ -529,8 +535,11 @@ bool TextSource::Walk(const char* path, TextLineSink& sink) {
             event(TextIncludeEvent::kNotFollowed);
             return false;
         }
-        if (options_.confineIncludes) {
-            const std::string why = ConfinedIncludeRefusal(text);
+        // A load kept inside a root refuses an absolute include in the same words,
+        // rather than looking it up inside the including file's folder.
+        if (options_.confineIncludes || !options_.confineRoot.empty()) {
+            const std::string why = options_.confineIncludes ? ConfinedIncludeRefusal(text)
+                                                             : AbsoluteIncludeRefusal(text);
             if (!why.empty()) {
                 event(TextIncludeEvent::kRefused, why);
                 continue;

@@ -77,7 +77,8 @@ struct TextLoadOptions {
     // refused.
     bool confineIncludes = false;
     // When not empty: a folder that every included file must lie in once links
-    // are followed.
+    // are followed; an absolute include text is then refused too, as with
+    // confineIncludes.
     std::string confineRoot;
     // Receives each error line (no line end). Unset: the standard error stream.
     std::function<void(const std::string& line)> report;

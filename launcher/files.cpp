@@ -88,6 +88,9 @@ std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
+    // A device node or a pipe at the path is never replaced by a plain file.
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) return false;
     const std::string temporary = path + ".new";
     FILE* out = std::fopen(temporary.c_str(), "wb");
     if (!out) return false;

@@ -35,7 +35,8 @@ std::optional<std::string> ReadFile(const std::string& path);
 // The lines of a file; nothing when it cannot be read.
 std::optional<std::vector<std::string>> ReadLines(const std::string& path);
 // Writes the file anew with exactly these bytes (through a temporary file beside
-// it that replaces the old one, so a failed write leaves the old file). False on failure.
+// it that replaces the old one, so a failed write leaves the old file). False on failure,
+// and for a path that names something other than a regular file (never replaced).
 bool WriteFile(const std::string& path, const std::string& bytes);
 bool IsRegularFile(const std::string& path);
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up (with the comparators' packages), builds the optimised benchmark preset and
-# runs every benchmark program. Arguments go to each program (for example
-# --benchmark_filter=Text). JOBS sets the number of parallel build jobs (default: every
-# processor).
+# runs every benchmark program, then the soak of random play (SOAK_FRAMES frames,
+# 20000 unless set; 0 leaves it out). Arguments go to each benchmark program (for
+# example --benchmark_filter=Text). JOBS sets the number of parallel build jobs
+# (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh bench
@@ -14,4 +15,8 @@ for program in build/bench/bench/*_bench; do
     echo "== $(basename "$program")"
     "$program" "$@" || status=1
 done
+if [ "${SOAK_FRAMES:-20000}" != 0 ]; then
+    echo "== game_soak"
+    build/bench/bench/soak/game_soak --frames "${SOAK_FRAMES:-20000}" || status=1
+fi
 exit $status

@@ -3,11 +3,14 @@
 # tools, GoogleTest and Google Benchmark, Qt 5 for the launcher, ncursesw for the
 # console client, and for the console's tests and window tmux, xterm, Xvfb and the X
 # utilities (xwininfo, xwd). With the argument "bench", also the comparators the
-# benchmarks measure against.
+# benchmarks measure against; with "fuzz", clang and its libFuzzer runtime.
 set -euo pipefail
 packages=(cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev clang-format qtbase5-dev libncurses-dev tmux xterm x11-utils xvfb xauth)
 if [ "${1:-}" = bench ]; then
     packages+=(nlohmann-json3-dev rapidjson-dev)
+fi
+if [ "${1:-}" = fuzz ]; then
+    packages+=(clang libclang-rt-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -200,6 +200,12 @@ uint32_t AServerShellBase::ServerAppMessageFn(const char* message, int32_t lengt
 
 void AServerShellBase::OnServerTerm() {
     ServerLog.Printf("AServerShellBase::OnServerTerm()");
+    // A server that ends with no client (one whose game could not start) takes its
+    // systems down as the last client's leaving would have.
+    if (SystemsExist() && ThePlayerShellMng->GetCount() == 0) {
+        DestroyAllSystems();
+        DeleteWorldLoader();
+    }
 }
 
 void AServerShellBase::OnAddClient(EngineClient client) {

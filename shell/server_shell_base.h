@@ -52,6 +52,8 @@ public:
     // builds the systems (with the player-shell manager). 0.
     uint32_t OnServerInitialized() override;
     uint32_t ServerAppMessageFn(const char* message, int32_t length) override;
+    // With no client left, tears down what OnRemoveClient would have (a server whose
+    // game could not start never had one).
     void OnServerTerm() override;
     // Deletes the client's player shell; when it was the last player, tears down the
     // node-proxy manager, the systems and the world loader.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "database/storage.h"
 #include "database/storage_source.h"
 #include "foundation/atom.h"
 #include "foundation/text_document.h"
@@ -56,6 +57,63 @@ TEST_F(StorageIncludeTest, IncludesStayInsideTheSourceFolder) {
           "sword.hxm:5: include 'parts.d/link.hxm' refused"}) {
         EXPECT_NE(errors.find(line), std::string::npos) << line << "\n" << errors;
     }
+}
+
+// The user's settings document ("Users/<user>/server.hxm") may include files of the
+// game folder, but an absolute include is refused in the words a source document's
+// refusal uses, instead of being looked up inside the user's folder.
+TEST(StorageUserDocuments, AbsoluteIncludeInTheSettingsIsRefused) {
+    const test_support::TempWorkingFolder folder("storage_settings");
+    const std::string outside = folder.Write("outside.hxm", "BEGIN  settings  stolen\nEND\n");
+    folder.Write("user.txt", "anna\n");
+    folder.Write("Users/anna/server.hxm",
+                 "BEGIN  settings  video\nEND\n@ " + outside + "\n@ ../../outside.hxm\n");
+    testing::internal::CaptureStderr();
+    StorageInit(AtomTable::Intern("server"));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    std::string names;
+    Atom kind;
+    Atom name;
+    UserSettings().Rewind();
+    while (UserSettings().NextBlockHeader(kind, name))
+        names += std::string(name.Text()) + " ";
+    StorageRelease();
+    // The include that stays inside the game folder is followed.
+    EXPECT_EQ(names, "video stolen ");
+    EXPECT_NE(
+        errors.find("server.hxm:3: include '" + outside + "' refused: it is an absolute path"),
+        std::string::npos)
+        << errors;
+}
+
+// A database source that names a folder outside the game folder (a parent folder, an
+// absolute path) is not read: it says so on the standard error stream and is left
+// out of the sources, so nothing of that folder reaches the game.
+TEST(StorageUserDocuments, SourceOutsideTheGameFolderIsNotRead) {
+    const test_support::TempWorkingFolder folder("storage_sources");
+    folder.Write("user.txt", "anna\n");
+    folder.Write("Users/anna/global.hxm",
+                 "BEGIN  database  up\n  STRING  Source = ../outside\n  ATOM  Flags = "
+                 "INSTALL\nEND\n"
+                 "BEGIN  database  rooted\n  STRING  Source = /etc\nEND\n"
+                 "BEGIN  database  inside\n  STRING  Source = database\nEND\n");
+    testing::internal::CaptureStderr();
+    StorageInit(AtomTable::Intern("server"));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    const int32_t count = StorageSourceCount();
+    SharedString first;
+    if (count > 0) StorageSourceFolder(first, 0);
+    StorageRelease();
+    EXPECT_EQ(count, 1);
+    EXPECT_STREQ(first.CStr(), "database");
+    EXPECT_NE(errors.find("global.hxm: the database 'up' names the folder '../outside': it names "
+                          "a parent folder ('..'); it is not read\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("global.hxm: the database 'rooted' names the folder '/etc': it is an "
+                          "absolute path; it is not read\n"),
+              std::string::npos)
+        << errors;
 }
 
 }  // namespace

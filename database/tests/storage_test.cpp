@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -347,6 +349,19 @@ TEST(StoragePaths, WriteFileByRenameReplacesOnlyAWholeFile) {
     EXPECT_FALSE(why.empty());
     EXPECT_TRUE(fs::is_directory(folderPath));
     EXPECT_FALSE(fs::exists(folderPath + ".tmp"));
+
+    // A pipe (or a device node such as "/dev/null") at the path is never renamed
+    // over: nothing is written, and it stays a pipe. Every writer through here (save
+    // slots, the data tool's text, pack and path) refuses it so.
+    const std::string fifo = folder.File("save.hxs");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    bool wrote = false;
+    EXPECT_FALSE(WriteFileByRename(
+        fifo.c_str(), [&](const char*) { return wrote = true; }, &why));
+    EXPECT_EQ(why, "not a regular file");
+    EXPECT_FALSE(wrote);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_FALSE(fs::exists(fifo + ".tmp"));
 }
 
 TEST_F(StorageTest, PlatformFileSearchIsSortedAndCaseTolerant) {

@@ -101,7 +101,16 @@ int32_t GameSession::Start(Atom episode, float level) {
         }
         DbFindOrCreate(ObjectHandle(Intern("GAME"), 0));
         DbGame* game = Game();
-        if (game == nullptr) return 0;
+        // A game that cannot start says why, once (the host ends with a failure).
+        if (game == nullptr) {
+            ConsoleLine(DbRegistry::ClassCount() == 0
+                            ? "GameSession: the game cannot start: no database source gave "
+                              "any definition (is global.hxm there and whole, and are the "
+                              "base files it names?)"
+                            : "GameSession: the game cannot start: the database defines no "
+                              "record GAME");
+            return 0;
+        }
         // The players are made anew at the start level, the argument the
         // world level itself (the generator adds it to WorldLevel).
         WorldLevel = level;
@@ -109,7 +118,15 @@ int32_t GameSession::Start(Atom episode, float level) {
         for (DbObject* player : players)
             RegenerateAtWorldLevel(player);
         DbObject* episodeRecord = DbFindOrCreate(ObjectHandle(episode, 0));
-        if (episodeRecord == nullptr || !episodeRecord->GetKind().IsText("episode")) return 0;
+        if (episodeRecord == nullptr || !episodeRecord->GetKind().IsText("episode")) {
+            char line[320];
+            std::snprintf(line, sizeof line,
+                          "GameSession: the game cannot start: '%.200s' is not an episode of "
+                          "the database",
+                          episode.Text());
+            ConsoleLine(line);
+            return 0;
+        }
         game->LinkWorld(episodeRecord);
         SaveHeroRecords(episode);
     }

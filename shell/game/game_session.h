@@ -156,6 +156,13 @@ public:
     // Game ticks that reached the state machine since the module loaded.
     int64_t TicksRun() const { return ticksRun_; }
 
+    // The world is about to be reset (every node goes): the current location is
+    // hidden first, so that no world object of the game keeps a node of the world
+    // that goes. A location change has hidden it already; a reset the game did not
+    // ask for (a client's message 200) would otherwise leave the shown location's
+    // models on deleted nodes.
+    void BeforeWorldReset() { HideCurrentLocation(); }
+
 private:
     GameSession() = default;
 

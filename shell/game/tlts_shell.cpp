@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "database/storage.h"
 #include "foundation/engine_file_stream.h"
@@ -242,7 +243,10 @@ uint32_t TLTSShell::OnServerInitialized() {
     if (episode.IsEmpty()) episode = "EPI_TRAINING";
     const float level = settings.GetFloat(settings.FindEntry(Intern("Level")), 0.0f);
     TickAccumulator = 0.0f;
-    GameSession::Instance().Start(AtomTable::InternString(episode), level);
+    // A start that fails (its console line says why) fails the server's start.
+    if (GameSession::Instance().Start(AtomTable::InternString(episode), level) == 0) {
+        return result != 0 ? result : kGameStartFailed;
+    }
     return result;
 }
 
@@ -265,6 +269,11 @@ void TLTSShell::OnRemoveClient(EngineClient client) {
     // so that no entry or record is left with its link.
     DropClient(client);
     AServerShellBase::OnRemoveClient(client);
+}
+
+void TLTSShell::ResetWorld() {
+    GameSession::Instance().BeforeWorldReset();
+    AServerShellBase::ResetWorld();
 }
 
 void TLTSShell::PostStartWorld() {
@@ -401,6 +410,13 @@ bool LoadWorldFile(const char* name) {
     SharedString path("worlds/");
     path.Append(name != nullptr && name[0] != '\0' ? name : "LINGO");
     path.Append(".dat");
+    // A location's world file lies in the worlds folder, as a client's request must.
+    if (!AServerShellBase::IsClientWorldPath(path.CStr())) {
+        const std::string line = std::string("GameSession: the world file '") + path.CStr() +
+                                 "' leaves the worlds folder; no world is loaded";
+        ConsoleLine(line.c_str());
+        return false;
+    }
     if (GameShell != nullptr) GameShell->LoadWorld(path.CStr());
     return true;
 }

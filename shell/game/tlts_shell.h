@@ -62,12 +62,16 @@ public:
     const char* GetClassName() const override { return "TLTSShell"; }
     // The framework's start, the storage, the UI schemas and the game start
     // with the settings' "Episode" ("EPI_TRAINING" when empty) and "Level".
+    // kGameStartFailed when the game cannot start (its console line says why).
     uint32_t OnServerInitialized() override;
+    static constexpr uint32_t kGameStartFailed = 1;
     // The player shell; the first client added runs one game tick at once.
     void OnAddClient(EngineClient client) override;
     // A client removed while still in the world leaves it first.
     void OnRemoveClient(EngineClient client) override;
     void PostStartWorld() override;
+    // The session's location is hidden before the framework's reset.
+    void ResetWorld() override;
     void OnClientEnterWorld(EngineClient client, void* data, uint32_t dataLength) override;
     void OnClientExitWorld(EngineClient client) override;
     // The game's client messages (ids 10 to 14); any other id goes to the framework.
@@ -102,5 +106,6 @@ void ConsoleLoadSlot(const char* slot);
 void ConsoleResetGame();
 
 // Loads "worlds/<name>.dat" ("worlds/LINGO.dat" for a null or empty name)
-// through the shell. Always true.
+// through the shell: true. A name that leads out of the worlds folder (a ".."
+// component, a '\', an empty component) loads nothing: false, with a console line.
 bool LoadWorldFile(const char* name);

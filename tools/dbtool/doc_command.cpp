@@ -50,11 +50,19 @@ int RunDocCommand(int argc, char** argv) {
     }
 
     // As the game loads its documents: includes spliced in, combine mode
-    // DUPLICATE until a PRAGMA line changes it.
+    // DUPLICATE until a PRAGMA line changes it, and only includes the game
+    // follows (beside the including file: no parent folder, no absolute path),
+    // refused with the game's own error line.
     // A refused document (includes nested too deep, too many of them) has had
     // its error line on the standard error stream.
+    TextLoadOptions options;
+    options.confineIncludes = true;
     TextDocument doc;
-    if (!doc.LoadFile(path, kCombineDuplicate)) return 1;
+    if (!doc.LoadFile(path, kCombineDuplicate, options)) return 1;
+    if (doc.GetBlockCount() == 0) {
+        std::fprintf(stderr, "dbtool doc: '%s' holds no document (no BEGIN ... END block)\n", path);
+        return 1;
+    }
     const bool written = doc.WriteText(stdout);
     return std::fflush(stdout) == 0 && written ? 0 : 1;
 }

@@ -463,6 +463,11 @@ int RunPathCommand(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[2], "--version") == 0) {
         if (std::strcmp(argv[3], "1001") == 0) version = PathFile::kVersion1001;
         if (std::strcmp(argv[3], "1002") == 0) version = PathFile::kVersion1002;
+        if (version == 0) {
+            std::fprintf(stderr, "dbtool path: unknown grid version '%s' (1001 or 1002)\n",
+                         argv[3]);
+            return 2;
+        }
     }
     if (argc == 2 || version != 0) return WriteGrid(argv[0], argv[1], version);
     std::fputs(kHelp, stderr);

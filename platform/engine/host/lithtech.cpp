@@ -31,15 +31,19 @@
 //
 // Exit status: 0 on success; 1 when the module cannot be used (cannot be loaded,
 // lacks an export, has another version than this host, hands over no classes or no
-// server shell), when a line of the script failed, or when the console has neither a
-// terminal nor a display; 128 + the signal when a signal ended the console; 2 for a
-// bad command line.
+// server shell), when a resource root is not a folder, when the current folder holds no game (no
+// "global.hxm" in it or in a user's folder under "Users"), when the game does not start (the server
+// shell's start fails; the game's console line says why), when a line of the script failed, or when
+// the console has neither a terminal nor a display; 128 + the signal when a signal ended the
+// console; 2 for a bad command line.
 
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -79,8 +83,9 @@ constexpr const char* kUsage =
     "  --help, -h         print this and end\n"
     "\n"
     "Run it in the game folder. Exit status: 0 on success, 1 when the module cannot\n"
-    "be used, a script line failed or the console has no terminal and no display,\n"
-    "128 + the signal that ended the console, 2 for a bad command line.\n";
+    "be used, the folder holds no game, the game does not start, a script line failed\n"
+    "or the console has no terminal and no display, 128 + the signal that ended the\n"
+    "console, 2 for a bad command line.\n";
 
 constexpr float kDefaultFrameTime = 0.05f;
 // Longest frame the host accepts; the game cuts frames to 0.1 s anyway.
@@ -196,6 +201,38 @@ void ListClasses(const platform::engine::Engine& engine) {
     }
 }
 
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The entry of the folder with that name, without regard to case; empty when none.
+std::filesystem::path FindIgnoringCase(const std::filesystem::path& folder,
+                                       const std::string& name) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (SameIgnoringCase(entry.path().filename().string(), name)) return entry.path();
+    }
+    return {};
+}
+
+// Whether the folder holds a game the module can start: its sources list
+// "global.hxm", in the folder itself or in a user's folder under "Users".
+bool HoldsGame(const std::filesystem::path& folder) {
+    if (!FindIgnoringCase(folder, "global.hxm").empty()) return true;
+    const std::filesystem::path users = FindIgnoringCase(folder, "Users");
+    std::error_code error;
+    if (users.empty() || !std::filesystem::is_directory(users, error)) return false;
+    for (const auto& user : std::filesystem::directory_iterator(users, error)) {
+        if (user.is_directory(error) && !FindIgnoringCase(user.path(), "global.hxm").empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The module's path as dlopen takes it: a bare file name would make dlopen search the
 // library path, so it names the file in the current folder.
 std::string ModulePath(const std::string& path) {
@@ -203,7 +240,7 @@ std::string ModulePath(const std::string& path) {
 }
 
 // The game with one client, as the engine runs it; answers the number of script lines
-// that failed, or the console's exit status.
+// that failed or the console's exit status, or -1 when the game did not start.
 int RunGame(platform::engine::Engine& engine, const Options& options) {
     platform::engine::Server& server = engine.GetServer();
     const bool console = options.client == Options::Client::kConsole;
@@ -227,7 +264,14 @@ int RunGame(platform::engine::Engine& engine, const Options& options) {
         }
     });
 
-    engine.InitializeServer();
+    if (engine.InitializeServer() != 0) {
+        // The game said why on the console.
+        std::fprintf(stderr, "lithtech: the game did not start\n");
+        engine.TerminateServer();
+        server.SetWorldEntryListener({});
+        server.SetConsoleListener({});
+        return -1;
+    }
     const EngineClient client = engine.ConnectClient();
     int failed = 0;
     {
@@ -360,9 +404,8 @@ int main(int argc, char** argv) {
     for (const std::string& root : options.roots) {
         std::error_code error;
         if (!std::filesystem::is_directory(root, error)) {
-            std::fprintf(stderr,
-                         "lithtech: resource root '%s' is not a folder; it holds no files\n",
-                         root.c_str());
+            std::fprintf(stderr, "lithtech: resource root '%s' is not a folder\n", root.c_str());
+            return 1;
         }
         engine.Files().AddRoot(root);
     }
@@ -393,6 +436,13 @@ int main(int argc, char** argv) {
     } else if (engine.Shell() == nullptr) {
         std::fprintf(stderr, "lithtech: the module registers no server shell; nothing to run\n");
         status = 1;
+    } else if (!HoldsGame(".")) {
+        std::error_code error;
+        std::fprintf(stderr,
+                     "lithtech: no game in '%s' (no global.hxm in it or in a user's folder "
+                     "under Users); run the host in the game folder\n",
+                     std::filesystem::current_path(error).string().c_str());
+        status = 1;
     } else if (options.client == Options::Client::kConsole && !useTerminal) {
         const char* display = std::getenv("DISPLAY");
         if (display == nullptr || *display == '\0') {
@@ -405,8 +455,11 @@ int main(int argc, char** argv) {
             status = RunInTerminalWindow(argc, argv, options);
         }
     } else if (options.client == Options::Client::kConsole) {
-        status = RunGame(engine, options);
-    } else if (const int failed = RunGame(engine, options); failed > 0) {
+        const int result = RunGame(engine, options);
+        status = result < 0 ? 1 : result;
+    } else if (const int failed = RunGame(engine, options); failed < 0) {
+        status = 1;
+    } else if (failed > 0) {
         std::fprintf(stderr, "lithtech: %d script line%s failed\n", failed, failed == 1 ? "" : "s");
         status = 1;
     }

@@ -109,7 +109,7 @@ std::vector<Received> GameTest::StartRunning() {
     return all;
 }
 
-void GameTest::RestartWithSettings(const std::string& settings) {
+uint32_t GameTest::RestartWithSettings(const std::string& settings) {
     const fs::path path = "Users/demo/server.hxm";
     std::string original;
     {
@@ -118,8 +118,9 @@ void GameTest::RestartWithSettings(const std::string& settings) {
     }
     std::ofstream(path) << settings;
     engine_.TerminateServer();
-    EXPECT_EQ(engine_.InitializeServer(), 0u);
+    const uint32_t result = engine_.InitializeServer();
     std::ofstream(path) << original;
+    return result;
 }
 
 void GameTest::Deliver(const std::vector<uint8_t>& bytes) {

@@ -46,8 +46,8 @@ protected:
     // acknowledged); what arrived on the way.
     std::vector<platform::client::Received> StartRunning();
     // Starts the server again with the user's settings document replaced by the
-    // text (the file is put back afterwards).
-    void RestartWithSettings(const std::string& settings);
+    // text (the file is put back afterwards); the start's result (0: started).
+    uint32_t RestartWithSettings(const std::string& settings);
     // Sends raw message bytes from the client to the shell at once.
     void Deliver(const std::vector<uint8_t>& bytes);
     // Saves the running game into the slot and loads it again, running frames until

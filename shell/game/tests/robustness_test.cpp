@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "database/db_world.h"
 #include "interface/db_interface.h"
@@ -169,6 +170,35 @@ TEST(DebugReport, FileNameFromTheLocalTime) {
     EXPECT_EQ(std::string(DebugReportFileName("Fri Jan  2 23:05:09 2026\n").CStr()),
               "Debug/__Profiler__Fri_Jan__2_23-05-09_2026_.hxm");
     EXPECT_EQ(std::string(DebugReportFileName("a/b\\c").CStr()), "Debug/__Profiler__a-b-c.hxm");
+}
+
+// A client's message 200 makes the framework load a world (here one that does not
+// exist), which first deletes every node of the world; the shown location's
+// characters kept their models' pivots on those nodes and the next frame used them
+// after they were freed (found by the client message fuzz target; its input is in
+// fuzz/regressions/client_message/). The location is hidden before the reset now.
+TEST_F(Robustness, AWorldLoadedAtTheClientsRequestLeavesNoModelOnFreedNodes) {
+    StartRunning();
+    Frames(400);
+    const std::string path = "worlds/nowhere.dat";
+    std::vector<uint8_t> bytes = {200, 0, 0, 0, static_cast<uint8_t>(path.size()), 0};
+    bytes.insert(bytes.end(), path.begin(), path.end());
+    Deliver(bytes);
+    Frames(60);
+    EXPECT_NE(Game(), nullptr);
+}
+
+// A location whose world file name leads out of the worlds folder loads no world and
+// says so once on the console.
+TEST_F(Robustness, AWorldFileOutsideTheWorldsFolderIsNotLoaded) {
+    for (const char* name : {"../../etc/passwd", "a\\..\\b", "sub//x"}) {
+        Server().ClearConsole();
+        EXPECT_FALSE(LoadWorldFile(name)) << name;
+        EXPECT_TRUE(ConsolePrinted(std::string("GameSession: the world file 'worlds/") + name +
+                                   ".dat' leaves the worlds folder; no world is loaded"))
+            << name;
+    }
+    EXPECT_TRUE(LoadWorldFile("mossgate"));
 }
 
 TEST_F(Robustness, DebugReportListsTheActiveLocations) {

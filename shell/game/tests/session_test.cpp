@@ -235,17 +235,21 @@ TEST_F(Session, QuitGameEndsTheSession) {
 
 TEST_F(Session, TheStartReadsEpisodeAndLevelFromTheSettings) {
     // Without an "Episode" the game starts "EPI_TRAINING"; "Level" is 0 when missing.
-    RestartWithSettings("BEGIN  settings  server\nEND\n");
+    ASSERT_EQ(RestartWithSettings("BEGIN  settings  server\nEND\n"), 0u);
     ASSERT_NE(Game(), nullptr);
     ASSERT_NE(Game()->CurrentEpisode, nullptr);
     EXPECT_TRUE(Game()->CurrentEpisode->Id().IsText("EPI_TRAINING"));
     EXPECT_FLOAT_EQ(DifficultyOffset, 0.0f);
 
-    RestartWithSettings("BEGIN  settings  server\n  FLOAT  Level = 2.5\nEND\n");
+    ASSERT_EQ(RestartWithSettings("BEGIN  settings  server\n  FLOAT  Level = 2.5\nEND\n"), 0u);
     EXPECT_FLOAT_EQ(DifficultyOffset, 2.5f);
 
-    // An episode the database does not hold starts no game.
-    RestartWithSettings("BEGIN  settings  server\n  ATOM  Episode = EPI_NOWHERE\nEND\n");
+    // An episode the database does not hold starts no game: the start fails and
+    // says why on the console.
+    EXPECT_EQ(RestartWithSettings("BEGIN  settings  server\n  ATOM  Episode = EPI_NOWHERE\nEND\n"),
+              TLTSShell::kGameStartFailed);
+    EXPECT_TRUE(ConsolePrinted(
+        "GameSession: the game cannot start: 'EPI_NOWHERE' is not an episode of the database"));
     Connect();
     Frames(2);
     EXPECT_EQ(GameSession::Instance().State(), kSessionStarted);

@@ -166,9 +166,10 @@ TEST_F(Slots, LoadingAMissingSlotLeavesAPlayableGame) {
 }
 
 TEST_F(Slots, ANewGameWithANamedSlotWritesTheHeroFile) {
-    RestartWithSettings(
-        "BEGIN  settings  server\n  ATOM  Episode = EPI_TRAINING\n  ATOM  SaveSlot = "
-        "mygame\nEND\n");
+    ASSERT_EQ(RestartWithSettings(
+                  "BEGIN  settings  server\n  ATOM  Episode = EPI_TRAINING\n  ATOM  SaveSlot = "
+                  "mygame\nEND\n"),
+              0u);
     EXPECT_TRUE(fs::exists(fs::path(kSave) / "mygame" / "EPI_TRAINING.hxs"));
 }
 

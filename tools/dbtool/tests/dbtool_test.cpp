@@ -38,6 +38,41 @@ TEST(DbtoolDocTest, UnreadableFileGivesOneErrorLine) {
     }
 }
 
+// A file that reads but holds no block (such as "/etc/passwd") is said to hold no
+// document, with exit status 1, rather than printing nothing with 0.
+TEST(DbtoolDocTest, FileWithoutADocumentIsSaidToHoldNone) {
+    const test_support::TempFolder folder("dbtool_doc");
+    for (const std::string& text :
+         {std::string("root:x:0:0:root:/root:/bin/bash\n"), std::string("")}) {
+        const std::string path = folder.Write("passwd", text);
+        const ToolRun run = RunTool("doc '" + path + "'");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err,
+                  "dbtool doc: '" + path + "' holds no document (no BEGIN ... END block)\n");
+    }
+}
+
+// The includes the game refuses (a parent folder, an absolute path) are refused with
+// the game's own words, and nothing of those files is printed.
+TEST(DbtoolDocTest, IncludesTheGameRefusesAreRefused) {
+    const test_support::TempFolder folder("dbtool_doc");
+    folder.Write("secret.hxm", "BEGIN secret outside\n  INTEGER Pin = 1234\nEND\n");
+    const std::string secret = folder.File("secret.hxm");
+    const std::string main = folder.Write(
+        "doc/main.hxm",
+        "BEGIN settings video\n  INTEGER Width = 800\nEND\n@ ../secret.hxm\n@ " + secret + "\n");
+    const ToolRun run = RunTool("doc '" + main + "'");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.find("secret"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Width"), std::string::npos);
+    EXPECT_EQ(LineCount(run.err), 2) << run.err;
+    EXPECT_NE(run.err.find(main + ":4: include '../secret.hxm' refused: "), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(main + ":5: include '" + secret + "' refused: "), std::string::npos)
+        << run.err;
+}
+
 TEST(DbtoolTest, HelpAndUsageErrors) {
     const ToolRun help = RunTool("--help");
     EXPECT_EQ(help.status, 0);

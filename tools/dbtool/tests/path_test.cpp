@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -165,13 +168,33 @@ TEST_F(DbtoolPathTest, FaultyTextIsRefusedWithItsLine) {
 
 TEST_F(DbtoolPathTest, UsageErrors) {
     for (const std::string& arguments :
-         {std::string(""), std::string("a b c"), std::string("a b --version 1003"),
-          std::string("a b --level 1001")}) {
+         {std::string(""), std::string("a b c"), std::string("a b --level 1001")}) {
         SCOPED_TRACE(arguments);
         const ToolRun run = Run(arguments);
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find("dbtool path FILE.path"), std::string::npos);
     }
+    // A version that is not one names itself rather than repeating the usage.
+    for (const char* version : {"9999", "1003", ""}) {
+        const ToolRun run = Run(std::string("a b --version '") + version + "'");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, std::string("dbtool path: unknown grid version '") + version +
+                               "' (1001 or 1002)\n");
+    }
+}
+
+// An output that is not a regular file (here a pipe; a device such as "/dev/null" is
+// the same) is never renamed over: the command refuses it, and it stays what it was.
+TEST_F(DbtoolPathTest, OutputThatIsNoRegularFileIsNotReplaced) {
+    const std::string fifo = folder_.File("out.path");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const ToolRun run = Run("'" + kGridText + "' '" + fifo + "'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "dbtool path: cannot replace '" + fifo + "': not a regular file\n");
+    struct stat after {};
+    ASSERT_EQ(stat(fifo.c_str(), &after), 0);
+    EXPECT_TRUE(S_ISFIFO(after.st_mode));
+    EXPECT_FALSE(std::filesystem::exists(fifo + ".tmp"));
 }
 
 }  // namespace

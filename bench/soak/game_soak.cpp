@@ -1,0 +1,378 @@
+// The soak: the demo game in the stand-in engine (the module "Object.lto" loaded
+// from this build, the game folder a temporary copy of the built demo game) played
+// for many frames by a seeded random player, through the client's messages only:
+// clicks on the console's cells (inside the screen and beyond it), interface
+// commands with good and bad arguments, keys, pointer and button picks, panel
+// requests for real and made-up panels with real and made-up record handles; and
+// every few thousand frames a save into a slot, a load of it and a save of the
+// loaded game, whose records must be those of the first save. Once the console's
+// clicks have opened the location editor, which holds the game, a load waits; it is
+// counted as held, not as a failure.
+//
+//   game_soak [--frames N] [--seed S] [--save-every N] [--max-growth PERCENT] [--console]
+//
+// --console prints the game's console lines on the standard error stream.
+// It samples the resident memory every 1,000 frames and ends with a report: frames,
+// messages sent, saves, loads, the memory after the warm-up (the first 20,000
+// frames, or a tenth of a shorter run), the peak and the final memory. The exit
+// status is 1 when a save does not read back whole, the game stops running, or the
+// memory after the warm-up grows by more than --max-growth percent (5 unless given;
+// checked only in runs of at least 40,000 frames).
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "database/archive.h"
+#include "foundation/file_stream.h"
+#include "foundation/random.h"
+#include "platform/client/engine_client_host.h"
+#include "platform/client/game_client.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/module_library.h"
+
+namespace fs = std::filesystem;
+using platform::client::Event;
+using platform::client::Received;
+
+namespace {
+
+constexpr float kFrameTime = 0.1f;
+constexpr int kMaxFramesToRun = 600;
+constexpr long kSampleEvery = 1000;
+constexpr long kWarmUpFrames = 20000;
+constexpr long kGrowthCheckedFrom = 40000;
+const char kSaveFolder[] = "Users/demo/Save";
+const char kSlot[] = "soak";
+const char kCheckSlot[] = "soak_check";
+
+// What the random player picks from: the interface's command words and panels, the
+// demo's record ids, and words and handles no game knows.
+const char* const kCommands[] = {
+    "mapgo",      "branch",   "vizzart_on",  "vizzart_off", "res_home",      "res_leveldown",
+    "res_replay", "epi_load", "epi_restart", "sendblit",    "sendrefresh",   "focus",
+    "buy",        "sell",     "equip",       "beltsel",     "tomeoff",       "dlgans",
+    "beltclk",    "belt",     "page",        "console",     "NoSuchCommand", ""};
+const char* const kPanels[] = {"CChart",     "CSheet", "CSpir",        "CCorp",   "IInventory",
+                               "IEquipment", "IItem",  "IMonster",     "UDialog", "HInfo",
+                               "JEntry",     "SShop",  "XNoSuchPanel", "cchart",  ""};
+const char* const kHandles[] = {"CHA_00_Edrith",
+                                "CHA_01_Hobb",
+                                "CHA_02_Wolf",
+                                "ITM_Wolfsbane",
+                                "PRP_Chest",
+                                "SHP_Hobb",
+                                "QST_WellRope",
+                                "LOC_Mossgate",
+                                "EXT_MillDoor",
+                                "0",
+                                "7",
+                                "-1",
+                                "99999999999",
+                                "CHA_99_Nobody",
+                                "|",
+                                "CLIENT|x",
+                                "%s%s%n",
+                                ""};
+
+[[noreturn]] void Fail(const std::string& text) {
+    std::fprintf(stderr, "game_soak: %s\n", text.c_str());
+    std::exit(1);
+}
+
+long ResidentKiB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// 0 to n - 1.
+int Pick(int n) {
+    return static_cast<int>((static_cast<long>(Random()) * n) / (kRandomMax + 1L));
+}
+template <size_t N>
+const char* PickOf(const char* const (&words)[N]) {
+    return words[Pick(static_cast<int>(N))];
+}
+float Coordinate() {
+    return static_cast<float>(Pick(4001) - 2000) / 4.0f;
+}
+
+// The top-level records of a save file, each as "id number", sorted; false when the
+// file does not read whole.
+bool SavedRecords(const fs::path& path, std::vector<std::string>* records) {
+    FileStream file(path.string().c_str(), false);
+    Archive archive;
+    if (!archive.OpenRead(file)) return false;
+    records->clear();
+    ArchiveRecord header;
+    while (archive.BeginRecord(header)) {
+        records->push_back(std::string(header.id.Text()) + " " + std::to_string(header.number));
+        if (!archive.EndRecord(header)) return false;
+    }
+    std::sort(records->begin(), records->end());
+    return !records->empty();
+}
+
+struct Options {
+    long frames = 20000;
+    uint32_t seed = 1;
+    long saveEvery = 2500;
+    double maxGrowth = 5.0;
+    bool console = false;
+};
+
+Options ParseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--console") {
+            options.console = true;
+            continue;
+        }
+        if (i + 1 >= argc) Fail("option '" + option + "' needs a value");
+        const char* value = argv[++i];
+        char* end = nullptr;
+        const double number = std::strtod(value, &end);
+        if (*value == '\0' || *end != '\0' || number < 0) {
+            Fail("option '" + option + "' needs a number, not '" + value + "'");
+        }
+        if (option == "--frames") {
+            options.frames = static_cast<long>(number);
+        } else if (option == "--seed") {
+            options.seed = static_cast<uint32_t>(number);
+        } else if (option == "--save-every") {
+            options.saveEvery = std::max(1L, static_cast<long>(number));
+        } else if (option == "--max-growth") {
+            options.maxGrowth = number;
+        } else {
+            Fail("unknown option '" + option +
+                 "' (game_soak [--frames N] [--seed S] [--save-every N] [--max-growth PERCENT] "
+                 "[--console])");
+        }
+    }
+    return options;
+}
+
+class Soak {
+public:
+    explicit Soak(const Options& options) : options_(options) {
+        std::string pattern = (fs::temp_directory_path() / "duskwold_soak_XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) Fail("cannot make a temporary folder");
+        root_ = pattern;
+        const fs::path demo = fs::path(DUSKWOLD_BUILD_DIR) / "demo" / "game";
+        if (!fs::exists(demo / "database" / "duskwold.hxf"))
+            Fail("no demo game in " + demo.string());
+        fs::copy(demo, root_, fs::copy_options::recursive);
+        std::error_code error;
+        fs::remove_all(root_ / kSaveFolder, error);
+        fs::create_directories(root_ / kSaveFolder);
+        fs::current_path(root_);
+        const fs::path module = fs::path(DUSKWOLD_BUILD_DIR) / "platform" / "engine" / "Object.lto";
+        if (!module_.Open(module.string())) Fail(module_.Error());
+        if (!engine_.AttachModule(module_.Setup(), module_.SetMaster()))
+            Fail("the module hands over no engine classes");
+        engine_.Files().AddRoot(root_.string());
+        engine_.GetServer().SetWorldEntryListener([this](EngineClient) { ++worldEntries_; });
+        if (options_.console) {
+            engine_.GetServer().SetConsoleListener([](const std::string& line) {
+                std::fprintf(stderr, "console: %s\n", line.c_str());
+            });
+        }
+        if (engine_.InitializeServer() != 0) Fail("the server does not start");
+        client_ = engine_.ConnectClient();
+        host_ = std::make_unique<platform::client::EngineClientHost>(engine_, client_, kFrameTime);
+        gameClient_ = std::make_unique<platform::client::GameClient>(*host_);
+        if (!FramesUntilRunning(Poll())) Fail("the game does not reach its running state");
+    }
+    ~Soak() {
+        engine_.DisconnectClient(client_);
+        engine_.TerminateServer();
+        engine_.GetServer().SetWorldEntryListener({});
+        engine_.GetServer().SetConsoleListener({});
+        gameClient_.reset();
+        host_.reset();
+        engine_.Shutdown();
+        module_.Close();
+        std::error_code error;
+        fs::current_path(fs::temp_directory_path(), error);
+        fs::remove_all(root_, error);
+    }
+
+    int Run() {
+        SeedRandom(options_.seed);
+        long warmUpAt = std::min(kWarmUpFrames, std::max(1L, options_.frames / 10));
+        long warmUpKiB = 0;
+        long peakKiB = ResidentKiB();
+        int status = 0;
+        for (long frame = 1; frame <= options_.frames; ++frame) {
+            SendRandomMessage();
+            received_ += static_cast<long>(Frame().size());
+            if (frame % options_.saveEvery == 0 && !SaveAndLoad(frame)) status = 1;
+            if (frame % kSampleEvery == 0 || frame == warmUpAt) {
+                const long now = ResidentKiB();
+                peakKiB = std::max(peakKiB, now);
+                if (frame == warmUpAt) warmUpKiB = now;
+            }
+        }
+        const long finalKiB = ResidentKiB();
+        peakKiB = std::max(peakKiB, finalKiB);
+        const double growth =
+            warmUpKiB > 0 ? 100.0 * static_cast<double>(finalKiB - warmUpKiB) / warmUpKiB : 0.0;
+        std::printf("frames %ld (%.0f s of game time), seed %u\n", options_.frames,
+                    static_cast<double>(options_.frames) * kFrameTime, options_.seed);
+        std::printf("messages sent %ld, items received %ld\n", sent_, received_);
+        std::printf(
+            "saves %d, loads %d, saves read back whole %d, loads held by the location "
+            "editor %d\n",
+            saves_, loads_, readBack_, heldLoads_);
+        std::printf("memory after %ld frames %ld KiB, peak %ld KiB, final %ld KiB (%+.1f %%)\n",
+                    warmUpAt, warmUpKiB, peakKiB, finalKiB, growth);
+        if (options_.frames >= kGrowthCheckedFrom && growth > options_.maxGrowth) {
+            std::printf("the memory grew by more than %.1f %% after the warm-up\n",
+                        options_.maxGrowth);
+            status = 1;
+        }
+        return status;
+    }
+
+private:
+    void SendRandomMessage() {
+        ++sent_;
+        switch (Pick(6)) {
+            case 0:
+                // Cells of the 120 x 52 screen, and some beyond it.
+                gameClient_->SendConsoleClick(static_cast<uint32_t>(Pick(130)),
+                                              static_cast<uint32_t>(Pick(60)));
+                break;
+            case 1:
+                gameClient_->SendCommand(PickOf(kCommands), PickOf(kHandles), PickOf(kHandles));
+                break;
+            case 2:
+                gameClient_->SendKey(Pick(300) - 20, Pick(2));
+                break;
+            case 3:
+                gameClient_->SendPick(Pick(3) == 0 ? -1 : Pick(256),
+                                      {Coordinate(), Coordinate() + 200.0f, Coordinate()},
+                                      {Coordinate(), -500.0f, Coordinate()});
+                break;
+            case 4:
+                gameClient_->SendPanelRequest(static_cast<uint32_t>(Pick(1000)), PickOf(kPanels),
+                                              PickOf(kHandles), PickOf(kHandles), "");
+                break;
+            default:
+                // Turning (input event 6) without a debug code (those are negative);
+                // the other input events are the session's acknowledgements and the
+                // debug switches, which a player does not send.
+                gameClient_->SendEvent(Event{6, Pick(3) - 1, Pick(200), Pick(3) - 1});
+                break;
+        }
+    }
+
+    // Saves into the slot, loads it, saves the loaded game into a second slot: the
+    // two saves must hold the same records.
+    bool SaveAndLoad(long frame) {
+        gameClient_->SendCommand("savegame", kSlot, "");
+        ++saves_;
+        std::vector<std::string> saved;
+        if (!SavedRecords(fs::path(kSaveFolder) / kSlot / "save.hxs", &saved)) {
+            std::printf("frame %ld: the save does not read back\n", frame);
+            return false;
+        }
+        gameClient_->SendCommand("loadgame", kSlot, "");
+        ++loads_;
+        if (!FramesUntilRunning(Frame())) {
+            // The location editor holds the game (only its own moves run) once the
+            // console's clicks opened it: a load asked for then waits, as it should.
+            if (editorSeen_) {
+                ++heldLoads_;
+                return true;
+            }
+            std::printf("frame %ld: the loaded game does not run again\n", frame);
+            return false;
+        }
+        gameClient_->SendCommand("savegame", kCheckSlot, "");
+        ++saves_;
+        std::vector<std::string> again;
+        if (!SavedRecords(fs::path(kSaveFolder) / kCheckSlot / "save.hxs", &again) ||
+            again != saved) {
+            std::printf(
+                "frame %ld: the loaded slot does not hold the saved records (%zu, then %zu)\n",
+                frame, saved.size(), again.size());
+            return false;
+        }
+        ++readBack_;
+        return true;
+    }
+
+    std::vector<Received> Frame() {
+        engine_.RunFrame(kFrameTime);
+        return Poll();
+    }
+    std::vector<Received> Poll() {
+        for (; worldEntries_ > 0; --worldEntries_)
+            host_->NoteWorldEntered();
+        std::vector<Received> received = gameClient_->Poll();
+        for (const Received& item : received) {
+            if (item.type == Received::Type::kBlob && item.blob.kind >= 1000 &&
+                item.blob.kind <= 1005) {
+                editorSeen_ = true;
+            }
+        }
+        return received;
+    }
+    // Frames until the client was asked for state 1 and the tick after it ran.
+    bool FramesUntilRunning(std::vector<Received> received) {
+        for (int i = 0; i < kMaxFramesToRun; ++i) {
+            for (const Received& item : received) {
+                if (item.type == Received::Type::kEvent && item.event == Event{0, 1, 0, 0}) {
+                    Frame();
+                    return true;
+                }
+            }
+            received = Frame();
+        }
+        return false;
+    }
+
+    Options options_;
+    fs::path root_;
+    platform::engine::ModuleLibrary module_;
+    platform::engine::Engine engine_;
+    EngineClient client_ = 0;
+    std::unique_ptr<platform::client::EngineClientHost> host_;
+    std::unique_ptr<platform::client::GameClient> gameClient_;
+    int worldEntries_ = 0;
+    long sent_ = 0;
+    long received_ = 0;
+    int saves_ = 0;
+    int loads_ = 0;
+    int heldLoads_ = 0;
+    // The location editor's lists (data kinds 1000 to 1005) reached the client.
+    bool editorSeen_ = false;
+    int readBack_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = ParseOptions(argc, argv);
+    int status = 0;
+    {
+        Soak soak(options);
+        status = soak.Run();
+    }
+    return status;
+}

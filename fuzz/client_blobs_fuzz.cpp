@@ -1,0 +1,25 @@
+// The client's decoders of whole blobs: the first two bytes pick the data kind
+// (little-endian: console screen 1, UI document 2, command 3, text message 4,
+// visual instances 10 to 12, the editor's lists 1000 to 1005), the rest is the blob,
+// decoded and printed as the script client prints it.
+
+#include "fuzz/fuzz_support.h"
+#include "platform/client/blob_decoders.h"
+#include "platform/client/game_client.h"
+#include "platform/client/received_format.h"
+#include "platform/client/screen_decoder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > fuzz::kMaxInputBytes || size < 2) return 0;
+    platform::client::Received item;
+    item.type = platform::client::Received::Type::kBlob;
+    item.blob.kind = static_cast<uint32_t>(data[0] | (data[1] << 8));
+    item.blob.bytes.assign(data + 2, data + size);
+    (void)platform::client::FormatReceived(item);
+    if (item.blob.kind == platform::client::kKindConsoleScreen) {
+        platform::client::Screen screen;
+        if (platform::client::DecodeScreen(item.blob.bytes, &screen))
+            (void)platform::client::ScreenText(screen);
+    }
+    return 0;
+}

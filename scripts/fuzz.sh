@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Builds the fuzz preset (clang, libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
+# and runs every fuzz target for SECONDS each (60 unless given), JOBS targets at once
+# (FUZZ_JOBS, or half the cores, at most 6), each from its seed corpus and regressions
+# (fuzz/corpus/<target>, fuzz/regressions/<target>) with a working corpus of its own
+# under build/fuzz/runs/<target>. Then prints one table row per target: executions,
+# the coverage (libFuzzer's "cov") it gained over its seeds, and the crashes, hangs
+# and leaks it found (a finding ends that target's run; its input and the log are
+# kept under build/fuzz/runs/<target>/). The exit status is 1 when any target found
+# something.
+#
+#   bash scripts/fuzz.sh [SECONDS] [TARGET...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-60}"
+shift || true
+cores=$(nproc)
+jobs="${FUZZ_JOBS:-$(((cores + 1) / 2))}"
+[ "$jobs" -gt 6 ] && [ -z "${FUZZ_JOBS:-}" ] && jobs=6
+[ "$jobs" -lt 1 ] && jobs=1
+
+bash scripts/setup.sh fuzz
+cmake --preset fuzz >/dev/null
+if [ $# -gt 0 ]; then
+    targets=("$@")
+else
+    mapfile -t targets < <(sed -n 's/^duskwold_fuzz(NAME \([a-z_]*\).*/\1/p' fuzz/CMakeLists.txt)
+fi
+build_targets=(demo)
+for t in "${targets[@]}"; do build_targets+=("${t}_fuzz"); done
+cmake --build --preset fuzz -j "$cores" --target "${build_targets[@]}"
+
+runs=build/fuzz/runs
+run_one() {
+    # Absolute paths: a target may change its working folder (the game's runs in its
+    # game folder).
+    local target="$1" dir="$PWD/$runs/$1"
+    rm -rf "$dir"
+    mkdir -p "$dir/corpus" "$dir/found"
+    local seeds=("$PWD/fuzz/corpus/$target")
+    [ -d "fuzz/regressions/$target" ] && seeds+=("$PWD/fuzz/regressions/$target")
+    local program="$PWD/build/fuzz/fuzz/${target}_fuzz"
+    export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+    # -timeout: an input that runs longer is a hang; -rss_limit_mb: memory beyond it
+    # is a finding too. The first finding ends the target's run (its input is kept in
+    # found/); the run's final statistics give the executions.
+    (cd "$dir" && "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="$dir/found/" -print_final_stats=1 "$dir/corpus" "${seeds[@]}" >log.txt 2>&1) || true
+}
+export -f run_one
+export runs seconds
+
+echo "Running ${#targets[@]} targets for ${seconds} s each, $jobs at once"
+printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one {}'
+
+# The table.
+status=0
+printf '| %-16s | %12s | %12s | %7s | %5s | %5s |\n' target executions "new coverage" crashes hangs leaks
+printf '|%s|%s|%s|%s|%s|%s|\n' ------------------ -------------- -------------- --------- ------- -------
+for target in "${targets[@]}"; do
+    log="$runs/$target/log.txt"
+    execs=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$' || true)
+    # Coverage: the seeds' (INITED) and the last reported.
+    seed_cov=$(grep -E 'INITED' "$log" | grep -oE 'cov: [0-9]+' | head -1 | awk '{print $2}')
+    last_cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | awk '{print $2}')
+    gain=$((${last_cov:-0} - ${seed_cov:-0}))
+    crashes=$(find "$runs/$target/found" -name 'crash-*' | wc -l)
+    hangs=$(find "$runs/$target/found" -name 'timeout-*' | wc -l)
+    leaks=$(find "$runs/$target/found" -name 'leak-*' | wc -l)
+    ooms=$(find "$runs/$target/found" -name 'oom-*' | wc -l)
+    crashes=$((crashes + ooms))
+    [ $((crashes + hangs + leaks)) -gt 0 ] && status=1
+    printf '| %-16s | %12s | %12s | %7s | %5s | %5s |\n' "$target" "${execs:-0}" "+$gain" "$crashes" "$hangs" "$leaks"
+done
+exit $status
