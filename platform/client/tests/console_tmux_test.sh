@@ -6,12 +6,13 @@
 #
 #   console_tmux_test.sh LITHTECH GAME_DIR CASE
 #
-# CASE: "pages" (the game page with its menu bar and colours, a click through the
-# keyboard cursor on the menu bar's "inventory" page, a mouse click on its
-# "journal", the help, a resize below 120 x 54 and back, q with its question, the
-# terminal restored), "interrupt" (Ctrl-C ends the console with the terminal
-# restored), "crash" (so does a SIGSEGV) or "story" (the demo's story told on the
-# status line in real time, from Hobb's errand to the pay).
+# CASE: "pages" (the game page with its menu bar and colours, a character's name
+# clicked through the keyboard cursor and the focus line following it, a click on
+# the menu bar's "inventory" page, a mouse click on its "journal", the help, a
+# resize below 120 x 54 and back, q with its question, the terminal restored),
+# "interrupt" (Ctrl-C ends the console with the terminal restored), "crash" (so
+# does a SIGSEGV) or "story" (the demo's story told on the status line in real
+# time, from Hobb's errand to the pay).
 #
 # Each check says what it waited for; a failure prints the pane as it was.
 set -euo pipefail
@@ -114,6 +115,14 @@ mouse_click_word() {
     tmux_ send-keys -t play -l "$(printf "\e[M $x$y")"
     tmux_ send-keys -t play -l "$(printf "\e[M#$x$y")"
 }
+# Clicks a name that begins a row of the page (the first such row), as the game
+# page lists characters, props, items and ways.
+click_name() {
+    local line
+    line=$(pane | grep -n -m1 -- "^$1" | cut -d: -f1)
+    [ -n "$line" ] || fail "no row begins with '$1'"
+    click_word "$1" $((line - 1))
+}
 # The escape sequences of the colours of a row (capture-pane -e).
 colours() { pane -e | sed -n "$(($1 + 1))p"; }
 # The host ended with the status (an extended regular expression) and left the
@@ -134,6 +143,15 @@ colours 51 | grep -q $'\e\\[[0-9;]*9[0-7]m\\|\e\\[[0-9;]*38;5;1[0-5]m' || fail "
 
 case "$case_name" in
 pages)
+    # A character's name on the game page, clicked through the keyboard cursor, is
+    # the hero's focus: the focus line names it; another name changes it.
+    wait_for '^CHA_01_Hobb, ' "Hobb on the game page"
+    row 49 | grep -q 'CHA_01_Hobb' && fail "Hobb is the focus before the click"
+    click_name CHA_01_Hobb
+    wait_for '^CHA_01_Hobb:' "Hobb on the focus line" 30
+    click_name CHA_00_Edrith
+    wait_for '^CHA_00_Edrith:' "Edrith on the focus line" 30
+
     # The inventory page through the keyboard cursor: the equipment window's colour 2
     # (green) where the game page had none.
     green_row_4() { colours 4 | grep -q $'\e\\[[0-9;]*42m\\|\e\\[[0-9;]*48;5;2m'; }
