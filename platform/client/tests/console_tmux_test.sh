@@ -11,8 +11,10 @@
 # the menu bar's "inventory" page, a mouse click on its "journal", the help, a
 # resize below 120 x 54 and back, q with its question, the terminal restored),
 # "interrupt" (Ctrl-C ends the console with the terminal restored), "crash" (so
-# does a SIGSEGV) or "story" (the demo's story told on the status line in real
-# time, from Hobb's errand to the pay).
+# does a SIGSEGV) or "story" (the demo's story played by the keyboard cursor and
+# keys in real time: Hobb and his errand, the way into Whisperwood by the action
+# bar, the fight with the wolf, the way home as the story sends the hero, and the
+# pay in the pack and the journal).
 #
 # Each check says what it waited for; a failure prints the pane as it was.
 set -euo pipefail
@@ -23,7 +25,9 @@ case_name=$3
 work=$(mktemp -d)
 socket="console_test_$$"
 tmux_() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
+watcher=
 cleanup() {
+    if [ -n "$watcher" ]; then kill "$watcher" 2>/dev/null || true; fi
     tmux_ kill-server 2>/dev/null || true
     rm -rf "$work"
 }
@@ -115,6 +119,19 @@ mouse_click_word() {
     tmux_ send-keys -t play -l "$(printf "\e[M $x$y")"
     tmux_ send-keys -t play -l "$(printf "\e[M#$x$y")"
 }
+# Presses a key again every two seconds until the pane's text matches the pattern
+# (a slot key acts by what the action bar holds, which follows the focus within a
+# few ticks).
+press_until() {
+    local key=$1 pattern=$2 what=$3 seconds=$4
+    local deadline=$((SECONDS + seconds))
+    until pane | grep -Eq -- "$pattern"; do
+        ((SECONDS < deadline)) || fail "pressed $key for ${seconds}s waiting for $what"
+        tmux_ send-keys -t play "$key"
+        local again=$((SECONDS + 2))
+        while ((SECONDS < again)) && ! pane | grep -Eq -- "$pattern"; do sleep 0.2; done
+    done
+}
 # Clicks a name that begins a row of the page (the first such row), as the game
 # page lists characters, props, items and ways.
 click_name() {
@@ -205,13 +222,88 @@ crash)
     restored '1|134|139'
     ;;
 story)
-    # The demo's story as the console shows it in real time (20 frames a second):
-    # Hobb's errand, the hero's way into Whisperwood, the wolf's death and the pay,
-    # each on the status line while the story moves the hero itself.
-    wait_for 'errand begun: a new rope for the well' "Hobb's errand" 60
-    wait_for 'Edrith sets off after the wolf into Whisperwood|Whisperwood: the trees close in' "the way into the forest" 120
-    wait_for 'the wolf lies dead and Edrith heads home|errand done' "the wolf's death" 180
-    wait_for 'errand done: Hobb pays fifty gold for the wolf' "the pay" 180
+    # The demo's story played by the keyboard cursor and keys, in real time (20
+    # frames a second). Every notice the status line shows is kept in order in
+    # $work/notices by a watcher.
+    (
+        last=
+        while sleep 0.1; do
+            line=$(pane | sed -n 53p | sed -E 's/ {2,}health .*//')
+            if [ -n "$line" ] && [ "$line" != "$last" ]; then
+                echo "$line" >>"$work/notices"
+                last=$line
+            fi
+        done
+    ) &
+    watcher=$!
+    # Whether a word of the page stands in the column of a heading of the quest log.
+    under_heading() {
+        pane | awk -v word="$1" -v heading="$2" '
+            index($0, heading) && !column { column = index($0, heading) }
+            column && index($0, word) == column { found = 1 }
+            END { exit !found }'
+    }
+    noticed() { grep -Eq -- "$1" "$work/notices" 2>/dev/null; }
+    # A step of the story: its notice seen by the watcher or, since a notice may
+    # give way to the next one between two looks, its record's line in the game
+    # page's action log.
+    happened() { noticed "$1" || pane | grep -Eq -- "$2"; }
+    wait_story() {
+        local deadline=$((SECONDS + $4))
+        until happened "$1" "$2"; do
+            ((SECONDS < deadline)) || fail "waited $4s for $3 (notices: $(paste -sd'|' "$work/notices"))"
+            sleep 0.2
+        done
+    }
+
+    # Hobb in the yard, clicked: the focus line names him. Coming near him gives
+    # the hero his errand, which the journal page then holds, active.
+    wait_for '^CHA_01_Hobb, ' "Hobb on the game page" 30
+    click_name CHA_01_Hobb
+    wait_for '^CHA_01_Hobb:' "Hobb on the focus line" 30
+    wait_story 'errand begun: a new rope for the well' 'EVT_Hobb_Errand -> triggered' "Hobb's errand" 60
+    click_word journal 51
+    wait_for "Hobb will pay when it is dead" "the errand in the journal" 30
+    wait_for 'ACTIVE: .*DONE:' "the quest log's lists" 30
+    under_heading QST_WellRope 'ACTIVE:' || fail "the errand is not among the active quests"
+
+    # After the wolf into Whisperwood: the way out of the yard clicked on the game
+    # page, and the action bar's first slot (key 1) goes through it, before the
+    # story sends the hero itself half a minute after the errand.
+    click_word game 51
+    wait_for '^EXT_ToWhisperwood' "the ways out of the yard" 30
+    click_name EXT_ToWhisperwood
+    wait_for '^EXT_ToWhisperwood:' "the way on the focus line" 30
+    press_until 1 '^LOC_Whisperwood, ' "Whisperwood on the game page" 60
+    noticed 'Edrith sets off after the wolf' && fail "the hero went only when the story sent him (notices: $(paste -sd"|" "$work/notices"))"
+
+    # The fight: the wolf clicked, the attack stance (w) and the first slot's
+    # strike (key 1) until it lies dead.
+    wait_for '^CHA_02_Wolf, ' "the wolf in Whisperwood" 30
+    click_name CHA_02_Wolf
+    wait_for '^CHA_02_Wolf:' "the wolf on the focus line" 30
+    tmux_ send-keys -t play w
+    deadline=$((SECONDS + 120))
+    until happened 'the wolf falls dead|the wolf lies dead' 'EVT_Wolf_Dead -> triggered'; do
+        ((SECONDS < deadline)) || fail "waited 120s for the wolf's death"
+        tmux_ send-keys -t play 1
+        sleep 1
+    done
+
+    # Home, as the story sends him (with the wolfsbane), and paid: the pay on the
+    # status line, the gold and the sprig on the inventory page, the journal's
+    # second line and the errand done.
+    wait_story 'errand done: Hobb pays fifty gold for the wolf' 'EVT_WellRope_Paid -> triggered' "the pay" 120
+    wait_for '^LOC_Mossgate, ' "the yard again" 30
+    click_word inventory 51
+    wait_for '^Gold: 50 ' "the fifty gold on the inventory page" 30
+    pane | grep -q '^ITM_Wolfsbane ' || fail "no wolfsbane in the pack"
+    click_word journal 51
+    wait_for "Hobb paid fifty gold for it" "the journal's second line" 30
+    under_heading QST_WellRope 'DONE:' || fail "the errand is not among the done quests"
+
+    kill "$watcher"
+    watcher=
     tmux_ send-keys -t play q
     wait_for 'Quit the game\?' "the question"
     tmux_ send-keys -t play y
