@@ -321,6 +321,7 @@ int ConsoleClient::Run() {
         std::string text = "cell " + std::to_string(view.CursorColumn()) + "," +
                            std::to_string(view.CursorRow()) +
                            "  arrows+Enter click  ? keys  q quit";
+        if (const std::string slots = view.ActionSlots(); !slots.empty()) text += "  " + slots;
         if (!consoleOn) text += "  (console off: F6)";
         if (!view.HasScreen()) text += "  (waiting for the game's console)";
         return text;

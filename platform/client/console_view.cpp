@@ -28,8 +28,13 @@ constexpr char16_t kCp1252High[32] = {
 
 // HUD slots the status line reads.
 constexpr int32_t kHealthTag = 0;
+constexpr int32_t kActionTag = 4;
 constexpr int32_t kDateTag = 5;
 constexpr int32_t kTimepassTag = 6;
+
+// The action bar's slots that the keys 1 to 4 use, and the state of a disabled slot.
+constexpr size_t kActionKeySlots = 4;
+constexpr int32_t kSlotDisabled = 2048;
 
 // The data kinds the server sends; this client draws some and passes over the rest.
 constexpr uint32_t kDataKinds[] = {
@@ -279,6 +284,15 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
             stamina_ = OptionalInt(document, 1);
             staminaLimit_ = OptionalInt(document, 2);
             return true;
+        case kActionTag:
+            // actState; actNames, actIcons, actDesc.
+            actionStates_ = document.ints.empty() ? std::vector<int32_t>() : document.ints[0];
+            actionNames_.clear();
+            if (!document.strings.empty()) {
+                for (const std::string& name : document.strings[0])
+                    actionNames_.push_back(Cp1252ToUtf8(name));
+            }
+            return true;
         case kDateTag:
             // Year, Month, Date, Day; the texts of the month and the weekday.
             date_ = DocumentString(document, 1) + " " + DocumentInt(document, 2) + " " +
@@ -305,6 +319,17 @@ bool ConsoleView::EditorPageShown() const {
         if (row[i].character != static_cast<uint8_t>(kMenuFirst[i])) return true;
     }
     return false;
+}
+
+std::string ConsoleView::ActionSlots() const {
+    std::string text;
+    for (size_t i = 0; i < std::min(actionNames_.size(), kActionKeySlots); ++i) {
+        if (actionNames_[i].empty()) continue;
+        const bool disabled = i < actionStates_.size() && (actionStates_[i] & kSlotDisabled) != 0;
+        text += (text.empty() ? "" : "  ") + std::to_string(i + 1) + " " +
+                (disabled ? "(" + actionNames_[i] + ")" : actionNames_[i]);
+    }
+    return text;
 }
 
 std::string ConsoleView::StatusLine(int width) const {

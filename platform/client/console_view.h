@@ -113,6 +113,11 @@ public:
     void MoveCursor(int dx, int dy);
     void SetCursor(int column, int row);
 
+    // The action bar's first four slots as the keys 1 to 4 use them ("1 Goto  2 Search"),
+    // from the HUD's action document: the named slots, a disabled one in brackets;
+    // empty before the document comes or when no slot is named.
+    std::string ActionSlots() const;
+
     std::optional<int> Health() const { return health_; }
     std::optional<int> Stamina() const { return stamina_; }
     const std::string& Date() const { return date_; }
@@ -127,6 +132,8 @@ private:
     std::optional<int> stamina_;
     std::optional<int> staminaLimit_;
     std::string date_;
+    std::vector<std::string> actionNames_;
+    std::vector<int32_t> actionStates_;
     bool helpShown_ = false;
     int cursorX_ = 0;
     int cursorY_ = 0;

@@ -110,6 +110,32 @@ TEST(ConsoleView, KeysAndWhatTheySend) {
     EXPECT_NE(EditorKeyHelp().find("Space + - M R S U l r u d f b"), std::string::npos);
 }
 
+// The action bar's document (HUD slot 4) names what the keys 1 to 4 do: the first
+// four named slots, a disabled one in brackets, a byte of Windows-1252 as UTF-8.
+TEST(ConsoleView, ActionSlotsFromTheActionBarDocument) {
+    ConsoleView view;
+    std::ostringstream errors;
+    EXPECT_EQ(view.ActionSlots(), "");
+    auto actionBar = [](std::initializer_list<int64_t> states,
+                        std::initializer_list<std::string> names) {
+        Bytes bar;
+        bar.I32(4).I32(1).I32(static_cast<int64_t>(states.size()));
+        for (int64_t state : states)
+            bar.I32(state);
+        bar.I32(0).I32(3).I32(static_cast<int64_t>(names.size()));
+        for (const std::string& name : names)
+            bar.WireString(name);
+        bar.I32(0).I32(0);  // no icons, no descriptions
+        return BlobOf(kKindDocument, bar.data);
+    };
+    EXPECT_TRUE(view.Take(actionBar({1, 2048, 0, 1, 1}, {"Goto", "Search", "", "Caf\xe9", "Trade"}),
+                          errors));
+    EXPECT_EQ(view.ActionSlots(), "1 Goto  2 (Search)  4 Caf\u00e9");
+    EXPECT_TRUE(view.Take(actionBar({}, {"", "", "", ""}), errors));
+    EXPECT_EQ(view.ActionSlots(), "");
+    EXPECT_EQ(errors.str(), "");
+}
+
 TEST(ConsoleView, KeepsTheLastGoodScreenAndTheStatusFacts) {
     ConsoleView view;
     std::ostringstream errors;
