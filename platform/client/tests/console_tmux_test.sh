@@ -119,19 +119,6 @@ mouse_click_word() {
     tmux_ send-keys -t play -l "$(printf "\e[M $x$y")"
     tmux_ send-keys -t play -l "$(printf "\e[M#$x$y")"
 }
-# Presses a key again every two seconds until the pane's text matches the pattern
-# (a slot key acts by what the action bar holds, which follows the focus within a
-# few ticks).
-press_until() {
-    local key=$1 pattern=$2 what=$3 seconds=$4
-    local deadline=$((SECONDS + seconds))
-    until pane | grep -Eq -- "$pattern"; do
-        ((SECONDS < deadline)) || fail "pressed $key for ${seconds}s waiting for $what"
-        tmux_ send-keys -t play "$key"
-        local again=$((SECONDS + 2))
-        while ((SECONDS < again)) && ! pane | grep -Eq -- "$pattern"; do sleep 0.2; done
-    done
-}
 # Clicks a name that begins a row of the page (the first such row), as the game
 # page lists characters, props, items and ways.
 click_name() {
@@ -268,27 +255,30 @@ story)
     under_heading QST_WellRope 'ACTIVE:' || fail "the errand is not among the active quests"
 
     # After the wolf into Whisperwood: the way out of the yard clicked on the game
-    # page, and the action bar's first slot (key 1) goes through it, before the
-    # story sends the hero itself half a minute after the errand.
+    # page, the hint line shows the action bar's first slot going through it, and
+    # key 1 takes the hero there before the story sends him itself, half a minute
+    # after the errand.
     click_word game 51
     wait_for '^EXT_ToWhisperwood' "the ways out of the yard" 30
     click_name EXT_ToWhisperwood
     wait_for '^EXT_ToWhisperwood:' "the way on the focus line" 30
-    press_until 1 '^LOC_Whisperwood, ' "Whisperwood on the game page" 60
+    wait_for 'q quit  1 Goto' "Goto in the action bar's first slot on the hint line" 30
+    tmux_ send-keys -t play 1
+    wait_for '^LOC_Whisperwood, ' "Whisperwood on the game page" 60
     noticed 'Edrith sets off after the wolf' && fail "the hero went only when the story sent him (notices: $(paste -sd"|" "$work/notices"))"
 
-    # The fight: the wolf clicked, the attack stance (w) and the first slot's
-    # strike (key 1) until it lies dead.
+    # The fight: the wolf clicked, the hero's strike in the first slot, the attack
+    # stance (w), the strike (key 1), and the stance left again (x): a terminal has
+    # no key-up, and a stance kept once the wolf is dead would run the hero on and
+    # cancel the moves the story gives him (the wolfsbane's pick-up).
     wait_for '^CHA_02_Wolf, ' "the wolf in Whisperwood" 30
     click_name CHA_02_Wolf
     wait_for '^CHA_02_Wolf:' "the wolf on the focus line" 30
+    wait_for 'q quit  1 STR_Blade' "the hero's strike in the first slot on the hint line" 30
     tmux_ send-keys -t play w
-    deadline=$((SECONDS + 120))
-    until happened 'the wolf falls dead|the wolf lies dead' 'EVT_Wolf_Dead -> triggered'; do
-        ((SECONDS < deadline)) || fail "waited 120s for the wolf's death"
-        tmux_ send-keys -t play 1
-        sleep 1
-    done
+    tmux_ send-keys -t play 1
+    tmux_ send-keys -t play x
+    wait_story 'the wolf falls dead|the wolf lies dead' 'EVT_Wolf_Dead -> triggered' "the wolf's death" 120
 
     # Home, as the story sends him (with the wolfsbane), and paid: the pay on the
     # status line, the gold and the sprig on the inventory page, the journal's
