@@ -154,6 +154,7 @@ void ProfileForm::Load() {
         if (!problem.empty()) messages_.Show(problem, "0");
         profiles_ = store_.List();
     }
+    usable_ = !profiles_.empty();
     if (profiles_.empty()) return;
     selection_ = 0;
     const std::string last = store_.LastUser();

@@ -53,6 +53,10 @@ public:
     // are none, and selects the one "user.txt" names, else the first.
     void Load();
     void Refresh();
+    // False when the load found no profile and could make none (no template, as
+    // outside a game folder): the form has nothing to offer, and the launcher ends
+    // once the reason was shown.
+    bool Usable() const { return usable_; }
 
     const std::vector<std::string>& Profiles() const { return profiles_; }
     const Captions& CaptionLines() const { return captions_; }
@@ -87,6 +91,7 @@ private:
     Captions captions_;
     std::vector<std::string> profiles_;
     int selection_ = -1;
+    bool usable_ = true;
     bool frameShown_ = false;
     bool addMode_ = false;
 };

@@ -152,7 +152,10 @@ void LocationProxy::ReadDefinition() {
     env_ = EnvironmentValues();
     TextDocument* document =
         record_ ? StorageFindBlock(AtomOf<"Location">(), record_->Id()) : nullptr;
+    worldFileProblem_.clear();
+    if (record_ && !document) worldFileProblem_ = "is missing";
     if (document) {
+        worldFileProblem_ = "has no \"world\" block";
         const Atom spot = AtomOf<"spot">();
         const Atom world = AtomOf<"world">();
         document->Rewind();
@@ -183,7 +186,13 @@ void LocationProxy::ReadSpot(TextDocument& document) {
 
 void LocationProxy::ReadWorldBlock(TextDocument& document) {
     auto entry = [&document](const char* key) { return document.FindEntry(Intern(key)); };
-    worldFile_ = document.GetText(entry("Filename"), "LINGO");
+    const int32_t filename = entry("Filename");
+    worldFile_ = document.GetText(filename, "LINGO");
+    // With several "world" blocks the last one names the world, and its fault is told.
+    worldFileProblem_ = filename < 0 ? "has no \"Filename\" in its \"world\" block"
+                        : document.GetText(filename).IsEmpty()
+                            ? "names an empty \"Filename\" in its \"world\" block"
+                            : "";
     env_.origin = document.GetVector3(entry("Origin"), 0.0f, 0.0f, 0.0f);
     env_.fogColor = document.GetVector3(entry("FogColor"), 255.0f, 255.0f, 255.0f);
     env_.fogNearZ = document.GetFloat(entry("FogNearZ"), env_.fogNearZ);

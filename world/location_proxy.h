@@ -17,6 +17,7 @@
 // empties both sets and removes its "__map_" nodes.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "database/typed_value.h"
@@ -246,6 +247,10 @@ private:
     SpotTable spots_;
     int32_t selectedSpot_ = 0;
     SharedString worldFile_;
+    // Why the definition names no world file, so that entering the location loads
+    // "LINGO" in its place ("" when it names one); told on the console at the next
+    // entry only.
+    std::string worldFileProblem_;
     EnvironmentValues env_;
     UiDocument* environment_ = nullptr;
     SharedArray<ScriptHost*, 8> decorHosts_;

@@ -7,6 +7,7 @@
 // EngineSocketHandle, so that both can be included.
 #define ModelSocket EngineSocketHandle
 #include "foundation/engine_file_stream.h"
+#include "shell/engine_interfaces.h"
 #include "shell/wnode.h"
 #include "shell/wnode_mng.h"
 #undef ModelSocket
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -85,6 +87,15 @@ bool LocationProxy::LoadPathGrid() {
         }
     } else {
         grid.Clear();
+    }
+    if (!worldFileProblem_.empty() && EngineServer != nullptr) {
+        // The world "LINGO" stands in for a definition that names no world; the
+        // console says why, once.
+        const std::string line = std::string("LocationProxy: the location document 'Location/") +
+                                 record_->Id().Text() + "' " + worldFileProblem_ +
+                                 "; the world 'LINGO' is loaded in its place";
+        EngineServer->CPrint(line.c_str());
+        worldFileProblem_.clear();
     }
     if (!hooks.loadWorldFile) return false;
     return hooks.loadWorldFile(worldFile_.CStr());

@@ -40,6 +40,11 @@ void MainWindow::Start() {
         profiles_ = std::make_unique<ProfileWindow>(folder_, runner_, programs_, endProgram_,
                                                     messages_, this);
         profiles_->setObjectName(QStringLiteral("fLogin"));
+        if (!profiles_->Form().Usable()) {
+            failed_ = true;
+            endProgram_();
+            return;
+        }
         profiles_->show();
         profiles_->raise();
         profiles_->activateWindow();
@@ -51,6 +56,8 @@ int RunFrontdoor(const launcher::ProgramFolder& folder, launcher::ProcessRunner&
     MainWindow main(folder, runner, programs, [] { QCoreApplication::exit(0); });
     main.show();
     main.Start();
+    // The start may end the launcher before its event loop runs.
+    if (main.Failed()) return 1;
     return QApplication::exec();
 }
 

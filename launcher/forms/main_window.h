@@ -17,10 +17,14 @@ public:
                launcher::MessageBox* messages = nullptr);
     ~MainWindow() override;
 
-    // Plays the intro movies, waiting for each, then shows the profile form.
+    // Plays the intro movies, waiting for each, then shows the profile form. When
+    // the profile form has nothing to offer (no profile and none could be made: its
+    // message told why), the launcher ends instead, as failed.
     void Start();
     // The profile form; null before Start.
     ProfileWindow* Profiles() const { return profiles_.get(); }
+    // Whether the start ended the launcher for want of a profile.
+    bool Failed() const { return failed_; }
 
 private:
     launcher::ProgramFolder folder_;
@@ -29,6 +33,7 @@ private:
     std::function<void()> endProgram_;
     launcher::MessageBox* messages_;
     std::unique_ptr<ProfileWindow> profiles_;
+    bool failed_ = false;
 };
 
 // The launcher: the start form over the program folder, run until it ends; the

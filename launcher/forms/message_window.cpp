@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace launcher_forms {
 
 namespace {
@@ -31,20 +33,22 @@ MessageWindow::MessageWindow(const launcher::ProgramFolder& folder, const std::s
     : QDialog(owner, Qt::FramelessWindowHint | Qt::Dialog) {
     setWindowTitle(QStringLiteral("LithTech"));
     setModal(true);
-    setFixedSize(Px(kWidth), Px(kHeight));
-    SetBackground(this, SettingsPicture(folder, "message.bmp"));
-
     const launcher::ActionNames names = launcher::LoadActionNames(folder);
     const TextCodepage codepage(names.characterSet);
     const launcher::Captions captions = launcher::Captions::Load(folder);
 
     message_ = new QLabel(codepage.Decode(text), this);
     message_->setObjectName(QStringLiteral("message"));
-    message_->setGeometry((width() - Px(kMessageWidth)) / 2, Px(300), Px(kMessageWidth),
-                          Px(kMessageHeight));
     message_->setAlignment(Qt::AlignCenter);
     message_->setWordWrap(true);
     message_->setFont(FormFont(14.25));
+    // A text longer than the label holds would be cut at its top and bottom: the
+    // label, and the box with it, grow by what the wrapped text needs beyond it.
+    const int extra = std::max(0, message_->heightForWidth(Px(kMessageWidth)) - Px(kMessageHeight));
+    setFixedSize(Px(kWidth), Px(kHeight) + extra);
+    SetBackground(this, SettingsPicture(folder, "message.bmp"));
+    message_->setGeometry((width() - Px(kMessageWidth)) / 2, Px(300), Px(kMessageWidth),
+                          Px(kMessageHeight) + extra);
     QPalette colours = message_->palette();
     colours.setColor(QPalette::WindowText, QColor(204, 204, 204));
     message_->setPalette(colours);

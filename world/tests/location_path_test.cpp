@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "database/db_world.h"
@@ -13,6 +15,7 @@
 #include "scene/pathfile/path_file.h"
 #include "script/script_host.h"
 #include "script/script_model_part.h"
+#include "testing/game/module_engine.h"
 #include "testing/game/records.h"
 #include "testing/temp_folder.h"
 #include "world/location_proxy.h"
@@ -193,6 +196,55 @@ TEST_F(LocationPathTest, AGridThatDoesNotLoadIsNotReplacedByThePreviousOne) {
         EXPECT_EQ(PathGridLoaded, !row.worldLoads);
         EXPECT_EQ(GlobalPathGrid().CellCount(), row.worldLoads ? 0 : 9);
         EXPECT_EQ(LocationProxy::FindFreeCell(CentreOf(1, 1)) != nullptr, !row.worldLoads);
+    }
+}
+
+// A definition that names no world file falls back to the world "LINGO" and says
+// why on the engine's console, at the first entry only; one that names its world,
+// even "LINGO", says nothing.
+TEST_F(LocationPathTest, ADefinitionWithoutAWorldFileSaysWhyLingoIsLoaded) {
+    platform::engine::Server& server = test_support::ModuleEngine(TESTDATA_DIR).GetServer();
+    const struct {
+        const char* name;
+        const char* document;  // nullptr: the location has no document
+        const char* world;
+        const char* problem;  // "": no line
+    } rows[] = {
+        {"no document", nullptr, "", "is missing"},
+        {"no world block", "BEGIN spot EXITS\n  ATOM Name = door\nEND\n", "",
+         "has no \"world\" block"},
+        {"damaged header", "BEGN world test\n  STRING Filename = yard\nEND\n", "",
+         "has no \"world\" block"},
+        {"no file name", "BEGIN world test\n  STRING Filenme = yard\nEND\n", "LINGO",
+         "has no \"Filename\" in its \"world\" block"},
+        {"empty file name", "BEGIN world test\n  STRING Filename =\nEND\n", "LINGO",
+         "names an empty \"Filename\" in its \"world\" block"},
+        {"named LINGO", "BEGIN world test\n  STRING Filename = LINGO\nEND\n", "LINGO", ""},
+        {"named", "BEGIN world test\n  STRING Filename = yard\nEND\n", "yard", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::error_code ignored;
+        std::filesystem::remove(folder_.File("src/server/Location/LOC_TEST.hxm"), ignored);
+        if (row.document) folder_.Write("src/server/Location/LOC_TEST.hxm", row.document);
+        DbRegistry::Reset();
+        StorageRelease();
+        StorageInit(A("server"));
+        DbInit();
+        DbRegistry::ClearClassList();
+        ASSERT_TRUE(test_support::DefineTemplates({{"LOC_TEST", "location"}}));
+        server.ClearConsole();
+        for (int entry = 0; entry < 2; ++entry) {
+            worldLoads.world = "<none>";
+            EXPECT_TRUE(LocationProxy::LoadPathGrid(Location("LOC_TEST")));
+            EXPECT_EQ(worldLoads.world, row.world);
+        }
+        std::vector<std::string> expected;
+        if (row.problem[0] != '\0')
+            expected.push_back(std::string("LocationProxy: the location document "
+                                           "'Location/LOC_TEST' ") +
+                               row.problem + "; the world 'LINGO' is loaded in its place");
+        EXPECT_EQ(server.ConsoleLines(), expected);
     }
 }
 

@@ -259,6 +259,53 @@ TEST(Frontdoor, TheMessageBoxShowsItsButtonSetAndAnswersSixOrZero) {
     }
 }
 
+// Started outside a game folder (no "Users\_default", no language files, no
+// pictures) the launcher tells why and ends, failed, instead of leaving the black
+// start form up with nothing on it; the message box shows such a text whole.
+TEST(Frontdoor, OutsideAGameFolderTheLauncherSaysWhyAndEnds) {
+    const test_support::TempFolder empty("frontdoor_empty");
+    const launcher::ProgramFolder folder(empty.Path().string());
+    RecordingRunner runner;
+    RecordingMessageBox messages;
+    int ended = 0;
+    launcher_forms::MainWindow main(
+        folder, runner, {"movies", "engine"}, [&] { ++ended; }, &messages);
+    main.show();
+    main.Start();
+    const std::string missing = "The template profile \"Users\\_default\" is missing.";
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, missing);
+    EXPECT_EQ(messages.shown[0].buttons, "0");
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(main.Failed());
+    ASSERT_NE(main.Profiles(), nullptr);
+    EXPECT_FALSE(main.Profiles()->isVisible());
+
+    // The box keeps its size for a short text and grows for a long one; either way
+    // the label holds the whole wrapped text above the OK button.
+    std::string longText;
+    for (int i = 0; i < 6; ++i)
+        longText += missing + " ";
+    const DemoFolder game;
+    for (const launcher::ProgramFolder& where : {folder, game.Folder()}) {
+        for (const std::string& text : {std::string("Leave?"), missing, longText}) {
+            SCOPED_TRACE(where.Root() + ": " + text);
+            MessageWindow window(where, text, "0", nullptr);
+            const QLabel* label = window.MessageLabel();
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+            EXPECT_GE(label->y(), 0);
+            EXPECT_LE(label->geometry().bottom(), window.OkButton()->y());
+            EXPECT_LE(window.OkButton()->geometry().bottom(), window.height());
+            EXPECT_EQ(window.width(), launcher_forms::Px(3750));
+            if (text == "Leave?") {
+                EXPECT_EQ(window.height(), launcher_forms::Px(2265));
+            } else if (text == longText) {
+                EXPECT_GT(window.height(), launcher_forms::Px(2265));
+            }
+        }
+    }
+}
+
 // Texts are shown in the code page line 1 of "settings\actions.lng" names.
 TEST(Frontdoor, CaptionsAreDecodedFromTheLanguageFilesCharacterSet) {
     DemoFolder game;
