@@ -5,9 +5,13 @@
 // commands with good and bad arguments, keys, pointer and button picks, panel
 // requests for real and made-up panels with real and made-up record handles; and
 // every few thousand frames a save into a slot, a load of it and a save of the
-// loaded game, whose records must be those of the first save. Once the console's
-// clicks have opened the location editor, which holds the game, a load waits; it is
-// counted as held, not as a failure.
+// loaded game, whose records must be those of the first save. The console's clicks
+// open the location editor now and then (its page takes the clicks that follow); it
+// holds the game, so before each save the player closes it: the console on and
+// drawn at once, then a click on the editor bar's "cancel". The player knows the
+// editor is open from the lists it receives (data kind 1000 when it opens, 1001 when
+// it closes). An editor that does not close holds the load: that save is not read
+// back, and the run fails.
 //
 //   game_soak [--frames N] [--seed S] [--save-every N] [--max-growth PERCENT] [--console]
 //
@@ -15,9 +19,12 @@
 // It samples the resident memory every 1,000 frames and ends with a report: frames,
 // messages sent, saves, loads, the memory after the warm-up (the first 20,000
 // frames, or a tenth of a shorter run), the peak and the final memory. The exit
-// status is 1 when a save does not read back whole, the game stops running, or the
-// memory after the warm-up grows by more than --max-growth percent (5 unless given;
-// checked only in runs of at least 40,000 frames).
+// status is 1 when a save does not read back whole, the location editor does not
+// close, the game stops running, or the memory after the warm-up grows by more than
+// --max-growth percent (5 unless given; checked only in runs of at least 40,000
+// frames). Under AddressSanitizer the memory holds its quarantine of freed blocks
+// (256 MiB unless bounded), which fills as the run goes on: measure the growth with
+// ASAN_OPTIONS=quarantine_size_mb=16.
 
 #include <unistd.h>
 
@@ -38,6 +45,7 @@
 #include "foundation/random.h"
 #include "platform/client/engine_client_host.h"
 #include "platform/client/game_client.h"
+#include "platform/client/server_message.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/module_library.h"
 
@@ -55,6 +63,9 @@ constexpr long kGrowthCheckedFrom = 40000;
 const char kSaveFolder[] = "Users/demo/Save";
 const char kSlot[] = "soak";
 const char kCheckSlot[] = "soak_check";
+// The editor bar's "cancel": its fifth entry, from column 30 of the bottom row.
+constexpr uint32_t kEditorCancelX = 30;
+constexpr uint32_t kEditorCancelY = 51;
 
 // What the random player picks from: the interface's command words and panels, the
 // demo's record ids, and words and handles no game knows.
@@ -235,9 +246,9 @@ public:
                     static_cast<double>(options_.frames) * kFrameTime, options_.seed);
         std::printf("messages sent %ld, items received %ld\n", sent_, received_);
         std::printf(
-            "saves %d, loads %d, saves read back whole %d, loads held by the location "
-            "editor %d\n",
-            saves_, loads_, readBack_, heldLoads_);
+            "saves %d, loads %d, saves read back whole %d, location editor opened %d "
+            "times and closed %d times before a save, loads held by it %d\n",
+            saves_, loads_, readBack_, editorOpened_, editorClosed_, heldLoads_);
         std::printf("memory after %ld frames %ld KiB, peak %ld KiB, final %ld KiB (%+.1f %%)\n",
                     warmUpAt, warmUpKiB, peakKiB, finalKiB, growth);
         if (options_.frames >= kGrowthCheckedFrom && growth > options_.maxGrowth) {
@@ -284,6 +295,12 @@ private:
     // Saves into the slot, loads it, saves the loaded game into a second slot: the
     // two saves must hold the same records.
     bool SaveAndLoad(long frame) {
+        if (!CloseEditor()) {
+            ++heldLoads_;
+            std::printf("frame %ld: the location editor does not close; the load would wait\n",
+                        frame);
+            return false;
+        }
         gameClient_->SendCommand("savegame", kSlot, "");
         ++saves_;
         std::vector<std::string> saved;
@@ -294,12 +311,6 @@ private:
         gameClient_->SendCommand("loadgame", kSlot, "");
         ++loads_;
         if (!FramesUntilRunning(Frame())) {
-            // The location editor holds the game (only its own moves run) once the
-            // console's clicks opened it: a load asked for then waits, as it should.
-            if (editorSeen_) {
-                ++heldLoads_;
-                return true;
-            }
             std::printf("frame %ld: the loaded game does not run again\n", frame);
             return false;
         }
@@ -317,6 +328,22 @@ private:
         return true;
     }
 
+    // Closes the location editor when it is open: the console switched on and drawn
+    // at once (a console switched off keeps an older page on its grid), then a click
+    // on "cancel". True when the editor is closed.
+    bool CloseEditor() {
+        if (!editorOpen_) return true;
+        gameClient_->SendCommand("vizzart_on", "", "");
+        gameClient_->SendCommand("sendblit", "", "");
+        gameClient_->SendConsoleClick(kEditorCancelX, kEditorCancelY);
+        sent_ += 3;
+        for (int i = 0; i < kMaxFramesToRun && editorOpen_; ++i)
+            received_ += static_cast<long>(Frame().size());
+        if (editorOpen_) return false;
+        ++editorClosed_;
+        return true;
+    }
+
     std::vector<Received> Frame() {
         engine_.RunFrame(kFrameTime);
         return Poll();
@@ -326,9 +353,13 @@ private:
             host_->NoteWorldEntered();
         std::vector<Received> received = gameClient_->Poll();
         for (const Received& item : received) {
-            if (item.type == Received::Type::kBlob && item.blob.kind >= 1000 &&
-                item.blob.kind <= 1005) {
-                editorSeen_ = true;
+            if (item.type != Received::Type::kBlob) continue;
+            // The editor's spot list is sent as it opens, its reset as it closes.
+            if (item.blob.kind == platform::client::kKindEditorRecords && !editorOpen_) {
+                editorOpen_ = true;
+                ++editorOpened_;
+            } else if (item.blob.kind == platform::client::kKindEditorReset) {
+                editorOpen_ = false;
             }
         }
         return received;
@@ -360,8 +391,11 @@ private:
     int saves_ = 0;
     int loads_ = 0;
     int heldLoads_ = 0;
-    // The location editor's lists (data kinds 1000 to 1005) reached the client.
-    bool editorSeen_ = false;
+    // The location editor is open: its spot list (kind 1000) came after its last
+    // reset (kind 1001).
+    bool editorOpen_ = false;
+    int editorOpened_ = 0;
+    int editorClosed_ = 0;
     int readBack_ = 0;
 };
 
