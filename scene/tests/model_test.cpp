@@ -249,6 +249,12 @@ TEST_F(ModelTest, UniqueNamesTakeTheSmallestFreeNumber) {
     EXPECT_EQ(TheModelMng->UniqueName("wolf#2"), "wolf#2");
     TheModelMng->GetModel("wolf");
     EXPECT_EQ(TheModelMng->UniqueName("wolf"), "wolf#2");
+    // Names numbered below 2 (or with a leading zero) are no numbers the name
+    // gives: their leaving frees none of them.
+    for (const char* other : {"wolf#1", "wolf#0", "wolf#02"}) {
+        TheModelMng->RemoveModel(TheModelMng->GetModel(other), true);
+        EXPECT_EQ(TheModelMng->UniqueName("wolf"), "wolf#2") << other;
+    }
 }
 
 TEST_F(ModelTest, AMissingFileLeavesAnUnnamedModel) {
