@@ -216,6 +216,9 @@ TEST_F(ModelTest, RemovingAModelMovesTheLastIntoItsPlace) {
     TheModelMng->RemoveModel(made[0], false);
     EXPECT_EQ(listed(), (std::vector<AModel*>{made[3]}));
     delete made[0];
+    // The one moved twice is known where it stands now.
+    TheModelMng->RemoveModel(made[3], true);
+    EXPECT_EQ(TheModelMng->GetModelCount(), 0);
 }
 
 // A unique name is the name itself while it is free, else the name with "#" and the
