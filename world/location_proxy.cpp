@@ -1,6 +1,9 @@
 #include "world/location_proxy.h"
 
+#include <algorithm>
+#include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 #include "database/db_root.h"
 #include "database/db_world.h"
@@ -53,15 +56,39 @@ void WalkBackward(List& list, Visit visit) {
     }
 }
 
-// Visits a list from the first entry on, reading its size at every step.
+// Visits the entries a list held when the walk began, from the first on, each
+// once while it is still listed. A visit may take entries out (a character
+// leaving through an exit) or add some (a successor crafted by an update, a
+// character made by another's): what leaves before its turn is not visited,
+// the entries after one that left are not passed over, and what was added is
+// first visited in the next pass. Entries keep their order as others leave and
+// new ones go last, so the next entry is nearly always where the last one was
+// found plus one; an entry that is not there is looked for, and pointers are
+// only compared (one that left may be gone).
 template <class List, class Visit>
 void WalkForward(List& list, Visit visit) {
-    // The count is taken once: what a visit adds (a successor crafted by an
-    // update, a character made by another's) is first visited in the next
-    // pass, and what leaves shortens the walk.
+    using Entry = std::remove_cvref_t<decltype(list[0])>;
     const int count = list.Count();
-    for (int i = 0; i < count && i < list.Count(); ++i)
-        visit(list[i]);
+    if (count == 0) return;
+    std::vector<Entry> start(list.begin(), list.end());
+    int at = 0;  // where the next entry is looked for first
+    for (const Entry entry : start) {
+        const int size = list.Count();
+        int found = -1;
+        if (at < size && list[at] == entry) {
+            found = at;
+        } else {
+            for (int k = std::min(at, size) - 1; k >= 0 && found < 0; --k) {
+                if (list[k] == entry) found = k;
+            }
+            for (int k = at + 1; k < size && found < 0; ++k) {
+                if (list[k] == entry) found = k;
+            }
+        }
+        if (found < 0) continue;  // it left before its turn
+        at = found + 1;
+        visit(entry);
+    }
 }
 
 }  // namespace

@@ -228,6 +228,11 @@ void ItemProxy::Update(int32_t phase) {
     UpdateVisualAndHost(phase);
 }
 
+bool ItemProxy::Load(Archive& archive) {
+    if (!archive.IsWriting() && archive.BytesLeft() == 0) return true;
+    return ObjectProxy::Load(archive);
+}
+
 PropProxy* PropProxy::Create(DbObject* record) {
     auto* proxy = new PropProxy(record);
     // The variant is chosen before the properties bind "Skin" to it.

@@ -168,6 +168,9 @@ public:
     static ItemProxy* Create(DbObject* record);
     void Update(int32_t phase) override;
     void SetShown(bool shown) override { Show(shown, false); }
+    // A slot saved while items had a bare world object holds an empty part
+    // for each: nothing to read, the item keeps its state.
+    bool Load(Archive& archive) override;
 
 private:
     explicit ItemProxy(DbObject* record) : ObjectProxy(record) {}

@@ -246,6 +246,15 @@ TEST_F(RegistryTest, RemovingInstancesOneByOneKeepsTheOrderOfTheRest) {
         ASSERT_NE(next, nullptr);
         EXPECT_EQ(next->Number(), largest + 1);
     }
+    // Removals still waiting when a reset empties the lists take nothing of
+    // the records made after it under the same numbers.
+    DbRegistry::Remove(A("PRP_Crate"), 1);
+    DbRegistry::Remove(A("PRP_Crate"), 3);
+    DbRegistry::Reset();
+    for (int i = 0; i < 4; ++i)
+        ASSERT_NE(DbRegistry::Find(A("PRP_Crate"), i, true), nullptr);
+    const IntArray& held = DbRegistry::ClassList()[0].numbers;
+    EXPECT_EQ(std::vector<int32_t>(held.begin(), held.end()), (std::vector<int32_t>{0, 1, 2, 3}));
 }
 
 TEST_F(RegistryTest, NumbersAreNeverNegativeAndNeverOverflow) {

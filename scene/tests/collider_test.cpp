@@ -177,6 +177,13 @@ TEST_F(ColliderTest, TheListKeepsItsOrderAsCollidersComeAndGo) {
     TheColliderMng->Remove(made[0]);  // not listed: nothing
     TheColliderMng->Add(made[0]);
     EXPECT_EQ(listed(), (std::vector<WCollider*>{made[3], made[4], made[2], made[0]}));
+    // The ones moved into freed places are known where they stand now.
+    TheColliderMng->Remove(made[4]);
+    EXPECT_EQ(listed(), (std::vector<WCollider*>{made[3], made[0], made[2]}));
+    TheColliderMng->Remove(made[3]);
+    EXPECT_EQ(listed(), (std::vector<WCollider*>{made[2], made[0]}));
+    TheColliderMng->Add(made[3]);
+    TheColliderMng->Add(made[4]);
     TheColliderMng->RemoveAll();
     EXPECT_EQ(TheColliderMng->GetCount(), 0);
 }

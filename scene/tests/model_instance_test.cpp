@@ -183,6 +183,15 @@ TEST_F(ModelInstanceTest, TheListKeepsItsOrderAsInstancesComeAndGo) {
     TheModelMng->RemoveInstance(made[0], false);  // not listed: nothing
     EXPECT_EQ(TheModelMng->GetInstanceCount(), 3);
     EXPECT_EQ(TheModelMng->AddInstance(nullptr), -1);
+    // The entries moved into freed places are known where they stand now.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(TheModelMng->AddInstance(listed()[i]), i);
+    TheModelMng->RemoveInstance(made[4], false);
+    EXPECT_EQ(listed(), (std::vector<AModelInstance*>{made[3], made[2]}));
+    TheModelMng->RemoveInstance(made[3], false);
+    EXPECT_EQ(listed(), (std::vector<AModelInstance*>{made[2]}));
+    delete made[3];
+    delete made[4];
 }
 
 TEST_F(ModelInstanceTest, PiecesSendOnlyChanges) {

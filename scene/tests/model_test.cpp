@@ -216,6 +216,9 @@ TEST_F(ModelTest, RemovingAModelMovesTheLastIntoItsPlace) {
     TheModelMng->RemoveModel(made[0], false);
     EXPECT_EQ(listed(), (std::vector<AModel*>{made[3]}));
     delete made[0];
+    // The one moved twice is known where it stands now.
+    TheModelMng->RemoveModel(made[3], true);
+    EXPECT_EQ(TheModelMng->GetModelCount(), 0);
 }
 
 // A unique name is the name itself while it is free, else the name with "#" and the
@@ -249,6 +252,12 @@ TEST_F(ModelTest, UniqueNamesTakeTheSmallestFreeNumber) {
     EXPECT_EQ(TheModelMng->UniqueName("wolf#2"), "wolf#2");
     TheModelMng->GetModel("wolf");
     EXPECT_EQ(TheModelMng->UniqueName("wolf"), "wolf#2");
+    // Names numbered below 2 (or with a leading zero) are no numbers the name
+    // gives: their leaving frees none of them.
+    for (const char* other : {"wolf#1", "wolf#0", "wolf#02"}) {
+        TheModelMng->RemoveModel(TheModelMng->GetModel(other), true);
+        EXPECT_EQ(TheModelMng->UniqueName("wolf"), "wolf#2") << other;
+    }
 }
 
 TEST_F(ModelTest, AMissingFileLeavesAnUnnamedModel) {

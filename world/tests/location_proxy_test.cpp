@@ -675,6 +675,76 @@ TEST_F(LocationTest, ALogicPassVisitsOnlyWhatItsListsHeldAtItsStart) {
     hall->SetShown(false);
 }
 
+// Characters whose updates take entries out of the list and add some: each
+// character listed at the pass's start is updated once while it is listed, none
+// after one that left is passed over, and one added waits for the next pass.
+TEST_F(LocationTest, ALogicPassUpdatesEachListedEntryOnceWhateverLeaves) {
+    const char* ids[] = {"CHA_A", "CHA_B", "CHA_C", "CHA_D", "CHA_E"};
+    ASSERT_TRUE(test_support::DefineTemplates({{"CHA_A", "prop"},
+                                               {"CHA_B", "prop"},
+                                               {"CHA_C", "prop"},
+                                               {"CHA_D", "prop"},
+                                               {"CHA_E", "prop"}}));
+    LocationProxy* hall = Hall();
+    auto* record = static_cast<DbLocation*>(hall->GetRecord());
+    std::vector<std::string> updates;
+    // Each update runs the character's action: "self" leaves the list, "<id>"
+    // takes that one out, "+<id>" lists that one.
+    struct Acting : ShowLogger {
+        using ShowLogger::ShowLogger;
+        DbLocation* in = nullptr;
+        std::vector<std::string>* log = nullptr;
+        std::string action;
+        void Update(int32_t) override {
+            log->push_back(name);
+            if (action.empty()) return;
+            RecordArray& list = in->Characters;
+            const bool adding = action[0] == '+';
+            DbObject* other = Record(action == "self" ? name.c_str() : action.c_str() + adding);
+            if (adding) {
+                *list.AppendOne() = other;
+                return;
+            }
+            const int at = list.IndexOf(other);
+            if (at >= 0) list.RemoveRange(at, 1);
+        }
+    };
+    std::map<std::string, Acting*> acting;
+    for (const char* id : ids) {
+        auto* proxy = new Acting(id);
+        proxy->hidden = false;
+        proxy->in = record;
+        proxy->log = &updates;
+        acting[id] = proxy;
+        Record(id)->SetProxy(proxy);
+    }
+    struct Case {
+        const char* listed;  // the ids' last letters
+        std::map<std::string, std::string> actions;
+        std::vector<std::string> updated;
+    };
+    const Case cases[] = {
+        {"ABC", {{"CHA_A", "self"}}, {"CHA_A", "CHA_B", "CHA_C"}},
+        {"ABCD", {{"CHA_B", "CHA_A"}}, {"CHA_A", "CHA_B", "CHA_C", "CHA_D"}},
+        {"ABCD", {{"CHA_A", "CHA_C"}, {"CHA_B", "+CHA_E"}}, {"CHA_A", "CHA_B", "CHA_D"}},
+        {"ABC", {{"CHA_A", "+CHA_E"}, {"CHA_B", "self"}}, {"CHA_A", "CHA_B", "CHA_C"}},
+        {"AB", {{"CHA_A", "CHA_B"}, {"CHA_B", "+CHA_E"}}, {"CHA_A"}},
+    };
+    for (const Case& c : cases) {
+        record->Characters = RecordArray();
+        for (const char* letter = c.listed; *letter != '\0'; ++letter)
+            *record->Characters.AppendOne() = Record((std::string("CHA_") + *letter).c_str());
+        for (auto& [id, proxy] : acting) {
+            const auto action = c.actions.find(id);
+            proxy->action = action != c.actions.end() ? action->second : "";
+        }
+        updates.clear();
+        hall->Update(1);
+        EXPECT_EQ(updates, c.updated) << c.listed;
+    }
+    record->Characters = RecordArray();
+}
+
 TEST_F(LocationTest, DecorHostsHearTheShowWithTheLocationInDollar) {
     Write("src/server/Decor/Torch.hxm",
           "BEGIN skin torch\n  ATOM Name = torch\n  ATOM Scripts = SCR_Torch\nEND\n");

@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "database/archive.h"
 #include "database/db_world.h"
 #include "database/storage.h"
+#include "foundation/memory_stream.h"
 #include "testing/game/records.h"
 #include "testing/temp_folder.h"
 #include "world/location_proxy.h"
@@ -327,6 +329,52 @@ TEST_F(ObjectProxyTest, AnItemShowsWithItsScriptsAndNoFootprint) {
     EXPECT_TRUE(herb->IsHidden());
     EXPECT_EQ(yard->PresentCount(), present);
     herb->Release();
+    yard->SetShown(false);
+}
+
+// An item's part of a save slot: its place comes back, and
+// the empty part a slot saved while items had a bare world object loads as
+// nothing to read (the slot stays loadable).
+TEST_F(ObjectProxyTest, AnItemsPartOfASlotComesBackAndAnEmptyPartLoadsAsNothing) {
+    LocationProxy* yard = ShowLocation("LOC_YARD");
+    ASSERT_NE(yard, nullptr);
+    const auto loadInto = [](ItemProxy& item, const PageBuffer& bytes) {
+        MemoryStream stored;
+        stored.AssignBytes(bytes);
+        Archive reader;
+        ArchiveRecord header;
+        return reader.OpenRead(stored) && reader.BeginReadRecord(header) && item.Load(reader) &&
+               reader.EndReadRecord(header);
+    };
+    const auto partOf = [](ItemProxy* item) {
+        MemoryStream stream;
+        Archive writer;
+        ArchiveRecord header;
+        header.id = A("ITM_HERB");
+        EXPECT_TRUE(writer.BeginWrite(stream) && writer.BeginRecord(header));
+        if (item) {
+            EXPECT_TRUE(item->Save(writer));
+        }
+        EXPECT_TRUE(writer.EndRecord(header) && writer.FinishWrite());
+        return stream.Bytes();
+    };
+    ItemProxy* herb = ItemProxy::Create(Record("ITM_HERB"));
+    ASSERT_NE(herb, nullptr);
+    herb->position = Vec3{100.0f, 0.0f, 50.0f};
+    herb->SetShown(true);
+    const PageBuffer saved = partOf(herb);
+    herb->SetShown(false);
+    herb->Release();
+
+    ItemProxy* again = ItemProxy::Create(Record("ITM_HERB"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(loadInto(*again, saved));
+    EXPECT_FLOAT_EQ(again->position.x, 100.0f);
+    EXPECT_FLOAT_EQ(again->position.z, 50.0f);
+    again->position = Vec3{7.0f, 0.0f, 8.0f};
+    EXPECT_TRUE(loadInto(*again, partOf(nullptr)));
+    EXPECT_FLOAT_EQ(again->position.x, 7.0f);
+    again->Release();
     yard->SetShown(false);
 }
 
