@@ -6,6 +6,7 @@
 #include "database/db_character.h"
 #include "database/db_item.h"
 #include "database/db_logic.h"
+#include "database/db_ops.h"
 #include "database/record_body.h"
 #include "database/record_services.h"
 #include "foundation/float_to_int.h"
@@ -85,6 +86,12 @@ void UseUtility(DbUtility& utility, DbCharacter& user) {
 
 void ItemRecords::OnCreated(DbItem& item) {
     GetCharacterItemHooks().rebuildItemEffects(&item);
+    // A load builds it once the item's saved values are in: an item that a
+    // template made and the load's reset destroys never gets one.
+    if (!DbDeferProxy(&item)) RebuildProxy(item);
+}
+
+void ItemRecords::RebuildProxy(DbItem& item) {
     // Whoever holds it, the item has its world object (model, scripts, no
     // footprint); it shows only while it lies in a shown location.
     item.ReleaseProxy();
@@ -153,6 +160,9 @@ void InstallItemRecords() {
     RecordServices& services = GetRecordServices();
     services.itemCreated = [](DbItem* item) {
         if (item) ItemRecords::OnCreated(*item);
+    };
+    services.rebuildItemProxy = [](DbItem* item) {
+        if (item) ItemRecords::RebuildProxy(*item);
     };
     services.moveItem = [](DbItem* item, DbObject* holder) {
         if (item) ItemRecords::MoveTo(*item, holder);

@@ -17,8 +17,10 @@ class ItemRecords {
 public:
     // The after-create step (after creation and after every load): the item's
     // magic effects are rebuilt from its fields and its world object is made
-    // anew.
+    // anew (during a load once its values are in, DbDeferProxy).
     static void OnCreated(DbItem& item);
+    // The item's world object made anew from its fields as they are.
+    static void RebuildProxy(DbItem& item);
 
     // Makes the holder (a character, a location or null) the item's holder.
     // Nothing when it holds the item already. Otherwise the item's world

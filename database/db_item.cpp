@@ -133,6 +133,10 @@ void DbItem::OnCreated() {
     GetRecordServices().itemCreated(this);
 }
 
+void DbItem::RebuildProxy() {
+    GetRecordServices().rebuildItemProxy(this);
+}
+
 void DbItem::Use(DbObject* holder) {
     GetRecordServices().moveItem(this, holder);
 }

@@ -32,6 +32,9 @@ public:
     // The instantiation hook, then the item rules' after-create step
     // (RecordServices::itemCreated).
     void OnCreated() override;
+    // A new world object from the fields as they are
+    // (RecordServices::rebuildItemProxy).
+    void RebuildProxy() override;
     // Makes the holder (a character, a location or null) the item's holder
     // (RecordServices::moveItem).
     void Use(DbObject* holder) override;

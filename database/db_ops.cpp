@@ -125,9 +125,18 @@ void DbRegenerateObject(DbObject* record, int32_t a, int32_t b) {
 }
 
 namespace {
-// Set while a load resets a record it has just found or made.
+// The loads running (DbLoadObjects), and whether one of them is resetting a
+// record it has just found or made.
+int32_t gLoadsRunning = 0;
 bool gLoadResetRunning = false;
 }  // namespace
+
+void DbResetForLoad(DbRoot& record) {
+    const bool outer = gLoadResetRunning;
+    gLoadResetRunning = gLoadsRunning > 0;
+    record.Reset();
+    gLoadResetRunning = outer;
+}
 
 bool DbDestroyObject(Atom id, int32_t number) {
     DbObject* record = DbRegistry::Find(id, number, false);
@@ -324,6 +333,14 @@ bool DbDeferProxy(DbObject* record) {
 
 bool DbLoadObjects(Archive& archive) {
     DbRegistry::Reset();
+    // The body's own load resets the record again (DbRoot::Load): that reset
+    // too leaves the records whose bodies are read alone.
+    struct Running {
+        Running() { ++gLoadsRunning; }
+        ~Running() { --gLoadsRunning; }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    } running;
     LoadDestroyed destroyed;
     // Declared after `destroyed`: the world objects still waiting are built
     // before the records the load destroyed are forgotten and deleted, as the
@@ -338,9 +355,7 @@ bool DbLoadObjects(Archive& archive) {
         // the same id and number, read later or named by this one's fields, are
         // made anew instead of found dead.
         if (record) {
-            gLoadResetRunning = true;
-            record->Reset();
-            gLoadResetRunning = false;
+            DbResetForLoad(*record);
             destroyed.DetachQueued();
         }
         proxies.SetLoading(record);

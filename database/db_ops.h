@@ -19,6 +19,8 @@
 #include "database/typed_value.h"
 #include "foundation/atom.h"
 
+class DbRoot;
+
 class Archive;
 class DbObject;
 class ScriptRoutineThread;
@@ -96,6 +98,11 @@ bool DbLoadObjects(Archive& archive);
 // the load ends (before it returns, in the order the records were noted; a
 // record dead or gone by then gets none). Outside a load, false: build now.
 bool DbDeferProxy(DbObject* record);
+// Resets the record as a running load resets a record before it reads the
+// record's body: records whose saved bodies the load has read already (two
+// characters' templates may name the same item) are not destroyed by it.
+// Outside a load a plain reset.
+void DbResetForLoad(DbRoot& record);
 // Stores the records of the list in list order (null and transient ones
 // left out): one record {id, number, 0} each, holding its body saved with the
 // full flag clear. False at the first failure.

@@ -1,4 +1,5 @@
 #include "database/db_root.h"
+#include "database/db_ops.h"
 #include "database/text_table.h"
 
 #include <algorithm>
@@ -321,7 +322,7 @@ int32_t FieldToLoad(const SchemaFields& fields, const SchemaFields::Place* place
 }  // namespace
 
 bool DbRoot::Load(Archive& archive, bool full) {
-    Reset();
+    DbResetForLoad(*this);
     int32_t flags = 0;
     if (!archive.ReadInt32(flags)) return false;
     generated_ = (flags & 1) ? 1 : 0;

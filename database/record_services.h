@@ -119,8 +119,11 @@ struct RecordServices {
         makeApproachRequest{"RecordServices::makeApproachRequest"};
 
     // The characters' item rules:
-    // an item's after-create step (its magic effects and world object made anew);
+    // an item's after-create step (its magic effects made anew, then its world
+    // object: at once, or during a load once its values are in, DbDeferProxy);
     SeamEntry<void(DbItem* item)> itemCreated{"RecordServices::itemCreated"};
+    // the item's world object made anew from its fields as they are;
+    SeamEntry<void(DbItem* item)> rebuildItemProxy{"RecordServices::rebuildItemProxy"};
     // the item's move to a new holder (a character, a location or null).
     SeamEntry<void(DbItem* item, DbObject* holder)> moveItem{"RecordServices::moveItem"};
 

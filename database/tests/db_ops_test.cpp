@@ -611,12 +611,21 @@ void DestroyInventory(DbCharacter& character) {
     character.Inventory = RecordArray();
 }
 
+// The game's character reset: the items are destroyed, the list stays until
+// the body's load replaces it.
+void DestroyInventoryKeepingList(DbCharacter& character) {
+    const RecordArray inventory = character.Inventory;
+    for (DbObject* item : inventory)
+        DbDestroyObject(item->Id(), item->Number());
+}
+
 // The packers: each one's template gives it the key "ITM_Key", and while the
 // scope lives a character's reset destroys its items.
 class PackerScope {
 public:
-    PackerScope() : saved_(GetCharacterRecordHooks()) {
-        GetCharacterRecordHooks().reset = &DestroyInventory;
+    explicit PackerScope(void (*reset)(DbCharacter&) = &DestroyInventory)
+        : saved_(GetCharacterRecordHooks()) {
+        GetCharacterRecordHooks().reset = reset;
     }
     ~PackerScope() { GetCharacterRecordHooks() = saved_; }
     PackerScope(const PackerScope&) = delete;
@@ -671,27 +680,36 @@ TEST_F(DbOpsTest, EveryLiveRecordForgetsWhatTheLoadDestroyed) {
 // Two characters whose templates give them the same record (a definition's
 // own item): each reset of the load destroys only what its own template just
 // made, never a record an earlier body loaded, so after the load both hold
-// what they held when saved.
+// what they held when saved. That holds for the reset the body's own load
+// runs too, which finds the list still naming the item when the reset leaves
+// it (as the game's character reset does).
 TEST_F(DbOpsTest, ALoadsResetsKeepTheRecordsThatEarlierBodiesLoaded) {
-    const PackerScope scope;
-    ASSERT_TRUE(scope.Define());
-    DbRegistry::Reset();
-    auto* first = static_cast<DbCharacter*>(DbCreateInstance(A("CHA_Packer"), 0, 0));
-    auto* second = static_cast<DbCharacter*>(DbCreateInstance(A("CHA_Packer"), 0, 0));
-    ASSERT_TRUE(first && second);
-    ASSERT_EQ(first->Inventory.Count(), 1);
-    ASSERT_EQ(first->Inventory[0], second->Inventory[0]);
-    const int32_t numbers[] = {first->Number(), second->Number()};
-    SavedFile save([](Archive& archive) { ASSERT_TRUE(DbSaveAll(archive)); });
+    for (void (*reset)(DbCharacter&) : {&DestroyInventory, &DestroyInventoryKeepingList}) {
+        SCOPED_TRACE(reset == &DestroyInventory ? "list emptied" : "list kept");
+        [&] {
+            const PackerScope scope(reset);
+            ASSERT_TRUE(scope.Define());
+            DbRegistry::Reset();
+            auto* first = static_cast<DbCharacter*>(DbCreateInstance(A("CHA_Packer"), 0, 0));
+            auto* second = static_cast<DbCharacter*>(DbCreateInstance(A("CHA_Packer"), 0, 0));
+            ASSERT_TRUE(first && second);
+            ASSERT_EQ(first->Inventory.Count(), 1);
+            ASSERT_EQ(first->Inventory[0], second->Inventory[0]);
+            const int32_t numbers[] = {first->Number(), second->Number()};
+            SavedFile save([](Archive& archive) { ASSERT_TRUE(DbSaveAll(archive)); });
 
-    ASSERT_TRUE(DbLoadObjects(save.reader));
-    for (int32_t number : numbers) {
-        SCOPED_TRACE(number);
-        auto* packer = static_cast<DbCharacter*>(DbFindObject(A("CHA_Packer"), number));
-        ASSERT_NE(packer, nullptr);
-        ASSERT_EQ(packer->Inventory.Count(), 1);
-        ASSERT_NE(packer->Inventory[0], nullptr);
-        EXPECT_EQ(packer->Inventory[0], DbFindObject(A("ITM_Key"), 0));
+            ASSERT_TRUE(DbLoadObjects(save.reader));
+            for (int32_t number : numbers) {
+                SCOPED_TRACE(number);
+                auto* packer = static_cast<DbCharacter*>(DbFindObject(A("CHA_Packer"), number));
+                ASSERT_NE(packer, nullptr);
+                ASSERT_EQ(packer->Inventory.Count(), 1);
+                ASSERT_NE(packer->Inventory[0], nullptr);
+                EXPECT_EQ(packer->Inventory[0], DbFindObject(A("ITM_Key"), 0));
+            }
+            // Alive: found, not made anew.
+            EXPECT_NE(DbFindOrCreate(ObjectHandle(A("ITM_Key"), 0)), nullptr);
+        }();
     }
 }
 
