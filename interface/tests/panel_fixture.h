@@ -27,6 +27,7 @@
 #include "foundation/memory_stream.h"
 #include "interface/db_interface.h"
 #include "interface/interface_hooks.h"
+#include "interface/tests/saved_seams.h"
 #include "interface/ui_document.h"
 #include "interface/ui_schema.h"
 #include "rules/game_services.h"
@@ -86,10 +87,6 @@ private:
 class PanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedHooks_ = GetCharacterRecordHooks();
-        savedLinks_ = GetCharacterLinks();
-        savedGame_ = GetGameServices();
-        savedQueries_ = GetCharacterQueryServices();
         savedInterface_ = GetInterfaceHooks();
         TheRulesConstants = RulesConstants();
         RegisterUiSchemas();
@@ -144,10 +141,7 @@ protected:
         DbFlushDestroyQueue();
         DbRegistry::Reset();
         DbRegistry::ClearClassList();
-        GetCharacterRecordHooks() = savedHooks_;
-        GetCharacterLinks() = savedLinks_;
-        GetGameServices() = savedGame_;
-        GetCharacterQueryServices() = savedQueries_;
+        seams_.Restore();
         GetInterfaceHooks() = savedInterface_;
         TheRulesConstants = RulesConstants();
         TextTable::Global().Clear();
@@ -243,9 +237,6 @@ protected:
     DbShop* shop_ = nullptr;
 
 private:
-    CharacterRecordHooks savedHooks_;
-    CharacterLinks savedLinks_;
-    GameServices savedGame_;
-    CharacterQueryServices savedQueries_;
+    SavedSeams seams_;
     InterfaceHooks savedInterface_;
 };

@@ -27,6 +27,7 @@
 #include "database/script_query.h"
 #include "database/text_table.h"
 #include "interface/db_interface.h"
+#include "interface/tests/saved_seams.h"
 #include "interface/text_grid.h"
 #include "interface/ui_schema.h"
 #include "rules/game_services.h"
@@ -115,10 +116,6 @@ private:
 class PlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedHooks_ = GetCharacterRecordHooks();
-        savedLinks_ = GetCharacterLinks();
-        savedGame_ = GetGameServices();
-        savedQueries_ = GetCharacterQueryServices();
         savedBrainLinks_ = GetBrainLinks();
         TheRulesConstants = RulesConstants();
         DbInit();
@@ -180,10 +177,7 @@ protected:
         DbRegistry::Reset();
         DbRegistry::ClearClassList();
         GetBrainLinks() = savedBrainLinks_;
-        GetCharacterRecordHooks() = savedHooks_;
-        GetCharacterLinks() = savedLinks_;
-        GetGameServices() = savedGame_;
-        GetCharacterQueryServices() = savedQueries_;
+        seams_.Restore();
         TheRulesConstants = RulesConstants();
     }
 
@@ -265,10 +259,7 @@ protected:
     test_support::TempFolder folder_{"player_interface"};
 
 private:
-    CharacterRecordHooks savedHooks_;
-    CharacterLinks savedLinks_;
-    GameServices savedGame_;
-    CharacterQueryServices savedQueries_;
+    SavedSeams seams_;
     BrainLinks savedBrainLinks_;
 };
 
