@@ -64,8 +64,8 @@ SharedString HoursText(const ActionRequest& request) {
     const int32_t closing = request.word2;
     if (opening == -1) {
         const DbGame* game = CurrentGame();
-        return SharedString(
-            LookupText(game && game->LockTime != 0 ? "TimeLockedGame" : "TimeLocked"));
+        return SharedString(LookupText(game && game->LockTime != 0 ? AtomOf<"TimeLockedGame">()
+                                                                   : AtomOf<"TimeLocked">()));
     }
     if (opening == 0 && closing == 0) return SharedString("");
     std::string text = FormatHour(opening).CStr();
@@ -148,13 +148,14 @@ bool EnemyInCastingReach(DbCharacter& player, CombatBrain& brain) {
 }
 
 // The four school slots from `first` on: the school and its three spheres.
-void FillSchoolSlots(BarSlot* slots, Atom school, const char* const spells[3], int32_t state) {
-    static const char* const kSphereIcons[3] = {"SPH_Terran", "SPH_Lunar", "SPH_Solar"};
+void FillSchoolSlots(BarSlot* slots, Atom school, const Atom spells[3], int32_t state) {
+    const Atom sphereIcons[3] = {AtomOf<"SPH_Terran">(), AtomOf<"SPH_Lunar">(),
+                                 AtomOf<"SPH_Solar">()};
     slots[0].icon = school;
     slots[0].name = SharedString(LookupText(school));
     slots[0].state = state;
     for (int32_t i = 0; i < 3; ++i) {
-        slots[i + 1].icon = AtomTable::Intern(kSphereIcons[i]);
+        slots[i + 1].icon = sphereIcons[i];
         slots[i + 1].name = SharedString(LookupText(spells[i]));
         slots[i + 1].state = state;
     }
@@ -175,7 +176,7 @@ SharedString FormatHour(int32_t hour) {
         const std::string key = "HOUR:" + std::to_string(hour);
         pattern = LookupText(key.c_str());
     } else {
-        pattern = LookupText("HOUR:X");
+        pattern = LookupText(AtomOf<"HOUR:X">());
     }
     return ExpandDigitPlaceholders(pattern, arguments);
 }
@@ -218,22 +219,22 @@ void DbInterface::FillActionBar(ActionRequestArray list) {
             *actionBar_.AppendOne() = entry;
         }
 
-        static const char* const kShrieks[3] = {"CastShriekTerran", "CastShriekLunar",
-                                                "CastShriekSolar"};
-        static const char* const kHarmonies[3] = {"CastHarmonyTerran", "CastHarmonyLunar",
-                                                  "CastHarmonySolar"};
+        const Atom shrieks[3] = {AtomOf<"CastShriekTerran">(), AtomOf<"CastShriekLunar">(),
+                                 AtomOf<"CastShriekSolar">()};
+        const Atom harmonies[3] = {AtomOf<"CastHarmonyTerran">(), AtomOf<"CastHarmonyLunar">(),
+                                   AtomOf<"CastHarmonySolar">()};
         // The characters' AggressiveSchools and SpellSchools are the third and
         // the second list.
         const AtomArray& aggressive = player->AggressiveSchools;
         thirdSelection_ = KeptSelection(thirdSelection_, aggressive.Count());
         if (aggressive.Count() > 0) {
             const int32_t reach = EnemyInCastingReach(*player, brain) ? 1 : 0;
-            FillSchoolSlots(slots + 4, aggressive[thirdSelection_], kShrieks, kStateSpell + reach);
+            FillSchoolSlots(slots + 4, aggressive[thirdSelection_], shrieks, kStateSpell + reach);
         }
         const AtomArray& passive = player->SpellSchools;
         secondSelection_ = KeptSelection(secondSelection_, passive.Count());
         if (passive.Count() > 0)
-            FillSchoolSlots(slots + 8, passive[secondSelection_], kHarmonies, kStateSpell + 1);
+            FillSchoolSlots(slots + 8, passive[secondSelection_], harmonies, kStateSpell + 1);
     }
 
     SharedStringArray names(kBarSlots);

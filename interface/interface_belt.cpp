@@ -32,37 +32,35 @@ constexpr int32_t kFlagNotUsable = 1 << 22;
 
 // The kind bits of the item kinds; a utility's bit depends on its type.
 struct KindBit {
-    const char* kind;
+    Atom (*kind)();
     int32_t bit;
 };
 const KindBit kKindBits[] = {
-    {"weapon", 16}, {"clothing", 32},  {"trinket", 64}, {"focus", 64},    {"note", 128},
-    {"gem", 512},   {"reagent", 2048}, {"arrow", 4096}, {"potion", 8192},
+    {&AtomOf<"weapon">, 16},    {&AtomOf<"clothing">, 32}, {&AtomOf<"trinket">, 64},
+    {&AtomOf<"focus">, 64},     {&AtomOf<"note">, 128},    {&AtomOf<"gem">, 512},
+    {&AtomOf<"reagent">, 2048}, {&AtomOf<"arrow">, 4096},  {&AtomOf<"potion">, 8192},
 };
 
 // The rarity words of an item's Class, tested in this order (the belt's own
 // spelling "cummulative"; the items' stack count reads "cumulative").
 struct RarityBit {
-    const char* word;
+    Atom (*word)();
     int32_t bit;
 };
-const RarityBit kRarityBits[] = {
-    {"cummulative", kFlagCumulative}, {"rare", kFlagRare}, {"unique", kFlagUnique}};
-
-Atom Word(const char* text) {
-    return AtomTable::Intern(text);
-}
+const RarityBit kRarityBits[] = {{&AtomOf<"cummulative">, kFlagCumulative},
+                                 {&AtomOf<"rare">, kFlagRare},
+                                 {&AtomOf<"unique">, kFlagUnique}};
 
 // The text of a state key (no argument).
-SharedString StateText(const char* key) {
-    return SharedString(TextTable::Global().Lookup(Word(key), 0));
+SharedString StateText(Atom key) {
+    return SharedString(TextTable::Global().Lookup(key, 0));
 }
 
 // The text of a state key with its digit placeholders standing for n.
-SharedString StateText(const char* key, int64_t n) {
+SharedString StateText(Atom key, int64_t n) {
     SharedStringArray arguments;
     *arguments.AppendOne() = SharedString(std::to_string(n).c_str());
-    return ExpandDigitPlaceholders(TextTable::Global().Lookup(Word(key), 0), arguments);
+    return ExpandDigitPlaceholders(TextTable::Global().Lookup(key, 0), arguments);
 }
 
 // Ticks until a return (or a recharge) as the seconds shown: rounded up to a
@@ -74,14 +72,14 @@ int64_t SecondsOf(int32_t ticks) {
 // The picture of a record: its world object's "iconBelt" variable, else its
 // model's icon; "" without either.
 std::string PictureOf(DbObject* record) {
-    return AtomTable::Text(record->GetVarAtomOrIcon(Word("iconBelt")));
+    return AtomTable::Text(record->GetVarAtomOrIcon(AtomOf<"iconBelt">()));
 }
 
 int32_t ItemFlags(DbItem& item) {
     const ObjectPtr r(&item);
     int32_t flags = 0;
     for (const RarityBit& row : kRarityBits) {
-        if (item.Class == Word(row.word)) {
+        if (item.Class == row.word()) {
             flags |= row.bit;
             break;
         }
@@ -95,7 +93,7 @@ int32_t ItemFlags(DbItem& item) {
         }
     }
     for (const KindBit& row : kKindBits) {
-        if (r.IsKind(Word(row.kind))) flags |= row.bit;
+        if (r.IsKind(row.kind())) flags |= row.bit;
     }
     if (r.IsKind(AtomOf<"utility">())) {
         const Atom type = static_cast<DbUtility&>(item).UtilityType;
@@ -140,18 +138,18 @@ void FillGemSlot(DbCharacter& character, DbGem& gem, int32_t number, Slot& slot)
         slot.overlay = SharedString(("Monsters/Belt/" + PictureOf(&creature)).c_str());
         if (!ObjectPtr(creature.Controller).IsFamily(AtomOf<"character">())) return;
         if (creature.IsDead != 0) {
-            slot.state = StateText("GemDead", SecondsOf(creature.Resurrection));
+            slot.state = StateText(AtomOf<"GemDead">(), SecondsOf(creature.Resurrection));
         } else if (creature.Trapped != 0) {
-            slot.state =
-                creature.Health < 99.0f ? StateText("GemResting") : StateText("GemFull", number);
+            slot.state = creature.Health < 99.0f ? StateText(AtomOf<"GemResting">())
+                                                 : StateText(AtomOf<"GemFull">(), number);
         } else {
-            slot.state = StateText("GemEmpty", number);
+            slot.state = StateText(AtomOf<"GemEmpty">(), number);
         }
         return;
     }
     if (!ObjectPtr(character.Focus).IsKind(AtomOf<"monster">())) return;
     if (MayCapture(character, *static_cast<DbMonster*>(character.Focus), gem)) {
-        slot.state = StateText("GemEmpty", number);
+        slot.state = StateText(AtomOf<"GemEmpty">(), number);
     } else {
         slot.flags |= kFlagNotUsable;
     }
@@ -160,15 +158,16 @@ void FillGemSlot(DbCharacter& character, DbGem& gem, int32_t number, Slot& slot)
 void FillUtilitySlot(DbUtility& utility, int32_t number, Slot& slot) {
     const Atom type = utility.UtilityType;
     if (type == AtomOf<"belt">()) {
-        slot.state = StateText("BeltUtility", number);
+        slot.state = StateText(AtomOf<"BeltUtility">(), number);
         return;
     }
     const bool offensive = type == AtomOf<"offensive">();
     if (!offensive && type != AtomOf<"defensive">()) return;
     if (utility.Recharging != 0) {
-        slot.state = StateText("ToyEnchantedDrained", SecondsOf(utility.Recharging));
+        slot.state = StateText(AtomOf<"ToyEnchantedDrained">(), SecondsOf(utility.Recharging));
     } else {
-        slot.state = StateText(offensive ? "ToyEnchantedCombat" : "ToyEnchanted", number);
+        slot.state = StateText(
+            offensive ? AtomOf<"ToyEnchantedCombat">() : AtomOf<"ToyEnchanted">(), number);
     }
 }
 
@@ -184,9 +183,9 @@ Slot FillSlot(DbCharacter& character, DbObject* record, int32_t number) {
     if (r.IsKind(AtomOf<"gem">())) {
         FillGemSlot(character, static_cast<DbGem&>(item), number, slot);
     } else if (r.IsKind(AtomOf<"potion">())) {
-        slot.state = StateText("PotionDrink", number);
+        slot.state = StateText(AtomOf<"PotionDrink">(), number);
     } else if (r.IsKind(AtomOf<"focus">())) {
-        slot.state = StateText("BeltFocus");
+        slot.state = StateText(AtomOf<"BeltFocus">());
     } else if (r.IsKind(AtomOf<"utility">())) {
         FillUtilitySlot(static_cast<DbUtility&>(item), number, slot);
     }

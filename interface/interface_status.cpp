@@ -63,7 +63,7 @@ SharedString FormatEffectTipA(const MagicEffect& effect) {
         const bool negative = effect.strength >= 0;
         if (effect.params.Count() > 2) {
             const Atom field = effect.params.Count() > 3 ? effect.params[3] : Atom();
-            text = LookupText(std::string("cancel_")) + " " +
+            text = LookupText(AtomOf<"cancel_">()) + " " +
                    FormatEffectWord(effect.params[2], field, negative).CStr();
         } else {
             text = FormatEffectWord(AtomOf<"cancel">(), Atom(), negative).CStr();
@@ -79,11 +79,11 @@ SharedString FormatEffectTipA(const MagicEffect& effect) {
     if (magnitude >= 1.0f && magnitude < 2147483648.0f) {
         const auto m = static_cast<int32_t>(magnitude);
         const bool plus = effect.operation == kEffectDamage || effect.strength >= 0;
-        text += LookupText(std::string(plus ? "EFFPOW:PLUS" : "EFFPOW:MINUS"));
+        text += LookupText(plus ? AtomOf<"EFFPOW:PLUS">() : AtomOf<"EFFPOW:MINUS">());
         text += std::to_string(m);
         if (effect.operation != kEffectDamage && effect.operation != kEffectCancel &&
             (effect.unitLetter == 'p' || effect.unitLetter == 'P')) {
-            text += LookupText(std::string("EFFPOW:PERCENT"));
+            text += LookupText(AtomOf<"EFFPOW:PERCENT">());
         }
     }
     return SharedString(text.c_str());
@@ -93,9 +93,9 @@ SharedString FormatEffectTipB(const MagicEffect& effect) {
     std::string text;
     if (effect.delivery != kDeliveryWear) {
         text = FormatEffectDelivery(effect.GetDelivery()).CStr();
-        text += LookupText(std::string("eff:2"));
+        text += LookupText(AtomOf<"eff:2">());
     }
-    text += LookupText(std::string(effect.mode == kModeInstant ? "eff_i" : "eff_p"));
+    text += LookupText(effect.mode == kModeInstant ? AtomOf<"eff_i">() : AtomOf<"eff_p">());
     return SharedString(text.c_str());
 }
 
