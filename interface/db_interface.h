@@ -295,7 +295,7 @@ private:
     // Compares a live panel with its last-sent copy and sends it when changed.
     void SendIfChanged(LiveDocument live, SentCopy copy, HudSlot slot);
     void UpdateHealthPanel();
-    bool FillFocusPanel();
+    void FillFocusPanel();
     void UpdateBeltExPanel();
     void BuildStatusBars();
     void BuildMenuBar();

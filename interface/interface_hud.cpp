@@ -179,7 +179,7 @@ void DbInterface::UpdateHealthPanel() {
     health.SetFloatList(monsters, values);
 }
 
-bool DbInterface::FillFocusPanel() {
+void DbInterface::FillFocusPanel() {
     DbCharacter* player = Character();
     DbObject* focus = player->Focus;
     const ObjectPtr f(focus);
@@ -214,7 +214,6 @@ bool DbInterface::FillFocusPanel() {
     panel.SetString(AtomOf<"Name">(), name.CStr());
     panel.SetInt(AtomOf<"Type">(), type);
     panel.SetFloat(AtomOf<"Health">(), health);
-    return true;
 }
 
 void DbInterface::UpdateBeltPanel() {
