@@ -51,7 +51,7 @@ export -f run_one
 export runs seconds
 
 echo "Running ${#targets[@]} targets for ${seconds} s each, $jobs at once"
-printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one {}'
+printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {}
 
 # The table.
 status=0

@@ -235,12 +235,16 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
     }
     if (blob.kind == kKindConsoleScreen) {
         std::string error;
-        if (!DecodeScreen(blob.bytes, &screen_, &error)) {
+        Screen screen;
+        if (!DecodeScreen(blob.bytes, &screen, &error)) {
             errors << error << "\n";
             return false;
         }
-        hasScreen_ = true;
         ++screens_;
+        // The client asks for the screen twice a second; an unchanged one is not redrawn.
+        if (hasScreen_ && screen == screen_) return false;
+        screen_ = screen;
+        hasScreen_ = true;
         return true;
     }
     if (blob.kind == kKindTextMessage) {

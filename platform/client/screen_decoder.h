@@ -20,10 +20,12 @@ struct ScreenCell {
     uint8_t character = ' ';
     uint8_t foreground = 0;  // palette index 0 to 15
     uint8_t background = 0;  // palette index 0 to 15
+    friend bool operator==(const ScreenCell&, const ScreenCell&) = default;
 };
 
 struct Screen {
     std::array<std::array<ScreenCell, kScreenColumns>, kScreenRows> cells{};
+    friend bool operator==(const Screen&, const Screen&) = default;
 };
 
 // Decodes the whole blob (the int32 L and its L bytes) into *out. On a refusal it

@@ -132,14 +132,12 @@ void PrintScreenRows(std::ostream& out, const Blob& blob) {
         out << "bad screen: " << error << "\n";
         return;
     }
-    const std::string text = Cp1252ToUtf8(ScreenText(screen));
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find('\n', start);
-        std::string row = text.substr(start, end - start);
+    for (const auto& cells : screen.cells) {
+        std::string row;
+        for (const ScreenCell& cell : cells)
+            AppendUtf8(Cp1252Char(cell.character), &row);
         row.erase(row.find_last_not_of(' ') + 1);
         out << "| " << row << "\n";
-        start = end + 1;
     }
 }
 

@@ -37,15 +37,18 @@ cp -r "$game" "$work/game"
 rm -rf "$work/game/Users/demo/Save" && mkdir -p "$work/game/Users/demo/Save"
 
 # The host in the session (its process id in $work/pid); once it ends, its exit
-# status and the terminal's modes.
+# status and the terminal's modes. The paths are quoted for the shell with %q, so
+# that any character in them stays as it is.
+q_work=$(printf %q "$work")
+q_lithtech=$(printf %q "$lithtech")
 cat >"$work/play.sh" <<EOF
-cd '$work/game' || exit 1
-sh -c 'echo \$\$ >"\$0"; exec "\$@"' '$work/pid' '$lithtech' -rez engine.rez -rez . --client console 2>'$work/stderr'
+cd $q_work/game || exit 1
+sh -c 'echo \$\$ >"\$0"; exec "\$@"' $q_work/pid $q_lithtech -rez engine.rez -rez . --client console 2>$q_work/stderr
 echo EXIT=\$?
 stty -a
 sleep 600
 EOF
-tmux_ new-session -d -x 121 -y 54 -s play "bash '$work/play.sh'"
+tmux_ new-session -d -x 121 -y 54 -s play "bash $q_work/play.sh"
 
 pane() { tmux_ capture-pane -p -t play "$@"; }
 fail() {

@@ -164,6 +164,10 @@ TEST(ConsoleView, KeepsTheLastGoodScreenAndTheStatusFacts) {
 
     EXPECT_TRUE(view.Take(BlobOf(kKindConsoleScreen, ScreenBlob(2, 1, "spot list")), errors));
     EXPECT_TRUE(view.EditorPageShown());
+    // The same screen again changes nothing to redraw, though it counts as taken.
+    EXPECT_FALSE(view.Take(BlobOf(kKindConsoleScreen, ScreenBlob(2, 1, "spot list")), errors));
+    EXPECT_EQ(view.Screens(), 3);
+    EXPECT_TRUE(view.EditorPageShown());
 
     Bytes health;  // tag 0: Health, Stamina, StaminaLimit, Concentration
     health.I32(0).I32(4);

@@ -85,13 +85,14 @@ TEST(ScriptClient, PrintsWhatArrivesAndAnswersTheSession) {
 }
 
 // Engine traffic (128, 129, 131, 10000 to 10003) shows only after "traffic on";
-// other ids always do. "screens on" adds a screen's 52 rows, in UTF-8.
+// other ids always do. "screens on" adds a screen's 52 rows, in UTF-8; a control
+// byte in a cell shows as a blank and never breaks its row.
 TEST(ScriptClient, ShowsTrafficAndScreensWhenAsked) {
     FakeClientHost host;
     Bytes rows;
     for (int row = 0; row < 52; ++row) {
         std::string text(120, ' ');
-        if (row == 1) text.replace(0, 5, "Caf\xe9!");
+        if (row == 1) text.replace(0, 7, "Caf\xe9!\nx");
         rows.U8(1).U8(1).U8(1).U8(120).Raw(text).U8(0);
     }
     Bytes screen;
@@ -122,7 +123,7 @@ TEST(ScriptClient, ShowsTrafficAndScreensWhenAsked) {
         "message 5000 8\ndata 1 6504\n";
     ASSERT_EQ(text.substr(quiet.size(), loud.size()), loud);
     const std::string blank = "| \n";
-    const std::string screenRows = blank + "| Caf\xc3\xa9!\n" + [&] {
+    const std::string screenRows = blank + "| Caf\xc3\xa9! x\n" + [&] {
         std::string rest;
         for (int row = 2; row < 52; ++row)
             rest += blank;
