@@ -40,15 +40,11 @@
 #include <vector>
 
 #include "bench/document_generator.h"
+#include "bench/game_runner.h"
 #include "bench/record_generator.h"
-#include "platform/client/engine_client_host.h"
-#include "platform/client/game_client.h"
 #include "platform/engine/engine.h"
-#include "platform/engine/module_library.h"
 
 namespace fs = std::filesystem;
-using platform::client::Event;
-using platform::client::Received;
 
 namespace {
 
@@ -56,7 +52,6 @@ constexpr int kGeneratedRecords = 50000;
 // The episode the generated game plays: every generated location and
 // character is in it, so linking makes them all live records.
 const char kGeneratedEpisode[] = "GEN_EPI";
-constexpr float kFrameTime = 0.1f;
 // Frames a start, a load or a location change may take before the benchmark
 // gives up on it.
 constexpr int kMaxFrames = 50;
@@ -181,21 +176,11 @@ private:
     fs::path root_;
 };
 
-// The stand-in engine with the module attached, and the one client of the
-// game that runs in it. One game folder is current at a time; the module joins
-// only one engine, so both games share it.
-class GameRunner {
+// The game runner of the current game folder. One game folder is current at a
+// time; the module joins only one engine, so both games share it.
+class GameRunner : public bench::GameRunner {
 public:
-    GameRunner() = default;
-    ~GameRunner() {
-        Stop();
-        engine_.GetServer().SetWorldEntryListener({});
-        // The module's objects go before its code does.
-        engine_.Shutdown();
-        module_.Close();
-    }
-    GameRunner(const GameRunner&) = delete;
-    GameRunner& operator=(const GameRunner&) = delete;
+    GameRunner() : bench::GameRunner(kMaxFrames) {}
 
     // Makes the game of the folder current (its server not yet started).
     void Use(const GameFolder& folder) {
@@ -204,84 +189,23 @@ public:
         // The module reads and writes its files in the current folder, from
         // its load on (its logs are emptied then).
         fs::current_path(folder.Game());
-        if (current_ == nullptr) Attach();
+        if (current_ == nullptr) {
+            const std::string error =
+                Attach((BuildFolder() / "platform" / "engine" / "Object.lto").string());
+            if (!error.empty()) Fail(error);
+        }
         // Later roots win: the current game's folder is the last one.
-        engine_.Files().AddRoot(folder.Game().string());
+        GetEngine().Files().AddRoot(folder.Game().string());
         current_ = &folder;
     }
 
-    // Starts the server, connects the client and runs frames until the
-    // session asked the client for state 1 and ran its first running tick.
     void StartRunning() {
-        Stop();
-        if (engine_.InitializeServer() != 0) Fail("the server does not start");
-        started_ = true;
-        client_ = engine_.ConnectClient();
-        host_ = std::make_unique<platform::client::EngineClientHost>(engine_, client_, kFrameTime);
-        gameClient_ = std::make_unique<platform::client::GameClient>(*host_);
-        if (!FramesUntilRunning(Poll())) Fail("the game does not reach its running state");
+        const std::string error = Start();
+        if (!error.empty()) Fail(error);
     }
-
-    // The client leaves and the server ends.
-    void Stop() {
-        if (client_ != 0) engine_.DisconnectClient(client_);
-        client_ = 0;
-        if (started_) engine_.TerminateServer();
-        started_ = false;
-        gameClient_.reset();
-        host_.reset();
-        worldEntries_ = 0;
-    }
-
-    bool Running() const { return started_; }
-
-    // One frame and the client's poll; what arrived.
-    std::vector<Received> Frame() {
-        engine_.RunFrame(kFrameTime);
-        return Poll();
-    }
-
-    // Frames until the client was asked for state 1 and the tick after that
-    // ran; false when that does not come within kMaxFrames.
-    bool FramesUntilRunning(std::vector<Received> received) {
-        for (int i = 0; i < kMaxFrames; ++i) {
-            for (const Received& item : received) {
-                if (item.type == Received::Type::kEvent && item.event == Event{0, 1, 0, 0}) {
-                    Frame();
-                    return true;
-                }
-            }
-            received = Frame();
-        }
-        return false;
-    }
-
-    platform::client::GameClient& Client() { return *gameClient_; }
-    platform::engine::Engine& GetEngine() { return engine_; }
 
 private:
-    void Attach() {
-        const fs::path module = BuildFolder() / "platform" / "engine" / "Object.lto";
-        if (!module_.Open(module.string())) Fail(module_.Error());
-        if (!engine_.AttachModule(module_.Setup(), module_.SetMaster())) {
-            Fail("the module hands over no engine classes");
-        }
-        engine_.GetServer().SetWorldEntryListener([this](EngineClient) { ++worldEntries_; });
-    }
-    std::vector<Received> Poll() {
-        for (; worldEntries_ > 0; --worldEntries_)
-            host_->NoteWorldEntered();
-        return gameClient_->Poll();
-    }
-
-    platform::engine::ModuleLibrary module_;
-    platform::engine::Engine engine_;
     const GameFolder* current_ = nullptr;
-    bool started_ = false;
-    EngineClient client_ = 0;
-    std::unique_ptr<platform::client::EngineClientHost> host_;
-    std::unique_ptr<platform::client::GameClient> gameClient_;
-    int worldEntries_ = 0;
 };
 
 // The game folders, made when first asked for, and the runner, which goes

@@ -35,41 +35,6 @@ struct Scratch {
     }
 };
 
-// A read-only engine stream over a copy of the bytes.
-class MemoryStream final : public platform::EngineStream {
-public:
-    explicit MemoryStream(std::string bytes) : bytes_(std::move(bytes)) {}
-    void Release() override { delete this; }
-    int32_t Read(void* bytes, uint32_t n) override {
-        if (n > bytes_.size() - at_) {
-            at_ = bytes_.size();
-            return 1;
-        }
-        if (n > 0) std::memcpy(bytes, bytes_.data() + at_, n);
-        at_ += n;
-        return 0;
-    }
-    int32_t Write(const void*, uint32_t) override { return 1; }
-    int32_t SeekTo(uint32_t position) override {
-        if (position > bytes_.size()) return 1;
-        at_ = position;
-        return 0;
-    }
-    int32_t GetPos(uint32_t* position) override {
-        *position = static_cast<uint32_t>(at_);
-        return 0;
-    }
-    int32_t GetLen(uint32_t* length) override {
-        *length = static_cast<uint32_t>(bytes_.size());
-        return 0;
-    }
-
-private:
-    ~MemoryStream() = default;
-    std::string bytes_;
-    size_t at_ = 0;
-};
-
 }  // namespace
 
 const std::string& ScratchFolder() {
@@ -124,13 +89,6 @@ int32_t BytesFile::Seek(int32_t offset, int32_t origin) {
         return -1;
     if (target < 0 || target > static_cast<int64_t>(bytes_.size())) return -1;
     at_ = static_cast<size_t>(target);
-    return 0;
-}
-
-int32_t MemoryFileService::OpenFile(const char* path, platform::EngineStream** stream) {
-    const auto found = files.find(path != nullptr ? path : "");
-    if (found == files.end()) return 1;
-    *stream = new MemoryStream(found->second);
     return 0;
 }
 

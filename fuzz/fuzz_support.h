@@ -1,17 +1,15 @@
 #pragma once
 // What the fuzz targets share: the bound on an input, a scratch folder of the
-// process for readers that take a path, a read-only WFileBase over bytes, an
-// in-memory engine file service, and the splitting of one input into parts.
+// process for readers that take a path, a read-only WFileBase over bytes, and
+// the splitting of one input into parts.
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "foundation/wfile_base.h"
-#include "platform/engine/file_service.h"
 
 namespace fuzz {
 
@@ -50,13 +48,6 @@ public:
 private:
     std::string_view bytes_;
     size_t at_ = 0;
-};
-
-// The engine's file service over files held in memory by path.
-class MemoryFileService final : public platform::FileService {
-public:
-    std::map<std::string, std::string> files;
-    int32_t OpenFile(const char* path, platform::EngineStream** stream) override;
 };
 
 }  // namespace fuzz

@@ -6,6 +6,7 @@
 #include "fuzz/fuzz_support.h"
 #include "scene/animov_controller.h"
 #include "scene/model.h"
+#include "testing/memory_file_service.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > fuzz::kMaxInputBytes || size < 1) return 0;
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         WModel model;
         model.LoadModelInfo(stream);
     } else if (data[0] < 128) {
-        static fuzz::MemoryFileService service;
+        static test_support::MemoryFileService service;
         EngineFileStream::SetService(&service);
         service.files["models/fuzz.hitbox"] = std::string(bytes);
         AModel model;

@@ -35,19 +35,17 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include "bench/game_runner.h"
 #include "database/archive.h"
 #include "foundation/file_stream.h"
 #include "foundation/random.h"
-#include "platform/client/engine_client_host.h"
-#include "platform/client/game_client.h"
 #include "platform/client/server_message.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/module_library.h"
 
 namespace fs = std::filesystem;
 using platform::client::Event;
@@ -55,7 +53,7 @@ using platform::client::Received;
 
 namespace {
 
-constexpr float kFrameTime = 0.1f;
+constexpr float kFrameTime = bench::GameRunner::kFrameTime;
 constexpr int kMaxFramesToRun = 600;
 constexpr long kSampleEvery = 1000;
 constexpr long kWarmUpFrames = 20000;
@@ -191,32 +189,26 @@ public:
         fs::remove_all(root_ / kSaveFolder, error);
         fs::create_directories(root_ / kSaveFolder);
         fs::current_path(root_);
-        const fs::path module = fs::path(DUSKWOLD_BUILD_DIR) / "platform" / "engine" / "Object.lto";
-        if (!module_.Open(module.string())) Fail(module_.Error());
-        if (!engine_.AttachModule(module_.Setup(), module_.SetMaster()))
-            Fail("the module hands over no engine classes");
-        engine_.Files().AddRoot(root_.string());
-        engine_.GetServer().SetWorldEntryListener([this](EngineClient) { ++worldEntries_; });
+        runner_.emplace(kMaxFramesToRun);
+        const std::string notAttached = runner_->Attach(
+            (fs::path(DUSKWOLD_BUILD_DIR) / "platform" / "engine" / "Object.lto").string());
+        if (!notAttached.empty()) Fail(notAttached);
+        platform::engine::Engine& engine = runner_->GetEngine();
+        engine.Files().AddRoot(root_.string());
         if (options_.console) {
-            engine_.GetServer().SetConsoleListener([](const std::string& line) {
+            engine.GetServer().SetConsoleListener([](const std::string& line) {
                 std::fprintf(stderr, "console: %s\n", line.c_str());
             });
         }
-        if (engine_.InitializeServer() != 0) Fail("the server does not start");
-        client_ = engine_.ConnectClient();
-        host_ = std::make_unique<platform::client::EngineClientHost>(engine_, client_, kFrameTime);
-        gameClient_ = std::make_unique<platform::client::GameClient>(*host_);
-        if (!FramesUntilRunning(Poll())) Fail("the game does not reach its running state");
+        runner_->SetObserver([this](const std::vector<Received>& received) { Observe(received); });
+        const std::string notRunning = runner_->Start();
+        if (!notRunning.empty()) Fail(notRunning);
     }
     ~Soak() {
-        engine_.DisconnectClient(client_);
-        engine_.TerminateServer();
-        engine_.GetServer().SetWorldEntryListener({});
-        engine_.GetServer().SetConsoleListener({});
-        gameClient_.reset();
-        host_.reset();
-        engine_.Shutdown();
-        module_.Close();
+        runner_->Stop();
+        runner_->GetEngine().GetServer().SetConsoleListener({});
+        // The engine and the module go before their folder does.
+        runner_.reset();
         std::error_code error;
         fs::current_path(fs::temp_directory_path(), error);
         fs::remove_all(root_, error);
@@ -265,29 +257,31 @@ private:
         switch (Pick(6)) {
             case 0:
                 // Cells of the 120 x 52 screen, and some beyond it.
-                gameClient_->SendConsoleClick(static_cast<uint32_t>(Pick(130)),
-                                              static_cast<uint32_t>(Pick(60)));
+                runner_->Client().SendConsoleClick(static_cast<uint32_t>(Pick(130)),
+                                                   static_cast<uint32_t>(Pick(60)));
                 break;
             case 1:
-                gameClient_->SendCommand(PickOf(kCommands), PickOf(kHandles), PickOf(kHandles));
+                runner_->Client().SendCommand(PickOf(kCommands), PickOf(kHandles),
+                                              PickOf(kHandles));
                 break;
             case 2:
-                gameClient_->SendKey(Pick(300) - 20, Pick(2));
+                runner_->Client().SendKey(Pick(300) - 20, Pick(2));
                 break;
             case 3:
-                gameClient_->SendPick(Pick(3) == 0 ? -1 : Pick(256),
-                                      {Coordinate(), Coordinate() + 200.0f, Coordinate()},
-                                      {Coordinate(), -500.0f, Coordinate()});
+                runner_->Client().SendPick(Pick(3) == 0 ? -1 : Pick(256),
+                                           {Coordinate(), Coordinate() + 200.0f, Coordinate()},
+                                           {Coordinate(), -500.0f, Coordinate()});
                 break;
             case 4:
-                gameClient_->SendPanelRequest(static_cast<uint32_t>(Pick(1000)), PickOf(kPanels),
-                                              PickOf(kHandles), PickOf(kHandles), "");
+                runner_->Client().SendPanelRequest(static_cast<uint32_t>(Pick(1000)),
+                                                   PickOf(kPanels), PickOf(kHandles),
+                                                   PickOf(kHandles), "");
                 break;
             default:
                 // Turning (input event 6) without a debug code (those are negative);
                 // the other input events are the session's acknowledgements and the
                 // debug switches, which a player does not send.
-                gameClient_->SendEvent(Event{6, Pick(3) - 1, Pick(200), Pick(3) - 1});
+                runner_->Client().SendEvent(Event{6, Pick(3) - 1, Pick(200), Pick(3) - 1});
                 break;
         }
     }
@@ -301,20 +295,20 @@ private:
                         frame);
             return false;
         }
-        gameClient_->SendCommand("savegame", kSlot, "");
+        runner_->Client().SendCommand("savegame", kSlot, "");
         ++saves_;
         std::vector<std::string> saved;
         if (!SavedRecords(fs::path(kSaveFolder) / kSlot / "save.hxs", &saved)) {
             std::printf("frame %ld: the save does not read back\n", frame);
             return false;
         }
-        gameClient_->SendCommand("loadgame", kSlot, "");
+        runner_->Client().SendCommand("loadgame", kSlot, "");
         ++loads_;
         if (!FramesUntilRunning(Frame())) {
             std::printf("frame %ld: the loaded game does not run again\n", frame);
             return false;
         }
-        gameClient_->SendCommand("savegame", kCheckSlot, "");
+        runner_->Client().SendCommand("savegame", kCheckSlot, "");
         ++saves_;
         std::vector<std::string> again;
         if (!SavedRecords(fs::path(kSaveFolder) / kCheckSlot / "save.hxs", &again) ||
@@ -333,9 +327,9 @@ private:
     // on "cancel". True when the editor is closed.
     bool CloseEditor() {
         if (!editorOpen_) return true;
-        gameClient_->SendCommand("vizzart_on", "", "");
-        gameClient_->SendCommand("sendblit", "", "");
-        gameClient_->SendConsoleClick(kEditorCancelX, kEditorCancelY);
+        runner_->Client().SendCommand("vizzart_on", "", "");
+        runner_->Client().SendCommand("sendblit", "", "");
+        runner_->Client().SendConsoleClick(kEditorCancelX, kEditorCancelY);
         sent_ += 3;
         for (int i = 0; i < kMaxFramesToRun && editorOpen_; ++i)
             received_ += static_cast<long>(Frame().size());
@@ -344,17 +338,15 @@ private:
         return true;
     }
 
-    std::vector<Received> Frame() {
-        engine_.RunFrame(kFrameTime);
-        return Poll();
+    std::vector<Received> Frame() { return runner_->Frame(); }
+    bool FramesUntilRunning(std::vector<Received> received) {
+        return runner_->FramesUntilRunning(std::move(received));
     }
-    std::vector<Received> Poll() {
-        for (; worldEntries_ > 0; --worldEntries_)
-            host_->NoteWorldEntered();
-        std::vector<Received> received = gameClient_->Poll();
+    // Follows the location editor: its spot list is sent as it opens, its reset as
+    // it closes.
+    void Observe(const std::vector<Received>& received) {
         for (const Received& item : received) {
             if (item.type != Received::Type::kBlob) continue;
-            // The editor's spot list is sent as it opens, its reset as it closes.
             if (item.blob.kind == platform::client::kKindEditorRecords && !editorOpen_) {
                 editorOpen_ = true;
                 ++editorOpened_;
@@ -362,30 +354,11 @@ private:
                 editorOpen_ = false;
             }
         }
-        return received;
-    }
-    // Frames until the client was asked for state 1 and the tick after it ran.
-    bool FramesUntilRunning(std::vector<Received> received) {
-        for (int i = 0; i < kMaxFramesToRun; ++i) {
-            for (const Received& item : received) {
-                if (item.type == Received::Type::kEvent && item.event == Event{0, 1, 0, 0}) {
-                    Frame();
-                    return true;
-                }
-            }
-            received = Frame();
-        }
-        return false;
     }
 
     Options options_;
     fs::path root_;
-    platform::engine::ModuleLibrary module_;
-    platform::engine::Engine engine_;
-    EngineClient client_ = 0;
-    std::unique_ptr<platform::client::EngineClientHost> host_;
-    std::unique_ptr<platform::client::GameClient> gameClient_;
-    int worldEntries_ = 0;
+    std::optional<bench::GameRunner> runner_;
     long sent_ = 0;
     long received_ = 0;
     int saves_ = 0;

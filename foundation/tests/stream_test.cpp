@@ -10,6 +10,7 @@
 #include "foundation/file_stream.h"
 #include "foundation/memory_stream.h"
 #include "foundation/wfile.h"
+#include "testing/memory_file_service.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -279,58 +280,6 @@ TEST(WFile, ReadLineStripsLineEnds) {
 
 // ---------------------------------------------------------------- EngineFileStream
 
-// An engine file service over files held in memory. Reads past the end report
-// an engine error and copy nothing; writing is refused.
-class MemoryFileService : public platform::FileService {
-public:
-    std::map<std::string, std::string> files;
-    int openStreams = 0;
-
-    int32_t OpenFile(const char* path, platform::EngineStream** stream) override {
-        auto it = files.find(path);
-        if (it == files.end()) return 1;
-        *stream = new File(this, it->second);
-        ++openStreams;
-        return 0;
-    }
-
-private:
-    class File final : public platform::EngineStream {
-    public:
-        File(MemoryFileService* owner, std::string data) : owner_(owner), data_(std::move(data)) {}
-        void Release() override {
-            --owner_->openStreams;
-            delete this;
-        }
-        int32_t Read(void* bytes, uint32_t n) override {
-            if (pos_ + n > data_.size()) return 1;
-            std::memcpy(bytes, data_.data() + pos_, n);
-            pos_ += n;
-            return 0;
-        }
-        int32_t Write(const void*, uint32_t) override { return 1; }
-        int32_t SeekTo(uint32_t position) override {
-            if (position > data_.size()) return 1;
-            pos_ = position;
-            return 0;
-        }
-        int32_t GetPos(uint32_t* position) override {
-            *position = static_cast<uint32_t>(pos_);
-            return 0;
-        }
-        int32_t GetLen(uint32_t* length) override {
-            *length = static_cast<uint32_t>(data_.size());
-            return 0;
-        }
-
-    private:
-        ~File() = default;
-        MemoryFileService* owner_;
-        std::string data_;
-        size_t pos_ = 0;
-    };
-};
-
 class EngineFileStreamTest : public ::testing::Test {
 protected:
     void SetUp() override { EngineFileStream::SetService(&service_); }
@@ -338,7 +287,7 @@ protected:
         EngineFileStream::SetService(nullptr);
         EXPECT_EQ(service_.openStreams, 0);
     }
-    MemoryFileService service_;
+    test_support::MemoryFileService service_;
 };
 
 TEST_F(EngineFileStreamTest, OpensOnlyForReading) {
