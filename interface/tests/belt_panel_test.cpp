@@ -87,16 +87,16 @@ TEST_F(BeltPanelTest, AGemShowsItsCreaturesState) {
         wolf->Trapped = c.trapped;
         wolf->Health = c.health;
         Fill({nullptr, gem});
-        EXPECT_EQ(Strings(Belt(), "tip_B")[1], c.state) << c.state;
+        EXPECT_EQ(Strings(Belt(), "tip_B").at(1), c.state) << c.state;
     }
-    EXPECT_EQ(Strings(Belt(), "tip_A")[1], "CHA_WOLF");
-    EXPECT_EQ(Strings(Belt(), "slot_over")[1], "Monsters/Belt/");
-    EXPECT_EQ(Ints(Belt(), "slot")[1], 512 | (1 << 21));
+    EXPECT_EQ(Strings(Belt(), "tip_A").at(1), "CHA_WOLF");
+    EXPECT_EQ(Strings(Belt(), "slot_over").at(1), "Monsters/Belt/");
+    EXPECT_EQ(Ints(Belt(), "slot").at(1), 512 | (1 << 21));
 
     // A creature without a character controlling it shows no state.
     wolf->Controller = nullptr;
     Fill({gem});
-    EXPECT_EQ(Strings(Belt(), "tip_B")[0], "<none>");
+    EXPECT_EQ(Strings(Belt(), "tip_B").at(0), "<none>");
 
     // An empty gem and a monster in focus it may not take (a dead one is
     // never harvested): no state, not usable; with no monster in focus,
@@ -105,11 +105,11 @@ TEST_F(BeltPanelTest, AGemShowsItsCreaturesState) {
     wolf->IsDead = 1;
     hero_->Focus = wolf;
     Fill({gem});
-    EXPECT_EQ(Strings(Belt(), "tip_B")[0], "<none>");
-    EXPECT_EQ(Ints(Belt(), "slot")[0], 512 | kNotUsable);
+    EXPECT_EQ(Strings(Belt(), "tip_B").at(0), "<none>");
+    EXPECT_EQ(Ints(Belt(), "slot").at(0), 512 | kNotUsable);
     hero_->Focus = nullptr;
     Fill({gem});
-    EXPECT_EQ(Ints(Belt(), "slot")[0], 512);
+    EXPECT_EQ(Ints(Belt(), "slot").at(0), 512);
 }
 
 }  // namespace
