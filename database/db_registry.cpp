@@ -18,7 +18,6 @@
 #include "database/record_lists.h"
 #include "database/record_services.h"
 #include "database/record_set.h"
-#include "database/schema_fields.h"
 #include "database/var_block.h"
 #include "foundation/log.h"
 

@@ -45,11 +45,6 @@ DbInterface* InterfaceOfPlayer(DbObject* record) {
     return static_cast<DbInterface*>(interface);
 }
 
-// A line on the engine's console (nothing without the engine).
-void ConsoleLine(const char* text) {
-    if (EngineServer != nullptr) EngineServer->CPrint(text);
-}
-
 // Undoes a binding in both directions: the link no longer reaches the record
 // (nor the character component of a world that may go), the record no longer
 // reaches the link.
@@ -63,6 +58,10 @@ void Unbind(DbInterface* interface) {
 }
 
 }  // namespace
+
+void ConsoleLine(const char* text) {
+    if (EngineServer != nullptr) EngineServer->CPrint(text);
+}
 
 GameSession& GameSession::Instance() {
     static GameSession session;

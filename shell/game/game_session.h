@@ -66,6 +66,9 @@ inline constexpr int kMaxSlotNameLength = 64;
 // unnamed slot), or at most 64 letters, digits, blanks, '_' and '-'.
 bool IsValidSlotName(const char* name);
 
+// Writes a line on the engine's console (nothing without the engine).
+void ConsoleLine(const char* text);
+
 // The debug report's file name for a local time in the C library's text form
 // ("Www Mmm dd hh:mm:ss yyyy\n"): "Debug/__Profiler__<stamp>.hxm", where the
 // stamp is that text with ' ' and '\n' made '_' and ':', '/', '\' made '-'.

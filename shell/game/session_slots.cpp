@@ -25,11 +25,6 @@ bool IsSlotNameCharacter(char c) {
            c == '_' || c == '-';
 }
 
-// A line on the engine's console (nothing without the engine).
-void ConsoleLine(const std::string& text) {
-    if (EngineServer != nullptr) EngineServer->CPrint(text.c_str());
-}
-
 bool ReadVisual(Archive& archive) {
     return GameSession::LoadVisualRecords(archive);
 }
@@ -54,7 +49,7 @@ bool SetDamagedFilesAside(const SharedString& folder, SlotCopy copy,
     line.append(damagedFile.CStr()).append("' does not load; ");
     if (!names.IsEmpty()) line.append("its slot's files are kept as ").append(names.CStr());
     if (!moved) line.append(names.IsEmpty() ? "" : "; ").append("a file could not be set aside");
-    ConsoleLine(line);
+    ConsoleLine(line.c_str());
     return moved;
 }
 
@@ -121,9 +116,10 @@ SlotLoad GameSession::LoadSlotOf(const char* slot) {
                 // The save before becomes the slot's save again (never over a
                 // damaged file that could not be set aside).
                 if (setAside) RestoreSlotBackup(folder);
-                ConsoleLine(std::string("GameSession: the save before it, '") +
-                            SlotFilePath(folder, kSlotRecordsFileName, SlotCopy::kBackup).CStr() +
-                            "', is loaded instead");
+                ConsoleLine((std::string("GameSession: the save before it, '") +
+                             SlotFilePath(folder, kSlotRecordsFileName, SlotCopy::kBackup).CStr() +
+                             "', is loaded instead")
+                                .c_str());
             } else {
                 SetDamagedFilesAside(folder, SlotCopy::kBackup, damagedFile);
                 result = SlotLoad::kDamaged;

@@ -35,10 +35,6 @@ Atom Intern(const char* text) {
     return AtomTable::Intern(text);
 }
 
-void ConsoleLine(const char* text) {
-    if (EngineServer != nullptr) EngineServer->CPrint(text);
-}
-
 // The instance handle the engine may store with the module ("IInstanceHandleServer.
 // Default", version 2).
 class CInstanceHandleServer final : public InterfaceImplementation {
