@@ -211,6 +211,10 @@ ScriptRoutineThread* DbStartRoutine(DbObject* record, Atom key) {
 
 namespace {
 
+// Takes a record that leaves the registry off the running load's world
+// objects to build (LoadProxyDeferral).
+void StopProxyWait(DbObject* record);
+
 // The records that the resets of a load destroyed: out of the registry at
 // once, forgotten by the live records and deleted together when the load ends
 // (one walk of the database for all of them, not one per loaded record).
@@ -221,13 +225,19 @@ public:
     LoadDestroyed& operator=(const LoadDestroyed&) = delete;
     ~LoadDestroyed() { Finish(); }
 
-    // Takes the destroy queue's records out of the registry.
+    // Takes the destroy queue's records out of the registry. They lose their
+    // wait for a world object (DbDeferProxy) at once: a dead record gets
+    // none, and once no record waits the end of the load need not walk
+    // every record it noted.
     void DetachQueued() {
         std::vector<DbObject*>& queue = Queue();
         if (queue.empty()) return;
+        const size_t first = detached_.size();
         // Straight from the queue (detaching queues nothing), onto the list.
         DbRegistry::DetachRecords(queue.data(), static_cast<int32_t>(queue.size()), detached_);
         queue.clear();
+        for (size_t i = first; i < detached_.size(); ++i)
+            StopProxyWait(detached_[i]);
     }
 
     void Finish() {
@@ -267,6 +277,9 @@ public:
     // The record whose body is loading (its after-creation step builds now);
     // null between bodies.
     void SetLoading(DbObject* record) { loading_ = record; }
+
+    // A record that left the registry waits no more.
+    void Forget(DbObject* record) { Unmark(record); }
 
     bool Defer(DbObject* record) {
         if (record == loading_) {
@@ -324,6 +337,10 @@ private:
     size_t waiting_ = 0;
 };
 
+void StopProxyWait(DbObject* record) {
+    if (LoadProxyDeferral* deferral = LoadProxyDeferral::Running()) deferral->Forget(record);
+}
+
 }  // namespace
 
 bool DbDeferProxy(DbObject* record) {
@@ -333,8 +350,8 @@ bool DbDeferProxy(DbObject* record) {
 
 bool DbLoadObjects(Archive& archive) {
     DbRegistry::Reset();
-    // The body's own load resets the record again (DbRoot::Load): that reset
-    // too leaves the records whose bodies are read alone.
+    // While it runs, the load's resets leave the records whose bodies are
+    // read alone.
     struct Running {
         Running() { ++gLoadsRunning; }
         ~Running() { --gLoadsRunning; }
@@ -359,7 +376,8 @@ bool DbLoadObjects(Archive& archive) {
             destroyed.DetachQueued();
         }
         proxies.SetLoading(record);
-        const bool loaded = !record || record->Load(archive, false);
+        // Reset once, above: the body is read without a second reset.
+        const bool loaded = !record || record->LoadAfterReset(archive, false);
         proxies.SetLoading(nullptr);
         // The mark counts only while a load resets (it stays on the record
         // afterwards; the next load starts from an empty registry).

@@ -323,6 +323,11 @@ int32_t FieldToLoad(const SchemaFields& fields, const SchemaFields::Place* place
 
 bool DbRoot::Load(Archive& archive, bool full) {
     DbResetForLoad(*this);
+    return LoadAfterReset(archive, full);
+}
+
+// One copy, out of line: Load calls it too.
+[[gnu::noinline]] bool DbRoot::LoadAfterReset(Archive& archive, bool full) {
     int32_t flags = 0;
     if (!archive.ReadInt32(flags)) return false;
     generated_ = (flags & 1) ? 1 : 0;

@@ -74,6 +74,10 @@ public:
     // does not read, a field record that does not close, or a damaged field
     // record that leaves part of the body unread.
     virtual bool Load(Archive& archive, bool full);
+    // Load without its reset (DbResetForLoad) first: for a caller that has
+    // just reset the record itself (DbLoadObjects), whose second reset would
+    // find nothing left to clear.
+    bool LoadAfterReset(Archive& archive, bool full);
     virtual bool Save(Archive& archive, bool full);
     // Copies the selected fields of a record of the same class, by index.
     virtual void CopyFields(DbRoot& other, bool definitionFields, bool stateFields);
