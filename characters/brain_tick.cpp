@@ -67,16 +67,25 @@ struct SightFrom {
     Vec3 chest;
 };
 
+// The point at that height above the other, as its brain's PointAtHeight
+// finds it; `at`, when set, is the other's position already read from its
+// world object, which saves the lookup of its placement.
+Vec3 OtherPointAtHeight(CombatBrain& other, const Vec3* at, float height) {
+    if (!at) return other.PointAtHeight(height);
+    return Vec3(at->x, at->y + height, at->z);
+}
+
 // The line-of-sight test of a contact: up to `rays` rays (at most three), the
 // first free one ends it: the owner's eye, then its chest, to the middle of
 // the other's body, then its chest to the other's eyes. False when every
 // tested ray is blocked.
-bool InSight(CombatBrain& brain, const SightFrom& from, CombatBrain& other, int32_t rays) {
-    const Vec3 middle = other.PointAtHeight(0.5f * other.height);
+bool InSight(CombatBrain& brain, const SightFrom& from, CombatBrain& other, const Vec3* at,
+             int32_t rays) {
+    const Vec3 middle = OtherPointAtHeight(other, at, 0.5f * other.height);
     const int32_t count = rays < kMaxPerceptionRays ? rays : kMaxPerceptionRays;
     for (int32_t i = 0; i < count; ++i) {
         const Vec3& start = i == 0 ? from.eye : from.chest;
-        const Vec3 to = i == 2 ? other.PointAtHeight(other.eyeHeight) : middle;
+        const Vec3 to = i == 2 ? OtherPointAtHeight(other, at, other.eyeHeight) : middle;
         if (!brain.IsRayBlocked(start, to)) return true;
     }
     return false;
@@ -139,6 +148,13 @@ struct NearCharacter {
     Vec3 at;
 };
 
+// Keeps the entry at the list's next kept place (a pass that drops entries
+// moves the later ones down; until the first drop each stays where it is).
+void KeepAt(std::vector<NearCharacter>& list, size_t& kept, const NearCharacter& entry) {
+    if (&list[kept] != &entry) list[kept] = entry;
+    ++kept;
+}
+
 // Lists the contacts in the bands and counts the hostile ones.
 //
 // The contacts' world objects, records and brains lie all over memory, and
@@ -157,23 +173,44 @@ void Perceive(CombatBrain& brain, PlacedProxy& self) {
     near.clear();
     for (std::vector<ContactRecord>& band : gathered)
         band.clear();
-    const WorldProxyList contacts = self.GetContactProxies(0);
     // The contacts that are characters with a body, with their positions and
     // records (not yet known to be characters' records).
-    for (WorldProxy* contact : contacts) {
-        if (!contact || contact->KindName() != AtomOf<"character">()) continue;
+    auto take = [](WorldProxy* contact) {
+        if (!contact) return;
+        if (typeid(*contact) == typeid(CharacterProxy)) {
+            // A character's own world object, as nearly every contact is: its
+            // kind is "character", it is its own placement, and it binds only
+            // a character's record; the virtual calls and the record's family
+            // test are left out.
+            auto* body = static_cast<CharacterProxy*>(contact);
+            DbCharacter* other = body->Record();
+            if (other) near.push_back({contact, other, other, nullptr, body->position});
+            return;
+        }
+        if (contact->KindName() != AtomOf<"character">()) return;
         PlacedProxy* placed = FindVisualComponent(contact);
-        if (!placed) continue;
-        DbObject* record = contact->GetRecord();
-        near.push_back({contact, record, nullptr, nullptr, placed->position});
+        if (!placed) return;
+        near.push_back({contact, contact->GetRecord(), nullptr, nullptr, placed->position});
+    };
+    if (typeid(self) == typeid(CharacterProxy)) {
+        // A character's own world object lists the contacts of its sense
+        // footprint (GetContactProxies): walked in place, without the list
+        // made and let go for each call.
+        const PathFootprint& sense = static_cast<CharacterProxy&>(self).Sense();
+        for (const PathFootprint* contact : sense.contacts)
+            take(ContactModelOf(sense, contact));
+    } else {
+        const WorldProxyList contacts = self.GetContactProxies(0);
+        for (WorldProxy* contact : contacts)
+            take(contact);
     }
     // The characters among them.
     size_t kept = 0;
     for (NearCharacter& entry : near) {
-        DbCharacter* other = AsCharacter(entry.record);
+        DbCharacter* other = entry.other ? entry.other : AsCharacter(entry.record);
         if (!other) continue;
         entry.other = other;
-        near[kept++] = entry;
+        KeepAt(near, kept, entry);
     }
     near.resize(kept);
     // The living ones in the owner's location, with their brains.
@@ -182,7 +219,7 @@ void Perceive(CombatBrain& brain, PlacedProxy& self) {
         DbCharacter* other = entry.other;
         if (other->IsDead != 0 || other->Location != owner.Location) continue;
         entry.brain = &GetCombatBrain(*other);
-        near[kept++] = entry;
+        KeepAt(near, kept, entry);
     }
     near.resize(kept);
 
@@ -206,7 +243,12 @@ void Perceive(CombatBrain& brain, PlacedProxy& self) {
         uint8_t unnoticed = 0;
         const bool known = other == owner.Focus || other == owner.Enemy;
         if (!known) {
-            if (senses.rays && !InSight(brain, sightFrom, otherBrain, brain.rayChecks)) continue;
+            // The contact's position is the other's own when the contact is its
+            // world object.
+            const DbCharacter* seen = otherBrain.owner;
+            const Vec3* otherAt = seen && seen->GetProxy() == entry.contact ? &entry.at : nullptr;
+            if (senses.rays && !InSight(brain, sightFrom, otherBrain, otherAt, brain.rayChecks))
+                continue;
             unnoticed = senses.any ? 1 : 0;
             if (senses.fov && std::fabs(self.TurnAngleTo(at)) <= brain.fovLimit) {
                 unnoticed = 0;
