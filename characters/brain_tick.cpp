@@ -224,6 +224,7 @@ void Perceive(CombatBrain& brain, PlacedProxy& self) {
     near.resize(kept);
 
     const Senses senses = SensesOf(brain);
+    const Atom ownerKind = owner.GetKind();
     const Vec3 own = self.position;
     SightFrom sightFrom;
     if (senses.rays) sightFrom = SightFrom{brain.EyePoint(), brain.ChestPoint()};
@@ -261,7 +262,7 @@ void Perceive(CombatBrain& brain, PlacedProxy& self) {
         record.contactObject = entry.contact;
         record.gap = gap;
         record.direction = direction;
-        record.hostility = GetHostility(owner, *other);
+        record.hostility = GetHostilityOfKind(owner, ownerKind, *other);
         record.unnoticed = unnoticed;
         if (record.hostility > 0.0f) ++brain.hostileCount;
     }
