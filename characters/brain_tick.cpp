@@ -20,6 +20,7 @@
 #include "world/location_proxy.h"
 #include "world/placed_proxy.h"
 #include "world/record_proxy.h"
+#include "world/world_rays.h"
 
 namespace {
 
@@ -67,26 +68,26 @@ struct SightFrom {
     Vec3 chest;
 };
 
-// The point at that height above the other, as its brain's PointAtHeight
-// finds it; `at`, when set, is the other's position already read from its
-// world object, which saves the lookup of its placement.
-Vec3 OtherPointAtHeight(CombatBrain& other, const Vec3* at, float height) {
-    if (!at) return other.PointAtHeight(height);
+// The point at that height above the brain's owner, as PointAtHeight finds
+// it; `at`, when set, is the owner's position already read from its world
+// object, which saves the lookup of its placement.
+Vec3 PointAbove(CombatBrain& brain, const Vec3* at, float height) {
+    if (!at) return brain.PointAtHeight(height);
     return Vec3(at->x, at->y + height, at->z);
 }
 
 // The line-of-sight test of a contact: up to `rays` rays (at most three), the
 // first free one ends it: the owner's eye, then its chest, to the middle of
 // the other's body, then its chest to the other's eyes. False when every
-// tested ray is blocked.
-bool InSight(CombatBrain& brain, const SightFrom& from, CombatBrain& other, const Vec3* at,
-             int32_t rays) {
-    const Vec3 middle = OtherPointAtHeight(other, at, 0.5f * other.height);
+// tested ray is blocked. The owner has a world object (the rays start from
+// it), so that the rays are the brain's IsRayBlocked ones.
+bool InSight(const SightFrom& from, CombatBrain& other, const Vec3* at, int32_t rays) {
+    const Vec3 middle = PointAbove(other, at, 0.5f * other.height);
     const int32_t count = rays < kMaxPerceptionRays ? rays : kMaxPerceptionRays;
     for (int32_t i = 0; i < count; ++i) {
         const Vec3& start = i == 0 ? from.eye : from.chest;
-        const Vec3 to = i == 2 ? OtherPointAtHeight(other, at, other.eyeHeight) : middle;
-        if (!brain.IsRayBlocked(start, to)) return true;
+        const Vec3 to = i == 2 ? PointAbove(other, at, other.eyeHeight) : middle;
+        if (!IsWorldRayBlocked(start, to)) return true;
     }
     return false;
 }
@@ -227,12 +228,22 @@ void Perceive(CombatBrain& brain, PlacedProxy& self) {
     const Atom ownerKind = owner.GetKind();
     const Vec3 own = self.position;
     SightFrom sightFrom;
-    if (senses.rays) sightFrom = SightFrom{brain.EyePoint(), brain.ChestPoint()};
+    if (senses.rays) {
+        // The body is the owner's own world object, as it is for a character
+        // shown: its position is the owner's (EyePoint, ChestPoint).
+        const Vec3* at = typeid(self) == typeid(CharacterProxy) &&
+                                 owner.GetProxy() == static_cast<CharacterProxy*>(&self)
+                             ? &own
+                             : nullptr;
+        sightFrom = SightFrom{PointAbove(brain, at, brain.eyeHeight),
+                              PointAbove(brain, at, 0.5f * brain.height)};
+    }
     for (const NearCharacter& entry : near) {
         DbCharacter* other = entry.other;
         const Vec3 at = entry.at;
         const Vec3 offset(at.x - own.x, at.y - own.y, at.z - own.z);
-        const float distance = offset.Length();
+        // Length() without the call.
+        const float distance = std::sqrt(offset.LengthSquared());
         // At zero distance the direction keeps the zero offset.
         Vec3 direction = offset;
         if (distance != 0.0f) direction *= 1.0f / distance;
@@ -248,8 +259,7 @@ void Perceive(CombatBrain& brain, PlacedProxy& self) {
             // world object.
             const DbCharacter* seen = otherBrain.owner;
             const Vec3* otherAt = seen && seen->GetProxy() == entry.contact ? &entry.at : nullptr;
-            if (senses.rays && !InSight(brain, sightFrom, otherBrain, otherAt, brain.rayChecks))
-                continue;
+            if (senses.rays && !InSight(sightFrom, otherBrain, otherAt, brain.rayChecks)) continue;
             unnoticed = senses.any ? 1 : 0;
             if (senses.fov && std::fabs(self.TurnAngleTo(at)) <= brain.fovLimit) {
                 unnoticed = 0;
