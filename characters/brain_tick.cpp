@@ -20,6 +20,7 @@
 #include "world/location_proxy.h"
 #include "world/placed_proxy.h"
 #include "world/record_proxy.h"
+#include "world/world_rays.h"
 
 namespace {
 
@@ -67,17 +68,26 @@ struct SightFrom {
     Vec3 chest;
 };
 
+// The point at that height above the brain's owner, as PointAtHeight finds
+// it; `at`, when set, is the owner's position already read from its world
+// object, which saves the lookup of its placement.
+Vec3 PointAbove(CombatBrain& brain, const Vec3* at, float height) {
+    if (!at) return brain.PointAtHeight(height);
+    return Vec3(at->x, at->y + height, at->z);
+}
+
 // The line-of-sight test of a contact: up to `rays` rays (at most three), the
 // first free one ends it: the owner's eye, then its chest, to the middle of
 // the other's body, then its chest to the other's eyes. False when every
-// tested ray is blocked.
-bool InSight(CombatBrain& brain, const SightFrom& from, CombatBrain& other, int32_t rays) {
-    const Vec3 middle = other.PointAtHeight(0.5f * other.height);
+// tested ray is blocked. The owner has a world object (the rays start from
+// it), so that the rays are the brain's IsRayBlocked ones.
+bool InSight(const SightFrom& from, CombatBrain& other, const Vec3* at, int32_t rays) {
+    const Vec3 middle = PointAbove(other, at, 0.5f * other.height);
     const int32_t count = rays < kMaxPerceptionRays ? rays : kMaxPerceptionRays;
     for (int32_t i = 0; i < count; ++i) {
         const Vec3& start = i == 0 ? from.eye : from.chest;
-        const Vec3 to = i == 2 ? other.PointAtHeight(other.eyeHeight) : middle;
-        if (!brain.IsRayBlocked(start, to)) return true;
+        const Vec3 to = i == 2 ? PointAbove(other, at, other.eyeHeight) : middle;
+        if (!IsWorldRayBlocked(start, to)) return true;
     }
     return false;
 }
@@ -139,6 +149,13 @@ struct NearCharacter {
     Vec3 at;
 };
 
+// Keeps the entry at the list's next kept place (a pass that drops entries
+// moves the later ones down; until the first drop each stays where it is).
+void KeepAt(std::vector<NearCharacter>& list, size_t& kept, const NearCharacter& entry) {
+    if (&list[kept] != &entry) list[kept] = entry;
+    ++kept;
+}
+
 // Lists the contacts in the bands and counts the hostile ones.
 //
 // The contacts' world objects, records and brains lie all over memory, and
@@ -157,23 +174,44 @@ void Perceive(CombatBrain& brain, PlacedProxy& self) {
     near.clear();
     for (std::vector<ContactRecord>& band : gathered)
         band.clear();
-    const WorldProxyList contacts = self.GetContactProxies(0);
     // The contacts that are characters with a body, with their positions and
     // records (not yet known to be characters' records).
-    for (WorldProxy* contact : contacts) {
-        if (!contact || contact->KindName() != AtomOf<"character">()) continue;
+    auto take = [](WorldProxy* contact) {
+        if (!contact) return;
+        if (typeid(*contact) == typeid(CharacterProxy)) {
+            // A character's own world object, as nearly every contact is: its
+            // kind is "character", it is its own placement, and it binds only
+            // a character's record; the virtual calls and the record's family
+            // test are left out.
+            auto* body = static_cast<CharacterProxy*>(contact);
+            DbCharacter* other = body->Record();
+            if (other) near.push_back({contact, other, other, nullptr, body->position});
+            return;
+        }
+        if (contact->KindName() != AtomOf<"character">()) return;
         PlacedProxy* placed = FindVisualComponent(contact);
-        if (!placed) continue;
-        DbObject* record = contact->GetRecord();
-        near.push_back({contact, record, nullptr, nullptr, placed->position});
+        if (!placed) return;
+        near.push_back({contact, contact->GetRecord(), nullptr, nullptr, placed->position});
+    };
+    if (typeid(self) == typeid(CharacterProxy)) {
+        // A character's own world object lists the contacts of its sense
+        // footprint (GetContactProxies): walked in place, without the list
+        // made and let go for each call.
+        const PathFootprint& sense = static_cast<CharacterProxy&>(self).Sense();
+        for (const PathFootprint* contact : sense.contacts)
+            take(ContactModelOf(sense, contact));
+    } else {
+        const WorldProxyList contacts = self.GetContactProxies(0);
+        for (WorldProxy* contact : contacts)
+            take(contact);
     }
     // The characters among them.
     size_t kept = 0;
     for (NearCharacter& entry : near) {
-        DbCharacter* other = AsCharacter(entry.record);
+        DbCharacter* other = entry.other ? entry.other : AsCharacter(entry.record);
         if (!other) continue;
         entry.other = other;
-        near[kept++] = entry;
+        KeepAt(near, kept, entry);
     }
     near.resize(kept);
     // The living ones in the owner's location, with their brains.
@@ -182,19 +220,30 @@ void Perceive(CombatBrain& brain, PlacedProxy& self) {
         DbCharacter* other = entry.other;
         if (other->IsDead != 0 || other->Location != owner.Location) continue;
         entry.brain = &GetCombatBrain(*other);
-        near[kept++] = entry;
+        KeepAt(near, kept, entry);
     }
     near.resize(kept);
 
     const Senses senses = SensesOf(brain);
+    const Atom ownerKind = owner.GetKind();
     const Vec3 own = self.position;
     SightFrom sightFrom;
-    if (senses.rays) sightFrom = SightFrom{brain.EyePoint(), brain.ChestPoint()};
+    if (senses.rays) {
+        // The body is the owner's own world object, as it is for a character
+        // shown: its position is the owner's (EyePoint, ChestPoint).
+        const Vec3* at = typeid(self) == typeid(CharacterProxy) &&
+                                 owner.GetProxy() == static_cast<CharacterProxy*>(&self)
+                             ? &own
+                             : nullptr;
+        sightFrom = SightFrom{PointAbove(brain, at, brain.eyeHeight),
+                              PointAbove(brain, at, 0.5f * brain.height)};
+    }
     for (const NearCharacter& entry : near) {
         DbCharacter* other = entry.other;
         const Vec3 at = entry.at;
         const Vec3 offset(at.x - own.x, at.y - own.y, at.z - own.z);
-        const float distance = offset.Length();
+        // Length() without the call.
+        const float distance = std::sqrt(offset.LengthSquared());
         // At zero distance the direction keeps the zero offset.
         Vec3 direction = offset;
         if (distance != 0.0f) direction *= 1.0f / distance;
@@ -206,7 +255,11 @@ void Perceive(CombatBrain& brain, PlacedProxy& self) {
         uint8_t unnoticed = 0;
         const bool known = other == owner.Focus || other == owner.Enemy;
         if (!known) {
-            if (senses.rays && !InSight(brain, sightFrom, otherBrain, brain.rayChecks)) continue;
+            // The contact's position is the other's own when the contact is its
+            // world object.
+            const DbCharacter* seen = otherBrain.owner;
+            const Vec3* otherAt = seen && seen->GetProxy() == entry.contact ? &entry.at : nullptr;
+            if (senses.rays && !InSight(sightFrom, otherBrain, otherAt, brain.rayChecks)) continue;
             unnoticed = senses.any ? 1 : 0;
             if (senses.fov && std::fabs(self.TurnAngleTo(at)) <= brain.fovLimit) {
                 unnoticed = 0;
@@ -219,7 +272,7 @@ void Perceive(CombatBrain& brain, PlacedProxy& self) {
         record.contactObject = entry.contact;
         record.gap = gap;
         record.direction = direction;
-        record.hostility = GetHostility(owner, *other);
+        record.hostility = GetHostilityOfKind(owner, ownerKind, *other);
         record.unnoticed = unnoticed;
         if (record.hostility > 0.0f) ++brain.hostileCount;
     }

@@ -81,6 +81,10 @@ Atom GetEffectiveRole(DbCharacter& c) {
 }
 
 float GetAttitude(DbCharacter& self, DbCharacter& other) {
+    return GetAttitudeOfKind(self, self.GetKind(), other);
+}
+
+float GetAttitudeOfKind(DbCharacter& self, Atom kind, DbCharacter& other) {
     if (g_attitudeDepth >= kMaxAttitudeDepth) g_attitudeCutOff = true;
     if (g_attitudeCutOff) {
         if (g_attitudeDepth == 0) g_attitudeCutOff = false;
@@ -88,7 +92,6 @@ float GetAttitude(DbCharacter& self, DbCharacter& other) {
     }
     ++g_attitudeDepth;
     float attitude = 0.0f;
-    const Atom kind = self.GetKind();
     if (kind == AtomOf<"player">()) {
         attitude = GetHostility(other, self);
     } else if (kind == AtomOf<"monster">()) {
@@ -105,6 +108,12 @@ float GetHostility(DbCharacter& self, DbCharacter& other) {
     if (Lists(self.ForcedEnemy, &other)) return 1.0f;
     if (Lists(self.ForcedAlly, &other)) return -1.0f;
     return GetAttitude(self, other);
+}
+
+float GetHostilityOfKind(DbCharacter& self, Atom kind, DbCharacter& other) {
+    if (Lists(self.ForcedEnemy, &other)) return 1.0f;
+    if (Lists(self.ForcedAlly, &other)) return -1.0f;
+    return GetAttitudeOfKind(self, kind, other);
 }
 
 Atom ClassifyTarget(DbCharacter& self, DbObject* target) {

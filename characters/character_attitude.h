@@ -34,6 +34,10 @@ float GetAttitude(DbCharacter& self, DbCharacter& other);
 // +1 when other is in self's ForcedEnemy, else -1 when in its ForcedAlly, else
 // the attitude.
 float GetHostility(DbCharacter& self, DbCharacter& other);
+// The same with self's kind (GetKind) given, for one character asked about
+// many others: the perception asks it for every contact, every tick.
+float GetAttitudeOfKind(DbCharacter& self, Atom kind, DbCharacter& other);
+float GetHostilityOfKind(DbCharacter& self, Atom kind, DbCharacter& other);
 
 // The word of the player interface for the target: "Self"; for an item by its
 // holder "EquipmentSelf", "EquipmentEnemy", "EquipmentAlly" or "Equipment";

@@ -31,9 +31,8 @@ void CombatBrain::UpdateSenseRanges(float sense) {
     senseRange = sense;
 }
 
-CombatBrain& GetCombatBrain(DbCharacter& character) {
-    // Only a CombatBrain is ever stored as a character's brain.
-    if (!character.Brain) character.Brain = new CombatBrain(&character);
+CombatBrain& MakeCombatBrain(DbCharacter& character) {
+    character.Brain = new CombatBrain(&character);
     return *static_cast<CombatBrain*>(character.Brain);
 }
 

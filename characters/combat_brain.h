@@ -447,8 +447,15 @@ public:
     MoveController motion;
 };
 
+// Makes the character's combat brain (GetCombatBrain, when it has none yet).
+CombatBrain& MakeCombatBrain(DbCharacter& character);
 // The character's combat brain, made on first use; the character deletes it
-// with itself.
-CombatBrain& GetCombatBrain(DbCharacter& character);
+// with itself. Inline: the tick asks for the brains of every character and
+// of each of its contacts, and the call cost more than the test.
+inline CombatBrain& GetCombatBrain(DbCharacter& character) {
+    // Only a CombatBrain is ever stored as a character's brain.
+    if (character.Brain) return *static_cast<CombatBrain*>(character.Brain);
+    return MakeCombatBrain(character);
+}
 // The running priority of the character's brain (the statistics' service).
 int32_t GetRunningPriority(DbObject* character);

@@ -297,6 +297,16 @@ private:
     SharedStringArray mapNodes_;
 };
 
+// The world object of one of the footprint's contacts as its contact lists
+// give it (PathFootprint::ListContactModels): null when the footprint does not
+// react to the contact or the contact has no owner. Inline: the perception
+// walks a character's contacts with it every tick.
+inline WorldProxy* ContactModelOf(const PathFootprint& footprint, const PathFootprint* contact) {
+    if (!contact || (contact->kind & footprint.mask) == 0 || !contact->owner) return nullptr;
+    if (contact->ownerModel) return contact->ownerModel;
+    return static_cast<WorldProxy*>(contact->owner->GetProxy());
+}
+
 // Fills the hooks through which the script host finds its location, the
 // objects named by paths and the host of a world object, and the record
 // hooks through which location records create their world objects. Called

@@ -41,11 +41,7 @@ FootprintShape WorldProxy::GetFootprintShape(Atom radiusName) {
 }
 
 SharedArray<WorldProxy*, 8> PathFootprint::ListContactModels() const {
-    auto modelOf = [this](const PathFootprint* contact) -> WorldProxy* {
-        if (!contact || (contact->kind & mask) == 0 || !contact->owner) return nullptr;
-        if (contact->ownerModel) return contact->ownerModel;
-        return static_cast<WorldProxy*>(contact->owner->GetProxy());
-    };
+    auto modelOf = [this](const PathFootprint* contact) { return ContactModelOf(*this, contact); };
     // Counted first and sized once: appending one at a time would move the
     // array at every granule.
     int count = 0;
