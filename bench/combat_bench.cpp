@@ -100,6 +100,10 @@ public:
     void Ensure(int n, bool combat, bool rays) {
         if (started_ && (combat != combat_ || n < static_cast<int>(crowd_.size()))) Restart();
         if (!started_) Start();
+        // Newcomers are shown as the game shows a character entering a location
+        // that is shown; a yard the session has left would keep world objects
+        // of a hidden location.
+        if (!InYard()) Fail("the game left the yard");
         combat_ = combat;
         while (static_cast<int>(crowd_.size()) < n)
             AddOne();
@@ -126,6 +130,13 @@ public:
     }
 
     const std::vector<DbCharacter*>& Crowd() const { return crowd_; }
+
+    // Whether the session still runs in the yard with the hero in it: the
+    // ticks of the rows measure the yard's crowd.
+    bool InYard() const {
+        return started_ && GameSession::Instance().State() == kSessionRunning && hero_ &&
+               hero_->Location == yard_;
+    }
 
 private:
     World() {
@@ -164,6 +175,14 @@ private:
         yard_ =
             hero ? dynamic_cast<DbLocation*>(static_cast<DbCharacter*>(hero)->Location) : nullptr;
         if (!yard_) Fail("no yard");
+        // The demo's story would take the hero away: near Hobb he is given the
+        // errand, and half a minute later his script sends him into the forest,
+        // where the session would leave the yard and its crowd unticked. The
+        // yard keeps him: Hobb gives no errand.
+        if (auto* hobb =
+                dynamic_cast<DbCharacter*>(DbFindObject(AtomTable::Intern("CHA_01_Hobb"), 0)))
+            hobb->OnPlayerContactEvents = RecordArray();
+        hero_ = static_cast<DbCharacter*>(hero);
         started_ = true;
     }
 
@@ -236,6 +255,7 @@ private:
     bool started_ = false;
     bool combat_ = false;
     DbLocation* yard_ = nullptr;
+    DbCharacter* hero_ = nullptr;
     std::vector<DbCharacter*> crowd_;
 };
 
@@ -253,6 +273,10 @@ void Tick(benchmark::State& state, bool combat, bool rays = true) {
             world.Heal();
             state.ResumeTiming();
         }
+    }
+    if (!world.InYard()) {
+        state.SkipWithError("the game left the yard: the ticks did not tick its crowd");
+        return;
     }
     int fighting = 0;
     for (DbCharacter* c : world.Crowd()) {
