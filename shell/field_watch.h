@@ -21,7 +21,6 @@
 #include <cstdint>
 
 #include "foundation/dynarray.h"
-#include "foundation/shared_array.h"
 #include "foundation/wstring.h"
 #include "platform/engine/engine_types.h"
 
@@ -102,11 +101,6 @@ float IntervalOfRate(int rate);
 
 class FieldWatcher {
 public:
-    // From the array pool: the manager looks at every watcher of every object
-    // each frame, and the pool keeps them on its large pages (measured with the
-    // framework objects', shell/wobject.h).
-    POOL_ALLOCATED_OBJECT()
-
     FieldWatcher(int32_t kind, int32_t size, void* field, int rate);
     virtual ~FieldWatcher() = default;
     FieldWatcher(const FieldWatcher&) = delete;

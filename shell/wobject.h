@@ -8,7 +8,6 @@
 
 #include "foundation/dynarray.h"
 #include "foundation/plugin_factory.h"
-#include "foundation/shared_array.h"
 #include "foundation/symbol.h"
 #include "foundation/vec4.h"
 
@@ -62,11 +61,6 @@ private:
 
 class WObject : public PluginObject {
 public:
-    // Framework objects come from the array pool, on its large pages: every
-    // character has several (its model instance, its nodes), each read every frame.
-    // TickIdle/1000: 30 % with the field watchers' (median of four interleaved pairs).
-    POOL_ALLOCATED_OBJECT()
-
     WObject() = default;
     WObject(const WObject&) = delete;
     WObject& operator=(const WObject&) = delete;
