@@ -169,25 +169,21 @@ void Shops::Restock(DbShop& shop) {
 }
 
 void Shops::Restock(DbShop& shop, RollDraws& draws) {
-    // Regular items: one of each name that the list does not hold. The ids on
-    // the list are sorted once, so the check is a search, not a scan.
+    // Regular items: one of each name that the list does not hold. Each name
+    // is tested against what the shop holds at that moment: an item made for a
+    // name listed twice holds it for the second.
     const AtomArray regular = shop.OfferRegItems;
     if (regular.Count() > 0) {
-        AtomArray held;
+        std::set<Atom> held;
         for (DbObject* item : RecordArray(shop.TradeRegItems)) {
-            if (item) *held.AppendOne() = item->Id();
+            if (item) held.insert(item->Id());
         }
-        std::sort(held.begin(), held.end());
-        // Each name is tested against what the shop holds at that moment: an
-        // item made for a name listed twice holds it for the second.
-        std::set<Atom> made;
         for (Atom name : regular) {
-            if (std::binary_search(held.begin(), held.end(), name) || made.count(name) != 0)
-                continue;
+            if (held.count(name) != 0) continue;
             if (DbObject* item = MakeItem(name)) {
                 shop.TradeRegItems.MakeUnique();
                 *shop.TradeRegItems.AppendOne() = item;
-                made.insert(item->Id());
+                held.insert(item->Id());
             }
         }
     }
