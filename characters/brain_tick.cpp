@@ -149,13 +149,6 @@ struct NearCharacter {
     Vec3 at;
 };
 
-// Keeps the entry at the list's next kept place (a pass that drops entries
-// moves the later ones down; until the first drop each stays where it is).
-void KeepAt(std::vector<NearCharacter>& list, size_t& kept, const NearCharacter& entry) {
-    if (&list[kept] != &entry) list[kept] = entry;
-    ++kept;
-}
-
 // Lists the contacts in the bands and counts the hostile ones.
 //
 // The contacts' world objects, records and brains lie all over memory, and
@@ -211,7 +204,7 @@ void Perceive(CombatBrain& brain, PlacedProxy& self) {
         DbCharacter* other = entry.other ? entry.other : AsCharacter(entry.record);
         if (!other) continue;
         entry.other = other;
-        KeepAt(near, kept, entry);
+        near[kept++] = entry;
     }
     near.resize(kept);
     // The living ones in the owner's location, with their brains.
@@ -220,7 +213,7 @@ void Perceive(CombatBrain& brain, PlacedProxy& self) {
         DbCharacter* other = entry.other;
         if (other->IsDead != 0 || other->Location != owner.Location) continue;
         entry.brain = &GetCombatBrain(*other);
-        KeepAt(near, kept, entry);
+        near[kept++] = entry;
     }
     near.resize(kept);
 
@@ -242,8 +235,7 @@ void Perceive(CombatBrain& brain, PlacedProxy& self) {
         DbCharacter* other = entry.other;
         const Vec3 at = entry.at;
         const Vec3 offset(at.x - own.x, at.y - own.y, at.z - own.z);
-        // Length() without the call.
-        const float distance = std::sqrt(offset.LengthSquared());
+        const float distance = offset.Length();
         // At zero distance the direction keeps the zero offset.
         Vec3 direction = offset;
         if (distance != 0.0f) direction *= 1.0f / distance;
