@@ -41,24 +41,27 @@ public:
         return Seconds(function, std::to_string(argument));
     }
     double Seconds(const std::string& function, const std::string& args) const {
-        auto f = seconds_.find(function);
-        if (f == seconds_.end()) return -1;
-        auto a = f->second.find(args);
-        return a == f->second.end() ? -1 : a->second;
+        return Find(seconds_, function, args);
     }
 
     // The least processor seconds per iteration among the runs of the benchmark
     // with the argument (the best of its repetitions); negative when it did not run.
     double Best(const std::string& function, int argument) const {
-        auto f = best_.find(function);
-        if (f == best_.end()) return -1;
-        auto a = f->second.find(std::to_string(argument));
-        return a == f->second.end() ? -1 : a->second;
+        return Find(best_, function, std::to_string(argument));
     }
 
 private:
-    std::map<std::string, std::map<std::string, double>> seconds_;
-    std::map<std::string, std::map<std::string, double>> best_;
+    using Table = std::map<std::string, std::map<std::string, double>>;
+    // The table's seconds of the benchmark with the arguments; -1 without them.
+    static double Find(const Table& table, const std::string& function, const std::string& args) {
+        auto f = table.find(function);
+        if (f == table.end()) return -1;
+        auto a = f->second.find(args);
+        return a == f->second.end() ? -1 : a->second;
+    }
+
+    Table seconds_;
+    Table best_;
 };
 
 // Runs the benchmarks that the command line selects with the reporter, then
