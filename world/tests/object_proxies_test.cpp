@@ -247,6 +247,40 @@ TEST_F(ObjectProxyTest, ShownObjectsFootprintsTakePartInContacts) {
     yard->SetShown(false);
 }
 
+// Script arguments: atoms and numbers, each a view of its own value.
+class Arguments {
+public:
+    Arguments(std::initializer_list<const char*> words) {
+        for (const char* word : words) {
+            char* end = nullptr;
+            const float number = std::strtof(word, &end);
+            if (end != word && *end == '\0') {
+                values_.push_back({kTypeFloat, Atom(), number});
+            } else {
+                values_.push_back({kTypeAtom, A(word), 0.0f});
+            }
+        }
+    }
+    TypedValueArray Views() {
+        TypedValueArray views(static_cast<int>(values_.size()));
+        for (size_t i = 0; i < values_.size(); ++i) {
+            Value& value = values_[i];
+            views[static_cast<int>(i)] = value.kind == kTypeAtom
+                                             ? TypedValue::BindAtom(&value.atom)
+                                             : TypedValue::BindFloat(&value.number);
+        }
+        return views;
+    }
+
+private:
+    struct Value {
+        int32_t kind;
+        Atom atom;
+        float number;
+    };
+    std::vector<Value> values_;
+};
+
 // A script that moves an object (PLAY) takes its footprint along: the logic
 // pass after the engine pass that moved the node reads the host's moved flag,
 // and the footprint's contacts are those of the new place.
@@ -264,15 +298,8 @@ TEST_F(ObjectProxyTest, AFootprintFollowsItsObjectWhenAScriptMovesIt) {
     yard->Update(0);
     EXPECT_EQ(snare->FindVariable(A("Sprung")).kind, kTypeInvalid) << "not on the walker yet";
 
-    Atom to = A("TO");
-    Atom in = A("IN");
-    float place = 400.0f;
-    float now = 0.0f;
-    TypedValueArray play(4);
-    play[0] = TypedValue::BindAtom(&to);
-    play[1] = TypedValue::BindFloat(&place);
-    play[2] = TypedValue::BindAtom(&in);
-    play[3] = TypedValue::BindFloat(&now);
+    Arguments toPlace{"TO", "400", "IN", "0"};
+    const TypedValueArray play = toPlace.Views();
     EXPECT_TRUE(snare->RunCommand(A("PLAY"), A("PositionX"), play, -1));
     EXPECT_TRUE(snare->RunCommand(A("PLAY"), A("PositionZ"), play, -1));
     snare->Update(1);  // the engine pass moves the node
@@ -377,40 +404,6 @@ TEST_F(ObjectProxyTest, AnItemsPartOfASlotComesBackAndAnEmptyPartLoadsAsNothing)
     again->Release();
     yard->SetShown(false);
 }
-
-// Script arguments: atoms and numbers, each a view of its own value.
-class Arguments {
-public:
-    Arguments(std::initializer_list<const char*> words) {
-        for (const char* word : words) {
-            char* end = nullptr;
-            const float number = std::strtof(word, &end);
-            if (end != word && *end == '\0') {
-                values_.push_back({kTypeFloat, Atom(), number});
-            } else {
-                values_.push_back({kTypeAtom, A(word), 0.0f});
-            }
-        }
-    }
-    TypedValueArray Views() {
-        TypedValueArray views(static_cast<int>(values_.size()));
-        for (size_t i = 0; i < values_.size(); ++i) {
-            Value& value = values_[i];
-            views[static_cast<int>(i)] = value.kind == kTypeAtom
-                                             ? TypedValue::BindAtom(&value.atom)
-                                             : TypedValue::BindFloat(&value.number);
-        }
-        return views;
-    }
-
-private:
-    struct Value {
-        int32_t kind;
-        Atom atom;
-        float number;
-    };
-    std::vector<Value> values_;
-};
 
 // "VISUAL" "Skin" chooses the variant for the next activation; "Spot" takes a
 // free spot of a group and name, or the spot of an index, into the object's
