@@ -105,9 +105,7 @@ float GetAttitudeOfKind(DbCharacter& self, Atom kind, DbCharacter& other) {
 }
 
 float GetHostility(DbCharacter& self, DbCharacter& other) {
-    if (Lists(self.ForcedEnemy, &other)) return 1.0f;
-    if (Lists(self.ForcedAlly, &other)) return -1.0f;
-    return GetAttitude(self, other);
+    return GetHostilityOfKind(self, self.GetKind(), other);
 }
 
 float GetHostilityOfKind(DbCharacter& self, Atom kind, DbCharacter& other) {
