@@ -42,8 +42,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -60,6 +58,7 @@
 #include "platform/client/script_client.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/module_library.h"
+#include "platform/win/files.h"
 
 extern char** environ;
 
@@ -201,32 +200,23 @@ void ListClasses(const platform::engine::Engine& engine) {
     }
 }
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-// The entry of the folder with that name, without regard to case; empty when none.
-std::filesystem::path FindIgnoringCase(const std::filesystem::path& folder,
-                                       const std::string& name) {
+// Whether the path names something on disk, its components matched without regard
+// to case as the module's own file look-ups match them.
+bool ExistsIgnoringCase(const std::filesystem::path& path) {
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        if (SameIgnoringCase(entry.path().filename().string(), name)) return entry.path();
-    }
-    return {};
+    return std::filesystem::exists(platform::win::ResolvePathCase(path.string().c_str()), error);
 }
 
 // Whether the folder holds a game the module can start: its sources list
 // "global.hxm", in the folder itself or in a user's folder under "Users".
 bool HoldsGame(const std::filesystem::path& folder) {
-    if (!FindIgnoringCase(folder, "global.hxm").empty()) return true;
-    const std::filesystem::path users = FindIgnoringCase(folder, "Users");
+    if (ExistsIgnoringCase(folder / "global.hxm")) return true;
+    const std::filesystem::path users =
+        platform::win::ResolvePathCase((folder / "Users").string().c_str());
     std::error_code error;
-    if (users.empty() || !std::filesystem::is_directory(users, error)) return false;
+    if (!std::filesystem::is_directory(users, error)) return false;
     for (const auto& user : std::filesystem::directory_iterator(users, error)) {
-        if (user.is_directory(error) && !FindIgnoringCase(user.path(), "global.hxm").empty()) {
+        if (user.is_directory(error) && ExistsIgnoringCase(user.path() / "global.hxm")) {
             return true;
         }
     }
