@@ -300,6 +300,12 @@ void ForwardSignal(int signal) {
     if (g_windowProcess > 0) kill(static_cast<pid_t>(g_windowProcess), signal);
 }
 
+// Whether there is a display for the console's window.
+bool HasDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+
 bool LocaleIsUtf8() {
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = std::getenv(name);
@@ -384,8 +390,7 @@ int main(int argc, char** argv) {
     bool useTerminal = platform::client::HasTerminal();
     if (options.client == Options::Client::kNone && !options.framesGiven && !options.listClasses) {
         options.client = Options::Client::kConsole;
-        const char* display = std::getenv("DISPLAY");
-        if (getpgrp() != getpid() && display != nullptr && *display != '\0') useTerminal = false;
+        if (getpgrp() != getpid() && HasDisplay()) useTerminal = false;
     }
     options.module = options.module.empty() ? (ProgramFolder(argv[0]) / "Object.lto").string()
                                             : ModulePath(options.module);
@@ -434,8 +439,7 @@ int main(int argc, char** argv) {
                      std::filesystem::current_path(error).string().c_str());
         status = 1;
     } else if (options.client == Options::Client::kConsole && !useTerminal) {
-        const char* display = std::getenv("DISPLAY");
-        if (display == nullptr || *display == '\0') {
+        if (!HasDisplay()) {
             std::fprintf(stderr,
                          "lithtech: the console needs a terminal (standard input and output) "
                          "or a display for its window (DISPLAY is not set); --client script "
