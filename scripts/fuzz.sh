@@ -60,9 +60,10 @@ printf '|%s|%s|%s|%s|%s|%s|\n' ------------------ -------------- -------------- 
 for target in "${targets[@]}"; do
     log="$runs/$target/log.txt"
     execs=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$' || true)
-    # Coverage: the seeds' (INITED) and the last reported.
-    seed_cov=$(grep -E 'INITED' "$log" | grep -oE 'cov: [0-9]+' | head -1 | awk '{print $2}')
-    last_cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | awk '{print $2}')
+    # Coverage: the seeds' (INITED) and the last reported. A target that failed on a
+    # seed has neither line; under pipefail the missing match must not end the table.
+    seed_cov=$(grep -E 'INITED' "$log" | grep -oE 'cov: [0-9]+' | head -1 | awk '{print $2}' || true)
+    last_cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | awk '{print $2}' || true)
     gain=$((${last_cov:-0} - ${seed_cov:-0}))
     crashes=$(find "$runs/$target/found" -name 'crash-*' | wc -l)
     hangs=$(find "$runs/$target/found" -name 'timeout-*' | wc -l)

@@ -155,7 +155,9 @@ Options ParseOptions(int argc, char** argv) {
         const char* value = argv[++i];
         char* end = nullptr;
         const double number = std::strtod(value, &end);
-        if (*value == '\0' || *end != '\0' || number < 0) {
+        // Every value fits a uint32 (a seed); NaN, infinity and larger numbers would not
+        // convert.
+        if (*value == '\0' || *end != '\0' || !(number >= 0) || number > 4294967295.0) {
             Fail("option '" + option + "' needs a number, not '" + value + "'");
         }
         if (option == "--frames") {

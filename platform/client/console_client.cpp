@@ -5,12 +5,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <sstream>
 #include <thread>
 
@@ -117,24 +117,27 @@ public:
             foreground -= 8;
             extra = A_BOLD;
         }
-        const int key = foreground * 16 + mapped.background;
-        auto it = pairs_.find(key);
-        if (it == pairs_.end()) {
-            const int pair = static_cast<int>(pairs_.size()) + 1;
-            if (pair >= COLOR_PAIRS ||
-                init_pair(static_cast<short>(pair), static_cast<short>(foreground),
+        int& pair = pairs_[foreground * 8 + mapped.background];
+        if (pair == 0) {
+            const int next = made_ + 1;
+            if (next >= COLOR_PAIRS ||
+                init_pair(static_cast<short>(next), static_cast<short>(foreground),
                           static_cast<short>(mapped.background)) == ERR) {
                 return extra;
             }
-            it = pairs_.emplace(key, pair).first;
+            pair = next;
+            made_ = next;
         }
-        return extra | COLOR_PAIR(it->second);
+        return extra | COLOR_PAIR(pair);
     }
 
 private:
     bool colours_ = false;
     bool bright_ = false;
-    std::map<int, int> pairs_;
+    // The pair of each text colour (0 to 15) on each background (0 to 7); 0 while not
+    // made. Draw asks for every cell, so the look-up is an index.
+    std::array<int, 16 * 8> pairs_{};
+    int made_ = 0;
 };
 
 // The terminal, in curses mode while it lives.

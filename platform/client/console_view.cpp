@@ -305,7 +305,7 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
         case kTimepassTag:
             // Transition, Year, Month, Date; the weekday's text. The date document,
             // once it came, says it more fully.
-            if (date_.empty() || date_.find(", year") == std::string::npos) {
+            if (date_.find(", year") == std::string::npos) {
                 date_ = DocumentString(document, 0) + " " + DocumentInt(document, 3) + "." +
                         DocumentInt(document, 2) + "." + DocumentInt(document, 1);
                 return true;

@@ -149,27 +149,19 @@ std::string DoEcho(Context& context, const Words& args) {
     return "";
 }
 
-// "on" or "off" as a switch.
-std::string ParseSwitch(const std::string& word, bool* on) {
-    if (word == "on" || word == "off") {
-        *on = word == "on";
-        return "";
-    }
-    return "expected on or off";
+// "on" or "off" handed to one of the script client's switches.
+std::string SetSwitch(Context& context, const std::string& word, void (ScriptClient::*set)(bool)) {
+    if (word != "on" && word != "off") return "expected on or off";
+    (context.script.*set)(word == "on");
+    return "";
 }
 
 std::string DoTraffic(Context& context, const Words& args) {
-    bool on = false;
-    std::string problem = ParseSwitch(args[0], &on);
-    if (problem.empty()) context.script.ShowTraffic(on);
-    return problem;
+    return SetSwitch(context, args[0], &ScriptClient::ShowTraffic);
 }
 
 std::string DoScreens(Context& context, const Words& args) {
-    bool on = false;
-    std::string problem = ParseSwitch(args[0], &on);
-    if (problem.empty()) context.script.ShowScreens(on);
-    return problem;
+    return SetSwitch(context, args[0], &ScriptClient::ShowScreens);
 }
 
 bool IsEngineTraffic(const Received& received) {

@@ -42,8 +42,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -60,6 +58,7 @@
 #include "platform/client/script_client.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/module_library.h"
+#include "platform/win/files.h"
 
 extern char** environ;
 
@@ -201,32 +200,23 @@ void ListClasses(const platform::engine::Engine& engine) {
     }
 }
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-// The entry of the folder with that name, without regard to case; empty when none.
-std::filesystem::path FindIgnoringCase(const std::filesystem::path& folder,
-                                       const std::string& name) {
+// Whether the path names something on disk, its components matched without regard
+// to case as the module's own file look-ups match them.
+bool ExistsIgnoringCase(const std::filesystem::path& path) {
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        if (SameIgnoringCase(entry.path().filename().string(), name)) return entry.path();
-    }
-    return {};
+    return std::filesystem::exists(platform::win::ResolvePathCase(path.string().c_str()), error);
 }
 
 // Whether the folder holds a game the module can start: its sources list
 // "global.hxm", in the folder itself or in a user's folder under "Users".
 bool HoldsGame(const std::filesystem::path& folder) {
-    if (!FindIgnoringCase(folder, "global.hxm").empty()) return true;
-    const std::filesystem::path users = FindIgnoringCase(folder, "Users");
+    if (ExistsIgnoringCase(folder / "global.hxm")) return true;
+    const std::filesystem::path users =
+        platform::win::ResolvePathCase((folder / "Users").string().c_str());
     std::error_code error;
-    if (users.empty() || !std::filesystem::is_directory(users, error)) return false;
+    if (!std::filesystem::is_directory(users, error)) return false;
     for (const auto& user : std::filesystem::directory_iterator(users, error)) {
-        if (user.is_directory(error) && !FindIgnoringCase(user.path(), "global.hxm").empty()) {
+        if (user.is_directory(error) && ExistsIgnoringCase(user.path() / "global.hxm")) {
             return true;
         }
     }
@@ -308,6 +298,12 @@ volatile sig_atomic_t g_windowProcess = 0;
 
 void ForwardSignal(int signal) {
     if (g_windowProcess > 0) kill(static_cast<pid_t>(g_windowProcess), signal);
+}
+
+// Whether there is a display for the console's window.
+bool HasDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != '\0';
 }
 
 bool LocaleIsUtf8() {
@@ -394,8 +390,7 @@ int main(int argc, char** argv) {
     bool useTerminal = platform::client::HasTerminal();
     if (options.client == Options::Client::kNone && !options.framesGiven && !options.listClasses) {
         options.client = Options::Client::kConsole;
-        const char* display = std::getenv("DISPLAY");
-        if (getpgrp() != getpid() && display != nullptr && *display != '\0') useTerminal = false;
+        if (getpgrp() != getpid() && HasDisplay()) useTerminal = false;
     }
     options.module = options.module.empty() ? (ProgramFolder(argv[0]) / "Object.lto").string()
                                             : ModulePath(options.module);
@@ -444,8 +439,7 @@ int main(int argc, char** argv) {
                      std::filesystem::current_path(error).string().c_str());
         status = 1;
     } else if (options.client == Options::Client::kConsole && !useTerminal) {
-        const char* display = std::getenv("DISPLAY");
-        if (display == nullptr || *display == '\0') {
+        if (!HasDisplay()) {
             std::fprintf(stderr,
                          "lithtech: the console needs a terminal (standard input and output) "
                          "or a display for its window (DISPLAY is not set); --client script "
