@@ -284,9 +284,10 @@ public:
     void SetSecondSelection(int32_t index) { secondSelection_ = index; }
     void SetThirdSelection(int32_t index) { thirdSelection_ = index; }
 
-private:
     // The player character, null when Player is not of the character family.
     DbCharacter* Character() const;
+
+private:
     bool IsPlayerDead() const;
     // The last spot taken again, the player resurrected, the tome hidden.
     void ReturnToLastSpot();

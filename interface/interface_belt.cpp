@@ -6,50 +6,21 @@
 #include <string>
 
 #include "characters/character_attitude.h"
-#include "characters/character_belongings.h"
 #include "database/db_character.h"
 #include "database/db_item.h"
 #include "database/object_handle.h"
 #include "database/storage_paths.h"
 #include "database/text_table.h"
 #include "interface/hud_panels.h"
+#include "interface/panels.h"
 #include "interface/ui_document.h"
 #include "rules/skill_formulas.h"
 
 namespace {
 
-// Flag bits of a slot.
-constexpr int32_t kFlagCumulative = 1;
-constexpr int32_t kFlagRare = 2;
-constexpr int32_t kFlagUnique = 4;
-constexpr int32_t kFlagWorn = 8;
-constexpr int32_t kFlagUtility = 256;
-constexpr int32_t kFlagKeyUtility = 32768;
-constexpr int32_t kFlagQuestUtility = 65536;
-constexpr int32_t kFlagInteraction = 1 << 20;
-constexpr int32_t kFlagCreatureGem = 1 << 21;
+// The slot flag beside the item flags (ItemPanelFlags): the item cannot be
+// used now.
 constexpr int32_t kFlagNotUsable = 1 << 22;
-
-// The kind bits of the item kinds; a utility's bit depends on its type.
-struct KindBit {
-    Atom (*kind)();
-    int32_t bit;
-};
-const KindBit kKindBits[] = {
-    {&AtomOf<"weapon">, 16},    {&AtomOf<"clothing">, 32}, {&AtomOf<"trinket">, 64},
-    {&AtomOf<"focus">, 64},     {&AtomOf<"note">, 128},    {&AtomOf<"gem">, 512},
-    {&AtomOf<"reagent">, 2048}, {&AtomOf<"arrow">, 4096},  {&AtomOf<"potion">, 8192},
-};
-
-// The rarity words of an item's Class, tested in this order (the belt's own
-// spelling "cummulative"; the items' stack count reads "cumulative").
-struct RarityBit {
-    Atom (*word)();
-    int32_t bit;
-};
-const RarityBit kRarityBits[] = {{&AtomOf<"cummulative">, kFlagCumulative},
-                                 {&AtomOf<"rare">, kFlagRare},
-                                 {&AtomOf<"unique">, kFlagUnique}};
 
 // The text of a state key (no argument).
 SharedString StateText(Atom key) {
@@ -75,41 +46,12 @@ std::string PictureOf(DbObject* record) {
     return AtomTable::Text(record->GetVarAtomOrIcon(AtomOf<"iconBelt">()));
 }
 
+// The item's flags, and not usable while a utility recharges.
 int32_t ItemFlags(DbItem& item) {
-    const ObjectPtr r(&item);
-    int32_t flags = 0;
-    for (const RarityBit& row : kRarityBits) {
-        if (item.Class == row.word()) {
-            flags |= row.bit;
-            break;
-        }
-    }
-    const ObjectPtr holder(item.Location);
-    if (holder.IsFamily(AtomOf<"character">())) {
-        auto& wearer = *static_cast<DbCharacter*>(item.Location);
-        if (CharacterBelongings::IsEquipped(wearer, &item) || wearer.WeaponAlt == &item ||
-            wearer.ShieldAlt == &item) {
-            flags |= kFlagWorn;
-        }
-    }
-    for (const KindBit& row : kKindBits) {
-        if (r.IsKind(row.kind())) flags |= row.bit;
-    }
-    if (r.IsKind(AtomOf<"utility">())) {
-        const Atom type = static_cast<DbUtility&>(item).UtilityType;
-        if (type == AtomOf<"key">()) {
-            flags |= kFlagKeyUtility;
-        } else if (type == AtomOf<"quest">()) {
-            flags |= kFlagQuestUtility;
-        } else {
-            flags |= kFlagUtility;
-        }
-        if (static_cast<DbUtility&>(item).Recharging != 0) flags |= kFlagNotUsable;
-    }
-    if (ObjectPtr(item.Interaction).IsKind(AtomOf<"interaction">())) flags |= kFlagInteraction;
-    if (r.IsKind(AtomOf<"gem">()) &&
-        ObjectPtr(static_cast<DbGem&>(item).Monster).IsFamily(AtomOf<"character">())) {
-        flags |= kFlagCreatureGem;
+    auto flags = static_cast<int32_t>(ItemPanelFlags(&item));
+    if (ObjectPtr(&item).IsKind(AtomOf<"utility">()) &&
+        static_cast<DbUtility&>(item).Recharging != 0) {
+        flags |= kFlagNotUsable;
     }
     return flags;
 }

@@ -73,7 +73,7 @@ int32_t NumberOf(const SharedString& argument) {
 
 // The player when he is alive; null otherwise.
 DbCharacter* LivingPlayer(DbInterface& self) {
-    DbCharacter* player = PlayerCharacterOf(self);
+    DbCharacter* player = self.Character();
     return player && player->IsDead == 0 ? player : nullptr;
 }
 
@@ -85,7 +85,7 @@ void RefreshTome(DbInterface& self) {
 // "mapgo": the player travels to the location or through the exit, then takes
 // a free exit spot where he arrives.
 void MapGo(DbInterface& self, const SharedString& argument) {
-    DbCharacter* player = PlayerCharacterOf(self);
+    DbCharacter* player = self.Character();
     if (!player || argument.IsEmpty()) return;
     DbObject* target = DbFindObject(ClientAtom(argument), 0);
     if (!target) return;
@@ -96,7 +96,7 @@ void MapGo(DbInterface& self, const SharedString& argument) {
 // "epi_load", "epi_restart": back to life (also a living player), and the
 // episode starts at the next world link.
 void StartEpisode(DbInterface& self, const SharedString& argument) {
-    DbCharacter* player = PlayerCharacterOf(self);
+    DbCharacter* player = self.Character();
     if (player) Resurrect(*player);
     GameEpisodes::RequestEpisode(ClientAtom(argument));
 }
@@ -204,7 +204,7 @@ void DialogAnswer(DbInterface& self, const SharedString& argument) {
     self.SetDialog(next);
     if (ObjectPtr(next).IsKind(AtomOf<"dialog">())) {
         DbObject* partner = self.GetDialogPartner();
-        DialogRecord::Trigger(*static_cast<DbDialog*>(next), PlayerCharacterOf(self),
+        DialogRecord::Trigger(*static_cast<DbDialog*>(next), self.Character(),
                               ObjectPtr(partner).IsFamily(AtomOf<"character">())
                                   ? static_cast<DbCharacter*>(partner)
                                   : nullptr);
@@ -268,7 +268,7 @@ const CommandRow kCommands[] = {
     {"equip", &EquipCommand},
     {"beltsel",
      [](DbInterface& self, const SharedString& slot) {
-         if (DbCharacter* player = PlayerCharacterOf(self))
+         if (DbCharacter* player = self.Character())
              player->BeltSlot = std::clamp(NumberOf(slot), 0, 7);
      }},
     {"tomeoff", [](DbInterface& self, const SharedString&) { self.SetOpenShop(nullptr); }},

@@ -251,7 +251,3 @@ int32_t LocationEditor::PageSpotIndex() {
 Vec3 GetEditorPlacePosition() {
     return State().placePosition;
 }
-
-Vec3 GetEditorPlaceAngles() {
-    return Vec3(0.0f, 0.0f, 0.0f);
-}

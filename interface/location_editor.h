@@ -92,17 +92,16 @@ public:
     static int32_t Filter();
     static Atom PageView();
     static int32_t ClassCount();
-    // The selection (group, name, index); -1, -1, 0 for none.
     // The group and spot chosen on the page; -1, -1, 0 for none.
     static Atom PageGroup();
     static Atom PageSpotName();
     static int32_t PageSpotIndex();
+    // The selection (group, name, index); -1, -1, 0 for none.
     static Atom SelectionGroup();
     static Atom SelectionName();
     static int32_t SelectionIndex();
 };
 
-// Where and how the page's "add" places a new spot: the point last picked
-// while the editor was active, and no turn.
+// Where the page's "add" places a new spot: the point last picked while the
+// editor was active.
 Vec3 GetEditorPlacePosition();
-Vec3 GetEditorPlaceAngles();

@@ -188,7 +188,7 @@ SharedString CardDescription(DbItem* item, DbCharacter* player, const SharedStri
 }  // namespace
 
 bool FillInventoryPanel(DbInterface& self, UiDocument& document, const SharedString&) {
-    DbCharacter* player = PlayerCharacterOf(self);
+    DbCharacter* player = self.Character();
     if (!player) return true;
     const RecordArray inventory = player->Inventory;
     DbShop* shop = OpenShopOf(self);
@@ -205,7 +205,7 @@ bool FillInventoryPanel(DbInterface& self, UiDocument& document, const SharedStr
 }
 
 bool FillEquipmentPanel(DbInterface& self, UiDocument& document, const SharedString&) {
-    DbCharacter* p = PlayerCharacterOf(self);
+    DbCharacter* p = self.Character();
     if (!p) return true;
     const struct {
         const char* slot;
@@ -234,7 +234,7 @@ bool FillShopPanel(DbInterface& self, UiDocument& document, const SharedString&)
     stock.AppendAll(shop->TradeRegItems);
     stock.AppendAll(shop->TradeChgItems);
     stock.AppendAll(shop->TradeStkItems);
-    DbCharacter* player = PlayerCharacterOf(self);
+    DbCharacter* player = self.Character();
     ItemRows rows(stock.Count());
     for (int i = 0; i < stock.Count(); ++i) {
         DbObject* item = stock[i];
@@ -250,7 +250,7 @@ bool FillItemCard(DbInterface& self, UiDocument& document, const SharedString& a
     DbObject* record = FindClientRecord(arg);
     if (!IsItem(record)) return false;
     auto* item = static_cast<DbItem*>(record);
-    DbCharacter* player = PlayerCharacterOf(self);
+    DbCharacter* player = self.Character();
     if (player) item->ComputeUserAlignment(player);
 
     document.SetString(AtomOf<"Name">(), item->GetDisplayName().CStr());

@@ -36,12 +36,6 @@ DbObject* FindClientRecord(const SharedString& handle) {
     return DbFindObject(parsed.id, parsed.number);
 }
 
-DbCharacter* PlayerCharacterOf(DbInterface& self) {
-    DbObject* player = self.GetPlayer();
-    return ObjectPtr(player).IsFamily(AtomOf<"character">()) ? static_cast<DbCharacter*>(player)
-                                                             : nullptr;
-}
-
 DbShop* OpenShopOf(DbInterface& self) {
     DbObject* shop = self.GetOpenShop();
     return ObjectPtr(shop).IsKind(AtomOf<"shop">()) ? static_cast<DbShop*>(shop) : nullptr;

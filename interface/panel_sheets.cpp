@@ -74,7 +74,7 @@ void AppendSchools(PanelRows& passive, PanelRows& aggressive, const DbCharacter&
 }  // namespace
 
 bool FillChartPanel(DbInterface& self, UiDocument& document, const SharedString&) {
-    DbCharacter* c = PlayerCharacterOf(self);
+    DbCharacter* c = self.Character();
     if (!c) return true;
     const float alignment = c->Alignment;
     const struct {
@@ -108,7 +108,7 @@ bool FillChartPanel(DbInterface& self, UiDocument& document, const SharedString&
 }
 
 bool FillSheetPanel(DbInterface& self, UiDocument& document, const SharedString&) {
-    DbCharacter* c = PlayerCharacterOf(self);
+    DbCharacter* c = self.Character();
     if (!c) return true;
     PanelRows rows;
     AppendMentalRows(rows, *c);
@@ -132,7 +132,7 @@ bool FillSheetPanel(DbInterface& self, UiDocument& document, const SharedString&
 }
 
 bool FillSpiritualPanel(DbInterface& self, UiDocument& document, const SharedString&) {
-    DbCharacter* c = PlayerCharacterOf(self);
+    DbCharacter* c = self.Character();
     if (!c) return true;
     PanelRows stats, skills, passive, aggressive;
     AppendMentalRows(stats, *c);
@@ -146,7 +146,7 @@ bool FillSpiritualPanel(DbInterface& self, UiDocument& document, const SharedStr
 }
 
 bool FillCorporealPanel(DbInterface& self, UiDocument& document, const SharedString&) {
-    DbCharacter* c = PlayerCharacterOf(self);
+    DbCharacter* c = self.Character();
     if (!c) return true;
     PanelRows stats, skills, strikes;
     AppendBodyRows(stats, *c);

@@ -34,8 +34,6 @@ SharedString ClientKeyText(const SharedString& key);
 // The live record a client's handle text names ("id" or "id.number"); null
 // for a handle naming no live record or a negative number. Never makes one.
 DbObject* FindClientRecord(const SharedString& handle);
-// The interface's player when it is a character; null otherwise.
-DbCharacter* PlayerCharacterOf(DbInterface& self);
 // The interface's open shop when it is a record of kind "shop"; null otherwise.
 DbShop* OpenShopOf(DbInterface& self);
 // The printed handle of a record: its id, or "id.number".

@@ -153,7 +153,7 @@ protected:
     }
     template <typename T = DbObject>
     static T* Instance(const char* id) {
-        return static_cast<T*>(DbCreateInstance(test_support::A(id), 0, 0));
+        return test_support::Instance<T>(id);
     }
     static Atom A(const char* text) { return test_support::A(text); }
 

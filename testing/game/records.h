@@ -59,4 +59,10 @@ T* Record(const char* id) {
     return static_cast<T*>(DbFindOrCreate(ObjectHandle(A(id), 0)));
 }
 
+// A new numbered instance of the template.
+template <typename T = DbObject>
+T* Instance(const char* id) {
+    return static_cast<T*>(DbCreateInstance(A(id), 0, 0));
+}
+
 }  // namespace test_support
