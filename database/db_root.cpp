@@ -326,8 +326,7 @@ bool DbRoot::Load(Archive& archive, bool full) {
     return LoadAfterReset(archive, full);
 }
 
-// One copy, out of line: Load calls it too.
-[[gnu::noinline]] bool DbRoot::LoadAfterReset(Archive& archive, bool full) {
+bool DbRoot::LoadAfterReset(Archive& archive, bool full) {
     int32_t flags = 0;
     if (!archive.ReadInt32(flags)) return false;
     generated_ = (flags & 1) ? 1 : 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/text_document.h"
+#include "foundation/text_document_path.h"
 #include "platform/win/files.h"
 
 namespace {
@@ -62,24 +63,6 @@ TextLoadOptions UserDocumentOptions() {
     return options;
 }
 
-// Why a source's folder is refused: the sources lie in the game folder, so a folder
-// that is absolute or names a parent folder ('..') is not read. "" when it may be.
-const char* SourceFolderRefusal(const SharedString& folder) {
-    const char* text = folder.CStr();
-    if (text[0] == '/' || text[0] == '\\' || (text[0] != '\0' && text[1] == ':')) {
-        return "it is an absolute path";
-    }
-    const std::string path(text);
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find_first_of("/\\", start);
-        if (end == std::string::npos) end = path.size();
-        if (path.compare(start, end - start, "..") == 0) return "it names a parent folder ('..')";
-        start = end + 1;
-    }
-    return "";
-}
-
 void ReadSources(StorageState& state) {
     TextDocument global;
     global.LoadFile(JoinPath(state.userFolder.folder, "global.hxm").CStr(), kCombineDuplicate,
@@ -93,12 +76,13 @@ void ReadSources(StorageState& state) {
         if (!kind.IsText("database")) continue;
         SharedString folder = global.GetText(global.FindEntry(source));
         if (folder.IsEmpty()) folder = "database";
-        // A source outside the game folder is left out, with its line.
-        if (const char* why = SourceFolderRefusal(folder); *why != '\0') {
+        // The sources lie in the game folder: one outside it (an absolute folder or
+        // one naming a parent folder) is left out, with its line.
+        if (const std::string why = ConfinedPathRefusal(folder.CStr()); !why.empty()) {
             std::fprintf(stderr,
                          "global.hxm: the database '%s' names the folder '%s': %s; it is not "
                          "read\n",
-                         name.Text(), folder.CStr(), why);
+                         name.Text(), folder.CStr(), why.c_str());
             continue;
         }
         state.sources.push_back(std::make_unique<StorageSource>());

@@ -62,22 +62,6 @@ std::string AbsoluteIncludeRefusal(const std::string& text) {
     return "";
 }
 
-// Why an include text may not be followed when includes are confined; "" when
-// it may.
-std::string ConfinedIncludeRefusal(const std::string& text) {
-    if (std::string why = AbsoluteIncludeRefusal(text); !why.empty()) return why;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find_first_of("/\\", start);
-        if (end == std::string::npos) end = text.size();
-        if (text.compare(start, end - start, "..") == 0) {
-            return "it names a parent folder ('..')";
-        }
-        start = end + 1;
-    }
-    return "";
-}
-
 // Reads the whole file, with a NUL after its last byte; false when it cannot be
 // read.
 bool ReadFile(const std::string& path, TextSourceFile& file) {
@@ -238,6 +222,20 @@ public:
 };
 
 }  // namespace
+
+std::string ConfinedPathRefusal(const std::string& text) {
+    if (std::string why = AbsoluteIncludeRefusal(text); !why.empty()) return why;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of("/\\", start);
+        if (end == std::string::npos) end = text.size();
+        if (text.compare(start, end - start, "..") == 0) {
+            return "it names a parent folder ('..')";
+        }
+        start = end + 1;
+    }
+    return "";
+}
 
 // ---- TextSourceFile ----
 
@@ -538,8 +536,8 @@ bool TextSource::Walk(const char* path, TextLineSink& sink) {
         // A load kept inside a root refuses an absolute include in the same words,
         // rather than looking it up inside the including file's folder.
         if (options_.confineIncludes || !options_.confineRoot.empty()) {
-            const std::string why = options_.confineIncludes ? ConfinedIncludeRefusal(text)
-                                                             : AbsoluteIncludeRefusal(text);
+            const std::string why =
+                options_.confineIncludes ? ConfinedPathRefusal(text) : AbsoluteIncludeRefusal(text);
             if (!why.empty()) {
                 event(TextIncludeEvent::kRefused, why);
                 continue;

@@ -16,3 +16,8 @@ std::string ResolveTextDocumentPath(const char* path);
 // ResolveTextDocumentPath finds. Null when the file does not open. When
 // `resolved` is given it receives the path as found on disk.
 FILE* OpenTextDocumentFile(const char* path, std::string* resolved = nullptr);
+
+// Why a relative path may not be followed inside its folder (as an include text
+// is when includes are confined): it is absolute ('/' or '\' first, or a drive
+// letter) or has a ".." component. "" when it may.
+std::string ConfinedPathRefusal(const std::string& text);

@@ -248,6 +248,7 @@ void WModelInstance::SetNearFade(float begin, float end, bool recurse) {
 // ---- AModelInstance ----
 
 AModelInstance::AModelInstance() {
+    record_.Clear();
     ModelEngineObjectField = RegisterField(kFieldHandle, &engineObject_, -1);
     RegisterField(kFieldVector, scale_, -1);
     RegisterField(kFieldInt, &flags_, -1);
@@ -270,7 +271,7 @@ AModelInstance::~AModelInstance() {
         engineObject_ = 0;
     }
     if (TheModelMng != nullptr) TheModelMng->RemoveInstance(this, false);
-    record_->ReleaseBuffers();
+    record_.ReleaseBuffers();
     freeTrackers_.Release();
     pieceVisible_.Release();
 }
@@ -301,11 +302,11 @@ int AModelInstance::SetModel(AModel* model) {
         FrameworkServer->RemoveObject(engineObject_);
     engineObject_ = 0;
     pieceVisible_.Clear();
-    record_->Clear();
-    record_->objectType = kObjectTypeModel;
-    record_->flags = kCreateFlags;
-    CopyBounded(record_->filename, sizeof record_->filename, model->Info().fileName.Text());
-    engineObject_ = CreateEngineObject(record_.get());
+    record_.Clear();
+    record_.objectType = kObjectTypeModel;
+    record_.flags = kCreateFlags;
+    CopyBounded(record_.filename, sizeof record_.filename, model->Info().fileName.Text());
+    engineObject_ = CreateEngineObject(&record_);
     if (engineObject_ == 0) return 1;
 
     InitEngineObject();
@@ -340,14 +341,14 @@ void AModelInstance::InitEngineObject() {
 
 void AModelInstance::HandOverFilenames() {
     if (engineObject_ != 0 && EngineCommon != nullptr)
-        EngineCommon->SetObjectFilenames(engineObject_, record_.get());
+        EngineCommon->SetObjectFilenames(engineObject_, &record_);
 }
 
 void AModelInstance::ApplyTexturePack(int index) {
     if (model_ == nullptr || index < 0 || index >= model_->Info().texturePacks.Count()) return;
     for (const scene::SymbolEntry& entry : model_->Info().texturePacks[index].entries) {
         if (entry.value < 0 || entry.value >= EngineCreateRecord::kSkinCount) continue;
-        CopyBounded(record_->skinNames[entry.value], EngineCreateRecord::kNameSize,
+        CopyBounded(record_.skinNames[entry.value], EngineCreateRecord::kNameSize,
                     entry.name.Text());
         if (CacheMng != nullptr) CacheMng->AddFile(entry.name.Text(), kCacheTexture);
     }
@@ -358,7 +359,7 @@ void AModelInstance::ApplyRenderStylePack(int index) {
     if (model_ == nullptr || index < 0 || index >= model_->Info().renderStylePacks.Count()) return;
     for (const scene::SymbolEntry& entry : model_->Info().renderStylePacks[index].entries) {
         if (entry.value < 0 || entry.value >= EngineCreateRecord::kRenderStyleCount) continue;
-        CopyBounded(record_->renderStyleNames[entry.value], EngineCreateRecord::kNameSize,
+        CopyBounded(record_.renderStyleNames[entry.value], EngineCreateRecord::kNameSize,
                     entry.name.Text());
     }
     HandOverFilenames();
@@ -378,14 +379,14 @@ int AModelInstance::SelectRenderStylePack(const char* name) {
 
 void AModelInstance::SetTexture(int slot, const char* name) {
     if (slot < 0 || slot >= EngineCreateRecord::kSkinCount) return;
-    CopyBounded(record_->skinNames[slot], EngineCreateRecord::kNameSize, name);
-    if (CacheMng != nullptr) CacheMng->AddFile(record_->skinNames[slot], kCacheTexture);
+    CopyBounded(record_.skinNames[slot], EngineCreateRecord::kNameSize, name);
+    if (CacheMng != nullptr) CacheMng->AddFile(record_.skinNames[slot], kCacheTexture);
     HandOverFilenames();
 }
 
 void AModelInstance::SetRenderStyle(int slot, const char* name) {
     if (slot < 0 || slot >= EngineCreateRecord::kRenderStyleCount) return;
-    CopyBounded(record_->renderStyleNames[slot], EngineCreateRecord::kNameSize, name);
+    CopyBounded(record_.renderStyleNames[slot], EngineCreateRecord::kNameSize, name);
     HandOverFilenames();
 }
 

@@ -18,7 +18,6 @@
 //   2  uint8 shown                                           Show (1) or Hide (0)
 
 #include <cstdint>
-#include <memory>
 
 #include "foundation/dynarray.h"
 #include "foundation/matrix4.h"
@@ -253,7 +252,7 @@ public:
 
     const Symbol& GetModelName() const { return modelName_; }
     int GetNextTrackerId() const { return nextTrackerId_; }
-    const EngineCreateRecord& CreationRecord() const { return *record_; }
+    const EngineCreateRecord& CreationRecord() const { return record_; }
 
 private:
     void SetEngineFlags(uint32_t flagSet, uint32_t bits, bool on);
@@ -267,11 +266,9 @@ private:
     DynArray<int32_t> freeTrackers_;
     DynArray<int32_t> pieceVisible_;
     int32_t hitBoxesActive_ = 0;
+    EngineCreateRecord record_;
     Symbol modelName_;
     float color_[3] = {1.0f, 1.0f, 1.0f};
     float alpha_ = 1.0f;
     EngineHandle engineObject_ = 0;
-    // The creation record: some 9 KB of name slots, read when the model or its
-    // skins change, held apart from the fields above.
-    std::unique_ptr<EngineCreateRecord> record_ = std::make_unique<EngineCreateRecord>();
 };

@@ -135,9 +135,9 @@ void WModelMng::NumberFreed(const char* name) {
         if (*c < '0' || *c > '9' || number > INT32_MAX / 10) return;
         number = number * 10 + (*c - '0');
     }
-    const auto found = takenBelow_.find(std::string(name, mark));
     // Numbers below 2, and "<name>#02" for 2, are none UniqueName gives.
     if (number < 2 || mark[1] == '0') return;
+    const auto found = takenBelow_.find(std::string(name, mark));
     if (found != takenBelow_.end() && number < found->second)
         found->second = static_cast<int32_t>(number);
 }

@@ -270,6 +270,9 @@ private:
     // mostly empty is closed up.
     static void LeaveSet(FootprintList& set, int32_t& count, PathFootprint* footprint,
                          int32_t PathFootprint::*at, bool closeUp);
+    // Drops the set's entries before `from` and its nulls, keeping the
+    // footprints' order and places (*at); how many are kept.
+    static int32_t CloseUp(FootprintList& set, int32_t PathFootprint::*at, int32_t from);
     // Empties both sets; their footprints stand in neither.
     void ClearSets();
     // The location's serial number (from 1), by which footprints name the

@@ -406,8 +406,12 @@ void LocationProxy::LeaveSet(FootprintList& set, int32_t& count, PathFootprint* 
     // moved once for every footprint that left before, so leaving costs a
     // constant time on average.
     if (!closeUp || set.Count() <= 2 * count + 32) return;
+    CloseUp(set, at, 0);
+}
+
+int32_t LocationProxy::CloseUp(FootprintList& set, int32_t PathFootprint::*at, int32_t from) {
     int32_t kept = 0;
-    for (int32_t i = 0; i < set.Count(); ++i) {
+    for (int32_t i = from; i < set.Count(); ++i) {
         PathFootprint* p = set[i];
         if (!p) continue;
         p->*at = kept;
@@ -418,6 +422,7 @@ void LocationProxy::LeaveSet(FootprintList& set, int32_t& count, PathFootprint* 
     } else {
         set.Resize(kept);
     }
+    return kept;
 }
 
 void LocationProxy::ClearSets() {
@@ -602,21 +607,8 @@ void LocationProxy::UpdateContacts() {
             m->movedAt = -1;
         }
     }
-    if (handled >= moved_.Count()) {
-        moved_ = FootprintList();
-        movedCount_ = 0;
-    } else {
-        // The footprints left for the next pass, closed up in their order.
-        int32_t kept = 0;
-        for (int k = handled; k < moved_.Count(); ++k) {
-            PathFootprint* m = moved_[k];
-            if (!m) continue;
-            m->movedAt = kept;
-            moved_[kept++] = m;
-        }
-        moved_.Resize(kept);
-        movedCount_ = kept;
-    }
+    // The footprints left for the next pass, closed up in their order.
+    movedCount_ = CloseUp(moved_, &PathFootprint::movedAt, handled);
 }
 
 void LocationProxy::DropContactGrid() {
