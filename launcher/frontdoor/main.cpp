@@ -47,6 +47,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication application(argc, argv);
+    // Qt has taken its own options out of argv; whatever is left is not ours either.
+    if (argc > 1) {
+        std::fprintf(stderr, "Frontdoor: unknown option '%s' (Frontdoor --help shows the usage)\n",
+                     argv[1]);
+        return 2;
+    }
     const launcher::ProgramFolder folder = launcher::ProgramFolder::OfThisProgram();
     launcher::PosixProcessRunner runner;
     return launcher_forms::RunFrontdoor(folder, runner, launcher::LauncherPrograms::Beside(folder));
