@@ -129,6 +129,20 @@ protected:
         return damaged;
     }
 
+    // A new game in an empty save folder, saved into the unnamed slot in the
+    // year 21 and then 22; the bytes of the save of year 21, the ".bkp".
+    std::string SaveTwiceIntoANewSlot() {
+        fs::remove_all(kSave);
+        fs::create_directories(kSave);
+        Restart();
+        StartRunning();
+        Game()->Year = 21;
+        ConsoleSaveSlot("");
+        Game()->Year = 22;
+        ConsoleSaveSlot("");
+        return ReadBytes(kSave / "save.hxs.bkp");
+    }
+
     // The game runs and its ticks advance.
     void ExpectPlays() {
         ASSERT_NE(Game(), nullptr);
@@ -196,15 +210,7 @@ TEST_F(DamagedSave, AStartBeginsANewGameAndTheNextStartPlays) {
 TEST_F(DamagedSave, TheSaveBeforeIsLoadedAndBecomesTheSlotsSave) {
     for (const Damage& damage : {kDamages[3], kDamages[7], kDamages[9]}) {
         SCOPED_TRACE(damage.name);
-        fs::remove_all(kSave);
-        fs::create_directories(kSave);
-        Restart();
-        StartRunning();
-        Game()->Year = 21;
-        ConsoleSaveSlot("");
-        Game()->Year = 22;
-        ConsoleSaveSlot("");  // the save of year 21 becomes the ".bkp"
-        const std::string before = ReadBytes(kSave / "save.hxs.bkp");
+        const std::string before = SaveTwiceIntoANewSlot();
         Apply(damage);
 
         Restart();
@@ -239,15 +245,7 @@ TEST_F(DamagedSave, ALastSaveWithOneOfItsFilesLostIsKeptAsideAndTheSaveBeforeLoa
          {Case{"visual.hxs", "save.hxs", true}, Case{"save.hxs", "visual.hxs", true},
           Case{"visual.hxs", "save.hxs", false}}) {
         SCOPED_TRACE(std::string(c.lost) + (c.backup ? " lost" : " lost, no save before"));
-        fs::remove_all(kSave);
-        fs::create_directories(kSave);
-        Restart();
-        StartRunning();
-        Game()->Year = 21;
-        ConsoleSaveSlot("");
-        Game()->Year = 22;
-        ConsoleSaveSlot("");  // the save of year 21 becomes the ".bkp"
-        const std::string before = ReadBytes(kSave / "save.hxs.bkp");
+        const std::string before = SaveTwiceIntoANewSlot();
         if (!c.backup) {
             fs::remove(kSave / "save.hxs.bkp");
             fs::remove(kSave / "visual.hxs.bkp");
