@@ -134,9 +134,31 @@ bool SlotFilesExist(const SharedString& folder, SlotCopy copy) {
            FileExists(SlotFilePath(folder, kSlotVisualFileName, copy).CStr());
 }
 
-bool SaveSlotFiles(const SharedString& folder, const SlotArchiveFunction& writeVisual) {
+PartialSlotCopy FindPartialSlotCopy(const SharedString& folder, SlotCopy copy) {
+    PartialSlotCopy partial;
+    const SharedString records = SlotFilePath(folder, kSlotRecordsFileName, copy);
+    const SharedString visual = SlotFilePath(folder, kSlotVisualFileName, copy);
+    const bool hasRecords = FileExists(records.CStr());
+    if (hasRecords == FileExists(visual.CStr())) return partial;
+    partial.lone = hasRecords ? records : visual;
+    partial.missing = hasRecords ? visual : records;
+    return partial;
+}
+
+bool SaveSlotFiles(const SharedString& folder, const SlotArchiveFunction& writeVisual,
+                   PartialSlotCopy* setAside) {
     const SharedString records = SlotFilePath(folder, kSlotRecordsFileName);
     const SharedString visual = SlotFilePath(folder, kSlotVisualFileName);
+    // The lone file of a copy that lost its other half would become half of
+    // the backups, the whole save before it dropped, and the save after this
+    // one would write over it: it goes aside first, and while it cannot,
+    // nothing is saved.
+    PartialSlotCopy partial = FindPartialSlotCopy(folder);
+    if (partial.IsPartial()) {
+        const bool moved = SetSlotFilesAside(folder, SlotCopy::kLatest, &partial.keptAs);
+        if (setAside) *setAside = partial;
+        if (!moved) return false;
+    }
     BackupSlotFile(visual);
     BackupSlotFile(records);
     const bool recordsSaved = SaveAllRecords(records.CStr());

@@ -47,21 +47,43 @@ bool SlotFolder(const SharedString& saveFolder, const char* slot, SharedString& 
 // Writes or reads the world objects' part of a slot on an open archive.
 using SlotArchiveFunction = std::function<bool(Archive& archive)>;
 
+// The two copies of a slot's files: those of the last save, and the ".bkp"
+// copies of the save before it.
+enum class SlotCopy { kLatest, kBackup };
+
+// A copy of a slot that holds only one of its two files (the other was lost):
+// `lone` is the path of the file that is there, `missing` of the one that is
+// not. Such a copy does not load. `keptAs` is the name the lone file was set
+// aside under, once it was (empty when it could not be).
+struct PartialSlotCopy {
+    SharedString lone;
+    SharedString missing;
+    SharedString keptAs;
+    bool IsPartial() const { return !lone.IsEmpty(); }
+};
+
+// The copy's lone file and the file it lacks; both empty when the copy holds
+// both files or neither.
+PartialSlotCopy FindPartialSlotCopy(const SharedString& folder, SlotCopy copy = SlotCopy::kLatest);
+
 // Saves into the slot folder: "visual.hxs" and "save.hxs" are copied to their
 // ".bkp" names (missing files are skipped), "save.hxs" is written, then
 // "visual.hxs" with `writeVisual` (none: an archive without records). False
 // when a file could not be written whole (a missing folder included).
-bool SaveSlotFiles(const SharedString& folder, const SlotArchiveFunction& writeVisual);
+//
+// A latest copy that holds only one of its files is no save before this one:
+// its lone file is neither copied over the backups (which stay the last whole
+// save) nor written over. It is set aside first (SetSlotFilesAside), and
+// `setAside` (when given) says which file went under which name. When it
+// cannot be set aside nothing is saved (false).
+bool SaveSlotFiles(const SharedString& folder, const SlotArchiveFunction& writeVisual,
+                   PartialSlotCopy* setAside = nullptr);
 
 enum class SlotLoad {
     kLoaded,   // both files were read
     kMissing,  // a file is missing: nothing was loaded or torn down
     kDamaged,  // both files exist but one did not read whole
 };
-
-// The two copies of a slot's files: those of the last save, and the ".bkp"
-// copies of the save before it.
-enum class SlotCopy { kLatest, kBackup };
 
 // '<folder><name>', with ".bkp" after it for the backup copy.
 SharedString SlotFilePath(const SharedString& folder, const char* name,

@@ -319,6 +319,76 @@ TEST_F(SaveSlotsTest, BackupsHoldTheSaveBefore) {
                                                "visual.hxs.bkp"}));
 }
 
+// A last save that lost one of its two files is no save before the next one:
+// its lone file is set aside before the save, never copied over the backups
+// (which stay the last whole save) nor written over by the save after it.
+// While it cannot be set aside, nothing is saved.
+TEST_F(SaveSlotsTest, TheLoneFileOfAnIncompleteSaveOutlivesTheSavesAfterIt) {
+    PlayHero();
+    auto bytes = [](const SharedString& path) {
+        std::ifstream in(path.CStr(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    auto visual = [](int32_t value) {
+        return [value](Archive& archive) { return archive.WriteInt32(value); };
+    };
+    struct Case {
+        const char* slot;
+        const char* lost;
+        const char* lone;
+    };
+    for (const Case& c :
+         {Case{"a", "visual.hxs", "save.hxs"}, Case{"b", "save.hxs", "visual.hxs"}}) {
+        SCOPED_TRACE(c.lost);
+        const SharedString slot = SlotPath(c.slot);
+        ASSERT_TRUE(SaveSlotFiles(slot, visual(1)));
+        const std::string firstRecords = bytes(slot.Concat("save.hxs"));
+        const std::string firstVisual = bytes(slot.Concat("visual.hxs"));
+        ASSERT_TRUE(SaveSlotFiles(slot, visual(2)));
+        const std::string lone = bytes(slot.Concat(c.lone));
+        fs::remove(slot.Concat(c.lost).CStr());
+        PartialSlotCopy partial = FindPartialSlotCopy(slot);
+        EXPECT_STREQ(partial.lone.CStr(), slot.Concat(c.lone).CStr());
+        EXPECT_STREQ(partial.missing.CStr(), slot.Concat(c.lost).CStr());
+        EXPECT_FALSE(FindPartialSlotCopy(slot, SlotCopy::kBackup).IsPartial());
+
+        PartialSlotCopy setAside;
+        ASSERT_TRUE(SaveSlotFiles(slot, visual(3), &setAside));
+        EXPECT_STREQ(setAside.lone.CStr(), partial.lone.CStr());
+        EXPECT_STREQ(setAside.missing.CStr(), partial.missing.CStr());
+        EXPECT_STREQ(setAside.keptAs.CStr(), (std::string(c.lone) + ".damaged").c_str());
+        EXPECT_EQ(bytes(slot.Concat("save.hxs.bkp")), firstRecords);
+        EXPECT_EQ(bytes(slot.Concat("visual.hxs.bkp")), firstVisual);
+        const std::string thirdRecords = bytes(slot.Concat("save.hxs"));
+        PartialSlotCopy none;
+        ASSERT_TRUE(SaveSlotFiles(slot, visual(4), &none));
+        EXPECT_FALSE(none.IsPartial());
+        EXPECT_EQ(bytes(slot.Concat("save.hxs.bkp")), thirdRecords);
+        EXPECT_EQ(bytes(slot.Concat(c.lone).Concat(".damaged")), lone);
+        EXPECT_FALSE(FindPartialSlotCopy(slot).IsPartial());
+    }
+
+    // Every name to set the lone file aside under is taken: the slot's files
+    // stay as they are.
+    const SharedString slot = SlotPath("full");
+    ASSERT_TRUE(SaveSlotFiles(slot, visual(1)));
+    ASSERT_TRUE(SaveSlotFiles(slot, visual(2)));
+    fs::remove(slot.Concat("visual.hxs").CStr());
+    const std::string records = bytes(slot.Concat("save.hxs"));
+    const std::string backup = bytes(slot.Concat("save.hxs.bkp"));
+    std::ofstream(slot.Concat("save.hxs.damaged").CStr()) << "taken";
+    for (int n = 2; n <= 100; ++n)
+        std::ofstream(slot.Concat(("save.hxs.damaged." + std::to_string(n)).c_str()).CStr())
+            << "taken";
+    PartialSlotCopy setAside;
+    EXPECT_FALSE(SaveSlotFiles(slot, visual(3), &setAside));
+    EXPECT_STREQ(setAside.lone.CStr(), slot.Concat("save.hxs").CStr());
+    EXPECT_TRUE(setAside.keptAs.IsEmpty());
+    EXPECT_EQ(bytes(slot.Concat("save.hxs")), records);
+    EXPECT_EQ(bytes(slot.Concat("save.hxs.bkp")), backup);
+    EXPECT_FALSE(fs::exists(slot.Concat("visual.hxs").CStr()));
+}
+
 TEST_F(SaveSlotsTest, ASnapshotBringsTheGameBack) {
     DbPlayer* hero = PlayHero();
     SlotSnapshot snapshot;

@@ -289,9 +289,12 @@ void GameSession::EnterNextLocation() {
     if (PendingLoad != 0) {
         PendingLoad = 0;
         SharedString folder;
-        if (!SlotFolderOf(PendingLoadSlot.CStr(), folder) || !SlotFilesExist(folder)) {
-            // A slot that cannot be loaded tears nothing down: the game goes on
-            // where it was.
+        // A slot that holds neither file of its last save cannot be loaded and
+        // tears nothing down: the game goes on where it was. One that lost one
+        // of the two files goes on as a slot that does not load: its lone file
+        // is set aside and the save before it tried.
+        if (!SlotFolderOf(PendingLoadSlot.CStr(), folder) ||
+            (!SlotFilesExist(folder) && !FindPartialSlotCopy(folder).IsPartial())) {
             ConsoleLine("GameSession: the save slot to load is missing; the game goes on");
         } else {
             // The game as it stands, to go back to when the slot does not load.

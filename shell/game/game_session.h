@@ -104,15 +104,18 @@ public:
     int32_t Reset();
 
     // ---- save slots ----
-    // Saves into the slot named by the settings' "SaveSlot" entry.
+    // Saves into the slot named by the settings' "SaveSlot" entry. A last
+    // save of the slot that lost one of its two files is set aside first
+    // (said on the console), so that the backups stay the last whole save.
     void SaveSlot();
     // Marks a load of the slot named by the settings' "LoadSlot" entry; the
     // next running tick leaves the location and the step after the clients'
     // 3 loads it.
     void RequestLoadSlot();
     // Loads the slot when both its files exist and read whole; true then.
-    // Files that exist but do not load are named on the console and set
-    // aside ('<file>.damaged'), and the slot's save before them (".bkp") is
+    // Files that exist but do not load, and a lone file whose other half is
+    // missing, are named on the console and set aside ('<file>.damaged'),
+    // and the slot's save before them (".bkp") is
     // loaded instead when it is there and loads (it becomes the slot's save
     // again); when nothing loads, no record of the slot stays.
     bool LoadSlot(const char* slot);
@@ -187,8 +190,8 @@ private:
     // The current location is hidden and the magic name counter reset.
     void HideCurrentLocation();
     // LoadSlot, telling a slot whose files are missing (nothing was loaded or
-    // torn down) from one whose files did not load (kDamaged: no live record
-    // is left).
+    // torn down) from one whose files did not load or lost one of the two
+    // (kDamaged: no record of the slot is left).
     SlotLoad LoadSlotOf(const char* slot);
     // The session's state after a slot loaded.
     void AfterSlotLoad();

@@ -39,18 +39,41 @@ SlotLoad LoadSlotFile(const SharedString& folder, SlotCopy copy, SharedString* d
     return SlotLoad::kDamaged;
 }
 
-// Says that a copy of a slot does not load and sets its files aside; false
-// when a file stayed where it was.
+// Says that a copy of a slot does not load (without `missingFile`, when
+// given, the file it lacks) and sets its files aside; false when a file
+// stayed where it was.
 bool SetDamagedFilesAside(const SharedString& folder, SlotCopy copy,
-                          const SharedString& damagedFile) {
+                          const SharedString& damagedFile,
+                          const SharedString& missingFile = SharedString("")) {
     SharedString names;
     const bool moved = SetSlotFilesAside(folder, copy, &names);
     std::string line = "GameSession: the save '";
-    line.append(damagedFile.CStr()).append("' does not load; ");
+    line.append(damagedFile.CStr()).append("' does not load");
+    if (!missingFile.IsEmpty()) line.append(" without '").append(missingFile.CStr()).append("'");
+    line.append("; ");
     if (!names.IsEmpty()) line.append("its slot's files are kept as ").append(names.CStr());
     if (!moved) line.append(names.IsEmpty() ? "" : "; ").append("a file could not be set aside");
     ConsoleLine(line.c_str());
     return moved;
+}
+
+// Loads a copy of the slot; one that does not load is named on the console and
+// its files are set aside (`setAside` false when a file stayed where it was).
+// A copy that holds only one of its two files does not load either, but is
+// never read: `read` tells whether the live records were replaced (in part,
+// or by none at all). A copy with neither file is kMissing.
+SlotLoad LoadOrSetAside(const SharedString& folder, SlotCopy copy, bool& setAside, bool& read) {
+    const PartialSlotCopy partial = FindPartialSlotCopy(folder, copy);
+    if (partial.IsPartial()) {
+        setAside = SetDamagedFilesAside(folder, copy, partial.lone, partial.missing);
+        return SlotLoad::kDamaged;
+    }
+    if (!SlotFilesExist(folder, copy)) return SlotLoad::kMissing;
+    read = true;
+    SharedString damagedFile;
+    const SlotLoad result = LoadSlotFile(folder, copy, &damagedFile);
+    if (result == SlotLoad::kDamaged) setAside = SetDamagedFilesAside(folder, copy, damagedFile);
+    return result;
 }
 
 // A named slot's folder is made when it is missing, so that a save into a new
@@ -88,7 +111,18 @@ void GameSession::SaveSlot() {
     SharedString folder;
     if (!SlotFolderOf(slot.CStr(), folder)) return;
     MakeSlotFolder(slot.CStr(), folder);
-    SaveSlotFiles(folder, SaveVisualRecords);
+    PartialSlotCopy setAside;
+    SaveSlotFiles(folder, SaveVisualRecords, &setAside);
+    if (!setAside.IsPartial()) return;
+    std::string line = "GameSession: the save '";
+    line.append(setAside.lone.CStr())
+        .append("' has no '")
+        .append(setAside.missing.CStr())
+        .append("' beside it; ");
+    line.append(setAside.keptAs.IsEmpty()
+                    ? std::string("it could not be set aside, so nothing is saved")
+                    : "it is kept as " + std::string(setAside.keptAs.CStr()));
+    ConsoleLine(line.c_str());
 }
 
 void GameSession::RequestLoadSlot() {
@@ -104,29 +138,25 @@ bool GameSession::LoadSlot(const char* slot) {
 SlotLoad GameSession::LoadSlotOf(const char* slot) {
     SharedString folder;
     if (!SlotFolderOf(slot, folder)) return SlotLoad::kMissing;
-    SharedString damagedFile;
-    SlotLoad result = LoadSlotFile(folder, SlotCopy::kLatest, &damagedFile);
+    // The damaged files go out of the way, so that the next start does not
+    // stumble over them again; the save before them is tried next.
+    bool setAside = true;
+    bool read = false;
+    SlotLoad result = LoadOrSetAside(folder, SlotCopy::kLatest, setAside, read);
     if (result == SlotLoad::kDamaged) {
-        // The damaged files go out of the way, so that the next start does not
-        // stumble over them again; the save before them is tried next.
-        const bool setAside = SetDamagedFilesAside(folder, SlotCopy::kLatest, damagedFile);
-        if (SlotFilesExist(folder, SlotCopy::kBackup)) {
-            result = LoadSlotFile(folder, SlotCopy::kBackup, &damagedFile);
-            if (result == SlotLoad::kLoaded) {
-                // The save before becomes the slot's save again (never over a
-                // damaged file that could not be set aside).
-                if (setAside) RestoreSlotBackup(folder);
-                ConsoleLine((std::string("GameSession: the save before it, '") +
-                             SlotFilePath(folder, kSlotRecordsFileName, SlotCopy::kBackup).CStr() +
-                             "', is loaded instead")
-                                .c_str());
-            } else {
-                SetDamagedFilesAside(folder, SlotCopy::kBackup, damagedFile);
-                result = SlotLoad::kDamaged;
-            }
+        bool backupSetAside = true;
+        if (LoadOrSetAside(folder, SlotCopy::kBackup, backupSetAside, read) == SlotLoad::kLoaded) {
+            result = SlotLoad::kLoaded;
+            // The save before becomes the slot's save again (never over a
+            // damaged file that could not be set aside).
+            if (setAside) RestoreSlotBackup(folder);
+            ConsoleLine((std::string("GameSession: the save before it, '") +
+                         SlotFilePath(folder, kSlotRecordsFileName, SlotCopy::kBackup).CStr() +
+                         "', is loaded instead")
+                            .c_str());
         }
         // What a failed load left of the slot's records goes.
-        if (result != SlotLoad::kLoaded) DbRegistry::Reset();
+        if (result != SlotLoad::kLoaded && read) DbRegistry::Reset();
     }
     if (result != SlotLoad::kLoaded) return result;
     AfterSlotLoad();

@@ -129,6 +129,20 @@ protected:
         return damaged;
     }
 
+    // A new game in an empty save folder, saved into the unnamed slot in the
+    // year 21 and then 22; the bytes of the save of year 21, the ".bkp".
+    std::string SaveTwiceIntoANewSlot() {
+        fs::remove_all(kSave);
+        fs::create_directories(kSave);
+        Restart();
+        StartRunning();
+        Game()->Year = 21;
+        ConsoleSaveSlot("");
+        Game()->Year = 22;
+        ConsoleSaveSlot("");
+        return ReadBytes(kSave / "save.hxs.bkp");
+    }
+
     // The game runs and its ticks advance.
     void ExpectPlays() {
         ASSERT_NE(Game(), nullptr);
@@ -143,6 +157,12 @@ protected:
     static std::string NotLoading(const fs::path& file, const std::string& keptAs) {
         return "GameSession: the save '" + file.string() +
                "' does not load; its slot's files are kept as " + keptAs;
+    }
+    // The console line of a slot's lone file whose other half is missing.
+    static std::string NotLoadingWithout(const fs::path& file, const fs::path& missing,
+                                         const std::string& keptAs) {
+        return "GameSession: the save '" + file.string() + "' does not load without '" +
+               missing.string() + "'; its slot's files are kept as " + keptAs;
     }
 };
 
@@ -190,15 +210,7 @@ TEST_F(DamagedSave, AStartBeginsANewGameAndTheNextStartPlays) {
 TEST_F(DamagedSave, TheSaveBeforeIsLoadedAndBecomesTheSlotsSave) {
     for (const Damage& damage : {kDamages[3], kDamages[7], kDamages[9]}) {
         SCOPED_TRACE(damage.name);
-        fs::remove_all(kSave);
-        fs::create_directories(kSave);
-        Restart();
-        StartRunning();
-        Game()->Year = 21;
-        ConsoleSaveSlot("");
-        Game()->Year = 22;
-        ConsoleSaveSlot("");  // the save of year 21 becomes the ".bkp"
-        const std::string before = ReadBytes(kSave / "save.hxs.bkp");
+        const std::string before = SaveTwiceIntoANewSlot();
         Apply(damage);
 
         Restart();
@@ -217,6 +229,93 @@ TEST_F(DamagedSave, TheSaveBeforeIsLoadedAndBecomesTheSlotsSave) {
         ASSERT_NE(Game(), nullptr);
         EXPECT_EQ(Game()->Year, 21);
     }
+}
+
+// A last save that lost one of its two files does not load: the start says
+// so, keeps the lone file aside and loads the save before it when that is
+// whole, else says that a new game starts. The saves after it keep the lone
+// file as it was.
+TEST_F(DamagedSave, ALastSaveWithOneOfItsFilesLostIsKeptAsideAndTheSaveBeforeLoads) {
+    struct Case {
+        const char* lost;
+        const char* lone;
+        bool backup;
+    };
+    for (const Case& c :
+         {Case{"visual.hxs", "save.hxs", true}, Case{"save.hxs", "visual.hxs", true},
+          Case{"visual.hxs", "save.hxs", false}}) {
+        SCOPED_TRACE(std::string(c.lost) + (c.backup ? " lost" : " lost, no save before"));
+        const std::string before = SaveTwiceIntoANewSlot();
+        if (!c.backup) {
+            fs::remove(kSave / "save.hxs.bkp");
+            fs::remove(kSave / "visual.hxs.bkp");
+        }
+        const std::string lone = ReadBytes(kSave / c.lone);
+        fs::remove(kSave / c.lost);
+
+        Restart();
+        EXPECT_TRUE(ConsolePrinted(
+            NotLoadingWithout(kSave / c.lone, kSave / c.lost, std::string(c.lone) + ".damaged")));
+        EXPECT_TRUE(ReadBytes(kSave / (std::string(c.lone) + ".damaged")) == lone);
+        ASSERT_NE(Game(), nullptr);
+        if (c.backup) {
+            EXPECT_TRUE(ConsolePrinted("GameSession: the save before it, '" +
+                                       (kSave / "save.hxs.bkp").string() + "', is loaded instead"));
+            EXPECT_EQ(Game()->Year, 21);
+            EXPECT_TRUE(ReadBytes(kSave / "save.hxs") == before);
+        } else {
+            EXPECT_TRUE(ConsolePrinted(
+                "GameSession: no save of the unnamed slot loads; a new game starts"));
+            EXPECT_NE(Game()->Year, 22) << "a new game";
+        }
+        ExpectPlays();
+        ConsoleSaveSlot("");
+        ConsoleSaveSlot("");
+        EXPECT_TRUE(ReadBytes(kSave / (std::string(c.lone) + ".damaged")) == lone);
+    }
+}
+
+// The console's load of a slot whose last save lost a file goes the same way,
+// and a save over such a slot sets the lone file aside and says so.
+TEST_F(DamagedSave, TheConsoleLoadsAndSavesASlotWithALostFileWithoutLosingTheOther) {
+    const fs::path slot = kSave / "mygame";
+    StartRunning();
+    Game()->Year = 12;
+    ConsoleSaveSlot("mygame");
+    Game()->Year = 13;
+    ConsoleSaveSlot("mygame");
+    const std::string lone = ReadBytes(slot / "save.hxs");
+    fs::remove(slot / "visual.hxs");
+    Game()->Year = 14;
+    Server().ClearConsole();
+
+    ConsoleLoadSlot("mygame");
+    for (int i = 0;
+         i < 12 && !ConsolePrinted("GameSession: the save before it, '" +
+                                   (slot / "save.hxs.bkp").string() + "', is loaded instead");
+         ++i)
+        Frames(1);
+    Frames(4);
+    EXPECT_TRUE(ConsolePrinted(
+        NotLoadingWithout(slot / "save.hxs", slot / "visual.hxs", "save.hxs.damaged")));
+    ASSERT_EQ(GameSession::Instance().State(), kSessionRunning);
+    ASSERT_NE(Game(), nullptr);
+    EXPECT_EQ(Game()->Year, 12) << "the save before the lost file";
+    EXPECT_TRUE(ReadBytes(slot / "save.hxs.damaged") == lone);
+
+    // Lost while the game runs: the next save keeps the lone file aside and
+    // the backups as they were.
+    fs::remove(slot / "visual.hxs");
+    const std::string second = ReadBytes(slot / "save.hxs");
+    const std::string backup = ReadBytes(slot / "save.hxs.bkp");
+    Server().ClearConsole();
+    ConsoleSaveSlot("mygame");
+    EXPECT_TRUE(ConsolePrinted("GameSession: the save '" + (slot / "save.hxs").string() +
+                               "' has no '" + (slot / "visual.hxs").string() +
+                               "' beside it; it is kept as save.hxs.damaged.2"));
+    EXPECT_TRUE(ReadBytes(slot / "save.hxs.damaged.2") == second);
+    EXPECT_TRUE(ReadBytes(slot / "save.hxs.bkp") == backup);
+    EXPECT_TRUE(fs::exists(slot / "visual.hxs"));
 }
 
 TEST_F(DamagedSave, ADamagedSaveBeforeIsKeptAsideToo) {
