@@ -5,6 +5,7 @@
 #include "database/db_root.h"
 #include "database/scramble_stream.h"
 #include "database/storage.h"
+#include "database/storage_paths.h"
 #include "database/text_table.h"
 
 bool LoadBaseRecords(const char* path) {
@@ -15,15 +16,23 @@ bool LoadBaseRecords(const char* path) {
     return DbRegistry::ReadBaseRecords(archive, path);
 }
 
-void LoadBaseDatabase() {
+std::vector<std::string> LoadBaseDatabase() {
+    std::vector<std::string> damaged;
+    // A file that is missing is no failure; one that is there and does not read is.
+    auto note = [&damaged](const SharedString& path, bool read) {
+        if (!read && FileExists(path.CStr())) damaged.emplace_back(path.CStr());
+    };
     TextTable::Global().Clear();
     const int32_t count = StorageSourceCount();
     for (int32_t i = 0; i < count; ++i) {
         SharedString folder;
         StorageSourceFolder(folder, i);
-        LoadBaseRecords(JoinPath(folder, kBaseRecordsFileName).CStr());
-        LoadTextTable(JoinPath(folder, kBaseTextsFileName).CStr());
+        const SharedString records = JoinPath(folder, kBaseRecordsFileName);
+        note(records, LoadBaseRecords(records.CStr()));
+        const SharedString texts = JoinPath(folder, kBaseTextsFileName);
+        note(texts, LoadTextTable(texts.CStr()));
     }
+    return damaged;
 }
 
 struct BaseRecordsWriter::Parts {

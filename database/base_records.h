@@ -8,6 +8,8 @@
 // the template's record body saved with the full flag.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "foundation/shared_array.h"
 
@@ -25,9 +27,12 @@ bool LoadBaseRecords(const char* path);
 
 // The game start's reading of the base files: the global text table is
 // emptied, then for every database source in order its definitions and its
-// text table are loaded. A source without base files contributes nothing;
-// failures are not reported.
-void LoadBaseDatabase();
+// text table are loaded. A source without base files contributes nothing, and
+// the game goes on with what was read. The result names, in the order read,
+// the base files that are there but do not read whole (damaged), with their
+// paths as the game opened them, so that a game that then cannot start can
+// say which file is to blame.
+std::vector<std::string> LoadBaseDatabase();
 
 // Writes a definitions file: each definition with its id, its kind and its
 // body with every field. False when the file cannot be written whole, or a

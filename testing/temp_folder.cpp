@@ -25,14 +25,7 @@ TempFolder::~TempFolder() {
 
 std::string TempFolder::Write(const std::string& name, const std::string& text) const {
     const fs::path path = path_ / name;
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    out.close();
-    if (!out) {
-        throw fs::filesystem_error("cannot write a test file", path,
-                                   std::make_error_code(std::errc::io_error));
-    }
+    WriteBytes(path, text);
     return path.string();
 }
 
@@ -44,6 +37,17 @@ TempWorkingFolder::TempWorkingFolder(const std::string& stem)
 TempWorkingFolder::~TempWorkingFolder() {
     std::error_code ignored;
     fs::current_path(previous_, ignored);
+}
+
+void WriteBytes(const fs::path& path, std::string_view bytes) {
+    if (path.has_parent_path()) fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        throw fs::filesystem_error("cannot write a test file", path,
+                                   std::make_error_code(std::errc::io_error));
+    }
 }
 
 void CopyUnplayedGame(const fs::path& from, const fs::path& to) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace test_support {
 
@@ -40,6 +41,10 @@ public:
 private:
     std::filesystem::path previous_;
 };
+
+// Writes a file with exactly these bytes (an existing file is replaced), making
+// its folders as needed. Throws std::filesystem::filesystem_error when it cannot.
+void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
 
 // Copies a built game folder, with everything in it, into `to` as a game never
 // played: the saves a play left in a profile's save folder ("Users/<profile>/Save")

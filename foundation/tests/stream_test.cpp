@@ -22,13 +22,6 @@ std::string TempPath(const char* name) {
     return folder.File(std::string(info->name()) + "_" + name);
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
 // ---------------------------------------------------------------- MemoryStream
 
 TEST(MemoryStream, WritesReadsAndSeeks) {
@@ -256,7 +249,7 @@ TEST(WFile, OpenModesAndClose) {
 
 TEST(WFile, ReadLineStripsLineEnds) {
     const std::string path = TempPath("lines.txt");
-    WriteFile(path, "first\r\n\nthird\rfourth-is-long\nlast");
+    test_support::WriteBytes(path, "first\r\n\nthird\rfourth-is-long\nlast");
     WFile f(path.c_str(), WFileBase::kModeRead);
     char buf[8];
     struct Row {

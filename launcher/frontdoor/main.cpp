@@ -24,6 +24,10 @@ constexpr const char* kUsage =
     "folder) and needs a display (X11 or Wayland; QT_QPA_PLATFORM=offscreen runs it\n"
     "without one). Qt's own options (-platform, -display, ...) are taken too.\n";
 
+bool IsHelp(const char* word) {
+    return std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0;
+}
+
 bool Set(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
@@ -32,11 +36,10 @@ bool Set(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
+    // The usage alone needs no display.
+    if (argc == 2 && IsHelp(argv[1])) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
     // Without a display Qt ends the program with an abort and advice to reinstall it.
     if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("QT_QPA_PLATFORM")) {
@@ -47,11 +50,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication application(argc, argv);
-    // Qt has taken its own options out of argv; whatever is left is not ours either.
-    if (argc > 1) {
+    // Qt has taken its own options out of argv; of what is left only the usage's
+    // words are ours, and any other word is refused, with them or without.
+    bool help = false;
+    for (int i = 1; i < argc; ++i) {
+        if (IsHelp(argv[i])) {
+            help = true;
+            continue;
+        }
         std::fprintf(stderr, "Frontdoor: unknown option '%s' (Frontdoor --help shows the usage)\n",
-                     argv[1]);
+                     argv[i]);
         return 2;
+    }
+    if (help) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
     const launcher::ProgramFolder folder = launcher::ProgramFolder::OfThisProgram();
     launcher::PosixProcessRunner runner;

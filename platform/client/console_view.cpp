@@ -36,14 +36,6 @@ constexpr int32_t kTimepassTag = 6;
 constexpr size_t kActionKeySlots = 4;
 constexpr int32_t kSlotDisabled = 2048;
 
-// The data kinds the server sends; this client draws some and passes over the rest.
-constexpr uint32_t kDataKinds[] = {
-    kKindConsoleScreen, kKindDocument,      kKindCommand,        kKindTextMessage,
-    kKindVisualCreated, kKindVisualChanged, kKindVisualReleased, kKindEditorRecords,
-    kKindEditorReset,   kKindEditorValue,   kKindEditorRecord,   kKindEditorValues,
-    kKindEditorPick,
-};
-
 // The class of the text messages the status line shows.
 constexpr char kNoticeClass[] = "notice";
 

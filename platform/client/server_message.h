@@ -17,21 +17,34 @@ inline constexpr uint32_t kEventMessageId = 11;
 // The largest chunk the server sends.
 inline constexpr uint32_t kMaxChunkBytes = 512;
 
-// Data kinds of message 10.
+// The data kinds of message 10 that the server sends, the one list of them:
+// X(name, kind). The enum and the table of every kind are made from it.
+#define PLATFORM_CLIENT_DATA_KINDS(X) \
+    X(kKindConsoleScreen, 1)          \
+    X(kKindDocument, 2)               \
+    X(kKindCommand, 3)                \
+    X(kKindTextMessage, 4)            \
+    X(kKindVisualCreated, 10)         \
+    X(kKindVisualChanged, 11)         \
+    X(kKindVisualReleased, 12)        \
+    X(kKindEditorRecords, 1000)       \
+    X(kKindEditorReset, 1001)         \
+    X(kKindEditorValue, 1002)         \
+    X(kKindEditorRecord, 1003)        \
+    X(kKindEditorValues, 1004)        \
+    X(kKindEditorPick, 1005)
+
 enum DataKind : uint32_t {
-    kKindConsoleScreen = 1,
-    kKindDocument = 2,
-    kKindCommand = 3,
-    kKindTextMessage = 4,
-    kKindVisualCreated = 10,
-    kKindVisualChanged = 11,
-    kKindVisualReleased = 12,
-    kKindEditorRecords = 1000,
-    kKindEditorReset = 1001,
-    kKindEditorValue = 1002,
-    kKindEditorRecord = 1003,
-    kKindEditorValues = 1004,
-    kKindEditorPick = 1005,
+#define PLATFORM_CLIENT_DATA_KIND_ENUM(name, kind) name = kind,
+    PLATFORM_CLIENT_DATA_KINDS(PLATFORM_CLIENT_DATA_KIND_ENUM)
+#undef PLATFORM_CLIENT_DATA_KIND_ENUM
+};
+
+// Every data kind the server sends; a client draws some and passes over the rest.
+inline constexpr uint32_t kDataKinds[] = {
+#define PLATFORM_CLIENT_DATA_KIND_ROW(name, kind) name,
+    PLATFORM_CLIENT_DATA_KINDS(PLATFORM_CLIENT_DATA_KIND_ROW)
+#undef PLATFORM_CLIENT_DATA_KIND_ROW
 };
 
 // Engine traffic: the replication messages and the transfer of the world's nodes.

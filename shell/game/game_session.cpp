@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "database/base_records.h"
 #include "database/db_character.h"
@@ -63,6 +65,26 @@ void ConsoleLine(const char* text) {
     if (EngineServer != nullptr) EngineServer->CPrint(text);
 }
 
+namespace {
+
+// The console line of a game that cannot start: the reason, and the base files
+// that are there but did not read (most likely what the reason comes from).
+// Without any definition and no such file, where to look.
+void SayWhyTheGameCannotStart(const std::string& reason, const std::vector<std::string>& damaged) {
+    std::string line = "GameSession: the game cannot start: " + reason;
+    if (!damaged.empty()) {
+        line += damaged.size() == 1 ? " (the base file " : " (the base files ";
+        for (size_t i = 0; i < damaged.size(); ++i)
+            line.append(i == 0 ? "'" : ", '").append(damaged[i]).append("'");
+        line += damaged.size() == 1 ? " is damaged)" : " are damaged)";
+    } else if (DbRegistry::ClassCount() == 0) {
+        line += " (is global.hxm there and whole, and are the base files it names?)";
+    }
+    ConsoleLine(line.c_str());
+}
+
+}  // namespace
+
 GameSession& GameSession::Instance() {
     static GameSession session;
     return session;
@@ -86,7 +108,7 @@ int32_t GameSession::Start(Atom episode, float level) {
     // The records of an earlier game go below: no client stays bound to them.
     ReleaseClientTable();
     DbRegistry::ClearClassList();
-    LoadBaseDatabase();
+    const std::vector<std::string> damaged = LoadBaseDatabase();
     DbInit();
     releasedGame_ = nullptr;
     // A load of an earlier game that was never shown does not carry over: a
@@ -102,12 +124,10 @@ int32_t GameSession::Start(Atom episode, float level) {
         DbGame* game = Game();
         // A game that cannot start says why, once (the host ends with a failure).
         if (game == nullptr) {
-            ConsoleLine(DbRegistry::ClassCount() == 0
-                            ? "GameSession: the game cannot start: no database source gave "
-                              "any definition (is global.hxm there and whole, and are the "
-                              "base files it names?)"
-                            : "GameSession: the game cannot start: the database defines no "
-                              "record GAME");
+            SayWhyTheGameCannotStart(DbRegistry::ClassCount() == 0
+                                         ? "no database source gave any definition"
+                                         : "the database defines no record GAME",
+                                     damaged);
             return 0;
         }
         // The players are made anew at the start level, the argument the
@@ -118,12 +138,10 @@ int32_t GameSession::Start(Atom episode, float level) {
             RegenerateAtWorldLevel(player);
         DbObject* episodeRecord = DbFindOrCreate(ObjectHandle(episode, 0));
         if (episodeRecord == nullptr || !episodeRecord->GetKind().IsText("episode")) {
-            char line[320];
-            std::snprintf(line, sizeof line,
-                          "GameSession: the game cannot start: '%.200s' is not an episode of "
-                          "the database",
+            char reason[256];
+            std::snprintf(reason, sizeof reason, "'%.200s' is not an episode of the database",
                           episode.Text());
-            ConsoleLine(line);
+            SayWhyTheGameCannotStart(reason, damaged);
             return 0;
         }
         game->LinkWorld(episodeRecord);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -26,7 +27,8 @@ constexpr char kHelp[] =
     "  Packing the output again gives identical files. Exits with 1 when a file\n"
     "  cannot be read or holds something the source form cannot express (a float\n"
     "  that is not finite, an atom or a text key with blanks, a text with ';' or\n"
-    "  control characters, an id or a text key defined twice).\n";
+    "  control characters, an id or a text key defined twice), and then prints\n"
+    "  nothing but the error.\n";
 
 // A float in a text that reads back as the same float.
 bool FormatFloat(float value, std::string& out) {
@@ -139,11 +141,13 @@ void Dumper::Text(const TextTableEntry& entry) {
     if (!PrintTextBlock(out_, entry, problem)) Note(problem);
 }
 
-int Dump(const std::string& folder) {
+// Dumps the folder's base files into `out`; 0 when the dump is whole, else 1
+// with the errors on standard error.
+int Dump(const std::string& folder, FILE* out) {
     const std::string records = folder + "/" + kBaseRecordsFileName;
     const std::string textTable = folder + "/" + kBaseTextsFileName;
-    Dumper dumper(stdout);
-    std::printf("; dbtool dump %s\n\n", folder.c_str());
+    Dumper dumper(out);
+    std::fprintf(out, "; dbtool dump %s\n\n", folder.c_str());
 
     // The registry reads the definitions as the game does.
     DbRegistry::ClearClassList();
@@ -160,7 +164,6 @@ int Dump(const std::string& folder) {
         for (const TextTableEntry& entry : entries)
             dumper.Text(entry);
     }
-    std::fflush(stdout);
 
     int status = 0;
     if (!recordsRead) {
@@ -175,6 +178,29 @@ int Dump(const std::string& folder) {
         std::fprintf(stderr, "dbtool dump: %s\n", dumper.Problem().c_str());
         status = 1;
     }
+    return status;
+}
+
+// The dump goes to standard output only when it is whole: a failed dump prints
+// its errors alone, so that no half source is taken for a whole one.
+int Dump(const std::string& folder) {
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    if (out == nullptr) {
+        std::fprintf(stderr, "dbtool dump: no memory for the dump\n");
+        return 1;
+    }
+    int status = Dump(folder, out);
+    if (std::fclose(out) != 0) {
+        std::fprintf(stderr, "dbtool dump: no memory for the dump\n");
+        status = 1;
+    }
+    if (status == 0 && (std::fwrite(text, 1, size, stdout) != size || std::fflush(stdout) != 0)) {
+        std::fprintf(stderr, "dbtool dump: cannot write the standard output\n");
+        status = 1;
+    }
+    std::free(text);
     return status;
 }
 

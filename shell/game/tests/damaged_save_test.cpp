@@ -17,20 +17,19 @@
 #include "shell/game/game_session.h"
 #include "shell/game/tests/demo_game.h"
 #include "shell/game/tlts_shell.h"
+#include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using test_support::WriteBytes;
 
 const fs::path kSave = "Users/demo/Save";
 
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 int32_t Int32At(const std::string& bytes, size_t at) {

@@ -62,6 +62,17 @@ int MenuColumn(const Screen& screen, const std::string& entry) {
     return at == std::string::npos ? -1 : static_cast<int>(at);
 }
 
+// The first row of the sheet window (its 60 columns, without the trailing
+// blanks): the row that holds the hero's id.
+std::string SheetFirstRow(const Screen& screen) {
+    const std::string text = ScreenText(screen);
+    const size_t at = text.find("CHA_00_Edrith");
+    if (at == std::string::npos) return "no row names the hero";
+    std::string row = text.substr(at - at % 121, 60);
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+}
+
 class DemoConsoleScreen : public GameTest {};
 
 TEST_F(DemoConsoleScreen, EveryPageDecodesToTheGridTheGameDrew) {
@@ -87,6 +98,10 @@ TEST_F(DemoConsoleScreen, EveryPageDecodesToTheGridTheGameDrew) {
             // The equipment window's colour, where the game page shows its props.
             EXPECT_EQ(screen.cells[4][60].background, 0);
             EXPECT_EQ(next.cells[4][60].background, 2);
+        }
+        if (std::string(page) == "sheet") {
+            // The sheet's first row names the hero's sex, race, title and weapon.
+            EXPECT_EQ(SheetFirstRow(next), "Male Human, Wayfarer CHA_00_Edrith (Blade)");
         }
         screen = next;
     }

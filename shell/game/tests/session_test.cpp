@@ -1,6 +1,7 @@
 // The game session end to end in the demo game: the start, the client's
 // acknowledgements, the location shown, running ticks, the clock, one client.
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -253,6 +254,37 @@ TEST_F(Session, TheStartReadsEpisodeAndLevelFromTheSettings) {
     Connect();
     Frames(2);
     EXPECT_EQ(GameSession::Instance().State(), kSessionStarted);
+}
+
+TEST_F(Session, ABaseFileThatIsDamagedIsNamedWhenTheGameCannotStart) {
+    namespace fs = std::filesystem;
+    const fs::path records = "database/duskwold.hxf";
+    const fs::path texts = "database/duskwold.hxs";
+    for (const fs::path& file : {records, texts})
+        fs::copy_file(file, fs::path(file).concat(".whole"), fs::copy_options::overwrite_existing);
+    auto restart = [this] {
+        engine_.TerminateServer();
+        Server().ClearConsole();
+        return engine_.InitializeServer();
+    };
+
+    // Cut in half, the definitions do not read, and the line says where to look.
+    fs::resize_file(records, fs::file_size(records) / 2);
+    EXPECT_EQ(restart(), TLTSShell::kGameStartFailed);
+    EXPECT_TRUE(ConsolePrinted(
+        "GameSession: the game cannot start: no database source gave any definition (the base "
+        "file 'database/duskwold.hxf' is damaged)"));
+    fs::resize_file(texts, 3);
+    EXPECT_EQ(restart(), TLTSShell::kGameStartFailed);
+    EXPECT_TRUE(ConsolePrinted(
+        "GameSession: the game cannot start: no database source gave any definition (the base "
+        "files 'database/duskwold.hxf', 'database/duskwold.hxs' are damaged)"));
+
+    // Whole again, the game starts.
+    for (const fs::path& file : {records, texts})
+        fs::rename(fs::path(file).concat(".whole"), file);
+    EXPECT_EQ(restart(), 0u);
+    EXPECT_NE(Game(), nullptr);
 }
 
 }  // namespace

@@ -267,3 +267,44 @@ TEST(DbtoolTextTest, TextDumpEitherRoundTripsOrRefuses) {
         EXPECT_EQ(ReadFile(again), ReadFile(table));
     }
 }
+
+// 'dbtool dump' prints its source only when the dump is whole: a folder it
+// cannot read, or base files the source form cannot give back, leave standard
+// output empty, with one error line and status 1.
+TEST(DbtoolDumpTest, AFailedDumpPrintsOnlyItsError) {
+    const test_support::TempFolder temp("dbtool_dump");
+    const std::string good = temp.File("good");
+    ASSERT_EQ(RunTool("pack '" + kData + "pack' '" + good + "'").status, 0);
+    const ToolRun whole = RunTool("dump '" + good + "'");
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(whole.out.rfind("; dbtool dump " + good + "\n", 0), 0u) << whole.out;
+
+    temp.Write("garbage/duskwold.hxf", "not an archive");
+    std::filesystem::create_directories(temp.Path() / "empty");
+    // A text key twice beside readable definitions: pack would refuse the source.
+    std::filesystem::copy(good, temp.File("twice"));
+    temp.Write("twice/twice.hxm",
+               "BEGIN  text  KEY_Twice\n  STRING  Text = a\nEND\n\n"
+               "BEGIN  text  KEY_Twice\n  STRING  Text = b\nEND\n");
+    ASSERT_EQ(RunTool("text '" + temp.File("twice/twice.hxm") + "' '" +
+                      temp.File("twice/duskwold.hxs") + "'")
+                  .status,
+              0);
+    const struct {
+        const char* folder;
+        std::string error;
+    } cases[] = {
+        {"missing", temp.File("missing/duskwold.hxf") + ": not a readable base file"},
+        {"empty", temp.File("empty/duskwold.hxf") + ": not a readable base file"},
+        {"garbage", temp.File("garbage/duskwold.hxf") + ": not a readable base file"},
+        {"twice", "text key 'KEY_Twice' is defined twice"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const ToolRun failed = RunTool("dump '" + temp.File(c.folder) + "'");
+        EXPECT_EQ(failed.status, 1);
+        EXPECT_EQ(failed.out, "");
+        EXPECT_EQ(LineCount(failed.err), 1) << failed.err;
+        EXPECT_NE(failed.err.find("dbtool dump: " + c.error), std::string::npos) << failed.err;
+    }
+}

@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using test_support::WriteBytes;
+
 Atom A(const char* text) {
     return AtomTable::Intern(text);
 }
@@ -31,11 +33,6 @@ Atom A(const char* text) {
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 // A source that packing refuses, and the message it gives.
@@ -77,7 +74,7 @@ protected:
     void ExpectRefused(const RefusedSource& c) {
         SCOPED_TRACE(c.what);
         const fs::path source = folder_ / c.what;
-        WriteFile(source / "bad.hxm", c.source);
+        WriteBytes(source / "bad.hxm", c.source);
         const fs::path out = folder_ / "out";
         EXPECT_EQ(Pack(source, out), 1);
         const std::string expected = (source / "bad.hxm").generic_string() + ":" + c.message;
@@ -137,7 +134,7 @@ TEST_F(PackTest, DumpThenPackGivesIdenticalFiles) {
     ASSERT_EQ(Pack(kFixture, first), 0) << error_;
     std::string source;
     ASSERT_EQ(Dump(first, source), 0);
-    WriteFile(folder_ / "dumped" / "all.hxm", source);
+    WriteBytes(folder_ / "dumped" / "all.hxm", source);
 
     const fs::path second = folder_ / "second";
     ASSERT_EQ(Pack(folder_ / "dumped", second), 0) << error_ << source;
@@ -253,13 +250,13 @@ TEST_F(PackTest, ValuesAndListsTheGameCannotHoldAreRefused) {
 TEST_F(PackTest, ReferencesToUndefinedIdsAreWarnings) {
     // Another database source may define the id, and the game leaves such a
     // reference empty: the files are written, each dangling reference named.
-    WriteFile(folder_ / "src" / "a.hxm",
-              "BEGIN player P\n  REFERENCE Location = LOC_Nowhere\n"
-              "  REFERENCES Inventory = ITM_Here ITM_Gone\nEND\n"
-              "BEGIN weapon ITM_Here\nEND\n"
-              "BEGIN F_generic G\n  ATOM Type = player\n"
-              "  ATOMS ReferencePropertyName = Location\n"
-              "  ATOMS ReferencePropertyValue = LOC_Lost\nEND\n");
+    WriteBytes(folder_ / "src" / "a.hxm",
+               "BEGIN player P\n  REFERENCE Location = LOC_Nowhere\n"
+               "  REFERENCES Inventory = ITM_Here ITM_Gone\nEND\n"
+               "BEGIN weapon ITM_Here\nEND\n"
+               "BEGIN F_generic G\n  ATOM Type = player\n"
+               "  ATOMS ReferencePropertyName = Location\n"
+               "  ATOMS ReferencePropertyValue = LOC_Lost\nEND\n");
     const fs::path out = folder_ / "out";
     ASSERT_EQ(Pack(folder_ / "src", out), 0) << error_;
     EXPECT_TRUE(fs::exists(out / "duskwold.hxf"));
@@ -295,7 +292,7 @@ TEST_F(PackTest, FailedPackLeavesEarlierFilesAlone) {
     const fs::path out = folder_ / "out";
     ASSERT_EQ(Pack(kFixture, out), 0);
     const std::string before = ReadFile(out / "duskwold.hxf");
-    WriteFile(folder_ / "bad" / "bad.hxm", "BEGIN player P\n  FLOAT Nope = 1\nEND\n");
+    WriteBytes(folder_ / "bad" / "bad.hxm", "BEGIN player P\n  FLOAT Nope = 1\nEND\n");
     EXPECT_EQ(Pack(folder_ / "bad", out), 1);
     EXPECT_EQ(ReadFile(out / "duskwold.hxf"), before);
     EXPECT_EQ(Pack(folder_ / "nowhere", out), 1);
@@ -303,7 +300,7 @@ TEST_F(PackTest, FailedPackLeavesEarlierFilesAlone) {
 }
 
 TEST_F(PackTest, ToolExitsWithOneOnABadSource) {
-    WriteFile(folder_ / "bad" / "bad.hxm", "BEGIN player P\n  FLOAT Nope = 1\nEND\n");
+    WriteBytes(folder_ / "bad" / "bad.hxm", "BEGIN player P\n  FLOAT Nope = 1\nEND\n");
     const fs::path err = folder_ / "err.txt";
     const std::string command = std::string("'") + DBTOOL_PATH + "' pack '" +
                                 (folder_ / "bad").string() + "' '" + (folder_ / "out").string() +
@@ -318,7 +315,7 @@ TEST_F(PackTest, ToolExitsWithOneOnABadSource) {
 TEST_F(PackTest, DumpRefusesWhatItCannotRead) {
     std::string out;
     EXPECT_EQ(Dump(folder_, out), 1);
-    WriteFile(folder_ / "duskwold.hxf", "garbage");
+    WriteBytes(folder_ / "duskwold.hxf", "garbage");
     EXPECT_EQ(Dump(folder_, out), 1);
 }
 
