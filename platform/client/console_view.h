@@ -4,12 +4,15 @@
 // console screen (client data kind 1), the status line's facts (the last notice, a
 // text message of kind 4, or a script's Print to the message panel, a client command
 // of kind 3; the hero's health and stamina from the HUD document of tag 0; the date
-// from tags 5 and 6) and the keyboard cursor, and it turns the player's
-// keys into what the client sends.
+// from tags 5 and 6), the keyboard cursor and the running dialog (its "UDialog"
+// panel, asked for on "dialog_on"), and it turns the player's keys into what the
+// client sends.
 //
 //   ConsoleView view;
 //   for (const Received& r : client.Poll()) view.Take(r, &errors);
-//   ConsoleKeyAction action = ActionOfKey(key, view.EditorPageShown());
+//   if (auto id = view.TakeDialogRequest()) client.SendPanelRequest(*id, "UDialog", "", "", "");
+//   ConsoleKeyAction action;
+//   if (!view.TakeDialogKey(key, &action)) action = ActionOfKey(key, view.EditorPageShown());
 
 #include <cstdint>
 #include <optional>
