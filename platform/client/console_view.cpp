@@ -269,14 +269,14 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
         if (message.messageClass == kDialogOn) {
             dialogRuns_ = true;
             dialogAsk_ = true;
-            dialogClosing_ = false;
+            dialogReplyLast_ = false;
             return false;
         }
         if (message.messageClass == kDialogOff) {
             dialogRuns_ = false;
             // The panel's reply on the way holds the last lines: they show until a key.
             if (dialogAsk_ || dialogAwaited_) {
-                dialogClosing_ = true;
+                dialogReplyLast_ = true;
                 return false;
             }
             const bool shown = dialogShown_ || dialogHidden_;
@@ -412,7 +412,8 @@ std::optional<int32_t> ConsoleView::TakeDialogRequest() {
 bool ConsoleView::TakeDialogPanel(const Document& document) {
     dialogAwaited_ = false;
     if (dialogAsk_) return false;  // a newer request is on its way
-    const bool closing = dialogClosing_;
+    const bool closing = dialogReplyLast_;
+    dialogReplyLast_ = false;
     std::string error;
     DialogPanel panel;
     if (!ReadDialogPanel(document, &panel, &error)) {
@@ -435,10 +436,15 @@ bool ConsoleView::TakeDialogPanel(const Document& document) {
 }
 
 void ConsoleView::CloseDialog() {
-    dialog_ = DialogPanel();
     dialogRuns_ = false;
     dialogAwaited_ = false;
     dialogAsk_ = false;
+    dialogReplyLast_ = false;
+    CloseDialogBox();
+}
+
+void ConsoleView::CloseDialogBox() {
+    dialog_ = DialogPanel();
     dialogShown_ = false;
     dialogHidden_ = false;
     dialogClosing_ = false;
@@ -463,7 +469,8 @@ bool ConsoleView::TakeDialogKey(const ConsoleKey& key, ConsoleKeyAction* action)
         if (digit || key.type == ConsoleKey::Type::kEnter ||
             key.type == ConsoleKey::Type::kEscape ||
             (key.type == ConsoleKey::Type::kCharacter && key.value == ' ')) {
-            CloseDialog();
+            // A request on its way (a new "dialog_on") still shows its reply.
+            CloseDialogBox();
             return true;
         }
         return false;
@@ -481,7 +488,7 @@ bool ConsoleView::TakeDialogKey(const ConsoleKey& key, ConsoleKeyAction* action)
         action->command = "dlgans";
         action->argument = std::to_string(index);
         // The server opens the dialog it leads to with "dialog_on" again.
-        CloseDialog();
+        CloseDialogBox();
     }
     return true;
 }

@@ -167,14 +167,17 @@ private:
     int cursorX_ = 0;
     int cursorY_ = 0;
     DialogPanel dialog_;
-    bool dialogRuns_ = false;     // between "dialog_on" and "dialog_off"
-    bool dialogAwaited_ = false;  // the panel asked for, its reply not yet here
-    bool dialogAsk_ = false;      // the panel to ask for
-    bool dialogShown_ = false;    // the box shows
-    bool dialogHidden_ = false;   // the box hidden by Esc
-    bool dialogClosing_ = false;  // the box shows the last lines, without answers
-    int32_t dialogRequest_ = 0;   // the id of the last request
+    bool dialogRuns_ = false;       // between "dialog_on" and "dialog_off"
+    bool dialogAwaited_ = false;    // the panel asked for, its reply not yet here
+    bool dialogAsk_ = false;        // the panel to ask for
+    bool dialogShown_ = false;      // the box shows
+    bool dialogHidden_ = false;     // the box hidden by Esc
+    bool dialogClosing_ = false;    // the box shows the last lines, without answers
+    bool dialogReplyLast_ = false;  // the awaited reply comes after "dialog_off"
+    int32_t dialogRequest_ = 0;     // the id of the last request
+    // Forgets the dialog (and any request on its way), or only the box.
     void CloseDialog();
+    void CloseDialogBox();
     bool TakeDialogPanel(const Document& document);
 };
 

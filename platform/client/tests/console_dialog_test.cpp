@@ -196,8 +196,17 @@ TEST(ConsoleView, TheDialogCloses) {
     ASSERT_TRUE(view.DialogShown());
     EXPECT_NE(Joined(view.DialogRows(120, 52)).find("Enter closes"), std::string::npos);
     EXPECT_FALSE(view.TakeDialogKey({K::kCharacter, 'w'}, &action));
+    // A new dialog begins while the last lines show: the key that closes them
+    // leaves its request on the way, whose reply shows.
+    view.Take(Interface("dialog_on"), errors);
+    const std::optional<int32_t> next = view.TakeDialogRequest();
+    ASSERT_TRUE(next);
     EXPECT_TRUE(view.TakeDialogKey({K::kEnter, 0}, &action));
     EXPECT_EQ(action.type, ConsoleKeyAction::Type::kNone);
+    EXPECT_FALSE(view.DialogShown());
+    EXPECT_TRUE(view.Take(PanelBlob(*next, kErrand), errors));
+    EXPECT_NE(Joined(view.DialogRows(120, 52)).find("1 I'll find"), std::string::npos);
+    EXPECT_TRUE(view.Take(Interface("dialog_off"), errors));
     EXPECT_FALSE(view.DialogShown());
 
     auto open = [&] {
