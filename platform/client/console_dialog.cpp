@@ -1,6 +1,7 @@
 #include "platform/client/console_dialog.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/client/console_view.h"
 
@@ -18,6 +19,8 @@ constexpr char kGoOnText[] = "(go on)";
 // The widest text inside the frame, and the frame with its margins.
 constexpr int kMostTextWidth = 72;
 constexpr int kFrameWidth = 4;
+// The narrowest text the box takes.
+constexpr int kLeastTextWidth = 20;
 // An answer's further rows stand under its text, after its number.
 constexpr int kAnswerIndent = 2;
 
@@ -38,6 +41,12 @@ std::string Repeat(const std::string& piece, int times) {
 std::string Padded(const std::string& text, int width) {
     const std::string cut = CutUtf8(text, width);
     return cut + std::string(static_cast<size_t>(std::max(0, width - Utf8Length(cut))), ' ');
+}
+
+// The one row an area too small for the box gets (none in no area).
+std::vector<std::string> NoRoom(int width, int height) {
+    if (height < 1 || width < 1) return {};
+    return {Padded("The dialog does not fit this terminal; Esc hides it.", width)};
 }
 
 }  // namespace
@@ -92,20 +101,23 @@ std::vector<std::string> WrapUtf8(const std::string& text, int width, int indent
             continue;
         }
         const size_t end = std::min(text.find_first_of(" \n", i), text.size());
-        std::string word = text.substr(i, end - i);
+        const std::string_view word(text.data() + i, end - i);
+        const int wordWidth = Utf8Length(std::string(word));
         i = end;
-        int wordWidth = Utf8Length(word);
         if (rowWidth > 0 && rowWidth + wordWidth > limit()) flush();
         // A word longer than a row is cut into rows of its own.
-        while (rowWidth + wordWidth > limit()) {
-            const std::string head = CutUtf8(word, limit() - rowWidth);
+        size_t at = 0;
+        int left = wordWidth;
+        while (left > limit() - rowWidth) {
+            const std::string head =
+                CutUtf8(std::string(word.substr(at, 4 * limit())), limit() - rowWidth);
             row += head;
+            at += head.size();
+            left -= Utf8Length(head);
             flush();
-            word.erase(0, head.size());
-            wordWidth = Utf8Length(word);
         }
-        row += word;
-        rowWidth += wordWidth;
+        row += word.substr(at);
+        rowWidth += left;
     }
     if (rowWidth > 0) flush();
     return rows;
@@ -114,39 +126,42 @@ std::vector<std::string> WrapUtf8(const std::string& text, int width, int indent
 std::vector<std::string> DialogBoxRows(const DialogPanel& panel, bool closing, int width,
                                        int height) {
     const int textWidth = std::min(kMostTextWidth, width - kFrameWidth);
-    std::vector<std::string> text;
-    if (textWidth >= 20) {
-        for (const DialogPanel::Line& line : panel.lines) {
-            AddWrapped(line.speaker.empty() ? "" : line.speaker + ": ", line.text, textWidth, 0,
-                       &text);
+    if (textWidth < kLeastTextWidth || height < 3) return NoRoom(width, height);
+    std::vector<std::string> said;
+    for (const DialogPanel::Line& line : panel.lines)
+        AddWrapped(line.speaker.empty() ? "" : line.speaker + ": ", line.text, textWidth, 0, &said);
+    std::vector<std::string> keyed;
+    const bool answering = !closing && !panel.answers.empty();
+    const size_t shown = std::min(panel.answers.size(), kDialogKeyAnswers);
+    if (answering) {
+        if (!said.empty()) keyed.emplace_back();
+        for (size_t i = 0; i < shown; ++i)
+            AddWrapped(std::to_string(i + 1) + " ", panel.answers[i], textWidth, kAnswerIndent,
+                       &keyed);
+        if (panel.answers.size() > shown) {
+            keyed.push_back("(" + std::to_string(panel.answers.size() - shown) +
+                            " more the keys do not reach)");
         }
-        const bool answering = !closing && !panel.answers.empty();
-        if (answering) {
-            if (!text.empty()) text.emplace_back();
-            const size_t shown = std::min(panel.answers.size(), kDialogKeyAnswers);
-            for (size_t i = 0; i < shown; ++i)
-                AddWrapped(std::to_string(i + 1) + " ", panel.answers[i], textWidth, kAnswerIndent,
-                           &text);
-            if (panel.answers.size() > shown) {
-                text.push_back("(" + std::to_string(panel.answers.size() - shown) +
-                               " more the keys do not reach)");
-            }
-        }
-        text.emplace_back();
-        std::string keys = "Enter closes";
-        if (answering && panel.answers.size() == 1) {
-            keys = "key 1 answers  Esc hides the dialog (F2 shows it)";
-        } else if (answering) {
-            keys = "keys 1 to " +
-                   std::to_string(std::min(panel.answers.size(), kDialogKeyAnswers)) +
-                   " answer  Esc hides the dialog (F2 shows it)";
-        }
-        AddWrapped("", keys, textWidth, 0, &text);
     }
-    if (textWidth < 20 || static_cast<int>(text.size()) + 2 > height) {
-        if (height < 1 || width < 1) return {};
-        return {Padded("The dialog does not fit this terminal; Esc hides it.", width)};
+    keyed.emplace_back();
+    std::string keys = "Enter closes";
+    if (answering && shown == 1) {
+        keys = "key 1 answers  Esc hides the dialog (F2 shows it)";
+    } else if (answering) {
+        keys = "keys 1 to " + std::to_string(shown) + " answer  Esc hides the dialog (F2 shows it)";
     }
+    AddWrapped("", keys, textWidth, 0, &keyed);
+    // Lines that do not all fit give way from the first: the answers and the last
+    // lines show.
+    const size_t room = static_cast<size_t>(height - 2);
+    if (said.size() + keyed.size() > room) {
+        if (keyed.size() + 2 > room) return NoRoom(width, height);
+        const size_t kept = room - keyed.size() - 1;
+        said.erase(said.begin(), said.end() - static_cast<std::ptrdiff_t>(kept));
+        said.insert(said.begin(), "(\u2026)");
+    }
+    std::vector<std::string> text = std::move(said);
+    text.insert(text.end(), keyed.begin(), keyed.end());
     std::vector<std::string> rows;
     rows.push_back("\u250c" + Repeat("\u2500", textWidth + 2) + "\u2510");
     for (const std::string& row : text)

@@ -86,6 +86,16 @@ TEST(ConsoleDialog, TheBoxHoldsTheLinesAndTheNumberedAnswers) {
     EXPECT_EQ(closing.find("1 I'll find"), std::string::npos) << closing;
     EXPECT_NE(closing.find("Enter closes"), std::string::npos) << closing;
 
+    // More lines than fit: the first give way, the answers and the last lines show.
+    DialogPanel longer = panel;
+    longer.lines.assign(60, {"Hobb", "Hm."});
+    longer.lines.back().text = "At last.";
+    const std::vector<std::string> fitted = DialogBoxRows(longer, false, 50, 20);
+    EXPECT_EQ(fitted.size(), 20u);
+    EXPECT_EQ(fitted[1].rfind("\u2502 (\u2026)", 0), 0u) << Joined(fitted);
+    EXPECT_NE(Joined(fitted).find("Hobb: At last."), std::string::npos) << Joined(fitted);
+    EXPECT_NE(Joined(fitted).find("2 (go on)"), std::string::npos) << Joined(fitted);
+
     // Too small an area: one row that says so; none at all in no area.
     const std::vector<std::string> small = DialogBoxRows(panel, false, 50, 6);
     ASSERT_EQ(small.size(), 1u);
@@ -108,6 +118,8 @@ TEST(ConsoleDialog, WrapsAtBlanksAndCutsLongWords) {
     EXPECT_EQ(WrapUtf8("a\n\nb", 4), (std::vector<std::string>{"a", "", "b"}));
     EXPECT_EQ(WrapUtf8("1 caf\u00e9 bar baz", 8, 2),
               (std::vector<std::string>{"1 caf\u00e9", "  bar", "  baz"}));
+    EXPECT_EQ(WrapUtf8("ab \u00e9\u00e9\u00e9\u00e9\u00e9", 3),
+              (std::vector<std::string>{"ab", "\u00e9\u00e9\u00e9", "\u00e9\u00e9"}));
     EXPECT_TRUE(WrapUtf8("", 5).empty());
 }
 
