@@ -1,10 +1,14 @@
 // The client's decoders of whole blobs: the first two bytes pick the data kind
 // (little-endian: console screen 1, UI document 2, command 3, text message 4,
 // visual instances 10 to 12, the editor's lists 1000 to 1005), the rest is the blob,
-// decoded and printed as the script client prints it.
+// decoded and printed as the script client prints it; a document is also read as
+// the dialog panel and laid out as the console's dialog box.
+
+#include <string>
 
 #include "fuzz/fuzz_support.h"
 #include "platform/client/blob_decoders.h"
+#include "platform/client/console_dialog.h"
 #include "platform/client/game_client.h"
 #include "platform/client/received_format.h"
 #include "platform/client/screen_decoder.h"
@@ -20,6 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         platform::client::Screen screen;
         if (platform::client::DecodeScreen(item.blob.bytes, &screen))
             (void)platform::client::ScreenText(screen);
+    }
+    platform::client::Document document;
+    platform::client::DialogPanel panel;
+    std::string error;
+    if (item.blob.kind == platform::client::kKindDocument &&
+        platform::client::DecodeDocument(item.blob.bytes, &document) &&
+        platform::client::ReadDialogPanel(document, &panel, &error)) {
+        for (const bool closing : {false, true})
+            (void)platform::client::DialogBoxRows(panel, closing, 120, 52);
+        (void)platform::client::DialogBoxRows(panel, false, 24, 8);
     }
     return 0;
 }

@@ -5,12 +5,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -213,6 +215,14 @@ public:
                 mvadd_wch(row, column, &shown);
             }
         }
+        // The dialog over the page, in the middle of the game's rows.
+        const std::vector<std::string> dialog = view.DialogRows(kScreenColumns, kScreenRows);
+        const int top = (kScreenRows - static_cast<int>(dialog.size())) / 2;
+        for (size_t i = 0; i < dialog.size(); ++i) {
+            const int left = (kScreenColumns - Utf8Length(dialog[i])) / 2;
+            attrset(A_NORMAL);
+            mvaddstr(top + static_cast<int>(i), std::max(left, 0), dialog[i].c_str());
+        }
         attrset(A_REVERSE);
         mvaddstr(kStatusRow, 0, view.StatusLine(COLS).c_str());
         attrset(A_NORMAL);
@@ -305,6 +315,10 @@ int ConsoleClient::Run() {
                 }
                 if (view.Take(r, errors)) dirty = true;
             }
+            // "dialog_on": the dialog's lines and answers, asked for at once.
+            if (const std::optional<int32_t> request = view.TakeDialogRequest()) {
+                client.SendPanelRequest(static_cast<uint32_t>(*request), "UDialog", "", "", "");
+            }
         }
         const std::string refused = errors.str();
         if (!refused.empty()) {
@@ -325,6 +339,7 @@ int ConsoleClient::Run() {
                            std::to_string(view.CursorRow()) +
                            "  arrows+Enter click  ? keys  q quit";
         if (const std::string slots = view.ActionSlots(); !slots.empty()) text += "  " + slots;
+        if (view.DialogHidden()) text += "  F2 dialog";
         if (!consoleOn) text += "  (console off: F6)";
         if (!view.HasScreen()) text += "  (waiting for the game's console)";
         return text;
@@ -356,7 +371,7 @@ int ConsoleClient::Run() {
                 client.SendEvent(Event{kEditorKeyType, action.code, 0, 0});
                 break;
             case ConsoleKeyAction::Type::kCommand:
-                client.SendCommand(action.command, "", "");
+                client.SendCommand(action.command, action.argument, "");
                 break;
             case ConsoleKeyAction::Type::kConsoleSwitch:
                 if (consoleOn) {
@@ -415,6 +430,12 @@ int ConsoleClient::Run() {
             if (!KeyOf(code, &key)) continue;
             if (!terminal.LargeEnough()) {
                 if (code == 'q') act(ActionOfKey(key, false));
+                continue;
+            }
+            // The dialog's box takes its keys first.
+            if (ConsoleKeyAction answer; view.TakeDialogKey(key, &answer)) {
+                dirty = true;
+                act(answer);
                 continue;
             }
             act(ActionOfKey(key, view.EditorPageShown()));

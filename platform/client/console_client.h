@@ -6,7 +6,9 @@
 // and draws each console screen with its colours on rows 0 to 51, a status line of
 // its own on row 52 and a hint line on row 53. It sends the player's clicks (the
 // mouse, or the arrow keys and Enter: message 14), action keys (input type 2, pressed
-// then released) and the location editor's keys (input type 3). A terminal smaller
+// then released) and the location editor's keys (input type 3). A character's dialog
+// shows in a box over the page (asked for as the panel "UDialog" on "dialog_on"),
+// whose digit keys send the answer ("dlgans"). A terminal smaller
 // than 120 x 54 shows what it needs and the game waits; a resize redraws.
 //
 //   platform::client::EngineClientHost host(engine, client, 0.05f);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/client/blob_decoders.h"
+#include "platform/client/byte_reader.h"
 #include "platform/client/received_format.h"
 
 namespace platform::client {
@@ -38,6 +39,13 @@ constexpr int32_t kSlotDisabled = 2048;
 
 // The class of the text messages the status line shows.
 constexpr char kNoticeClass[] = "notice";
+
+// The interface's events that open and close the dialog, and its panel.
+constexpr char kDialogOn[] = "dialog_on";
+constexpr char kDialogOff[] = "dialog_off";
+// The request ids of the dialog panel, apart from the HUD's slots (0 to 8).
+constexpr int32_t kFirstDialogRequest = 100;
+constexpr int32_t kLastDialogRequest = 999;
 
 // The row of the menu bar and its first entry.
 constexpr int kMenuRow = 51;
@@ -108,23 +116,6 @@ std::optional<int> OptionalInt(const Document& document, size_t field) {
     return document.ints[field][0];
 }
 
-// Cuts a UTF-8 text to at most width characters.
-std::string CutUtf8(const std::string& text, int width) {
-    int characters = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xc0) == 0x80) continue;
-        if (characters == width) return text.substr(0, i);
-        ++characters;
-    }
-    return text;
-}
-
-int Utf8Length(const std::string& text) {
-    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char ch) {
-        return (static_cast<unsigned char>(ch) & 0xc0) != 0x80;
-    }));
-}
-
 }  // namespace
 
 TerminalColours MapColours(uint8_t foreground, uint8_t background) {
@@ -167,6 +158,22 @@ std::string Cp1252ToUtf8(const std::string& text) {
     for (unsigned char byte : text)
         AppendUtf8(byte == '\n' ? U'\n' : Cp1252Char(byte), &out);
     return out;
+}
+
+std::string CutUtf8(const std::string& text, int width) {
+    int characters = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xc0) == 0x80) continue;
+        if (characters == width) return text.substr(0, i);
+        ++characters;
+    }
+    return text;
+}
+
+int Utf8Length(const std::string& text) {
+    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char ch) {
+        return (static_cast<unsigned char>(ch) & 0xc0) != 0x80;
+    }));
 }
 
 ConsoleKeyAction ActionOfKey(const ConsoleKey& key, bool editorPage) {
@@ -217,6 +224,12 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
         errors << "dropped: " << FormatReceived(received) << "\n";
         return false;
     }
+    if (received.type == Received::Type::kEvent && received.event.type == 0) {
+        // The session asks for a state: a new location or a load; no dialog goes on.
+        const bool open = dialogShown_ || dialogHidden_ || dialogRuns_ || dialogAwaited_;
+        CloseDialog();
+        return open;
+    }
     if (received.type != Received::Type::kBlob) return false;
     const Blob& blob = received.blob;
     if (std::find(std::begin(kDataKinds), std::end(kDataKinds), blob.kind) ==
@@ -245,8 +258,25 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
             errors << "text message refused: " << blob.bytes.size() << " bytes\n";
             return false;
         }
-        // The interface's events (dialog_on, playMovie...) share the kind; the status
-        // line shows the notices.
+        if (message.messageClass == kDialogOn) {
+            dialogRuns_ = true;
+            dialogAsk_ = true;
+            dialogReplyLast_ = false;
+            return false;
+        }
+        if (message.messageClass == kDialogOff) {
+            dialogRuns_ = false;
+            // The panel's reply on the way holds the last lines: they show until a key.
+            if (dialogAsk_ || dialogAwaited_) {
+                dialogReplyLast_ = true;
+                return false;
+            }
+            const bool shown = dialogShown_ || dialogHidden_;
+            CloseDialog();
+            return shown;
+        }
+        // The interface's other events (dialog_next, playMovie...) share the kind; the
+        // status line shows the notices.
         if (message.messageClass != kNoticeClass) return false;
         notice_ = Cp1252ToUtf8(message.text);
         return true;
@@ -272,8 +302,18 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
     Document document;
     if (!DecodeDocument(blob.bytes, &document)) {
         errors << "document refused: " << blob.bytes.size() << " bytes\n";
+        // The tag leads the blob; a reply to the dialog's request that cannot be read
+        // shows nothing.
+        int32_t tag = 0;
+        if (ByteReader(blob.bytes.data(), blob.bytes.size()).ReadI32(&tag) && dialogAwaited_ &&
+            tag == dialogRequest_) {
+            notice_ = "dialog: its panel could not be read";
+            CloseDialog();
+            return true;
+        }
         return false;
     }
+    if (dialogAwaited_ && document.tag == dialogRequest_) return TakeDialogPanel(document);
     switch (document.tag) {
         case kHealthTag:
             health_ = OptionalInt(document, 0);
@@ -349,6 +389,100 @@ std::string ConsoleView::StatusLine(int width) const {
     line += std::string(std::max(gap, 0), ' ');
     line += CutUtf8(facts, factsWidth);
     return line;
+}
+
+std::optional<int32_t> ConsoleView::TakeDialogRequest() {
+    if (!dialogAsk_) return std::nullopt;
+    dialogAsk_ = false;
+    dialogAwaited_ = true;
+    dialogRequest_ = (dialogRequest_ < kFirstDialogRequest || dialogRequest_ >= kLastDialogRequest)
+                         ? kFirstDialogRequest
+                         : dialogRequest_ + 1;
+    return dialogRequest_;
+}
+
+bool ConsoleView::TakeDialogPanel(const Document& document) {
+    dialogAwaited_ = false;
+    if (dialogAsk_) return false;  // a newer request is on its way
+    const bool closing = dialogReplyLast_;
+    dialogReplyLast_ = false;
+    std::string error;
+    DialogPanel panel;
+    if (!ReadDialogPanel(document, &panel, &error)) {
+        notice_ = "dialog: " + error;
+        CloseDialog();
+        return true;
+    }
+    if (panel.lines.empty() && panel.answers.empty()) {
+        // After "dialog_off" an empty panel is the dialog's quiet end.
+        if (!closing) notice_ = "dialog: its panel holds no lines and no answers";
+        const bool shown = dialogShown_;
+        CloseDialog();
+        return shown || !closing;
+    }
+    dialog_ = std::move(panel);
+    dialogShown_ = true;
+    dialogHidden_ = false;
+    dialogClosing_ = closing || dialog_.answers.empty();
+    return true;
+}
+
+void ConsoleView::CloseDialog() {
+    dialogRuns_ = false;
+    dialogAwaited_ = false;
+    dialogAsk_ = false;
+    dialogReplyLast_ = false;
+    CloseDialogBox();
+}
+
+void ConsoleView::CloseDialogBox() {
+    dialog_ = DialogPanel();
+    dialogShown_ = false;
+    dialogHidden_ = false;
+    dialogClosing_ = false;
+}
+
+std::vector<std::string> ConsoleView::DialogRows(int width, int height) const {
+    if (!dialogShown_) return {};
+    return DialogBoxRows(dialog_, dialogClosing_, width, height);
+}
+
+bool ConsoleView::TakeDialogKey(const ConsoleKey& key, ConsoleKeyAction* action) {
+    *action = ConsoleKeyAction();
+    if (dialogHidden_ && key.type == ConsoleKey::Type::kFunction && key.value == 2) {
+        dialogHidden_ = false;
+        dialogShown_ = true;
+        return true;
+    }
+    if (!dialogShown_) return false;
+    const bool digit =
+        key.type == ConsoleKey::Type::kCharacter && key.value >= '1' && key.value <= '9';
+    if (dialogClosing_ || dialog_.answers.empty()) {
+        if (digit || key.type == ConsoleKey::Type::kEnter ||
+            key.type == ConsoleKey::Type::kEscape ||
+            (key.type == ConsoleKey::Type::kCharacter && key.value == ' ')) {
+            // A request on its way (a new "dialog_on") still shows its reply.
+            CloseDialogBox();
+            return true;
+        }
+        return false;
+    }
+    if (key.type == ConsoleKey::Type::kEscape) {
+        dialogShown_ = false;
+        dialogHidden_ = true;
+        return true;
+    }
+    if (!digit) return false;
+    // The digits answer; one with no answer of its number does nothing.
+    const size_t index = static_cast<size_t>(key.value - '1');
+    if (index < dialog_.answers.size()) {
+        action->type = ConsoleKeyAction::Type::kCommand;
+        action->command = "dlgans";
+        action->argument = std::to_string(index);
+        // The server opens the dialog it leads to with "dialog_on" again.
+        CloseDialogBox();
+    }
+    return true;
 }
 
 void ConsoleView::MoveCursor(int dx, int dy) {

@@ -4,12 +4,15 @@
 // console screen (client data kind 1), the status line's facts (the last notice, a
 // text message of kind 4, or a script's Print to the message panel, a client command
 // of kind 3; the hero's health and stamina from the HUD document of tag 0; the date
-// from tags 5 and 6) and the keyboard cursor, and it turns the player's
-// keys into what the client sends.
+// from tags 5 and 6), the keyboard cursor and the running dialog (its "UDialog"
+// panel, asked for on "dialog_on"), and it turns the player's keys into what the
+// client sends.
 //
 //   ConsoleView view;
 //   for (const Received& r : client.Poll()) view.Take(r, &errors);
-//   ConsoleKeyAction action = ActionOfKey(key, view.EditorPageShown());
+//   if (auto id = view.TakeDialogRequest()) client.SendPanelRequest(*id, "UDialog", "", "", "");
+//   ConsoleKeyAction action;
+//   if (!view.TakeDialogKey(key, &action)) action = ActionOfKey(key, view.EditorPageShown());
 
 #include <cstdint>
 #include <optional>
@@ -17,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/client/console_dialog.h"
 #include "platform/client/game_client.h"
 #include "platform/client/screen_decoder.h"
 
@@ -44,6 +48,9 @@ TerminalColours MapColours(uint8_t foreground, uint8_t background);
 char32_t Cp1252Char(uint8_t byte);
 void AppendUtf8(char32_t character, std::string* out);
 std::string Cp1252ToUtf8(const std::string& text);
+// A UTF-8 text cut to at most width characters, and its number of characters.
+std::string CutUtf8(const std::string& text, int width);
+int Utf8Length(const std::string& text);
 
 // A key as the terminal reports it, without the terminal's own codes.
 struct ConsoleKey {
@@ -71,6 +78,7 @@ struct ConsoleKeyAction {
     int dx = 0;
     int dy = 0;
     std::string command;
+    std::string argument;  // the command's first argument
 };
 
 // The key's action; on the location editor's page its keys go to the editor.
@@ -118,6 +126,27 @@ public:
     // empty before the document comes or when no slot is named.
     std::string ActionSlots() const;
 
+    // The dialog. "dialog_on" makes the view ask for the "UDialog" panel (the request
+    // id that TakeDialogRequest hands out, once); its reply shows the box, which
+    // "dialog_off" (when no reply is awaited), a session state request (a new
+    // location, a load) or an answer close. A reply that comes after "dialog_off"
+    // (the last lines, which have no answers) shows until a key closes it. A panel
+    // that cannot be read, or holds nothing, shows no box and says so on the status
+    // line.
+    std::optional<int32_t> TakeDialogRequest();
+    bool DialogShown() const { return dialogShown_; }
+    // A dialog runs, its box hidden by Esc (F2 shows it again).
+    bool DialogHidden() const { return dialogHidden_; }
+    const DialogPanel& Dialog() const { return dialog_; }
+    // The box's rows for an area of width x height cells (empty while none shows).
+    std::vector<std::string> DialogRows(int width, int height) const;
+    // The keys the dialog takes before the others: while the box shows, the digits 1
+    // to 9 (an answer's number answers: the command "dlgans" with its index from 0; a
+    // digit with no answer does nothing) and Esc (hides the box); a box without
+    // answers closes on Enter, Space, Esc or a digit; while it is hidden, F2 shows it.
+    // True when the dialog took the key; *action is then what to send.
+    bool TakeDialogKey(const ConsoleKey& key, ConsoleKeyAction* action);
+
     std::optional<int> Health() const { return health_; }
     std::optional<int> Stamina() const { return stamina_; }
     const std::string& Date() const { return date_; }
@@ -137,6 +166,19 @@ private:
     bool helpShown_ = false;
     int cursorX_ = 0;
     int cursorY_ = 0;
+    DialogPanel dialog_;
+    bool dialogRuns_ = false;       // between "dialog_on" and "dialog_off"
+    bool dialogAwaited_ = false;    // the panel asked for, its reply not yet here
+    bool dialogAsk_ = false;        // the panel to ask for
+    bool dialogShown_ = false;      // the box shows
+    bool dialogHidden_ = false;     // the box hidden by Esc
+    bool dialogClosing_ = false;    // the box shows the last lines, without answers
+    bool dialogReplyLast_ = false;  // the awaited reply comes after "dialog_off"
+    int32_t dialogRequest_ = 0;     // the id of the last request
+    // Forgets the dialog (and any request on its way), or only the box.
+    void CloseDialog();
+    void CloseDialogBox();
+    bool TakeDialogPanel(const Document& document);
 };
 
 }  // namespace platform::client

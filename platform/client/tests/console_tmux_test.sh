@@ -12,9 +12,9 @@
 # resize below 120 x 54 and back, q with its question, the terminal restored),
 # "interrupt" (Ctrl-C ends the console with the terminal restored), "crash" (so
 # does a SIGSEGV) or "story" (the demo's story played by the keyboard cursor and
-# keys in real time: Hobb and his errand, the way into Whisperwood by the action
-# bar, the fight with the wolf, the way home as the story sends the hero, and the
-# pay in the pack and the journal).
+# keys in real time: Hobb and his errand, his dialog answered by its key, the way
+# into Whisperwood by the action bar, the fight with the wolf, the way home as the
+# story sends the hero, and the pay in the pack and the journal).
 #
 # Each check says what it waited for; a failure prints the pane as it was.
 set -euo pipefail
@@ -252,6 +252,16 @@ story)
     click_name CHA_01_Hobb
     wait_for '^CHA_01_Hobb:' "Hobb on the focus line" 30
     wait_story 'errand begun: a new rope for the well' 'EVT_Hobb_Errand -> triggered' "Hobb's errand" 60
+    # His dialog over the page: his words and the hero's one answer, key 1; his
+    # thanks then (the last lines, without answers) until Enter closes the box.
+    wait_for '│ 1 I.ll find the wolf\. ' "Hobb's dialog with its answer" 30
+    pane | grep -q '│ The grey wolf gnawed through' || fail "no words of Hobb's in the dialog"
+    tmux_ send-keys -t play 1
+    wait_for '│ Hobb: Good lad\. Mind its teeth\. ' "Hobb's thanks in the dialog" 30
+    wait_story 'Hobb is glad of the help' 'EVT_Hobb_Thanks -> triggered' "the answer's event" 30
+    pane | grep -q 'I.ll find the wolf' && fail "the answer is still shown after it was given"
+    tmux_ send-keys -t play Enter
+    wait_until '! pane | grep -q "Good lad"' "the dialog closed"
     click_word journal 51
     wait_for "Hobb will pay when it is dead" "the errand in the journal" 30
     wait_for 'ACTIVE: .*DONE:' "the quest log's lists" 30

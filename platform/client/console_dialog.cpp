@@ -1,0 +1,173 @@
+#include "platform/client/console_dialog.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/client/console_view.h"
+
+namespace platform::client {
+
+namespace {
+
+// The panel's string fields in schema order.
+enum DialogField : size_t { kSpeakers, kTexts, kSounds, kAnswers, kDialogFields };
+
+// The answer that goes straight on into a dialog with answers of its own.
+constexpr char kGoOnAnswer[] = "@";
+constexpr char kGoOnText[] = "(go on)";
+
+// The widest text inside the frame, and the frame with its margins.
+constexpr int kMostTextWidth = 72;
+constexpr int kFrameWidth = 4;
+// The narrowest text the box takes.
+constexpr int kLeastTextWidth = 20;
+// An answer's further rows stand under its text, after its number.
+constexpr int kAnswerIndent = 2;
+
+// Appends the text's rows after a first-row prefix, the further rows indented.
+void AddWrapped(const std::string& prefix, const std::string& text, int width, int indent,
+                std::vector<std::string>* rows) {
+    for (std::string& row : WrapUtf8(prefix + text, width, indent))
+        rows->push_back(std::move(row));
+}
+
+std::string Repeat(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+std::string Padded(const std::string& text, int width) {
+    const std::string cut = CutUtf8(text, width);
+    return cut + std::string(static_cast<size_t>(std::max(0, width - Utf8Length(cut))), ' ');
+}
+
+// The one row an area too small for the box gets (none in no area).
+std::vector<std::string> NoRoom(int width, int height) {
+    if (height < 1 || width < 1) return {};
+    return {Padded("The dialog does not fit this terminal; Esc hides it.", width)};
+}
+
+}  // namespace
+
+bool ReadDialogPanel(const Document& document, DialogPanel* panel, std::string* error) {
+    *panel = DialogPanel();
+    const auto& lists = document.strings;
+    if (lists.size() < kDialogFields) {
+        *error = "the dialog panel has " + std::to_string(lists.size()) + " of its " +
+                 std::to_string(static_cast<size_t>(kDialogFields)) + " lists";
+        return false;
+    }
+    if (lists[kSpeakers].size() != lists[kTexts].size()) {
+        *error = "the dialog panel has " + std::to_string(lists[kSpeakers].size()) +
+                 " speakers for " + std::to_string(lists[kTexts].size()) + " lines";
+        return false;
+    }
+    for (size_t i = 0; i < lists[kTexts].size(); ++i)
+        panel->lines.push_back({Cp1252ToUtf8(lists[kSpeakers][i]), Cp1252ToUtf8(lists[kTexts][i])});
+    for (const std::string& answer : lists[kAnswers])
+        panel->answers.push_back(answer == kGoOnAnswer ? kGoOnText : Cp1252ToUtf8(answer));
+    return true;
+}
+
+std::vector<std::string> WrapUtf8(const std::string& text, int width, int indent) {
+    std::vector<std::string> rows;
+    width = std::max(width, 1);
+    indent = std::clamp(indent, 0, width - 1);
+    std::string row;
+    int rowWidth = 0;
+    auto limit = [&] { return rows.empty() ? width : width - indent; };
+    auto flush = [&] {
+        while (!row.empty() && row.back() == ' ')
+            row.pop_back();
+        rows.push_back(rows.empty() ? row : std::string(static_cast<size_t>(indent), ' ') + row);
+        row.clear();
+        rowWidth = 0;
+    };
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '\n') {
+            flush();
+            ++i;
+            continue;
+        }
+        if (text[i] == ' ') {
+            if (rowWidth > 0 && rowWidth < limit()) {
+                row += ' ';
+                ++rowWidth;
+            }
+            ++i;
+            continue;
+        }
+        const size_t end = std::min(text.find_first_of(" \n", i), text.size());
+        const std::string_view word(text.data() + i, end - i);
+        const int wordWidth = Utf8Length(std::string(word));
+        i = end;
+        if (rowWidth > 0 && rowWidth + wordWidth > limit()) flush();
+        // A word longer than a row is cut into rows of its own.
+        size_t at = 0;
+        int left = wordWidth;
+        while (left > limit() - rowWidth) {
+            const std::string head =
+                CutUtf8(std::string(word.substr(at, 4 * limit())), limit() - rowWidth);
+            row += head;
+            at += head.size();
+            left -= Utf8Length(head);
+            flush();
+        }
+        row += word.substr(at);
+        rowWidth += left;
+    }
+    if (rowWidth > 0) flush();
+    return rows;
+}
+
+std::vector<std::string> DialogBoxRows(const DialogPanel& panel, bool closing, int width,
+                                       int height) {
+    const int textWidth = std::min(kMostTextWidth, width - kFrameWidth);
+    if (textWidth < kLeastTextWidth || height < 3) return NoRoom(width, height);
+    std::vector<std::string> said;
+    for (const DialogPanel::Line& line : panel.lines)
+        AddWrapped(line.speaker.empty() ? "" : line.speaker + ": ", line.text, textWidth, 0, &said);
+    std::vector<std::string> keyed;
+    const bool answering = !closing && !panel.answers.empty();
+    const size_t shown = std::min(panel.answers.size(), kDialogKeyAnswers);
+    if (answering) {
+        if (!said.empty()) keyed.emplace_back();
+        for (size_t i = 0; i < shown; ++i)
+            AddWrapped(std::to_string(i + 1) + " ", panel.answers[i], textWidth, kAnswerIndent,
+                       &keyed);
+        if (panel.answers.size() > shown) {
+            keyed.push_back("(" + std::to_string(panel.answers.size() - shown) +
+                            " more the keys do not reach)");
+        }
+    }
+    keyed.emplace_back();
+    std::string keys = "Enter closes";
+    if (answering && shown == 1) {
+        keys = "key 1 answers  Esc hides the dialog (F2 shows it)";
+    } else if (answering) {
+        keys = "keys 1 to " + std::to_string(shown) + " answer  Esc hides the dialog (F2 shows it)";
+    }
+    AddWrapped("", keys, textWidth, 0, &keyed);
+    // Lines that do not all fit give way from the first: the answers and the last
+    // lines show.
+    const size_t room = static_cast<size_t>(height - 2);
+    if (said.size() + keyed.size() > room) {
+        if (keyed.size() + 2 > room) return NoRoom(width, height);
+        const size_t kept = room - keyed.size() - 1;
+        said.erase(said.begin(), said.end() - static_cast<std::ptrdiff_t>(kept));
+        said.insert(said.begin(), "(\u2026)");
+    }
+    std::vector<std::string> text = std::move(said);
+    text.insert(text.end(), keyed.begin(), keyed.end());
+    std::vector<std::string> rows;
+    rows.push_back("\u250c" + Repeat("\u2500", textWidth + 2) + "\u2510");
+    for (const std::string& row : text)
+        rows.push_back("\u2502 " + Padded(row, textWidth) + " \u2502");
+    rows.push_back("\u2514" + Repeat("\u2500", textWidth + 2) + "\u2518");
+    return rows;
+}
+
+}  // namespace platform::client

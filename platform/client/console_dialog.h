@@ -1,0 +1,50 @@
+#pragma once
+// The console's dialog box: what the "UDialog" panel holds (the lines said, each
+// with its speaker, and the answers the player may give) and the box the console
+// draws over the page from it.
+//
+//   DialogPanel panel;
+//   std::string error;
+//   if (ReadDialogPanel(document, &panel, &error))
+//       for (const std::string& row : DialogBoxRows(panel, false, COLS, LINES)) ...
+
+#include <string>
+#include <vector>
+
+#include "platform/client/blob_decoders.h"
+
+namespace platform::client {
+
+// The most answers the digit keys reach (1 to 9).
+inline constexpr size_t kDialogKeyAnswers = 9;
+
+// The panel's texts, UTF-8.
+struct DialogPanel {
+    struct Line {
+        std::string speaker;  // empty: the line shows without a name
+        std::string text;
+    };
+    std::vector<Line> lines;
+    std::vector<std::string> answers;
+};
+
+// Reads the panel's string lists in their schema order (Speakers, Texts, Sounds,
+// Answers, Links), converting Windows-1252 to UTF-8. False, with the reason, when the
+// document lacks one of the first four lists or its speakers and texts differ in
+// number; the panel is then left empty.
+bool ReadDialogPanel(const Document& document, DialogPanel* panel, std::string* error);
+
+// The box's rows, each of the same number of characters, for an area of width x
+// height cells: a frame round the lines ("Hobb: Good lad."), the answers numbered 1
+// to 9 ("1 I'll find the wolf.") and the keys; texts are wrapped at blanks inside the
+// frame. Without answers (or when closing) the box says that Enter closes it. An area
+// too small for the box gets a one-row notice instead (none when even that does not fit).
+std::vector<std::string> DialogBoxRows(const DialogPanel& panel, bool closing, int width,
+                                       int height);
+
+// The UTF-8 text broken into rows of at most width characters, at blanks and line
+// breaks where it can, inside a word where the word is longer than a row; the rows
+// after the first start with indent blanks (within the width).
+std::vector<std::string> WrapUtf8(const std::string& text, int width, int indent = 0);
+
+}  // namespace platform::client
