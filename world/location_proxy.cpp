@@ -12,6 +12,7 @@
 #include "database/storage.h"
 #include "foundation/random_int.h"
 #include "foundation/text_document.h"
+#include "world/list_walk.h"
 #include "world/magic_proxy.h"
 #include "world/model_part.h"
 #include "world/proxy_properties.h"
@@ -40,56 +41,6 @@ struct LiveLocationTable {
     ~LiveLocationTable() { liveTableGone = true; }
 };
 LiveLocationTable liveTable;
-
-// Visits a list from its last entry to the first, reading the list as it is at
-// every step: handlers that run inside a visit may take entries out or add
-// some, so the walk never reads past the end and only visits current entries;
-// the index only goes down, so the walk ends.
-template <class List, class Visit>
-void WalkBackward(List& list, Visit visit) {
-    for (int i = list.Count() - 1; i >= 0; --i) {
-        if (i >= list.Count()) {
-            i = list.Count() - 1;
-            if (i < 0) break;
-        }
-        visit(list[i]);
-    }
-}
-
-// Visits the entries a list held when the walk began, from the first on, each
-// once while it is still listed. A visit may take entries out (a character
-// leaving through an exit) or add some (a successor crafted by an update, a
-// character made by another's): what leaves before its turn is not visited,
-// the entries after one that left are not passed over, and what was added is
-// first visited in the next pass. Entries keep their order as others leave and
-// new ones go last, so the next entry is nearly always where the last one was
-// found plus one; an entry that is not there is looked for, and pointers are
-// only compared (one that left may be gone).
-template <class List, class Visit>
-void WalkForward(List& list, Visit visit) {
-    using Entry = std::remove_cvref_t<decltype(list[0])>;
-    const int count = list.Count();
-    if (count == 0) return;
-    std::vector<Entry> start(list.begin(), list.end());
-    int at = 0;  // where the next entry is looked for first
-    for (const Entry entry : start) {
-        const int size = list.Count();
-        int found = -1;
-        if (at < size && list[at] == entry) {
-            found = at;
-        } else {
-            for (int k = std::min(at, size) - 1; k >= 0 && found < 0; --k) {
-                if (list[k] == entry) found = k;
-            }
-            for (int k = at + 1; k < size && found < 0; ++k) {
-                if (list[k] == entry) found = k;
-            }
-        }
-        if (found < 0) continue;  // it left before its turn
-        at = found + 1;
-        visit(entry);
-    }
-}
 
 }  // namespace
 
@@ -378,15 +329,15 @@ void LocationProxy::SetShown(bool shown) {
         if (WorldProxy* proxy = ProxyOfRecord(record)) proxy->SetShown(shown);
     };
     if (record_) {
-        WalkBackward(record_->Props, showRecord);
-        WalkBackward(record_->Exits, showRecord);
-        WalkBackward(record_->Items, showRecord);
-        WalkBackward(record_->Characters, showRecord);
+        world::WalkBackward(record_->Props, showRecord);
+        world::WalkBackward(record_->Exits, showRecord);
+        world::WalkBackward(record_->Items, showRecord);
+        world::WalkBackward(record_->Characters, showRecord);
     }
-    WalkBackward(effects_, [shown](WorldProxy* magic) {
+    world::WalkBackward(effects_, [shown](WorldProxy* magic) {
         if (magic) magic->SetShown(shown);
     });
-    if (record_) WalkBackward(record_->Events, showRecord);
+    if (record_) world::WalkBackward(record_->Events, showRecord);
 
     if (shown) {
         const Atom decor =
@@ -503,13 +454,13 @@ void LocationProxy::Update(int32_t phase) {
         auto updateRecord = [phase](DbObject* record) {
             if (record) record->UpdateProxy(phase);
         };
-        WalkForward(record_->Characters, updateRecord);
-        WalkForward(record_->Props, updateRecord);
-        WalkForward(record_->Items, updateRecord);
-        WalkForward(record_->Exits, updateRecord);
-        WalkForward(record_->Events, updateRecord);
+        world::WalkForward(record_->Characters, updateRecord);
+        world::WalkForward(record_->Props, updateRecord);
+        world::WalkForward(record_->Items, updateRecord);
+        world::WalkForward(record_->Exits, updateRecord);
+        world::WalkForward(record_->Events, updateRecord);
     }
-    WalkForward(effects_, [phase](WorldProxy* magic) {
+    world::WalkForward(effects_, [phase](WorldProxy* magic) {
         if (magic) magic->Update(phase);
     });
     // Magic objects end one update after they hid themselves; those hidden
