@@ -169,35 +169,17 @@ void Perceive(CombatBrain& brain, PlacedProxy& self) {
         band.clear();
     // The contacts that are characters with a body, with their positions and
     // records (not yet known to be characters' records).
-    auto take = [](WorldProxy* contact) {
-        if (!contact) return;
-        if (typeid(*contact) == typeid(CharacterProxy)) {
-            // A character's own world object, as nearly every contact is: its
-            // kind is "character", it is its own placement, and it binds only
-            // a character's record; the virtual calls and the record's family
-            // test are left out.
-            auto* body = static_cast<CharacterProxy*>(contact);
+    ForEachContactProxy(self, [](WorldProxy* contact) {
+        if (CharacterProxy* body = AsCharacterProxy(contact)) {
             DbCharacter* other = body->Record();
             if (other) near.push_back({contact, other, other, nullptr, body->position});
             return;
         }
-        if (contact->KindName() != AtomOf<"character">()) return;
+        if (!contact || contact->KindName() != AtomOf<"character">()) return;
         PlacedProxy* placed = FindVisualComponent(contact);
         if (!placed) return;
         near.push_back({contact, contact->GetRecord(), nullptr, nullptr, placed->position});
-    };
-    if (typeid(self) == typeid(CharacterProxy)) {
-        // A character's own world object lists the contacts of its sense
-        // footprint (GetContactProxies): walked in place, without the list
-        // made and let go for each call.
-        const PathFootprint& sense = static_cast<CharacterProxy&>(self).Sense();
-        for (const PathFootprint* contact : sense.contacts)
-            take(ContactModelOf(sense, contact));
-    } else {
-        const WorldProxyList contacts = self.GetContactProxies(0);
-        for (WorldProxy* contact : contacts)
-            take(contact);
-    }
+    });
     // The characters among them.
     size_t kept = 0;
     for (NearCharacter& entry : near) {
@@ -224,10 +206,8 @@ void Perceive(CombatBrain& brain, PlacedProxy& self) {
     if (senses.rays) {
         // The body is the owner's own world object, as it is for a character
         // shown: its position is the owner's (EyePoint, ChestPoint).
-        const Vec3* at = typeid(self) == typeid(CharacterProxy) &&
-                                 owner.GetProxy() == static_cast<CharacterProxy*>(&self)
-                             ? &own
-                             : nullptr;
+        const CharacterProxy* body = AsCharacterProxy(&self);
+        const Vec3* at = body && owner.GetProxy() == body ? &own : nullptr;
         sightFrom = SightFrom{PointAbove(brain, at, brain.eyeHeight),
                               PointAbove(brain, at, 0.5f * brain.height)};
     }

@@ -27,6 +27,7 @@
 // copyable nor movable: the bound views and the actor's model point into it.
 
 #include <cstdint>
+#include <typeinfo>
 
 #include "database/db_character.h"
 #include "foundation/atom.h"
@@ -36,6 +37,7 @@
 #include "world/actor_set.h"
 #include "world/bone_tracking.h"
 #include "world/character_hooks.h"
+#include "world/location_proxy.h"
 #include "world/object_path.h"
 #include "world/path_footprint.h"
 #include "world/pipe_player.h"
@@ -219,3 +221,28 @@ private:
 // A CharacterProxy is recognised by its exact type before the general cast:
 // the brains ask this of every character several times a tick.
 world::CharacterLevel* CharacterBodyOf(RecordProxy* proxy);
+
+// The object as a character's own world object; null for null and for any other
+// object. Such an object is its own placement, its kind is "character" and it
+// binds only a character's record, so a walk over many of them reads their
+// position and record without asking each for its kind, placement and record.
+inline CharacterProxy* AsCharacterProxy(WorldProxy* proxy) {
+    if (!proxy || typeid(*proxy) != typeid(CharacterProxy)) return nullptr;
+    return static_cast<CharacterProxy*>(proxy);
+}
+
+// Visits the world objects of the placement's contacts, as GetContactProxies
+// lists them. A character's own world object walks its sense footprint's
+// contacts in place, without the list made and let go for each walk.
+template <class Visit>
+void ForEachContactProxy(PlacedProxy& self, Visit visit) {
+    if (CharacterProxy* character = AsCharacterProxy(&self)) {
+        const PathFootprint& sense = character->Sense();
+        for (const PathFootprint* contact : sense.contacts)
+            visit(ContactModelOf(sense, contact));
+        return;
+    }
+    const WorldProxyList contacts = self.GetContactProxies(0);
+    for (WorldProxy* contact : contacts)
+        visit(contact);
+}
