@@ -68,10 +68,11 @@ SlotLoad LoadOrSetAside(const SharedString& folder, SlotCopy copy, bool& setAsid
         setAside = SetDamagedFilesAside(folder, copy, partial.lone, partial.missing);
         return SlotLoad::kDamaged;
     }
-    if (!SlotFilesExist(folder, copy)) return SlotLoad::kMissing;
-    read = true;
+    // Not partial: a copy LoadSlotFile finds missing holds neither file.
     SharedString damagedFile;
     const SlotLoad result = LoadSlotFile(folder, copy, &damagedFile);
+    if (result == SlotLoad::kMissing) return result;
+    read = true;
     if (result == SlotLoad::kDamaged) setAside = SetDamagedFilesAside(folder, copy, damagedFile);
     return result;
 }
