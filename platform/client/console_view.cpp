@@ -226,7 +226,7 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
     }
     if (received.type == Received::Type::kEvent && received.event.type == 0) {
         // The session asks for a state: a new location or a load; no dialog goes on.
-        const bool open = dialogShown_ || dialogHidden_ || dialogRuns_ || dialogAwaited_;
+        const bool open = dialogShown_ || dialogHidden_;
         CloseDialog();
         return open;
     }
@@ -259,13 +259,11 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
             return false;
         }
         if (message.messageClass == kDialogOn) {
-            dialogRuns_ = true;
             dialogAsk_ = true;
             dialogReplyLast_ = false;
             return false;
         }
         if (message.messageClass == kDialogOff) {
-            dialogRuns_ = false;
             // The panel's reply on the way holds the last lines: they show until a key.
             if (dialogAsk_ || dialogAwaited_) {
                 dialogReplyLast_ = true;
@@ -428,7 +426,6 @@ bool ConsoleView::TakeDialogPanel(const Document& document) {
 }
 
 void ConsoleView::CloseDialog() {
-    dialogRuns_ = false;
     dialogAwaited_ = false;
     dialogAsk_ = false;
     dialogReplyLast_ = false;
@@ -457,7 +454,7 @@ bool ConsoleView::TakeDialogKey(const ConsoleKey& key, ConsoleKeyAction* action)
     if (!dialogShown_) return false;
     const bool digit =
         key.type == ConsoleKey::Type::kCharacter && key.value >= '1' && key.value <= '9';
-    if (dialogClosing_ || dialog_.answers.empty()) {
+    if (dialogClosing_) {
         if (digit || key.type == ConsoleKey::Type::kEnter ||
             key.type == ConsoleKey::Type::kEscape ||
             (key.type == ConsoleKey::Type::kCharacter && key.value == ' ')) {

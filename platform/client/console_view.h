@@ -137,7 +137,6 @@ public:
     bool DialogShown() const { return dialogShown_; }
     // A dialog runs, its box hidden by Esc (F2 shows it again).
     bool DialogHidden() const { return dialogHidden_; }
-    const DialogPanel& Dialog() const { return dialog_; }
     // The box's rows for an area of width x height cells (empty while none shows).
     std::vector<std::string> DialogRows(int width, int height) const;
     // The keys the dialog takes before the others: while the box shows, the digits 1
@@ -167,7 +166,6 @@ private:
     int cursorX_ = 0;
     int cursorY_ = 0;
     DialogPanel dialog_;
-    bool dialogRuns_ = false;       // between "dialog_on" and "dialog_off"
     bool dialogAwaited_ = false;    // the panel asked for, its reply not yet here
     bool dialogAsk_ = false;        // the panel to ask for
     bool dialogShown_ = false;      // the box shows
