@@ -422,6 +422,8 @@ bool ConsoleView::TakeDialogPanel(const Document& document) {
     dialogShown_ = true;
     dialogHidden_ = false;
     dialogClosing_ = closing || dialog_.answers.empty();
+    // Laid out once per panel: the console draws up to 20 frames a second.
+    dialogRows_ = DialogBoxRows(dialog_, dialogClosing_, kScreenColumns, kScreenRows);
     return true;
 }
 
@@ -437,11 +439,12 @@ void ConsoleView::CloseDialogBox() {
     dialogShown_ = false;
     dialogHidden_ = false;
     dialogClosing_ = false;
+    dialogRows_.clear();
 }
 
-std::vector<std::string> ConsoleView::DialogRows(int width, int height) const {
-    if (!dialogShown_) return {};
-    return DialogBoxRows(dialog_, dialogClosing_, width, height);
+const std::vector<std::string>& ConsoleView::DialogRows() const {
+    static const std::vector<std::string> kNone;
+    return dialogShown_ ? dialogRows_ : kNone;
 }
 
 bool ConsoleView::TakeDialogKey(const ConsoleKey& key, ConsoleKeyAction* action) {

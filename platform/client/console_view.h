@@ -137,8 +137,8 @@ public:
     bool DialogShown() const { return dialogShown_; }
     // A dialog runs, its box hidden by Esc (F2 shows it again).
     bool DialogHidden() const { return dialogHidden_; }
-    // The box's rows for an area of width x height cells (empty while none shows).
-    std::vector<std::string> DialogRows(int width, int height) const;
+    // The box's rows for the game's 120 x 52 cells (empty while none shows).
+    const std::vector<std::string>& DialogRows() const;
     // The keys the dialog takes before the others: while the box shows, the digits 1
     // to 9 (an answer's number answers: the command "dlgans" with its index from 0; a
     // digit with no answer does nothing) and Esc (hides the box); a box without
@@ -166,6 +166,8 @@ private:
     int cursorX_ = 0;
     int cursorY_ = 0;
     DialogPanel dialog_;
+    // The box of dialog_, laid out when the panel came.
+    std::vector<std::string> dialogRows_;
     bool dialogAwaited_ = false;    // the panel asked for, its reply not yet here
     bool dialogAsk_ = false;        // the panel to ask for
     bool dialogShown_ = false;      // the box shows
