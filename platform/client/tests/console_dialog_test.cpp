@@ -236,6 +236,16 @@ TEST(ConsoleView, TheDialogCloses) {
     EXPECT_TRUE(view.Take(travel, errors));
     EXPECT_FALSE(view.DialogShown() || view.DialogHidden());
     EXPECT_FALSE(view.TakeDialogKey({K::kFunction, 2}, &action));
+    // A hidden box that the dialog's quiet end closes is redrawn away (its F2 hint
+    // with it).
+    ASSERT_TRUE(open());
+    view.TakeDialogKey({K::kEscape, 0}, &action);
+    view.Take(Interface("dialog_on"), errors);
+    const std::optional<int32_t> last = view.TakeDialogRequest();
+    ASSERT_TRUE(last);
+    view.Take(Interface("dialog_off"), errors);
+    EXPECT_TRUE(view.Take(PanelBlob(*last, {{}, {}, {}, {}, {}}), errors));
+    EXPECT_FALSE(view.DialogShown() || view.DialogHidden());
     EXPECT_EQ(errors.str(), "");
 }
 
