@@ -216,7 +216,7 @@ public:
             }
         }
         // The dialog over the page, in the middle of the game's rows.
-        const std::vector<std::string> dialog = view.DialogRows(kScreenColumns, kScreenRows);
+        const std::vector<std::string>& dialog = view.DialogRows();
         const int top = (kScreenRows - static_cast<int>(dialog.size())) / 2;
         for (size_t i = 0; i < dialog.size(); ++i) {
             const int left = (kScreenColumns - Utf8Length(dialog[i])) / 2;

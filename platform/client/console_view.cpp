@@ -226,7 +226,7 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
     }
     if (received.type == Received::Type::kEvent && received.event.type == 0) {
         // The session asks for a state: a new location or a load; no dialog goes on.
-        const bool open = dialogShown_ || dialogHidden_ || dialogRuns_ || dialogAwaited_;
+        const bool open = dialogBox_ != DialogBox::kNone;
         CloseDialog();
         return open;
     }
@@ -259,19 +259,17 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
             return false;
         }
         if (message.messageClass == kDialogOn) {
-            dialogRuns_ = true;
             dialogAsk_ = true;
             dialogReplyLast_ = false;
             return false;
         }
         if (message.messageClass == kDialogOff) {
-            dialogRuns_ = false;
             // The panel's reply on the way holds the last lines: they show until a key.
             if (dialogAsk_ || dialogAwaited_) {
                 dialogReplyLast_ = true;
                 return false;
             }
-            const bool shown = dialogShown_ || dialogHidden_;
+            const bool shown = dialogBox_ != DialogBox::kNone;
             CloseDialog();
             return shown;
         }
@@ -416,19 +414,19 @@ bool ConsoleView::TakeDialogPanel(const Document& document) {
     if (panel.lines.empty() && panel.answers.empty()) {
         // After "dialog_off" an empty panel is the dialog's quiet end.
         if (!closing) notice_ = "dialog: its panel holds no lines and no answers";
-        const bool shown = dialogShown_;
+        const bool shown = dialogBox_ != DialogBox::kNone;
         CloseDialog();
         return shown || !closing;
     }
     dialog_ = std::move(panel);
-    dialogShown_ = true;
-    dialogHidden_ = false;
+    dialogBox_ = DialogBox::kShown;
     dialogClosing_ = closing || dialog_.answers.empty();
+    // Laid out once per panel: the console draws up to 20 frames a second.
+    dialogRows_ = DialogBoxRows(dialog_, dialogClosing_, kScreenColumns, kScreenRows);
     return true;
 }
 
 void ConsoleView::CloseDialog() {
-    dialogRuns_ = false;
     dialogAwaited_ = false;
     dialogAsk_ = false;
     dialogReplyLast_ = false;
@@ -437,27 +435,26 @@ void ConsoleView::CloseDialog() {
 
 void ConsoleView::CloseDialogBox() {
     dialog_ = DialogPanel();
-    dialogShown_ = false;
-    dialogHidden_ = false;
+    dialogBox_ = DialogBox::kNone;
     dialogClosing_ = false;
+    dialogRows_.clear();
 }
 
-std::vector<std::string> ConsoleView::DialogRows(int width, int height) const {
-    if (!dialogShown_) return {};
-    return DialogBoxRows(dialog_, dialogClosing_, width, height);
+const std::vector<std::string>& ConsoleView::DialogRows() const {
+    static const std::vector<std::string> kNone;
+    return DialogShown() ? dialogRows_ : kNone;
 }
 
 bool ConsoleView::TakeDialogKey(const ConsoleKey& key, ConsoleKeyAction* action) {
     *action = ConsoleKeyAction();
-    if (dialogHidden_ && key.type == ConsoleKey::Type::kFunction && key.value == 2) {
-        dialogHidden_ = false;
-        dialogShown_ = true;
+    if (DialogHidden() && key.type == ConsoleKey::Type::kFunction && key.value == 2) {
+        dialogBox_ = DialogBox::kShown;
         return true;
     }
-    if (!dialogShown_) return false;
+    if (!DialogShown()) return false;
     const bool digit =
         key.type == ConsoleKey::Type::kCharacter && key.value >= '1' && key.value <= '9';
-    if (dialogClosing_ || dialog_.answers.empty()) {
+    if (dialogClosing_) {
         if (digit || key.type == ConsoleKey::Type::kEnter ||
             key.type == ConsoleKey::Type::kEscape ||
             (key.type == ConsoleKey::Type::kCharacter && key.value == ' ')) {
@@ -468,8 +465,7 @@ bool ConsoleView::TakeDialogKey(const ConsoleKey& key, ConsoleKeyAction* action)
         return false;
     }
     if (key.type == ConsoleKey::Type::kEscape) {
-        dialogShown_ = false;
-        dialogHidden_ = true;
+        dialogBox_ = DialogBox::kHidden;
         return true;
     }
     if (!digit) return false;

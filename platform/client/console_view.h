@@ -134,12 +134,11 @@ public:
     // that cannot be read, or holds nothing, shows no box and says so on the status
     // line.
     std::optional<int32_t> TakeDialogRequest();
-    bool DialogShown() const { return dialogShown_; }
+    bool DialogShown() const { return dialogBox_ == DialogBox::kShown; }
     // A dialog runs, its box hidden by Esc (F2 shows it again).
-    bool DialogHidden() const { return dialogHidden_; }
-    const DialogPanel& Dialog() const { return dialog_; }
-    // The box's rows for an area of width x height cells (empty while none shows).
-    std::vector<std::string> DialogRows(int width, int height) const;
+    bool DialogHidden() const { return dialogBox_ == DialogBox::kHidden; }
+    // The box's rows for the game's 120 x 52 cells (empty while none shows).
+    const std::vector<std::string>& DialogRows() const;
     // The keys the dialog takes before the others: while the box shows, the digits 1
     // to 9 (an answer's number answers: the command "dlgans" with its index from 0; a
     // digit with no answer does nothing) and Esc (hides the box); a box without
@@ -167,11 +166,12 @@ private:
     int cursorX_ = 0;
     int cursorY_ = 0;
     DialogPanel dialog_;
-    bool dialogRuns_ = false;       // between "dialog_on" and "dialog_off"
+    // The box: none, showing, or hidden by Esc.
+    enum class DialogBox : uint8_t { kNone, kShown, kHidden } dialogBox_ = DialogBox::kNone;
+    // The box of dialog_, laid out when the panel came.
+    std::vector<std::string> dialogRows_;
     bool dialogAwaited_ = false;    // the panel asked for, its reply not yet here
     bool dialogAsk_ = false;        // the panel to ask for
-    bool dialogShown_ = false;      // the box shows
-    bool dialogHidden_ = false;     // the box hidden by Esc
     bool dialogClosing_ = false;    // the box shows the last lines, without answers
     bool dialogReplyLast_ = false;  // the awaited reply comes after "dialog_off"
     int32_t dialogRequest_ = 0;     // the id of the last request

@@ -166,7 +166,7 @@ TEST(ConsoleView, TheDialogIsAskedForShownAndAnswered) {
     EXPECT_FALSE(view.DialogShown());
     EXPECT_TRUE(view.Take(PanelBlob(*request, kErrand), errors));
     ASSERT_TRUE(view.DialogShown());
-    EXPECT_NE(Joined(view.DialogRows(120, 52)).find("1 I'll find the wolf."), std::string::npos);
+    EXPECT_NE(Joined(view.DialogRows()).find("1 I'll find the wolf."), std::string::npos);
 
     // Keys the box does not use go on to the console; a digit with no answer is
     // taken and sends nothing.
@@ -206,7 +206,7 @@ TEST(ConsoleView, TheDialogCloses) {
     view.Take(Interface("dialog_off"), errors);
     EXPECT_TRUE(view.Take(PanelBlob(*request, thanks), errors));
     ASSERT_TRUE(view.DialogShown());
-    EXPECT_NE(Joined(view.DialogRows(120, 52)).find("Enter closes"), std::string::npos);
+    EXPECT_NE(Joined(view.DialogRows()).find("Enter closes"), std::string::npos);
     EXPECT_FALSE(view.TakeDialogKey({K::kCharacter, 'w'}, &action));
     // A new dialog begins while the last lines show: the key that closes them
     // leaves its request on the way, whose reply shows.
@@ -217,7 +217,7 @@ TEST(ConsoleView, TheDialogCloses) {
     EXPECT_EQ(action.type, ConsoleKeyAction::Type::kNone);
     EXPECT_FALSE(view.DialogShown());
     EXPECT_TRUE(view.Take(PanelBlob(*next, kErrand), errors));
-    EXPECT_NE(Joined(view.DialogRows(120, 52)).find("1 I'll find"), std::string::npos);
+    EXPECT_NE(Joined(view.DialogRows()).find("1 I'll find"), std::string::npos);
     EXPECT_TRUE(view.Take(Interface("dialog_off"), errors));
     EXPECT_FALSE(view.DialogShown());
 
@@ -236,6 +236,16 @@ TEST(ConsoleView, TheDialogCloses) {
     EXPECT_TRUE(view.Take(travel, errors));
     EXPECT_FALSE(view.DialogShown() || view.DialogHidden());
     EXPECT_FALSE(view.TakeDialogKey({K::kFunction, 2}, &action));
+    // A hidden box that the dialog's quiet end closes is redrawn away (its F2 hint
+    // with it).
+    ASSERT_TRUE(open());
+    view.TakeDialogKey({K::kEscape, 0}, &action);
+    view.Take(Interface("dialog_on"), errors);
+    const std::optional<int32_t> last = view.TakeDialogRequest();
+    ASSERT_TRUE(last);
+    view.Take(Interface("dialog_off"), errors);
+    EXPECT_TRUE(view.Take(PanelBlob(*last, {{}, {}, {}, {}, {}}), errors));
+    EXPECT_FALSE(view.DialogShown() || view.DialogHidden());
     EXPECT_EQ(errors.str(), "");
 }
 
