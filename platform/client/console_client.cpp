@@ -172,7 +172,11 @@ public:
         nodelay(stdscr, TRUE);
         set_escdelay(25);
         curs_set(0);
-        mousemask(BUTTON1_PRESSED, nullptr);
+        // The release is asked for too, though only a press clicks: a terminal
+        // reports both, and an event outside the mask makes getch read on for the
+        // next key without the no-delay, so the game stood still after every
+        // click until another key came.
+        mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED, nullptr);
         mouseinterval(0);
         palette_.Start();
         return true;

@@ -109,19 +109,28 @@ click_word() {
     [ "$prefix" != "$text" ] || fail "no '$word' on row $line"
     click "${#prefix}" "$line"
 }
-# A mouse click (press and release) on the first cell of a word shown on a row, as
-# the terminal reports it to the program (the X10 form: ESC [ M, then the button,
-# the column and the row, each as a character 32 + 1 + its value).
+# A mouse click on the first cell of a word shown on a row, as the terminal reports
+# it to the program (the X10 form: ESC [ M, then the button, the column and the row,
+# each as a character 32 + 1 + its value): the press, and once the console took it
+# (the cursor stands on the cell) the release alone, as a hand's click comes.
 mouse_click_word() {
     local word=$1 line=$2 text prefix x y
     text=$(row "$line")
     prefix=${text%%"$word"*}
     [ "$prefix" != "$text" ] || fail "no '$word' on row $line"
-    printf -v x "\\x%02x" $((33 + ${#prefix}))
-    printf -v y "\\x%02x" $((33 + line))
+    printf -v x '\\x%02x' $((33 + ${#prefix}))
+    printf -v y '\\x%02x' $((33 + line))
     tmux_ send-keys -t play -l "$(printf "\e[M $x$y")"
+    wait_for "cell ${#prefix},$line " "the cursor on the pressed cell" 30
     tmux_ send-keys -t play -l "$(printf "\e[M#$x$y")"
+    # The game goes on after the release without another key: the host keeps
+    # running its frames (its processor time grows).
+    local before
+    before=$(cpu_ticks)
+    wait_until '(( $(cpu_ticks) > before + 1 ))' "the game running after the release"
 }
+# The host's processor time so far, in clock ticks.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$(cat "$work/pid")/stat"; }
 # Clicks a name that begins a row of the page (the first such row), as the game
 # page lists characters, props, items and ways.
 click_name() {
@@ -174,7 +183,6 @@ pages)
     cyan_row_4 && fail "row 4 is cyan before the click"
     mouse_click_word journal 51
     wait_until cyan_row_4 "the journal page"
-    wait_for 'cell 27,51 ' "the cursor on the clicked cell" 30
     click_word game 51
     wait_until '! cyan_row_4' "the game page again"
 
