@@ -219,8 +219,9 @@ public:
                 mvadd_wch(row, column, &shown);
             }
         }
-        // The dialog over the page, in the middle of the game's rows.
-        const std::vector<std::string>& dialog = view.DialogRows();
+        // The dialog over the page, in the middle of the game's rows; else the shop.
+        const std::vector<std::string>& dialog =
+            view.DialogShown() ? view.DialogRows() : view.Shop().Rows();
         const int top = (kScreenRows - static_cast<int>(dialog.size())) / 2;
         for (size_t i = 0; i < dialog.size(); ++i) {
             const int left = (kScreenColumns - Utf8Length(dialog[i])) / 2;
@@ -323,6 +324,9 @@ int ConsoleClient::Run() {
             if (const std::optional<int32_t> request = view.TakeDialogRequest()) {
                 client.SendPanelRequest(static_cast<uint32_t>(*request), "UDialog", "", "", "");
             }
+            // The shop box's panels, and its "tomeoff" when a journey closed it.
+            for (const ShopSend& send : view.Shop().TakeSends())
+                client.SendPanelRequest(send.request, send.panel, send.command, send.argument, "");
         }
         const std::string refused = errors.str();
         if (!refused.empty()) {
@@ -338,7 +342,7 @@ int ConsoleClient::Run() {
         }
     };
     auto hint = [&] {
-        if (view.HelpShown()) return EditorKeyHelp();
+        if (view.HelpShown()) return EditorKeyHelp() + "  " + ShopKeyHelp();
         std::string text = "cell " + std::to_string(view.CursorColumn()) + "," +
                            std::to_string(view.CursorRow()) +
                            "  arrows+Enter click  ? keys  q quit";
@@ -440,6 +444,11 @@ int ConsoleClient::Run() {
             if (ConsoleKeyAction answer; view.TakeDialogKey(key, &answer)) {
                 dirty = true;
                 act(answer);
+                continue;
+            }
+            if (ConsoleKeyAction trade; !view.DialogShown() && view.Shop().TakeKey(key, &trade)) {
+                dirty = true;
+                act(trade);
                 continue;
             }
             act(ActionOfKey(key, view.EditorPageShown()));

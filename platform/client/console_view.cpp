@@ -228,7 +228,8 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
         // The session asks for a state: a new location or a load; no dialog goes on.
         const bool open = dialogBox_ != DialogBox::kNone;
         CloseDialog();
-        return open;
+        // The game's shop closes with the box: it stays open across a journey.
+        return shop_.Close(true) || open;
     }
     if (received.type != Received::Type::kBlob) return false;
     const Blob& blob = received.blob;
@@ -258,10 +259,12 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
             errors << "text message refused: " << blob.bytes.size() << " bytes\n";
             return false;
         }
+        if (shop_.TakeEvent(message.messageClass)) return true;
         if (message.messageClass == kDialogOn) {
             dialogAsk_ = true;
             dialogReplyLast_ = false;
-            return false;
+            // A dialog's start closes the game's shop.
+            return shop_.Close(false);
         }
         if (message.messageClass == kDialogOff) {
             // The panel's reply on the way holds the last lines: they show until a key.
@@ -309,9 +312,10 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
             CloseDialog();
             return true;
         }
-        return false;
+        return shop_.TakeUnreadable(tag);
     }
     if (dialogAwaited_ && document.tag == dialogRequest_) return TakeDialogPanel(document);
+    if (shop_.Awaits(document.tag)) return shop_.TakePanel(document);
     switch (document.tag) {
         case kHealthTag:
             health_ = OptionalInt(document, 0);

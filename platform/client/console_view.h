@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/client/console_dialog.h"
+#include "platform/client/console_shop.h"
 #include "platform/client/game_client.h"
 #include "platform/client/screen_decoder.h"
 
@@ -146,6 +147,11 @@ public:
     // True when the dialog took the key; *action is then what to send.
     bool TakeDialogKey(const ConsoleKey& key, ConsoleKeyAction* action);
 
+    // The shop box ("shop_on" to "shop_off"); a dialog shows over it, and its start
+    // or a session state request closes it.
+    ConsoleShop& Shop() { return shop_; }
+    const ConsoleShop& Shop() const { return shop_; }
+
     std::optional<int> Health() const { return health_; }
     std::optional<int> Stamina() const { return stamina_; }
     const std::string& Date() const { return date_; }
@@ -179,6 +185,7 @@ private:
     void CloseDialog();
     void CloseDialogBox();
     bool TakeDialogPanel(const Document& document);
+    ConsoleShop shop_;
 };
 
 }  // namespace platform::client

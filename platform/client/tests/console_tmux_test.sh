@@ -14,7 +14,9 @@
 # does a SIGSEGV) or "story" (the demo's story played by the keyboard cursor and
 # keys in real time: Hobb and his errand, his dialog answered by its key, the way
 # into Whisperwood by the action bar, the fight with the wolf, the way home as the
-# story sends the hero, and the pay in the pack and the journal).
+# story sends the hero, and the pay in the pack and the journal) or "shop" (Hobb's
+# shop opened by the action bar's Trade, a purchase refused, a sale, the box closed
+# by the Trade slot and by Esc).
 #
 # Each check says what it waited for; a failure prints the pane as it was.
 set -euo pipefail
@@ -315,6 +317,51 @@ story)
 
     kill "$watcher"
     watcher=
+    tmux_ send-keys -t play q
+    wait_for 'Quit the game\?' "the question"
+    tmux_ send-keys -t play y
+    restored 0
+    ;;
+shop)
+    # Trading with Hobb in the yard: his errand's dialog answered and closed, the
+    # action bar's "1 Trade" opens his shop in a box over the page with his goods and
+    # the hero's things; a purchase with no gold is refused, the cash stays; a worn
+    # thing is taken off first, then sold for what the shop pays; the Trade slot
+    # again closes the box ("shop_off"), and Esc closes the game's shop too, so that
+    # the slot opens it again.
+    wait_for '│ 1 I.ll find the wolf\. ' "Hobb's dialog with its answer" 60
+    tmux_ send-keys -t play 1
+    wait_for '│ Hobb: Good lad\. ' "Hobb's thanks in the dialog" 30
+    tmux_ send-keys -t play Enter
+    wait_until '! pane | grep -q "Good lad"' "the dialog closed"
+    wait_for 'q quit  1 Trade' "Trade in the action bar's first slot" 30
+    tmux_ send-keys -t play 1
+    wait_for '│ a ITM_Fernwater +20 gold │' "Hobb's goods in the shop box" 30
+    wait_for '│ Your pack: 0 gold ' "the hero's cash" 10
+    wait_for '│ A ITM_Wayfarer_Blade \(worn\) ' "the hero's blade" 10
+    wait_for '│ B ITM_Mossdraught \(worn\) ' "the draught on the hero's belt" 10
+    tmux_ send-keys -t play a
+    wait_for 'not bought: ITM_Fernwater costs 20 gold, you have 0 gold' "the refused purchase" 30
+    pane | grep -q '│ Your pack: 0 gold ' || fail "the cash changed"
+    tmux_ send-keys -t play B
+    wait_for 'ITM_Mossdraught is taken off first' "the draught taken off the belt" 30
+    tmux_ send-keys -t play B
+    wait_for 'sold ITM_Mossdraught for 1 gold' "the sale" 30
+    wait_for '│ Your pack: 1 gold ' "the sale's gold in the cash" 10
+    # Hobb now offers the draught, at more than the hero has.
+    wait_for '│ b ITM_Mossdraught +[0-9]+ gold │' "the draught among Hobb's goods" 10
+    tmux_ send-keys -t play b
+    wait_for 'not bought: ITM_Mossdraught costs [0-9]+ gold, you have 1 gold' "the draught not bought back" 30
+    tmux_ send-keys -t play 1
+    wait_until '! pane | grep -q "Your pack:"' "the box closed by the Trade slot"
+    tmux_ send-keys -t play 1
+    wait_for '│ Your pack: 1 gold ' "the box open again" 30
+    tmux_ send-keys -t play Escape
+    wait_until '! pane | grep -q "Your pack:"' "the box closed by Esc"
+    tmux_ send-keys -t play 1
+    wait_for '│ Your pack: 1 gold ' "the box open after Esc" 30
+    tmux_ send-keys -t play Escape
+    wait_until '! pane | grep -q "Your pack:"' "the box closed"
     tmux_ send-keys -t play q
     wait_for 'Quit the game\?' "the question"
     tmux_ send-keys -t play y

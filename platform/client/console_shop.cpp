@@ -1,0 +1,366 @@
+#include "platform/client/console_shop.h"
+
+#include <algorithm>
+
+#include "platform/client/console_view.h"
+
+namespace platform::client {
+
+namespace {
+
+// The panels' int and string fields in schema order.
+enum GoodsInts : size_t { kGoodsFlags, kGoodsPrices };
+enum PackInts : size_t { kPackCash, kPackFlags, kPackPrices };
+enum ItemStrings : size_t { kIcons, kReferences };
+
+// The flag of a worn item.
+constexpr int32_t kWornFlag = 1 << 3;
+
+constexpr char kShopOn[] = "shop_on";
+constexpr char kShopOff[] = "shop_off";
+constexpr char kRefresh[] = "tomeRefresh";
+constexpr char kGoodsPanel[] = "SShop";
+constexpr char kPackPanel[] = "IInventory";
+
+// The widest text inside the frame, the frame with its margins, the narrowest text
+// the box takes, and the width of the price column.
+constexpr int kMostTextWidth = 76;
+constexpr int kFrameWidth = 4;
+constexpr int kLeastTextWidth = 36;
+constexpr int kPriceWidth = 18;
+// The rows besides the lists: the frame, the title, the two headings, three gaps,
+// the page, the keys and the note.
+constexpr int kFixedRows = 11;
+
+std::string Padded(const std::string& text, int width) {
+    const std::string cut = CutUtf8(text, width);
+    return cut + std::string(static_cast<size_t>(std::max(0, width - Utf8Length(cut))), ' ');
+}
+
+std::string RightAligned(const std::string& text, int width) {
+    const std::string cut = CutUtf8(text, width);
+    return std::string(static_cast<size_t>(std::max(0, width - Utf8Length(cut))), ' ') + cut;
+}
+
+std::string Line(int width) {
+    std::string line;
+    for (int i = 0; i < width; ++i)
+        line += "\u2500";
+    return line;
+}
+
+const std::vector<int32_t>& IntList(const Document& document, size_t field) {
+    static const std::vector<int32_t> kEmpty;
+    return field < document.ints.size() ? document.ints[field] : kEmpty;
+}
+
+const std::vector<std::string>& StringList(const Document& document, size_t field) {
+    static const std::vector<std::string> kEmpty;
+    return field < document.strings.size() ? document.strings[field] : kEmpty;
+}
+
+// The rows of a list's reference, flag and price entries.
+void ReadRows(const Document& document, size_t flagsField, size_t pricesField, ShopList* list) {
+    *list = ShopList();
+    list->here = true;
+    const std::vector<std::string>& references = StringList(document, kReferences);
+    const std::vector<int32_t>& flags = IntList(document, flagsField);
+    const std::vector<int32_t>& prices = IntList(document, pricesField);
+    if (references.size() != prices.size()) {
+        list->fault = "its lists differ in length (" + std::to_string(references.size()) +
+                      " items, " + std::to_string(prices.size()) + " prices)";
+    }
+    const size_t n = std::min(references.size(), prices.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (references[i].empty()) continue;
+        if (list->rows.size() == kMostShopRows) {
+            ++list->left;
+            continue;
+        }
+        ShopRow row;
+        row.reference = references[i];
+        row.name = Cp1252ToUtf8(references[i]);
+        row.price = prices[i];
+        row.worn = i < flags.size() && (flags[i] & kWornFlag) != 0;
+        list->rows.push_back(std::move(row));
+    }
+    if (list->left > 0)
+        list->fault = "only the first " + std::to_string(kMostShopRows) + " of " +
+                      std::to_string(kMostShopRows + list->left) + " show";
+}
+
+std::string Gold(int32_t price) {
+    return std::to_string(price) + " gold";
+}
+
+std::string CashText(const std::optional<int32_t>& cash) {
+    return cash ? Gold(*cash) : "? gold";
+}
+
+// What the shop would pay for a thing of the hero's: nothing for a thing it may not
+// take (a story item), 1 for one it does not want (it takes it all the same).
+std::string OfferText(int32_t price) {
+    if (price <= 0) return "not for sale";
+    if (price == 1) return "1 gold, unwanted";
+    return Gold(price);
+}
+
+// The page's rows of a list, each key and name before the price column.
+void AddListRows(const ShopList& list, bool goods, size_t page, size_t perPage, int textWidth,
+                 std::vector<std::string>* text) {
+    if (!list.here) {
+        text->push_back("  (asking\u2026)");
+        return;
+    }
+    if (list.rows.empty()) {
+        text->push_back(goods ? "  (nothing for sale)" : "  (nothing)");
+        return;
+    }
+    const size_t first = page * perPage;
+    if (first >= list.rows.size()) {
+        text->push_back("  (no more)");
+        return;
+    }
+    const size_t end = std::min(list.rows.size(), first + perPage);
+    const int nameWidth = textWidth - 2 - 1 - kPriceWidth;
+    for (size_t i = first; i < end; ++i) {
+        const ShopRow& row = list.rows[i];
+        const char key = static_cast<char>((goods ? 'a' : 'A') + (i - first));
+        const std::string name = row.worn ? row.name + " (worn)" : row.name;
+        text->push_back(std::string(1, key) + " " + Padded(name, nameWidth) + " " +
+                        RightAligned(goods ? Gold(row.price) : OfferText(row.price), kPriceWidth));
+    }
+}
+
+bool InList(const ShopList& list, const std::string& reference) {
+    return std::any_of(list.rows.begin(), list.rows.end(),
+                       [&](const ShopRow& row) { return row.reference == reference; });
+}
+
+}  // namespace
+
+void ReadShopGoods(const Document& document, ShopList* goods) {
+    ReadRows(document, kGoodsFlags, kGoodsPrices, goods);
+}
+
+void ReadShopPack(const Document& document, ShopList* pack, std::optional<int32_t>* cash) {
+    ReadRows(document, kPackFlags, kPackPrices, pack);
+    const std::vector<int32_t>& cashList = IntList(document, kPackCash);
+    *cash = cashList.empty() ? std::nullopt : std::optional<int32_t>(cashList[0]);
+}
+
+size_t ShopPages(const ShopLists& lists, size_t perPage) {
+    if (perPage == 0) return 1;
+    const size_t most = std::max(lists.goods.rows.size(), lists.pack.rows.size());
+    return std::max<size_t>(1, (most + perPage - 1) / perPage);
+}
+
+std::string ShopKeyHelp() {
+    return "shop: a-p buy  A-P sell  < > page  Esc leaves";
+}
+
+std::vector<std::string> ShopBoxRows(const ShopLists& lists, size_t page, const std::string& note,
+                                     int width, int height, size_t* perPage) {
+    *perPage = 0;
+    const int textWidth = std::min(kMostTextWidth, width - kFrameWidth);
+    if (textWidth < kLeastTextWidth || height < kFixedRows + 2) {
+        if (height < 1 || width < 1) return {};
+        return {Padded("The shop does not fit this terminal; Esc leaves it.", width)};
+    }
+    const size_t per = std::min(kShopKeyRows, static_cast<size_t>((height - kFixedRows) / 2));
+    *perPage = per;
+    const size_t pages = ShopPages(lists, per);
+    page = std::min(page, pages - 1);
+    std::vector<std::string> text;
+    text.push_back("Trade");
+    text.emplace_back();
+    text.push_back(Padded("For sale", textWidth - kPriceWidth) +
+                   RightAligned("price", kPriceWidth));
+    AddListRows(lists.goods, true, page, per, textWidth, &text);
+    text.emplace_back();
+    text.push_back(Padded("Your pack: " + CashText(lists.cash), textWidth - kPriceWidth) +
+                   RightAligned("the shop pays", kPriceWidth));
+    AddListRows(lists.pack, false, page, per, textWidth, &text);
+    text.emplace_back();
+    text.push_back(pages > 1 ? "page " + std::to_string(page + 1) + " of " + std::to_string(pages) +
+                                   ": < and > turn it"
+                             : "");
+    text.push_back("a to p buy  A to P sell  Esc leaves the shop");
+    text.push_back(note);
+    std::vector<std::string> rows;
+    rows.push_back("\u250c" + Line(textWidth + 2) + "\u2510");
+    for (const std::string& row : text)
+        rows.push_back("\u2502 " + Padded(row, textWidth) + " \u2502");
+    rows.push_back("\u2514" + Line(textWidth + 2) + "\u2518");
+    return rows;
+}
+
+bool ConsoleShop::TakeEvent(const std::string& event) {
+    if (event == kShopOn) {
+        const bool opened = !open_;
+        if (opened) {
+            lists_ = ShopLists();
+            page_ = 0;
+            note_.clear();
+            deal_.reset();
+        }
+        open_ = true;
+        Ask();
+        Layout();
+        return opened;
+    }
+    if (event == kShopOff) return Close(false);
+    if (event == kRefresh && open_) Ask();
+    return false;
+}
+
+bool ConsoleShop::Awaits(int32_t tag) const {
+    return tag != 0 && (tag == goodsRequest_ || tag == packRequest_);
+}
+
+bool ConsoleShop::TakePanel(const Document& document) {
+    if (!Awaits(document.tag)) return false;
+    if (document.tag == goodsRequest_) {
+        goodsRequest_ = 0;
+        ReadShopGoods(document, &lists_.goods);
+    } else {
+        packRequest_ = 0;
+        ReadShopPack(document, &lists_.pack, &lists_.cash);
+        NoteDeal();
+    }
+    for (const ShopList* list : {&lists_.goods, &lists_.pack}) {
+        if (!list->fault.empty()) {
+            note_ = (list == &lists_.goods ? "the shop's goods: " : "your pack: ") + list->fault;
+        }
+    }
+    Layout();
+    return true;
+}
+
+bool ConsoleShop::TakeUnreadable(int32_t tag) {
+    if (!Awaits(tag)) return false;
+    const bool goods = tag == goodsRequest_;
+    (goods ? goodsRequest_ : packRequest_) = 0;
+    ShopList& list = goods ? lists_.goods : lists_.pack;
+    list = ShopList();
+    list.here = true;
+    note_ = goods ? "the shop's goods could not be read" : "your pack could not be read";
+    Layout();
+    return true;
+}
+
+bool ConsoleShop::Close(bool tellServer) {
+    const bool wasOpen = open_;
+    if (wasOpen && tellServer) sends_.push_back({0, "", "tomeoff", ""});
+    open_ = false;
+    goodsRequest_ = 0;
+    packRequest_ = 0;
+    lists_ = ShopLists();
+    deal_.reset();
+    note_.clear();
+    rows_.clear();
+    return wasOpen;
+}
+
+const std::vector<std::string>& ConsoleShop::Rows() const {
+    return rows_;
+}
+
+std::vector<ShopSend> ConsoleShop::TakeSends() {
+    std::vector<ShopSend> sends;
+    sends.swap(sends_);
+    return sends;
+}
+
+int32_t ConsoleShop::NextRequest() {
+    lastRequest_ = (lastRequest_ < kFirstShopRequest || lastRequest_ >= kLastShopRequest)
+                       ? kFirstShopRequest
+                       : lastRequest_ + 1;
+    return lastRequest_;
+}
+
+void ConsoleShop::Ask() {
+    goodsRequest_ = NextRequest();
+    packRequest_ = NextRequest();
+    sends_.push_back({static_cast<uint32_t>(goodsRequest_), kGoodsPanel, "", ""});
+    sends_.push_back({static_cast<uint32_t>(packRequest_), kPackPanel, "", ""});
+}
+
+void ConsoleShop::NoteDeal() {
+    if (!deal_) return;
+    const Deal deal = *deal_;
+    deal_.reset();
+    const std::string& name = deal.row.name;
+    const bool cashDown = lists_.cash && deal.cash && *lists_.cash < *deal.cash;
+    const bool cashUp = lists_.cash && deal.cash && *lists_.cash > *deal.cash;
+    if (deal.buying) {
+        if (cashDown || (!deal.cash && InList(lists_.pack, deal.row.reference))) {
+            note_ = "bought " + name + (cashDown ? " for " + Gold(*deal.cash - *lists_.cash) : "");
+        } else {
+            note_ = "not bought: " + name + " costs " + Gold(deal.row.price) + ", you have " +
+                    CashText(lists_.cash);
+        }
+        return;
+    }
+    if (!InList(lists_.pack, deal.row.reference)) {
+        note_ = "sold " + name + (cashUp ? " for " + Gold(*lists_.cash - *deal.cash) : "");
+    } else if (deal.row.worn) {
+        note_ = name + " is taken off first; choose it again to sell it";
+    } else {
+        note_ = "not sold: " + name;
+    }
+}
+
+void ConsoleShop::Layout() {
+    if (!open_) {
+        rows_.clear();
+        return;
+    }
+    rows_ = ShopBoxRows(lists_, page_, note_, kScreenColumns, kScreenRows, &perPage_);
+    page_ = std::min(page_, ShopPages(lists_, perPage_) - 1);
+}
+
+bool ConsoleShop::TakeKey(const ConsoleKey& key, ConsoleKeyAction* action) {
+    *action = ConsoleKeyAction();
+    if (!open_) return false;
+    if (key.type == ConsoleKey::Type::kEscape) {
+        action->type = ConsoleKeyAction::Type::kCommand;
+        action->command = "tomeoff";
+        Close(false);
+        return true;
+    }
+    if (key.type != ConsoleKey::Type::kCharacter) return false;
+    const int c = key.value;
+    if (c == '<' || c == '>') {
+        const size_t pages = ShopPages(lists_, perPage_);
+        page_ = c == '<' ? (page_ == 0 ? 0 : page_ - 1) : std::min(page_ + 1, pages - 1);
+        Layout();
+        return true;
+    }
+    const bool goods = c >= 'a' && c < 'a' + static_cast<int>(kShopKeyRows);
+    const bool pack = c >= 'A' && c < 'A' + static_cast<int>(kShopKeyRows);
+    if (!goods && !pack) return false;
+    // A key past the page's rows does nothing.
+    const size_t offset = static_cast<size_t>(c - (goods ? 'a' : 'A'));
+    const ShopList& list = goods ? lists_.goods : lists_.pack;
+    const size_t index = page_ * perPage_ + offset;
+    if (offset >= perPage_ || index >= list.rows.size()) return true;
+    const ShopRow& row = list.rows[index];
+    if (!goods && row.price <= 0) {
+        note_ = "the shop cannot take " + row.name;
+        Layout();
+        return true;
+    }
+    action->type = ConsoleKeyAction::Type::kCommand;
+    action->command = goods ? "buy" : "sell";
+    action->argument = row.reference;
+    deal_ = Deal{goods, row, lists_.cash};
+    note_ = (goods ? "buying " : "selling ") + row.name + "\u2026";
+    // A worn thing is only taken off, without a refresh from the server: the box
+    // asks for both lists itself.
+    Ask();
+    Layout();
+    return true;
+}
+
+}  // namespace platform::client
