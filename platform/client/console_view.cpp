@@ -479,8 +479,10 @@ bool ConsoleView::TakeDialogKey(const ConsoleKey& key, ConsoleKeyAction* action)
         action->type = ConsoleKeyAction::Type::kCommand;
         action->command = "dlgans";
         action->argument = std::to_string(index);
-        // The server opens the dialog it leads to with "dialog_on" again.
+        // The server opens the dialog it leads to with "dialog_on" again; an answer
+        // closes its shop.
         CloseDialogBox();
+        shop_.Close(false);
     }
     return true;
 }

@@ -167,8 +167,9 @@ TEST(ConsoleShop, TheBoxListsTheGoodsAndThePackAndItsKeysTrade) {
     EXPECT_EQ(shop.errors.str(), "");
 }
 
-// "shop_off", Esc (which closes the game's shop: "tomeoff"), a dialog's start and a
-// session state request close the box; the state request tells the server too.
+// "shop_off", Esc (which closes the game's shop: "tomeoff"), a dialog's start or
+// answer and a session state request close the box; the state request tells the
+// server too.
 TEST(ConsoleShop, TheBoxCloses) {
     ConsoleKeyAction action;
     {
@@ -193,6 +194,24 @@ TEST(ConsoleShop, TheBoxCloses) {
         EXPECT_TRUE(shop.view.Take(Interface("dialog_on"), shop.errors));
         EXPECT_FALSE(shop.view.Shop().Shown());
         EXPECT_TRUE(shop.view.Shop().TakeSends().empty()) << "the server closed its shop";
+    }
+    {
+        // A shop opened while a dialog is hidden: answering the dialog closes the
+        // game's shop, and the box with it.
+        ConsoleView view;
+        std::ostringstream errors;
+        view.Take(Interface("dialog_on"), errors);
+        const std::optional<int32_t> request = view.TakeDialogRequest();
+        ASSERT_TRUE(request);
+        view.Take(PanelBlob(*request, {}, {{"Hobb"}, {"Hm?"}, {""}, {"Bye."}, {}}), errors);
+        ASSERT_TRUE(view.DialogShown());
+        EXPECT_TRUE(view.TakeDialogKey({K::kEscape, 0}, &action));
+        view.Take(Interface("shop_on"), errors);
+        EXPECT_TRUE(view.Shop().Shown());
+        EXPECT_TRUE(view.TakeDialogKey({K::kFunction, 2}, &action));
+        EXPECT_TRUE(view.TakeDialogKey({K::kCharacter, '1'}, &action));
+        EXPECT_EQ(action.command, "dlgans");
+        EXPECT_FALSE(view.Shop().Shown());
     }
     {
         OpenShop shop;

@@ -14,7 +14,8 @@
 # does a SIGSEGV) or "story" (the demo's story played by the keyboard cursor and
 # keys in real time: Hobb and his errand, his dialog answered by its key, the way
 # into Whisperwood by the action bar, the fight with the wolf, the way home as the
-# story sends the hero, and the pay in the pack and the journal) or "shop" (Hobb's
+# story sends the hero, the pay in the pack and the journal, and spent at Hobb's
+# shop) or "shop" (Hobb's
 # shop opened by the action bar's Trade, a purchase refused, a sale, the box closed
 # by the Trade slot and by Esc).
 #
@@ -314,6 +315,20 @@ story)
     click_word journal 51
     wait_for "Hobb paid fifty gold for it" "the journal's second line" 30
     under_heading QST_WellRope 'DONE:' || fail "the errand is not among the done quests"
+
+    # The pay spent at Hobb's: the Trade slot opens his shop, a flask of fernwater
+    # bought takes twenty gold and joins the pack.
+    click_word game 51
+    wait_for 'q quit  1 Trade' "Trade in the action bar's first slot" 30
+    tmux_ send-keys -t play 1
+    wait_for '│ Your pack: 50 gold ' "the pay in the shop box" 30
+    wait_for '│ a ITM_Fernwater +20 gold │' "Hobb's fernwater" 10
+    tmux_ send-keys -t play a
+    wait_for 'bought ITM_Fernwater for 20 gold' "the purchase" 30
+    wait_for '│ Your pack: 30 gold ' "the cash after the purchase" 10
+    wait_for '│ [A-P] ITM_Fernwater +1 gold, unwanted │' "the fernwater in the pack" 10
+    tmux_ send-keys -t play Escape
+    wait_until '! pane | grep -q "Your pack:"' "the shop box closed"
 
     kill "$watcher"
     watcher=
