@@ -5,42 +5,21 @@
 #include <sstream>
 
 #include "platform/client/console_view.h"
-#include "testing/bytes.h"
+#include "platform/client/tests/console_blobs.h"
 
 namespace platform::client {
 namespace {
 
-using test_support::Bytes;
 using Ints = std::vector<std::vector<int32_t>>;
 using Strings = std::vector<std::vector<std::string>>;
 using K = ConsoleKey::Type;
 
-// A document of request id tag: its int lists, no floats, its string lists.
 Received PanelBlob(int32_t tag, const Ints& ints, const Strings& strings) {
-    Bytes blob;
-    blob.I32(tag).I32(static_cast<int64_t>(ints.size()));
-    for (const auto& list : ints) {
-        blob.I32(static_cast<int64_t>(list.size()));
-        for (int32_t value : list)
-            blob.I32(value);
-    }
-    blob.I32(0).I32(static_cast<int64_t>(strings.size()));
-    for (const auto& list : strings) {
-        blob.I32(static_cast<int64_t>(list.size()));
-        for (const std::string& text : list)
-            blob.WireString(text);
-    }
-    Received r;
-    r.type = Received::Type::kBlob;
-    r.blob = Blob{kKindDocument, blob.data};
-    return r;
+    return testing::DocumentBlob(tag, ints, strings);
 }
 
 Received Interface(const std::string& event) {
-    Received r;
-    r.type = Received::Type::kBlob;
-    r.blob = Blob{kKindTextMessage, Bytes().WireString(event).WireString("").data};
-    return r;
+    return testing::InterfaceEvent(event);
 }
 
 std::string Joined(const std::vector<std::string>& rows) {

@@ -142,6 +142,13 @@ click_name() {
     [ -n "$line" ] || fail "no row begins with '$1'"
     click_word "$1" $((line - 1))
 }
+# A key of the shop box and the note it leads to.
+shop_key() {
+    tmux_ send-keys -t play "$1"
+    wait_for "$2" "$3" 30
+}
+# Waits until the shop box is gone.
+shop_closed() { wait_until '! pane | grep -q "Your pack:"' "$1"; }
 # The escape sequences of the colours of a row (capture-pane -e).
 colours() { pane -e | sed -n "$(($1 + 1))p"; }
 # The host ended with the status (an extended regular expression) and left the
@@ -323,12 +330,11 @@ story)
     tmux_ send-keys -t play 1
     wait_for '│ Your pack: 50 gold ' "the pay in the shop box" 30
     wait_for '│ a ITM_Fernwater +20 gold │' "Hobb's fernwater" 10
-    tmux_ send-keys -t play a
-    wait_for 'bought ITM_Fernwater for 20 gold' "the purchase" 30
+    shop_key a 'bought ITM_Fernwater for 20 gold' "the purchase"
     wait_for '│ Your pack: 30 gold ' "the cash after the purchase" 10
     wait_for '│ [A-P] ITM_Fernwater +1 gold, unwanted │' "the fernwater in the pack" 10
     tmux_ send-keys -t play Escape
-    wait_until '! pane | grep -q "Your pack:"' "the shop box closed"
+    shop_closed "the shop box closed"
 
     kill "$watcher"
     watcher=
@@ -355,28 +361,22 @@ shop)
     wait_for '│ Your pack: 0 gold ' "the hero's cash" 10
     wait_for '│ A ITM_Wayfarer_Blade \(worn\) ' "the hero's blade" 10
     wait_for '│ B ITM_Mossdraught \(worn\) ' "the draught on the hero's belt" 10
-    tmux_ send-keys -t play a
-    wait_for 'not bought: ITM_Fernwater costs 20 gold, you have 0 gold' "the refused purchase" 30
+    shop_key a 'not bought: ITM_Fernwater costs 20 gold, you have 0 gold' "the refused purchase"
     pane | grep -q '│ Your pack: 0 gold ' || fail "the cash changed"
-    tmux_ send-keys -t play B
-    wait_for 'ITM_Mossdraught is taken off first' "the draught taken off the belt" 30
-    tmux_ send-keys -t play B
-    wait_for 'sold ITM_Mossdraught for 1 gold' "the sale" 30
+    shop_key B 'ITM_Mossdraught is taken off first' "the draught taken off the belt"
+    shop_key B 'sold ITM_Mossdraught for 1 gold' "the sale"
     wait_for '│ Your pack: 1 gold ' "the sale's gold in the cash" 10
     # Hobb now offers the draught, at more than the hero has.
     wait_for '│ b ITM_Mossdraught +[0-9]+ gold │' "the draught among Hobb's goods" 10
-    tmux_ send-keys -t play b
-    wait_for 'not bought: ITM_Mossdraught costs [0-9]+ gold, you have 1 gold' "the draught not bought back" 30
+    shop_key b 'not bought: ITM_Mossdraught costs [0-9]+ gold, you have 1 gold' "the draught not bought back"
     tmux_ send-keys -t play 1
-    wait_until '! pane | grep -q "Your pack:"' "the box closed by the Trade slot"
-    tmux_ send-keys -t play 1
-    wait_for '│ Your pack: 1 gold ' "the box open again" 30
+    shop_closed "the box closed by the Trade slot"
+    shop_key 1 '│ Your pack: 1 gold ' "the box open again"
     tmux_ send-keys -t play Escape
-    wait_until '! pane | grep -q "Your pack:"' "the box closed by Esc"
-    tmux_ send-keys -t play 1
-    wait_for '│ Your pack: 1 gold ' "the box open after Esc" 30
+    shop_closed "the box closed by Esc"
+    shop_key 1 '│ Your pack: 1 gold ' "the box open after Esc"
     tmux_ send-keys -t play Escape
-    wait_until '! pane | grep -q "Your pack:"' "the box closed"
+    shop_closed "the box closed"
     tmux_ send-keys -t play q
     wait_for 'Quit the game\?' "the question"
     tmux_ send-keys -t play y
