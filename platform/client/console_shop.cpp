@@ -89,7 +89,7 @@ void ReadRows(const Document& document, size_t flagsField, size_t pricesField, S
                       std::to_string(kMostShopRows + list->left) + " show";
 }
 
-std::string Gold(int32_t price) {
+std::string Gold(int64_t price) {
     return std::to_string(price) + " gold";
 }
 
@@ -295,7 +295,8 @@ void ConsoleShop::NoteDeal() {
     const bool cashUp = lists_.cash && deal.cash && *lists_.cash > *deal.cash;
     if (deal.buying) {
         if (cashDown || (!deal.cash && InList(lists_.pack, deal.row.reference))) {
-            note_ = "bought " + name + (cashDown ? " for " + Gold(*deal.cash - *lists_.cash) : "");
+            note_ = "bought " + name +
+                    (cashDown ? " for " + Gold(int64_t{*deal.cash} - *lists_.cash) : "");
         } else {
             note_ = "not bought: " + name + " costs " + Gold(deal.row.price) + ", you have " +
                     CashText(lists_.cash);
@@ -303,7 +304,7 @@ void ConsoleShop::NoteDeal() {
         return;
     }
     if (!InList(lists_.pack, deal.row.reference)) {
-        note_ = "sold " + name + (cashUp ? " for " + Gold(*lists_.cash - *deal.cash) : "");
+        note_ = "sold " + name + (cashUp ? " for " + Gold(int64_t{*lists_.cash} - *deal.cash) : "");
     } else if (deal.row.worn) {
         note_ = name + " is taken off first; choose it again to sell it";
     } else {

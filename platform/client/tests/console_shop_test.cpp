@@ -272,6 +272,19 @@ TEST(ConsoleShop, BadPanelsGiveASensibleBox) {
         EXPECT_TRUE(shop.view.Shop().TakeKey({K::kCharacter, '<'}, &action));
         EXPECT_NE(shop.Box().find("page 2 of 3"), std::string::npos);
     }
+    {
+        // Cash at its ends: what the deal came to still shows whole.
+        OpenShop shop;
+        shop.view.Take(Goods(shop.goods, {"ITM_A"}, {INT32_MAX}), shop.errors);
+        shop.view.Take(Pack(shop.pack, INT32_MAX, {}, {}, {}), shop.errors);
+        ConsoleKeyAction action;
+        EXPECT_TRUE(shop.view.Shop().TakeKey({K::kCharacter, 'a'}, &action));
+        shop.Requests();
+        shop.view.Take(Pack(shop.pack, INT32_MIN, {"ITM_A"}, {0}, {2}), shop.errors);
+        EXPECT_NE(shop.Box().find("bought ITM_A for 4294967295 gold"), std::string::npos)
+            << shop.Box();
+        EXPECT_NE(shop.Box().find("Your pack: -2147483648 gold"), std::string::npos);
+    }
     // Past the most rows a list keeps: the rest is counted, not kept.
     Document huge;
     huge.ints = {{}, std::vector<int32_t>(kMostShopRows + 5, 1)};
