@@ -215,8 +215,8 @@ public:
                 mvadd_wch(row, column, &shown);
             }
         }
-        // The dialog over the page, in the middle of the game's rows.
-        const std::vector<std::string>& dialog = view.DialogRows();
+        // The dialog or the tome over the page, in the middle of the game's rows.
+        const std::vector<std::string>& dialog = view.BoxRows();
         const int top = (kScreenRows - static_cast<int>(dialog.size())) / 2;
         for (size_t i = 0; i < dialog.size(); ++i) {
             const int left = (kScreenColumns - Utf8Length(dialog[i])) / 2;
@@ -319,6 +319,11 @@ int ConsoleClient::Run() {
             if (const std::optional<int32_t> request = view.TakeDialogRequest()) {
                 client.SendPanelRequest(static_cast<uint32_t>(*request), "UDialog", "", "", "");
             }
+            // "tomeGame", a choice of a page, "tomeRefresh": the tome's page.
+            if (const std::optional<ConsoleView::TomeRequest> page = view.TakeTomeRequest()) {
+                client.SendPanelRequest(static_cast<uint32_t>(page->id), "JEntry", "",
+                                        page->address, "");
+            }
         }
         const std::string refused = errors.str();
         if (!refused.empty()) {
@@ -334,7 +339,7 @@ int ConsoleClient::Run() {
         }
     };
     auto hint = [&] {
-        if (view.HelpShown()) return EditorKeyHelp();
+        if (view.HelpShown()) return KeyHelpRows(COLS)[1];
         std::string text = "cell " + std::to_string(view.CursorColumn()) + "," +
                            std::to_string(view.CursorRow()) +
                            "  arrows+Enter click  ? keys  q quit";
@@ -388,6 +393,9 @@ int ConsoleClient::Run() {
                 asking = true;
                 view.SetNotice("Quit the game? y quits, any other key goes on");
                 break;
+            case ConsoleKeyAction::Type::kTome:
+                view.OpenTome(action.argument);
+                break;
         }
         dirty = true;
     };
@@ -432,8 +440,9 @@ int ConsoleClient::Run() {
                 if (code == 'q') act(ActionOfKey(key, false));
                 continue;
             }
-            // The dialog's box takes its keys first.
-            if (ConsoleKeyAction answer; view.TakeDialogKey(key, &answer)) {
+            // The dialog's box takes its keys first, then the tome's.
+            if (ConsoleKeyAction answer;
+                view.TakeDialogKey(key, &answer) || view.TakeTomeKey(key, &answer)) {
                 dirty = true;
                 act(answer);
                 continue;

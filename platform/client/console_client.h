@@ -8,7 +8,9 @@
 // mouse, or the arrow keys and Enter: message 14), action keys (input type 2, pressed
 // then released) and the location editor's keys (input type 3). A character's dialog
 // shows in a box over the page (asked for as the panel "UDialog" on "dialog_on"),
-// whose digit keys send the answer ("dlgans"). A terminal smaller
+// whose digit keys send the answer ("dlgans"); the game's tome (the menu on
+// "tomeGame", the journal on j, the quest log on l: the panel "JEntry") shows in a
+// box the same way, whose digit keys follow its links. A terminal smaller
 // than 120 x 54 shows what it needs and the game waits; a resize redraws.
 //
 //   platform::client::EngineClientHost host(engine, client, 0.05f);
