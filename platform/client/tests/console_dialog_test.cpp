@@ -5,34 +5,16 @@
 #include <sstream>
 
 #include "platform/client/console_view.h"
-#include "testing/bytes.h"
+#include "platform/client/tests/console_blobs.h"
 
 namespace platform::client {
 namespace {
 
-using test_support::Bytes;
 using Lists = std::vector<std::vector<std::string>>;
 
-// The "UDialog" document of request id tag: no ints, no floats, the string lists.
+// The "UDialog" document of request id tag: the string lists.
 Received PanelBlob(int32_t tag, const Lists& lists) {
-    Bytes blob;
-    blob.I32(tag).I32(0).I32(0).I32(static_cast<int64_t>(lists.size()));
-    for (const auto& list : lists) {
-        blob.I32(static_cast<int64_t>(list.size()));
-        for (const std::string& text : list)
-            blob.WireString(text);
-    }
-    Received r;
-    r.type = Received::Type::kBlob;
-    r.blob = Blob{kKindDocument, blob.data};
-    return r;
-}
-
-Received Interface(const std::string& event) {
-    Received r;
-    r.type = Received::Type::kBlob;
-    r.blob = Blob{kKindTextMessage, Bytes().WireString(event).WireString("").data};
-    return r;
+    return DocumentBlob(tag, lists);
 }
 
 // Hobb's errand as the demo's panel holds it, an unnamed line first, and one more

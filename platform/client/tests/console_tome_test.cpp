@@ -5,47 +5,17 @@
 #include <sstream>
 
 #include "platform/client/console_view.h"
-#include "testing/bytes.h"
+#include "platform/client/tests/console_blobs.h"
 
 namespace platform::client {
 namespace {
 
-using test_support::Bytes;
 using K = ConsoleKey::Type;
 using Choice = TomeChoice::Kind;
-
-// A document of request id tag with the string lists given, as the server sends it.
-Received DocumentBlob(int32_t tag, const std::vector<std::vector<std::string>>& lists,
-                      const std::vector<std::vector<int32_t>>& ints = {}) {
-    Bytes blob;
-    blob.I32(tag).I32(static_cast<int64_t>(ints.size()));
-    for (const auto& list : ints) {
-        blob.I32(static_cast<int64_t>(list.size()));
-        for (int32_t v : list)
-            blob.I32(v);
-    }
-    blob.I32(0).I32(static_cast<int64_t>(lists.size()));
-    for (const auto& list : lists) {
-        blob.I32(static_cast<int64_t>(list.size()));
-        for (const std::string& text : list)
-            blob.WireString(text);
-    }
-    Received r;
-    r.type = Received::Type::kBlob;
-    r.blob = Blob{kKindDocument, blob.data};
-    return r;
-}
 
 // A "JEntry" page: Text, Title.
 Received PageBlob(int32_t tag, const std::string& text, const std::string& title = "") {
     return DocumentBlob(tag, {{text}, {title}});
-}
-
-Received Interface(const std::string& event) {
-    Received r;
-    r.type = Received::Type::kBlob;
-    r.blob = Blob{kKindTextMessage, Bytes().WireString(event).WireString("").data};
-    return r;
 }
 
 std::string Joined(const std::vector<std::string>& rows) {
