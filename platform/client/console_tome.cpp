@@ -27,6 +27,8 @@ constexpr char kLeftOut[] = "(the rest of the page is left out)";
 constexpr char kNothing[] = "(nothing on this page)";
 // The keys the digits reach at once.
 constexpr size_t kKeyedChoices = 9;
+// The most rows of a title; a longer one is cut.
+constexpr size_t kMostTitleRows = 3;
 
 // The choice a link's target names; false for one the box cannot follow.
 bool ChoiceOf(std::string_view target, TomeChoice* choice) {
@@ -120,6 +122,10 @@ std::vector<std::string> TomeBoxRows(const TomePage& page, const std::string& ty
     std::vector<std::string> head;
     if (!page.title.empty()) {
         head = WrapUtf8(page.title, textWidth);
+        if (head.size() > kMostTitleRows) {
+            head.resize(kMostTitleRows);
+            head.back() = CutUtf8(head.back(), textWidth - 1) + "\u2026";
+        }
         if (!body.empty()) head.emplace_back();
     }
     if (head.empty() && body.empty()) body.emplace_back(kNothing);

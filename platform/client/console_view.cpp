@@ -312,7 +312,9 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
             return shown;
         }
         if (message.messageClass == kTomeRefresh) {
-            if (tomeShown_ && !tomeAsk_) OpenTome(tomeAddress_);
+            // The page on its way, or else the one shown, asked for again.
+            if (tomeShown_ && !tomeAsk_)
+                OpenTome(tomeAwaited_ ? tomeRequestAddress_ : tomeAddress_);
             return false;
         }
         if (message.messageClass == kDialogOff) {

@@ -99,6 +99,11 @@ TEST(ConsoleTome, TheBoxHoldsTheTitleTheTextAndTheKeys) {
     TomePage titled;
     titled.title = "QST_WellRope";
     EXPECT_EQ(TomeBoxRows(titled, "", &scroll, 120, 52).size(), 5u);
+    // An enormous title is cut to three rows.
+    titled.title = std::string(5000, 'x');
+    const std::vector<std::string> cutTitle = TomeBoxRows(titled, "", &scroll, 120, 52);
+    ASSERT_EQ(cutTitle.size(), 7u);
+    EXPECT_EQ(cutTitle[3], "\u2502 " + std::string(71, 'x') + "\u2026 \u2502");
 
     // A tall page shows the rows from the scroll on, clamped to the rows there are.
     TomePage tall;
@@ -191,7 +196,8 @@ TEST(ConsoleView, TheTomeIsAskedForShownAndFollowed) {
     EXPECT_TRUE(view.Take(PageBlob(help, "HELP:INDEX", "HELP:T:INDEX"), errors));
     EXPECT_EQ(view.TomeAddress(), "M#help");
     EXPECT_NE(Joined(view.TomeRows()).find("\u2502 HELP:T:INDEX "), std::string::npos);
-    // "tomeRefresh" asks for the page shown again; the older reply is passed over.
+    // "tomeRefresh" asks for the page shown again (or for the one on its way); the
+    // older reply is passed over.
     view.Take(Interface("tomeRefresh"), errors);
     const int32_t again = Asked(view, "M#help");
     view.Take(Interface("tomeRefresh"), errors);
@@ -199,6 +205,12 @@ TEST(ConsoleView, TheTomeIsAskedForShownAndFollowed) {
     EXPECT_FALSE(view.Take(PageBlob(again, "old"), errors));
     EXPECT_TRUE(view.Take(PageBlob(newest, "HELP:INDEX 2"), errors));
     EXPECT_NE(Joined(view.TomeRows()).find("HELP:INDEX 2"), std::string::npos);
+    view.OpenTome("M#credits");
+    const int32_t credits = Asked(view, "M#credits");
+    view.Take(Interface("tomeRefresh"), errors);
+    EXPECT_FALSE(view.Take(PageBlob(credits, "old credits"), errors));
+    EXPECT_TRUE(view.Take(PageBlob(Asked(view, "M#credits"), "HELP:CREDITS"), errors));
+    EXPECT_EQ(view.TomeAddress(), "M#credits");
 
     // Commands: sent with their argument, and the box closes.
     const struct {
