@@ -181,10 +181,11 @@ pages)
     click_word game 51
     wait_until '! cyan_row_4' "the game page again"
 
-    # The key list on the status line.
+    # The key list on the status line, the rest of it and the editor's keys on the
+    # hint line.
     tmux_ send-keys -t play '?'
-    wait_for '^arrows\+Enter click  1-4 action bar .* q quit' "the key list"
-    wait_for "on the editor's page: Space \\+ - M R S U" "the editor's keys"
+    wait_for '^arrows\+Enter click  1-4 action bar .* Esc menu  j journal  l quests' "the key list"
+    wait_for "\\? keys  q quit  on the editor's page: Space \\+ - M R S U" "the rest of it and the editor's keys"
 
     # Too small a terminal: the console says what it needs and waits; back to its
     # size it draws the game again.
