@@ -2,13 +2,15 @@
 // (little-endian: console screen 1, UI document 2, command 3, text message 4,
 // visual instances 10 to 12, the editor's lists 1000 to 1005), the rest is the blob,
 // decoded and printed as the script client prints it; a document is also read as
-// the dialog panel and laid out as the console's dialog box.
+// the dialog panel and laid out as the console's dialog box, and read as a page of
+// the tome and laid out as its box.
 
 #include <string>
 
 #include "fuzz/fuzz_support.h"
 #include "platform/client/blob_decoders.h"
 #include "platform/client/console_dialog.h"
+#include "platform/client/console_tome.h"
 #include "platform/client/game_client.h"
 #include "platform/client/received_format.h"
 #include "platform/client/screen_decoder.h"
@@ -34,6 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const bool closing : {false, true})
             (void)platform::client::DialogBoxRows(panel, closing, 120, 52);
         (void)platform::client::DialogBoxRows(panel, false, 24, 8);
+    }
+    if (item.blob.kind == platform::client::kKindDocument &&
+        platform::client::DecodeDocument(item.blob.bytes, &document)) {
+        const platform::client::TomePage page = platform::client::ReadTomePage(document);
+        for (int scroll : {0, 3, 1 << 30})
+            (void)platform::client::TomeBoxRows(page, "", &scroll, 120, 52);
+        int scroll = 1;
+        (void)platform::client::TomeBoxRows(page, "12", &scroll, 24, 8);
     }
     return 0;
 }

@@ -219,9 +219,8 @@ public:
                 mvadd_wch(row, column, &shown);
             }
         }
-        // The dialog over the page, in the middle of the game's rows; else the shop.
-        const std::vector<std::string>& dialog =
-            view.DialogShown() ? view.DialogRows() : view.Shop().Rows();
+        // The dialog, the shop or the tome over the page, in the middle of the game's rows.
+        const std::vector<std::string>& dialog = view.BoxRows();
         const int top = (kScreenRows - static_cast<int>(dialog.size())) / 2;
         for (size_t i = 0; i < dialog.size(); ++i) {
             const int left = (kScreenColumns - Utf8Length(dialog[i])) / 2;
@@ -324,6 +323,11 @@ int ConsoleClient::Run() {
             if (const std::optional<int32_t> request = view.TakeDialogRequest()) {
                 client.SendPanelRequest(static_cast<uint32_t>(*request), "UDialog", "", "", "");
             }
+            // "tomeGame", a choice of a page, "tomeRefresh": the tome's page.
+            if (const std::optional<ConsoleView::TomeRequest> page = view.TakeTomeRequest()) {
+                client.SendPanelRequest(static_cast<uint32_t>(page->id), "JEntry", "",
+                                        page->address, "");
+            }
             // The shop box's panels, and its "tomeoff" when a journey closed it.
             for (const ShopSend& send : view.Shop().TakeSends())
                 client.SendPanelRequest(send.request, send.panel, send.command, send.argument, "");
@@ -342,7 +346,7 @@ int ConsoleClient::Run() {
         }
     };
     auto hint = [&] {
-        if (view.HelpShown()) return EditorKeyHelp() + "  " + ShopKeyHelp();
+        if (view.HelpShown()) return KeyHelpRows(COLS)[1];
         std::string text = "cell " + std::to_string(view.CursorColumn()) + "," +
                            std::to_string(view.CursorRow()) +
                            "  arrows+Enter click  ? keys  q quit";
@@ -396,6 +400,9 @@ int ConsoleClient::Run() {
                 asking = true;
                 view.SetNotice("Quit the game? y quits, any other key goes on");
                 break;
+            case ConsoleKeyAction::Type::kTome:
+                view.OpenTome(action.argument);
+                break;
         }
         dirty = true;
     };
@@ -440,8 +447,9 @@ int ConsoleClient::Run() {
                 if (code == 'q') act(ActionOfKey(key, false));
                 continue;
             }
-            // The dialog's box takes its keys first.
-            if (ConsoleKeyAction answer; view.TakeDialogKey(key, &answer)) {
+            // The dialog's box takes its keys first, then the tome's.
+            if (ConsoleKeyAction answer;
+                view.TakeDialogKey(key, &answer) || view.TakeTomeKey(key, &answer)) {
                 dirty = true;
                 act(answer);
                 continue;

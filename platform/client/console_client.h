@@ -8,10 +8,12 @@
 // mouse, or the arrow keys and Enter: message 14), action keys (input type 2, pressed
 // then released) and the location editor's keys (input type 3). A character's dialog
 // shows in a box over the page (asked for as the panel "UDialog" on "dialog_on"),
-// whose digit keys send the answer ("dlgans"); an open shop shows in a box of its
-// own ("SShop" and "IInventory" on "shop_on"), whose letter keys buy and sell. A
-// terminal smaller than 120 x 54 shows what it needs and the game waits; a resize
-// redraws.
+// whose digit keys send the answer ("dlgans"); the game's tome (the menu on
+// "tomeGame", the journal on j, the quest log on l: the panel "JEntry") shows in a
+// box the same way, whose digit keys follow its links; an open shop shows in a box
+// of its own ("SShop" and "IInventory" on "shop_on"), whose letter keys buy and
+// sell. A terminal smaller than 120 x 54 shows what it needs and the game waits; a
+// resize redraws.
 //
 //   platform::client::EngineClientHost host(engine, client, 0.05f);
 //   int status = platform::client::ConsoleClient(host, {0.05f}).Run();

@@ -16,11 +16,6 @@ enum DialogField : size_t { kSpeakers, kTexts, kSounds, kAnswers, kDialogFields 
 constexpr char kGoOnAnswer[] = "@";
 constexpr char kGoOnText[] = "(go on)";
 
-// The widest text inside the frame, and the frame with its margins.
-constexpr int kMostTextWidth = 72;
-constexpr int kFrameWidth = 4;
-// The narrowest text the box takes.
-constexpr int kLeastTextWidth = 20;
 // An answer's further rows stand under its text, after its number.
 constexpr int kAnswerIndent = 2;
 
@@ -43,13 +38,31 @@ std::string Padded(const std::string& text, int width) {
     return cut + std::string(static_cast<size_t>(std::max(0, width - Utf8Length(cut))), ' ');
 }
 
-// The one row an area too small for the box gets (none in no area).
+// The one row an area too small for the box gets.
 std::vector<std::string> NoRoom(int width, int height) {
-    if (height < 1 || width < 1) return {};
-    return {Padded("The dialog does not fit this terminal; Esc hides it.", width)};
+    return NoRoomRows("The dialog does not fit this terminal; Esc hides it.", width, height);
 }
 
 }  // namespace
+
+int BoxTextWidth(int width) {
+    return std::min(kBoxMostTextWidth, width - kBoxFrameWidth);
+}
+
+std::vector<std::string> FramedRows(const std::vector<std::string>& text, int textWidth) {
+    std::vector<std::string> rows;
+    rows.reserve(text.size() + 2);
+    rows.push_back("\u250c" + Repeat("\u2500", textWidth + 2) + "\u2510");
+    for (const std::string& row : text)
+        rows.push_back("\u2502 " + Padded(row, textWidth) + " \u2502");
+    rows.push_back("\u2514" + Repeat("\u2500", textWidth + 2) + "\u2518");
+    return rows;
+}
+
+std::vector<std::string> NoRoomRows(const std::string& text, int width, int height) {
+    if (height < 1 || width < 1) return {};
+    return {Padded(text, width)};
+}
 
 bool ReadDialogPanel(const Document& document, DialogPanel* panel, std::string* error) {
     *panel = DialogPanel();
@@ -125,8 +138,8 @@ std::vector<std::string> WrapUtf8(const std::string& text, int width, int indent
 
 std::vector<std::string> DialogBoxRows(const DialogPanel& panel, bool closing, int width,
                                        int height) {
-    const int textWidth = std::min(kMostTextWidth, width - kFrameWidth);
-    if (textWidth < kLeastTextWidth || height < 3) return NoRoom(width, height);
+    const int textWidth = BoxTextWidth(width);
+    if (textWidth < kBoxLeastTextWidth || height < 3) return NoRoom(width, height);
     std::vector<std::string> said;
     for (const DialogPanel::Line& line : panel.lines)
         AddWrapped(line.speaker.empty() ? "" : line.speaker + ": ", line.text, textWidth, 0, &said);
@@ -162,12 +175,7 @@ std::vector<std::string> DialogBoxRows(const DialogPanel& panel, bool closing, i
     }
     std::vector<std::string> text = std::move(said);
     text.insert(text.end(), keyed.begin(), keyed.end());
-    std::vector<std::string> rows;
-    rows.push_back("\u250c" + Repeat("\u2500", textWidth + 2) + "\u2510");
-    for (const std::string& row : text)
-        rows.push_back("\u2502 " + Padded(row, textWidth) + " \u2502");
-    rows.push_back("\u2514" + Repeat("\u2500", textWidth + 2) + "\u2518");
-    return rows;
+    return FramedRows(text, textWidth);
 }
 
 }  // namespace platform::client

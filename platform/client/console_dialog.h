@@ -42,6 +42,21 @@ bool ReadDialogPanel(const Document& document, DialogPanel* panel, std::string* 
 std::vector<std::string> DialogBoxRows(const DialogPanel& panel, bool closing, int width,
                                        int height);
 
+// The frame the console's boxes (the dialog, the tome) share: text rows of at most
+// kBoxMostTextWidth characters inside a frame kBoxFrameWidth wider; a box whose text
+// would be narrower than kBoxLeastTextWidth does not fit.
+inline constexpr int kBoxMostTextWidth = 72;
+inline constexpr int kBoxFrameWidth = 4;
+inline constexpr int kBoxLeastTextWidth = 20;
+// The text width of a box in an area width cells wide (below kBoxLeastTextWidth when
+// none fits).
+int BoxTextWidth(int width);
+// The text rows in the frame, each padded (or cut) to textWidth characters.
+std::vector<std::string> FramedRows(const std::vector<std::string>& text, int textWidth);
+// The one row an area too small for a box gets: the text padded to the width (none
+// in no area).
+std::vector<std::string> NoRoomRows(const std::string& text, int width, int height);
+
 // The UTF-8 text broken into rows of at most width characters, at blanks and line
 // breaks where it can, inside a word where the word is longer than a row; the rows
 // after the first start with indent blanks (within the width).

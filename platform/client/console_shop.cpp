@@ -155,10 +155,6 @@ size_t ShopPages(const ShopLists& lists, size_t perPage) {
     return std::max<size_t>(1, (most + perPage - 1) / perPage);
 }
 
-std::string ShopKeyHelp() {
-    return "shop: a-p buy  A-P sell  < > page  Esc leaves";
-}
-
 std::vector<std::string> ShopBoxRows(const ShopLists& lists, size_t page, const std::string& note,
                                      int width, int height, size_t* perPage) {
     *perPage = 0;

@@ -74,9 +74,6 @@ std::vector<std::string> ShopBoxRows(const ShopLists& lists, size_t page, const 
 // The pages the lists take at perPage rows a page (at least 1).
 size_t ShopPages(const ShopLists& lists, size_t perPage);
 
-// The box's keys as the help lists them.
-std::string ShopKeyHelp();
-
 // What the box sends: a panel request (request and panel) or, with an empty panel
 // and request 0, an interface command and its argument.
 struct ShopSend {

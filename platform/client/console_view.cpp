@@ -1,6 +1,7 @@
 #include "platform/client/console_view.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <string_view>
 
@@ -47,6 +48,15 @@ constexpr char kDialogOff[] = "dialog_off";
 constexpr int32_t kFirstDialogRequest = 100;
 constexpr int32_t kLastDialogRequest = 999;
 
+// The interface's events of the tome, its panel's request ids (apart from the
+// dialog's) and the page the menu key opens.
+constexpr char kTomeGame[] = "tomeGame";
+constexpr char kTomeHide[] = "tomeHide";
+constexpr char kTomeRefresh[] = "tomeRefresh";
+constexpr int32_t kFirstTomeRequest = 1000;
+constexpr int32_t kLastTomeRequest = 1999;
+constexpr char kMenuPage[] = "M";
+
 // The row of the menu bar and its first entry.
 constexpr int kMenuRow = 51;
 constexpr const char kMenuFirst[] = "examine";
@@ -56,8 +66,8 @@ struct KeyRow {
     int value;
     ConsoleKeyAction::Type action;
     int32_t code;
-    const char* command;
-    const char* help;  // nullptr: listed with the row before it
+    const char* command;  // the interface command, or the tome's page address
+    const char* help;     // nullptr: listed with the row before it
 };
 
 // The keys outside the editor's page, in the order the help lists them.
@@ -78,6 +88,8 @@ constexpr KeyRow kKeys[] = {
     {ConsoleKey::Type::kCharacter, 'x', ConsoleKeyAction::Type::kActionKey, 157, "", nullptr},
     {ConsoleKey::Type::kTab, 0, ConsoleKeyAction::Type::kActionKey, 33, "", "Tab target"},
     {ConsoleKey::Type::kEscape, 0, ConsoleKeyAction::Type::kActionKey, 9, "", "Esc menu"},
+    {ConsoleKey::Type::kCharacter, 'j', ConsoleKeyAction::Type::kTome, 0, "J", "j journal"},
+    {ConsoleKey::Type::kCharacter, 'l', ConsoleKeyAction::Type::kTome, 0, "Q", "l quests"},
     {ConsoleKey::Type::kFunction, 5, ConsoleKeyAction::Type::kCommand, 0, "sendblit", "F5 redraw"},
     {ConsoleKey::Type::kFunction, 6, ConsoleKeyAction::Type::kConsoleSwitch, 0, "", "F6 console"},
     {ConsoleKey::Type::kCharacter, '?', ConsoleKeyAction::Type::kHelp, 0, "", "? keys"},
@@ -101,9 +113,10 @@ constexpr CursorKey kCursorKeys[] = {
 // The location editor's keys (its page only): commit, step, mode, undo and motion.
 constexpr char kEditorKeys[] = " +-MRSUlrudfb";
 
-std::string DocumentInt(const Document& document, size_t field) {
+// The field's first int plus add, as text; "?" when there is none.
+std::string DocumentInt(const Document& document, size_t field, int64_t add = 0) {
     if (field >= document.ints.size() || document.ints[field].empty()) return "?";
-    return std::to_string(document.ints[field][0]);
+    return std::to_string(int64_t{document.ints[field][0]} + add);
 }
 
 std::string DocumentString(const Document& document, size_t field) {
@@ -195,7 +208,8 @@ ConsoleKeyAction ActionOfKey(const ConsoleKey& key, bool editorPage) {
         if (row.type != key.type || row.value != key.value) continue;
         action.type = row.action;
         action.code = row.code;
-        action.command = row.command;
+        (row.action == ConsoleKeyAction::Type::kTome ? action.argument : action.command) =
+            row.command;
         return action;
     }
     return action;
@@ -209,6 +223,25 @@ std::string KeyHelp() {
         help += row.help;
     }
     return help;
+}
+
+std::array<std::string, 2> KeyHelpRows(int width) {
+    // The key list breaks between its entries; the editor's keys end the second row.
+    std::array<std::string, 2> rows;
+    size_t row = 0;
+    for (const KeyRow& key : kKeys) {
+        if (key.help == nullptr) continue;
+        std::string& text = rows[row];
+        const std::string joined = text.empty() ? key.help : text + "  " + key.help;
+        if (row == 0 && !text.empty() && Utf8Length(joined) > width) {
+            ++row;
+            rows[row] = key.help;
+        } else {
+            text = joined;
+        }
+    }
+    rows[1] += (rows[1].empty() ? "" : "  ") + EditorKeyHelp();
+    return rows;
 }
 
 std::string EditorKeyHelp() {
@@ -225,9 +258,11 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
         return false;
     }
     if (received.type == Received::Type::kEvent && received.event.type == 0) {
-        // The session asks for a state: a new location or a load; no dialog goes on.
-        const bool open = dialogBox_ != DialogBox::kNone;
+        // The session asks for a state: a new location or a load; no dialog goes on,
+        // and the tome's page is of the game left.
+        const bool open = dialogBox_ != DialogBox::kNone || tomeShown_;
         CloseDialog();
+        CloseTome();
         // The game's shop closes with the box: it stays open across a journey.
         return shop_.Close(true) || open;
     }
@@ -259,12 +294,36 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
             errors << "text message refused: " << blob.bytes.size() << " bytes\n";
             return false;
         }
-        if (shop_.TakeEvent(message.messageClass)) return true;
+        if (shop_.TakeEvent(message.messageClass)) {
+            // The shop takes the place of the tome.
+            if (shop_.Shown()) CloseTome();
+            return true;
+        }
         if (message.messageClass == kDialogOn) {
+            // The dialog takes the place of the tome.
+            const bool shown = tomeShown_;
+            CloseTome();
             dialogAsk_ = true;
             dialogReplyLast_ = false;
             // A dialog's start closes the game's shop.
-            return shop_.Close(false);
+            return shop_.Close(false) || shown;
+        }
+        if (message.messageClass == kTomeGame) {
+            // A dialog on the way or on screen, or the shop, goes first.
+            if (!DialogShown() && !dialogAsk_ && !dialogAwaited_ && !shop_.Shown())
+                OpenTome(kMenuPage);
+            return false;
+        }
+        if (message.messageClass == kTomeHide) {
+            const bool shown = tomeShown_;
+            CloseTome();
+            return shown;
+        }
+        if (message.messageClass == kTomeRefresh) {
+            // The page on its way, or else the one shown, asked for again.
+            if (tomeShown_ && !tomeAsk_)
+                OpenTome(tomeAwaited_ ? tomeRequestAddress_ : tomeAddress_);
+            return false;
         }
         if (message.messageClass == kDialogOff) {
             // The panel's reply on the way holds the last lines: they show until a key.
@@ -306,15 +365,21 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
         // The tag leads the blob; a reply to the dialog's request that cannot be read
         // shows nothing.
         int32_t tag = 0;
-        if (ByteReader(blob.bytes.data(), blob.bytes.size()).ReadI32(&tag) && dialogAwaited_ &&
-            tag == dialogRequest_) {
+        if (!ByteReader(blob.bytes.data(), blob.bytes.size()).ReadI32(&tag)) return false;
+        if (dialogAwaited_ && tag == dialogRequest_) {
             notice_ = "dialog: its panel could not be read";
             CloseDialog();
+            return true;
+        }
+        if (tomeAwaited_ && tag == tomeRequest_) {
+            notice_ = "tome: its page could not be read";
+            CloseTome();
             return true;
         }
         return shop_.TakeUnreadable(tag);
     }
     if (dialogAwaited_ && document.tag == dialogRequest_) return TakeDialogPanel(document);
+    if (tomeAwaited_ && document.tag == tomeRequest_) return TakeTomePanel(document);
     if (shop_.Awaits(document.tag)) return shop_.TakePanel(document);
     switch (document.tag) {
         case kHealthTag:
@@ -332,13 +397,15 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
             }
             return true;
         case kDateTag:
-            // Year, Month, Date, Day; the texts of the month and the weekday.
-            date_ = DocumentString(document, 1) + " " + DocumentInt(document, 2) + " " +
+            // Year, Month, Date, Day; the texts of the month and the weekday. Date is
+            // the day of the month from 0.
+            date_ = DocumentString(document, 1) + " " + DocumentInt(document, 2, 1) + " " +
                     DocumentString(document, 0) + ", year " + DocumentInt(document, 0);
             return true;
         case kTimepassTag:
-            // Transition, Year, Month, Date; the weekday's text. The date document,
-            // once it came, says it more fully.
+            // Transition, Year, Month, Date; the weekday's text. The clock sends the
+            // day and the month from 1. The date document, once it came, says it
+            // more fully.
             if (date_.find(", year") == std::string::npos) {
                 date_ = DocumentString(document, 0) + " " + DocumentInt(document, 3) + "." +
                         DocumentInt(document, 2) + "." + DocumentInt(document, 1);
@@ -372,7 +439,7 @@ std::string ConsoleView::ActionSlots() const {
 
 std::string ConsoleView::StatusLine(int width) const {
     if (helpShown_) {
-        const std::string help = CutUtf8(KeyHelp(), std::max(width, 0));
+        const std::string help = CutUtf8(KeyHelpRows(width)[0], std::max(width, 0));
         return help + std::string(std::max(0, width - Utf8Length(help)), ' ');
     }
     std::string facts;
@@ -424,6 +491,7 @@ bool ConsoleView::TakeDialogPanel(const Document& document) {
     }
     dialog_ = std::move(panel);
     dialogBox_ = DialogBox::kShown;
+    CloseTome();
     dialogClosing_ = closing || dialog_.answers.empty();
     // Laid out once per panel: the console draws up to 20 frames a second.
     dialogRows_ = DialogBoxRows(dialog_, dialogClosing_, kScreenColumns, kScreenRows);
@@ -453,6 +521,7 @@ bool ConsoleView::TakeDialogKey(const ConsoleKey& key, ConsoleKeyAction* action)
     *action = ConsoleKeyAction();
     if (DialogHidden() && key.type == ConsoleKey::Type::kFunction && key.value == 2) {
         dialogBox_ = DialogBox::kShown;
+        CloseTome();
         return true;
     }
     if (!DialogShown()) return false;
@@ -485,6 +554,125 @@ bool ConsoleView::TakeDialogKey(const ConsoleKey& key, ConsoleKeyAction* action)
         shop_.Close(false);
     }
     return true;
+}
+
+void ConsoleView::OpenTome(const std::string& address) {
+    tomeAsk_ = address;
+}
+
+std::optional<ConsoleView::TomeRequest> ConsoleView::TakeTomeRequest() {
+    if (!tomeAsk_) return std::nullopt;
+    tomeRequestAddress_ = std::move(*tomeAsk_);
+    tomeAsk_.reset();
+    tomeAwaited_ = true;
+    tomeRequest_ = (tomeRequest_ < kFirstTomeRequest || tomeRequest_ >= kLastTomeRequest)
+                       ? kFirstTomeRequest
+                       : tomeRequest_ + 1;
+    return TomeRequest{tomeRequest_, tomeRequestAddress_};
+}
+
+bool ConsoleView::TakeTomePanel(const Document& document) {
+    tomeAwaited_ = false;
+    if (tomeAsk_ || DialogShown()) return false;  // a newer request; the dialog goes first
+    tomePage_ = ReadTomePage(document);
+    tomeAddress_ = tomeRequestAddress_;
+    tomeShown_ = true;
+    tomeTyped_.clear();
+    tomeScroll_ = 0;
+    LayOutTome();
+    return true;
+}
+
+void ConsoleView::LayOutTome() {
+    // Laid out once per page, key and scroll: the console draws up to 20 frames a second.
+    tomeRows_ = TomeBoxRows(tomePage_, tomeTyped_, &tomeScroll_, kScreenColumns, kScreenRows);
+}
+
+void ConsoleView::CloseTome() {
+    tomeShown_ = false;
+    tomeAsk_.reset();
+    tomeAwaited_ = false;
+    tomeAddress_.clear();
+    tomePage_ = TomePage();
+    tomeTyped_.clear();
+    tomeScroll_ = 0;
+    tomeRows_.clear();
+}
+
+const std::vector<std::string>& ConsoleView::TomeRows() const {
+    static const std::vector<std::string> kNone;
+    return tomeShown_ ? tomeRows_ : kNone;
+}
+
+const std::vector<std::string>& ConsoleView::BoxRows() const {
+    if (DialogShown()) return DialogRows();
+    return shop_.Shown() ? shop_.Rows() : TomeRows();
+}
+
+void ConsoleView::ChooseTome(size_t number, ConsoleKeyAction* action) {
+    const TomeChoice& choice = tomePage_.body.choices[number - 1];
+    switch (choice.kind) {
+        case TomeChoice::Kind::kPage:
+            // The page shows until the next one comes.
+            OpenTome(choice.address);
+            return;
+        case TomeChoice::Kind::kCommand:
+            action->type = ConsoleKeyAction::Type::kCommand;
+            action->command = choice.address;
+            action->argument = choice.argument;
+            break;
+        case TomeChoice::Kind::kQuit:
+            action->type = ConsoleKeyAction::Type::kQuit;
+            break;
+    }
+    CloseTome();
+}
+
+bool ConsoleView::TakeTomeKey(const ConsoleKey& key, ConsoleKeyAction* action) {
+    *action = ConsoleKeyAction();
+    if (!tomeShown_) return false;
+    const size_t choices = tomePage_.body.choices.size();
+    const bool digit =
+        key.type == ConsoleKey::Type::kCharacter && key.value >= '0' && key.value <= '9';
+    if (digit) {
+        // The number typed so far and this digit; one no choice has is let go, one
+        // that no further digit could make a choice of chooses at once.
+        const std::string typed = tomeTyped_ + static_cast<char>(key.value);
+        const size_t number = std::stoul(typed);
+        if (number == 0 || number > choices) {
+            if (!tomeTyped_.empty()) {
+                tomeTyped_.clear();
+                LayOutTome();
+            }
+        } else if (number * 10 > choices) {
+            ChooseTome(number, action);
+        } else {
+            tomeTyped_ = typed;
+            LayOutTome();
+        }
+        return true;
+    }
+    switch (key.type) {
+        case ConsoleKey::Type::kEnter:
+            if (!tomeTyped_.empty()) ChooseTome(std::stoul(tomeTyped_), action);
+            return true;
+        case ConsoleKey::Type::kEscape:
+            if (tomeTyped_.empty()) {
+                CloseTome();
+            } else {
+                tomeTyped_.clear();
+                LayOutTome();
+            }
+            return true;
+        case ConsoleKey::Type::kUp:
+        case ConsoleKey::Type::kDown:
+            tomeScroll_ += key.type == ConsoleKey::Type::kUp ? -1 : 1;
+            tomeScroll_ = std::max(tomeScroll_, 0);
+            LayOutTome();
+            return true;
+        default:
+            return false;
+    }
 }
 
 void ConsoleView::MoveCursor(int dx, int dy) {

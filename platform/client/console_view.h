@@ -4,16 +4,21 @@
 // console screen (client data kind 1), the status line's facts (the last notice, a
 // text message of kind 4, or a script's Print to the message panel, a client command
 // of kind 3; the hero's health and stamina from the HUD document of tag 0; the date
-// from tags 5 and 6), the keyboard cursor and the running dialog (its "UDialog"
-// panel, asked for on "dialog_on"), and it turns the player's keys into what the
-// client sends.
+// from tags 5 and 6), the keyboard cursor, the running dialog (its "UDialog"
+// panel, asked for on "dialog_on") and the tome (the "JEntry" pages: the game menu
+// asked for on "tomeGame", the journal, the quest log, help), and it turns the
+// player's keys into what the client sends.
 //
 //   ConsoleView view;
 //   for (const Received& r : client.Poll()) view.Take(r, &errors);
 //   if (auto id = view.TakeDialogRequest()) client.SendPanelRequest(*id, "UDialog", "", "", "");
+//   if (auto page = view.TakeTomeRequest())
+//       client.SendPanelRequest(page->id, "JEntry", "", page->address, "");
 //   ConsoleKeyAction action;
-//   if (!view.TakeDialogKey(key, &action)) action = ActionOfKey(key, view.EditorPageShown());
+//   if (!view.TakeDialogKey(key, &action) && !view.TakeTomeKey(key, &action))
+//       action = ActionOfKey(key, view.EditorPageShown());
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -22,6 +27,7 @@
 
 #include "platform/client/console_dialog.h"
 #include "platform/client/console_shop.h"
+#include "platform/client/console_tome.h"
 #include "platform/client/game_client.h"
 #include "platform/client/screen_decoder.h"
 
@@ -73,22 +79,26 @@ struct ConsoleKeyAction {
         kConsoleSwitch,  // "vizzart_off" or "vizzart_on", whichever turns the console over
         kHelp,           // the key list on the status line
         kQuit,           // asks, then quits
+        kTome,           // the tome's page of the address in argument
     };
     Type type = Type::kNone;
     int32_t code = 0;
     int dx = 0;
     int dy = 0;
     std::string command;
-    std::string argument;  // the command's first argument
+    std::string argument;  // the command's first argument, or the tome's page address
 };
 
 // The key's action; on the location editor's page its keys go to the editor.
 ConsoleKeyAction ActionOfKey(const ConsoleKey& key, bool editorPage);
 
-// The key list, as the help shows it on the status line, and the location editor's
-// keys, which the help shows on the hint line.
+// The key list, and the location editor's keys. The help shows them on the status
+// line and the hint line of a terminal width cells wide (KeyHelpRows): the list as
+// far as it fits the first, broken between its entries; the rest of it and the
+// editor's keys on the second.
 std::string KeyHelp();
 std::string EditorKeyHelp();
+std::array<std::string, 2> KeyHelpRows(int width);
 
 class ConsoleView {
 public:
@@ -152,6 +162,36 @@ public:
     ConsoleShop& Shop() { return shop_; }
     const ConsoleShop& Shop() const { return shop_; }
 
+    // The tome. "tomeGame" (the menu key's answer), and the keys j and l (OpenTome),
+    // make the view ask for a "JEntry" page (TakeTomeRequest hands out the request,
+    // once); its reply shows the box, or takes the place of the page it shows. A
+    // choice of a page asks for that page; a command choice is sent and closes the
+    // box, as "MENU|QUIT" does, which asks to quit as the key q does. Esc, "tomeHide",
+    // a session state request and the dialog's box close it; "tomeRefresh" asks
+    // again for the page shown. A reply the box no longer waits for is passed over.
+    struct TomeRequest {
+        int32_t id = 0;
+        std::string address;
+    };
+    void OpenTome(const std::string& address);
+    std::optional<TomeRequest> TakeTomeRequest();
+    bool TomeShown() const { return tomeShown_; }
+    // The address of the page shown.
+    const std::string& TomeAddress() const { return tomeAddress_; }
+    const TomePage& CurrentTomePage() const { return tomePage_; }
+    // The box's rows for the game's 120 x 52 cells (empty while none shows).
+    const std::vector<std::string>& TomeRows() const;
+    // The keys the tome takes while its box shows: the digits choose (a page of more
+    // than nine choices takes the number typed, which Enter ends where it could go
+    // on), Enter, Esc (clears the number typed, else closes the box), Up and Down
+    // (scroll a tall page). True when the tome took the key; *action is then what to
+    // send.
+    bool TakeTomeKey(const ConsoleKey& key, ConsoleKeyAction* action);
+
+    // The box on the game's rows: the dialog's, else the shop's, else the tome's
+    // (empty when none).
+    const std::vector<std::string>& BoxRows() const;
+
     std::optional<int> Health() const { return health_; }
     std::optional<int> Stamina() const { return stamina_; }
     const std::string& Date() const { return date_; }
@@ -185,6 +225,23 @@ private:
     void CloseDialog();
     void CloseDialogBox();
     bool TakeDialogPanel(const Document& document);
+
+    bool tomeShown_ = false;
+    std::optional<std::string> tomeAsk_;  // the page to ask for
+    bool tomeAwaited_ = false;            // the page asked for, its reply not yet here
+    int32_t tomeRequest_ = 0;             // the id of the last request
+    std::string tomeRequestAddress_;      // and its address
+    std::string tomeAddress_;             // the page shown
+    TomePage tomePage_;
+    std::string tomeTyped_;  // the number being typed
+    int tomeScroll_ = 0;     // the page's first row shown
+    std::vector<std::string> tomeRows_;
+    void CloseTome();
+    void LayOutTome();
+    bool TakeTomePanel(const Document& document);
+    // The tome's choice of that number (from 1): what it sends, the box closed or a
+    // page asked for.
+    void ChooseTome(size_t number, ConsoleKeyAction* action);
     ConsoleShop shop_;
 };
 

@@ -1,23 +1,25 @@
 #pragma once
-// What the console tests receive from a stand-in server: a UI document of a tag with
-// its int and string lists (no floats), and an interface event (a text message).
+// What the console's tests receive from the server, made by hand: a document (kind
+// 2) of a tag with its int and string lists (no floats), and an interface event (a
+// text message of kind 4 with an empty text).
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/client/game_client.h"
 #include "testing/bytes.h"
 
-namespace platform::client::testing {
+namespace platform::client {
 
-inline Received DocumentBlob(int32_t tag, const std::vector<std::vector<int32_t>>& ints,
-                             const std::vector<std::vector<std::string>>& strings) {
+inline Received DocumentBlob(int32_t tag, const std::vector<std::vector<std::string>>& strings,
+                             const std::vector<std::vector<int32_t>>& ints = {}) {
     test_support::Bytes blob;
     blob.I32(tag).I32(static_cast<int64_t>(ints.size()));
     for (const auto& list : ints) {
         blob.I32(static_cast<int64_t>(list.size()));
-        for (int32_t value : list)
-            blob.I32(value);
+        for (int32_t v : list)
+            blob.I32(v);
     }
     blob.I32(0).I32(static_cast<int64_t>(strings.size()));
     for (const auto& list : strings) {
@@ -31,11 +33,11 @@ inline Received DocumentBlob(int32_t tag, const std::vector<std::vector<int32_t>
     return r;
 }
 
-inline Received InterfaceEvent(const std::string& event) {
+inline Received Interface(const std::string& event) {
     Received r;
     r.type = Received::Type::kBlob;
     r.blob = Blob{kKindTextMessage, test_support::Bytes().WireString(event).WireString("").data};
     return r;
 }
 
-}  // namespace platform::client::testing
+}  // namespace platform::client

@@ -12,13 +12,9 @@ namespace {
 
 using Lists = std::vector<std::vector<std::string>>;
 
-// The "UDialog" document of request id tag: no ints, no floats, the string lists.
+// The "UDialog" document of request id tag: the string lists.
 Received PanelBlob(int32_t tag, const Lists& lists) {
-    return testing::DocumentBlob(tag, {}, lists);
-}
-
-Received Interface(const std::string& event) {
-    return testing::InterfaceEvent(event);
+    return DocumentBlob(tag, lists);
 }
 
 // Hobb's errand as the demo's panel holds it, an unnamed line first, and one more

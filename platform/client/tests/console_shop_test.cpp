@@ -15,11 +15,7 @@ using Strings = std::vector<std::vector<std::string>>;
 using K = ConsoleKey::Type;
 
 Received PanelBlob(int32_t tag, const Ints& ints, const Strings& strings) {
-    return testing::DocumentBlob(tag, ints, strings);
-}
-
-Received Interface(const std::string& event) {
-    return testing::InterfaceEvent(event);
+    return DocumentBlob(tag, strings, ints);
 }
 
 std::string Joined(const std::vector<std::string>& rows) {

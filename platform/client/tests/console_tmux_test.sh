@@ -15,9 +15,11 @@
 # keys in real time: Hobb and his errand, his dialog answered by its key, the way
 # into Whisperwood by the action bar, the fight with the wolf, the way home as the
 # story sends the hero, the pay in the pack and the journal, and spent at Hobb's
-# shop) or "shop" (Hobb's
-# shop opened by the action bar's Trade, a purchase refused, a sale, the box closed
-# by the Trade slot and by Esc).
+# shop), "shop" (Hobb's shop opened by the action bar's Trade, a purchase refused,
+# a sale, the box closed by the Trade slot and by Esc) or "tome" (the game's menu on
+# Esc with its choices and the date line, its help and credits pages, the quest log
+# on l, a load chosen from the menu in Whisperwood, the hero left to the wolf, and
+# the dead hero's menu, whose first choice brings him home).
 #
 # Each check says what it waited for; a failure prints the pane as it was.
 set -euo pipefail
@@ -196,10 +198,11 @@ pages)
     click_word game 51
     wait_until '! cyan_row_4' "the game page again"
 
-    # The key list on the status line.
+    # The key list on the status line, the rest of it and the editor's keys on the
+    # hint line.
     tmux_ send-keys -t play '?'
-    wait_for '^arrows\+Enter click  1-4 action bar .* q quit' "the key list"
-    wait_for "on the editor's page: Space \\+ - M R S U" "the editor's keys"
+    wait_for '^arrows\+Enter click  1-4 action bar .* Esc menu  j journal  l quests' "the key list"
+    wait_for "\\? keys  q quit  on the editor's page: Space \\+ - M R S U" "the rest of it and the editor's keys"
 
     # Too small a terminal: the console says what it needs and waits; back to its
     # size it draws the game again.
@@ -377,6 +380,80 @@ shop)
     shop_key 1 '│ Your pack: 1 gold ' "the box open after Esc"
     tmux_ send-keys -t play Escape
     shop_closed "the box closed"
+    tmux_ send-keys -t play q
+    wait_for 'Quit the game\?' "the question"
+    tmux_ send-keys -t play y
+    restored 0
+    ;;
+tome)
+    # The menu key with nothing focused: the game's menu in a box, its links as
+    # numbered choices; a living hero's has no resurrection. The date line counts
+    # the first day as 1.
+    wait_for '^CHA_01_Hobb, ' "Hobb on the game page" 30
+    wait_for '  Moonday 1 January, year 1012$' "the first day on the date line" 30
+    # Hobb's dialog first (the menu key would hide it): answered, its thanks closed.
+    wait_for '│ 1 I.ll find the wolf\. ' "Hobb's dialog" 60
+    tmux_ send-keys -t play 1
+    wait_for '│ Hobb: Good lad\. ' "Hobb's thanks" 30
+    tmux_ send-keys -t play Enter
+    wait_until '! pane | grep -q "Good lad"' "the dialog closed"
+    # Opens the menu: Esc until it shows (a first Esc may only drop a focus or
+    # cancel what the hero does).
+    menu() {
+        local deadline=$((SECONDS + 30))
+        until pane | grep -q '│ [0-9] MENU:EPI_RESTART '; do
+            ((SECONDS < deadline)) || fail "waited 30s for the menu"
+            tmux_ send-keys -t play Escape
+            sleep 1
+        done
+    }
+    menu
+    pane | grep -q '│ 2 MENU:RES_LOAD ' || fail "no load in the menu"
+    pane | grep -q '│ 5 MENU:QUIT ' || fail "no quit in the menu"
+    pane | grep -q '│ keys 1 to 5 choose  Esc closes ' || fail "no keys in the menu"
+    pane | grep -q 'RES_HOME' && fail "a living hero's menu offers a resurrection"
+    # The help and the credits, each asked for by its link; Esc closes the box.
+    tmux_ send-keys -t play 3
+    wait_for '│ HELP:T:INDEX ' "the help page" 30
+    pane | grep -q 'MENU:EPI_RESTART' && fail "the menu is still shown with the help"
+    tmux_ send-keys -t play Escape
+    wait_until '! pane | grep -q "HELP:T:INDEX"' "the help closed"
+    menu
+    tmux_ send-keys -t play 4
+    wait_for '│ HELP:T:CREDITS ' "the credits page" 30
+    tmux_ send-keys -t play Escape
+    wait_until '! pane | grep -q "HELP:T:CREDITS"' "the credits closed"
+    # The quest log by its key, the errand a choice of it.
+    tmux_ send-keys -t play l
+    wait_for '│ QLG:HEAD:11 QST_WellRope ' "the quest log" 30
+    tmux_ send-keys -t play Escape
+    wait_until '! pane | grep -q "QLG:HEAD"' "the quest log closed"
+
+    # In Whisperwood, where the story sends the hero, the strafe stance keeps him
+    # from fighting: the wolf bites. A load from the menu brings back the save the
+    # entry made, the hero whole.
+    wait_for '^LOC_Whisperwood, ' "Whisperwood on the game page" 90
+    tmux_ send-keys -t play a
+    wait_for 'health [0-8][0-9] ' "the wolf's bites" 60
+    menu
+    tmux_ send-keys -t play 2
+    wait_until '! pane | grep -q "MENU:RES_LOAD"' "the menu closed by its choice"
+    wait_for 'health 100 ' "the hero whole again by the load" 30
+    pane | grep -q '^LOC_Whisperwood, ' || fail "the load left Whisperwood"
+
+    # Left to the wolf, the hero dies; his menu offers the resurrections, and the
+    # first brings him home, whole.
+    tmux_ send-keys -t play a
+    wait_for 'health 0 ' "the hero's death" 280
+    menu
+    pane | grep -q '│ 1 MENU:RES_HOME ' || fail "the dead hero's menu offers no way home"
+    pane | grep -q '│ 2 MENU:RES_LEVELDOWN ' || fail "the dead hero's menu offers no level-down"
+    pane | grep -q '│ 7 MENU:RES_QUIT ' || fail "the dead hero's menu has no quit"
+    tmux_ send-keys -t play 1
+    wait_for '^LOC_Mossgate, ' "the hero at home" 30
+    wait_for 'health 100 ' "the hero alive" 30
+    pane | grep -q 'MENU:RES_HOME' && fail "the menu is still shown after the resurrection"
+
     tmux_ send-keys -t play q
     wait_for 'Quit the game\?' "the question"
     tmux_ send-keys -t play y

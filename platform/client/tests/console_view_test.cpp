@@ -106,7 +106,12 @@ TEST(ConsoleView, KeysAndWhatTheySend) {
     EXPECT_EQ(ActionOfKey({K::kFunction, 5}, false).command, "sendblit");
     EXPECT_EQ(ActionOfKey({K::kUp, 0}, false).dy, -1);
     EXPECT_NE(KeyHelp().find("1-4 action bar"), std::string::npos);
-    EXPECT_LE(KeyHelp().size(), 120u) << KeyHelp();
+    // The help's two rows in a terminal of 120 cells: the list breaks between keys.
+    const std::array<std::string, 2> rows = KeyHelpRows(120);
+    EXPECT_LE(rows[0].size(), 120u) << rows[0];
+    EXPECT_LE(rows[1].size(), 120u) << rows[1];
+    EXPECT_EQ(rows[0] + "  " + rows[1], KeyHelp() + "  " + EditorKeyHelp());
+    EXPECT_EQ(KeyHelpRows(1000)[1], EditorKeyHelp());
     EXPECT_NE(EditorKeyHelp().find("Space + - M R S U l r u d f b"), std::string::npos);
 }
 
@@ -184,7 +189,7 @@ TEST(ConsoleView, KeepsTheLastGoodScreenAndTheStatusFacts) {
     EXPECT_NE(line.find("health 80  stamina 45/90"), std::string::npos) << line;
     EXPECT_EQ(view.StatusLine(20).size(), 20u);
     view.ShowHelp(true);
-    EXPECT_EQ(view.StatusLine(120).rfind(KeyHelp(), 0), 0u);
+    EXPECT_EQ(view.StatusLine(120).rfind(KeyHelpRows(120)[0], 0), 0u);
     view.ShowHelp(false);
 
     // A script's Print shows; an interface event of kind 4 does not.
