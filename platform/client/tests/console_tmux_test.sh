@@ -151,6 +151,15 @@ shop_key() {
 }
 # Waits until the shop box is gone.
 shop_closed() { wait_until '! pane | grep -q "Your pack:"' "$1"; }
+# Hobb's errand dialog, which opens as the game starts: its one answer (key 1), then
+# his thanks, closed by Enter.
+answer_hobb() {
+    wait_for '│ 1 I.ll find the wolf\. ' "Hobb's dialog with its answer" 60
+    tmux_ send-keys -t play 1
+    wait_for '│ Hobb: Good lad\. ' "Hobb's thanks in the dialog" 30
+    tmux_ send-keys -t play Enter
+    wait_until '! pane | grep -q "Good lad"' "the dialog closed"
+}
 # The escape sequences of the colours of a row (capture-pane -e).
 colours() { pane -e | sed -n "$(($1 + 1))p"; }
 # The host ended with the status (an extended regular expression) and left the
@@ -353,11 +362,7 @@ shop)
     # thing is taken off first, then sold for what the shop pays; the Trade slot
     # again closes the box ("shop_off"), and Esc closes the game's shop too, so that
     # the slot opens it again.
-    wait_for '│ 1 I.ll find the wolf\. ' "Hobb's dialog with its answer" 60
-    tmux_ send-keys -t play 1
-    wait_for '│ Hobb: Good lad\. ' "Hobb's thanks in the dialog" 30
-    tmux_ send-keys -t play Enter
-    wait_until '! pane | grep -q "Good lad"' "the dialog closed"
+    answer_hobb
     wait_for 'q quit  1 Trade' "Trade in the action bar's first slot" 30
     tmux_ send-keys -t play 1
     wait_for '│ a ITM_Fernwater +20 gold │' "Hobb's goods in the shop box" 30
@@ -392,11 +397,7 @@ tome)
     wait_for '^CHA_01_Hobb, ' "Hobb on the game page" 30
     wait_for '  Moonday 1 January, year 1012$' "the first day on the date line" 30
     # Hobb's dialog first (the menu key would hide it): answered, its thanks closed.
-    wait_for '│ 1 I.ll find the wolf\. ' "Hobb's dialog" 60
-    tmux_ send-keys -t play 1
-    wait_for '│ Hobb: Good lad\. ' "Hobb's thanks" 30
-    tmux_ send-keys -t play Enter
-    wait_until '! pane | grep -q "Good lad"' "the dialog closed"
+    answer_hobb
     # Opens the menu: Esc until it shows (a first Esc may only drop a focus or
     # cancel what the hero does).
     menu() {
