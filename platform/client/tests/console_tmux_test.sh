@@ -402,33 +402,34 @@ tome)
     # cancel what the hero does).
     menu() {
         local deadline=$((SECONDS + 30))
-        until pane | grep -q '│ [0-9] MENU:EPI_RESTART '; do
+        until pane | grep -q '│ [0-9] Begin an episode again '; do
             ((SECONDS < deadline)) || fail "waited 30s for the menu"
             tmux_ send-keys -t play Escape
             sleep 1
         done
     }
     menu
-    pane | grep -q '│ 2 MENU:RES_LOAD ' || fail "no load in the menu"
-    pane | grep -q '│ 5 MENU:QUIT ' || fail "no quit in the menu"
+    pane | grep -q '│ 2 Load the last save ' || fail "no load in the menu"
+    pane | grep -q '│ 5 Quit ' || fail "no quit in the menu"
     pane | grep -q '│ keys 1 to 5 choose  Esc closes ' || fail "no keys in the menu"
-    pane | grep -q 'RES_HOME' && fail "a living hero's menu offers a resurrection"
+    pane | grep -q 'Rise again' && fail "a living hero's menu offers a resurrection"
     # The help and the credits, each asked for by its link; Esc closes the box.
     tmux_ send-keys -t play 3
-    wait_for '│ HELP:T:INDEX ' "the help page" 30
-    pane | grep -q 'MENU:EPI_RESTART' && fail "the menu is still shown with the help"
+    wait_for '│ Click a name to keep it in view' "the help page" 30
+    pane | grep -q 'Begin an episode again' && fail "the menu is still shown with the help"
     tmux_ send-keys -t play Escape
-    wait_until '! pane | grep -q "HELP:T:INDEX"' "the help closed"
+    wait_until '! pane | grep -q "Click a name"' "the help closed"
     menu
     tmux_ send-keys -t play 4
-    wait_for '│ HELP:T:CREDITS ' "the credits page" 30
+    wait_for '│ Duskwold, a small game' "the credits page" 30
     tmux_ send-keys -t play Escape
-    wait_until '! pane | grep -q "HELP:T:CREDITS"' "the credits closed"
+    wait_until '! pane | grep -q "a small game"' "the credits closed"
     # The quest log by its key, the errand a choice of it.
     tmux_ send-keys -t play l
-    wait_for '│ QLG:HEAD:11 QST_WellRope ' "the quest log" 30
+    wait_for '│ Errands under way: ' "the quest log" 30
+    pane | grep -q '│ 1 QST_WellRope ' || fail "the errand is no choice of the quest log"
     tmux_ send-keys -t play Escape
-    wait_until '! pane | grep -q "QLG:HEAD"' "the quest log closed"
+    wait_until '! pane | grep -q "Errands under way"' "the quest log closed"
 
     # In Whisperwood, where the story sends the hero, the strafe stance keeps him
     # from fighting: the wolf bites. A load from the menu brings back the save the
@@ -438,7 +439,7 @@ tome)
     wait_for 'health [0-8][0-9] ' "the wolf's bites" 60
     menu
     tmux_ send-keys -t play 2
-    wait_until '! pane | grep -q "MENU:RES_LOAD"' "the menu closed by its choice"
+    wait_until '! pane | grep -q "Load the last save"' "the menu closed by its choice"
     wait_for 'health 100 ' "the hero whole again by the load" 30
     pane | grep -q '^LOC_Whisperwood, ' || fail "the load left Whisperwood"
 
@@ -447,13 +448,13 @@ tome)
     tmux_ send-keys -t play a
     wait_for 'health 0 ' "the hero's death" 280
     menu
-    pane | grep -q '│ 1 MENU:RES_HOME ' || fail "the dead hero's menu offers no way home"
-    pane | grep -q '│ 2 MENU:RES_LEVELDOWN ' || fail "the dead hero's menu offers no level-down"
-    pane | grep -q '│ 7 MENU:RES_QUIT ' || fail "the dead hero's menu has no quit"
+    pane | grep -q '│ 1 Rise again at home ' || fail "the dead hero's menu offers no way home"
+    pane | grep -q '│ 2 Rise again a level lower ' || fail "the dead hero's menu offers no level-down"
+    pane | grep -q '│ 7 Give up and quit ' || fail "the dead hero's menu has no quit"
     tmux_ send-keys -t play 1
     wait_for '^LOC_Mossgate, ' "the hero at home" 30
     wait_for 'health 100 ' "the hero alive" 30
-    pane | grep -q 'MENU:RES_HOME' && fail "the menu is still shown after the resurrection"
+    pane | grep -q 'Rise again at home' && fail "the menu is still shown after the resurrection"
 
     tmux_ send-keys -t play q
     wait_for 'Quit the game\?' "the question"
