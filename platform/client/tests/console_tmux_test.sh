@@ -18,7 +18,7 @@
 # shop), "shop" (Hobb's shop opened by the action bar's Trade, a purchase refused,
 # a sale, the box closed by the Trade slot and by Esc) or "tome" (the game's menu on
 # Esc with its choices and the date line, its help and credits pages, the quest log
-# on l, a load chosen from the menu in Whisperwood, the hero left to the wolf, and
+# on l, a load chosen from the menu, the hero left to the wolf in Whisperwood, and
 # the dead hero's menu, whose first choice brings him home).
 #
 # Each check says what it waited for; a failure prints the pane as it was.
@@ -431,20 +431,18 @@ tome)
     tmux_ send-keys -t play Escape
     wait_until '! pane | grep -q "Errands under way"' "the quest log closed"
 
-    # In Whisperwood, where the story sends the hero, the strafe stance keeps him
-    # from fighting: the wolf bites. A load from the menu brings back the save the
-    # entry made, the hero whole.
-    wait_for '^LOC_Whisperwood, ' "Whisperwood on the game page" 90
-    tmux_ send-keys -t play a
-    wait_for 'health [0-8][0-9] ' "the wolf's bites" 60
+    # A load from the menu, in the yard while the hero's brain is idle (in a fight
+    # the menu key only cancels what he does): the save the entry made comes back,
+    # from before Hobb gave the errand, whose dialog then opens again.
     menu
     tmux_ send-keys -t play 2
     wait_until '! pane | grep -q "Load the last save"' "the menu closed by its choice"
-    wait_for 'health 100 ' "the hero whole again by the load" 30
-    pane | grep -q '^LOC_Whisperwood, ' || fail "the load left Whisperwood"
+    answer_hobb
 
-    # Left to the wolf, the hero dies; his menu offers the resurrections, and the
-    # first brings him home, whole.
+    # In Whisperwood, where the story sends the hero, the strafe stance keeps him
+    # from fighting: left to the wolf, he dies. His menu offers the resurrections,
+    # and the first brings him home, whole.
+    wait_for '^LOC_Whisperwood, ' "Whisperwood on the game page" 90
     tmux_ send-keys -t play a
     wait_for 'health 0 ' "the hero's death" 280
     menu
