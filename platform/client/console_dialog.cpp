@@ -33,11 +33,6 @@ std::string Repeat(const std::string& piece, int times) {
     return out;
 }
 
-std::string Padded(const std::string& text, int width) {
-    const std::string cut = CutUtf8(text, width);
-    return cut + std::string(static_cast<size_t>(std::max(0, width - Utf8Length(cut))), ' ');
-}
-
 // The one row an area too small for the box gets.
 std::vector<std::string> NoRoom(int width, int height) {
     return NoRoomRows("The dialog does not fit this terminal; Esc hides it.", width, height);
@@ -54,14 +49,14 @@ std::vector<std::string> FramedRows(const std::vector<std::string>& text, int te
     rows.reserve(text.size() + 2);
     rows.push_back("\u250c" + Repeat("\u2500", textWidth + 2) + "\u2510");
     for (const std::string& row : text)
-        rows.push_back("\u2502 " + Padded(row, textWidth) + " \u2502");
+        rows.push_back("\u2502 " + PadUtf8(row, textWidth) + " \u2502");
     rows.push_back("\u2514" + Repeat("\u2500", textWidth + 2) + "\u2518");
     return rows;
 }
 
 std::vector<std::string> NoRoomRows(const std::string& text, int width, int height) {
     if (height < 1 || width < 1) return {};
-    return {Padded(text, width)};
+    return {PadUtf8(text, width)};
 }
 
 bool ReadDialogPanel(const Document& document, DialogPanel* panel, std::string* error) {

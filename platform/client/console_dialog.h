@@ -42,7 +42,7 @@ bool ReadDialogPanel(const Document& document, DialogPanel* panel, std::string* 
 std::vector<std::string> DialogBoxRows(const DialogPanel& panel, bool closing, int width,
                                        int height);
 
-// The frame the console's boxes (the dialog, the tome) share: text rows of at most
+// The frame the console's boxes (the dialog, the tome, the shop) share: text rows of at most
 // kBoxMostTextWidth characters inside a frame kBoxFrameWidth wider; a box whose text
 // would be narrower than kBoxLeastTextWidth does not fit.
 inline constexpr int kBoxMostTextWidth = 72;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/client/console_dialog.h"
 #include "platform/client/console_view.h"
 
 namespace platform::client {
@@ -22,31 +23,18 @@ constexpr char kRefresh[] = "tomeRefresh";
 constexpr char kGoodsPanel[] = "SShop";
 constexpr char kPackPanel[] = "IInventory";
 
-// The widest text inside the frame, the frame with its margins, the narrowest text
-// the box takes, and the width of the price column.
+// The widest text inside the frame (wider than the other boxes', for the price
+// column), the narrowest text the box takes, and the width of the price column.
 constexpr int kMostTextWidth = 76;
-constexpr int kFrameWidth = 4;
 constexpr int kLeastTextWidth = 36;
 constexpr int kPriceWidth = 18;
 // The rows besides the lists: the frame, the title, the two headings, three gaps,
 // the page, the keys and the note.
 constexpr int kFixedRows = 11;
 
-std::string Padded(const std::string& text, int width) {
-    const std::string cut = CutUtf8(text, width);
-    return cut + std::string(static_cast<size_t>(std::max(0, width - Utf8Length(cut))), ' ');
-}
-
 std::string RightAligned(const std::string& text, int width) {
     const std::string cut = CutUtf8(text, width);
     return std::string(static_cast<size_t>(std::max(0, width - Utf8Length(cut))), ' ') + cut;
-}
-
-std::string Line(int width) {
-    std::string line;
-    for (int i = 0; i < width; ++i)
-        line += "\u2500";
-    return line;
 }
 
 const std::vector<int32_t>& IntList(const Document& document, size_t field) {
@@ -127,7 +115,7 @@ void AddListRows(const ShopList& list, bool goods, size_t page, size_t perPage, 
         const ShopRow& row = list.rows[i];
         const char key = static_cast<char>((goods ? 'a' : 'A') + (i - first));
         const std::string name = row.worn ? row.name + " (worn)" : row.name;
-        text->push_back(std::string(1, key) + " " + Padded(name, nameWidth) + " " +
+        text->push_back(std::string(1, key) + " " + PadUtf8(name, nameWidth) + " " +
                         RightAligned(goods ? Gold(row.price) : OfferText(row.price), kPriceWidth));
     }
 }
@@ -158,11 +146,9 @@ size_t ShopPages(const ShopLists& lists, size_t perPage) {
 std::vector<std::string> ShopBoxRows(const ShopLists& lists, size_t page, const std::string& note,
                                      int width, int height, size_t* perPage) {
     *perPage = 0;
-    const int textWidth = std::min(kMostTextWidth, width - kFrameWidth);
-    if (textWidth < kLeastTextWidth || height < kFixedRows + 2) {
-        if (height < 1 || width < 1) return {};
-        return {Padded("The shop does not fit this terminal; Esc leaves it.", width)};
-    }
+    const int textWidth = std::min(kMostTextWidth, width - kBoxFrameWidth);
+    if (textWidth < kLeastTextWidth || height < kFixedRows + 2)
+        return NoRoomRows("The shop does not fit this terminal; Esc leaves it.", width, height);
     const size_t per = std::min(kShopKeyRows, static_cast<size_t>((height - kFixedRows) / 2));
     *perPage = per;
     const size_t pages = ShopPages(lists, per);
@@ -170,11 +156,11 @@ std::vector<std::string> ShopBoxRows(const ShopLists& lists, size_t page, const 
     std::vector<std::string> text;
     text.push_back("Trade");
     text.emplace_back();
-    text.push_back(Padded("For sale", textWidth - kPriceWidth) +
+    text.push_back(PadUtf8("For sale", textWidth - kPriceWidth) +
                    RightAligned("price", kPriceWidth));
     AddListRows(lists.goods, true, page, per, textWidth, &text);
     text.emplace_back();
-    text.push_back(Padded("Your pack: " + CashText(lists.cash), textWidth - kPriceWidth) +
+    text.push_back(PadUtf8("Your pack: " + CashText(lists.cash), textWidth - kPriceWidth) +
                    RightAligned("the shop pays", kPriceWidth));
     AddListRows(lists.pack, false, page, per, textWidth, &text);
     text.emplace_back();
@@ -183,12 +169,7 @@ std::vector<std::string> ShopBoxRows(const ShopLists& lists, size_t page, const 
                              : "");
     text.push_back("a to p buy  A to P sell  Esc leaves the shop");
     text.push_back(note);
-    std::vector<std::string> rows;
-    rows.push_back("\u250c" + Line(textWidth + 2) + "\u2510");
-    for (const std::string& row : text)
-        rows.push_back("\u2502 " + Padded(row, textWidth) + " \u2502");
-    rows.push_back("\u2514" + Line(textWidth + 2) + "\u2518");
-    return rows;
+    return FramedRows(text, textWidth);
 }
 
 bool ConsoleShop::TakeEvent(const std::string& event) {
@@ -269,9 +250,7 @@ std::vector<ShopSend> ConsoleShop::TakeSends() {
 }
 
 int32_t ConsoleShop::NextRequest() {
-    lastRequest_ = (lastRequest_ < kFirstShopRequest || lastRequest_ >= kLastShopRequest)
-                       ? kFirstShopRequest
-                       : lastRequest_ + 1;
+    lastRequest_ = NextRequestId(lastRequest_, kFirstShopRequest, kLastShopRequest);
     return lastRequest_;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <limits>
 #include <string_view>
 
 #include "platform/client/blob_decoders.h"
@@ -189,6 +190,15 @@ int Utf8Length(const std::string& text) {
     }));
 }
 
+std::string PadUtf8(const std::string& text, int width) {
+    const std::string cut = CutUtf8(text, std::max(width, 0));
+    return cut + std::string(static_cast<size_t>(std::max(0, width - Utf8Length(cut))), ' ');
+}
+
+int32_t NextRequestId(int32_t last, int32_t first, int32_t most) {
+    return last < first || last >= most ? first : last + 1;
+}
+
 ConsoleKeyAction ActionOfKey(const ConsoleKey& key, bool editorPage) {
     ConsoleKeyAction action;
     for (const CursorKey& move : kCursorKeys) {
@@ -216,13 +226,8 @@ ConsoleKeyAction ActionOfKey(const ConsoleKey& key, bool editorPage) {
 }
 
 std::string KeyHelp() {
-    std::string help;
-    for (const KeyRow& row : kKeys) {
-        if (row.help == nullptr) continue;
-        if (!help.empty()) help += "  ";
-        help += row.help;
-    }
-    return help;
+    // The whole list fits a row as wide as it takes.
+    return KeyHelpRows(std::numeric_limits<int>::max())[0];
 }
 
 std::array<std::string, 2> KeyHelpRows(int width) {
@@ -439,8 +444,7 @@ std::string ConsoleView::ActionSlots() const {
 
 std::string ConsoleView::StatusLine(int width) const {
     if (helpShown_) {
-        const std::string help = CutUtf8(KeyHelpRows(width)[0], std::max(width, 0));
-        return help + std::string(std::max(0, width - Utf8Length(help)), ' ');
+        return PadUtf8(KeyHelpRows(width)[0], width);
     }
     std::string facts;
     auto value = [](const std::optional<int>& v) { return v ? std::to_string(*v) : "?"; };
@@ -464,9 +468,7 @@ std::optional<int32_t> ConsoleView::TakeDialogRequest() {
     if (!dialogAsk_) return std::nullopt;
     dialogAsk_ = false;
     dialogAwaited_ = true;
-    dialogRequest_ = (dialogRequest_ < kFirstDialogRequest || dialogRequest_ >= kLastDialogRequest)
-                         ? kFirstDialogRequest
-                         : dialogRequest_ + 1;
+    dialogRequest_ = NextRequestId(dialogRequest_, kFirstDialogRequest, kLastDialogRequest);
     return dialogRequest_;
 }
 
@@ -565,9 +567,7 @@ std::optional<ConsoleView::TomeRequest> ConsoleView::TakeTomeRequest() {
     tomeRequestAddress_ = std::move(*tomeAsk_);
     tomeAsk_.reset();
     tomeAwaited_ = true;
-    tomeRequest_ = (tomeRequest_ < kFirstTomeRequest || tomeRequest_ >= kLastTomeRequest)
-                       ? kFirstTomeRequest
-                       : tomeRequest_ + 1;
+    tomeRequest_ = NextRequestId(tomeRequest_, kFirstTomeRequest, kLastTomeRequest);
     return TomeRequest{tomeRequest_, tomeRequestAddress_};
 }
 
