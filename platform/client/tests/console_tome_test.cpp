@@ -25,8 +25,8 @@ std::string Joined(const std::vector<std::string>& rows) {
     return text;
 }
 
-// A dead hero's main menu as the server writes it (the demo has no texts for the
-// keys, which show as they are).
+// A dead hero's main menu as the server writes it from a text table without the
+// menu's texts (its keys show as they are).
 const std::string kDeadMenu =
     "[l MENU|res_home]MENU:RES_HOME[/l]\n[l MENU|res_leveldown]MENU:RES_LEVELDOWN[/l]\n\n"
     "[l LOG|M#epi_restart]MENU:EPI_RESTART[/l]\n[l MENU|res_load]MENU:RES_LOAD[/l]\n\n"
@@ -325,6 +325,28 @@ TEST(ConsoleView, TheTomeClosesAndTakesTypedNumbers) {
 
 // The date line: the date document's day of the month counts from 0, the clock's
 // from 1 (its month too).
+// One box at a time: the shop takes the place of the tome, and the menu key's answer
+// opens no tome over the shop.
+TEST(ConsoleView, TheShopTakesThePlaceOfTheTome) {
+    ConsoleView view;
+    std::ostringstream errors;
+    view.Take(Interface("tomeGame"), errors);
+    EXPECT_TRUE(view.Take(PageBlob(Asked(view, "M"), "[l LOG|M#help]Help[/l]"), errors));
+    ASSERT_TRUE(view.TomeShown());
+    EXPECT_EQ(view.BoxRows(), view.TomeRows());
+
+    EXPECT_TRUE(view.Take(Interface("shop_on"), errors));
+    EXPECT_FALSE(view.TomeShown());
+    EXPECT_TRUE(view.Shop().Shown());
+    EXPECT_EQ(view.BoxRows(), view.Shop().Rows());
+    EXPECT_FALSE(view.BoxRows().empty());
+
+    view.Take(Interface("tomeGame"), errors);
+    EXPECT_FALSE(view.TakeTomeRequest()) << "no tome over the shop";
+    EXPECT_TRUE(view.Take(Interface("shop_off"), errors));
+    EXPECT_TRUE(view.BoxRows().empty());
+}
+
 TEST(ConsoleView, TheDateLineCountsTheDayFromOne) {
     ConsoleView view;
     std::ostringstream errors;
