@@ -443,8 +443,15 @@ tome)
     # from fighting: left to the wolf, he dies. His menu offers the resurrections,
     # and the first brings him home, whole.
     wait_for '^LOC_Whisperwood, ' "Whisperwood on the game page" 90
-    tmux_ send-keys -t play a
-    wait_for 'health 0 ' "the hero's death" 280
+    # The stance is chosen again every few seconds: entering a location sets it
+    # back, and each choice also cancels what the hero's brain began meanwhile.
+    deadline=$((SECONDS + 280))
+    until pane | grep -q 'health 0 '; do
+        ((SECONDS < deadline)) || fail "waited 280s for the hero's death"
+        pane | grep -q '^EXIT=' && fail "the host ended while waiting for the hero's death"
+        tmux_ send-keys -t play a
+        sleep 3
+    done
     menu
     pane | grep -q '│ 1 Rise again at home ' || fail "the dead hero's menu offers no way home"
     pane | grep -q '│ 2 Rise again a level lower ' || fail "the dead hero's menu offers no level-down"
