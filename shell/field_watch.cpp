@@ -316,6 +316,10 @@ protected:
         return reader.Expect(*count * elementBytes);
     }
 
+    // A received list is what the sender sent: the copy takes its count, so that
+    // the receiving side does not find it changed and send it back.
+    void KeepCount() { copyCount_ = List().Count(); }
+
 private:
     int copyCount_;
 };
@@ -351,6 +355,7 @@ public:
             list[index] = object;
             if (object->IsValid()) ++valid;
         }
+        KeepCount();
         if (list.Count() >= count && valid == count) {
             SetArrived(true);
             return 0;
@@ -387,6 +392,7 @@ public:
             WDistributable* object = id >= 0 ? FindDistributed(id) : nullptr;
             if (object != nullptr) InsertOnce(list, object);
         }
+        KeepCount();
         if (list.Count() >= count) SetArrived(true);
         return 0;
     }

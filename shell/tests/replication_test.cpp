@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -305,6 +306,77 @@ TEST(FieldWatcherTest, EveryKindRoundTripsAndArrivesOnce) {
     EXPECT_EQ(copy.ArrivedCount(), copy.FieldCount());
     EXPECT_TRUE(copy.IsValid());
     EXPECT_TRUE(TakeSent(scope.client).empty());  // nothing asked again
+}
+
+// An object's send compares each field with the copy its watcher keeps: a change
+// of any one field, of any kind (and of a field that is not the object's own
+// member), sends that field alone and once; and a copy that received the whole
+// object finds nothing dirty.
+TEST(FieldWatcherTest, AChangedFieldOfAnyKindIsSentAloneAndOnce) {
+    ReplicationScope scope;
+    WDistributable other;
+    other.SetFactory(&plainFactory);
+    scope.manager.AddObject(&other);
+    AllKinds object;
+    object.SetFactory(&allKindsFactory);
+    scope.manager.AddObject(&object);
+    static int32_t farAway = 0;  // a field outside the object
+    const int farIndex = object.RegisterField(kFieldInt, &farAway, -1);
+    ASSERT_EQ(farIndex, 14);
+
+    const std::vector<std::function<void()>> changes = {
+        [&] { object.SetLinkId(5); },
+        [&] { object.byte = 9; },
+        [&] { object.shortValue = 300; },
+        [&] { object.intValue = 1 << 20; },
+        [&] { object.floatValue = -1.5f; },
+        [&] { object.text = "changed"; },
+        [&] { object.symbol = "another symbol"; },
+        [&] { object.vector[2] = 0.25f; },
+        [&] { object.rotation[0] = 0.5f; },
+        [&] { object.handle = 12; },
+        [&] { object.ref = &other; },
+        [&] { object.indexed.Add(&other); },
+        [&] { object.refs.Add(&other); },
+        [&] { object.raw[5] = 1; },
+        [&] { farAway = 3; },
+    };
+    float time = 1.0f;
+    for (size_t index = 0; index < changes.size(); ++index) {
+        SCOPED_TRACE(index);
+        changes[index]();
+        for (const uint32_t expected : {1u, 0u}) {
+            time += 1.0f;
+            scope.clock.time = time;
+            object.SendUpdate(0);
+            auto sent = TakeSent(scope.client);
+            ASSERT_EQ(sent.size(), expected);
+            if (expected == 0) break;
+            Wire wire(sent[0]);
+            EXPECT_EQ(wire.U32(), 128u);
+            EXPECT_EQ(wire.U8(), 1u);
+            EXPECT_EQ(wire.U32(), static_cast<uint32_t>(object.ObjectId()));
+            EXPECT_EQ(wire.U8(), 1u);
+            EXPECT_EQ(wire.U8(), index);
+        }
+    }
+
+    // A copy that receives the whole object, lists of references included,
+    // finds nothing dirty afterwards: every read refreshes the watcher's copy.
+    object.SendUpdate(-1);
+    auto sent = TakeSent(scope.client);
+    ASSERT_EQ(sent.size(), 1u);
+    AllKinds copy;
+    const int32_t copyFar = copy.RegisterField(kFieldInt, &farAway, -1);
+    ASSERT_EQ(copyFar, farIndex);
+    const std::vector<uint8_t> body(sent[0].bytes.begin() + 9, sent[0].bytes.end());
+    Inbound in(body);
+    copy.ReceiveUpdate(scope.client, in.message);
+    ASSERT_TRUE(copy.IsValid());
+    TakeSent(scope.client);
+    scope.clock.time = time + 1.0f;
+    copy.SendUpdate(0);
+    EXPECT_TRUE(TakeSent(scope.client).empty());
 }
 
 TEST(FieldWatcherTest, KindsOutsideTheTableAndFieldsBeyondTheLimitAreRefused) {
