@@ -23,6 +23,18 @@ struct Document {
     std::vector<std::vector<int32_t>> ints;
     std::vector<std::vector<float>> floats;
     std::vector<std::vector<std::string>> strings;
+
+    // The values of the int or string field of that index (schema order); empty for
+    // a field the document does not hold.
+    const std::vector<int32_t>& Ints(size_t field) const { return FieldOf(ints, field); }
+    const std::vector<std::string>& Strings(size_t field) const { return FieldOf(strings, field); }
+
+private:
+    template <typename T>
+    static const std::vector<T>& FieldOf(const std::vector<std::vector<T>>& fields, size_t field) {
+        static const std::vector<T> kNone;
+        return field < fields.size() ? fields[field] : kNone;
+    }
 };
 
 // Kind 3: int32 code; strings (count, wire strings); records (count, four int32

@@ -32,28 +32,13 @@ constexpr int kPriceWidth = 18;
 // the page, the keys and the note.
 constexpr int kFixedRows = 11;
 
-std::string RightAligned(const std::string& text, int width) {
-    const std::string cut = CutUtf8(text, width);
-    return std::string(static_cast<size_t>(std::max(0, width - Utf8Length(cut))), ' ') + cut;
-}
-
-const std::vector<int32_t>& IntList(const Document& document, size_t field) {
-    static const std::vector<int32_t> kEmpty;
-    return field < document.ints.size() ? document.ints[field] : kEmpty;
-}
-
-const std::vector<std::string>& StringList(const Document& document, size_t field) {
-    static const std::vector<std::string> kEmpty;
-    return field < document.strings.size() ? document.strings[field] : kEmpty;
-}
-
 // The rows of a list's reference, flag and price entries.
 void ReadRows(const Document& document, size_t flagsField, size_t pricesField, ShopList* list) {
     *list = ShopList();
     list->here = true;
-    const std::vector<std::string>& references = StringList(document, kReferences);
-    const std::vector<int32_t>& flags = IntList(document, flagsField);
-    const std::vector<int32_t>& prices = IntList(document, pricesField);
+    const std::vector<std::string>& references = document.Strings(kReferences);
+    const std::vector<int32_t>& flags = document.Ints(flagsField);
+    const std::vector<int32_t>& prices = document.Ints(pricesField);
     if (references.size() != prices.size()) {
         list->fault = "its lists differ in length (" + std::to_string(references.size()) +
                       " items, " + std::to_string(prices.size()) + " prices)";
@@ -116,7 +101,7 @@ void AddListRows(const ShopList& list, bool goods, size_t page, size_t perPage, 
         const char key = static_cast<char>((goods ? 'a' : 'A') + (i - first));
         const std::string name = row.worn ? row.name + " (worn)" : row.name;
         text->push_back(std::string(1, key) + " " + PadUtf8(name, nameWidth) + " " +
-                        RightAligned(goods ? Gold(row.price) : OfferText(row.price), kPriceWidth));
+                        PadUtf8(goods ? Gold(row.price) : OfferText(row.price), kPriceWidth, true));
     }
 }
 
@@ -133,7 +118,7 @@ void ReadShopGoods(const Document& document, ShopList* goods) {
 
 void ReadShopPack(const Document& document, ShopList* pack, std::optional<int32_t>* cash) {
     ReadRows(document, kPackFlags, kPackPrices, pack);
-    const std::vector<int32_t>& cashList = IntList(document, kPackCash);
+    const std::vector<int32_t>& cashList = document.Ints(kPackCash);
     *cash = cashList.empty() ? std::nullopt : std::optional<int32_t>(cashList[0]);
 }
 
@@ -157,11 +142,11 @@ std::vector<std::string> ShopBoxRows(const ShopLists& lists, size_t page, const 
     text.push_back("Trade");
     text.emplace_back();
     text.push_back(PadUtf8("For sale", textWidth - kPriceWidth) +
-                   RightAligned("price", kPriceWidth));
+                   PadUtf8("price", kPriceWidth, true));
     AddListRows(lists.goods, true, page, per, textWidth, &text);
     text.emplace_back();
     text.push_back(PadUtf8("Your pack: " + CashText(lists.cash), textWidth - kPriceWidth) +
-                   RightAligned("the shop pays", kPriceWidth));
+                   PadUtf8("the shop pays", kPriceWidth, true));
     AddListRows(lists.pack, false, page, per, textWidth, &text);
     text.emplace_back();
     text.push_back(pages > 1 ? "page " + std::to_string(page + 1) + " of " + std::to_string(pages) +

@@ -26,7 +26,7 @@ struct ConsoleKey;
 struct ConsoleKeyAction;
 
 // The request ids of the shop's panels, apart from the HUD's slots (0 to 8), the
-// dialog's (100 to 999) and the next range (1000 to 1999).
+// dialog's (100 to 999) and the tome's (1000 to 1999).
 inline constexpr int32_t kFirstShopRequest = 2000;
 inline constexpr int32_t kLastShopRequest = 2999;
 // The most rows a list keeps; a longer one says how many more there are.

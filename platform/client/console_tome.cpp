@@ -57,8 +57,8 @@ bool ChoiceOf(std::string_view target, TomeChoice* choice) {
 }
 
 std::string FirstText(const Document& document, size_t field) {
-    if (field >= document.strings.size() || document.strings[field].empty()) return "";
-    return document.strings[field][0];
+    const std::vector<std::string>& texts = document.Strings(field);
+    return texts.empty() ? "" : texts[0];
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ TomeText ParseTomeText(const std::string& markup) {
     while (i < text.size()) {
         const std::string_view rest = text.substr(i);
         if (rest.starts_with(kSpanClose) || rest.starts_with(kLinkClose)) {
-            i += kSpanClose.size();
+            i += (rest.starts_with(kSpanClose) ? kSpanClose : kLinkClose).size();
             continue;
         }
         const size_t next = std::min(text.find('[', i + 1), text.size());

@@ -115,19 +115,20 @@ constexpr CursorKey kCursorKeys[] = {
 constexpr char kEditorKeys[] = " +-MRSUlrudfb";
 
 // The field's first int plus add, as text; "?" when there is none.
+std::optional<int> OptionalInt(const Document& document, size_t field) {
+    const std::vector<int32_t>& values = document.Ints(field);
+    if (values.empty()) return std::nullopt;
+    return values[0];
+}
+
 std::string DocumentInt(const Document& document, size_t field, int64_t add = 0) {
-    if (field >= document.ints.size() || document.ints[field].empty()) return "?";
-    return std::to_string(int64_t{document.ints[field][0]} + add);
+    const std::optional<int> value = OptionalInt(document, field);
+    return value ? std::to_string(int64_t{*value} + add) : "?";
 }
 
 std::string DocumentString(const Document& document, size_t field) {
-    if (field >= document.strings.size() || document.strings[field].empty()) return "";
-    return Cp1252ToUtf8(document.strings[field][0]);
-}
-
-std::optional<int> OptionalInt(const Document& document, size_t field) {
-    if (field >= document.ints.size() || document.ints[field].empty()) return std::nullopt;
-    return document.ints[field][0];
+    const std::vector<std::string>& texts = document.Strings(field);
+    return texts.empty() ? "" : Cp1252ToUtf8(texts[0]);
 }
 
 }  // namespace
@@ -190,9 +191,10 @@ int Utf8Length(const std::string& text) {
     }));
 }
 
-std::string PadUtf8(const std::string& text, int width) {
+std::string PadUtf8(const std::string& text, int width, bool right) {
     const std::string cut = CutUtf8(text, std::max(width, 0));
-    return cut + std::string(static_cast<size_t>(std::max(0, width - Utf8Length(cut))), ' ');
+    const std::string blanks(static_cast<size_t>(std::max(0, width - Utf8Length(cut))), ' ');
+    return right ? blanks + cut : cut + blanks;
 }
 
 int32_t NextRequestId(int32_t last, int32_t first, int32_t most) {
@@ -394,12 +396,10 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
             return true;
         case kActionTag:
             // actState; actNames, actIcons, actDesc.
-            actionStates_ = document.ints.empty() ? std::vector<int32_t>() : document.ints[0];
+            actionStates_ = document.Ints(0);
             actionNames_.clear();
-            if (!document.strings.empty()) {
-                for (const std::string& name : document.strings[0])
-                    actionNames_.push_back(Cp1252ToUtf8(name));
-            }
+            for (const std::string& name : document.Strings(0))
+                actionNames_.push_back(Cp1252ToUtf8(name));
             return true;
         case kDateTag:
             // Year, Month, Date, Day; the texts of the month and the weekday. Date is

@@ -58,8 +58,9 @@ std::string Cp1252ToUtf8(const std::string& text);
 // A UTF-8 text cut to at most width characters, and its number of characters.
 std::string CutUtf8(const std::string& text, int width);
 int Utf8Length(const std::string& text);
-// A UTF-8 text cut to width characters and filled out with blanks to them.
-std::string PadUtf8(const std::string& text, int width);
+// A UTF-8 text cut to width characters and filled out with blanks to them, after
+// the text or, with right, before it.
+std::string PadUtf8(const std::string& text, int width, bool right = false);
 
 // The request id after last among first to most (first again after most, or when
 // last lies outside): each of the console's boxes keeps its panel requests in a
