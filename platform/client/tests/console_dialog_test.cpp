@@ -12,11 +12,6 @@ namespace {
 
 using Lists = std::vector<std::vector<std::string>>;
 
-// The "UDialog" document of request id tag: the string lists.
-Received PanelBlob(int32_t tag, const Lists& lists) {
-    return DocumentBlob(tag, lists);
-}
-
 // Hobb's errand as the demo's panel holds it, an unnamed line first, and one more
 // answer that goes straight on.
 const Lists kErrand = {
@@ -144,9 +139,9 @@ TEST(ConsoleView, TheDialogIsAskedForShownAndAnswered) {
     EXPECT_GT(*request, 8) << "apart from the HUD's slots";
     EXPECT_FALSE(view.TakeDialogRequest()) << "asked once";
     // A document of another tag is not the reply.
-    EXPECT_FALSE(view.Take(PanelBlob(*request + 1, kErrand), errors));
+    EXPECT_FALSE(view.Take(DocumentBlob(*request + 1, kErrand), errors));
     EXPECT_FALSE(view.DialogShown());
-    EXPECT_TRUE(view.Take(PanelBlob(*request, kErrand), errors));
+    EXPECT_TRUE(view.Take(DocumentBlob(*request, kErrand), errors));
     ASSERT_TRUE(view.DialogShown());
     EXPECT_NE(Joined(view.DialogRows()).find("1 I'll find the wolf."), std::string::npos);
 
@@ -186,7 +181,7 @@ TEST(ConsoleView, TheDialogCloses) {
     const std::optional<int32_t> request = view.TakeDialogRequest();
     ASSERT_TRUE(request);
     view.Take(Interface("dialog_off"), errors);
-    EXPECT_TRUE(view.Take(PanelBlob(*request, thanks), errors));
+    EXPECT_TRUE(view.Take(DocumentBlob(*request, thanks), errors));
     ASSERT_TRUE(view.DialogShown());
     EXPECT_NE(Joined(view.DialogRows()).find("Enter closes"), std::string::npos);
     EXPECT_FALSE(view.TakeDialogKey({K::kCharacter, 'w'}, &action));
@@ -198,7 +193,7 @@ TEST(ConsoleView, TheDialogCloses) {
     EXPECT_TRUE(view.TakeDialogKey({K::kEnter, 0}, &action));
     EXPECT_EQ(action.type, ConsoleKeyAction::Type::kNone);
     EXPECT_FALSE(view.DialogShown());
-    EXPECT_TRUE(view.Take(PanelBlob(*next, kErrand), errors));
+    EXPECT_TRUE(view.Take(DocumentBlob(*next, kErrand), errors));
     EXPECT_NE(Joined(view.DialogRows()).find("1 I'll find"), std::string::npos);
     EXPECT_TRUE(view.Take(Interface("dialog_off"), errors));
     EXPECT_FALSE(view.DialogShown());
@@ -206,7 +201,7 @@ TEST(ConsoleView, TheDialogCloses) {
     auto open = [&] {
         view.Take(Interface("dialog_on"), errors);
         const std::optional<int32_t> id = view.TakeDialogRequest();
-        return id && view.Take(PanelBlob(*id, kErrand), errors) && view.DialogShown();
+        return id && view.Take(DocumentBlob(*id, kErrand), errors) && view.DialogShown();
     };
     ASSERT_TRUE(open());
     EXPECT_TRUE(view.Take(Interface("dialog_off"), errors));
@@ -226,7 +221,7 @@ TEST(ConsoleView, TheDialogCloses) {
     const std::optional<int32_t> last = view.TakeDialogRequest();
     ASSERT_TRUE(last);
     view.Take(Interface("dialog_off"), errors);
-    EXPECT_TRUE(view.Take(PanelBlob(*last, {{}, {}, {}, {}, {}}), errors));
+    EXPECT_TRUE(view.Take(DocumentBlob(*last, {{}, {}, {}, {}, {}}), errors));
     EXPECT_FALSE(view.DialogShown() || view.DialogHidden());
     EXPECT_EQ(errors.str(), "");
 }
@@ -249,7 +244,7 @@ TEST(ConsoleView, ABadDialogPanelGivesANotice) {
         view.Take(Interface("dialog_on"), errors);
         const std::optional<int32_t> request = view.TakeDialogRequest();
         ASSERT_TRUE(request);
-        EXPECT_TRUE(view.Take(PanelBlob(*request, c.lists), errors));
+        EXPECT_TRUE(view.Take(DocumentBlob(*request, c.lists), errors));
         EXPECT_FALSE(view.DialogShown()) << c.notice;
         EXPECT_EQ(view.Notice(), c.notice);
     }
@@ -259,7 +254,7 @@ TEST(ConsoleView, ABadDialogPanelGivesANotice) {
     view.Take(Interface("dialog_on"), errors);
     const std::optional<int32_t> first = view.TakeDialogRequest();
     ASSERT_TRUE(first);
-    Received cut = PanelBlob(*first, kErrand);
+    Received cut = DocumentBlob(*first, kErrand);
     cut.blob.bytes.resize(cut.blob.bytes.size() - 3);
     view.Take(cut, errors);
     EXPECT_EQ(view.Notice(), "dialog: its panel could not be read");
@@ -271,9 +266,9 @@ TEST(ConsoleView, ABadDialogPanelGivesANotice) {
     const std::optional<int32_t> third = view.TakeDialogRequest();
     ASSERT_TRUE(second && third);
     EXPECT_NE(*second, *third);
-    EXPECT_FALSE(view.Take(PanelBlob(*second, kErrand), errors));
+    EXPECT_FALSE(view.Take(DocumentBlob(*second, kErrand), errors));
     EXPECT_FALSE(view.DialogShown());
-    EXPECT_TRUE(view.Take(PanelBlob(*third, kErrand), errors));
+    EXPECT_TRUE(view.Take(DocumentBlob(*third, kErrand), errors));
     EXPECT_TRUE(view.DialogShown());
 }
 

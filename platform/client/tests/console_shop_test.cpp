@@ -10,13 +10,7 @@
 namespace platform::client {
 namespace {
 
-using Ints = std::vector<std::vector<int32_t>>;
-using Strings = std::vector<std::vector<std::string>>;
 using K = ConsoleKey::Type;
-
-Received PanelBlob(int32_t tag, const Ints& ints, const Strings& strings) {
-    return DocumentBlob(tag, strings, ints);
-}
 
 std::string Joined(const std::vector<std::string>& rows) {
     std::string text;
@@ -29,13 +23,13 @@ std::string Joined(const std::vector<std::string>& rows) {
 // itmReferences) and "IInventory" (Cash, itmFlags, itmPrices; the same strings).
 Received Goods(int32_t tag, const std::vector<std::string>& references,
                const std::vector<int32_t>& prices) {
-    return PanelBlob(tag, {std::vector<int32_t>(references.size(), 8192), prices},
-                     {std::vector<std::string>(references.size()), references});
+    return DocumentBlob(tag, {std::vector<std::string>(references.size()), references},
+                        {std::vector<int32_t>(references.size(), 8192), prices});
 }
 Received Pack(int32_t tag, int32_t cash, const std::vector<std::string>& references,
               const std::vector<int32_t>& flags, const std::vector<int32_t>& prices) {
-    return PanelBlob(tag, {{cash}, flags, prices},
-                     {std::vector<std::string>(references.size()), references});
+    return DocumentBlob(tag, {std::vector<std::string>(references.size()), references},
+                        {{cash}, flags, prices});
 }
 
 // The view with the box open: "shop_on" sent its two requests, the goods first.
@@ -178,7 +172,7 @@ TEST(ConsoleShop, TheBoxCloses) {
         view.Take(Interface("dialog_on"), errors);
         const std::optional<int32_t> request = view.TakeDialogRequest();
         ASSERT_TRUE(request);
-        view.Take(PanelBlob(*request, {}, {{"Hobb"}, {"Hm?"}, {""}, {"Bye."}, {}}), errors);
+        view.Take(DocumentBlob(*request, {{"Hobb"}, {"Hm?"}, {""}, {"Bye."}, {}}), errors);
         ASSERT_TRUE(view.DialogShown());
         EXPECT_TRUE(view.TakeDialogKey({K::kEscape, 0}, &action));
         view.Take(Interface("shop_on"), errors);
@@ -209,14 +203,14 @@ TEST(ConsoleShop, TheBoxCloses) {
 TEST(ConsoleShop, BadPanelsGiveASensibleBox) {
     {
         OpenShop shop;
-        shop.view.Take(PanelBlob(shop.goods, {}, {}), shop.errors);
-        shop.view.Take(PanelBlob(shop.pack, {}, {}), shop.errors);
+        shop.view.Take(DocumentBlob(shop.goods, {}), shop.errors);
+        shop.view.Take(DocumentBlob(shop.pack, {}), shop.errors);
         EXPECT_NE(shop.Box().find("(nothing for sale)"), std::string::npos) << shop.Box();
         EXPECT_NE(shop.Box().find("Your pack: ? gold"), std::string::npos) << shop.Box();
     }
     {
         OpenShop shop;
-        shop.view.Take(PanelBlob(shop.goods, {{}, {5, 6, 7}}, {{}, {"ITM_A", "ITM_B"}}),
+        shop.view.Take(DocumentBlob(shop.goods, {{}, {"ITM_A", "ITM_B"}}, {{}, {5, 6, 7}}),
                        shop.errors);
         EXPECT_NE(shop.Box().find("the shop's goods: its lists differ in length (2 items, 3 "
                                   "prices)"),
