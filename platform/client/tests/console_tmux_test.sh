@@ -77,6 +77,18 @@ wait_for() {
     done
     fail "waited ${seconds}s for $what"
 }
+# Presses the key every interval seconds until the pane's text matches the
+# extended regular expression.
+press_until() {
+    local pattern=$1 what=$2 seconds=$3 key=$4 interval=$5
+    local deadline=$((SECONDS + seconds))
+    until pane | grep -Eq -- "$pattern"; do
+        ((SECONDS < deadline)) || fail "waited ${seconds}s for $what"
+        if pane | grep -q '^EXIT='; then fail "the host ended while waiting for $what"; fi
+        tmux_ send-keys -t play "$key"
+        sleep "$interval"
+    done
+}
 # Waits until the shell condition holds.
 wait_until() {
     local condition=$1 what=$2
@@ -400,14 +412,7 @@ tome)
     answer_hobb
     # Opens the menu: Esc until it shows (a first Esc may only drop a focus or
     # cancel what the hero does).
-    menu() {
-        local deadline=$((SECONDS + 30))
-        until pane | grep -q '│ [0-9] Begin an episode again '; do
-            ((SECONDS < deadline)) || fail "waited 30s for the menu"
-            tmux_ send-keys -t play Escape
-            sleep 1
-        done
-    }
+    menu() { press_until '│ [0-9] Begin an episode again ' "the menu" 30 Escape 1; }
     menu
     pane | grep -q '│ 2 Load the last save ' || fail "no load in the menu"
     pane | grep -q '│ 5 Quit ' || fail "no quit in the menu"
@@ -445,13 +450,7 @@ tome)
     wait_for '^LOC_Whisperwood, ' "Whisperwood on the game page" 90
     # The stance is chosen again every few seconds: entering a location sets it
     # back, and each choice also cancels what the hero's brain began meanwhile.
-    deadline=$((SECONDS + 280))
-    until pane | grep -q 'health 0 '; do
-        ((SECONDS < deadline)) || fail "waited 280s for the hero's death"
-        pane | grep -q '^EXIT=' && fail "the host ended while waiting for the hero's death"
-        tmux_ send-keys -t play a
-        sleep 3
-    done
+    press_until 'health 0 ' "the hero's death" 280 a 3
     menu
     pane | grep -q '│ 1 Rise again at home ' || fail "the dead hero's menu offers no way home"
     pane | grep -q '│ 2 Rise again a level lower ' || fail "the dead hero's menu offers no level-down"
