@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,15 @@ struct Document {
     // a field the document does not hold.
     const std::vector<int32_t>& Ints(size_t field) const { return FieldOf(ints, field); }
     const std::vector<std::string>& Strings(size_t field) const { return FieldOf(strings, field); }
+    // The field's first int, none when it holds none; its first string, empty then.
+    std::optional<int32_t> FirstInt(size_t field) const {
+        const std::vector<int32_t>& values = Ints(field);
+        return values.empty() ? std::nullopt : std::optional<int32_t>(values[0]);
+    }
+    std::string FirstString(size_t field) const {
+        const std::vector<std::string>& texts = Strings(field);
+        return texts.empty() ? std::string() : texts[0];
+    }
 
 private:
     template <typename T>

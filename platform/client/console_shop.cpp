@@ -118,8 +118,7 @@ void ReadShopGoods(const Document& document, ShopList* goods) {
 
 void ReadShopPack(const Document& document, ShopList* pack, std::optional<int32_t>* cash) {
     ReadRows(document, kPackFlags, kPackPrices, pack);
-    const std::vector<int32_t>& cashList = document.Ints(kPackCash);
-    *cash = cashList.empty() ? std::nullopt : std::optional<int32_t>(cashList[0]);
+    *cash = document.FirstInt(kPackCash);
 }
 
 size_t ShopPages(const ShopLists& lists, size_t perPage) {

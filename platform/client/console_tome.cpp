@@ -56,11 +56,6 @@ bool ChoiceOf(std::string_view target, TomeChoice* choice) {
     return true;
 }
 
-std::string FirstText(const Document& document, size_t field) {
-    const std::vector<std::string>& texts = document.Strings(field);
-    return texts.empty() ? "" : texts[0];
-}
-
 }  // namespace
 
 TomeText ParseTomeText(const std::string& markup) {
@@ -104,9 +99,9 @@ TomeText ParseTomeText(const std::string& markup) {
 
 TomePage ReadTomePage(const Document& document) {
     TomePage page;
-    const std::string title = FirstText(document, kTitle);
+    const std::string title = document.FirstString(kTitle);
     page.title = Cp1252ToUtf8(title.substr(0, kMostTomeTextBytes));
-    page.body = ParseTomeText(FirstText(document, kText));
+    page.body = ParseTomeText(document.FirstString(kText));
     return page;
 }
 

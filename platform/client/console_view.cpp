@@ -115,20 +115,13 @@ constexpr CursorKey kCursorKeys[] = {
 constexpr char kEditorKeys[] = " +-MRSUlrudfb";
 
 // The field's first int plus add, as text; "?" when there is none.
-std::optional<int> OptionalInt(const Document& document, size_t field) {
-    const std::vector<int32_t>& values = document.Ints(field);
-    if (values.empty()) return std::nullopt;
-    return values[0];
-}
-
 std::string DocumentInt(const Document& document, size_t field, int64_t add = 0) {
-    const std::optional<int> value = OptionalInt(document, field);
+    const std::optional<int32_t> value = document.FirstInt(field);
     return value ? std::to_string(int64_t{*value} + add) : "?";
 }
 
 std::string DocumentString(const Document& document, size_t field) {
-    const std::vector<std::string>& texts = document.Strings(field);
-    return texts.empty() ? "" : Cp1252ToUtf8(texts[0]);
+    return Cp1252ToUtf8(document.FirstString(field));
 }
 
 }  // namespace
@@ -390,9 +383,9 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
     if (shop_.Awaits(document.tag)) return shop_.TakePanel(document);
     switch (document.tag) {
         case kHealthTag:
-            health_ = OptionalInt(document, 0);
-            stamina_ = OptionalInt(document, 1);
-            staminaLimit_ = OptionalInt(document, 2);
+            health_ = document.FirstInt(0);
+            stamina_ = document.FirstInt(1);
+            staminaLimit_ = document.FirstInt(2);
             return true;
         case kActionTag:
             // actState; actNames, actIcons, actDesc.

@@ -323,8 +323,6 @@ TEST(ConsoleView, TheTomeClosesAndTakesTypedNumbers) {
     }
 }
 
-// The date line: the date document's day of the month counts from 0, the clock's
-// from 1 (its month too).
 // One box at a time: the shop takes the place of the tome, and the menu key's answer
 // opens no tome over the shop.
 TEST(ConsoleView, TheShopTakesThePlaceOfTheTome) {
@@ -347,6 +345,8 @@ TEST(ConsoleView, TheShopTakesThePlaceOfTheTome) {
     EXPECT_TRUE(view.BoxRows().empty());
 }
 
+// The date line: the date document's day of the month counts from 0, the clock's
+// from 1 (its month too).
 TEST(ConsoleView, TheDateLineCountsTheDayFromOne) {
     ConsoleView view;
     std::ostringstream errors;
