@@ -194,12 +194,12 @@ case "$case_name" in
 pages)
     # A character's name on the game page, clicked through the keyboard cursor, is
     # the hero's focus: the focus line names it; another name changes it.
-    wait_for '^CHA_01_Hobb, ' "Hobb on the game page"
-    row 49 | grep -q 'CHA_01_Hobb' && fail "Hobb is the focus before the click"
-    click_name CHA_01_Hobb
-    wait_for '^CHA_01_Hobb:' "Hobb on the focus line" 30
-    click_name CHA_00_Edrith
-    wait_for '^CHA_00_Edrith:' "Edrith on the focus line" 30
+    wait_for '^Hobb, ' "Hobb on the game page"
+    row 49 | grep -q '^Hobb:' && fail "Hobb is the focus before the click"
+    click_name Hobb
+    wait_for '^Hobb:' "Hobb on the focus line" 30
+    click_name Edrith
+    wait_for '^Edrith:' "Edrith on the focus line" 30
 
     # The inventory page through the keyboard cursor: the equipment window's colour 2
     # (green) where the game page had none.
@@ -290,62 +290,62 @@ story)
 
     # Hobb in the yard, clicked: the focus line names him. Coming near him gives
     # the hero his errand, which the journal page then holds, active.
-    wait_for '^CHA_01_Hobb, ' "Hobb on the game page" 30
-    click_name CHA_01_Hobb
-    wait_for '^CHA_01_Hobb:' "Hobb on the focus line" 30
-    wait_story 'errand begun: a new rope for the well' 'EVT_Hobb_Errand -> triggered' "Hobb's errand" 60
+    wait_for '^Hobb, ' "Hobb on the game page" 30
+    click_name Hobb
+    wait_for '^Hobb:' "Hobb on the focus line" 30
+    wait_story 'errand begun: a new rope for the well' 'Hobb.s errand -> triggered' "Hobb's errand" 60
     # His dialog over the page: his words and the hero's one answer, key 1; his
     # thanks then (the last lines, without answers) until Enter closes the box.
     wait_for '│ 1 I.ll find the wolf\. ' "Hobb's dialog with its answer" 30
     pane | grep -q '│ The grey wolf gnawed through' || fail "no words of Hobb's in the dialog"
     tmux_ send-keys -t play 1
     wait_for '│ Hobb: Good lad\. Mind its teeth\. ' "Hobb's thanks in the dialog" 30
-    wait_story 'Hobb is glad of the help' 'EVT_Hobb_Thanks -> triggered' "the answer's event" 30
+    wait_story 'Hobb is glad of the help' 'Hobb.s thanks -> triggered' "the answer's event" 30
     pane | grep -q 'I.ll find the wolf' && fail "the answer is still shown after it was given"
     tmux_ send-keys -t play Enter
     wait_until '! pane | grep -q "Good lad"' "the dialog closed"
     click_word journal 51
     wait_for "Hobb will pay when it is dead" "the errand in the journal" 30
     wait_for 'ACTIVE: .*DONE:' "the quest log's lists" 30
-    under_heading QST_WellRope 'ACTIVE:' || fail "the errand is not among the active quests"
+    under_heading 'A new rope for the well' 'ACTIVE:' || fail "the errand is not among the active quests"
 
     # After the wolf into Whisperwood: the way out of the yard clicked on the game
     # page, the hint line shows the action bar's first slot going through it, and
     # key 1 takes the hero there before the story sends him itself, half a minute
     # after the errand.
     click_word game 51
-    wait_for '^EXT_ToWhisperwood' "the ways out of the yard" 30
-    click_name EXT_ToWhisperwood
-    wait_for '^EXT_ToWhisperwood:' "the way on the focus line" 30
+    wait_for '^Gate to Whisperwood' "the ways out of the yard" 30
+    click_name 'Gate to Whisperwood'
+    wait_for '^Gate to Whisperwood:' "the way on the focus line" 30
     wait_for 'q quit  1 Goto' "Goto in the action bar's first slot on the hint line" 30
     tmux_ send-keys -t play 1
-    wait_for '^LOC_Whisperwood, ' "Whisperwood on the game page" 60
+    wait_for '^Whisperwood, ' "Whisperwood on the game page" 60
     noticed 'Edrith sets off after the wolf' && fail "the hero went only when the story sent him (notices: $(paste -sd"|" "$work/notices"))"
 
     # The fight: the wolf clicked, the hero's strike in the first slot, the attack
     # stance (w), the strike (key 1), and the stance left again (x): a terminal has
     # no key-up, and a stance kept once the wolf is dead would run the hero on and
     # cancel the moves the story gives him (the wolfsbane's pick-up).
-    wait_for '^CHA_02_Wolf, ' "the wolf in Whisperwood" 30
-    click_name CHA_02_Wolf
-    wait_for '^CHA_02_Wolf:' "the wolf on the focus line" 30
-    wait_for 'q quit  1 STR_Blade' "the hero's strike in the first slot on the hint line" 30
+    wait_for '^Grey wolf, ' "the wolf in Whisperwood" 30
+    click_name 'Grey wolf'
+    wait_for '^Grey wolf:' "the wolf on the focus line" 30
+    wait_for 'q quit  1 Sword cut' "the hero's strike in the first slot on the hint line" 30
     tmux_ send-keys -t play w
     tmux_ send-keys -t play 1
     tmux_ send-keys -t play x
-    wait_story 'the wolf falls dead|the wolf lies dead' 'EVT_Wolf_Dead -> triggered' "the wolf's death" 120
+    wait_story 'the wolf falls dead|the wolf lies dead' 'Wolf slain -> triggered' "the wolf's death" 120
 
     # Home, as the story sends him (with the wolfsbane), and paid: the pay on the
     # status line, the gold and the sprig on the inventory page, the journal's
     # second line and the errand done.
-    wait_story 'errand done: Hobb pays fifty gold for the wolf' 'EVT_WellRope_Paid -> triggered' "the pay" 120
-    wait_for '^LOC_Mossgate, ' "the yard again" 30
+    wait_story 'errand done: Hobb pays fifty gold for the wolf' 'Errand paid -> triggered' "the pay" 120
+    wait_for '^Mossgate Yard, ' "the yard again" 30
     click_word inventory 51
     wait_for '^Gold: 50 ' "the fifty gold on the inventory page" 30
-    pane | grep -q '^ITM_Wolfsbane ' || fail "no wolfsbane in the pack"
+    pane | grep -q '^Wolfsbane ' || fail "no wolfsbane in the pack"
     click_word journal 51
     wait_for "Hobb paid fifty gold for it" "the journal's second line" 30
-    under_heading QST_WellRope 'DONE:' || fail "the errand is not among the done quests"
+    under_heading 'A new rope for the well' 'DONE:' || fail "the errand is not among the done quests"
 
     # The pay spent at Hobb's: the Trade slot opens his shop, a flask of fernwater
     # bought takes twenty gold and joins the pack.
@@ -406,7 +406,7 @@ tome)
     # The menu key with nothing focused: the game's menu in a box, its links as
     # numbered choices; a living hero's has no resurrection. The date line counts
     # the first day as 1.
-    wait_for '^CHA_01_Hobb, ' "Hobb on the game page" 30
+    wait_for '^Hobb, ' "Hobb on the game page" 30
     wait_for '  Moonday 1 January, year 1012$' "the first day on the date line" 30
     # Hobb's dialog first (the menu key would hide it): answered, its thanks closed.
     answer_hobb
@@ -432,7 +432,7 @@ tome)
     # The quest log by its key, the errand a choice of it.
     tmux_ send-keys -t play l
     wait_for '│ Errands under way: ' "the quest log" 30
-    pane | grep -q '│ 1 QST_WellRope ' || fail "the errand is no choice of the quest log"
+    pane | grep -q '│ 1 A new rope for the well ' || fail "the errand is no choice of the quest log"
     tmux_ send-keys -t play Escape
     wait_until '! pane | grep -q "Errands under way"' "the quest log closed"
 
@@ -447,7 +447,7 @@ tome)
     # In Whisperwood, where the story sends the hero, the strafe stance keeps him
     # from fighting: left to the wolf, he dies. His menu offers the resurrections,
     # and the first brings him home, whole.
-    wait_for '^LOC_Whisperwood, ' "Whisperwood on the game page" 90
+    wait_for '^Whisperwood, ' "Whisperwood on the game page" 90
     # The stance is chosen again every few seconds: entering a location sets it
     # back, and each choice also cancels what the hero's brain began meanwhile.
     press_until 'health 0 ' "the hero's death" 280 a 3
@@ -456,7 +456,7 @@ tome)
     pane | grep -q '│ 2 Rise again a level lower ' || fail "the dead hero's menu offers no level-down"
     pane | grep -q '│ 7 Give up and quit ' || fail "the dead hero's menu has no quit"
     tmux_ send-keys -t play 1
-    wait_for '^LOC_Mossgate, ' "the hero at home" 30
+    wait_for '^Mossgate Yard, ' "the hero at home" 30
     wait_for 'health 100 ' "the hero alive" 30
     pane | grep -q 'Rise again at home' && fail "the menu is still shown after the resurrection"
 

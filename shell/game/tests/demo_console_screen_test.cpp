@@ -63,10 +63,10 @@ int MenuColumn(const Screen& screen, const std::string& entry) {
 }
 
 // The first row of the sheet window (its 60 columns, without the trailing
-// blanks): the row that holds the hero's id.
+// blanks): the row that holds the hero's name before his weapon's.
 std::string SheetFirstRow(const Screen& screen) {
     const std::string text = ScreenText(screen);
-    const size_t at = text.find("CHA_00_Edrith");
+    const size_t at = text.find("Edrith (");
     if (at == std::string::npos) return "no row names the hero";
     std::string row = text.substr(at - at % 121, 60);
     row.erase(row.find_last_not_of(' ') + 1);
@@ -101,7 +101,7 @@ TEST_F(DemoConsoleScreen, EveryPageDecodesToTheGridTheGameDrew) {
         }
         if (std::string(page) == "sheet") {
             // The sheet's first row names the hero's sex, race, title and weapon.
-            EXPECT_EQ(SheetFirstRow(next), "Male Human, Wayfarer CHA_00_Edrith (Blade)");
+            EXPECT_EQ(SheetFirstRow(next), "Male Human, Wayfarer Edrith (Blade)");
         }
         screen = next;
     }

@@ -50,8 +50,8 @@ TEST_F(RecordActionLog, ALineAboutARecordReachesThePlayersInterface) {
 
     const std::vector<std::string> rows = ActionLog(*face);
     ASSERT_EQ(rows.size(), before + 2);
-    const std::string id = hero->Id().Text();
-    EXPECT_EQ(rows[before].substr(rows[before].find("->")), "-> triggered: " + id);
+    // The record is named by the text of its id: the hero's name.
+    EXPECT_EQ(rows[before].substr(rows[before].find("->")), "-> triggered: Edrith");
     EXPECT_EQ(rows[before + 1].substr(rows[before + 1].find("->")), "-> gain: Strength");
 }
 
