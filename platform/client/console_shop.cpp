@@ -13,6 +13,8 @@ namespace {
 enum GoodsInts : size_t { kGoodsFlags, kGoodsPrices };
 enum PackInts : size_t { kPackCash, kPackFlags, kPackPrices };
 enum ItemStrings : size_t { kIcons, kReferences };
+// The item card's name among its string fields.
+constexpr size_t kCardName = 1;
 
 // The flag of a worn item.
 constexpr int32_t kWornFlag = 1 << 3;
@@ -22,6 +24,7 @@ constexpr char kShopOff[] = "shop_off";
 constexpr char kRefresh[] = "tomeRefresh";
 constexpr char kGoodsPanel[] = "SShop";
 constexpr char kPackPanel[] = "IInventory";
+constexpr char kCardPanel[] = "IItem";
 
 // The widest text inside the frame (wider than the other boxes', for the price
 // column), the narrowest text the box takes, and the width of the price column.
@@ -176,17 +179,27 @@ bool ConsoleShop::TakeEvent(const std::string& event) {
 }
 
 bool ConsoleShop::Awaits(int32_t tag) const {
-    return tag != 0 && (tag == goodsRequest_ || tag == packRequest_);
+    return tag != 0 && (tag == goodsRequest_ || tag == packRequest_ || cards_.count(tag) != 0);
 }
 
 bool ConsoleShop::TakePanel(const Document& document) {
     if (!Awaits(document.tag)) return false;
+    if (const auto card = cards_.find(document.tag); card != cards_.end()) {
+        const std::string name = Cp1252ToUtf8(document.FirstString(kCardName));
+        if (!name.empty()) names_[card->second] = name;
+        cards_.erase(card);
+        NameRows();
+        Layout();
+        return true;
+    }
     if (document.tag == goodsRequest_) {
         goodsRequest_ = 0;
         ReadShopGoods(document, &lists_.goods);
+        NameRows();
     } else {
         packRequest_ = 0;
         ReadShopPack(document, &lists_.pack, &lists_.cash);
+        NameRows();
         NoteDeal();
     }
     for (const ShopList* list : {&lists_.goods, &lists_.pack}) {
@@ -195,11 +208,14 @@ bool ConsoleShop::TakePanel(const Document& document) {
         }
     }
     Layout();
+    AskCards();
     return true;
 }
 
 bool ConsoleShop::TakeUnreadable(int32_t tag) {
     if (!Awaits(tag)) return false;
+    // A card that cannot be read leaves its thing named by its reference.
+    if (cards_.erase(tag) != 0) return true;
     const bool goods = tag == goodsRequest_;
     (goods ? goodsRequest_ : packRequest_) = 0;
     ShopList& list = goods ? lists_.goods : lists_.pack;
@@ -216,6 +232,9 @@ bool ConsoleShop::Close(bool tellServer) {
     open_ = false;
     goodsRequest_ = 0;
     packRequest_ = 0;
+    names_.clear();
+    asked_.clear();
+    cards_.clear();
     lists_ = ShopLists();
     deal_.reset();
     note_.clear();
@@ -243,6 +262,29 @@ void ConsoleShop::Ask() {
     packRequest_ = NextRequest();
     sends_.push_back({static_cast<uint32_t>(goodsRequest_), kGoodsPanel, "", ""});
     sends_.push_back({static_cast<uint32_t>(packRequest_), kPackPanel, "", ""});
+}
+
+void ConsoleShop::NameRows() {
+    for (ShopList* list : {&lists_.goods, &lists_.pack}) {
+        for (ShopRow& row : list->rows) {
+            if (const auto named = names_.find(row.reference); named != names_.end())
+                row.name = named->second;
+        }
+    }
+}
+
+void ConsoleShop::AskCards() {
+    for (const ShopList* list : {&lists_.goods, &lists_.pack}) {
+        const size_t first = std::min(page_ * perPage_, list->rows.size());
+        const size_t end = std::min(first + perPage_, list->rows.size());
+        for (size_t i = first; i < end; ++i) {
+            const std::string& reference = list->rows[i].reference;
+            if (names_.count(reference) != 0 || !asked_.insert(reference).second) continue;
+            const int32_t request = NextRequest();
+            cards_[request] = reference;
+            sends_.push_back({static_cast<uint32_t>(request), kCardPanel, "", reference});
+        }
+    }
 }
 
 void ConsoleShop::NoteDeal() {
@@ -295,6 +337,7 @@ bool ConsoleShop::TakeKey(const ConsoleKey& key, ConsoleKeyAction* action) {
         const size_t pages = ShopPages(lists_, perPage_);
         page_ = c == '<' ? (page_ == 0 ? 0 : page_ - 1) : std::min(page_ + 1, pages - 1);
         Layout();
+        AskCards();
         return true;
     }
     const bool goods = c >= 'a' && c < 'a' + static_cast<int>(kShopKeyRows);

@@ -3,7 +3,9 @@
 // it shows the shop's goods with their prices ("SShop") and the hero's cash and
 // things with what the shop would pay ("IInventory"), and its keys buy ("buy") and
 // sell ("sell") by the item's reference. "tomeRefresh" and every purchase or sale
-// ask for both panels again; a reply to an older request is passed over.
+// ask for both panels again; a reply to an older request is passed over. The lists
+// give references only: each thing shown is named by its item card ("IItem", asked
+// for once per reference while the box is open), by its reference until it comes.
 //
 //   ConsoleShop shop;
 //   shop.TakeEvent("shop_on");
@@ -14,7 +16,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,7 +41,7 @@ inline constexpr size_t kShopKeyRows = 16;
 // One good of the shop or one thing of the hero's.
 struct ShopRow {
     std::string reference;  // as the server wrote it; sent back in "buy" and "sell"
-    std::string name;       // UTF-8, as shown
+    std::string name;       // UTF-8, as shown: its card's name, else the reference
     int32_t price = 0;      // the shop's asking price, or what it would pay
     bool worn = false;
 };
@@ -126,9 +130,18 @@ private:
     int32_t goodsRequest_ = 0;  // awaited ids, 0 while none
     int32_t packRequest_ = 0;
     int32_t lastRequest_ = 0;
+    // The names the items' cards gave, by reference; the references whose cards
+    // were asked for; the cards awaited, by request id.
+    std::map<std::string, std::string> names_;
+    std::set<std::string> asked_;
+    std::map<int32_t, std::string> cards_;
     std::vector<ShopSend> sends_;
     std::vector<std::string> rows_;
     void Ask();
+    // Names the rows of both lists by the cards come so far.
+    void NameRows();
+    // Asks for the cards of the shown page's things not yet asked for.
+    void AskCards();
     int32_t NextRequest();
     void NoteDeal();
     void Layout();

@@ -38,14 +38,28 @@ struct OpenShop {
     std::ostringstream errors;
     int32_t goods = 0;
     int32_t pack = 0;
-    // The requests sent since the last look: their ids, each checked for its panel.
+    // The item cards asked for since the last look, in order.
+    std::vector<ShopSend> cards;
+    // The requests sent since the last look: the two lists' ids, each checked for
+    // its panel (the item cards asked for meanwhile are kept apart).
     void Requests() {
-        const std::vector<ShopSend> sends = view.Shop().TakeSends();
+        std::vector<ShopSend> sends;
+        cards.clear();
+        for (ShopSend& send : view.Shop().TakeSends())
+            (send.panel == "IItem" ? cards : sends).push_back(std::move(send));
         ASSERT_EQ(sends.size(), 2u);
         EXPECT_EQ(sends[0].panel, "SShop");
         EXPECT_EQ(sends[1].panel, "IInventory");
         goods = static_cast<int32_t>(sends[0].request);
         pack = static_cast<int32_t>(sends[1].request);
+    }
+    // The item cards asked for since the last look; nothing else may have been sent.
+    void TakeCards() {
+        cards.clear();
+        for (ShopSend& send : view.Shop().TakeSends()) {
+            EXPECT_EQ(send.panel, "IItem");
+            cards.push_back(std::move(send));
+        }
     }
     OpenShop() {
         EXPECT_TRUE(view.Take(Interface("shop_on"), errors));
@@ -80,6 +94,7 @@ TEST(ConsoleShop, TheBoxListsTheGoodsAndThePackAndItsKeysTrade) {
     EXPECT_NE(box.find("\u2502 B ITM_Mossdraught "), std::string::npos) << box;
     EXPECT_NE(box.find(" not for sale \u2502"), std::string::npos) << box;
     EXPECT_EQ(box.find("page 1"), std::string::npos) << "one page only: " << box;
+    shop.TakeCards();
 
     // Keys the box does not use go on; one past the rows is taken and sends nothing.
     ConsoleKeyAction action;
@@ -134,6 +149,87 @@ TEST(ConsoleShop, TheBoxListsTheGoodsAndThePackAndItsKeysTrade) {
     shop.view.Take(Pack(shop.pack, 0, {"ITM_Wayfarer_Blade"}, {16}, {1}), shop.errors);
     EXPECT_NE(shop.Box().find("bought ITM_Wayfarer_Blade for 1 gold"), std::string::npos);
     EXPECT_EQ(shop.errors.str(), "");
+}
+
+// The lists name things by reference: the box asks once for the card of each thing
+// its page shows and names it by the card's name from then on, in its rows and
+// notes; a card that cannot be read, or gives no name, leaves the reference.
+TEST(ConsoleShop, EachThingShownIsNamedByItsCard) {
+    OpenShop shop;
+    shop.view.Take(Goods(shop.goods, {"ITM_Fernwater"}, {20}), shop.errors);
+    shop.view.Take(
+        Pack(shop.pack, 30, {"ITM_Wayfarer_Blade", "ITM_Wolfsbane.2"}, {24, 8192}, {1, 1}),
+        shop.errors);
+    shop.TakeCards();
+    ASSERT_EQ(shop.cards.size(), 3u);
+    std::vector<std::string> asked;
+    for (const ShopSend& card : shop.cards) {
+        EXPECT_EQ(card.command, "") << "the reference is the panel's parameter";
+        EXPECT_GE(card.request, static_cast<uint32_t>(kFirstShopRequest));
+        EXPECT_LE(card.request, static_cast<uint32_t>(kLastShopRequest));
+        asked.push_back(card.argument);
+    }
+    EXPECT_EQ(asked,
+              (std::vector<std::string>{"ITM_Fernwater", "ITM_Wayfarer_Blade", "ITM_Wolfsbane.2"}));
+
+    // Cards: a name (in code page 1252), one that cannot be read, one without a name.
+    const auto card = [&shop](size_t i) { return static_cast<int32_t>(shop.cards[i].request); };
+    EXPECT_TRUE(
+        shop.view.Take(DocumentBlob(card(0), {{""}, {"Fernwater \xe9t\xe9"}}), shop.errors));
+    Received cut = DocumentBlob(card(1), {{""}, {"Blade"}});
+    cut.blob.bytes.resize(cut.blob.bytes.size() - 3);
+    EXPECT_TRUE(shop.view.Take(cut, shop.errors));
+    EXPECT_TRUE(shop.view.Take(DocumentBlob(card(2), {}), shop.errors));
+    std::string box = shop.Box();
+    EXPECT_NE(box.find("\u2502 a Fernwater \u00e9t\u00e9 "), std::string::npos) << box;
+    EXPECT_EQ(box.find("ITM_Fernwater"), std::string::npos) << box;
+    EXPECT_NE(box.find("\u2502 A ITM_Wayfarer_Blade (worn) "), std::string::npos) << box;
+    EXPECT_NE(box.find("\u2502 B ITM_Wolfsbane.2 "), std::string::npos) << box;
+    EXPECT_FALSE(shop.view.Take(DocumentBlob(card(0), {{""}, {"Again"}}), shop.errors))
+        << "a card answered once";
+
+    // New lists: no card is asked for again, and the names stay.
+    ConsoleKeyAction action;
+    EXPECT_TRUE(shop.view.Shop().TakeKey({K::kCharacter, 'a'}, &action));
+    EXPECT_NE(shop.Box().find("buying Fernwater \u00e9t\u00e9"), std::string::npos);
+    shop.Requests();
+    EXPECT_TRUE(shop.cards.empty());
+    shop.view.Take(Goods(shop.goods, {"ITM_Fernwater"}, {20}), shop.errors);
+    shop.view.Take(Pack(shop.pack, 10, {"ITM_Fernwater", "ITM_Wayfarer_Blade"}, {8192, 24}, {5, 1}),
+                   shop.errors);
+    shop.TakeCards();
+    EXPECT_TRUE(shop.cards.empty());
+    box = shop.Box();
+    EXPECT_NE(box.find("bought Fernwater \u00e9t\u00e9 for 20 gold"), std::string::npos) << box;
+    EXPECT_NE(box.find("\u2502 A Fernwater \u00e9t\u00e9 "), std::string::npos) << box;
+
+    // Only the page shown asks: 40 goods, 16 a page; the next page asks for its own.
+    std::vector<std::string> references;
+    for (int i = 0; i < 40; ++i)
+        references.push_back("ITM_" + std::to_string(i));
+    shop.view.Take(Interface("tomeRefresh"), shop.errors);
+    shop.Requests();
+    shop.view.Take(Goods(shop.goods, references, std::vector<int32_t>(40, 3)), shop.errors);
+    shop.TakeCards();
+    ASSERT_EQ(shop.cards.size(), 16u);
+    EXPECT_EQ(shop.cards.front().argument, "ITM_0");
+    EXPECT_EQ(shop.cards.back().argument, "ITM_15");
+    EXPECT_TRUE(shop.view.Shop().TakeKey({K::kCharacter, '>'}, &action));
+    shop.TakeCards();
+    ASSERT_EQ(shop.cards.size(), 16u);
+    EXPECT_EQ(shop.cards.front().argument, "ITM_16");
+    EXPECT_TRUE(shop.view.Shop().TakeKey({K::kCharacter, '<'}, &action));
+    shop.TakeCards();
+    EXPECT_TRUE(shop.cards.empty()) << "the first page's cards were asked for already";
+
+    // A box closed and opened again asks afresh.
+    shop.view.Take(Interface("shop_off"), shop.errors);
+    shop.view.Take(Interface("shop_on"), shop.errors);
+    shop.Requests();
+    shop.view.Take(Goods(shop.goods, {"ITM_Fernwater"}, {20}), shop.errors);
+    shop.TakeCards();
+    EXPECT_EQ(shop.cards.size(), 1u);
+    EXPECT_NE(shop.Box().find("\u2502 a ITM_Fernwater "), std::string::npos) << shop.Box();
 }
 
 // "shop_off", Esc (which closes the game's shop: "tomeoff"), a dialog's start or

@@ -353,10 +353,10 @@ story)
     wait_for 'q quit  1 Trade' "Trade in the action bar's first slot" 30
     tmux_ send-keys -t play 1
     wait_for '│ Your pack: 50 gold ' "the pay in the shop box" 30
-    wait_for '│ a ITM_Fernwater +20 gold │' "Hobb's fernwater" 10
-    shop_key a 'bought ITM_Fernwater for 20 gold' "the purchase"
+    wait_for '│ a Fernwater +20 gold │' "Hobb's fernwater" 10
+    shop_key a 'bought Fernwater for 20 gold' "the purchase"
     wait_for '│ Your pack: 30 gold ' "the cash after the purchase" 10
-    wait_for '│ [A-P] ITM_Fernwater +1 gold, unwanted │' "the fernwater in the pack" 10
+    wait_for '│ [A-P] Fernwater +1 gold, unwanted │' "the fernwater in the pack" 10
     tmux_ send-keys -t play Escape
     shop_closed "the shop box closed"
 
@@ -377,18 +377,18 @@ shop)
     answer_hobb
     wait_for 'q quit  1 Trade' "Trade in the action bar's first slot" 30
     tmux_ send-keys -t play 1
-    wait_for '│ a ITM_Fernwater +20 gold │' "Hobb's goods in the shop box" 30
+    wait_for '│ a Fernwater +20 gold │' "Hobb's goods in the shop box" 30
     wait_for '│ Your pack: 0 gold ' "the hero's cash" 10
-    wait_for '│ A ITM_Wayfarer_Blade \(worn\) ' "the hero's blade" 10
-    wait_for '│ B ITM_Mossdraught \(worn\) ' "the draught on the hero's belt" 10
-    shop_key a 'not bought: ITM_Fernwater costs 20 gold, you have 0 gold' "the refused purchase"
+    wait_for '│ A Wayfarer.s blade \(worn\) ' "the hero's blade" 10
+    wait_for '│ B Mossdraught \(worn\) ' "the draught on the hero's belt" 10
+    shop_key a 'not bought: Fernwater costs 20 gold, you have 0 gold' "the refused purchase"
     pane | grep -q '│ Your pack: 0 gold ' || fail "the cash changed"
-    shop_key B 'ITM_Mossdraught is taken off first' "the draught taken off the belt"
-    shop_key B 'sold ITM_Mossdraught for 1 gold' "the sale"
+    shop_key B 'Mossdraught is taken off first' "the draught taken off the belt"
+    shop_key B 'sold Mossdraught for 1 gold' "the sale"
     wait_for '│ Your pack: 1 gold ' "the sale's gold in the cash" 10
     # Hobb now offers the draught, at more than the hero has.
-    wait_for '│ b ITM_Mossdraught +[0-9]+ gold │' "the draught among Hobb's goods" 10
-    shop_key b 'not bought: ITM_Mossdraught costs [0-9]+ gold, you have 1 gold' "the draught not bought back"
+    wait_for '│ b Mossdraught +[0-9]+ gold │' "the draught among Hobb's goods" 10
+    shop_key b 'not bought: Mossdraught costs [0-9]+ gold, you have 1 gold' "the draught not bought back"
     tmux_ send-keys -t play 1
     shop_closed "the box closed by the Trade slot"
     shop_key 1 '│ Your pack: 1 gold ' "the box open again"
