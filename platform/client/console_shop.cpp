@@ -254,6 +254,9 @@ std::vector<ShopSend> ConsoleShop::TakeSends() {
 
 int32_t ConsoleShop::NextRequest() {
     lastRequest_ = NextRequestId(lastRequest_, kFirstShopRequest, kLastShopRequest);
+    // An id come round again no longer awaits the card it was asked for (one the
+    // server never answered): the reply to this request must not go to it.
+    cards_.erase(lastRequest_);
     return lastRequest_;
 }
 

@@ -222,6 +222,29 @@ TEST(ConsoleShop, EachThingShownIsNamedByItsCard) {
     shop.TakeCards();
     EXPECT_TRUE(shop.cards.empty()) << "the first page's cards were asked for already";
 
+    // A card the server never answers: once its id comes round again, the reply to
+    // the new request is the list's, not the card's.
+    shop.view.Take(Interface("tomeRefresh"), shop.errors);
+    shop.Requests();
+    shop.view.Take(Goods(shop.goods, {"ITM_Unanswered"}, {4}), shop.errors);
+    shop.TakeCards();
+    ASSERT_EQ(shop.cards.size(), 1u);
+    const int32_t unanswered = static_cast<int32_t>(shop.cards[0].request);
+    for (int i = 0; i <= kLastShopRequest - kFirstShopRequest && shop.goods != unanswered &&
+                    shop.pack != unanswered;
+         ++i) {
+        shop.view.Take(Interface("tomeRefresh"), shop.errors);
+        shop.Requests();
+    }
+    const bool goodsCame = shop.goods == unanswered;
+    ASSERT_TRUE(goodsCame || shop.pack == unanswered);
+    EXPECT_TRUE(shop.view.Take(goodsCame ? Goods(unanswered, {"ITM_Later"}, {6})
+                                         : Pack(unanswered, 7, {"ITM_Later"}, {0}, {6}),
+                               shop.errors));
+    EXPECT_NE(shop.Box().find(goodsCame ? "\u2502 a ITM_Later " : "\u2502 A ITM_Later "),
+              std::string::npos)
+        << shop.Box();
+
     // A box closed and opened again asks afresh.
     shop.view.Take(Interface("shop_off"), shop.errors);
     shop.view.Take(Interface("shop_on"), shop.errors);
