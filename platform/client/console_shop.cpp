@@ -130,14 +130,19 @@ size_t ShopPages(const ShopLists& lists, size_t perPage) {
     return std::max<size_t>(1, (most + perPage - 1) / perPage);
 }
 
+size_t ShopRowsPerPage(int width, int height) {
+    const int textWidth = std::min(kMostTextWidth, width - kBoxFrameWidth);
+    if (textWidth < kLeastTextWidth || height < kFixedRows + 2) return 0;
+    return std::min(kShopKeyRows, static_cast<size_t>((height - kFixedRows) / 2));
+}
+
 std::vector<std::string> ShopBoxRows(const ShopLists& lists, size_t page, const std::string& note,
                                      int width, int height, size_t* perPage) {
-    *perPage = 0;
-    const int textWidth = std::min(kMostTextWidth, width - kBoxFrameWidth);
-    if (textWidth < kLeastTextWidth || height < kFixedRows + 2)
-        return NoRoomRows("The shop does not fit this terminal; Esc leaves it.", width, height);
-    const size_t per = std::min(kShopKeyRows, static_cast<size_t>((height - kFixedRows) / 2));
+    const size_t per = ShopRowsPerPage(width, height);
     *perPage = per;
+    if (per == 0)
+        return NoRoomRows("The shop does not fit this terminal; Esc leaves it.", width, height);
+    const int textWidth = std::min(kMostTextWidth, width - kBoxFrameWidth);
     const size_t pages = ShopPages(lists, per);
     page = std::min(page, pages - 1);
     std::vector<std::string> text;
@@ -188,18 +193,15 @@ bool ConsoleShop::TakePanel(const Document& document) {
         const std::string name = Cp1252ToUtf8(document.FirstString(kCardName));
         if (!name.empty()) names_[card->second] = name;
         cards_.erase(card);
-        NameRows();
         Layout();
         return true;
     }
     if (document.tag == goodsRequest_) {
         goodsRequest_ = 0;
         ReadShopGoods(document, &lists_.goods);
-        NameRows();
     } else {
         packRequest_ = 0;
         ReadShopPack(document, &lists_.pack, &lists_.cash);
-        NameRows();
         NoteDeal();
     }
     for (const ShopList* list : {&lists_.goods, &lists_.pack}) {
@@ -267,9 +269,9 @@ void ConsoleShop::Ask() {
     sends_.push_back({static_cast<uint32_t>(packRequest_), kPackPanel, "", ""});
 }
 
-void ConsoleShop::NameRows() {
+void ConsoleShop::NamePage() {
     for (ShopList* list : {&lists_.goods, &lists_.pack}) {
-        for (ShopRow& row : list->rows) {
+        for (ShopRow& row : PageOf(*list)) {
             if (const auto named = names_.find(row.reference); named != names_.end())
                 row.name = named->second;
         }
@@ -277,17 +279,21 @@ void ConsoleShop::NameRows() {
 }
 
 void ConsoleShop::AskCards() {
-    for (const ShopList* list : {&lists_.goods, &lists_.pack}) {
-        const size_t first = std::min(page_ * perPage_, list->rows.size());
-        const size_t end = std::min(first + perPage_, list->rows.size());
-        for (size_t i = first; i < end; ++i) {
-            const std::string& reference = list->rows[i].reference;
-            if (names_.count(reference) != 0 || !asked_.insert(reference).second) continue;
+    for (ShopList* list : {&lists_.goods, &lists_.pack}) {
+        for (const ShopRow& row : PageOf(*list)) {
+            // A reference asked for once is not asked for again, answered or not.
+            if (!asked_.insert(row.reference).second) continue;
             const int32_t request = NextRequest();
-            cards_[request] = reference;
-            sends_.push_back({static_cast<uint32_t>(request), kCardPanel, "", reference});
+            cards_[request] = row.reference;
+            sends_.push_back({static_cast<uint32_t>(request), kCardPanel, "", row.reference});
         }
     }
+}
+
+std::span<ShopRow> ConsoleShop::PageOf(ShopList& list) const {
+    const size_t first = std::min(page_ * perPage_, list.rows.size());
+    return std::span<ShopRow>(list.rows).subspan(first,
+                                                 std::min(perPage_, list.rows.size() - first));
 }
 
 void ConsoleShop::NoteDeal() {
@@ -321,8 +327,10 @@ void ConsoleShop::Layout() {
         rows_.clear();
         return;
     }
-    rows_ = ShopBoxRows(lists_, page_, note_, kScreenColumns, kScreenRows, &perPage_);
+    perPage_ = ShopRowsPerPage(kScreenColumns, kScreenRows);
     page_ = std::min(page_, ShopPages(lists_, perPage_) - 1);
+    NamePage();
+    rows_ = ShopBoxRows(lists_, page_, note_, kScreenColumns, kScreenRows, &perPage_);
 }
 
 bool ConsoleShop::TakeKey(const ConsoleKey& key, ConsoleKeyAction* action) {

@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,10 @@ void ReadShopPack(const Document& document, ShopList* pack, std::optional<int32_
 // each list shows (0 without a box).
 std::vector<std::string> ShopBoxRows(const ShopLists& lists, size_t page, const std::string& note,
                                      int width, int height, size_t* perPage);
+
+// The rows a page of each list shows in an area of width x height cells (0 when
+// the box does not fit it).
+size_t ShopRowsPerPage(int width, int height);
 
 // The pages the lists take at perPage rows a page (at least 1).
 size_t ShopPages(const ShopLists& lists, size_t perPage);
@@ -138,10 +143,12 @@ private:
     std::vector<ShopSend> sends_;
     std::vector<std::string> rows_;
     void Ask();
-    // Names the rows of both lists by the cards come so far.
-    void NameRows();
+    // Names the shown page's things by the cards come so far (Layout does).
+    void NamePage();
     // Asks for the cards of the shown page's things not yet asked for.
     void AskCards();
+    // The rows of the list that the shown page holds.
+    std::span<ShopRow> PageOf(ShopList& list) const;
     int32_t NextRequest();
     void NoteDeal();
     void Layout();
