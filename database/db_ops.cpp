@@ -129,6 +129,15 @@ namespace {
 // record it has just found or made.
 int32_t gLoadsRunning = 0;
 bool gLoadResetRunning = false;
+// Set while a load that has read every body destroys the records the save
+// does not hold: what their resets destroy in turn spares every record the
+// load keeps, those a saved body names as well as those it loaded.
+bool gUnsavedGoing = false;
+
+// A record that a load keeps whatever a reset destroys.
+bool KeptByLoad(const DbObject& record) {
+    return record.IsBodyLoaded() || (gUnsavedGoing && record.IsNamedInArchive());
+}
 }  // namespace
 
 void DbResetForLoad(DbRoot& record) {
@@ -145,7 +154,7 @@ bool DbDestroyObject(Atom id, int32_t number) {
     // A load's reset destroys what the record's template made, never a record
     // whose saved body the load has read already (two characters' templates
     // may name the same record).
-    if (gLoadResetRunning && record->IsBodyLoaded()) return true;
+    if (gLoadResetRunning && KeptByLoad(*record)) return true;
     record->Reset();
     record->SetDead(true);
     Queue().push_back(record);
@@ -348,6 +357,35 @@ bool DbDeferProxy(DbObject* record) {
     return deferral && record && deferral->Defer(record);
 }
 
+namespace {
+
+// After every body of a save has loaded: a live record that the templates
+// made, that the save holds no body of and that no saved body names was not
+// alive when the game was saved (a potion drunk, an item used up), so it goes
+// again, and the loaded game holds what was saved. Their resets leave alone
+// every record the load keeps.
+void DestroyUnsaved() {
+    std::vector<ObjectHandle> unsaved;
+    const int32_t count = DbRegistry::RecordCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const DbObject* record = DbRegistry::RecordAt(i);
+        if (record && !Dead(record) && !record->IsBodyLoaded() && !record->IsNamedInArchive()) {
+            unsaved.emplace_back(record->Id(), record->Number());
+        }
+    }
+    if (unsaved.empty()) return;
+    const bool outerReset = gLoadResetRunning;
+    const bool outerGoing = gUnsavedGoing;
+    gLoadResetRunning = true;
+    gUnsavedGoing = true;
+    for (const ObjectHandle& handle : unsaved)
+        DbDestroyObject(handle.id, handle.number);
+    gLoadResetRunning = outerReset;
+    gUnsavedGoing = outerGoing;
+}
+
+}  // namespace
+
 bool DbLoadObjects(Archive& archive) {
     DbRegistry::Reset();
     // While it runs, the load's resets leave the records whose bodies are
@@ -394,6 +432,8 @@ bool DbLoadObjects(Archive& archive) {
                            archive.BytesLeft());
         return false;
     }
+    DestroyUnsaved();
+    destroyed.DetachQueued();
     return true;
 }
 

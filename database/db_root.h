@@ -119,6 +119,11 @@ public:
     // that load reads after this one leave it alone (DbLoadObjects).
     bool IsBodyLoaded() const { return bodyLoaded_ != 0; }
     void SetBodyLoaded(bool on) { bodyLoaded_ = on ? 1 : 0; }
+    // Set once a reference to the record has been read from an archive: a
+    // saved body names it, so a load keeps it even when the save holds no
+    // body of its own (DbLoadObjects).
+    bool IsNamedInArchive() const { return namedInArchive_ != 0; }
+    void SetNamedInArchive(bool on) { namedInArchive_ = on ? 1 : 0; }
 
     // Records invalidated together with this one.
     RecordArray& Dependents() { return dependents_; }
@@ -139,6 +144,7 @@ private:
     uint8_t dead_ = 0;
     uint8_t proxyDeferred_ = 0;
     uint8_t bodyLoaded_ = 0;
+    uint8_t namedInArchive_ = 0;
 };
 
 // A script method of a record: (calling routine thread, record, argument views)

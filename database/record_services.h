@@ -160,3 +160,8 @@ struct RecordServices {
 
 // The one set of services, filled at start-up; every entry null until then.
 RecordServices& GetRecordServices();
+
+// The record a reference stored in an archive names: found or made through
+// the record services' findOrCreate, and marked as named in an archive
+// (DbRoot::IsNamedInArchive); null when none is found or the service is empty.
+DbObject* FindOrCreateStoredReference(Atom id, int32_t number);

@@ -64,6 +64,17 @@ bool WriteReference(Archive& archive, const DbObject* record) {
     return archive.WriteAtom(record->Id());
 }
 
+}  // namespace
+
+DbObject* FindOrCreateStoredReference(Atom id, int32_t number) {
+    auto findOrCreate = GetRecordServices().findOrCreate;
+    DbObject* record = findOrCreate ? findOrCreate(id, number) : nullptr;
+    if (record) record->SetNamedInArchive(true);
+    return record;
+}
+
+namespace {
+
 bool ReadReference(Archive& archive, DbObject*& out) {
     out = nullptr;
     int32_t number = 0;
@@ -73,8 +84,7 @@ bool ReadReference(Archive& archive, DbObject*& out) {
     if (number < 0) return false;
     Atom id;
     if (!archive.ReadAtom(id)) return false;
-    auto findOrCreate = GetRecordServices().findOrCreate;
-    out = findOrCreate ? findOrCreate(id, number) : nullptr;
+    out = FindOrCreateStoredReference(id, number);
     return out != nullptr;
 }
 

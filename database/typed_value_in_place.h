@@ -153,7 +153,7 @@ inline bool TakeReferencesInPlace(const TypedValue& value, int32_t count, const 
         Atom id;
         archive.AtomAt(LoadInt32LE(elements + at), id);
         at += 4;
-        slot = findOrCreate(id, number);
+        slot = FindOrCreateStoredReference(id, number);
         if (!slot) return false;
     }
     return true;
@@ -179,8 +179,7 @@ inline bool TakeReferencesInPlace(const TypedValue& value, int32_t count, const 
             if (word < 0 || size < 8) break;
             Atom id;
             if (!archive.AtomAt(LoadInt32LE(contents + 4), id)) return false;
-            const auto& findOrCreate = GetRecordServices().findOrCreate;
-            DbObject* record = findOrCreate ? findOrCreate(id, word) : nullptr;
+            DbObject* record = FindOrCreateStoredReference(id, word);
             if (!record) return false;
             *static_cast<DbObject**>(value.address) = record;
             return true;

@@ -604,6 +604,40 @@ TEST_F(DbOpsTest, ALoadKeepsWhatTheTemplatesGiveOutsideTheSavedBodies) {
     EXPECT_EQ(DbCreateInstance(A("EXT_Gate"), 0, 0)->Number(), 1);
 }
 
+// A record that a template makes and that was gone when the game was saved
+// (an item lying in a place, used up in play) does not come back with the load:
+// the loaded game holds the saved records and no others, and saved again it
+// writes the same bytes.
+TEST_F(DbOpsTest, ARecordGoneWhenSavedStaysGoneAfterTheLoad) {
+    ASSERT_TRUE(Define({
+        {"LOC_Glade", "location",
+         [](DbGenericGenerator& g) { GiveOneRecordList(g, "Items", "ITM_Key"); }},
+    }));
+    DbLocation* glade = Live<DbLocation>("LOC_Glade");
+    ASSERT_EQ(glade->Items.Count(), 1);
+    ASSERT_NE(Live<DbObject>("PRP_Box"), nullptr);
+    ASSERT_TRUE(DbDestroyObject(A("ITM_Key"), 0));
+    auto names = [] {
+        std::vector<std::string> live;
+        for (int32_t i = 0; i < DbObjectCount(); ++i) {
+            const DbObject* record = DbObjectAt(i);
+            if (!record->IsDead()) live.push_back(std::string(record->Id().Text()));
+        }
+        return live;
+    };
+    SavedFile save([](Archive& archive) { ASSERT_TRUE(DbSaveAll(archive)); });
+    ASSERT_EQ(names(), (std::vector<std::string>{"LOC_Glade", "PRP_Box"}));
+
+    ASSERT_TRUE(DbLoadObjects(save.reader));
+    EXPECT_EQ(names(), (std::vector<std::string>{"LOC_Glade", "PRP_Box"}));
+    EXPECT_EQ(DbFindObject(A("ITM_Key"), 0), nullptr);
+    SavedFile again([](Archive& archive) { ASSERT_TRUE(DbSaveAll(archive)); });
+    const PageBuffer& first = save.file.Bytes();
+    const PageBuffer& second = again.file.Bytes();
+    EXPECT_TRUE(std::vector<uint8_t>(first.Data(), first.Data() + first.Count()) ==
+                std::vector<uint8_t>(second.Data(), second.Data() + second.Count()));
+}
+
 // The character reset of these tests: the character's items are destroyed.
 void DestroyInventory(DbCharacter& character) {
     for (DbObject* item : character.Inventory)
