@@ -35,6 +35,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -133,6 +134,20 @@ bool SavedRecords(const fs::path& path, std::vector<std::string>* records) {
     }
     std::sort(records->begin(), records->end());
     return !records->empty();
+}
+
+// The records one sorted list holds and the other does not, a line each.
+void PrintDifference(const std::vector<std::string>& saved, const std::vector<std::string>& again) {
+    std::vector<std::string> lost;
+    std::vector<std::string> added;
+    std::set_difference(saved.begin(), saved.end(), again.begin(), again.end(),
+                        std::back_inserter(lost));
+    std::set_difference(again.begin(), again.end(), saved.begin(), saved.end(),
+                        std::back_inserter(added));
+    for (const std::string& record : lost)
+        std::printf("  only in the first save: %s\n", record.c_str());
+    for (const std::string& record : added)
+        std::printf("  only after the load: %s\n", record.c_str());
 }
 
 struct Options {
@@ -245,6 +260,14 @@ public:
             saves_, loads_, readBack_, editorOpened_, editorClosed_, heldLoads_);
         std::printf("memory after %ld frames %ld KiB, peak %ld KiB, final %ld KiB (%+.1f %%)\n",
                     warmUpAt, warmUpKiB, peakKiB, finalKiB, growth);
+        // The world grows with what the clicks and commands add (props the location
+        // editor places on spots, items bought): memory that follows the game.
+        std::printf("records saved: first %zu, last %zu\n", firstSavedRecords_, lastSavedRecords_);
+        // Every service call on the handle of an object the engine has removed is
+        // the module holding a handle it should have let go.
+        const size_t removedUses = runner_->GetEngine().GetServer().RemovedHandleUses().size();
+        std::printf("engine calls on removed objects %zu\n", removedUses);
+        if (removedUses > 0) status = 1;
         if (options_.frames >= kGrowthCheckedFrom && growth > options_.maxGrowth) {
             std::printf("the memory grew by more than %.1f %% after the warm-up\n",
                         options_.maxGrowth);
@@ -318,9 +341,12 @@ private:
             std::printf(
                 "frame %ld: the loaded slot does not hold the saved records (%zu, then %zu)\n",
                 frame, saved.size(), again.size());
+            PrintDifference(saved, again);
             return false;
         }
         ++readBack_;
+        if (firstSavedRecords_ == 0) firstSavedRecords_ = saved.size();
+        lastSavedRecords_ = saved.size();
         return true;
     }
 
@@ -372,6 +398,8 @@ private:
     int editorOpened_ = 0;
     int editorClosed_ = 0;
     int readBack_ = 0;
+    size_t firstSavedRecords_ = 0;
+    size_t lastSavedRecords_ = 0;
 };
 
 }  // namespace

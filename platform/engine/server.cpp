@@ -126,8 +126,12 @@ uint32_t Server::RemoveObject(EngineHandle object) {
 void Server::EndCallbacks() {
     if (--callbackDepth_ <= 0) {
         callbackDepth_ = 0;
-        FlushRemovals();
+        // Clients leave the world before its objects go: a client's exit
+        // releases what the module made for it in that world (its player
+        // object among the world's objects being removed), which it could not
+        // do once they are gone.
         RunPendingClientMoves();
+        FlushRemovals();
     }
 }
 
