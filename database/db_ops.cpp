@@ -365,19 +365,17 @@ namespace {
 // again, and the loaded game holds what was saved. Their resets leave alone
 // every record the load keeps.
 void DestroyUnsaved() {
+    const bool outerReset = gLoadResetRunning;
+    const bool outerGoing = gUnsavedGoing;
+    gUnsavedGoing = true;
     std::vector<ObjectHandle> unsaved;
     const int32_t count = DbRegistry::RecordCount();
     for (int32_t i = 0; i < count; ++i) {
         const DbObject* record = DbRegistry::RecordAt(i);
-        if (record && !Dead(record) && !record->IsBodyLoaded() && !record->IsNamedInArchive()) {
+        if (record && !Dead(record) && !KeptByLoad(*record))
             unsaved.emplace_back(record->Id(), record->Number());
-        }
     }
-    if (unsaved.empty()) return;
-    const bool outerReset = gLoadResetRunning;
-    const bool outerGoing = gUnsavedGoing;
     gLoadResetRunning = true;
-    gUnsavedGoing = true;
     for (const ObjectHandle& handle : unsaved)
         DbDestroyObject(handle.id, handle.number);
     gLoadResetRunning = outerReset;

@@ -12,17 +12,21 @@
 #include "database/record_services.h"
 #include "foundation/shared_string.h"
 
+DbObject* FindOrCreateStoredReference(Atom id, int32_t number) {
+    DbObject* record = GetRecordServices().findOrCreate(id, number);
+    if (record) record->SetNamedInArchive(true);
+    return record;
+}
+
 namespace {
 
 const char* const kKindNames[kTypeKindCount] = {
     "INVALID", "INTEGER", "FLOAT", "ATOM", "REFERENCE", "INTEGERS", "FLOATS", "ATOMS", "REFERENCES",
 };
 
-// Truncation toward zero that stays defined for every float: NaN gives 0 and
-// values beyond the int32 range saturate.
+// The live record of an id and number, or null.
 DbObject* FindLive(Atom id, int32_t number) {
-    auto find = GetRecordServices().findObject;
-    return find ? find(id, number) : nullptr;
+    return GetRecordServices().findObject(id, number);
 }
 
 // A private copy of the source's elements in the target (see TypedValue::Assign).
@@ -63,17 +67,6 @@ bool WriteReference(Archive& archive, const DbObject* record) {
     if (record->Number() < 0) return true;
     return archive.WriteAtom(record->Id());
 }
-
-}  // namespace
-
-DbObject* FindOrCreateStoredReference(Atom id, int32_t number) {
-    auto findOrCreate = GetRecordServices().findOrCreate;
-    DbObject* record = findOrCreate ? findOrCreate(id, number) : nullptr;
-    if (record) record->SetNamedInArchive(true);
-    return record;
-}
-
-namespace {
 
 bool ReadReference(Archive& archive, DbObject*& out) {
     out = nullptr;
