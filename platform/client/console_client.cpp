@@ -403,6 +403,9 @@ int ConsoleClient::Run() {
             case ConsoleKeyAction::Type::kTome:
                 view.OpenTome(action.argument);
                 break;
+            case ConsoleKeyAction::Type::kBelt:
+                view.ShowBelt();
+                break;
         }
         dirty = true;
     };
@@ -447,9 +450,11 @@ int ConsoleClient::Run() {
                 if (code == 'q') act(ActionOfKey(key, false));
                 continue;
             }
-            // The dialog's box takes its keys first, then the tome's.
-            if (ConsoleKeyAction answer;
-                view.TakeDialogKey(key, &answer) || view.TakeTomeKey(key, &answer)) {
+            // The belt shown takes the next key; then the dialog's box takes its keys,
+            // then the tome's.
+            if (ConsoleKeyAction answer; view.TakeBeltKey(key, &answer) ||
+                                         view.TakeDialogKey(key, &answer) ||
+                                         view.TakeTomeKey(key, &answer)) {
                 dirty = true;
                 act(answer);
                 continue;

@@ -34,6 +34,15 @@ constexpr int32_t kHealthTag = 0;
 constexpr int32_t kActionTag = 4;
 constexpr int32_t kDateTag = 5;
 constexpr int32_t kTimepassTag = 6;
+// The belt's and the scythe's gems' documents, and their string fields of the
+// slot's reference, name and state text.
+constexpr int32_t kBeltTag = 2;
+constexpr int32_t kGemsTag = 3;
+constexpr size_t kSlotReferenceField = 2;
+constexpr size_t kSlotNameField = 3;
+constexpr size_t kSlotStateField = 4;
+// The belt's slots the digits 1 to 9 use.
+constexpr size_t kBeltKeySlots = 9;
 
 // The action bar's slots that the keys 1 to 4 use, and the state of a disabled slot.
 constexpr size_t kActionKeySlots = 4;
@@ -80,6 +89,7 @@ constexpr KeyRow kKeys[] = {
     {ConsoleKey::Type::kCharacter, '2', ConsoleKeyAction::Type::kActionKey, 11, "", nullptr},
     {ConsoleKey::Type::kCharacter, '3', ConsoleKeyAction::Type::kActionKey, 12, "", nullptr},
     {ConsoleKey::Type::kCharacter, '4', ConsoleKeyAction::Type::kActionKey, 13, "", nullptr},
+    {ConsoleKey::Type::kCharacter, 'b', ConsoleKeyAction::Type::kBelt, 0, "", "b belt"},
     {ConsoleKey::Type::kCharacter, 'w', ConsoleKeyAction::Type::kActionKey, 152, "",
      "w s a d e x stances"},
     {ConsoleKey::Type::kCharacter, 's', ConsoleKeyAction::Type::kActionKey, 153, "", nullptr},
@@ -394,6 +404,22 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
             for (const std::string& name : document.Strings(0))
                 actionNames_.push_back(Cp1252ToUtf8(name));
             return true;
+        case kBeltTag:
+        case kGemsTag: {
+            std::vector<BeltSlot>& part = beltParts_[document.tag == kBeltTag ? 0 : 1];
+            part.clear();
+            const std::vector<std::string>& names = document.Strings(kSlotNameField);
+            const std::vector<std::string>& states = document.Strings(kSlotStateField);
+            const std::vector<std::string>& references = document.Strings(kSlotReferenceField);
+            for (size_t i = 0; i < references.size(); ++i) {
+                part.push_back({references[i], i < names.size() ? Cp1252ToUtf8(names[i]) : "",
+                                i < states.size() ? Cp1252ToUtf8(states[i]) : ""});
+            }
+            belt_ = beltParts_[0];
+            belt_.insert(belt_.end(), beltParts_[1].begin(), beltParts_[1].end());
+            // The status line shows the belt only while it waits for its key.
+            return beltShown_;
+        }
         case kDateTag:
             // Year, Month, Date, Day; the texts of the month and the weekday. Date is
             // the day of the month from 0.
@@ -435,6 +461,33 @@ std::string ConsoleView::ActionSlots() const {
     return text;
 }
 
+std::string ConsoleView::BeltLine() const {
+    std::string text;
+    for (size_t i = 0; i < std::min(belt_.size(), kBeltKeySlots); ++i) {
+        const BeltSlot& slot = belt_[i];
+        if (slot.reference.empty()) continue;
+        text +=
+            "  " + std::to_string(i + 1) + " " + (slot.name.empty() ? slot.reference : slot.name);
+        if (!slot.state.empty()) text += ": " + slot.state;
+    }
+    // What a digit does first: a long belt is cut at the line's end.
+    return text.empty() ? "belt: nothing on it" : "belt, a digit uses:" + text;
+}
+
+bool ConsoleView::TakeBeltKey(const ConsoleKey& key, ConsoleKeyAction* action) {
+    *action = ConsoleKeyAction();
+    if (!beltShown_) return false;
+    beltShown_ = false;
+    if (key.type != ConsoleKey::Type::kCharacter || key.value < '1' || key.value > '9') return true;
+    const size_t index = static_cast<size_t>(key.value - '1');
+    if (index < belt_.size() && !belt_[index].reference.empty()) {
+        action->type = ConsoleKeyAction::Type::kCommand;
+        action->command = "belt";
+        action->argument = belt_[index].reference;
+    }
+    return true;
+}
+
 std::string ConsoleView::StatusLine(int width) const {
     if (helpShown_) {
         return PadUtf8(KeyHelpRows(width)[0], width);
@@ -450,7 +503,7 @@ std::string ConsoleView::StatusLine(int width) const {
     if (width <= 0) return std::string();
     const int factsWidth = std::min(Utf8Length(facts), width);
     const int noticeWidth = std::max(0, width - factsWidth - 2);
-    std::string line = CutUtf8(notice_, noticeWidth);
+    std::string line = CutUtf8(beltShown_ ? BeltLine() : notice_, noticeWidth);
     const int gap = width - Utf8Length(line) - factsWidth;
     line += std::string(std::max(gap, 0), ' ');
     line += CutUtf8(facts, factsWidth);

@@ -4,10 +4,10 @@
 // console screen (client data kind 1), the status line's facts (the last notice, a
 // text message of kind 4, or a script's Print to the message panel, a client command
 // of kind 3; the hero's health and stamina from the HUD document of tag 0; the date
-// from tags 5 and 6), the keyboard cursor, the running dialog (its "UDialog"
-// panel, asked for on "dialog_on") and the tome (the "JEntry" pages: the game menu
-// asked for on "tomeGame", the journal, the quest log, help), and it turns the
-// player's keys into what the client sends.
+// from tags 5 and 6), the belt's slots (tags 2 and 3), the keyboard cursor, the
+// running dialog (its "UDialog" panel, asked for on "dialog_on") and the tome (the
+// "JEntry" pages: the game menu asked for on "tomeGame", the journal, the quest log,
+// help), and it turns the player's keys into what the client sends.
 //
 //   ConsoleView view;
 //   for (const Received& r : client.Poll()) view.Take(r, &errors);
@@ -88,6 +88,7 @@ struct ConsoleKeyAction {
         kHelp,           // the key list on the status line
         kQuit,           // asks, then quits
         kTome,           // the tome's page of the address in argument
+        kBelt,           // the belt on the status line, its slot chosen by the next key
     };
     Type type = Type::kNone;
     int32_t code = 0;
@@ -144,6 +145,23 @@ public:
     // from the HUD's action document: the named slots, a disabled one in brackets;
     // empty before the document comes or when no slot is named.
     std::string ActionSlots() const;
+    // The belt (the HUD's "UBelt" document, slot 2) and after it the scythe's gems
+    // ("UBeltEx", slot 3), as one list of slots: the item's reference (empty for an
+    // empty slot), its name and its state text (what a use does), UTF-8.
+    struct BeltSlot {
+        std::string reference;
+        std::string name;
+        std::string state;
+    };
+    const std::vector<BeltSlot>& BeltSlots() const { return belt_; }
+    // The key b shows the belt on the status line, its first nine slots numbered from
+    // 1; the next key is the belt's (TakeBeltKey): a digit of a slot that holds an
+    // item uses it (the command "belt" with the item's reference: a potion is drunk,
+    // a tool used, a gem's creature called), and any key puts the belt away.
+    void ShowBelt() { beltShown_ = true; }
+    bool BeltShown() const { return beltShown_; }
+    std::string BeltLine() const;
+    bool TakeBeltKey(const ConsoleKey& key, ConsoleKeyAction* action);
 
     // The dialog. "dialog_on" makes the view ask for the "UDialog" panel (the request
     // id that TakeDialogRequest hands out, once); its reply shows the box, which
@@ -216,6 +234,10 @@ private:
     std::string date_;
     std::vector<std::string> actionNames_;
     std::vector<int32_t> actionStates_;
+    // The slots of the belt's and the gems' documents, and both as one list.
+    std::array<std::vector<BeltSlot>, 2> beltParts_;
+    std::vector<BeltSlot> belt_;
+    bool beltShown_ = false;
     bool helpShown_ = false;
     int cursorX_ = 0;
     int cursorY_ = 0;

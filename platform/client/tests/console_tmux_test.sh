@@ -347,6 +347,17 @@ story)
     wait_for "Hobb paid fifty gold for it" "the journal's second line" 30
     under_heading 'A new rope for the well' 'DONE:' || fail "the errand is not among the done quests"
 
+    # The draught on the hero's belt, drunk after the fight: b shows the belt on the
+    # status line and the slot's digit uses it; the belt shown again holds nothing.
+    tmux_ send-keys -t play b
+    wait_for 'belt, a digit uses:  1 Mossdraught: Drink it \(slot 1\)' "the draught on the belt" 30
+    tmux_ send-keys -t play 1
+    wait_until '! pane | grep -q "belt, a digit uses"' "the belt put away"
+    tmux_ send-keys -t play b
+    wait_for 'belt: nothing on it' "the belt empty after the draught" 30
+    tmux_ send-keys -t play z
+    wait_until '! pane | grep -q "belt: nothing on it"' "the empty belt put away"
+
     # The pay spent at Hobb's: the Trade slot opens his shop, a flask of fernwater
     # bought takes twenty gold and joins the pack.
     click_word game 51

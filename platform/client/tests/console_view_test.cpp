@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "platform/client/tests/console_blobs.h"
 #include "testing/bytes.h"
 
 namespace platform::client {
@@ -96,6 +97,8 @@ TEST(ConsoleView, KeysAndWhatTheySend) {
         {{K::kCharacter, '?'}, false, A::kHelp, 0},
         {{K::kFunction, 1}, false, A::kHelp, 0},
         {{K::kFunction, 6}, false, A::kConsoleSwitch, 0},
+        {{K::kCharacter, 'b'}, false, A::kBelt, 0},
+        {{K::kCharacter, 'b'}, true, A::kEditorKey, 'b'},
         {{K::kCharacter, 'z'}, false, A::kNone, 0},
     };
     for (const Case& c : cases) {
@@ -138,6 +141,64 @@ TEST(ConsoleView, ActionSlotsFromTheActionBarDocument) {
     EXPECT_EQ(view.ActionSlots(), "1 Goto  2 (Search)  4 Caf\u00e9");
     EXPECT_TRUE(view.Take(actionBar({}, {"", "", "", ""}), errors));
     EXPECT_EQ(view.ActionSlots(), "");
+    EXPECT_EQ(errors.str(), "");
+}
+
+// The belt (HUD slot 2) and the scythe's gems (slot 3) are one list: b shows it on
+// the status line, and the next key is the belt's: a slot's digit sends "belt" with
+// its item's reference, an empty slot's digit or any other key only puts it away.
+TEST(ConsoleView, TheBeltShownUsesTheSlotOfTheNextDigit) {
+    ConsoleView view;
+    std::ostringstream errors;
+    ConsoleKeyAction action;
+    const ConsoleKey one{ConsoleKey::Type::kCharacter, '1'};
+    EXPECT_FALSE(view.TakeBeltKey(one, &action));
+    view.ShowBelt();
+    EXPECT_NE(view.StatusLine(120).find("belt: nothing on it"), std::string::npos);
+    EXPECT_TRUE(view.TakeBeltKey(one, &action));
+    EXPECT_EQ(action.type, ConsoleKeyAction::Type::kNone);
+
+    // Fields: slot, slot_over, slot_ref, tip_A, tip_B.
+    EXPECT_FALSE(view.Take(DocumentBlob(2, {{"", "", ""},
+                                            {"", "", ""},
+                                            {"ITM_Mossdraught", "", "ITM_Rope.3"},
+                                            {"Mossdraught", "", "Rope"},
+                                            {"Drink it (slot 1)", "", ""}}),
+                           errors));
+    EXPECT_FALSE(
+        view.Take(DocumentBlob(3, {{""}, {""}, {"ITM_Gem"}, {"Caf\xe9 gem"}, {""}}), errors));
+    ASSERT_EQ(view.BeltSlots().size(), 4u);
+    view.ShowBelt();
+    EXPECT_EQ(view.BeltLine(),
+              "belt, a digit uses:  1 Mossdraught: Drink it (slot 1)  3 Rope  4 Caf\u00e9 gem");
+    EXPECT_NE(view.StatusLine(120).find("1 Mossdraught: Drink it"), std::string::npos);
+
+    struct Case {
+        int key;
+        std::string reference;  // empty: nothing is sent
+    };
+    const Case cases[] = {{'1', "ITM_Mossdraught"}, {'2', ""}, {'3', "ITM_Rope.3"},
+                          {'4', "ITM_Gem"},         {'5', ""}, {'w', ""}};
+    for (const Case& c : cases) {
+        view.ShowBelt();
+        EXPECT_TRUE(view.TakeBeltKey({ConsoleKey::Type::kCharacter, c.key}, &action)) << c.key;
+        EXPECT_FALSE(view.BeltShown()) << c.key;
+        EXPECT_EQ(action.type, c.reference.empty() ? ConsoleKeyAction::Type::kNone
+                                                   : ConsoleKeyAction::Type::kCommand)
+            << c.key;
+        if (!c.reference.empty()) {
+            EXPECT_EQ(action.command, "belt");
+            EXPECT_EQ(action.argument, c.reference);
+        }
+    }
+    // Put away, the belt takes no key; a new belt redraws the line only while shown.
+    EXPECT_FALSE(view.TakeBeltKey(one, &action));
+    view.ShowBelt();
+    EXPECT_TRUE(view.Take(DocumentBlob(2, {{}, {}, {}, {}, {}}), errors));
+    EXPECT_EQ(view.BeltSlots().size(), 1u);
+    EXPECT_TRUE(view.TakeBeltKey(one, &action));
+    EXPECT_EQ(action.type, ConsoleKeyAction::Type::kCommand);
+    EXPECT_EQ(action.argument, "ITM_Gem");
     EXPECT_EQ(errors.str(), "");
 }
 
