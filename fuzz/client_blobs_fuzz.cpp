@@ -3,14 +3,16 @@
 // visual instances 10 to 12, the editor's lists 1000 to 1005), the rest is the blob,
 // decoded and printed as the script client prints it; a document is also read as
 // the dialog panel and laid out as the console's dialog box, and read as a page of
-// the tome and laid out as its box.
+// the tome and laid out as its box; and the console's view takes the blob.
 
+#include <sstream>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
 #include "platform/client/blob_decoders.h"
 #include "platform/client/console_dialog.h"
 #include "platform/client/console_tome.h"
+#include "platform/client/console_view.h"
 #include "platform/client/game_client.h"
 #include "platform/client/received_format.h"
 #include "platform/client/screen_decoder.h"
@@ -45,5 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int scroll = 1;
         (void)platform::client::TomeBoxRows(page, "12", &scroll, 24, 8);
     }
+    // The console's view takes every blob (the HUD's documents, the belt's among
+    // them, as their tags say) and shows its status line, with the belt and without.
+    platform::client::ConsoleView view;
+    std::ostringstream errors;
+    (void)view.Take(item, errors);
+    (void)view.StatusLine(120);
+    view.ShowBelt();
+    (void)view.StatusLine(40);
     return 0;
 }
