@@ -153,9 +153,6 @@ private:
         engine_.Files().AddRoot(folder_.string());
         engine_.AttachModule(ObjectDLLSetup, SetMasterDatabase);
         engine_.GetServer().SetWorldEntryListener([this](EngineClient) { ++entries_; });
-        // The engine's call log is for tests that read it; thousands of ticks
-        // would only grow it.
-        engine_.GetServer().SetCallLogOn(false);
     }
 
     void Start() {

@@ -43,8 +43,6 @@ public:
             return "the module hands over no engine classes";
         }
         engine_.GetServer().SetWorldEntryListener([this](EngineClient) { ++worldEntries_; });
-        // The engine's call log is for tests that read it; a long run would only grow it.
-        engine_.GetServer().SetCallLogOn(false);
         return {};
     }
 

@@ -138,8 +138,7 @@ inline bool TakeReferencesInPlace(const TypedValue& value, int32_t count, const 
         at += 4;
     }
     // Without the service Read answers (and notes the empty entry) itself.
-    const auto& findOrCreate = GetRecordServices().findOrCreate;
-    if (!findOrCreate.IsFilled()) return false;
+    if (!GetRecordServices().findOrCreate.IsFilled()) return false;
     RecordArray& target = *static_cast<RecordArray*>(value.address);
     target = RecordArray(count);
     at = 0;

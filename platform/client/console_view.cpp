@@ -406,17 +406,20 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
             return true;
         case kBeltTag:
         case kGemsTag: {
-            std::vector<BeltSlot>& part = beltParts_[document.tag == kBeltTag ? 0 : 1];
-            part.clear();
+            std::vector<BeltSlot> slots;
             const std::vector<std::string>& names = document.Strings(kSlotNameField);
             const std::vector<std::string>& states = document.Strings(kSlotStateField);
             const std::vector<std::string>& references = document.Strings(kSlotReferenceField);
             for (size_t i = 0; i < references.size(); ++i) {
-                part.push_back({references[i], i < names.size() ? Cp1252ToUtf8(names[i]) : "",
-                                i < states.size() ? Cp1252ToUtf8(states[i]) : ""});
+                slots.push_back({references[i], i < names.size() ? Cp1252ToUtf8(names[i]) : "",
+                                 i < states.size() ? Cp1252ToUtf8(states[i]) : ""});
             }
-            belt_ = beltParts_[0];
-            belt_.insert(belt_.end(), beltParts_[1].begin(), beltParts_[1].end());
+            // The document's part of the list takes the new slots.
+            const bool own = document.tag == kBeltTag;
+            const auto first = belt_.begin() + static_cast<ptrdiff_t>(own ? 0 : beltOwnSlots_);
+            const auto last = own ? first + static_cast<ptrdiff_t>(beltOwnSlots_) : belt_.end();
+            belt_.insert(belt_.erase(first, last), slots.begin(), slots.end());
+            if (own) beltOwnSlots_ = slots.size();
             // The status line shows the belt only while it waits for its key.
             return beltShown_;
         }

@@ -234,9 +234,9 @@ private:
     std::string date_;
     std::vector<std::string> actionNames_;
     std::vector<int32_t> actionStates_;
-    // The slots of the belt's and the gems' documents, and both as one list.
-    std::array<std::vector<BeltSlot>, 2> beltParts_;
+    // The belt's slots, then the gems'; the first beltOwnSlots_ are the belt's.
     std::vector<BeltSlot> belt_;
+    size_t beltOwnSlots_ = 0;
     bool beltShown_ = false;
     bool helpShown_ = false;
     int cursorX_ = 0;

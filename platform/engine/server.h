@@ -345,9 +345,11 @@ public:
         if (!callLogOn_ && !WasRemoved(object)) return result;
         return Log(name, object, std::string(args()), result);
     }
-    // The call log is on at start. Off, the calls are no longer appended to it (the
-    // uses of a removed object's handle still are, to both lists), so that a long
-    // run keeps no growing list of calls it never reads.
+    // The call log is off at start, so that a long run (the host, the benchmarks,
+    // a fuzzer's engine, the tests that share one engine) keeps no growing list of
+    // calls it never reads: the tests that read it switch it on. Off, the calls are
+    // not appended to it, but the uses of a removed object's handle still are, to
+    // both lists.
     void SetCallLogOn(bool on) { callLogOn_ = on; }
     bool CallLogOn() const { return callLogOn_; }
     const std::vector<ServiceCall>& CallLog() const { return callLog_; }
@@ -500,7 +502,7 @@ private:
     EngineGameInfo gameInfo_;
 
     std::vector<ServiceCall> callLog_;
-    bool callLogOn_ = true;
+    bool callLogOn_ = false;
     std::vector<ServiceCall> removedHandleUses_;
     std::map<std::string, std::shared_ptr<const ModelData>> models_;
     std::vector<WorldBox> worldBoxes_;

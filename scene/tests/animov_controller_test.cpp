@@ -62,7 +62,7 @@ void ExpectVec(const Vec4& v, float x, float y, float z, float w) {
 class AniMovTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SceneTestEngine();
+        SceneTestEngine().GetServer().SetCallLogOn(true);
         InstallSceneSystems();
         ASSERT_EQ(CreateSystems(), 0);
         SceneTestEngine().Files().AddRoot(folder_.Path().string());

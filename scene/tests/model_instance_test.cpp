@@ -61,7 +61,7 @@ public:
 class ModelInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SceneTestEngine();
+        SceneTestEngine().GetServer().SetCallLogOn(true);
         InstallSceneSystems();
         ASSERT_EQ(CreateSystems(), 0);
         SceneTestEngine().Files().AddRoot(DEMO_GAME_SOURCE_DIR);

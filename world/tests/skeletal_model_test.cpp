@@ -68,6 +68,9 @@ class SkeletalModelTest : public ModelPartFixture {
 protected:
     void SetUp() override {
         ModelPartFixture::SetUp();
+        // The engine is the one the game's tests share: its call log is on for
+        // these tests only.
+        Server().SetCallLogOn(true);
         ModelDefinition definition;
         definition.name = A("walker");
         definition.fileName = "walker";
@@ -105,6 +108,12 @@ protected:
         for (const platform::engine::ServiceCall& call : Server().CallLog())
             if (call.name == name) ++count;
         return count;
+    }
+
+    void TearDown() override {
+        Server().SetCallLogOn(false);
+        Server().ClearCallLog();
+        ModelPartFixture::TearDown();
     }
 
     ModelDefinitionFile walker_;

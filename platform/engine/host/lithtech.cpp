@@ -410,9 +410,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lithtech: %s\n", module.Error().c_str());
         return 1;
     }
-    // The call log is for tests that read it: a game played for hours would
-    // only grow it.
-    engine.GetServer().SetCallLogOn(false);
     if (!engine.AttachModule(module.Setup(), module.SetMaster())) {
         std::fprintf(stderr, "lithtech: module '%s' handed over no engine classes\n",
                      options.module.c_str());

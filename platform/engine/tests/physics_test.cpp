@@ -44,6 +44,7 @@ bool RefuseObjects(EngineHandle object, void*) {
 class ObjectServicesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        server_.SetCallLogOn(true);
         mover_ = test::MakeObject(server_, EngineVector{0, 0, 0});
         near_ = test::MakeObject(server_, EngineVector{10, 0, 0}, nullptr, 4);
         far_ = test::MakeObject(server_, EngineVector{20, 0, 0});
