@@ -18,6 +18,7 @@
 #include "shell/wnode.h"
 #include "shell/wnode_mng.h"
 #include "testing/bytes.h"
+#include "testing/game/module_engine.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -62,7 +63,6 @@ void ExpectVec(const Vec4& v, float x, float y, float z, float w) {
 class AniMovTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SceneTestEngine().GetServer().SetCallLogOn(true);
         InstallSceneSystems();
         ASSERT_EQ(CreateSystems(), 0);
         SceneTestEngine().Files().AddRoot(folder_.Path().string());
@@ -96,12 +96,7 @@ protected:
         EXPECT_EQ(controller->Load(animation), AAniMovController::kLoadOk);
         return controller;
     }
-    int CallCount(const std::string& name) {
-        int count = 0;
-        for (const auto& call : server_.CallLog())
-            count += call.name == name ? 1 : 0;
-        return count;
-    }
+    int CallCount(const std::string& name) { return callLog_.Count(name); }
     bool Playing(int32_t tracker) {
         bool on = false;
         EngineModel->GetPlaying(instance_->GetEngineObject(), static_cast<ModelTracker>(tracker),
@@ -116,6 +111,7 @@ protected:
     }
 
     Server& server_ = SceneTestEngine().GetServer();
+    test_support::TestCallLog callLog_{server_};
     test_support::TempFolder folder_{"animov"};
     AModelInstance* instance_ = nullptr;
 };

@@ -21,6 +21,7 @@
 #include "shell/net_message.h"
 #include "shell/systems.h"
 #include "shell/wnode_mng.h"
+#include "testing/game/module_engine.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -61,7 +62,6 @@ public:
 class ModelInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SceneTestEngine().GetServer().SetCallLogOn(true);
         InstallSceneSystems();
         ASSERT_EQ(CreateSystems(), 0);
         SceneTestEngine().Files().AddRoot(DEMO_GAME_SOURCE_DIR);
@@ -94,14 +94,10 @@ protected:
         Inbound in(bytes);
         receiver->OnReceivePacket(in.packetType, in.message);
     }
-    int CallCount(const std::string& name) {
-        int count = 0;
-        for (const auto& call : server_.CallLog())
-            count += call.name == name ? 1 : 0;
-        return count;
-    }
+    int CallCount(const std::string& name) { return callLog_.Count(name); }
 
     Server& server_ = SceneTestEngine().GetServer();
+    test_support::TestCallLog callLog_{server_};
     test_support::TempFolder folder_{"model_instances"};
     EngineClient client_ = 0;
     AModel* model_ = nullptr;

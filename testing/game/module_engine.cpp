@@ -15,4 +15,20 @@ platform::engine::Engine& ModuleEngine(const std::string& root) {
     return engine;
 }
 
+TestCallLog::TestCallLog(platform::engine::Server& server) : server_(server) {
+    server_.SetCallLogOn(true);
+}
+
+TestCallLog::~TestCallLog() {
+    server_.SetCallLogOn(false);
+    server_.ClearCallLog();
+}
+
+int TestCallLog::Count(const std::string& name) const {
+    int count = 0;
+    for (const platform::engine::ServiceCall& call : server_.CallLog())
+        if (call.name == name) ++count;
+    return count;
+}
+
 }  // namespace test_support

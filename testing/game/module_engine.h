@@ -17,4 +17,21 @@ namespace test_support {
 // module's holders.
 platform::engine::Engine& ModuleEngine(const std::string& root);
 
+// The call log of an engine the tests share, for one test that reads it: on while the
+// test runs, then off and empty again, so that the engine keeps no list for the
+// tests after it.
+class TestCallLog {
+public:
+    explicit TestCallLog(platform::engine::Server& server);
+    ~TestCallLog();
+    TestCallLog(const TestCallLog&) = delete;
+    TestCallLog& operator=(const TestCallLog&) = delete;
+
+    // The calls of the service of that name logged so far.
+    int Count(const std::string& name) const;
+
+private:
+    platform::engine::Server& server_;
+};
+
 }  // namespace test_support

@@ -4,6 +4,7 @@
 #include "platform/engine/server.h"
 #include "scene/model_instance.h"
 #include "shell/systems.h"
+#include "testing/game/module_engine.h"
 #undef ModelSocket
 
 #include "world/skeletal_model.h"
@@ -68,9 +69,6 @@ class SkeletalModelTest : public ModelPartFixture {
 protected:
     void SetUp() override {
         ModelPartFixture::SetUp();
-        // The engine is the one the game's tests share: its call log is on for
-        // these tests only.
-        Server().SetCallLogOn(true);
         ModelDefinition definition;
         definition.name = A("walker");
         definition.fileName = "walker";
@@ -103,20 +101,12 @@ protected:
         return *model.Channels()->Channel(index);
     }
 
-    int CallsNamed(const char* name) {
-        int count = 0;
-        for (const platform::engine::ServiceCall& call : Server().CallLog())
-            if (call.name == name) ++count;
-        return count;
-    }
-
-    void TearDown() override {
-        Server().SetCallLogOn(false);
-        Server().ClearCallLog();
-        ModelPartFixture::TearDown();
-    }
+    int CallsNamed(const char* name) { return callLog_.Count(name); }
 
     ModelDefinitionFile walker_;
+    // The engine is the one the game's tests share: its call log is on for these
+    // tests only.
+    test_support::TestCallLog callLog_{Server()};
 };
 
 TEST_F(SkeletalModelTest, ChannelsBindTrackersByWeightSetAndTheSkeletonIsNamed) {
