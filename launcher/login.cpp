@@ -86,13 +86,18 @@ Settings ProfileSettings(const ProgramFolder& folder, const std::string& profile
     return Settings();
 }
 
-std::vector<std::string> ProfileKeyCodes(const ProgramFolder& folder, const std::string& profile) {
+std::string ProfileKeyFile(const ProgramFolder& folder, const std::string& profile) {
     for (const std::string& owner : {profile, std::string(kTemplateProfile)}) {
-        const std::optional<std::vector<std::string>> lines =
-            ReadLines(folder.Path("Users\\" + owner + "\\keyboard.cfg"));
-        if (lines) return ParseKeyboardLines(*lines);
+        const std::string path = folder.Path("Users\\" + owner + "\\keyboard.cfg");
+        if (IsRegularFile(path)) return path;
     }
-    return {};
+    return std::string();
+}
+
+std::vector<std::string> ProfileKeyCodes(const ProgramFolder& folder, const std::string& profile) {
+    const std::string path = ProfileKeyFile(folder, profile);
+    if (path.empty()) return {};
+    return ParseKeyboardLines(ReadLines(path).value_or(std::vector<std::string>()));
 }
 
 LoginPlan PlanLogin(const ProgramFolder& folder, const std::string& profile) {

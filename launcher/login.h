@@ -37,8 +37,10 @@ const char* BitDepth(int depth32);
 // The settings the Login uses for a profile: its "Settings.cfg" as the settings form
 // reads it; without one, the template profile's; without that, the defaults.
 Settings ProfileSettings(const ProgramFolder& folder, const std::string& profile);
-// The key codes of the profile's "keyboard.cfg"; without one, the template profile's;
-// without that, none.
+// The path of the "keyboard.cfg" a profile's keys come from: its own; without one, the
+// template profile's; without that, "".
+std::string ProfileKeyFile(const ProgramFolder& folder, const std::string& profile);
+// The key codes of that file; none without one.
 std::vector<std::string> ProfileKeyCodes(const ProgramFolder& folder, const std::string& profile);
 
 LoginPlan PlanLogin(const ProgramFolder& folder, const std::string& profile);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -28,8 +29,12 @@ namespace {
 
 constexpr int kStatusRow = kScreenRows;
 constexpr int kHintRow = kScreenRows + 1;
-// The session's state request of the running game.
+// The session's state requests of the running game and of the game left (after the
+// save at quit).
 constexpr int32_t kRunningState = 1;
+constexpr int32_t kLeavingState = 3;
+// Frames the quit waits for the game to save and let the client go.
+constexpr int kMostQuitFrames = 100;
 // Input type of the location editor's keys.
 constexpr int32_t kEditorKeyType = 3;
 // Frames between the client's requests to redraw the console (half a second).
@@ -195,11 +200,9 @@ public:
 
     void DrawTooSmall() {
         erase();
-        std::ostringstream text;
-        text << "The console needs a terminal of at least " << kScreenColumns << " x "
-             << kConsoleTerminalRows << " cells; this one is " << COLS << " x " << LINES
-             << ". Make it larger; the game waits. q quits.";
-        mvaddnstr(0, 0, text.str().c_str(), -1);
+        const std::vector<std::string> rows = TooSmallRows(COLS, LINES);
+        for (size_t i = 0; i < rows.size(); ++i)
+            mvaddstr(static_cast<int>(i), 0, rows[i].c_str());
         refresh();
     }
 
@@ -232,7 +235,8 @@ public:
         attrset(A_NORMAL);
         move(kHintRow, 0);
         clrtoeol();
-        mvaddnstr(kHintRow, 0, hint.c_str(), -1);
+        // The last cell of the last row is left: a terminal may scroll as it is written.
+        mvaddstr(kHintRow, 0, CutUtf8(hint, COLS - 1).c_str());
         refresh();
     }
 
@@ -248,11 +252,15 @@ struct TerminalKey {
     ConsoleKey::Type type;
 };
 const TerminalKey kTerminalKeys[] = {
-    {KEY_UP, ConsoleKey::Type::kUp},       {KEY_DOWN, ConsoleKey::Type::kDown},
-    {KEY_LEFT, ConsoleKey::Type::kLeft},   {KEY_RIGHT, ConsoleKey::Type::kRight},
-    {KEY_ENTER, ConsoleKey::Type::kEnter}, {'\n', ConsoleKey::Type::kEnter},
-    {'\r', ConsoleKey::Type::kEnter},      {27, ConsoleKey::Type::kEscape},
-    {'\t', ConsoleKey::Type::kTab},
+    {KEY_UP, ConsoleKey::Type::kUp},        {KEY_DOWN, ConsoleKey::Type::kDown},
+    {KEY_LEFT, ConsoleKey::Type::kLeft},    {KEY_RIGHT, ConsoleKey::Type::kRight},
+    {KEY_ENTER, ConsoleKey::Type::kEnter},  {'\n', ConsoleKey::Type::kEnter},
+    {'\r', ConsoleKey::Type::kEnter},       {27, ConsoleKey::Type::kEscape},
+    {'\t', ConsoleKey::Type::kTab},         {KEY_BACKSPACE, ConsoleKey::Type::kBackspace},
+    {127, ConsoleKey::Type::kBackspace},    {8, ConsoleKey::Type::kBackspace},
+    {KEY_HOME, ConsoleKey::Type::kHome},    {KEY_END, ConsoleKey::Type::kEnd},
+    {KEY_PPAGE, ConsoleKey::Type::kPageUp}, {KEY_NPAGE, ConsoleKey::Type::kPageDown},
+    {KEY_IC, ConsoleKey::Type::kInsert},    {KEY_DC, ConsoleKey::Type::kDelete},
 };
 
 // The terminal's key as the view knows it; false for a key that means nothing here.
@@ -270,6 +278,12 @@ bool KeyOf(int code, ConsoleKey* key) {
     if (code >= 32 && code < 127) {
         key->type = ConsoleKey::Type::kCharacter;
         key->value = code;
+        return true;
+    }
+    // Ctrl with a letter (those above that are keys of their own left).
+    if (code >= 1 && code <= 26) {
+        key->type = ConsoleKey::Type::kControl;
+        key->value = 'a' + code - 1;
         return true;
     }
     return false;
@@ -294,6 +308,10 @@ int ConsoleClient::Run() {
 
     GameClient client(host_);
     ConsoleView view;
+    // The player's keys, as the launcher's settings set them for the profile played.
+    std::string profile;
+    view.SetKeys(ReadProfileKeys(options_.gameFolder, &profile));
+    if (!view.Keys().Warning().empty()) Note(view.Keys().Warning());
     std::ostringstream errors;
     bool asking = false;
     bool quit = false;
@@ -346,7 +364,7 @@ int ConsoleClient::Run() {
         }
     };
     auto hint = [&] {
-        if (view.HelpShown()) return KeyHelpRows(COLS)[1];
+        if (view.HelpShown()) return view.HelpRows(COLS)[1];
         std::string text = "cell " + std::to_string(view.CursorColumn()) + "," +
                            std::to_string(view.CursorRow()) +
                            "  arrows+Enter click  ? keys  q quit";
@@ -360,12 +378,12 @@ int ConsoleClient::Run() {
         client.SendKey(code, 1);
         client.SendKey(code, 0);
     };
+    auto click = [&](int column, int row) {
+        client.SendConsoleClick(static_cast<uint32_t>(column), static_cast<uint32_t>(row));
+        if (const std::string notice = view.ClickNotice(row); !notice.empty())
+            view.SetNotice(notice);
+    };
     auto act = [&](const ConsoleKeyAction& action) {
-        // The help stays until the next key.
-        if (view.HelpShown()) {
-            view.ShowHelp(false);
-            dirty = true;
-        }
         switch (action.type) {
             case ConsoleKeyAction::Type::kNone:
                 return;
@@ -373,8 +391,7 @@ int ConsoleClient::Run() {
                 view.MoveCursor(action.dx, action.dy);
                 break;
             case ConsoleKeyAction::Type::kClickCursor:
-                client.SendConsoleClick(static_cast<uint32_t>(view.CursorColumn()),
-                                        static_cast<uint32_t>(view.CursorRow()));
+                click(view.CursorColumn(), view.CursorRow());
                 break;
             case ConsoleKeyAction::Type::kActionKey:
                 press(action.code);
@@ -406,8 +423,51 @@ int ConsoleClient::Run() {
             case ConsoleKeyAction::Type::kBelt:
                 view.ShowBelt();
                 break;
+            case ConsoleKeyAction::Type::kSave:
+                // The game answers no command; a save that fails says so on its console.
+                client.SendCommand("savegame", action.argument, "");
+                view.SetNotice("saving to the slot " + action.argument);
+                break;
+            case ConsoleKeyAction::Type::kLoad: {
+                std::error_code error;
+                if (std::filesystem::is_directory(
+                        SlotFolderOf(options_.gameFolder, profile, action.argument), error)) {
+                    client.SendCommand("loadgame", action.argument, "");
+                    view.SetNotice("loading the slot " + action.argument);
+                } else {
+                    const std::string save = view.Keys().KeyOf("QuickSave");
+                    view.SetNotice("no save in the slot " + action.argument + " yet" +
+                                   (save.empty() ? "" : " (" + save + " saves one)"));
+                }
+                break;
+            }
+            case ConsoleKeyAction::Type::kInventory:
+                if (const std::optional<int> column = view.MenuColumn("inventory")) {
+                    client.SendConsoleClick(static_cast<uint32_t>(*column), kMenuBarRow);
+                } else {
+                    view.SetNotice("this page's menu bar has no inventory");
+                }
+                break;
+            case ConsoleKeyAction::Type::kNotice:
+                view.SetNotice(action.argument);
+                break;
         }
         dirty = true;
+    };
+    // q and y, and the signals that end the game as a person does: the game saves
+    // ("quitgame": a dead hero rises at home first) and then asks its clients to
+    // leave, which ends the wait; a few seconds at most.
+    auto quitGame = [&] {
+        client.SendCommand("quitgame", "", "");
+        for (int frame = 0; frame < kMostQuitFrames; ++frame) {
+            for (const Received& r : client.Poll()) {
+                if (r.type == Received::Type::kEvent && r.event.type == 0 &&
+                    r.event.a == kLeavingState) {
+                    return;
+                }
+            }
+            host_.RunFrames(1);
+        }
     };
 
     turnConsoleOn();
@@ -438,8 +498,7 @@ int ConsoleClient::Run() {
                     event.y >= 0 && event.y < kScreenRows && event.x >= 0 &&
                     event.x < kScreenColumns) {
                     view.SetCursor(event.x, event.y);
-                    client.SendConsoleClick(static_cast<uint32_t>(event.x),
-                                            static_cast<uint32_t>(event.y));
+                    click(event.x, event.y);
                     dirty = true;
                 }
                 continue;
@@ -447,24 +506,21 @@ int ConsoleClient::Run() {
             ConsoleKey key;
             if (!KeyOf(code, &key)) continue;
             if (!terminal.LargeEnough()) {
-                if (code == 'q') act(ActionOfKey(key, false));
+                if (code == 'q') act(ConsoleKeys::FixedAction(key));
                 continue;
             }
-            // The belt shown takes the next key; then the dialog's box takes its keys,
-            // then the tome's.
-            if (ConsoleKeyAction answer; view.TakeBeltKey(key, &answer) ||
-                                         view.TakeDialogKey(key, &answer) ||
-                                         view.TakeTomeKey(key, &answer)) {
-                dirty = true;
-                act(answer);
-                continue;
+            dirty = true;
+            // The help shows until the next key; Esc and the help's own keys only
+            // close it, any other key goes on to do what it does.
+            if (view.HelpShown()) {
+                view.ShowHelp(false);
+                const ConsoleKeyAction fixed = ConsoleKeys::FixedAction(key);
+                if (key.type == ConsoleKey::Type::kEscape ||
+                    fixed.type == ConsoleKeyAction::Type::kHelp) {
+                    continue;
+                }
             }
-            if (ConsoleKeyAction trade; !view.DialogShown() && view.Shop().TakeKey(key, &trade)) {
-                dirty = true;
-                act(trade);
-                continue;
-            }
-            act(ActionOfKey(key, view.EditorPageShown()));
+            act(view.KeyAction(key));
         }
         if (quit) break;
         take();
@@ -499,8 +555,16 @@ int ConsoleClient::Run() {
         if (next > now) std::this_thread::sleep_until(next);
     }
 
-    terminal.Close();
     const int signal = g_stopSignal;
+    if (quit || signal == SIGINT || signal == SIGTERM || signal == SIGHUP) {
+        // A hung-up terminal (the window closed) is not drawn on any more.
+        if (signal != SIGHUP) {
+            view.SetNotice("saving the game before it ends...");
+            terminal.Draw(view, "");
+        }
+        quitGame();
+    }
+    terminal.Close();
     g_stopSignal = 0;
     for (const std::string& line : notes_)
         std::fprintf(stderr, "%s\n", line.c_str());

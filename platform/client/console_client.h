@@ -34,6 +34,9 @@ namespace platform::client {
 struct ConsoleOptions {
     // Seconds per frame: the loop runs one host frame per this much wall time.
     float frameTime = 0.05f;
+    // The game folder, where "user.txt" names the profile whose keys and saves are
+    // the player's.
+    std::string gameFolder = ".";
 };
 
 // Whether standard input and output are both a terminal.

@@ -106,7 +106,7 @@ TomePage ReadTomePage(const Document& document) {
 }
 
 std::vector<std::string> TomeBoxRows(const TomePage& page, const std::string& typed, int* scroll,
-                                     int width, int height) {
+                                     int width, int height, bool back) {
     const int textWidth = BoxTextWidth(width);
     const std::vector<std::string> noRoom =
         NoRoomRows("The page does not fit this terminal; Esc closes it.", width, height);
@@ -137,6 +137,7 @@ std::vector<std::string> TomeBoxRows(const TomePage& page, const std::string& ty
     } else if (choices > 1) {
         keys = "keys 1 to " + std::to_string(choices) + " choose  Esc closes";
     }
+    if (back && typed.empty()) keys = "Backspace goes back  " + keys;
     std::vector<std::string> keyed = {""};
     for (std::string& row : WrapUtf8(keys, textWidth))
         keyed.push_back(std::move(row));

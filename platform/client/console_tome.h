@@ -66,8 +66,9 @@ TomePage ReadTomePage(const Document& document);
 // blanks, and the keys. A text taller than the box shows from row *scroll on
 // (clamped here to the rows there are) and the keys say which rows show. typed is the
 // number being typed, for pages of more than nine choices (the keys then say that
-// Enter chooses it). An area too small for the box gets a one-row notice instead.
+// Enter chooses it); back says that Backspace goes back to the first page of the
+// page's part. An area too small for the box gets a one-row notice instead.
 std::vector<std::string> TomeBoxRows(const TomePage& page, const std::string& typed, int* scroll,
-                                     int width, int height);
+                                     int width, int height, bool back = false);
 
 }  // namespace platform::client

@@ -22,6 +22,13 @@ constexpr int kHue[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // background they take dark text, as text they need a dark background.
 constexpr bool kLight[8] = {false, false, true, true, false, false, true, true};
 
+// The relative luminance of the terminal colours 0 to 15 in xterm's default palette
+// (the window the host opens): #000000, #cd0000, #00cd00, #cdcd00, #0000ee, #cd00cd,
+// #00cdcd, #e5e5e5, then #7f7f7f, #ff0000, #00ff00, #ffff00, #5c5cff, #ff00ff,
+// #00ffff, #ffffff.
+constexpr double kLuminance[16] = {0.0,    0.1298, 0.4366, 0.5664, 0.0617, 0.1739, 0.4807, 0.7835,
+                                   0.2122, 0.2126, 0.7152, 0.9278, 0.1715, 0.2848, 0.7874, 1.0};
+
 // Windows-1252's bytes 0x80 to 0x9f; 0 for the five it leaves out.
 constexpr char16_t kCp1252High[32] = {
     0x20ac, 0,      0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160,
@@ -67,62 +74,8 @@ constexpr int32_t kFirstTomeRequest = 1000;
 constexpr int32_t kLastTomeRequest = 1999;
 constexpr char kMenuPage[] = "M";
 
-// The row of the menu bar and its first entry.
-constexpr int kMenuRow = 51;
+// The menu bar's first entry.
 constexpr const char kMenuFirst[] = "examine";
-
-struct KeyRow {
-    ConsoleKey::Type type;
-    int value;
-    ConsoleKeyAction::Type action;
-    int32_t code;
-    const char* command;  // the interface command, or the tome's page address
-    const char* help;     // nullptr: listed with the row before it
-};
-
-// The keys outside the editor's page, in the order the help lists them.
-constexpr KeyRow kKeys[] = {
-    {ConsoleKey::Type::kEnter, 0, ConsoleKeyAction::Type::kClickCursor, 0, "",
-     "arrows+Enter click"},
-    {ConsoleKey::Type::kCharacter, '1', ConsoleKeyAction::Type::kActionKey, 10, "",
-     "1-4 action bar"},
-    {ConsoleKey::Type::kCharacter, '2', ConsoleKeyAction::Type::kActionKey, 11, "", nullptr},
-    {ConsoleKey::Type::kCharacter, '3', ConsoleKeyAction::Type::kActionKey, 12, "", nullptr},
-    {ConsoleKey::Type::kCharacter, '4', ConsoleKeyAction::Type::kActionKey, 13, "", nullptr},
-    {ConsoleKey::Type::kCharacter, 'b', ConsoleKeyAction::Type::kBelt, 0, "", "b belt"},
-    {ConsoleKey::Type::kCharacter, 'w', ConsoleKeyAction::Type::kActionKey, 152, "",
-     "w s a d e x stances"},
-    {ConsoleKey::Type::kCharacter, 's', ConsoleKeyAction::Type::kActionKey, 153, "", nullptr},
-    {ConsoleKey::Type::kCharacter, 'a', ConsoleKeyAction::Type::kActionKey, 150, "", nullptr},
-    {ConsoleKey::Type::kCharacter, 'd', ConsoleKeyAction::Type::kActionKey, 151, "", nullptr},
-    {ConsoleKey::Type::kCharacter, 'e', ConsoleKeyAction::Type::kActionKey, 156, "", nullptr},
-    {ConsoleKey::Type::kCharacter, 'x', ConsoleKeyAction::Type::kActionKey, 157, "", nullptr},
-    {ConsoleKey::Type::kTab, 0, ConsoleKeyAction::Type::kActionKey, 33, "", "Tab target"},
-    {ConsoleKey::Type::kEscape, 0, ConsoleKeyAction::Type::kActionKey, 9, "", "Esc menu"},
-    {ConsoleKey::Type::kCharacter, 'j', ConsoleKeyAction::Type::kTome, 0, "J", "j journal"},
-    {ConsoleKey::Type::kCharacter, 'l', ConsoleKeyAction::Type::kTome, 0, "Q", "l quests"},
-    {ConsoleKey::Type::kFunction, 5, ConsoleKeyAction::Type::kCommand, 0, "sendblit", "F5 redraw"},
-    {ConsoleKey::Type::kFunction, 6, ConsoleKeyAction::Type::kConsoleSwitch, 0, "", "F6 console"},
-    {ConsoleKey::Type::kCharacter, '?', ConsoleKeyAction::Type::kHelp, 0, "", "? keys"},
-    {ConsoleKey::Type::kFunction, 1, ConsoleKeyAction::Type::kHelp, 0, "", nullptr},
-    {ConsoleKey::Type::kCharacter, 'q', ConsoleKeyAction::Type::kQuit, 0, "", "q quit"},
-};
-
-// The arrow keys move the keyboard cursor.
-struct CursorKey {
-    ConsoleKey::Type type;
-    int dx;
-    int dy;
-};
-constexpr CursorKey kCursorKeys[] = {
-    {ConsoleKey::Type::kUp, 0, -1},
-    {ConsoleKey::Type::kDown, 0, 1},
-    {ConsoleKey::Type::kLeft, -1, 0},
-    {ConsoleKey::Type::kRight, 1, 0},
-};
-
-// The location editor's keys (its page only): commit, step, mode, undo and motion.
-constexpr char kEditorKeys[] = " +-MRSUlrudfb";
 
 // The field's first int plus add, as text; "?" when there is none.
 std::string DocumentInt(const Document& document, size_t field, int64_t add = 0) {
@@ -140,14 +93,25 @@ TerminalColours MapColours(uint8_t foreground, uint8_t background) {
     TerminalColours colours;
     colours.background = kHue[background & 7];
     const int hue = kHue[foreground & 7];
-    if (kLight[colours.background]) {
+    const bool light = kLight[colours.background];
+    if (light) {
         // Light text, and text of the background's hue, is black on a light background.
         colours.foreground = (kLight[hue] || hue == colours.background) ? 0 : hue;
     } else {
         // Black and grey text, and text of the background's hue, is white on a dark one.
         colours.foreground = (hue == 0 || hue == 7 || hue == colours.background) ? 15 : hue + 8;
     }
+    // A hue that does not stand out enough (red or magenta on blue, magenta on cyan)
+    // gives way to black or white.
+    if (ContrastRatio(colours.foreground, colours.background) < kLeastContrast)
+        colours.foreground = light ? 0 : 15;
     return colours;
+}
+
+double ContrastRatio(int first, int second) {
+    const double a = kLuminance[first & 15];
+    const double b = kLuminance[second & 15];
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
 char32_t Cp1252Char(uint8_t byte) {
@@ -204,61 +168,15 @@ int32_t NextRequestId(int32_t last, int32_t first, int32_t most) {
     return last < first || last >= most ? first : last + 1;
 }
 
-ConsoleKeyAction ActionOfKey(const ConsoleKey& key, bool editorPage) {
-    ConsoleKeyAction action;
-    for (const CursorKey& move : kCursorKeys) {
-        if (move.type != key.type) continue;
-        action.type = ConsoleKeyAction::Type::kMoveCursor;
-        action.dx = move.dx;
-        action.dy = move.dy;
-        return action;
-    }
-    if (editorPage && key.type == ConsoleKey::Type::kCharacter && key.value > 0 &&
-        std::string_view(kEditorKeys).find(static_cast<char>(key.value)) != std::string::npos) {
-        action.type = ConsoleKeyAction::Type::kEditorKey;
-        action.code = key.value;
-        return action;
-    }
-    for (const KeyRow& row : kKeys) {
-        if (row.type != key.type || row.value != key.value) continue;
-        action.type = row.action;
-        action.code = row.code;
-        (row.action == ConsoleKeyAction::Type::kTome ? action.argument : action.command) =
-            row.command;
-        return action;
-    }
-    return action;
-}
-
-std::string KeyHelp() {
-    // The whole list fits a row as wide as it takes.
-    return KeyHelpRows(std::numeric_limits<int>::max())[0];
-}
-
-std::array<std::string, 2> KeyHelpRows(int width) {
-    // The key list breaks between its entries; the editor's keys end the second row.
-    std::array<std::string, 2> rows;
-    size_t row = 0;
-    for (const KeyRow& key : kKeys) {
-        if (key.help == nullptr) continue;
-        std::string& text = rows[row];
-        const std::string joined = text.empty() ? key.help : text + "  " + key.help;
-        if (row == 0 && !text.empty() && Utf8Length(joined) > width) {
-            ++row;
-            rows[row] = key.help;
-        } else {
-            text = joined;
-        }
-    }
-    rows[1] += (rows[1].empty() ? "" : "  ") + EditorKeyHelp();
+std::vector<std::string> TooSmallRows(int columns, int lines) {
+    const std::string text =
+        "The console needs a terminal of at least " + std::to_string(kScreenColumns) + " x " +
+        std::to_string(kConsoleTerminalRows) + " cells; this one is " + std::to_string(columns) +
+        " x " + std::to_string(lines) + ". Make it larger; the game waits. q quits.";
+    std::vector<std::string> rows = WrapUtf8(text, std::max(columns, 1));
+    if (rows.size() > static_cast<size_t>(std::max(lines, 0)))
+        rows.resize(static_cast<size_t>(std::max(lines, 0)));
     return rows;
-}
-
-std::string EditorKeyHelp() {
-    std::string help = "on the editor's page: Space";
-    for (const char* key = kEditorKeys + 1; *key != '\0'; ++key)
-        help += std::string(" ") + *key;
-    return help + " to the editor";
 }
 
 bool ConsoleView::Take(const Received& received, std::ostream& errors) {
@@ -273,6 +191,8 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
         const bool open = dialogBox_ != DialogBox::kNone || tomeShown_;
         CloseDialog();
         CloseTome();
+        // Entering a location ends the stance.
+        stanceHeld_ = false;
         // The game's shop closes with the box: it stays open across a journey.
         return shop_.Close(true) || open;
     }
@@ -446,7 +366,7 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
 
 bool ConsoleView::EditorPageShown() const {
     if (!hasScreen_) return false;
-    const auto& row = screen_.cells[kMenuRow];
+    const auto& row = screen_.cells[kMenuBarRow];
     for (size_t i = 0; kMenuFirst[i] != '\0'; ++i) {
         if (row[i].character != static_cast<uint8_t>(kMenuFirst[i])) return true;
     }
@@ -493,7 +413,7 @@ bool ConsoleView::TakeBeltKey(const ConsoleKey& key, ConsoleKeyAction* action) {
 
 std::string ConsoleView::StatusLine(int width) const {
     if (helpShown_) {
-        return PadUtf8(KeyHelpRows(width)[0], width);
+        return PadUtf8(keys_.HelpRows(width)[0], width);
     }
     std::string facts;
     auto value = [](const std::optional<int>& v) { return v ? std::to_string(*v) : "?"; };
@@ -634,7 +554,8 @@ bool ConsoleView::TakeTomePanel(const Document& document) {
 
 void ConsoleView::LayOutTome() {
     // Laid out once per page, key and scroll: the console draws up to 20 frames a second.
-    tomeRows_ = TomeBoxRows(tomePage_, tomeTyped_, &tomeScroll_, kScreenColumns, kScreenRows);
+    tomeRows_ = TomeBoxRows(tomePage_, tomeTyped_, &tomeScroll_, kScreenColumns, kScreenRows,
+                            tomeAddress_.find('#') != std::string::npos);
 }
 
 void ConsoleView::CloseTome() {
@@ -654,6 +575,7 @@ const std::vector<std::string>& ConsoleView::TomeRows() const {
 }
 
 const std::vector<std::string>& ConsoleView::BoxRows() const {
+    if (helpShown_) return helpRows_;
     if (DialogShown()) return DialogRows();
     return shop_.Shown() ? shop_.Rows() : TomeRows();
 }
@@ -713,6 +635,13 @@ bool ConsoleView::TakeTomeKey(const ConsoleKey& key, ConsoleKeyAction* action) {
                 LayOutTome();
             }
             return true;
+        case ConsoleKey::Type::kBackspace: {
+            // A page within a part of the tome goes back to the part's first page.
+            const size_t mark = tomeAddress_.find('#');
+            if (mark == std::string::npos) return false;
+            OpenTome(tomeAddress_.substr(0, mark));
+            return true;
+        }
         case ConsoleKey::Type::kUp:
         case ConsoleKey::Type::kDown:
             tomeScroll_ += key.type == ConsoleKey::Type::kUp ? -1 : 1;
@@ -722,6 +651,60 @@ bool ConsoleView::TakeTomeKey(const ConsoleKey& key, ConsoleKeyAction* action) {
         default:
             return false;
     }
+}
+
+void ConsoleView::ShowHelp(bool on) {
+    helpShown_ = on;
+    helpRows_.clear();
+    if (!on) return;
+    const int width = BoxTextWidth(kScreenColumns);
+    std::vector<std::string> text = {"Keys"};
+    for (const std::string& paragraph : keys_.HelpText()) {
+        text.emplace_back();
+        for (std::string& row : WrapUtf8(paragraph, width))
+            text.push_back(std::move(row));
+    }
+    text.emplace_back();
+    text.emplace_back("Esc closes this; any other key closes it and does what it does");
+    helpRows_ = FramedRows(text, width);
+}
+
+ConsoleKeyAction ConsoleView::KeyAction(const ConsoleKey& key) {
+    ConsoleKeyAction action;
+    if (TakeBeltKey(key, &action) || TakeDialogKey(key, &action) || TakeTomeKey(key, &action) ||
+        (!DialogShown() && shop_.TakeKey(key, &action))) {
+        return action;
+    }
+    action = keys_.Action(key, EditorPageShown());
+    if (action.type == ConsoleKeyAction::Type::kActionKey) {
+        // The stance codes: 150 to 153 and 156 choose a stance, 157 none.
+        if ((action.code >= 150 && action.code <= 153) || action.code == 156) stanceHeld_ = true;
+        if (action.code == 157) stanceHeld_ = false;
+    }
+    return action;
+}
+
+std::string ConsoleView::ClickNotice(int row) const {
+    if (!stanceHeld_ || row >= kMenuBarRow) return std::string();
+    const std::string stop = keys_.KeyOf("Stop");
+    return "a stance holds: the hero walks to no name and takes nothing until " +
+           (stop.empty() ? std::string("the stance ends") : stop + " ends it");
+}
+
+std::optional<int> ConsoleView::MenuColumn(const std::string& word) const {
+    if (!hasScreen_ || word.empty()) return std::nullopt;
+    const auto& row = screen_.cells[kMenuBarRow];
+    for (size_t column = 0; column + word.size() <= row.size(); ++column) {
+        // A word of its own: the bar's entries stand between blanks.
+        if (column > 0 && row[column - 1].character != ' ') continue;
+        const size_t end = column + word.size();
+        if (end < row.size() && row[end].character != ' ') continue;
+        bool same = true;
+        for (size_t i = 0; i < word.size() && same; ++i)
+            same = row[column + i].character == static_cast<uint8_t>(word[i]);
+        if (same) return static_cast<int>(column);
+    }
+    return std::nullopt;
 }
 
 void ConsoleView::MoveCursor(int dx, int dy) {

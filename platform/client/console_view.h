@@ -14,9 +14,8 @@
 //   if (auto id = view.TakeDialogRequest()) client.SendPanelRequest(*id, "UDialog", "", "", "");
 //   if (auto page = view.TakeTomeRequest())
 //       client.SendPanelRequest(page->id, "JEntry", "", page->address, "");
-//   ConsoleKeyAction action;
-//   if (!view.TakeDialogKey(key, &action) && !view.TakeTomeKey(key, &action))
-//       action = ActionOfKey(key, view.EditorPageShown());
+//   view.SetKeys(ReadProfileKeys("."));
+//   ConsoleKeyAction action = view.KeyAction(key);
 
 #include <array>
 #include <cstdint>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "platform/client/console_dialog.h"
+#include "platform/client/console_keys.h"
 #include "platform/client/console_shop.h"
 #include "platform/client/console_tome.h"
 #include "platform/client/game_client.h"
@@ -35,6 +35,8 @@ namespace platform::client {
 
 // The terminal rows the console needs: the game's 52, the status line, the hint line.
 inline constexpr int kConsoleTerminalRows = kScreenRows + 2;
+// The game's menu bar: its last row.
+inline constexpr int kMenuBarRow = kScreenRows - 1;
 
 // A palette index pair as terminal colours: 0 to 7 black, red, green, yellow, blue,
 // magenta, cyan and white (the terminal's order), 8 to 15 their bright forms. The
@@ -42,13 +44,21 @@ inline constexpr int kConsoleTerminalRows = kScreenRows + 2;
 // magenta) text takes the bright colours, and black, grey and text of the
 // background's hue is white; on the light ones (green, yellow, cyan, white) text of
 // a dark hue keeps it and every other text is black. So text always stands out from
-// its window's colour (several windows print colour 1 on window colour 1).
+// its window's colour (several windows print colour 1 on window colour 1). A hue
+// whose contrast with the background falls below kLeastContrast (red or magenta on
+// blue, magenta on cyan) is white on a dark background and black on a light one.
 struct TerminalColours {
     int foreground = 15;
     int background = 0;
     friend bool operator==(const TerminalColours&, const TerminalColours&) = default;
 };
 TerminalColours MapColours(uint8_t foreground, uint8_t background);
+// The contrast ratio of two terminal colours (0 to 15) in xterm's default palette, by
+// their relative luminance (1 for the same colour, 21 for white on black).
+double ContrastRatio(int first, int second);
+// Text keeps its hue at a contrast of 4:1 or more (near the 4.5 asked of body text,
+// which blue on black, 4.4, just misses).
+inline constexpr double kLeastContrast = 4.0;
 
 // A byte of the text table's code page (Windows-1252) as a Unicode character; control
 // bytes and the five bytes the code page leaves out show as a blank.
@@ -67,47 +77,9 @@ std::string PadUtf8(const std::string& text, int width, bool right = false);
 // range of its own.
 int32_t NextRequestId(int32_t last, int32_t first, int32_t most);
 
-// A key as the terminal reports it, without the terminal's own codes.
-struct ConsoleKey {
-    enum class Type { kCharacter, kUp, kDown, kLeft, kRight, kEnter, kEscape, kTab, kFunction };
-    Type type = Type::kCharacter;
-    // The character (kCharacter) or the function key's number (kFunction, 1 to 12).
-    int value = 0;
-};
-
-// What a key does.
-struct ConsoleKeyAction {
-    enum class Type {
-        kNone,
-        kMoveCursor,     // dx, dy
-        kClickCursor,    // message 14 at the cursor
-        kActionKey,      // input type 2 with code, pressed then released
-        kEditorKey,      // input type 3 with the character code
-        kCommand,        // an interface command (message 10 with an empty panel name)
-        kConsoleSwitch,  // "vizzart_off" or "vizzart_on", whichever turns the console over
-        kHelp,           // the key list on the status line
-        kQuit,           // asks, then quits
-        kTome,           // the tome's page of the address in argument
-        kBelt,           // the belt on the status line, its slot chosen by the next key
-    };
-    Type type = Type::kNone;
-    int32_t code = 0;
-    int dx = 0;
-    int dy = 0;
-    std::string command;
-    std::string argument;  // the command's first argument, or the tome's page address
-};
-
-// The key's action; on the location editor's page its keys go to the editor.
-ConsoleKeyAction ActionOfKey(const ConsoleKey& key, bool editorPage);
-
-// The key list, and the location editor's keys. The help shows them on the status
-// line and the hint line of a terminal width cells wide (KeyHelpRows): the list as
-// far as it fits the first, broken between its entries; the rest of it and the
-// editor's keys on the second.
-std::string KeyHelp();
-std::string EditorKeyHelp();
-std::array<std::string, 2> KeyHelpRows(int width);
+// The rows of the message a terminal too small for the console shows, wrapped
+// between words to the terminal's columns.
+std::vector<std::string> TooSmallRows(int columns, int lines);
 
 class ConsoleView {
 public:
@@ -131,9 +103,27 @@ public:
     std::string StatusLine(int width) const;
     // Replaces the notice part of the status line until the next notice arrives.
     void SetNotice(const std::string& text) { notice_ = text; }
-    // While the help is shown the status line is the key list.
-    void ShowHelp(bool on) { helpShown_ = on; }
+    // While the help is shown the status line and the hint line are the key list
+    // (HelpRows) and a box over the page tells what the keys do.
+    void ShowHelp(bool on);
     bool HelpShown() const { return helpShown_; }
+    std::array<std::string, 2> HelpRows(int width) const { return keys_.HelpRows(width); }
+
+    // The player's keys (console_keys.h); the fixed keys alone until set.
+    void SetKeys(ConsoleKeys keys) { keys_ = std::move(keys); }
+    const ConsoleKeys& Keys() const { return keys_; }
+    // What a key does: the belt shown takes it first, then the dialog's box, the
+    // tome's, the shop's (when no dialog shows), then the keys (ConsoleKeys::Action).
+    ConsoleKeyAction KeyAction(const ConsoleKey& key);
+    // A stance the keys chose holds (the module keeps it until "none" or a new
+    // location, and while it holds the hero walks to no name and takes nothing).
+    bool StanceHeld() const { return stanceHeld_; }
+    // What the status line says of a click on a cell: that a stance holds, for a
+    // click on the game's rows above the menu bar; empty otherwise.
+    std::string ClickNotice(int row) const;
+    // The column of the first cell of a word on the menu bar; nothing while the page
+    // shows no such word.
+    std::optional<int> MenuColumn(const std::string& word) const;
 
     int CursorColumn() const { return cursorX_; }
     int CursorRow() const { return cursorY_; }
@@ -210,12 +200,13 @@ public:
     // The keys the tome takes while its box shows: the digits choose (a page of more
     // than nine choices takes the number typed, which Enter ends where it could go
     // on), Enter, Esc (clears the number typed, else closes the box), Up and Down
-    // (scroll a tall page). True when the tome took the key; *action is then what to
-    // send.
+    // (scroll a tall page), Backspace (on a page within a part of the tome, "J#..."
+    // or "M#help", the part's first page: a day of the journal goes back to its
+    // list). True when the tome took the key; *action is then what to send.
     bool TakeTomeKey(const ConsoleKey& key, ConsoleKeyAction* action);
 
-    // The box on the game's rows: the dialog's, else the shop's, else the tome's
-    // (empty when none).
+    // The box on the game's rows: the help's, else the dialog's, else the shop's,
+    // else the tome's (empty when none).
     const std::vector<std::string>& BoxRows() const;
 
     std::optional<int> Health() const { return health_; }
@@ -239,6 +230,9 @@ private:
     size_t beltOwnSlots_ = 0;
     bool beltShown_ = false;
     bool helpShown_ = false;
+    std::vector<std::string> helpRows_;
+    ConsoleKeys keys_;
+    bool stanceHeld_ = false;
     int cursorX_ = 0;
     int cursorY_ = 0;
     DialogPanel dialog_;

@@ -211,6 +211,17 @@ TEST(ConsoleView, TheTomeIsAskedForShownAndFollowed) {
     EXPECT_FALSE(view.Take(PageBlob(credits, "old credits"), errors));
     EXPECT_TRUE(view.Take(PageBlob(Asked(view, "M#credits"), "HELP:CREDITS"), errors));
     EXPECT_EQ(view.TomeAddress(), "M#credits");
+    // Backspace: a page within a part of the tome (a day of the journal) goes back to
+    // the part's first page, which has no such way back.
+    view.OpenTome("J#EPI_Demo.3");
+    EXPECT_TRUE(view.Take(PageBlob(Asked(view, "J#EPI_Demo.3"), "the rope"), errors));
+    EXPECT_NE(Joined(view.TomeRows()).find("Backspace goes back  Esc closes"), std::string::npos);
+    EXPECT_TRUE(view.TakeTomeKey({K::kBackspace, 0}, &action));
+    EXPECT_EQ(action.type, ConsoleKeyAction::Type::kNone);
+    EXPECT_TRUE(view.Take(PageBlob(Asked(view, "J"), "[l LOG|J#EPI_Demo.3]day[/l]"), errors));
+    EXPECT_EQ(Joined(view.TomeRows()).find("Backspace"), std::string::npos);
+    EXPECT_FALSE(view.TakeTomeKey({K::kBackspace, 0}, &action));
+    EXPECT_TRUE(view.TomeShown());
 
     // Commands: sent with their argument, and the box closes.
     const struct {
@@ -285,12 +296,6 @@ TEST(ConsoleView, TheTomeClosesAndTakesTypedNumbers) {
     view.Take(Interface("tomeGame"), errors);
     EXPECT_TRUE(view.Take(DocumentBlob(Asked(view, "M"), {}), errors));
     EXPECT_NE(Joined(view.TomeRows()).find("(nothing on this page)"), std::string::npos);
-
-    EXPECT_EQ(ActionOfKey({K::kCharacter, 'j'}, false).type, ConsoleKeyAction::Type::kTome);
-    EXPECT_EQ(ActionOfKey({K::kCharacter, 'j'}, false).argument, "J");
-    EXPECT_EQ(ActionOfKey({K::kCharacter, 'l'}, false).argument, "Q");
-    EXPECT_EQ(ActionOfKey({K::kCharacter, 'l'}, true).type, ConsoleKeyAction::Type::kEditorKey);
-    EXPECT_NE(KeyHelp().find("Esc menu  j journal  l quests"), std::string::npos);
 
     // Twelve days in the journal's index: 1 waits for a second digit, 12 chooses, 2
     // chooses at once, 1 and Enter chooses 1, 1 and 5 (no such day) lets the 1 go.

@@ -34,32 +34,41 @@ Received BlobOf(uint32_t kind, std::vector<uint8_t> bytes) {
 }
 
 TEST(ConsoleView, EveryTextColourStandsOutOnEveryBackground) {
+    EXPECT_DOUBLE_EQ(ContrastRatio(15, 0), 21.0);
+    EXPECT_DOUBLE_EQ(ContrastRatio(4, 4), 1.0);
     for (int background = 0; background < 16; ++background) {
         for (int foreground = 0; foreground < 16; ++foreground) {
             const TerminalColours c =
                 MapColours(static_cast<uint8_t>(foreground), static_cast<uint8_t>(background));
             EXPECT_LT(c.background, 8) << foreground << " on " << background;
-            EXPECT_NE(c.foreground & 7, c.background) << foreground << " on " << background;
-            // Bright text on the dark backgrounds (black, red, blue, magenta); black,
-            // red, blue or magenta text on the light ones.
-            const auto dark = [](int colour) {
-                return colour == 0 || colour == 1 || colour == 4 || colour == 5;
-            };
-            if (dark(c.background)) {
-                EXPECT_GE(c.foreground, 8) << foreground << " on " << background;
-            } else {
-                EXPECT_TRUE(dark(c.foreground)) << foreground << " on " << background;
-            }
+            EXPECT_GE(ContrastRatio(c.foreground, c.background), kLeastContrast)
+                << foreground << " on " << background;
         }
     }
-    // Colour 1 on window colour 1 (several windows print so): white on blue.
-    EXPECT_EQ(MapColours(1, 1), (TerminalColours{15, 4}));
-    EXPECT_EQ(MapColours(12, 0), (TerminalColours{9, 0}));
-    // Colour 1 on the ways window's colour 3: blue on cyan; cyan on the action
-    // log's brown (yellow): black.
-    EXPECT_EQ(MapColours(1, 3), (TerminalColours{4, 6}));
-    EXPECT_EQ(MapColours(3, 3), (TerminalColours{0, 6}));
-    EXPECT_EQ(MapColours(3, 6), (TerminalColours{0, 3}));
+    const struct {
+        uint8_t foreground, background;
+        TerminalColours shown;
+    } cases[] = {
+        // Colour 1 on window colour 1 (several windows print so): white on blue.
+        {1, 1, {15, 4}},
+        {12, 0, {9, 0}},
+        // Colour 1 on the ways window's colour 3: blue on cyan; cyan on the action
+        // log's brown (yellow): black.
+        {1, 3, {4, 6}},
+        {3, 3, {0, 6}},
+        {3, 6, {0, 3}},
+        // The way out of the yard, magenta on cyan, is black there; the menu bar's
+        // red and light magenta on blue are white.
+        {5, 3, {0, 6}},
+        {4, 1, {15, 4}},
+        {13, 1, {15, 4}},
+        // The menu's cyan on blue keeps its hue.
+        {3, 1, {14, 4}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MapColours(c.foreground, c.background), c.shown)
+            << int{c.foreground} << " on " << int{c.background};
+    }
 }
 
 TEST(ConsoleView, Windows1252BecomesUtf8) {
@@ -72,50 +81,71 @@ TEST(ConsoleView, Windows1252BecomesUtf8) {
     EXPECT_EQ(Cp1252Char(0xff), U'\u00ff');
 }
 
-TEST(ConsoleView, KeysAndWhatTheySend) {
-    struct Case {
-        ConsoleKey key;
-        bool editor;
-        ConsoleKeyAction::Type type;
-        int32_t code;
-    };
+// A terminal too small for the console: the message wraps between its words.
+TEST(ConsoleView, TheSizeMessageWrapsBetweenWords) {
+    const std::vector<std::string> whole = TooSmallRows(1000, 24);
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_NE(whole[0].find("this one is 1000 x 24. Make it larger"), std::string::npos);
+    const std::vector<std::string> rows = TooSmallRows(80, 24);
+    ASSERT_GE(rows.size(), 2u);
+    std::string joined;
+    for (const std::string& row : rows) {
+        EXPECT_LE(Utf8Length(row), 80) << row;
+        joined += (joined.empty() ? "" : " ") + row;
+    }
+    std::string expected = whole[0];
+    expected.replace(expected.find("1000"), 4, "80");
+    EXPECT_EQ(joined, expected);
+    EXPECT_EQ(TooSmallRows(30, 2).size(), 2u);
+    EXPECT_TRUE(TooSmallRows(30, 0).empty());
+}
+
+// The view's keys: the belt shown takes the next key first, then the player's keys
+// act; a stance they chose holds until x or a new location, and a click on the game's
+// rows meanwhile says so on the status line.
+TEST(ConsoleView, KeysActAndAStanceHoldsUntilX) {
     using K = ConsoleKey::Type;
     using A = ConsoleKeyAction::Type;
-    const Case cases[] = {
-        {{K::kCharacter, '1'}, false, A::kActionKey, 10},
-        {{K::kCharacter, '4'}, false, A::kActionKey, 13},
-        {{K::kEscape, 0}, false, A::kActionKey, 9},
-        {{K::kEscape, 0}, true, A::kActionKey, 9},
-        {{K::kCharacter, 'w'}, false, A::kActionKey, 152},
-        {{K::kCharacter, 'd'}, false, A::kActionKey, 151},
-        {{K::kCharacter, 'd'}, true, A::kEditorKey, 'd'},
-        {{K::kCharacter, ' '}, true, A::kEditorKey, ' '},
-        {{K::kCharacter, 'U'}, true, A::kEditorKey, 'U'},
-        {{K::kCharacter, '1'}, true, A::kActionKey, 10},
-        {{K::kEnter, 0}, false, A::kClickCursor, 0},
-        {{K::kCharacter, 'q'}, true, A::kQuit, 0},
-        {{K::kCharacter, '?'}, false, A::kHelp, 0},
-        {{K::kFunction, 1}, false, A::kHelp, 0},
-        {{K::kFunction, 6}, false, A::kConsoleSwitch, 0},
-        {{K::kCharacter, 'b'}, false, A::kBelt, 0},
-        {{K::kCharacter, 'b'}, true, A::kEditorKey, 'b'},
-        {{K::kCharacter, 'z'}, false, A::kNone, 0},
-    };
-    for (const Case& c : cases) {
-        const ConsoleKeyAction action = ActionOfKey(c.key, c.editor);
-        EXPECT_EQ(action.type, c.type) << c.key.value << (c.editor ? " (editor)" : "");
-        EXPECT_EQ(action.code, c.code) << c.key.value << (c.editor ? " (editor)" : "");
-    }
-    EXPECT_EQ(ActionOfKey({K::kFunction, 5}, false).command, "sendblit");
-    EXPECT_EQ(ActionOfKey({K::kUp, 0}, false).dy, -1);
-    EXPECT_NE(KeyHelp().find("1-4 action bar"), std::string::npos);
-    // The help's two rows in a terminal of 120 cells: the list breaks between keys.
-    const std::array<std::string, 2> rows = KeyHelpRows(120);
-    EXPECT_LE(rows[0].size(), 120u) << rows[0];
-    EXPECT_LE(rows[1].size(), 120u) << rows[1];
-    EXPECT_EQ(rows[0] + "  " + rows[1], KeyHelp() + "  " + EditorKeyHelp());
-    EXPECT_EQ(KeyHelpRows(1000)[1], EditorKeyHelp());
-    EXPECT_NE(EditorKeyHelp().find("Space + - M R S U l r u d f b"), std::string::npos);
+    ConsoleView view;
+    ConsoleKeys keys;
+    keys.Bind({"Forward", "Stop", "Inventory"}, {"17", "45", "23"}, "keyboard.cfg");
+    view.SetKeys(keys);
+    std::ostringstream errors;
+    view.Take(BlobOf(kKindConsoleScreen, ScreenBlob(1, 3, "examine  inventory  sheet")), errors);
+    EXPECT_EQ(view.MenuColumn("inventory"), 9);
+    EXPECT_EQ(view.MenuColumn("sheet"), 20);
+    EXPECT_EQ(view.MenuColumn("inv"), std::nullopt);
+
+    view.ShowBelt();
+    EXPECT_EQ(view.KeyAction({K::kCharacter, 'w'}).type, A::kNone);  // the belt put away
+    EXPECT_FALSE(view.StanceHeld());
+    EXPECT_EQ(view.ClickNotice(10), "");
+
+    const ConsoleKeyAction attack = view.KeyAction({K::kCharacter, 'w'});
+    EXPECT_EQ(attack.code, 152);
+    EXPECT_TRUE(view.StanceHeld());
+    EXPECT_EQ(view.ClickNotice(10),
+              "a stance holds: the hero walks to no name and takes nothing until x ends it");
+    EXPECT_EQ(view.ClickNotice(kMenuBarRow), "");
+    EXPECT_EQ(view.KeyAction({K::kCharacter, 'i'}).type, A::kInventory);
+    EXPECT_TRUE(view.StanceHeld());
+    EXPECT_EQ(view.KeyAction({K::kCharacter, 'x'}).code, 157);
+    EXPECT_FALSE(view.StanceHeld());
+    view.KeyAction({K::kCharacter, 'w'});
+    Received entry;
+    entry.type = Received::Type::kEvent;
+    entry.event = Event{0, 3, 0, 0};
+    view.Take(entry, errors);
+    EXPECT_FALSE(view.StanceHeld());
+
+    // The help: the key list on the status line and a box of what the keys do.
+    view.ShowHelp(true);
+    std::string box;
+    for (const std::string& row : view.BoxRows())
+        box += row + "\n";
+    EXPECT_NE(box.find("A stance holds until x"), std::string::npos) << box;
+    view.ShowHelp(false);
+    EXPECT_TRUE(view.BoxRows().empty());
 }
 
 // The action bar's document (HUD slot 4) names what the keys 1 to 4 do: the first
@@ -250,7 +280,7 @@ TEST(ConsoleView, KeepsTheLastGoodScreenAndTheStatusFacts) {
     EXPECT_NE(line.find("health 80  stamina 45/90"), std::string::npos) << line;
     EXPECT_EQ(view.StatusLine(20).size(), 20u);
     view.ShowHelp(true);
-    EXPECT_EQ(view.StatusLine(120).rfind(KeyHelpRows(120)[0], 0), 0u);
+    EXPECT_EQ(view.StatusLine(120).rfind(view.HelpRows(120)[0], 0), 0u);
     view.ShowHelp(false);
 
     // A script's Print shows; an interface event of kind 4 does not.
