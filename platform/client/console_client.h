@@ -12,16 +12,19 @@
 // "tomeGame", the journal on j, the quest log on l: the panel "JEntry") shows in a
 // box the same way, whose digit keys follow its links; an open shop shows in a box
 // of its own ("SShop" and "IInventory" on "shop_on"), whose letter keys buy and
-// sell. A terminal smaller than 120 x 54 shows what it needs and the game waits; a
-// resize redraws.
+// sell. The player's keys are those of the profile "user.txt" in the game folder
+// names (console_keys.h); the quick save and load use the slot "quick" of the
+// profile's save folder. A terminal smaller than 120 x 54 shows what it needs and the
+// game waits; a resize redraws.
 //
 //   platform::client::EngineClientHost host(engine, client, 0.05f);
-//   int status = platform::client::ConsoleClient(host, {0.05f}).Run();
+//   int status = platform::client::ConsoleClient(host, {0.05f, "."}).Run();
 //
-// The terminal is restored on every way out: the quit key (after asking), the end of
-// the input, SIGINT, SIGTERM, SIGHUP and SIGQUIT (the loop ends and the screen is put
-// back), and the crash signals (the terminal modes are put back before the signal's
-// former handling goes on).
+// The quit key (after asking), SIGINT, SIGTERM and SIGHUP (a closed terminal window)
+// end the game as the module's "quitgame" does: it saves, and the client waits until
+// the game lets it go. The terminal is restored on every way out: those, SIGQUIT (the
+// loop ends and the screen is put back), and the crash signals (the terminal modes
+// are put back before the signal's former handling goes on).
 
 #include <cstddef>
 #include <deque>

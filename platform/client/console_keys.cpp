@@ -307,7 +307,7 @@ std::array<std::string, 2> ConsoleKeys::HelpRows(int width) const {
     auto bound = [&](size_t action) {
         std::string keys;
         for (const Binding& binding : bindings_) {
-            if (binding.action == action) keys = KeyLabel(binding.key);
+            if (binding.action == action) keys += (keys.empty() ? "" : "/") + KeyLabel(binding.key);
         }
         if (!keys.empty()) entries.push_back(keys + " " + kActions[action].help);
     };

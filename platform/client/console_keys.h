@@ -121,8 +121,11 @@ public:
     // The keys bound, each with its action's name (of the console's table), in the
     // key table's order.
     std::vector<std::pair<std::string, ConsoleKey>> Bindings() const;
-    // The label of the key bound to the action name ("x" for "Stop"); "" when none is.
+    // The label of the (first) key bound to the action name ("x" for "Stop"); "" when
+    // none is.
     std::string KeyOf(const std::string& action) const;
+    // The label of a fixed key: the key, or "^G key" when a player's key took it over.
+    std::string FixedLabel(const ConsoleKey& key) const;
     // The key list in two rows of a terminal width cells wide (the status line and the
     // hint line), broken between its entries; the location editor's keys end the
     // second.
@@ -139,9 +142,6 @@ private:
     std::vector<Binding> bindings_;
     std::string warning_;
     bool fixedNext_ = false;
-    // The label of the key of a fixed meaning: the key, or "Ctrl-G key" when a
-    // player's key took it over.
-    std::string FixedLabel(const ConsoleKey& key) const;
     bool Bound(const ConsoleKey& key) const;
 };
 

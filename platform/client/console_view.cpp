@@ -686,9 +686,10 @@ ConsoleKeyAction ConsoleView::KeyAction(const ConsoleKey& key) {
 
 std::string ConsoleView::ClickNotice(int row) const {
     if (!stanceHeld_ || row >= kMenuBarRow) return std::string();
+    // Short enough to stand beside the health and the date.
     const std::string stop = keys_.KeyOf("Stop");
-    return "a stance holds: the hero walks to no name and takes nothing until " +
-           (stop.empty() ? std::string("the stance ends") : stop + " ends it");
+    return "a stance holds until " + (stop.empty() ? std::string("it ends") : stop) +
+           ": the hero neither walks nor takes";
 }
 
 std::optional<int> ConsoleView::MenuColumn(const std::string& word) const {

@@ -124,8 +124,11 @@ TEST(ConsoleView, KeysActAndAStanceHoldsUntilX) {
     const ConsoleKeyAction attack = view.KeyAction({K::kCharacter, 'w'});
     EXPECT_EQ(attack.code, 152);
     EXPECT_TRUE(view.StanceHeld());
-    EXPECT_EQ(view.ClickNotice(10),
-              "a stance holds: the hero walks to no name and takes nothing until x ends it");
+    EXPECT_EQ(view.ClickNotice(10), "a stance holds until x: the hero neither walks nor takes");
+    // It stands whole beside the facts of the status line.
+    EXPECT_LE(Utf8Length(view.ClickNotice(10)) + 2 +
+                  Utf8Length("health 100  stamina 100/100  Moonday 30 January, year 1012"),
+              120);
     EXPECT_EQ(view.ClickNotice(kMenuBarRow), "");
     EXPECT_EQ(view.KeyAction({K::kCharacter, 'i'}).type, A::kInventory);
     EXPECT_TRUE(view.StanceHeld());
