@@ -364,8 +364,8 @@ std::vector<std::string> ConsoleKeys::HelpText() const {
                    key("Forward") + " walks forward, " + key("Backward") + " back, " +
                    key("StrafeLeft") + " and " + key("StrafeRight") + " step aside, " +
                    key("Defend") + " defends. A stance holds until " + key("Stop") +
-                   " (a terminal tells no key's release); while it holds, the hero walks "
-                   "to no name and takes nothing.");
+                   " (a terminal tells no key's release); while a step holds, the hero "
+                   "walks to no name and takes nothing.");
     text.push_back("Attack: " + key("Forward") +
                    " (the attack stance), or click the enemy twice; 1 to 4 use the action "
                    "bar's slots (a strike chooses the fighting school), " +

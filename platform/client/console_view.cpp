@@ -677,9 +677,10 @@ ConsoleKeyAction ConsoleView::KeyAction(const ConsoleKey& key) {
     }
     action = keys_.Action(key, EditorPageShown());
     if (action.type == ConsoleKeyAction::Type::kActionKey) {
-        // The stance codes: 150 to 153 and 156 choose a stance, 157 none.
-        if ((action.code >= 150 && action.code <= 153) || action.code == 156) stanceHeld_ = true;
-        if (action.code == 157) stanceHeld_ = false;
+        // The stances that step (150 to 153) cancel the hero's walks and pick-ups
+        // while they hold; defend (156) and none (157) end them.
+        if (action.code >= 150 && action.code <= 153) stanceHeld_ = true;
+        if (action.code == 156 || action.code == 157) stanceHeld_ = false;
     }
     return action;
 }

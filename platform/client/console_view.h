@@ -115,8 +115,9 @@ public:
     // What a key does: the belt shown takes it first, then the dialog's box, the
     // tome's, the shop's (when no dialog shows), then the keys (ConsoleKeys::Action).
     ConsoleKeyAction KeyAction(const ConsoleKey& key);
-    // A stance the keys chose holds (the module keeps it until "none" or a new
-    // location, and while it holds the hero walks to no name and takes nothing).
+    // A stance that steps (attack, retreat, strafe) holds: the module keeps it until
+    // another stance, "none" or a new location, and while it holds the hero walks to
+    // no name and takes nothing.
     bool StanceHeld() const { return stanceHeld_; }
     // What the status line says of a click on a cell: that a stance holds, for a
     // click on the game's rows above the menu bar; empty otherwise.

@@ -108,7 +108,7 @@ TEST(ConsoleView, KeysActAndAStanceHoldsUntilX) {
     using A = ConsoleKeyAction::Type;
     ConsoleView view;
     ConsoleKeys keys;
-    keys.Bind({"Forward", "Stop", "Inventory"}, {"17", "45", "23"}, "keyboard.cfg");
+    keys.Bind({"Forward", "Stop", "Inventory", "Defend"}, {"17", "45", "23", "18"}, "keyboard.cfg");
     view.SetKeys(keys);
     std::ostringstream errors;
     view.Take(BlobOf(kKindConsoleScreen, ScreenBlob(1, 3, "examine  inventory  sheet")), errors);
@@ -134,6 +134,10 @@ TEST(ConsoleView, KeysActAndAStanceHoldsUntilX) {
     EXPECT_TRUE(view.StanceHeld());
     EXPECT_EQ(view.KeyAction({K::kCharacter, 'x'}).code, 157);
     EXPECT_FALSE(view.StanceHeld());
+    // Defending steps nowhere: it ends a step's stance.
+    view.KeyAction({K::kCharacter, 'w'});
+    EXPECT_EQ(view.KeyAction({K::kCharacter, 'e'}).code, 156);
+    EXPECT_FALSE(view.StanceHeld());
     view.KeyAction({K::kCharacter, 'w'});
     Received entry;
     entry.type = Received::Type::kEvent;
@@ -146,7 +150,7 @@ TEST(ConsoleView, KeysActAndAStanceHoldsUntilX) {
     std::string box;
     for (const std::string& row : view.BoxRows())
         box += row + "\n";
-    EXPECT_NE(box.find("A stance holds until x"), std::string::npos) << box;
+    EXPECT_NE(box.find("holds until x"), std::string::npos) << box;
     view.ShowHelp(false);
     EXPECT_TRUE(view.BoxRows().empty());
 }
