@@ -15,8 +15,8 @@
 #
 # It plays in a folder of its own, build/release/demo/run (a fresh copy of the game
 # folder each time, so that no save of a person's game, nor the "user.txt" the
-# launcher writes, is read or touched); with ARGS the saves made there by an earlier
-# run with ARGS are kept. JOBS sets the number of parallel build jobs (default: every
+# launcher writes, is read or touched); with ARGS the saves that folder holds from
+# the run before are kept. JOBS sets the number of parallel build jobs (default: every
 # processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,7 +41,7 @@ cp -r "$root/build/release/demo/game" "$run"
 # A game never played, of the demo's own profile: the saves of the person's game
 # folder stay behind, and the profile is the one the demo names, whichever the
 # launcher chose there.
-find "$run/Users" -type d -name Save -prune -exec rm -rf {} +
+find "$run/Users" -path '*/Save/*' -prune -exec rm -rf {} +
 cp "$root/demo/game/user.txt" "$run/user.txt"
 if [ -n "$kept" ]; then
     cp -r "$kept/." "$run/"
