@@ -178,16 +178,20 @@ std::vector<uint8_t> ScreenBlob() {
     return blob.data;
 }
 
+// Queues a console screen blob in chunks of the most bytes a chunk holds.
+void QueueScreen(FakeClientHost& host, const std::vector<uint8_t>& blob) {
+    for (size_t at = 0; at < blob.size(); at += kMaxChunkBytes) {
+        const size_t end = std::min(blob.size(), at + kMaxChunkBytes);
+        host.Queue(Bytes::Chunk(1, end == blob.size(), {blob.begin() + at, blob.begin() + end}));
+    }
+}
+
 TEST(ScriptClient, PrintsConsoleScreensAsTextRowsWhenAsked) {
     FakeClientHost host;
     host.onFrame = [&host](int frame) {
         std::vector<uint8_t> blob = ScreenBlob();
         if (frame == 3) blob.pop_back();  // a byte short: refused
-        for (size_t at = 0; at < blob.size(); at += kMaxChunkBytes) {
-            const size_t end = std::min(blob.size(), at + kMaxChunkBytes);
-            host.Queue(
-                Bytes::Chunk(1, end == blob.size(), {blob.begin() + at, blob.begin() + end}));
-        }
+        QueueScreen(host, blob);
     };
     std::istringstream in(
         "frames 1\nscreens on\nframes 1\nframes 1\nscreens off\nframes 1\n"
@@ -279,14 +283,7 @@ TEST(ScriptClient, TellsTheStoryWaitsForATextAndClicksWhatTheScreenShows) {
                 MessageCommand("Print", "the wolf falls dead ").blob.bytes;
             host.Queue(Bytes::Chunk(3, true, blob));
         }
-        if (frame == 4) {
-            const std::vector<uint8_t> blob = ScreenBlob();
-            for (size_t at = 0; at < blob.size(); at += kMaxChunkBytes) {
-                const size_t end = std::min(blob.size(), at + kMaxChunkBytes);
-                host.Queue(
-                    Bytes::Chunk(1, end == blob.size(), {blob.begin() + at, blob.begin() + end}));
-            }
-        }
+        if (frame == 4) QueueScreen(host, ScreenBlob());
     };
     host.Queue(Bytes::EventMessage(0, 1, 0, 0));
     std::istringstream in(
