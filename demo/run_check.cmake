@@ -1,12 +1,19 @@
 # Runs the demo game in a fresh copy of its folder with the script client and
 # checks what the client received.
 #   cmake -DPROGRAM=lithtech -DGAME_DIR=... -DWORK_DIR=... -DSCRIPT=...
-#         -DEXPECT="regex;regex;..." [-DORDER="text;text;..."]
+#         -DEXPECT="regex;regex;..." [-DORDER="text;text;..."] [-DVIEW=story]
 #         [-DARGS="more;host;arguments"] -P run_check.cmake
 # EXPECT: patterns the output must match somewhere; ORDER: plain texts that must
-# come in the output in this order, each after the one before.
+# come in the output in this order, each after the one before. VIEW=story plays
+# the script in the client's story view (as scripts/run.sh does): no line then
+# comes twice in a row, and none is a message's full view.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(COPY ${GAME_DIR}/ DESTINATION ${WORK_DIR})
+if(VIEW)
+    file(READ ${SCRIPT} script_text)
+    file(WRITE ${WORK_DIR}/view_script.txt "view ${VIEW}\n${script_text}")
+    set(SCRIPT ${WORK_DIR}/view_script.txt)
+endif()
 # As a game never played: the saves a play left in the game folder (the run
 # command plays there) stay behind, or the story would load them.
 file(GLOB played_saves ${WORK_DIR}/Users/*/Save/*)
@@ -37,6 +44,19 @@ foreach(text IN LISTS ORDER)
 endforeach()
 if(output MATCHES "(^|\n)(error|bad )")
     message(FATAL_ERROR "the client refused something:\n${output}${errors}")
+endif()
+if(VIEW STREQUAL "story")
+    string(REPLACE "\n" ";" story_lines "${output}")
+    set(previous "")
+    foreach(line IN LISTS story_lines)
+        if(NOT line STREQUAL "" AND line STREQUAL previous)
+            message(FATAL_ERROR "the story tells '${line}' twice in a row:\n${output}")
+        endif()
+        if(line MATCHES "^(command|data|text|event|visual) ")
+            message(FATAL_ERROR "the story shows a message in full ('${line}'):\n${output}")
+        endif()
+        set(previous "${line}")
+    endforeach()
 endif()
 # The engine traffic a reader cannot use is printed only when a script asks for it
 # ("traffic on"), which these scripts do not.

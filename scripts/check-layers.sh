@@ -2,6 +2,7 @@
 # Checks that the code follows the layers of the README's Layout section.
 #
 #   scripts/check-layers.sh [ROOT]      (ROOT: the source tree, this repository by default)
+#   scripts/check-layers.sh --help      this text
 #
 # The Layout table lists the folders bottom up, one row each: the folder, its
 # libraries, what it holds. A folder's files are those in it and in its sub-folders
@@ -22,6 +23,10 @@
 # Prints one line per problem; exit status 0 when there is none, 1 otherwise, 2 when the
 # tree has no README with a Layout table.
 set -euo pipefail
+if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
+    sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'
+    exit 0
+fi
 
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 readme="$root/README.md"

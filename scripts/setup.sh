@@ -4,7 +4,14 @@
 # console client, and for the console's tests and window tmux, xterm, Xvfb and the X
 # utilities (xwininfo, xwd). With the argument "bench", also the comparators the
 # benchmarks measure against; with "fuzz", clang and its libFuzzer runtime.
+#
+#   bash scripts/setup.sh [bench|fuzz]
+#   bash scripts/setup.sh --help       this text
 set -euo pipefail
+if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
+    sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'
+    exit 0
+fi
 packages=(cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev clang-format qtbase5-dev libncurses-dev tmux xterm x11-utils xvfb xauth)
 if [ "${1:-}" = bench ]; then
     packages+=(nlohmann-json3-dev rapidjson-dev)

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/client/blob_decoders.h"
+#include "platform/client/console_shop.h"
 #include "platform/client/console_view.h"
 #include "platform/client/received_format.h"
 #include "platform/client/screen_decoder.h"
@@ -64,12 +66,15 @@ std::string DoPanel(Context& context, const Words& args) {
     if (!ParseInt(args[0], 0, UINT32_MAX, &id)) return "bad request id";
     auto arg = [&](size_t i) { return i < args.size() ? args[i] : std::string(); };
     context.client.SendPanelRequest(static_cast<uint32_t>(id), args[1], arg(2), arg(3), arg(4));
+    context.script.Story().NotePanelRequest(static_cast<uint32_t>(id), args[1]);
     return "";
 }
 
 std::string DoCmd(Context& context, const Words& args) {
     auto arg = [&](size_t i) { return i < args.size() ? args[i] : std::string(); };
     context.client.SendCommand(arg(0), arg(1), arg(2));
+    const std::string line = context.script.Story().NoteCommand(arg(0), arg(1));
+    if (context.script.StoryShown() && !line.empty()) context.out << line << "\n";
     return "";
 }
 
@@ -123,6 +128,33 @@ std::string DoEnter(Context& context, const Words&) {
     return "";
 }
 
+std::string DoWait(Context& context, const Words& args) {
+    int64_t n = 0;
+    if (!ParseInt(args[0], 0, ScriptClient::kMaxFrames, &n)) return "bad frame count";
+    if (args[1].empty()) return "nothing to wait for";
+    if (!context.script.RunFramesUntil(n, args[1])) {
+        return "'" + EscapeText(args[1]) + "' did not come in " + args[0] + " frames";
+    }
+    return "";
+}
+
+// A click on the first cell of the text where the last console screen shows it
+// first, as a person clicks what he reads.
+std::string DoClickText(Context& context, const Words& args) {
+    const std::optional<Screen>& screen = context.script.LastScreen();
+    if (!screen) return "no console screen has come";
+    if (args[0].empty()) return "nothing to click";
+    for (size_t row = 0; row < kScreenRows; ++row) {
+        const std::string text = ScreenRowText(*screen, row);
+        const size_t at = text.find(args[0]);
+        if (at == std::string::npos) continue;
+        const int column = Utf8Length(text.substr(0, at));
+        context.client.SendConsoleClick(static_cast<uint32_t>(column), static_cast<uint32_t>(row));
+        return "";
+    }
+    return "no '" + EscapeText(args[0]) + "' on the console screen";
+}
+
 // A console screen's 52 text rows in UTF-8, each as "| " and the row without
 // its trailing blanks; a screen the decoder refuses prints why.
 void PrintScreenRows(std::ostream& out, const Blob& blob) {
@@ -132,20 +164,17 @@ void PrintScreenRows(std::ostream& out, const Blob& blob) {
         out << "bad screen: " << error << "\n";
         return;
     }
-    for (const auto& cells : screen.cells) {
-        std::string row;
-        for (const ScreenCell& cell : cells)
-            AppendUtf8(Cp1252Char(cell.character), &row);
-        row.erase(row.find_last_not_of(' ') + 1);
-        out << "| " << row << "\n";
-    }
+    for (size_t row = 0; row < kScreenRows; ++row)
+        out << "| " << ScreenRowText(screen, row) << "\n";
 }
 
 std::string DoEcho(Context& context, const Words& args) {
-    std::string line = "echo";
-    for (const std::string& word : args)
-        line += " " + EscapeText(word);
-    context.out << line << "\n";
+    std::string line;
+    for (const std::string& word : args) {
+        if (!line.empty()) line += " ";
+        line += context.script.StoryShown() ? word : EscapeText(word);
+    }
+    context.script.Say(line);
     return "";
 }
 
@@ -162,6 +191,12 @@ std::string DoTraffic(Context& context, const Words& args) {
 
 std::string DoScreens(Context& context, const Words& args) {
     return SetSwitch(context, args[0], &ScriptClient::ShowScreens);
+}
+
+std::string DoView(Context& context, const Words& args) {
+    if (args[0] != "story" && args[0] != "full") return "expected story or full";
+    context.script.ShowStory(args[0] == "story");
+    return "";
 }
 
 bool IsEngineTraffic(const Received& received) {
@@ -188,8 +223,56 @@ constexpr CommandRow kCommands[] = {
     {"key", 1, 2, DoKey, true},           {"input", 4, 4, DoInput, true},
     {"pick", 7, 7, DoPick, true},         {"enter", 0, 0, DoEnter, true},
     {"echo", 0, SIZE_MAX, DoEcho, false}, {"traffic", 1, 1, DoTraffic, false},
-    {"screens", 1, 1, DoScreens, false},
+    {"screens", 1, 1, DoScreens, false},  {"view", 1, 1, DoView, false},
+    {"wait", 2, 2, DoWait, false},        {"clicktext", 1, 1, DoClickText, true},
 };
+
+// A script's text for the message panel as plain text: the mark-up of Write
+// ("[f STYLE]", "[/f]", "[i NAME ]", "[b V V ]") dropped, the blanks Print puts
+// after every word kept single and none at the ends.
+std::string PlainText(const std::vector<std::string>& parts) {
+    std::string joined;
+    for (const std::string& part : parts)
+        joined += part;
+    std::string text;
+    for (size_t i = 0; i < joined.size(); ++i) {
+        const char ch = joined[i];
+        if (ch == '[') {
+            const size_t end = joined.find(']', i);
+            if (end != std::string::npos) {
+                i = end;
+                continue;
+            }
+        }
+        const bool blank = ch == ' ' || ch == '\n' || ch == '\t' || ch == '\r';
+        if (blank) {
+            if (!text.empty() && text.back() != ' ') text += ' ';
+            continue;
+        }
+        text += ch;
+    }
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return Cp1252ToUtf8(text);
+}
+
+// A list of the shop's rows: "ITM_Fernwater 20 gold, ITM_Wolfsbane 7 gold (worn)".
+std::string ShopRowsText(const ShopList& list) {
+    std::string text;
+    for (const ShopRow& row : list.rows) {
+        text += (text.empty() ? "" : ", ") + row.name + " " + std::to_string(row.price) + " gold";
+        if (row.worn) text += " (worn)";
+    }
+    if (list.left > 0) text += ", " + std::to_string(list.left) + " more";
+    if (!list.fault.empty()) text += " (" + list.fault + ")";
+    return text.empty() ? "nothing" : text;
+}
+
+// The HUD's tags the story view reads: the hero's health, the date.
+constexpr int32_t kStoryHealthTag = 0;
+constexpr int32_t kStoryDateTag = 5;
+// The game page's first row names the place before this.
+constexpr char kPlaceEnd[] = ", in the year ";
 
 }  // namespace
 
@@ -269,13 +352,177 @@ bool SplitCommandLine(const std::string& line, std::vector<std::string>* words,
     }
 }
 
+std::string ScreenRowText(const Screen& screen, size_t row) {
+    std::string text;
+    if (row >= screen.cells.size()) return text;
+    for (const ScreenCell& cell : screen.cells[row])
+        AppendUtf8(Cp1252Char(cell.character), &text);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+void StoryView::NotePanelRequest(uint32_t id, const std::string& panel) {
+    panels_[id] = panel;
+}
+
+std::string StoryView::NoteCommand(const std::string& name, const std::string& argument) {
+    if (name != "dlgans") return "";
+    int64_t index = 0;
+    if (!ParseInt(argument, 0, INT32_MAX, &index) ||
+        static_cast<size_t>(index) >= dialog_.answers.size()) {
+        return "you answer: (answer " + EscapeText(argument) + ")";
+    }
+    return "you answer: " + dialog_.answers[static_cast<size_t>(index)];
+}
+
+void StoryView::Changed(std::string* last, const std::string& line,
+                        std::vector<std::string>* lines) {
+    if (line == *last) return;
+    *last = line;
+    lines->push_back(line);
+}
+
+std::vector<std::string> StoryView::TakePanel(const std::string& panel, const Document& document) {
+    std::vector<std::string> lines;
+    if (panel == "UDialog") {
+        std::string error;
+        if (!ReadDialogPanel(document, &dialog_, &error)) {
+            lines.push_back("the dialog's panel could not be read: " + error);
+            return lines;
+        }
+        for (const DialogPanel::Line& line : dialog_.lines)
+            lines.push_back((line.speaker.empty() ? "" : line.speaker + ": ") + line.text);
+        for (size_t i = 0; i < dialog_.answers.size(); ++i)
+            lines.push_back("answer " + std::to_string(i + 1) + ": " + dialog_.answers[i]);
+    } else if (panel == "SShop") {
+        ShopList goods;
+        ReadShopGoods(document, &goods);
+        Changed(&goods_, "the shop sells: " + ShopRowsText(goods), &lines);
+    } else if (panel == "IInventory") {
+        ShopList pack;
+        std::optional<int32_t> cash;
+        ReadShopPack(document, &pack, &cash);
+        if (cash) Changed(&cash_, "the purse: " + std::to_string(*cash) + " gold", &lines);
+        Changed(&pack_, "the pack: " + ShopRowsText(pack), &lines);
+    }
+    return lines;
+}
+
+std::vector<std::string> StoryView::Take(const Received& received) {
+    std::vector<std::string> lines;
+    if (received.type == Received::Type::kBadMessage ||
+        received.type == Received::Type::kTooLarge) {
+        lines.push_back(FormatReceived(received));
+        return lines;
+    }
+    if (received.type != Received::Type::kBlob) return lines;
+    const Blob& blob = received.blob;
+    if (blob.kind == kKindCommand) {
+        Command command;
+        if (!DecodeCommand(blob.bytes, &command)) {
+            lines.push_back(FormatReceived(received));
+        } else if (command.atoms.size() >= 2 && command.atoms[0] == "Message" &&
+                   (command.atoms[1] == "Print" || command.atoms[1] == "Write")) {
+            const std::string text = PlainText(command.strings);
+            if (!text.empty()) lines.push_back(text);
+        }
+    } else if (blob.kind == kKindTextMessage) {
+        TextMessage message;
+        if (!DecodeTextMessage(blob.bytes, &message)) {
+            lines.push_back(FormatReceived(received));
+        } else if (message.messageClass == "notice") {
+            lines.push_back(Cp1252ToUtf8(message.text));
+        }
+    } else if (blob.kind == kKindDocument) {
+        Document document;
+        if (!DecodeDocument(blob.bytes, &document)) {
+            lines.push_back(FormatReceived(received));
+            return lines;
+        }
+        const auto panel =
+            document.tag >= 0 ? panels_.find(static_cast<uint32_t>(document.tag)) : panels_.end();
+        if (panel != panels_.end()) {
+            // A reply: the panel's request is answered.
+            const std::string name = panel->second;
+            panels_.erase(panel);
+            return TakePanel(name, document);
+        }
+        if (document.tag == kStoryHealthTag && document.FirstInt(0)) {
+            Changed(&health_, "health " + std::to_string(*document.FirstInt(0)), &lines);
+        } else if (document.tag == kStoryDateTag && document.FirstInt(2)) {
+            // Year, Month, Date (from 0); the month's and the weekday's texts.
+            Changed(&date_,
+                    "the date: " + Cp1252ToUtf8(document.FirstString(1)) + " " +
+                        std::to_string(int64_t{*document.FirstInt(2)} + 1) + " " +
+                        Cp1252ToUtf8(document.FirstString(0)) + ", year " +
+                        std::to_string(document.FirstInt(0).value_or(0)),
+                    &lines);
+        }
+    } else if (blob.kind == kKindConsoleScreen) {
+        Screen screen;
+        std::string error;
+        if (!DecodeScreen(blob.bytes, &screen, &error)) {
+            lines.push_back("bad screen: " + error);
+            return lines;
+        }
+        const std::string first = ScreenRowText(screen, 1);
+        const size_t end = first.find(kPlaceEnd);
+        if (end != std::string::npos && end > 0)
+            Changed(&place_, "the place: " + first.substr(0, end), &lines);
+    }
+    return lines;
+}
+
+void ScriptClient::Say(const std::string& line) {
+    Start();
+    out_ << (story_ ? "#" : "echo") << (line.empty() ? "" : " ") << line << "\n";
+    if (!awaited_.empty() && line.find(awaited_) != std::string::npos) arrived_ = true;
+}
+
 void ScriptClient::Flush() {
-    for (const Received& received : client_.Poll()) {
-        if (!traffic_ && IsEngineTraffic(received)) continue;
-        out_ << FormatReceived(received) << "\n";
-        if (screens_ && received.type == Received::Type::kBlob &&
-            received.blob.kind == kKindConsoleScreen)
-            PrintScreenRows(out_, received.blob);
+    std::vector<Received> received = client_.Poll();
+    for (const Received& r : received) {
+        if (r.type != Received::Type::kBlob || r.blob.kind != kKindConsoleScreen) continue;
+        Screen decoded;
+        std::string error;
+        if (DecodeScreen(r.blob.bytes, &decoded, &error)) lastScreen_ = decoded;
+    }
+    if (!started_) {
+        // Held until the script has chosen how to print (a long run before the
+        // script is printed as it comes).
+        for (Received& r : received)
+            held_.push_back(std::move(r));
+        if (held_.size() > kMostHeld) Start();
+        return;
+    }
+    Print(received);
+}
+
+void ScriptClient::Start() {
+    if (started_) return;
+    started_ = true;
+    std::vector<Received> held;
+    held.swap(held_);
+    Print(held);
+}
+
+void ScriptClient::Print(const std::vector<Received>& received) {
+    for (const Received& r : received) {
+        const bool screen = r.type == Received::Type::kBlob && r.blob.kind == kKindConsoleScreen;
+        std::vector<std::string> lines;
+        if (story_) {
+            lines = storyView_.Take(r);
+        } else if (traffic_ || !IsEngineTraffic(r)) {
+            lines.push_back(FormatReceived(r));
+        }
+        for (const std::string& line : lines) {
+            out_ << line << "\n";
+            if (!awaited_.empty() && line.find(awaited_) != std::string::npos) arrived_ = true;
+        }
+        if (story_ && !awaited_.empty() && !arrived_ &&
+            FormatReceived(r).find(awaited_) != std::string::npos)
+            arrived_ = true;
+        if (!story_ && screens_ && screen) PrintScreenRows(out_, r.blob);
     }
     out_.flush();
 }
@@ -287,7 +534,19 @@ void ScriptClient::RunFrames(int64_t count) {
     }
 }
 
+bool ScriptClient::RunFramesUntil(int64_t count, const std::string& text) {
+    awaited_ = text;
+    arrived_ = false;
+    for (int64_t i = 0; i < count && !arrived_; ++i) {
+        host_.RunFrames(1);
+        Flush();
+    }
+    awaited_.clear();
+    return arrived_;
+}
+
 void ScriptClient::Reject(int lineNumber, const std::string& message) {
+    Start();
     ++rejected_;
     out_ << "error " << lineNumber << ": " << message << "\n";
 }
@@ -317,6 +576,11 @@ bool ScriptClient::RunLine(const std::string& line, int lineNumber) {
             Reject(lineNumber, "wrong number of arguments for '" + name + "'");
             return true;
         }
+        // The switches set how what arrives is printed: the first poll waits for
+        // the first other command.
+        const bool sw =
+            row.handler == DoView || row.handler == DoTraffic || row.handler == DoScreens;
+        if (!sw) Start();
         Context context{client_, host_, *this, out_};
         std::string problem = row.handler(context, args);
         if (!problem.empty()) Reject(lineNumber, problem);
@@ -334,6 +598,7 @@ int ScriptClient::Run(std::istream& in) {
     while (!quit_ && std::getline(in, line)) {
         if (!RunLine(line, ++lineNumber)) break;
     }
+    Start();
     out_.flush();
     return rejected_;
 }

@@ -12,14 +12,51 @@
 
 #include <cstdint>
 #include <istream>
+#include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/client/client_host.h"
+#include "platform/client/console_dialog.h"
 #include "platform/client/game_client.h"
+#include "platform/client/screen_decoder.h"
 
 namespace platform::client {
+
+// The story view: what a person reads of what the client receives, in plain lines
+// (UTF-8), each once. The lines a script prints or writes (mark-up dropped), the
+// notices, the dialog's lines and answers (the "UDialog" panel's replies) and the
+// answer given, the shop's goods, the hero's purse and pack ("SShop", "IInventory"),
+// and the hero's health, the date and the place (the console screen's first line)
+// when they change. The engine's traffic, the HUD documents that did not change, the
+// visuals and the session's requests give no line; a message or blob that could
+// not be read gives its full line.
+class StoryView {
+public:
+    // The lines of one thing received (none, most often).
+    std::vector<std::string> Take(const Received& received);
+    // A panel request sent: its reply is read as that panel.
+    void NotePanelRequest(uint32_t id, const std::string& panel);
+    // An interface command sent; the line it gives ("you answer: ..." for a dialog's
+    // answer), or empty.
+    std::string NoteCommand(const std::string& name, const std::string& argument);
+
+private:
+    std::vector<std::string> TakePanel(const std::string& panel, const Document& document);
+    // The line when it differs from the last one of its kind.
+    void Changed(std::string* last, const std::string& line, std::vector<std::string>* lines);
+
+    std::map<uint32_t, std::string> panels_;
+    DialogPanel dialog_;
+    std::string health_;
+    std::string date_;
+    std::string place_;
+    std::string goods_;
+    std::string cash_;
+    std::string pack_;
+};
 
 class ScriptClient {
 public:
@@ -44,12 +81,31 @@ public:
     // Whether each console screen is followed by its 52 rows of text (UTF-8, each
     // after "| "); off at the start.
     void ShowScreens(bool on) { screens_ = on; }
+    // Whether the story view (StoryView) is printed in place of the full view of
+    // every message; off at the start.
+    void ShowStory(bool on) { story_ = on; }
+    bool StoryShown() const { return story_; }
+    StoryView& Story() { return storyView_; }
+
+    // Runs frames one at a time, at most count, until something received holds the
+    // text in its full line or its story view's lines; whether it came.
+    bool RunFramesUntil(int64_t count, const std::string& text);
+    // The last console screen received, whatever is printed.
+    const std::optional<Screen>& LastScreen() const { return lastScreen_; }
+    // Prints a line as the story view or the full view does ("echo" and the words).
+    void Say(const std::string& line);
 
     int Rejected() const { return rejected_; }
     GameClient& Client() { return client_; }
 
 private:
+    // The most things received that are held before the first command.
+    static constexpr size_t kMostHeld = 100000;
+
     void Reject(int lineNumber, const std::string& message);
+    // Prints what was held before the first command, once.
+    void Start();
+    void Print(const std::vector<Received>& received);
 
     ClientHost& host_;
     std::ostream& out_;
@@ -58,7 +114,20 @@ private:
     bool quit_ = false;
     bool traffic_ = false;
     bool screens_ = false;
+    bool story_ = false;
+    // Whether what arrives is printed: from the first command that is not a
+    // switch (view, traffic, screens) on; what came before is held.
+    bool started_ = false;
+    std::vector<Received> held_;
+    StoryView storyView_;
+    std::optional<Screen> lastScreen_;
+    // While RunFramesUntil waits: the text and whether it came.
+    std::string awaited_;
+    bool arrived_ = false;
 };
+
+// The console screen's row (0 to 51) as UTF-8 text without its trailing blanks.
+std::string ScreenRowText(const Screen& screen, size_t row);
 
 // Splits a command line into words: blanks separate them; a word in double quotes may
 // hold blanks and the escapes \\ \" \n \t \r \xNN. False (with the reason) for an

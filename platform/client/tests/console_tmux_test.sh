@@ -12,10 +12,12 @@
 # resize below 120 x 54 and back, q with its question, the terminal restored),
 # "interrupt" (Ctrl-C ends the console with the terminal restored), "crash" (so
 # does a SIGSEGV) or "story" (the demo's story played by the keyboard cursor and
-# keys in real time: Hobb and his errand, his dialog answered by its key, the way
-# into Whisperwood by the action bar, the fight with the wolf, the way home as the
-# story sends the hero, the pay in the pack and the journal, and spent at Hobb's
-# shop), "shop" (Hobb's shop opened by the action bar's Trade, a purchase refused,
+# keys in real time, the hero going only where they send him: Hobb and his
+# errand, his dialog answered by its key, the way into Whisperwood by the action
+# bar, the fight with the wolf, the wolfsbane taken, the way home, the pay in the
+# pack and the journal, the belt's draught drunk, the pay spent and the wolfsbane
+# sold at Hobb's shop, then quit, started again in the same folder and loaded:
+# the last save holds the hero home and paid), "shop" (Hobb's shop opened by the action bar's Trade, a purchase refused,
 # a sale, the box closed by the Trade slot and by Esc) or "tome" (the game's menu on
 # Esc with its choices and the date line, its help and credits pages, the quest log
 # on l, a load chosen from the menu, the hero left to the wolf in Whisperwood, and
@@ -53,7 +55,14 @@ echo EXIT=\$?
 stty -a
 sleep 600
 EOF
-tmux_ new-session -d -x 121 -y 54 -s play "bash $q_work/play.sh"
+# Starts the host in the session "play" (again, in the same game folder, once the
+# one before ended).
+start_host() {
+    tmux_ kill-session -t play 2>/dev/null || true
+    rm -f "$work/pid"
+    tmux_ new-session -d -x 121 -y 54 -s play "bash $q_work/play.sh"
+}
+start_host
 
 pane() { tmux_ capture-pane -p -t play "$@"; }
 fail() {
@@ -152,8 +161,15 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$(cat "$work/pid")/stat"; }
 # page lists characters, props, items and ways.
 click_name() {
     local line
-    line=$(pane | grep -n -m1 -- "^$1" | cut -d: -f1)
+    line=$(pane | grep -n -m1 -- "^$1" | cut -d: -f1 || true)
     [ -n "$line" ] || fail "no row begins with '$1'"
+    click_word "$1" $((line - 1))
+}
+# Clicks a name wherever the page shows it first (a list's later columns).
+click_shown() {
+    local line
+    line=$(pane | grep -n -m1 -F -- "$1" | cut -d: -f1 || true)
+    [ -n "$line" ] || fail "no '$1' on the page"
     click_word "$1" $((line - 1))
 }
 # A key of the shop box and the note it leads to.
@@ -276,6 +292,31 @@ story)
             END { exit !found }'
     }
     noticed() { grep -Eq -- "$1" "$work/notices" 2>/dev/null; }
+    # What a save keeps of the story, seen on the pages: the fifty gold and the
+    # sprig on the inventory page, the errand done in the journal.
+    check_home_and_paid() {
+        click_word inventory 51
+        wait_for '^Gold: 50 ' "the fifty gold on the inventory page" 30
+        pane | grep -q '^Wolfsbane ' || fail "no wolfsbane in the pack"
+        click_word journal 51
+        wait_for "Hobb paid fifty gold for it" "the journal's second line" 30
+        under_heading 'A new rope for the well' 'DONE:' || fail "the errand is not among the done quests"
+        click_word game 51
+        wait_for '^examine  inventory' "the game page" 30
+    }
+    # The save: the game saved as the hero entered the yard (its notice); the
+    # console's save key takes its place once it has one.
+    save_game() {
+        noticed 'The journey so far is written down' || fail "no save notice"
+    }
+    # The load: the menu's "Load the last save" (Esc opens the menu; a first Esc
+    # may only drop the focus); the console's load key once it has one.
+    load_game() {
+        press_until '│ [0-9] Begin an episode again ' "the menu" 30 Escape 1
+        tmux_ send-keys -t play 2
+        wait_until '! pane | grep -q "Load the last save"' "the menu closed by its choice"
+        wait_for '^Mossgate Yard, ' "the yard of the loaded save" 60
+    }
     # A step of the story: its notice seen by the watcher or, since a notice may
     # give way to the next one between two looks, its record's line in the game
     # page's action log.
@@ -309,43 +350,46 @@ story)
     wait_for 'ACTIVE: .*DONE:' "the quest log's lists" 30
     under_heading 'A new rope for the well' 'ACTIVE:' || fail "the errand is not among the active quests"
 
-    # After the wolf into Whisperwood: the way out of the yard clicked on the game
-    # page, the hint line shows the action bar's first slot going through it, and
-    # key 1 takes the hero there before the story sends him itself, half a minute
-    # after the errand.
+    # After the wolf into Whisperwood, where the player sends the hero: the way
+    # out of the yard clicked on the game page, the hint line shows the action
+    # bar's first slot going through it, and key 1 takes him there.
     click_word game 51
     wait_for '^Gate to Whisperwood' "the ways out of the yard" 30
+    pane | grep -q '^Whisperwood, ' && fail "the hero went into the forest by himself"
     click_name 'Gate to Whisperwood'
     wait_for '^Gate to Whisperwood:' "the way on the focus line" 30
     wait_for 'q quit  1 Goto' "Goto in the action bar's first slot on the hint line" 30
     tmux_ send-keys -t play 1
     wait_for '^Whisperwood, ' "Whisperwood on the game page" 60
-    noticed 'Edrith sets off after the wolf' && fail "the hero went only when the story sent him (notices: $(paste -sd"|" "$work/notices"))"
 
-    # The fight: the wolf clicked, the hero's strike in the first slot, the attack
-    # stance (w), the strike (key 1), and the stance left again (x): a terminal has
-    # no key-up, and a stance kept once the wolf is dead would run the hero on and
-    # cancel the moves the story gives him (the wolfsbane's pick-up).
+    # The fight: the wolf, which goes for the hero, clicked, and the hero's strike
+    # in the first slot (key 1).
     wait_for '^Grey wolf, ' "the wolf in Whisperwood" 30
     click_name 'Grey wolf'
     wait_for '^Grey wolf:' "the wolf on the focus line" 30
     wait_for 'q quit  1 Sword cut' "the hero's strike in the first slot on the hint line" 30
-    tmux_ send-keys -t play w
     tmux_ send-keys -t play 1
-    tmux_ send-keys -t play x
     wait_story 'the wolf falls dead|the wolf lies dead' 'Wolf slain -> triggered' "the wolf's death" 120
 
-    # Home, as the story sends him (with the wolfsbane), and paid: the pay on the
-    # status line, the gold and the sprig on the inventory page, the journal's
-    # second line and the errand done.
+    # The wolfsbane by the path, taken as a player takes a thing: clicked, and
+    # the first slot's PickUp.
+    click_shown 'Wolfsbane'
+    wait_for '^Wolfsbane:' "the wolfsbane on the focus line" 30
+    wait_for 'q quit  1 PickUp' "PickUp in the first slot" 30
+    tmux_ send-keys -t play 1
+    wait_until "noticed 'the sprig of wolfsbane is out of sight'" "the wolfsbane picked up"
+
+    # Home by the path, and paid: the pay on the status line, the gold and the
+    # sprig on the inventory page, the journal's second line and the errand done.
+    click_name 'Path to Mossgate Yard'
+    wait_for 'q quit  1 Goto' "Goto home in the first slot" 30
+    tmux_ send-keys -t play 1
     wait_story 'errand done: Hobb pays fifty gold for the wolf' 'Errand paid -> triggered' "the pay" 120
     wait_for '^Mossgate Yard, ' "the yard again" 30
-    click_word inventory 51
-    wait_for '^Gold: 50 ' "the fifty gold on the inventory page" 30
-    pane | grep -q '^Wolfsbane ' || fail "no wolfsbane in the pack"
-    click_word journal 51
-    wait_for "Hobb paid fifty gold for it" "the journal's second line" 30
-    under_heading 'A new rope for the well' 'DONE:' || fail "the errand is not among the done quests"
+    # The save: today the game's own, made as the hero enters the yard (the
+    # notice); a save key, once the console has one, goes here.
+    save_game
+    check_home_and_paid
 
     # The draught on the hero's belt, drunk after the fight: b shows the belt on the
     # status line and the slot's digit uses it; the belt shown again holds nothing.
@@ -359,7 +403,7 @@ story)
     wait_until '! pane | grep -q "belt: nothing on it"' "the empty belt put away"
 
     # The pay spent at Hobb's: the Trade slot opens his shop, a flask of fernwater
-    # bought takes twenty gold and joins the pack.
+    # bought takes twenty gold and joins the pack, and the wolfsbane sells.
     click_word game 51
     wait_for 'q quit  1 Trade' "Trade in the action bar's first slot" 30
     tmux_ send-keys -t play 1
@@ -368,11 +412,28 @@ story)
     shop_key a 'bought Fernwater for 20 gold' "the purchase"
     wait_for '│ Your pack: 30 gold ' "the cash after the purchase" 10
     wait_for '│ [A-P] Fernwater +1 gold, unwanted │' "the fernwater in the pack" 10
+    herb=$(pane | grep -Eo '│ [A-P] Wolfsbane +[0-9]+ gold' | head -1 || true)
+    [ -n "$herb" ] || fail "no wolfsbane Hobb buys in the pack"
+    herb_key=${herb:2:1}
+    shop_key "$herb_key" 'sold Wolfsbane for [0-9]+ gold' "the wolfsbane sold"
     tmux_ send-keys -t play Escape
     shop_closed "the shop box closed"
 
+    # Quit, start again in the same game folder, and load: the game goes on from
+    # its last save, home and paid.
     kill "$watcher"
     watcher=
+    tmux_ send-keys -t play q
+    wait_for 'Quit the game\?' "the question"
+    tmux_ send-keys -t play y
+    restored 0
+    start_host
+    wait_for '^examine  inventory  sheet  journal  game' "the game page after the start again"
+    wait_for 'cell 0,0 ' "the hint line after the start again"
+    wait_for '^Mossgate Yard, ' "the yard of the last save" 30
+    check_home_and_paid
+    load_game
+    check_home_and_paid
     tmux_ send-keys -t play q
     wait_for 'Quit the game\?' "the question"
     tmux_ send-keys -t play y
@@ -455,9 +516,13 @@ tome)
     wait_until '! pane | grep -q "Load the last save"' "the menu closed by its choice"
     answer_hobb
 
-    # In Whisperwood, where the story sends the hero, the strafe stance keeps him
-    # from fighting: left to the wolf, he dies. His menu offers the resurrections,
-    # and the first brings him home, whole.
+    # In Whisperwood, where the player sends the hero (the gate clicked and its
+    # Goto), the strafe stance keeps him from fighting: left to the wolf, he dies.
+    # His menu offers the resurrections, and the first brings him home, whole.
+    wait_for '^Gate to Whisperwood' "the ways out of the yard" 30
+    click_name 'Gate to Whisperwood'
+    wait_for 'q quit  1 Goto' "Goto in the action bar's first slot" 30
+    tmux_ send-keys -t play 1
     wait_for '^Whisperwood, ' "Whisperwood on the game page" 90
     # The stance is chosen again every few seconds: entering a location sets it
     # back, and each choice also cancels what the hero's brain began meanwhile.

@@ -8,6 +8,7 @@
 #include "platform/client/client_message.h"
 #include "platform/client/received_format.h"
 #include "platform/client/server_message.h"
+#include "platform/client/tests/console_blobs.h"
 #include "platform/client/tests/fake_client_host.h"
 #include "testing/bytes.h"
 
@@ -177,16 +178,20 @@ std::vector<uint8_t> ScreenBlob() {
     return blob.data;
 }
 
+// Queues a console screen blob in chunks of the most bytes a chunk holds.
+void QueueScreen(FakeClientHost& host, const std::vector<uint8_t>& blob) {
+    for (size_t at = 0; at < blob.size(); at += kMaxChunkBytes) {
+        const size_t end = std::min(blob.size(), at + kMaxChunkBytes);
+        host.Queue(Bytes::Chunk(1, end == blob.size(), {blob.begin() + at, blob.begin() + end}));
+    }
+}
+
 TEST(ScriptClient, PrintsConsoleScreensAsTextRowsWhenAsked) {
     FakeClientHost host;
     host.onFrame = [&host](int frame) {
         std::vector<uint8_t> blob = ScreenBlob();
         if (frame == 3) blob.pop_back();  // a byte short: refused
-        for (size_t at = 0; at < blob.size(); at += kMaxChunkBytes) {
-            const size_t end = std::min(blob.size(), at + kMaxChunkBytes);
-            host.Queue(
-                Bytes::Chunk(1, end == blob.size(), {blob.begin() + at, blob.begin() + end}));
-        }
+        QueueScreen(host, blob);
     };
     std::istringstream in(
         "frames 1\nscreens on\nframes 1\nframes 1\nscreens off\nframes 1\n"
@@ -203,6 +208,107 @@ TEST(ScriptClient, PrintsConsoleScreensAsTextRowsWhenAsked) {
     const size_t reasonEnd = text.find('\n', head.size());
     ASSERT_NE(reasonEnd, std::string::npos);
     EXPECT_EQ(text.substr(reasonEnd + 1), screen + "error 7: expected on or off\n");
+}
+
+Received BlobReceived(uint32_t kind, std::vector<uint8_t> bytes) {
+    Received r;
+    r.type = Received::Type::kBlob;
+    r.blob = Blob{kind, std::move(bytes)};
+    return r;
+}
+
+// A script's CLIENT command to the message panel (Print or Write) with its text.
+Received MessageCommand(const char* verb, const std::string& text) {
+    Bytes command;
+    command.I32(1).I32(1).WireString(text).I32(0).I32(0);
+    command.I32(2).I32(7).Raw("Message").I32(static_cast<int64_t>(std::string(verb).size()));
+    command.Raw(verb).I32(0);
+    return BlobReceived(kKindCommand, command.data);
+}
+
+// The story view: each thing received and the lines it gives, in order: the
+// lines of scripts (Write's mark-up dropped), the notices, the dialog's lines and
+// answers and the answer given, the shop's lists, and the health and the date
+// only when they changed; the session's requests, the interface's events, other
+// HUD documents and the engine's traffic give none; what cannot be read says so.
+TEST(StoryView, TellsEachThingOnceInPlainWords) {
+    StoryView story;
+    story.NotePanelRequest(21, "UDialog");
+    story.NotePanelRequest(23, "SShop");
+    Received state;
+    state.type = Received::Type::kEvent;
+    state.event = Event{0, 1, 0, 0};
+    Received traffic;
+    traffic.type = Received::Type::kOther;
+    traffic.id = 128;
+    const std::vector<std::pair<Received, std::vector<std::string>>> cases = {
+        {MessageCommand("Print", "the wolf bites "), {"the wolf bites"}},
+        {MessageCommand("Write", "[f s]The  door[/f]\n[i key ]opens"), {"The door opens"}},
+        {MessageCommand("Print", ""), {}},
+        {BlobReceived(kKindTextMessage, Bytes().WireString("notice").WireString("Saved.").data),
+         {"Saved."}},
+        {Interface("dialog_on"), {}},
+        {state, {}},
+        {traffic, {}},
+        {DocumentBlob(0, {}, {{96}, {80}}), {"health 96"}},
+        {DocumentBlob(0, {}, {{96}, {90}}), {}},
+        {DocumentBlob(0, {}, {{93}, {90}}), {"health 93"}},
+        {DocumentBlob(5, {{"January"}, {"Moonday"}}, {{1012}, {0}, {0}, {0}}),
+         {"the date: Moonday 1 January, year 1012"}},
+        {DocumentBlob(5, {{"January"}, {"Moonday"}}, {{1012}, {0}, {0}, {0}}), {}},
+        {DocumentBlob(2, {{"ITM_Mossdraught"}}), {}},
+        {DocumentBlob(21, {{"", "Hobb"}, {"The wolf.", "Go on."}, {"", ""}, {"I will."}}),
+         {"The wolf.", "Hobb: Go on.", "answer 1: I will."}},
+        // The reply was the request's: the same tag again is a HUD document.
+        {DocumentBlob(21, {{"Hobb"}, {"Again."}, {""}, {}}), {}},
+        {DocumentBlob(23, {{""}, {"ITM_Fernwater"}}, {{0}, {20}}),
+         {"the shop sells: ITM_Fernwater 20 gold"}},
+        {BlobReceived(kKindDocument, {1, 2}), {"bad data 2 2"}},
+    };
+    for (const auto& [received, lines] : cases)
+        EXPECT_EQ(story.Take(received), lines) << FormatReceived(received);
+    EXPECT_EQ(story.NoteCommand("dlgans", "0"), "you answer: I will.");
+    EXPECT_EQ(story.NoteCommand("dlgans", "3"), "you answer: (answer 3)");
+    EXPECT_EQ(story.NoteCommand("buy", "ITM_Fernwater"), "");
+}
+
+// "view story" prints the story view from the first command on, what came before
+// it included; "wait" runs frames until a text comes (a miss is an error, the
+// frames spent); "clicktext" clicks the first cell of a text on the last screen.
+TEST(ScriptClient, TellsTheStoryWaitsForATextAndClicksWhatTheScreenShows) {
+    FakeClientHost host;
+    host.onFrame = [&host](int frame) {
+        if (frame == 3) {
+            const std::vector<uint8_t> blob =
+                MessageCommand("Print", "the wolf falls dead ").blob.bytes;
+            host.Queue(Bytes::Chunk(3, true, blob));
+        }
+        if (frame == 4) QueueScreen(host, ScreenBlob());
+    };
+    host.Queue(Bytes::EventMessage(0, 1, 0, 0));
+    std::istringstream in(
+        "view story\n"
+        "clicktext ccc\n"
+        "echo the fight\n"
+        "wait 10 \"falls dead\"\n"
+        "wait 2 never\n"
+        "frames 1\n"
+        "clicktext ddd\n"
+        "clicktext zzzzz\n"
+        "view maybe\n");
+    std::ostringstream out;
+    EXPECT_EQ(RunScriptClient(in, out, host), 4);
+    EXPECT_EQ(out.str(),
+              "error 2: no console screen has come\n"
+              "# the fight\n"
+              "the wolf falls dead\n"
+              "error 5: 'never' did not come in 2 frames\n"
+              "error 8: no 'zzzzz' on the console screen\n"
+              "error 9: expected story or full\n");
+    EXPECT_EQ(host.frames, 6) << "three frames to the text, two spent waiting, one more";
+    // The row of 'd' (row 3) holds "ddd" from its first cell.
+    ASSERT_FALSE(host.sent.empty());
+    EXPECT_EQ(host.sent.back(), BuildConsoleClick(0, 3));
 }
 
 TEST(ReceivedFormat, OneLinePerKind) {

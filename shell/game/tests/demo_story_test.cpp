@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@
 #include "database/record_body.h"
 #include "foundation/random.h"
 #include "platform/client/blob_decoders.h"
+#include "platform/client/screen_decoder.h"
+#include "platform/client/script_client.h"
 #include "rules/shops.h"
 #include "world/object_proxies.h"
 #include "world/placed_proxy.h"
@@ -272,95 +275,152 @@ TEST_F(DemoStory, HobbsShopSellsTheHeroAFlaskAndBuysHisDraught) {
     EXPECT_EQ(hero_->InventoryCash, cash - price + offer);
 }
 
-// The whole short story from a seed, played from the demo's data alone: Hobb
-// gives the hero the well's errand as he comes near, which sends the wolf off
-// to its den in Whisperwood; half a minute later the hero's script sends him
-// through the gate after it, the wolf goes for him there and dies under his
-// blows, the forest's event tells the hero's script, which sends him back
-// with the wolfsbane from the path; back in the yard the yard's event pays him
-// 50 gold because the wolf is dead, ends the errand and writes the journal's
-// second line. The test only lets the frames pass. The log of what the client
-// heard, where the hero and the wolf are, both fighters' health and the
-// hero's purse after every tick is the same from the same seed.
+// The whole short story from a seed, played as a person plays it in the console:
+// Hobb gives the hero the well's errand as the hero comes near, which sends the
+// wolf off to its den in Whisperwood, and the client answers his dialog. Left
+// alone the hero stays in the yard. Then the client's own inputs lead him: a
+// name clicked on the console's screen (the click focuses it) and the action
+// bar's first slot (key 10, the focus's action) take him through the gate, where
+// the wolf goes for him; the wolf struck dies, the forest's event tells the
+// hero's script; the wolfsbane by the path is taken and the path leads home,
+// where the yard's event pays him 50 gold because the wolf is dead, ends the
+// errand and writes the journal's second line. The log of what the client
+// heard, where the hero and the wolf are, both fighters' health and the hero's
+// purse after every tick is the same from the same seed.
 class DemoWholeStory : public DemoStory {
 protected:
-    // Ticks of 0.1 s the story may take.
+    // Ticks of 0.1 s the story may take, and the ticks the hero is left alone.
     static constexpr int kMostTicks = 3000;
+    static constexpr int kIdleTicks = 600;
+
+    std::string log_;
+    std::vector<std::string> heard_;
+    int tick_ = 0;
+    DbCharacter* wolf_ = nullptr;
+    // The last console screen and the action bar's first slot the client saw.
+    std::optional<platform::client::Screen> screen_;
+    std::string firstSlot_;
+
+    void Note(const std::vector<Received>& received) {
+        for (const std::string& text : Printed(received)) {
+            log_ += std::to_string(tick_) + " " + text + "\n";
+            heard_.push_back(text);
+        }
+        for (const Received& r : received) {
+            if (r.type != Received::Type::kBlob) continue;
+            platform::client::Screen screen;
+            std::string error;
+            if (r.blob.kind == platform::client::kKindConsoleScreen &&
+                platform::client::DecodeScreen(r.blob.bytes, &screen, &error))
+                screen_ = screen;
+        }
+        for (const auto& document : DocumentsWithTag(received, 4))
+            firstSlot_ = document.FirstString(0);
+        char line[160];
+        std::snprintf(line, sizeof line, "%d %s hero %.3f wolf %s %.3f cash %d\n", tick_,
+                      hero_->Location ? hero_->Location->Id().Text() : "-", hero_->Health,
+                      wolf_->Location ? wolf_->Location->Id().Text() : "-", wolf_->Health,
+                      hero_->InventoryCash);
+        log_ += line;
+    }
+    void Tick() {
+        Note(Frames(1));
+        ++tick_;
+    }
+    // Ticks until done holds, at most n; whether it did.
+    template <class Done>
+    bool TickUntil(Done done, int n) {
+        for (int i = 0; i < n && !done(); ++i)
+            Tick();
+        return done();
+    }
+    // Does what a person does to act on a name: the console's screen asked for,
+    // the name clicked where it shows, and once the action bar's first slot is the
+    // action, its key pressed and let go.
+    void Act(const char* name, const char* action) {
+        screen_.reset();
+        gameClient_->SendCommand("sendblit", "", "");
+        ASSERT_TRUE(TickUntil([&] { return screen_.has_value(); }, 10)) << "a screen";
+        bool clicked = false;
+        for (size_t row = 0; row < platform::client::kScreenRows && !clicked; ++row) {
+            const std::string text = platform::client::ScreenRowText(*screen_, row);
+            const size_t at = text.find(name);
+            if (at == std::string::npos) continue;
+            gameClient_->SendConsoleClick(static_cast<uint32_t>(at), static_cast<uint32_t>(row));
+            clicked = true;
+        }
+        ASSERT_TRUE(clicked) << name << " on the console's screen";
+        ASSERT_TRUE(TickUntil([&] { return firstSlot_ == action; }, 40))
+            << action << " in the first slot for " << name << ", not " << firstSlot_;
+        gameClient_->SendKey(10, 1);
+        gameClient_->SendKey(10, 0);
+    }
 
     std::string Story(uint32_t seed) {
         TearDown();
         SeedRandom(seed);
         SetUp();
+        log_.clear();
+        heard_.clear();
+        tick_ = 0;
+        screen_.reset();
+        firstSlot_.clear();
         StartRunning();
         hero_ = dynamic_cast<DbCharacter*>(Find("CHA_00_Edrith"));
-        auto* wolf = dynamic_cast<DbCharacter*>(Find("CHA_02_Wolf"));
+        wolf_ = dynamic_cast<DbCharacter*>(Find("CHA_02_Wolf"));
         auto* quest = dynamic_cast<DbQuest*>(Find("QST_WellRope"));
         DbObject* yard = Find("LOC_Mossgate");
         DbObject* wood = Find("LOC_Whisperwood");
-        if (!hero_ || !wolf || !quest || !wood) {
+        DbPlayer* player = Player();
+        if (!hero_ || !wolf_ || !quest || !wood || !player) {
             ADD_FAILURE() << "the story's records";
             return "";
         }
-        DbPlayer* player = Player();
-        if (!player) {
-            ADD_FAILURE() << "the hero is the player";
-            return "";
-        }
         auto* journal = dynamic_cast<DbQuestLog*>(player->QuestLog);
-        std::string log;
-        std::vector<std::string> heard;
-        char line[160];
-        int tick = 0;
-        auto note = [&](const std::vector<Received>& received) {
-            for (const std::string& text : Printed(received)) {
-                log += std::to_string(tick) + " " + text + "\n";
-                heard.push_back(text);
-            }
-            std::snprintf(line, sizeof line, "%d %s hero %.3f wolf %s %.3f cash %d\n", tick,
-                          hero_->Location ? hero_->Location->Id().Text() : "-", hero_->Health,
-                          wolf->Location ? wolf->Location->Id().Text() : "-", wolf->Health,
-                          hero_->InventoryCash);
-            log += line;
-            ++tick;
-        };
         const int32_t cash = hero_->InventoryCash;
-        EXPECT_EQ(wolf->Location, yard) << "the wolf starts in the fields by the yard";
+        EXPECT_EQ(wolf_->Location, yard) << "the wolf starts in the fields by the yard";
 
-        // The story's steps, by the tick at which each was first seen.
-        int errand = -1, entered = -1, slain = -1, back = -1;
-        for (int i = 0; i < kMostTicks && !quest->IsDoneFor(hero_) && hero_->IsDead == 0; ++i) {
-            note(Frames(1));
-            if (errand < 0 && quest->IsActiveFor(hero_)) {
-                errand = tick;
-                EXPECT_EQ(wolf->Location, wood) << "the errand sends the wolf into the forest";
-                EXPECT_EQ(hero_->Location, yard);
-            }
-            if (entered < 0 && hero_->Location == wood) {
-                entered = tick;
-                EXPECT_EQ(wolf->Location, wood) << "the wolf is there when the hero comes";
-                EXPECT_EQ(wolf->IsDead, 0);
-            }
-            if (slain < 0 && wolf->IsDead != 0) {
-                slain = tick;
-                EXPECT_EQ(hero_->Location, wood) << "the wolf dies in the forest";
-                EXPECT_EQ(hero_->InventoryCash, cash) << "nothing is paid in the forest";
-            }
-            if (back < 0 && slain >= 0 && hero_->Location == yard) back = tick;
-        }
-        note(Frames(10));
-        EXPECT_GT(errand, 0) << "the errand is given";
-        EXPECT_GT(entered, errand) << "the hero walks into the forest after it";
-        EXPECT_GT(slain, entered) << "the wolf dies once he is there";
-        EXPECT_GT(back, slain) << "he walks back after the wolf's death";
+        // Hobb's errand, and his dialog answered.
+        EXPECT_TRUE(TickUntil([&] { return quest->IsActiveFor(hero_); }, 200)) << "the errand";
+        EXPECT_EQ(wolf_->Location, wood) << "the errand sends the wolf into the forest";
+        gameClient_->SendPanelRequest(21, "UDialog", "", "", "");
+        gameClient_->SendCommand("dlgans", "0", "");
+        for (int i = 0; i < kIdleTicks; ++i)
+            Tick();
+        EXPECT_EQ(hero_->Location, yard) << "left alone, the hero stays in the yard";
+
+        // Through the gate: the wolf comes for him there.
+        gameClient_->SendCommand("vizzart_on", "", "");
+        Act("Gate to Whisperwood", "Goto");
+        EXPECT_TRUE(TickUntil([&] { return hero_->Location == wood; }, 400)) << "the forest";
+        EXPECT_EQ(wolf_->IsDead, 0);
+        Tick();
+        Act("Grey wolf", "Sword cut");
+        EXPECT_TRUE(TickUntil([&] { return wolf_->IsDead != 0 || hero_->IsDead != 0; }, 1200));
+        EXPECT_EQ(wolf_->IsDead, 1) << "the wolf dies";
         EXPECT_EQ(hero_->IsDead, 0) << "the hero lives";
+        EXPECT_EQ(hero_->Location, wood) << "the wolf dies in the forest";
+        EXPECT_EQ(hero_->InventoryCash, cash) << "nothing is paid in the forest";
+        for (int i = 0; i < 10; ++i)
+            Tick();
+
+        // The wolfsbane taken, then home.
+        Act("Wolfsbane", "PickUp");
+        EXPECT_TRUE(TickUntil([&] { return CountCarried(*hero_, "ITM_Wolfsbane") == 1; }, 400))
+            << "the wolfsbane in the pack";
+        Act("Path to Mossgate Yard", "Goto");
+        EXPECT_TRUE(TickUntil([&] { return quest->IsDoneFor(hero_); }, 400)) << "the pay";
+        for (int i = 0; i < 10; ++i)
+            Tick();
+        EXPECT_LT(tick_, kMostTicks);
         EXPECT_EQ(hero_->Location, yard);
-        EXPECT_TRUE(Has(heard, "Whisperwood: the trees close in round Edrith "));
-        EXPECT_TRUE(Has(heard, "Edrith slays his foe "));
-        EXPECT_TRUE(Has(heard, "the wolf lies dead and Edrith heads home with the wolfsbane "));
-        EXPECT_TRUE(Has(heard, "errand done: Hobb pays fifty gold for the wolf "));
-        EXPECT_EQ(CountCarried(*hero_, "ITM_Wolfsbane"), 1) << "picked up on the way back";
+        EXPECT_TRUE(Has(heard_, "Whisperwood: the trees close in round Edrith "));
+        EXPECT_TRUE(Has(heard_, "Edrith slays his foe "));
+        EXPECT_TRUE(Has(heard_, "the wolf lies dead: Hobb pays for it in the yard "));
+        EXPECT_TRUE(Has(heard_, "the sprig of wolfsbane is out of sight "));
+        EXPECT_TRUE(Has(heard_, "errand done: Hobb pays fifty gold for the wolf "));
+        EXPECT_EQ(CountCarried(*hero_, "ITM_Wolfsbane"), 1);
         EXPECT_EQ(hero_->InventoryCash, cash + 50);
-        EXPECT_TRUE(quest->IsDoneFor(hero_));
         EXPECT_GE(player->QuestsDone.IndexOf(quest), 0);
         EXPECT_EQ(player->QuestsActive.IndexOf(quest), -1);
         EXPECT_NE(journal, nullptr);
@@ -368,7 +428,7 @@ protected:
             EXPECT_EQ(journal->STR_Journal.Count(), 2) << "two journal lines";
             EXPECT_GE(journal->STR_Journal.IndexOf(AtomTable::Intern("JRN_WellRope_Done")), 0);
         }
-        return log;
+        return log_;
     }
 };
 
