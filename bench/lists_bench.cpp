@@ -9,6 +9,11 @@
 //   UniqueNames/N      N models of one name, each named as a world object's
 //                      model part names it (the name, then "#2", "#3"...),
 //                      then all deleted
+//   UniqueNameChurn/N  among N models of one name (the name, then "#2" to
+//                      "#N"), a cycle of churn: the models "#2" and "#N" leave
+//                      and two models are named and made again (they take
+//                      "#2", then "#N"); its time per cycle at 1,000, 10,000
+//                      and 40,000 models must not grow with N either
 //   LocationLeave/N    N footprints enter a location and leave it again,
 //                      first to last, as its hide takes them out
 //   RegistryRemove/N   N instances of one definition removed from the
@@ -25,7 +30,9 @@
 //                      (RegistryRemoveSearched)
 //
 // The summary prints each row's time per entry and its growth from 1,000 to
-// 10,000 entries against the comparator's, from the best of three runs.
+// 10,000 entries against the comparator's, from the best of three runs, then
+// the churn's time per cycle at each size (the best of five) and the most of
+// the three against the least.
 
 #include <benchmark/benchmark.h>
 
@@ -95,6 +102,29 @@ void MakeModelsOfOneName(benchmark::State& state, Name&& name) {
 
 void UniqueNames(benchmark::State& state) {
     MakeModelsOfOneName(state, [](WModelMng& manager) { return manager.UniqueName("wolf"); });
+}
+
+// One cycle of churn among N models of one name: the lowest and the highest
+// numbered leave, and two are named and made again.
+void UniqueNameChurn(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    WModelMng manager;
+    WModelMng* const before = TheModelMng;
+    TheModelMng = &manager;
+    for (int i = 0; i < n; ++i)
+        manager.GetModel(manager.UniqueName("wolf").c_str());
+    const std::string lowest = "wolf#2";
+    const std::string highest = "wolf#" + std::to_string(n);
+    for (auto _ : state) {
+        manager.RemoveModel(manager.FindModel(lowest.c_str()), true);
+        manager.RemoveModel(manager.FindModel(highest.c_str()), true);
+        for (int i = 0; i < 2; ++i)
+            manager.GetModel(manager.UniqueName("wolf").c_str());
+    }
+    if (manager.GetModelCount() != n || manager.FindModel(highest.c_str()) == nullptr)
+        state.SkipWithError("the churn did not make the same models again");
+    manager.DeleteAll();
+    TheModelMng = before;
 }
 
 // The list without positions: a search for every entry added or removed.
@@ -236,6 +266,14 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(Vector)->Apply(Sizes);
 BENCHMARK(ModelInstances)->Apply(Sizes);
 BENCHMARK(UniqueNames)->Apply(Sizes);
+// (The best of five: a cycle is short enough for the machine's other work to
+// move one repetition by half.)
+BENCHMARK(UniqueNameChurn)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5);
 BENCHMARK(LocationLeave)->Apply(Sizes);
 BENCHMARK(RegistryRemove)->Apply(Sizes);
 BENCHMARK(ModelInstancesSearched)->Apply(Sizes);
@@ -256,6 +294,19 @@ void PrintSummary(const SummaryReporter& reporter) {
         std::printf("%-16s %14.2f %14.2f %12.2f %16.2f\n", row, small * 1e9, large * 1e9,
                     large / small, large / small / base);
     }
+    // The churn's time per cycle, and the most against the least of the three.
+    const int churnSizes[] = {1000, 10000, 40000};
+    double least = 0;
+    double most = 0;
+    std::printf("\n%-16s", "UniqueNameChurn");
+    for (const int models : churnSizes) {
+        const double cycle = reporter.Best("UniqueNameChurn", models);
+        if (cycle <= 0) return;
+        std::printf("  ns/cycle %d: %.1f", models, cycle * 1e9);
+        least = least == 0 ? cycle : std::min(least, cycle);
+        most = std::max(most, cycle);
+    }
+    std::printf("  most/least: %.2f\n", most / least);
 }
 
 }  // namespace

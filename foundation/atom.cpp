@@ -129,6 +129,15 @@ Atom InternHashed(Table& table, const char* text, size_t length, uint32_t hash) 
     return atom;
 }
 
+// The atom of `length` (> 0) characters with their hash; -1 when not interned.
+Atom FindHashed(const Table& table, const char* text, size_t length, uint32_t hash) {
+    for (uint32_t at = hash & table.mask;; at = (at + 1) & table.mask) {
+        const Slot& slot = table.slots[at];
+        if (slot.text == nullptr) return Atom();
+        if (slot.hash == hash && SameText(slot.text, text, length)) return slot.atom;
+    }
+}
+
 }  // namespace
 
 const char* Atom::Text() const {
@@ -165,6 +174,16 @@ int64_t AtomTable::InternAll(const char* const* texts, const int32_t* lengths, i
 
 Atom AtomTable::InternString(const SharedString& text) {
     return Intern(text.CStr());
+}
+
+Atom AtomTable::Find(const char* text) {
+    if (!text || text[0] == '\0') return Atom();
+    const size_t length = std::strlen(text);
+    return FindHashed(TheTable(), text, length, HashWords(text, length));
+}
+
+Atom AtomTable::FindString(const SharedString& text) {
+    return Find(text.CStr());
 }
 
 const char* AtomTable::Text(Atom atom) {

@@ -62,6 +62,11 @@ public:
                              Atom* out);
     // Intern of a string's characters (-1 for the empty handle).
     static Atom InternString(const SharedString& text);
+    // The atom of a text already interned, without adding it: -1 for null, ""
+    // or a text the table does not hold (for texts from outside, which must not
+    // grow the table).
+    static Atom Find(const char* text);
+    static Atom FindString(const SharedString& text);
     // The interned characters; "" for a negative atom or one the table does not hold.
     static const char* Text(Atom atom);
     // Number of atoms interned so far in this run.

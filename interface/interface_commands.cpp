@@ -21,6 +21,7 @@
 #include "database/db_character.h"
 #include "database/db_item.h"
 #include "database/db_ops.h"
+#include "database/db_registry.h"
 #include "database/db_world.h"
 #include "interface/db_interface.h"
 #include "interface/interface_hooks.h"
@@ -45,7 +46,10 @@ struct CommandRow {
 };
 
 // "branch": "event|parameter" fires that event, anything else fires "CLIENT"
-// with the whole text, at the player's world object at once.
+// with the whole text, at the player's world object at once. Unlike the other
+// commands it interns the client's text: the event and the parameter are a
+// script's words (a handler is found by the event, and one for any parameter
+// keeps the parameter in "BRANCH").
 void Branch(DbInterface& self, const SharedString& argument) {
     Atom event;
     Atom parameter;
@@ -94,11 +98,16 @@ void MapGo(DbInterface& self, const SharedString& argument) {
 }
 
 // "epi_load", "epi_restart": back to life (also a living player), and the
-// episode starts at the next world link.
+// episode starts at the next world link. The episode start takes the first
+// definition whose id begins with the name; that definition is found here, so
+// that the client's text is not interned: the request names it (none when no
+// definition begins with the text, which starts nothing).
 void StartEpisode(DbInterface& self, const SharedString& argument) {
     DbCharacter* player = self.Character();
     if (player) Resurrect(*player);
-    GameEpisodes::RequestEpisode(ClientAtom(argument));
+    const AtomArray matches =
+        argument.IsEmpty() ? AtomArray() : DbRegistry::ListClassNamesWithPrefix(argument.CStr());
+    GameEpisodes::RequestEpisode(matches.Count() > 0 ? matches[0] : Atom());
 }
 
 void Focus(DbInterface& self, const SharedString& argument) {

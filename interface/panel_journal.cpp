@@ -12,7 +12,6 @@
 #include "database/db_character.h"
 #include "database/db_logic.h"
 #include "database/db_world.h"
-#include "database/record_names.h"
 #include "database/storage_paths.h"
 #include "foundation/float_to_int.h"
 #include "interface/db_interface.h"
@@ -77,10 +76,15 @@ bool LineOfEpisode(const DbQuestLog& log, int i, Atom episode) {
     return i >= log.EPI_Journal.Count() || log.EPI_Journal[i] == episode;
 }
 
-void JournalEntries(Page& page, const DbQuestLog& log, DbGame* game, Atom episode, int32_t date) {
+// The entries of the date of one episode; an episode the client names by a
+// text no atom has matches only the lines that carry no episode.
+void JournalEntries(Page& page, const DbQuestLog& log, DbGame* game, const ClientHandle& target) {
+    const Atom episode = target.handle.id;
+    const int32_t date = target.handle.number;
     page.title = FormatJournalDate(date);
     const Atom lock = game ? game->LockJournal : Atom();
     for (int i = 0; i < log.STR_Journal.Count(); ++i) {
+        if (i < log.EPI_Journal.Count() && !target.known) continue;
         if (!LineOfEpisode(log, i, episode)) continue;
         if (i < log.TimeJournal.Count() && log.TimeJournal[i] != date) continue;
         const Atom key = log.STR_Journal[i];
@@ -156,19 +160,21 @@ void EpisodeChoices(Page& page, DbPlayer& player, DbGame* game, const char* titl
     }
 }
 
-void MenuPage(Page& page, DbPlayer& player, DbGame* game, Atom name) {
-    const char* n = name.Text();
-    if (name == AtomOf<"epi_load">()) {
+// A menu sub-page or, for any other name, the help page of that topic (its
+// keys are made from the client's text and only looked up).
+void MenuPage(Page& page, DbPlayer& player, DbGame* game, const SharedString& name) {
+    const char* n = name.CStr();
+    if (name.Equals("epi_load")) {
         EpisodeChoices(page, player, game, "T:EPI_LOAD", "TITLE:EPI_LOAD", "MENU|epi_load|");
-    } else if (name == AtomOf<"epi_restart">()) {
+    } else if (name.Equals("epi_restart")) {
         EpisodeChoices(page, player, game, "T:EPI_RESTART", "TITLE:EPI_RESTART",
                        "MENU|epi_restart|");
-    } else if (name == AtomOf<"set_game">()) {
+    } else if (name.Equals("set_game")) {
         // Nothing on this page.
-    } else if (name == AtomOf<"credits">()) {
+    } else if (name.Equals("credits")) {
         page.title = SharedString(PanelText(AtomOf<"HELP:T:CREDITS">()));
         page.Look("HELP:CREDITS");
-    } else if (name == AtomOf<"help">()) {
+    } else if (name.Equals("help")) {
         page.title = SharedString(PanelText(AtomOf<"HELP:T:INDEX">()));
         page.Look("HELP:INDEX");
     } else {
@@ -243,24 +249,25 @@ bool FillJournalPanel(DbInterface& self, UiDocument& document, const SharedStrin
     const auto& log = *static_cast<DbQuestLog*>(player.QuestLog);
     DbGame* game = CurrentGame();
 
-    if (arg.Length() > kMaxAtomTextLength) return true;  // names no page
-    // The page letter, and after the first "#" the target {name, number}.
+    // The page letter, and after the first "#" the target {name, number}. A
+    // target name that is no atom's is still a name (it names no quest and
+    // is any help topic): the page is that of a name, never the overview.
     const int hash = arg.Find('#');
     const SharedString letter = hash < 0 ? arg : SharedString::FromSubstring(arg, 0, hash);
-    const ObjectHandle target =
-        hash < 0 ? ObjectHandle(Atom(), 0) : ParseObjectHandle(arg.Tail(hash + 1).CStr());
+    const ClientHandle target = hash < 0 ? ClientHandle() : ParseClientHandle(arg.Tail(hash + 1));
+    const bool named = !target.name.IsEmpty();
 
     Page page;
     if (letter.Equals("J")) {
-        if (target.number != 0) {
-            JournalEntries(page, log, game, target.id, target.number);
+        if (target.handle.number != 0) {
+            JournalEntries(page, log, game, target);
         } else {
             JournalIndex(page, log, player, game);
         }
     } else if (letter.Equals("Q")) {
-        if (target.id.IsValid()) {
+        if (named) {
             // The quest a client names is only looked up, never made.
-            DbObject* quest = FindClientRecord(arg.Tail(hash + 1));
+            DbObject* quest = FindClientRecord(target);
             if (ObjectPtr(quest).IsKind(AtomOf<"quest">())) {
                 page.title = quest->GetDisplayName();
                 page.Look(static_cast<DbQuest*>(quest)->STR_QuestLog);
@@ -274,8 +281,8 @@ bool FillJournalPanel(DbInterface& self, UiDocument& document, const SharedStrin
             QuestList(page, player.QuestsDone, "QLG:HEAD:3", "QLG:HEAD:4");
         }
     } else if (letter.Equals("M")) {
-        if (target.id.IsValid()) {
-            MenuPage(page, player, game, target.id);
+        if (named) {
+            MenuPage(page, player, game, target.name);
         } else {
             MainMenu(page, player, game);
         }

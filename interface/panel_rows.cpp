@@ -2,15 +2,16 @@
 // the row lists of the sheets and the item flag word.
 
 #include <cstdint>
+#include <cstring>
 
 #include "characters/character_belongings.h"
 #include "database/db_character.h"
 #include "database/db_item.h"
 #include "database/db_ops.h"
 #include "database/db_world.h"
-#include "database/record_names.h"
 #include "database/text_table.h"
 #include "foundation/float_to_int.h"
+#include "foundation/text_document_tokenizer.h"
 #include "interface/db_interface.h"
 #include "interface/panels.h"
 #include "interface/ui_document.h"
@@ -20,8 +21,7 @@ const char* PanelText(Atom key) {
 }
 
 Atom ClientAtom(const SharedString& text) {
-    if (text.Length() > kMaxAtomTextLength) return Atom();
-    return AtomTable::InternString(text);
+    return AtomTable::FindString(text);
 }
 
 SharedString ClientKeyText(const SharedString& key) {
@@ -29,11 +29,24 @@ SharedString ClientKeyText(const SharedString& key) {
     return atom.IsValid() ? SharedString(PanelText(atom)) : key;
 }
 
-DbObject* FindClientRecord(const SharedString& handle) {
-    if (handle.Length() > kMaxAtomTextLength) return nullptr;
-    const ObjectHandle parsed = ParseObjectHandle(handle.CStr());
+ClientHandle ParseClientHandle(const SharedString& text) {
+    ClientHandle parsed;
+    const char* chars = text.CStr();
+    const char* dot = std::strchr(chars, '.');
+    parsed.name = dot ? SharedString(chars, static_cast<int>(dot - chars)) : SharedString(chars);
+    parsed.handle = ObjectHandle(ClientAtom(parsed.name), dot ? TextToInt(dot + 1) : 0);
+    parsed.known = parsed.name.IsEmpty() || parsed.handle.id.IsValid();
+    return parsed;
+}
+
+DbObject* FindClientRecord(const ClientHandle& handle) {
+    const ObjectHandle& parsed = handle.handle;
     if (!parsed.id.IsValid() || parsed.number < 0) return nullptr;
     return DbFindObject(parsed.id, parsed.number);
+}
+
+DbObject* FindClientRecord(const SharedString& handle) {
+    return FindClientRecord(ParseClientHandle(handle));
 }
 
 DbShop* OpenShopOf(DbInterface& self) {

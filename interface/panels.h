@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "database/object_handle.h"
 #include "database/typed_value.h"
 #include "foundation/atom.h"
 #include "foundation/shared_string.h"
@@ -24,15 +25,30 @@ class UiDocument;
 
 // The text of the key (index 0); a key without a text shows its own name.
 const char* PanelText(Atom key);
-// The atom of a text from the client; -1 for a text longer than an atom can be
-// stored, which names nothing (it is not interned, so a client cannot fill the
-// atom table with long texts).
+// A client's texts are only looked up among the atoms, never interned (the
+// atom table never shrinks, so a client sending ever new texts would grow the
+// server for good). A text no atom has names nothing: every record id, panel
+// name and text key is interned when the data is read.
+//
+// The atom of a text from the client; -1 for a text no atom has.
 Atom ClientAtom(const SharedString& text);
 // The text of a key made from a client's text (index 0): a key without a
-// text, or too long for an atom (it is not interned), shows itself.
+// text (one no atom has among them) shows itself.
 SharedString ClientKeyText(const SharedString& key);
-// The live record a client's handle text names ("id" or "id.number"); null
-// for a handle naming no live record or a negative number. Never makes one.
+// A record handle text from the client ("id" or "id.number"), split as
+// ParseObjectHandle splits it: `name` is the text before the first '.',
+// `handle` {its atom, the number after the '.' (0 without one)}. `known` is
+// false when the name is not empty and no atom has it: it names nothing, and
+// the handle's id is -1 all the same.
+struct ClientHandle {
+    SharedString name;
+    ObjectHandle handle{Atom(), 0};
+    bool known = true;
+};
+ClientHandle ParseClientHandle(const SharedString& text);
+// The live record a client's handle names; null for a handle naming no live
+// record or a negative number. Never makes one.
+DbObject* FindClientRecord(const ClientHandle& handle);
 DbObject* FindClientRecord(const SharedString& handle);
 // The interface's open shop when it is a record of kind "shop"; null otherwise.
 DbShop* OpenShopOf(DbInterface& self);

@@ -113,15 +113,23 @@ void WModelMng::DeleteAll() {
     DeleteFromLast(instances_);
     DeleteFromLast(models_);
     byName_.clear();
-    takenBelow_.clear();
+    numbers_.clear();
 }
 
 std::string WModelMng::UniqueName(const char* name) {
     const std::string base = name != nullptr ? name : "";
     if (FindModel(base.c_str()) == nullptr) return base;
-    int32_t& next = takenBelow_.try_emplace(base, 2).first->second;
-    for (;; ++next) {
-        std::string candidate = base + "#" + std::to_string(next);
+    NameNumbers& numbers = numbers_[base];
+    const auto numbered = [&base](int32_t number) { return base + "#" + std::to_string(number); };
+    // The lowest freed number still free is the smallest free one: every other
+    // number below `unseen` is taken.
+    while (!numbers.freed.empty()) {
+        std::string candidate = numbered(*numbers.freed.begin());
+        if (FindModel(candidate.c_str()) == nullptr) return candidate;
+        numbers.freed.erase(numbers.freed.begin());
+    }
+    for (;; ++numbers.unseen) {
+        std::string candidate = numbered(numbers.unseen);
         if (FindModel(candidate.c_str()) == nullptr) return candidate;
     }
 }
@@ -137,9 +145,10 @@ void WModelMng::NumberFreed(const char* name) {
     }
     // Numbers below 2, and "<name>#02" for 2, are none UniqueName gives.
     if (number < 2 || mark[1] == '0') return;
-    const auto found = takenBelow_.find(std::string(name, mark));
-    if (found != takenBelow_.end() && number < found->second)
-        found->second = static_cast<int32_t>(number);
+    const auto found = numbers_.find(std::string(name, mark));
+    // A number from `unseen` on is found by trying it.
+    if (found != numbers_.end() && number < found->second.unseen)
+        found->second.freed.insert(static_cast<int32_t>(number));
 }
 
 void WModelMng::SyncAll() {

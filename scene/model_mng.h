@@ -4,6 +4,7 @@
 // framework systems do (TheModelMng, scene_classes.h), and its per-frame step brings
 // the instances' engine objects to their scene nodes.
 
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -46,8 +47,9 @@ public:
     virtual void SyncAll();
     // A name that no listed model has: the name itself, else the name followed by
     // "#" and the smallest number from 2 on that none has. Each name remembers
-    // where its free numbers start, so making thousands of models of one name
-    // does not try every number taken before.
+    // the numbers it has seen taken and which of them were freed since, so
+    // neither making thousands of models of one name nor freeing and making
+    // them again tries every number taken before (amortised constant time).
     std::string UniqueName(const char* name);
 
     int GetModelCount() const { return models_.Count(); }
@@ -66,8 +68,15 @@ private:
     PositionedList<AModelInstance> instances_;
     // The models by the id of their name's symbol.
     std::unordered_map<int32_t, AModel*> byName_;
-    // For each name UniqueName was asked for: every number from 2 below this one
-    // is taken by a model named "<name>#<number>".
+    // The numbers of one name: every number from 2 below `unseen` is taken by a
+    // model named "<name>#<number>" or is among `freed`, the numbers whose
+    // model left since (one may have been taken again by a model made under
+    // its numbered name; UniqueName drops it when it comes to it).
+    struct NameNumbers {
+        int32_t unseen = 2;
+        std::set<int32_t> freed;
+    };
+    // For each name UniqueName was asked for.
     // lists_bench UniqueNames/10000: 1.5 us a name against 635 us tried from 2.
-    std::unordered_map<std::string, int32_t> takenBelow_;
+    std::unordered_map<std::string, NameNumbers> numbers_;
 };

@@ -56,6 +56,22 @@ TEST(AtomTable, InterningGivesDenseIdsInFirstInternOrder) {
     EXPECT_FALSE(IsValidAtom(Atom()));
 }
 
+TEST(AtomTable, FindAnswersOnlyInternedTextsAndAddsNothing) {
+    const std::string kept = Unique("found");
+    const Atom atom = AtomTable::Intern(kept.c_str());
+    const std::string absent = Unique("absent");
+    const int count = AtomTable::Count();
+    EXPECT_EQ(AtomTable::Find(kept.c_str()), atom);
+    EXPECT_EQ(AtomTable::FindString(SharedString(kept.c_str())), atom);
+    // A longer or shorter text, another case, null and "" name no atom.
+    for (const std::string& text : {absent, kept + "x", kept.substr(0, kept.size() - 1),
+                                    std::string("ATOM_TEST.FOUND"), std::string()}) {
+        EXPECT_EQ(AtomTable::Find(text.c_str()), -1) << text;
+    }
+    EXPECT_EQ(AtomTable::Find(nullptr), -1);
+    EXPECT_EQ(AtomTable::Count(), count);
+}
+
 TEST(AtomTable, AtomOfInternsAtItsFirstUseOnly) {
     // Building the program interns nothing: the atom numbering keeps the order
     // of first use.

@@ -30,13 +30,18 @@ TEST(HashBytes, EmptyAndNegativeLengthsHashToZero) {
 }
 
 TEST(HashBytes, LongRunsReadOnlyTheirOwnBytes) {
-    // 16 and 17 byte runs take the word-grouping branches; the sanitizer build
-    // catches any read past the run.
+    // 16 and 17 byte runs take the word-grouping branches. A run hashes the
+    // same whatever follows it (two buffers that differ only past the run),
+    // and on the heap of exactly its size the sanitizer build catches any read
+    // past it.
     for (int n = 1; n <= 40; ++n) {
-        auto* heap = new unsigned char[n];
-        std::memset(heap, 'x', n);
-        (void)HashBytes(heap, n);
-        delete[] heap;
+        std::vector<unsigned char> left(static_cast<size_t>(n) + 16, 'x');
+        std::vector<unsigned char> right = left;
+        std::memset(right.data() + n, 'y', 16);
+        const uint32_t hash = HashBytes(left.data(), n);
+        EXPECT_EQ(HashBytes(right.data(), n), hash) << "length " << n;
+        std::vector<unsigned char> exact(left.begin(), left.begin() + n);
+        EXPECT_EQ(HashBytes(exact.data(), n), hash) << "length " << n;
     }
 }
 

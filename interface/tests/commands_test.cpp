@@ -177,13 +177,27 @@ TEST_F(CommandsTest, SellTakesOffAWornItemFirstAndSellsOnlyWhatThePlayerCarries)
 }
 
 TEST_F(CommandsTest, EpisodeChoicesResurrectAlsoALivingPlayer) {
+    // The request names the first definition that begins with the text, the
+    // one the episode start takes; the text is not interned, and one that
+    // begins no definition requests nothing (also in place of an earlier
+    // request).
+    struct Case {
+        const char* text;
+        const char* requested;
+    };
+    const Case cases[] = {{"EPI_One", "EPI_One"}, {"EPI_On", "EPI_One"}, {"EPI_Two", ""}, {"", ""}};
+    Command("epi_load", "EPI_One");  // interns the words the resurrection uses
+    const int atoms = AtomTable::Count();
     for (const char* word : {"epi_load", "epi_restart"}) {
-        RequestedEpisode = Atom();
-        hero_->Health = 40.0f;
-        Command(word, "EPI_Two");
-        EXPECT_EQ(RequestedEpisode, A("EPI_Two")) << word;
-        EXPECT_EQ(hero_->Health, 100.0f) << word;
+        for (const Case& c : cases) {
+            RequestedEpisode = A("LOC_HOME");
+            hero_->Health = 40.0f;
+            Command(word, c.text);
+            EXPECT_STREQ(RequestedEpisode.Text(), c.requested) << word << " " << c.text;
+            EXPECT_EQ(hero_->Health, 100.0f) << word;
+        }
     }
+    EXPECT_EQ(AtomTable::Count(), atoms);
     RequestedEpisode = Atom();
 }
 

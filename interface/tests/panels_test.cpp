@@ -12,6 +12,7 @@
 #include "foundation/random.h"
 #include "interface/panels.h"
 #include "interface/tests/panel_fixture.h"
+#include "rules/game_episode.h"
 #include "rules/shops.h"
 
 namespace {
@@ -42,29 +43,39 @@ TEST_F(PanelsTest, OnlyTheTwelvePanelsAreAnsweredAndClientHandlesMakeNothing) {
     }
     EXPECT_EQ(DbObjectCount(), records);
     EXPECT_EQ(DbFindObject(A("ITM_Sword"), 0), nullptr);
-    // A text longer than an atom names nothing and is not interned.
-    // (The same requests with a short text first intern the words they use.)
-    int atoms = 0;
-    for (const std::string& text : {std::string("x"), std::string(2000, 'Q')}) {
-        atoms = AtomTable::Count();
+    // The client's texts are only looked up, never interned: texts no atom
+    // has, short or long, name nothing and add no atom. (The requests with
+    // other texts first intern the words their replies use.)
+    const auto requests = [&](const std::string& text) {
         Fill("IItem", text.c_str(), &sent);
-        EXPECT_FALSE(sent);
-        Fill("JEntry", ("Q#" + text).c_str());
+        EXPECT_FALSE(sent) << text;
+        EXPECT_EQ(Text(*Fill("JEntry", ("Q#" + text).c_str()), "Text"), "") << text;
+        Fill("JEntry", ("J#" + text + ".4").c_str());
+        Fill("JEntry", ("M#" + text).c_str());
         EXPECT_EQ(Text(*Fill("HInfo", text.c_str()), "Text"), "HELP:" + text);
-        for (const char* word : {"mapgo", "epi_load", "buy", "focus"})
+        for (const char* word : {"mapgo", "epi_load", "epi_restart", "buy", "sell", "equip",
+                                 "focus", "belt", "beltclk"})
             Command(word, text.c_str());
-    }
+    };
+    for (const char* text : {"x", ".x", "x.3"})
+        requests(text);
+    const int atoms = AtomTable::Count();
+    for (const std::string& text :
+         {std::string("ZZ_1"), std::string("ZZ_2.3"), std::string(".ZZ_3"), std::string(2000, 'Q')})
+        requests(text);
     EXPECT_EQ(AtomTable::Count(), atoms);
     EXPECT_EQ(hero_->Focus, nullptr);
-    // A help topic as long as an atom may be: the topic is interned, the keys
-    // made from it are too long to be and show themselves.
-    const std::string topic(1020, 'T');
-    Fill("JEntry", "M#x");  // interns the words of a help page
-    atoms = AtomTable::Count();
-    auto help = Fill("JEntry", ("M#" + topic).c_str());
-    EXPECT_EQ(AtomTable::Count(), atoms + 1);
-    EXPECT_EQ(Text(*help, "Title"), "HELP:T:" + topic);
-    EXPECT_EQ(Text(*help, "Text").rfind("HELP:" + topic + "\n\n", 0), 0u);
+    EXPECT_EQ(RequestedEpisode, Atom());
+    // A help topic is the name before any ".": its keys are made from it and
+    // only looked up, so a key with a text shows it and one without shows
+    // itself.
+    SetTexts({{"HELP:T:fishing", "Fishing"}});
+    const int keys = AtomTable::Count();
+    auto help = Fill("JEntry", "M#fishing.2");
+    EXPECT_EQ(Text(*help, "Title"), "Fishing");
+    EXPECT_EQ(Text(*help, "Text"), "HELP:fishing\n\n[l LOG|M#help]HELP:LINK:INDEX[/l]\n");
+    EXPECT_EQ(Text(*Fill("JEntry", "M#ZZ_4"), "Title"), "HELP:T:ZZ_4");
+    EXPECT_EQ(AtomTable::Count(), keys);
 
     // A gem without a monster: the reset document, sent.
     DbGem* gem = Instance<DbGem>("ITM_Gem");
@@ -456,6 +467,11 @@ TEST_F(PanelsTest, JournalIndexLinksEachDateOnceNewestFirst) {
     // One date's entries, the line in force marked.
     game_->LockJournal = A("JRN_C");
     EXPECT_EQ(Text(*Fill("JEntry", "J#EPI_One.3"), "Text"), "JRN_A\n\n[f stat]JRN_C[/f]\n\n");
+    // A line of the none episode is one of the episode named by "", never of
+    // an episode named by a text no atom has.
+    log->EPI_Journal[1] = Atom();
+    EXPECT_EQ(Text(*Fill("JEntry", "J#.5"), "Text"), "JRN_B\n\n");
+    EXPECT_EQ(Text(*Fill("JEntry", "J#ZZ_NoEpisode.5"), "Text"), "");
 
     SetTexts({{"DAY:X", "0 days"}});
     EXPECT_STREQ(FormatDayCount(9).CStr(), "9 days");
@@ -475,6 +491,9 @@ TEST_F(PanelsTest, QuestLogAndMenuPages) {
     EXPECT_EQ(Text(*Fill("JEntry", "Q#QST_Rope"), "Text"), "QLG_Rope");
     EXPECT_EQ(Text(*Fill("JEntry", "Q"), "Text"),
               "QLG:HEAD:1[l LOG|Q#QST_Rope]QST_Rope[/l]\nQLG:HEAD:2");
+    // A name that is no quest, an atom or not, gives the empty quest page.
+    for (const char* address : {"Q#CHA_GUARD", "Q#ZZ_NoQuest", "Q#ZZ_NoQuest.2"})
+        EXPECT_EQ(Text(*Fill("JEntry", address), "Text"), "") << address;
 
     // The main menu: the resurrection links only for the dead.
     std::string menu = Text(*Fill("JEntry", "M"), "Text");

@@ -18,7 +18,9 @@ inline constexpr uint32_t kEventMessageId = 11;
 inline constexpr uint32_t kMaxChunkBytes = 512;
 
 // The data kinds of message 10 that the server sends, the one list of them:
-// X(name, kind). The enum and the table of every kind are made from it.
+// X(name, kind). The enum and the table of every kind are made from it. (The
+// client does not use the module's headers; tests/wire_definitions_test.cpp holds
+// its ids, kinds, traffic and chunk size against the module's.)
 #define PLATFORM_CLIENT_DATA_KINDS(X) \
     X(kKindConsoleScreen, 1)          \
     X(kKindDocument, 2)               \

@@ -242,6 +242,16 @@ TEST_F(ModelTest, UniqueNamesTakeTheSmallestFreeNumber) {
     TheModelMng->GetModel("wolf#3");
     TheModelMng->GetModel("wolf#5");
     EXPECT_EQ(TheModelMng->UniqueName("wolf"), "wolf#6");
+    // Numbers freed together come back lowest first, one taken again under its
+    // numbered name skipped.
+    TheModelMng->RemoveModel(wolves[3], true);
+    TheModelMng->RemoveModel(TheModelMng->FindModel("wolf#5"), true);
+    TheModelMng->RemoveModel(TheModelMng->FindModel("wolf#2"), true);
+    TheModelMng->GetModel("wolf#2");
+    for (const char* expected : {"wolf#4", "wolf#5", "wolf#6", "wolf#7"}) {
+        EXPECT_EQ(TheModelMng->UniqueName("wolf"), expected);
+        TheModelMng->GetModel(expected);
+    }
     TheModelMng->RemoveModel(wolves[0], true);
     EXPECT_EQ(TheModelMng->UniqueName("wolf"), "wolf");
     // Names that only look numbered, and other names, count for themselves.

@@ -43,21 +43,35 @@ class ClientChannel;
 // The largest chunk (the channel's message ids are in shell/message_ids.h).
 inline constexpr int32_t kClientChunkSize = 512;
 
-// Data kinds of message 10.
+// Data kinds of message 10, the one list of them: X(name, kind). The enum and the
+// table of every kind are made from it (the stand-in client's tests hold its own
+// list against the table).
+#define SHELL_CLIENT_DATA_KINDS(X) \
+    X(kDataConsoleScreen, 1)       \
+    X(kDataDocument, 2)            \
+    X(kDataCommand, 3)             \
+    X(kDataTextMessage, 4)         \
+    X(kDataVisualCreated, 10)      \
+    X(kDataVisualChanged, 11)      \
+    X(kDataVisualReleased, 12)     \
+    X(kDataEditorRecords, 1000)    \
+    X(kDataEditorReset, 1001)      \
+    X(kDataEditorValue, 1002)      \
+    X(kDataEditorRecord, 1003)     \
+    X(kDataEditorValues, 1004)     \
+    X(kDataEditorPick, 1005)
+
 enum ClientDataKind : uint32_t {
-    kDataConsoleScreen = 1,
-    kDataDocument = 2,
-    kDataCommand = 3,
-    kDataTextMessage = 4,
-    kDataVisualCreated = 10,
-    kDataVisualChanged = 11,
-    kDataVisualReleased = 12,
-    kDataEditorRecords = 1000,
-    kDataEditorReset = 1001,
-    kDataEditorValue = 1002,
-    kDataEditorRecord = 1003,
-    kDataEditorValues = 1004,
-    kDataEditorPick = 1005,
+#define SHELL_CLIENT_DATA_KIND_ENUM(name, kind) name = kind,
+    SHELL_CLIENT_DATA_KINDS(SHELL_CLIENT_DATA_KIND_ENUM)
+#undef SHELL_CLIENT_DATA_KIND_ENUM
+};
+
+// Every data kind the module sends.
+inline constexpr uint32_t kClientDataKinds[] = {
+#define SHELL_CLIENT_DATA_KIND_ROW(name, kind) name,
+    SHELL_CLIENT_DATA_KINDS(SHELL_CLIENT_DATA_KIND_ROW)
+#undef SHELL_CLIENT_DATA_KIND_ROW
 };
 
 // HUD slot ids: the tag in front of each HUD document sent as kind 2 (a panel reply

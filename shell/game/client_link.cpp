@@ -28,10 +28,13 @@ void ClientLink::OnPanelRequest(const PanelRequest& request) {
         }
         return;
     }
-    // A name longer than an atom can be names no schema; it is not interned, so a
-    // client cannot fill the atom table with long texts.
-    if (interface_ == nullptr || request.panel.Length() > kMaxAtomTextLength) return;
-    UiDocument document(AtomTable::InternString(request.panel));
+    // The name is only looked up: a text no atom has names no schema (schemas are
+    // registered under their names' atoms), and a client sending ever new names
+    // must not grow the atom table.
+    if (interface_ == nullptr) return;
+    const Atom name = AtomTable::FindString(request.panel);
+    if (!name.IsValid()) return;
+    UiDocument document(name);
     document.Reset();
     if (!document.IsFilled()) return;
     if (!interface_->FillPanel(

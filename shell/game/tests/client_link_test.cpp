@@ -269,14 +269,16 @@ TEST_F(ClientLinkTest, PanelRequestsReachTheInterfaceRecord) {
     // An empty panel name: the arguments are an interface command; no reply.
     PanelRequest(link, command);
     EXPECT_TRUE(record.IsConsoleOn());
-    // A name that is no schema ("CSheetMain" has none), a HUD panel and an
-    // unknown name: no reply.
+    // A name that is no schema ("CSheetMain" has none), a HUD panel and
+    // unknown names: no reply, and the names are not interned.
+    const int atoms = AtomTable::Count();
     PanelRequest(link, platform::client::BuildPanelRequest(6, "CSheetMain", "", "", ""));
     PanelRequest(link, platform::client::BuildPanelRequest(7, "UHealth", "", "", ""));
     PanelRequest(link, platform::client::BuildPanelRequest(7, "UDate", "", "", ""));
     PanelRequest(link, platform::client::BuildPanelRequest(8, std::string(2000, 'U'), "", "", ""));
-    PanelRequest(link, platform::client::BuildPanelRequest(9, "Unknown", "", "", ""));
+    PanelRequest(link, platform::client::BuildPanelRequest(9, "Unknown.link", "", "", ""));
     EXPECT_TRUE(Take().empty());
+    EXPECT_EQ(AtomTable::Count(), atoms);
 
     // A panel the record fills: the request id, then the document.
     PanelRequest(link, platform::client::BuildPanelRequest(7, "HInfo", "", "index", ""));
