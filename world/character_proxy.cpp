@@ -10,9 +10,9 @@
 #include "database/storage.h"
 #include "foundation/angles.h"
 #include "script/script_switches.h"
+#include "world/location_path_grid.h"
 #include "world/location_proxy.h"
 #include "world/model_definition.h"
-#include "world/path_grid.h"
 #include "world/proxy_properties.h"
 #include "world/shared_proxy.h"
 
