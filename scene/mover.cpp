@@ -11,7 +11,7 @@
 #include "shell/engine_transform.h"
 #include "shell/field_watch.h"
 #include "shell/game_info.h"
-#include "shell/net_messanger.h"
+#include "shell/message_plugins.h"
 #include "shell/systems.h"
 #include "shell/wmessage.h"
 #include "shell/wnode.h"

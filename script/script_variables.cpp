@@ -57,7 +57,7 @@ inline int32_t ScriptVariables::IndexSizeFor(int32_t names) {
 void ScriptVariables::AllocateIndex(int32_t size) {
     FreeIndex();
     const size_t bytes = static_cast<size_t>(size) * sizeof(Slot);
-    index_ = static_cast<Slot*>(shared_array_detail::AllocateBlock(bytes));
+    index_ = static_cast<Slot*>(block_pool::AllocateBlock(bytes));
     // A free slot is one whose name is Atom::kNone (all bits set); its other
     // fields are written when a name takes it.
     static_assert(Atom::kNone == -1, "free slots are filled with set bits");
@@ -70,7 +70,7 @@ void ScriptVariables::FreeIndex() {
     if (IndexShared()) {
         layoutIndex_.Release();
     } else if (index_) {
-        shared_array_detail::FreeBlock(index_, static_cast<size_t>(indexSize_) * sizeof(Slot));
+        block_pool::FreeBlock(index_, static_cast<size_t>(indexSize_) * sizeof(Slot));
     }
     index_ = nullptr;
     indexSize_ = 0;
@@ -94,7 +94,7 @@ inline ScriptVariables::Slot* ScriptVariables::Locate(Atom name, bool make) {
 
 void ScriptVariables::OwnIndex() {
     const size_t bytes = static_cast<size_t>(indexSize_) * sizeof(Slot);
-    auto* own = static_cast<Slot*>(shared_array_detail::AllocateBlock(bytes));
+    auto* own = static_cast<Slot*>(block_pool::AllocateBlock(bytes));
     std::memcpy(static_cast<void*>(own), index_, bytes);
     layoutIndex_.Release();
     index_ = own;
@@ -124,7 +124,7 @@ void ScriptVariables::GrowIndex(int32_t names) {
     }
     indexUsed_ = used;
     if (old && shared.IsNull()) {
-        shared_array_detail::FreeBlock(old, static_cast<size_t>(oldSize) * sizeof(Slot));
+        block_pool::FreeBlock(old, static_cast<size_t>(oldSize) * sizeof(Slot));
     }
 }
 

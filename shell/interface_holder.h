@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "platform/engine/interface_table.h"
-#include "shell/interface_db.h"
+#include "shell/engine_interface_database.h"
 
 template <class T>
 class InterfaceHolder final : public InterfaceHolderBase {

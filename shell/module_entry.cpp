@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "shell/engine_interface_database.h"
 #include "shell/engine_interfaces.h"
-#include "shell/interface_db.h"
 
 ClassListNode* ClassList = nullptr;
 

@@ -15,7 +15,7 @@
 #include "foundation/dynarray.h"
 #include "foundation/symbol.h"
 #include "foundation/wstring.h"
-#include "shell/net_messanger.h"
+#include "shell/message_plugins.h"
 #include "shell/wobject.h"
 
 class ANetMessage;

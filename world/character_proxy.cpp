@@ -10,9 +10,9 @@
 #include "database/storage.h"
 #include "foundation/angles.h"
 #include "script/script_switches.h"
+#include "world/location_path_grid.h"
 #include "world/location_proxy.h"
 #include "world/model_definition.h"
-#include "world/path_grid.h"
 #include "world/proxy_properties.h"
 #include "world/shared_proxy.h"
 
@@ -64,7 +64,7 @@ bool HasWord(const TypedValueArray& arguments, Atom word) {
 // Construction
 
 CharacterProxy::CharacterProxy(DbObject* record)
-    : RecordProxy<DbCharacter>(record),
+    : ScriptedSocketProxy(record),
       bridge_(model_),
       actor_(&bridge_),
       queue_(&actor_),
@@ -203,64 +203,6 @@ CharacterProxy::~CharacterProxy() {
 // ---------------------------------------------------------------------------
 // The host's operations
 
-void CharacterProxy::SetVarReference(Atom name, DbObject* record) {
-    host_.SetVarReference(name, record);
-}
-void CharacterProxy::SetVarAtom(Atom name, Atom value) {
-    host_.SetVarAtom(name, value);
-}
-void CharacterProxy::SetVarInteger(Atom name, int32_t value) {
-    host_.SetVarInteger(name, value);
-}
-void CharacterProxy::SetVarFloat(Atom name, float value) {
-    host_.SetVarFloat(name, value);
-}
-TypedValue CharacterProxy::FindVariable(Atom name) {
-    return host_.FindVariable(name);
-}
-void CharacterProxy::BindVariable(Atom name, const TypedValue& view, bool saved) {
-    host_.BindVariable(name, view, saved);
-}
-bool CharacterProxy::IsHidden() {
-    return host_.IsHidden();
-}
-bool CharacterProxy::IsEventPending(Atom event, Atom param) {
-    return host_.IsEventPending(event, param);
-}
-float CharacterProxy::GetShapeValue(Atom name) {
-    return host_.GetShapeValue(name);
-}
-Atom CharacterProxy::GetIcon(Atom name) {
-    return host_.GetIcon(name);
-}
-Vec3 CharacterProxy::GetVectorValue(Atom name) {
-    return host_.GetVectorValue(name);
-}
-SharedString CharacterProxy::GetSocketAddress(Atom group, Atom name, int32_t number) {
-    return host_.GetSocketTransform(group, name, number);
-}
-void CharacterProxy::ApplyPlacement() {
-    host_.ApplyModelPlacement();
-}
-bool CharacterProxy::FindSpot(Atom group, Atom name, int32_t index) {
-    return host_.AttachToSocket(group, name, index);
-}
-bool CharacterProxy::FindFirstSpot(Atom group) {
-    return host_.SetAccess(group);
-}
-SpotChoice CharacterProxy::ChooseFreeSpot(Atom group, Atom filter) {
-    const ScriptHost::SocketBinding binding = host_.GetSocketBinding(group, filter);
-    SpotChoice choice;
-    choice.name = binding.node;
-    choice.index = binding.extra;
-    return choice;
-}
-Vec3 CharacterProxy::GetSpotPosition() {
-    return host_.GetPosition();
-}
-Vec3 CharacterProxy::GetSpotOrientation() {
-    return host_.GetSocketRotation();
-}
 WorldProxyList CharacterProxy::GetContactProxies(int32_t) {
     return sense_.ListContactModels();
 }
@@ -282,11 +224,6 @@ bool CharacterProxy::Save(Archive& archive) {
 
 bool CharacterProxy::Load(Archive& archive) {
     return PlacedProxy::Load(archive) && host_.Load(archive);
-}
-
-bool CharacterProxy::FireEvent(Atom event, Atom param, float delay) {
-    CommandScope scope;
-    return host_.FireEvent(event, param, delay, -1);
 }
 
 // ---------------------------------------------------------------------------

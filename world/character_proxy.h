@@ -42,11 +42,12 @@
 #include "world/path_footprint.h"
 #include "world/pipe_player.h"
 #include "world/record_proxy.h"
+#include "world/scripted_proxy.h"
 #include "world/skeletal_model.h"
 
 struct PathRecord;
 
-class CharacterProxy : public world::RecordProxy<DbCharacter> {
+class CharacterProxy : public world::ScriptedSocketProxy<world::RecordProxy<DbCharacter>> {
 public:
     // A target a track follows: the path text last parsed and the wanted one.
     struct Track {
@@ -62,12 +63,6 @@ public:
     CharacterProxy& operator=(const CharacterProxy&) = delete;
 
     // ---- the world-object operations
-    void SetVarReference(Atom name, DbObject* record) override;
-    void SetVarAtom(Atom name, Atom value) override;
-    void SetVarInteger(Atom name, int32_t value) override;
-    void SetVarFloat(Atom name, float value) override;
-    TypedValue FindVariable(Atom name) override;
-    void BindVariable(Atom name, const TypedValue& view, bool saved) override;
     // "tModel" the host, "TLTOModel" and "TLTOCharacter" the skeletal model,
     // "t3dActor" the actor, "tPipePlayer" the queue, else the placed answer.
     void* QueryComponent(Atom name) override;
@@ -75,21 +70,8 @@ public:
     bool Load(Archive& archive) override;
     void Update(int32_t phase) override;
     void SetShown(bool shown) override;
-    bool IsHidden() override;
     bool RunCommand(Atom word, Atom subWord, TypedValueArray arguments,
                     int32_t tableIndex) override;
-    bool FireEvent(Atom event, Atom param, float delay) override;
-    bool IsEventPending(Atom event, Atom param) override;
-    float GetShapeValue(Atom name) override;
-    Atom GetIcon(Atom name) override;
-    Vec3 GetVectorValue(Atom name) override;
-    SharedString GetSocketAddress(Atom group, Atom name, int32_t number) override;
-    void ApplyPlacement() override;
-    bool FindSpot(Atom group, Atom name, int32_t index) override;
-    bool FindFirstSpot(Atom group) override;
-    SpotChoice ChooseFreeSpot(Atom group, Atom filter) override;
-    Vec3 GetSpotPosition() override;
-    Vec3 GetSpotOrientation() override;
     // The objects the sense footprint touches (the mask is not used).
     WorldProxyList GetContactProxies(int32_t mask) override;
 
@@ -182,6 +164,7 @@ private:
     };
 
     explicit CharacterProxy(DbObject* record);
+    ScriptHost& Script() override { return host_; }
     void Build();
     // The character's own properties, after the common ones in the batch.
     void BindProperties(ScriptVariableBatch& batch);

@@ -48,7 +48,7 @@ LiveLocationTable liveTable;
 // Construction
 
 LocationProxy::LocationProxy(DbObject* record)
-    : world::RecordProxy<DbLocation>(record),
+    : ScriptedProxy(record),
       host_(
           &model_, AtomOf<"Location">(), record_ ? record_->Id() : Atom(), "Props",
           ObjectHandle::Format(record_ ? record_->Id() : Atom(), record_ ? record_->Number() : 0)),
@@ -232,25 +232,6 @@ Vec3 LocationProxy::GetIllumination(const Vec3&) {
 // ---------------------------------------------------------------------------
 // The world-object operations
 
-void LocationProxy::SetVarReference(Atom name, DbObject* record) {
-    host_.SetVarReference(name, record);
-}
-void LocationProxy::SetVarAtom(Atom name, Atom value) {
-    host_.SetVarAtom(name, value);
-}
-void LocationProxy::SetVarInteger(Atom name, int32_t value) {
-    host_.SetVarInteger(name, value);
-}
-void LocationProxy::SetVarFloat(Atom name, float value) {
-    host_.SetVarFloat(name, value);
-}
-TypedValue LocationProxy::FindVariable(Atom name) {
-    return host_.FindVariable(name);
-}
-void LocationProxy::BindVariable(Atom name, const TypedValue& view, bool saved) {
-    host_.BindVariable(name, view, saved);
-}
-
 void* LocationProxy::QueryComponent(Atom name) {
     if (name == ComponentName(kHost)) return &host_;
     if (name == ComponentName(kModel)) return &model_;
@@ -264,19 +245,6 @@ bool LocationProxy::Save(Archive& archive) {
 
 bool LocationProxy::Load(Archive& archive) {
     return PlacedProxy::Load(archive) && host_.Load(archive);
-}
-
-bool LocationProxy::IsHidden() {
-    return host_.IsHidden();
-}
-
-bool LocationProxy::FireEvent(Atom event, Atom param, float delay) {
-    CommandScope scope;
-    return host_.FireEvent(event, param, delay, -1);
-}
-
-bool LocationProxy::IsEventPending(Atom event, Atom param) {
-    return host_.IsEventPending(event, param);
 }
 
 bool LocationProxy::RunCommand(Atom word, Atom subWord, TypedValueArray arguments,

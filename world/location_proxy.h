@@ -26,16 +26,17 @@
 #include "foundation/vec3.h"
 #include "script/script_host.h"
 #include "script/script_model_part.h"
+#include "world/location_path_grid.h"
 #include "world/path_footprint.h"
-#include "world/path_grid.h"
 #include "world/placed_proxy.h"
 #include "world/record_proxy.h"
+#include "world/scripted_proxy.h"
 #include "world/spot_record.h"
 
 class TextDocument;
 class UiDocument;
 
-class LocationProxy : public world::RecordProxy<DbLocation> {
+class LocationProxy : public world::ScriptedProxy<world::RecordProxy<DbLocation>> {
 public:
     // A new proxy for the record; a record whose family is not "location"
     // gives a proxy without a record (no definition, no spots, defaults). The
@@ -53,12 +54,6 @@ public:
     static LocationProxy* FromProxy(WorldProxy* proxy);
 
     // ---- the world-object operations
-    void SetVarReference(Atom name, DbObject* record) override;
-    void SetVarAtom(Atom name, Atom value) override;
-    void SetVarInteger(Atom name, int32_t value) override;
-    void SetVarFloat(Atom name, float value) override;
-    TypedValue FindVariable(Atom name) override;
-    void BindVariable(Atom name, const TypedValue& view, bool saved) override;
     // "tModel" the host, "TLTOModel" the model part, "TLTXProxy" the
     // environment document, else the placed lookup.
     void* QueryComponent(Atom name) override;
@@ -67,14 +62,11 @@ public:
     bool Load(Archive& archive) override;
     void Update(int32_t phase) override;
     void SetShown(bool shown) override;
-    bool IsHidden() override;
     // "PLAY" "Decor" fires (argument 0, argument 1) on the decor objects named
     // in the host's default list; "PLAY" "Magic" is taken and does nothing;
     // other commands go to the host.
     bool RunCommand(Atom word, Atom subWord, TypedValueArray arguments,
                     int32_t tableIndex) override;
-    bool FireEvent(Atom event, Atom param, float delay) override;
-    bool IsEventPending(Atom event, Atom param) override;
 
     // ---- spots
     AtomArray GetSpotGroups() override;
@@ -240,6 +232,8 @@ private:
     RecordArray* RecordList(const char* field) const;
     static int32_t ListCount(WorldProxy* location, const char* field);
     static WorldProxy* ListAt(WorldProxy* location, const char* field, int32_t index);
+
+    ScriptHost& Script() override { return host_; }
 
     SharedArray<WorldProxy*, 32> effects_;
     TLTOModel model_;

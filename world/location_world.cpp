@@ -22,10 +22,10 @@
 #include "database/db_world.h"
 #include "foundation/log.h"
 #include "script/script_vectors.h"
+#include "world/location_path_grid.h"
 #include "world/location_proxy.h"
 #include "world/object_path.h"
 #include "world/object_proxies.h"
-#include "world/path_grid.h"
 #include "world/shared_proxy.h"
 #include "world/world_hooks.h"
 

@@ -152,7 +152,8 @@ float& MagicProxyBase::SpawnCountdown() {
 // The magic object
 
 MagicProxy::MagicProxy(const MagicRequest& given)
-    : MagicProxyBase(given), host_(&model_, AtomOf<"Magic">(), given.visual, "Magic", NextName()) {
+    : ScriptedSocketProxy(given),
+      host_(&model_, AtomOf<"Magic">(), given.visual, "Magic", NextName()) {
     model_.SetOwner(this, nullptr);
 
     // The script properties: the common ones, the request's values bound (a
@@ -225,76 +226,11 @@ Atom MagicProxy::KindName() {
     return AtomOf<"magic">();
 }
 
-void MagicProxy::SetVarReference(Atom name, DbObject* record) {
-    host_.SetVarReference(name, record);
-}
-void MagicProxy::SetVarAtom(Atom name, Atom value) {
-    host_.SetVarAtom(name, value);
-}
-void MagicProxy::SetVarInteger(Atom name, int32_t value) {
-    host_.SetVarInteger(name, value);
-}
-void MagicProxy::SetVarFloat(Atom name, float value) {
-    host_.SetVarFloat(name, value);
-}
-TypedValue MagicProxy::FindVariable(Atom name) {
-    return host_.FindVariable(name);
-}
-void MagicProxy::BindVariable(Atom name, const TypedValue& view, bool saved) {
-    host_.BindVariable(name, view, saved);
-}
-bool MagicProxy::IsHidden() {
-    return host_.IsHidden();
-}
-
 bool MagicProxy::RunCommand(Atom word, Atom subWord, TypedValueArray arguments,
                             int32_t tableIndex) {
     CommandScope scope;
     if (host_.RunCommand(word, subWord, arguments, tableIndex)) return true;
     return PlacedProxy::RunCommand(word, subWord, arguments, tableIndex);
-}
-
-bool MagicProxy::FireEvent(Atom event, Atom param, float delay) {
-    CommandScope scope;
-    return host_.FireEvent(event, param, delay, -1);
-}
-
-bool MagicProxy::IsEventPending(Atom event, Atom param) {
-    return host_.IsEventPending(event, param);
-}
-float MagicProxy::GetShapeValue(Atom name) {
-    return host_.GetShapeValue(name);
-}
-Atom MagicProxy::GetIcon(Atom name) {
-    return host_.GetIcon(name);
-}
-Vec3 MagicProxy::GetVectorValue(Atom name) {
-    return host_.GetVectorValue(name);
-}
-SharedString MagicProxy::GetSocketAddress(Atom group, Atom name, int32_t number) {
-    return host_.GetSocketTransform(group, name, number);
-}
-void MagicProxy::ApplyPlacement() {
-    host_.ApplyModelPlacement();
-}
-bool MagicProxy::FindSpot(Atom group, Atom name, int32_t index) {
-    return host_.AttachToSocket(group, name, index);
-}
-bool MagicProxy::FindFirstSpot(Atom group) {
-    return host_.SetAccess(group);
-}
-SpotChoice MagicProxy::ChooseFreeSpot(Atom group, Atom filter) {
-    const ScriptHost::SocketBinding binding = host_.GetSocketBinding(group, filter);
-    SpotChoice choice;
-    choice.name = binding.node;
-    choice.index = binding.extra;
-    return choice;
-}
-Vec3 MagicProxy::GetSpotPosition() {
-    return host_.GetPosition();
-}
-Vec3 MagicProxy::GetSpotOrientation() {
-    return host_.GetSocketRotation();
 }
 
 void MagicProxy::Update(int32_t phase) {

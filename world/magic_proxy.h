@@ -26,6 +26,7 @@
 #include "script/script_model_part.h"
 #include "world/path_footprint.h"
 #include "world/placed_proxy.h"
+#include "world/scripted_proxy.h"
 
 class DbObject;
 class MagicEffect;
@@ -129,7 +130,7 @@ private:
 // The world object of a spell: no record (GetRecord null, no location of its
 // own), KindName "magic", the components "tModel" (its host), "TLTOModel" (its
 // model part) and "THBVisual" (itself). Its save slot part is the placement.
-class MagicProxy : public MagicProxyBase {
+class MagicProxy : public world::ScriptedSocketProxy<MagicProxyBase> {
 public:
     // A new magic object for the request: its host takes the next name, the
     // class "Magic" and the request's visual as the definition document under
@@ -140,29 +141,9 @@ public:
     void* QueryComponent(Atom name) override;
     Atom KindName() override;
 
-    // The script host's answers.
-    void SetVarReference(Atom name, DbObject* record) override;
-    void SetVarAtom(Atom name, Atom value) override;
-    void SetVarInteger(Atom name, int32_t value) override;
-    void SetVarFloat(Atom name, float value) override;
-    TypedValue FindVariable(Atom name) override;
-    void BindVariable(Atom name, const TypedValue& view, bool saved) override;
-    bool IsHidden() override;
+    // The host takes the command; otherwise the placed answer.
     bool RunCommand(Atom word, Atom subWord, TypedValueArray arguments,
                     int32_t tableIndex) override;
-    bool FireEvent(Atom event, Atom param, float delay) override;
-    bool IsEventPending(Atom event, Atom param) override;
-    float GetShapeValue(Atom name) override;
-    Atom GetIcon(Atom name) override;
-    Vec3 GetVectorValue(Atom name) override;
-    SharedString GetSocketAddress(Atom group, Atom name, int32_t number) override;
-    void ApplyPlacement() override;
-    // Spots of a magic object are the sockets and access points of its model.
-    bool FindSpot(Atom group, Atom name, int32_t index) override;
-    bool FindFirstSpot(Atom group) override;
-    SpotChoice ChooseFreeSpot(Atom group, Atom filter) override;
-    Vec3 GetSpotPosition() override;
-    Vec3 GetSpotOrientation() override;
 
     // The update callbacks "cbUpdateServer" / "cbUpdateEngine" while shown,
     // the base's update, then the host's.
@@ -189,6 +170,7 @@ public:
 
 private:
     explicit MagicProxy(const MagicRequest& request);
+    ScriptHost& Script() override { return host_; }
 
     TLTOModel model_;
     ScriptHost host_;

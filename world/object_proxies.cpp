@@ -52,7 +52,7 @@ namespace world {
 
 template <class K>
 ObjectProxy<K>::ObjectProxy(DbObject* record)
-    : RecordProxy<K>(record),
+    : ScriptedModelProxy<RecordProxy<K>>(record),
       host_(&model_, AtomOf<"Object">(), record ? record->Id() : Atom(), "Props",
             OwnerName(record)) {}
 
@@ -124,12 +124,6 @@ bool ObjectProxy<K>::RunCommand(Atom word, Atom subWord, TypedValueArray argumen
 }
 
 template <class K>
-bool ObjectProxy<K>::FireEvent(Atom event, Atom param, float delay) {
-    WorldProxy::CommandScope scope;
-    return host_.FireEvent(event, param, delay, -1);
-}
-
-template <class K>
 void ObjectProxy<K>::ApplyPlacement() {
     model_.SetRotation(this->orientation);
     model_.SetPosition(this->position);
@@ -139,7 +133,7 @@ template <class K>
 bool ObjectProxy<K>::UpdateVisualAndHost(int32_t phase) {
     // What the handlers release waits for the next tick.
     WorldProxy::CommandScope scope;
-    const bool shown = !IsHidden();
+    const bool shown = !this->IsHidden();
     if (shown) {
         if (phase == 0) {
             this->FireVisualFromVariable(AtomOf<"cbUpdateServer">());
@@ -153,7 +147,7 @@ bool ObjectProxy<K>::UpdateVisualAndHost(int32_t phase) {
 
 template <class K>
 void ObjectProxy<K>::UpdateFootprint(int32_t phase, bool followCollider) {
-    if (phase != 0 || IsHidden() || footprint_.flags == 0) return;
+    if (phase != 0 || this->IsHidden() || footprint_.flags == 0) return;
     // The host's moved flag: set by a script's placement and by every frame
     // that moved the node, until this logic pass takes it.
     const bool moved = host_.TakeMovedFlag();
@@ -170,7 +164,7 @@ void ObjectProxy<K>::UpdateFootprint(int32_t phase, bool followCollider) {
 
 template <class K>
 void ObjectProxy<K>::Show(bool shown, bool withFootprint) {
-    if (shown == !IsHidden()) return;
+    if (shown == !this->IsHidden()) return;
     WorldProxy::CommandScope scope;
     if (!shown) {
         if (withFootprint) host_.UpdatePathOccupancy(false, footprint_);

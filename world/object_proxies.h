@@ -29,6 +29,7 @@
 #include "world/model_part.h"
 #include "world/path_footprint.h"
 #include "world/record_proxy.h"
+#include "world/scripted_proxy.h"
 
 struct ModelDefinition;
 
@@ -64,44 +65,21 @@ namespace world {
 // script host (every variable, event and command goes to it) and the
 // placement and host parts of a save slot.
 template <class K>
-class ObjectProxy : public RecordProxy<K> {
+class ObjectProxy : public ScriptedModelProxy<RecordProxy<K>> {
 public:
     // The footprint leaves its location first: its partners hear the
     // contacts end (the dying object's scripts hear nothing) and its cells
     // are cleared.
     ~ObjectProxy() override;
 
-    void SetVarReference(Atom name, DbObject* record) override {
-        host_.SetVarReference(name, record);
-    }
-    void SetVarAtom(Atom name, Atom value) override { host_.SetVarAtom(name, value); }
-    void SetVarInteger(Atom name, int32_t value) override { host_.SetVarInteger(name, value); }
-    void SetVarFloat(Atom name, float value) override { host_.SetVarFloat(name, value); }
-    TypedValue FindVariable(Atom name) override { return host_.FindVariable(name); }
-    void BindVariable(Atom name, const TypedValue& view, bool saved) override {
-        host_.BindVariable(name, view, saved);
-    }
     // "tModel" the host, "TLTOModel" the model part, else the placed answer.
     void* QueryComponent(Atom name) override;
     // The placement, then (when that succeeded) the host's part.
     bool Save(Archive& archive) override;
     bool Load(Archive& archive) override;
-    bool IsHidden() override { return host_.IsHidden(); }
     // The host takes the command; otherwise the default (false).
     bool RunCommand(Atom word, Atom subWord, TypedValueArray arguments,
                     int32_t tableIndex) override;
-    bool FireEvent(Atom event, Atom param, float delay) override;
-    bool IsEventPending(Atom event, Atom param) override {
-        return host_.IsEventPending(event, param);
-    }
-    // The shape, icon and vector values and the socket address are the
-    // host's; the footprint's shape is read through them.
-    float GetShapeValue(Atom name) override { return host_.GetShapeValue(name); }
-    Atom GetIcon(Atom name) override { return host_.GetIcon(name); }
-    Vec3 GetVectorValue(Atom name) override { return host_.GetVectorValue(name); }
-    SharedString GetSocketAddress(Atom group, Atom name, int32_t number) override {
-        return host_.GetSocketTransform(group, name, number);
-    }
     // The model part takes the stored orientation, then the stored position.
     void ApplyPlacement() override;
 
@@ -114,6 +92,7 @@ public:
 
 protected:
     explicit ObjectProxy(DbObject* record);
+    ScriptHost& Script() override { return host_; }
     // The steps after the members are made: the model part's owner, the
     // common properties and (with `collider`) "fCollider", the definition's
     // variables, then the footprint values.

@@ -31,7 +31,7 @@
 #include "database/db_root.h"
 #include "database/db_world.h"
 #include "foundation/atom.h"
-#include "world/path_grid.h"
+#include "world/location_path_grid.h"
 #include "world/placed_proxy.h"
 
 struct MagicRequest;

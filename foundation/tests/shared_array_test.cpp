@@ -142,7 +142,7 @@ TEST(SharedArray, PoolReusesFreedBlocksOfTheirSizeClass) {
     // The pool's own functions, on a pool of the test's own: sanitizer builds
     // give SharedArray blocks from the global allocator, but the pool is the
     // same code in every build.
-    namespace detail = shared_array_detail;
+    namespace detail = block_pool;
     detail::Pool pool;
     // Blocks of one size class follow each other in a slab, a class apart.
     char* a = static_cast<char*>(detail::PoolAllocate(pool, 40));
@@ -184,7 +184,7 @@ TEST(SharedArray, PoolSlabsLieOnBoundariesOfTheirSize) {
     // Each slab is one aligned run that the system can back by one large
     // page: a slab off its boundary would spread a world's blocks over two
     // pages of each size and lose what the large pages are for.
-    namespace detail = shared_array_detail;
+    namespace detail = block_pool;
     detail::Pool pool;
     for (size_t i = 0; i < 3 * detail::kPoolSlab / detail::kPooledBytes; ++i) {
         const auto block = reinterpret_cast<uintptr_t>(

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/engine/master_interface_table.h"
+#include "shell/engine_interface_database.h"
 #include "shell/engine_interfaces.h"
-#include "shell/interface_db.h"
 #include "shell/tests/test_engine.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "shell/distribution_mng.h"
 #include "shell/engine_interfaces.h"
-#include "shell/net_messanger.h"
+#include "shell/message_plugins.h"
 #include "shell/node_proxy.h"
 #include "shell/player_shell.h"
 #include "shell/scene_hooks.h"

@@ -18,8 +18,8 @@
 #include "database/storage.h"
 #include "testing/game/records.h"
 #include "testing/temp_folder.h"
+#include "world/location_path_grid.h"
 #include "world/location_proxy.h"
-#include "world/path_grid.h"
 #include "world/tests/proxy_world.h"
 #include "world/world_hooks.h"
 

@@ -18,9 +18,9 @@
 #include "testing/game/module_engine.h"
 #include "testing/game/records.h"
 #include "testing/temp_folder.h"
+#include "world/location_path_grid.h"
 #include "world/location_proxy.h"
 #include "world/path_footprint.h"
-#include "world/path_grid.h"
 #include "world/world_hooks.h"
 
 namespace {

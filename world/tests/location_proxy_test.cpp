@@ -21,8 +21,8 @@
 #include "testing/game/records.h"
 #include "testing/temp_folder.h"
 
+#include "world/location_path_grid.h"
 #include "world/magic_proxy.h"
-#include "world/path_grid.h"
 #include "world/record_proxy.h"
 #include "world/visual_instance.h"
 #include "world/world_hooks.h"

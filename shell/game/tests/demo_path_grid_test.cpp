@@ -3,8 +3,8 @@
 #include "scene/path_grid.h"
 #include "shell/game/game_session.h"
 #include "shell/game/tests/demo_game.h"
+#include "world/location_path_grid.h"
 #include "world/location_proxy.h"
-#include "world/path_grid.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/net_messanger.h"
+#include "shell/message_plugins.h"
 
 #include "foundation/log.h"
 #include "foundation/plugin_factory.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/plugin_mng.h"
-#include "shell/net_messanger.h"
+#include "shell/message_plugins.h"
 #include "shell/tests/replication_support.h"
 #include "shell/wmessage.h"
 

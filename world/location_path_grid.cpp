@@ -1,7 +1,7 @@
 // The location's side of the path grid: the loaded flag, the cell scale, and the
 // path queries, each mapped onto the scene grid's own query.
 
-#include "world/path_grid.h"
+#include "world/location_path_grid.h"
 
 #include "world/location_proxy.h"
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <memory>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "shell/node_proxy.h"
 #include "shell/systems.h"
 #include "shell/wnode_mng.h"
+#include "testing/editor_hook_strings.h"
 
 namespace {
 
@@ -244,24 +244,15 @@ TEST(NodeProxyEditorHookTest, OffersTheSortedClassesAndTheLightGroupClass) {
     EngineClass nodeProxy = SceneTestEngine().GetServer().GetClass("ANodeProxy");
     ASSERT_NE(nodeProxy, nullptr);
     ASSERT_NE(nodeProxy->editorHook, nullptr);
-    std::unique_ptr<EditorHook> hook(nodeProxy->editorHook());
-    std::vector<std::vector<char>> storage(200, std::vector<char>(64));
-    std::vector<char*> slots;
-    for (auto& slot : storage)
-        slots.push_back(slot.data());
+    const auto classes = test_support::ListEditorHookStrings(*nodeProxy, "Plugin");
+    EXPECT_EQ(classes.result, kEngineOk);
+    ASSERT_GT(classes.strings.size(), 20u);
+    EXPECT_TRUE(std::is_sorted(classes.strings.begin(), classes.strings.end()));
 
-    uint32_t count = 0;
-    EXPECT_EQ(hook->ListStrings("", "Plugin", slots.data(), &count, 200, 64), kEngineOk);
-    ASSERT_GT(count, 20u);
-    for (uint32_t i = 1; i < count; ++i)
-        EXPECT_LT(std::strcmp(slots[i - 1], slots[i]), 1);
-
-    std::unique_ptr<EditorHook> lights(
-        SceneTestEngine().GetServer().GetClass("LightGroup")->editorHook());
-    count = 0;
-    EXPECT_EQ(lights->ListStrings("", "plugin", slots.data(), &count, 200, 64), kEngineOk);
-    ASSERT_EQ(count, 1u);
-    EXPECT_STREQ(slots[0], "ALightGroup");
+    const auto lights = test_support::ListEditorHookStrings(
+        *SceneTestEngine().GetServer().GetClass("LightGroup"), "plugin");
+    EXPECT_EQ(lights.result, kEngineOk);
+    EXPECT_EQ(lights.strings, std::vector<std::string>{"ALightGroup"});
 }
 
 }  // namespace

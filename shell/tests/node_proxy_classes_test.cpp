@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <vector>
-
 #include "shell/engine_class_root.h"
 #include "shell/tests/test_engine.h"
 #include "shell/wobject.h"
+#include "testing/editor_hook_strings.h"
 
 namespace {
 
@@ -51,19 +49,13 @@ TEST(NodeProxyEditorHookTest, OffersBlendModes) {
     EngineClass nodeProxy = TestEngine().GetServer().GetClass("ANodeProxy");
     ASSERT_NE(nodeProxy, nullptr);
     ASSERT_NE(nodeProxy->editorHook, nullptr);
-    std::unique_ptr<EditorHook> hook(nodeProxy->editorHook());
-    std::vector<std::vector<char>> storage(200, std::vector<char>(64));
-    std::vector<char*> slots;
-    for (auto& slot : storage)
-        slots.push_back(slot.data());
-
-    uint32_t count = 0;
-    EXPECT_EQ(hook->ListStrings("", "blendmode", slots.data(), &count, 4, 64), kEngineOk);
-    ASSERT_EQ(count, 3u);  // the count stays below the maximum
-    EXPECT_STREQ(slots[2], "Additive");
-    count = 0;
-    EXPECT_EQ(hook->ListStrings("", "Color", slots.data(), &count, 200, 64), kEngineOk);
-    EXPECT_EQ(count, 0u);
+    const auto blendModes = test_support::ListEditorHookStrings(*nodeProxy, "blendmode", 4);
+    EXPECT_EQ(blendModes.result, kEngineOk);
+    ASSERT_EQ(blendModes.strings.size(), 3u);  // the count stays below the maximum
+    EXPECT_EQ(blendModes.strings[2], "Additive");
+    const auto colours = test_support::ListEditorHookStrings(*nodeProxy, "Color");
+    EXPECT_EQ(colours.result, kEngineOk);
+    EXPECT_TRUE(colours.strings.empty());
 }
 
 }  // namespace

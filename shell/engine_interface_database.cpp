@@ -1,4 +1,4 @@
-#include "shell/interface_db.h"
+#include "shell/engine_interface_database.h"
 
 #include "shell/startup_order.h"
 
