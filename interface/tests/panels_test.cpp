@@ -521,9 +521,9 @@ TEST_F(PanelsTest, JournalIndexLinksEachDateOnceNewestFirst) {
 }
 
 // The journal index's head: the hero's summary, then the days left, with the
-// bonus days among them, only when some are left; a date page's title; the menu's episode
-// pages list the episodes done and then the current one once; credits and the
-// help index.
+// bonus days among them, only when some are left; a date page's title; the
+// menu's episode pages list the episodes done and then the current one once;
+// credits and the help index.
 TEST_F(PanelsTest, JournalHeadDatesAndMenuSubPages) {
     SetTexts({{"JRN:FMTCHAR", "0 of level 1, 2"},
               {"TTL_Squire", "squire"},

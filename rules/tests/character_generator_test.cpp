@@ -132,7 +132,21 @@ protected:
         return DbCreateInstance(A(id), kind, kind == kTypeFloat ? WorldLevelWord() : 0);
     }
 
+    // Defines the template CHA_Wolf; the generator then only notes the level
+    // it reads for each instance made of it, in order.
+    const std::vector<CharacterLevel>& WatchWolfLevels() {
+        static std::vector<CharacterLevel> seen;
+        seen.clear();
+        GetCharacterGeneratorHooks().generate = [](DbCharacterGenerator&, DbObject*, int32_t kind,
+                                                   int32_t value) {
+            seen.push_back(ReadCharacterLevel(kind, value));
+        };
+        EXPECT_TRUE(test_support::DefineRecords({&wolf_}));
+        return seen;
+    }
+
 private:
+    CharacterTemplate wolf_{"CHA_Wolf", "character"};
     CharacterGeneratorHooks savedCharacters_;
     ItemGeneratorHooks savedItems_;
     GameServices savedGame_;
@@ -170,14 +184,7 @@ TEST_F(CharacterGeneratorTest, TheLevelArgumentIsReadByItsKind) {
 // unset one the world level.
 TEST_F(CharacterGeneratorTest, ReplicateWithAnAtomGivesTheLevelOfItsTruth) {
     WorldLevel = 3.0f;
-    static std::vector<CharacterLevel> seen;
-    seen.clear();
-    GetCharacterGeneratorHooks().generate = [](DbCharacterGenerator&, DbObject*, int32_t kind,
-                                               int32_t value) {
-        seen.push_back(ReadCharacterLevel(kind, value));
-    };
-    CharacterTemplate wolf("CHA_Wolf", "character");
-    ASSERT_TRUE(test_support::DefineRecords({&wolf}));
+    const std::vector<CharacterLevel>& seen = WatchWolfLevels();
     const ObjectCommandServices savedObjects = GetObjectCommandServices();
     const ScriptHost::FootprintServices savedFootprints = ScriptHost::Footprints;
     InstallFootprintServices();
@@ -205,14 +212,7 @@ TEST_F(CharacterGeneratorTest, ReplicateWithAnAtomGivesTheLevelOfItsTruth) {
 // values L is the world level. The values serve one instance only.
 TEST_F(CharacterGeneratorTest, AFloatsArgumentGivesTheLevelAndTheSpreads) {
     WorldLevel = 3.0f;
-    static std::vector<CharacterLevel> seen;
-    seen.clear();
-    GetCharacterGeneratorHooks().generate = [](DbCharacterGenerator&, DbObject*, int32_t kind,
-                                               int32_t value) {
-        seen.push_back(ReadCharacterLevel(kind, value));
-    };
-    CharacterTemplate wolf("CHA_Wolf", "character");
-    ASSERT_TRUE(test_support::DefineRecords({&wolf}));
+    const std::vector<CharacterLevel>& seen = WatchWolfLevels();
     FloatArray three(3);
     three[0] = 7.0f;
     three[1] = 0.5f;
