@@ -296,7 +296,7 @@ void LocationEditor::OnClick(DbInterface& console, Atom command, Atom object, in
             spot.name = Word("default");
         }
         spot.position = GetEditorPlacePosition();
-        spot.orientation = Vec3(0.0f, 0.0f, 0.0f);  // a new spot is not turned
+        spot.orientation = GetEditorPlaceAngles();
         spot.scale = Vec3(1.0f, 1.0f, 1.0f);
         if (AddSpot(spot)) Select(spot.group, spot.name, spot.index);
         ListContents();

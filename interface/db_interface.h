@@ -183,7 +183,9 @@ public:
     // finite is ignored.
     void MoveToPoint(float x, float y, float z);
     // A click pick on a world object (null: nothing hit): the first pick
-    // focuses, a second one on the focus acts or locks the attack.
+    // focuses, a second one on the focus acts or locks the attack. A pick of
+    // anything else ends the brain's request aimed at the focus and the run
+    // to a clicked point.
     void PickTarget(WorldProxy* object);
     // The pointer is over open ground: answers the atom "GoTo" (a point that
     // is not finite changes nothing).

@@ -76,6 +76,14 @@ int32_t NextSelection(int32_t selection, int32_t count) {
     return next < 0 || next >= count ? 0 : next;
 }
 
+// The player's run to a clicked point (MoveToPoint): a "Run" or "Escape"
+// with no target and no place to look up, which heads for its point.
+bool IsRunToPoint(const ActionRequest& request) {
+    if (request.IsEmpty() || request.target || request.key2.IsValid()) return false;
+    const Atom word = request.action->Id();
+    return word == AtomOf<"Run">() || word == AtomOf<"Escape">();
+}
+
 bool IsFinitePoint(float x, float y, float z) {
     return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
 }
@@ -234,7 +242,12 @@ void DbInterface::PickTarget(WorldProxy* object) {
         return;
     }
     attackLock_ = 0;
-    if (player->Focus && !brain.current.IsEmpty() && brain.current.target == player->Focus) {
+    // What the click leaves: the request aimed at the focus, and the run to a
+    // point, which heads for the point where a request aimed at the focus
+    // would head for the focus (MoveToPoint); so it ends whether or not a
+    // focus was set.
+    const bool atFocus = player->Focus && brain.current.target == player->Focus;
+    if (!brain.current.IsEmpty() && (atFocus || IsRunToPoint(brain.current))) {
         brain.CancelActions(false);
         CharacterActionQueue::ClearActionQueue(*player);
     }
@@ -287,7 +300,9 @@ void DbInterface::MoveToPoint(float x, float y, float z) {
     ActionRequest request = InteractionRequests::MakeDirectedRequest(
         *player, escape ? AtomOf<"Escape">() : AtomOf<"Run">(), point, Vec3());
     // The builder aims the request at the Focus, whose place the move would
-    // then head for; the run goes to the clicked point.
+    // then head for; the run goes to the clicked point. A click on another
+    // object still ends it, as it ends a request aimed at the focus
+    // (PickTarget).
     request.target = nullptr;
     WorldProxy* proxy = ProxyOfRecord(player);
     request.point2.y = proxy ? static_cast<float>(proxy->YawTo(point)) : 0.0f;

@@ -80,9 +80,7 @@ void LocationEditor::SetActive(bool on, DbInterface* console) {
     if (on) ListContents();
     EditorActive = on ? 1 : 0;
     if (!on) ClearClients();
-    state.selectionGroup = Atom();
-    state.selectionName = Atom();
-    state.selectionIndex = 0;
+    Select(Atom(), Atom(), 0);
     if (console) console->SetConsoleDirty(true);
 }
 
@@ -188,6 +186,9 @@ void LocationEditor::Select(Atom group, Atom name, int32_t index) {
     state.selectionGroup = group;
     state.selectionName = name;
     state.selectionIndex = index;
+    // A motion goes with the spot its key saved for undo: a held key would
+    // move the next spot with no record to undo it by.
+    state.heldKey = 0;
 }
 
 int32_t LocationEditor::UndoCount() {
@@ -250,4 +251,8 @@ int32_t LocationEditor::PageSpotIndex() {
 
 Vec3 GetEditorPlacePosition() {
     return State().placePosition;
+}
+
+Vec3 GetEditorPlaceAngles() {
+    return Vec3(0.0f, 0.0f, 0.0f);
 }

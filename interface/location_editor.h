@@ -31,8 +31,8 @@ public:
     // On: active (the class list listed when due), the current location's
     // content list sent, and the game shell's EditorActive is set. Off: inactive,
     // EditorActive cleared, and every client gets the editor reset (data kind
-    // 1001). Both: no selection, and the console of `console` (when given) is
-    // marked dirty.
+    // 1001). Both: no selection (and so no held key), and the console of
+    // `console` (when given) is marked dirty.
     static void SetActive(bool on, DbInterface* console);
     static bool IsActive();
 
@@ -57,9 +57,12 @@ public:
     static void PushUndo();
     // Takes the newest saved spot off the stack, selects it, writes it back
     // over the spot it names, sends the selection and puts the spot's object
-    // back on it. Nothing with an empty stack.
+    // back on it; the held key is let go (Select). Nothing with an empty
+    // stack.
     static void Undo();
-    // Selects the spot that keys move; (-1, -1, 0) for none.
+    // Selects the spot that keys move; (-1, -1, 0) for none. The held key
+    // becomes 0: a motion moves only the spot whose copy its key saved for
+    // undo, and the next motion key is taken even when it is the same.
     static void Select(Atom group, Atom name, int32_t index);
     // Spots saved for undo, newest last.
     static int32_t UndoCount();
@@ -102,6 +105,7 @@ public:
     static int32_t SelectionIndex();
 };
 
-// Where the page's "add" places a new spot: the point last picked while the
-// editor was active.
+// Where and how the page's "add" places a new spot: the point last picked
+// while the editor was active, and no turn (0, 0, 0).
 Vec3 GetEditorPlacePosition();
+Vec3 GetEditorPlaceAngles();

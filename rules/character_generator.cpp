@@ -418,7 +418,16 @@ CharacterLevel ReadCharacterLevel(int32_t kind, int32_t value) {
             }
             level.level = WorldLevel;
             break;
+        case kTypeAtom:
+            // A set atom reads as 1, an unset one as 0.
+            level.level = (value != Atom::kNone ? 1.0f : 0.0f) + WorldLevel;
+            break;
+        case kTypeReference:
+            // The value word of a reference tells whether it is set.
+            level.level = (value != 0 ? 1.0f : 0.0f) + WorldLevel;
+            break;
         default:
+            // The lists other than FLOATS read as 0.
             level.level = WorldLevel;
             break;
     }

@@ -18,7 +18,11 @@
 //   - FLOATS: {L, r1, r2}, element 0 unchanged, elements 1 and 2 the spread
 //     values (the registry holds the values while it makes the instance,
 //     DbCreateInstanceWithFloats); fewer than three values: L = WorldLevel;
-//   - any other kind: L = WorldLevel.
+//   - ATOM (the atom in the value word, a script's "Replicate" with a name):
+//     L = 1 + WorldLevel for a set atom, WorldLevel for an unset one (-1);
+//   - REFERENCE (the value word 1 when the reference is set, 0 when null):
+//     L = 1 + WorldLevel when set, WorldLevel when null;
+//   - any other kind (the other lists): L = WorldLevel.
 //
 // Every random value comes from a RollDraws (rules/combat_rolls.h): the
 // game's generator unless a ScopedGeneratorDraws hands the generator other

@@ -127,8 +127,10 @@ void InstallFootprintServices() {
         return contacts;
     };
     // The creation parameter travels as the instance's two creation words:
-    // its kind and, for a number, its value (a float's bits); a list of
-    // floats is held beside while the instance is made.
+    // its kind and its value: a number's (a float's bits), an atom's, and for
+    // a reference 1 when it is set, 0 when not (a record does not fit a word;
+    // what a definition reads of it is whether it is set); a list of floats is
+    // held beside while the instance is made, other lists send 0.
     objects.createInstance = [](Atom id, const TypedValue& parameter) {
         if (const FloatArray* values = parameter.AsFloats())
             return DbCreateInstanceWithFloats(id, *values);
@@ -137,6 +139,10 @@ void InstallFootprintServices() {
             std::memcpy(&word, real, sizeof word);
         } else if (const int32_t* integer = parameter.AsInteger()) {
             word = *integer;
+        } else if (const Atom* atom = parameter.AsAtom()) {
+            word = atom->Value();
+        } else if (DbObject* const* record = parameter.AsReference()) {
+            word = *record ? 1 : 0;
         }
         return DbCreateInstance(id, parameter.kind, word);
     };

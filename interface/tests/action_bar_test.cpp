@@ -1,6 +1,8 @@
 // The action bar: the target slots filled from a request list, strike
 // states, hour labels, the school slots and the requests the slot keys use.
 
+#include "database/db_action.h"
+#include "database/db_logic.h"
 #include "database/record_body.h"
 #include "interface/hud_panels.h"
 #include "interface/tests/player_fixture.h"
@@ -84,6 +86,49 @@ TEST_F(ActionBarTest, HoursAndTimeLocksShowInTheDescription) {
     game_->LockTime = 1;
     interface_.FillActionBar(ListOf({locked}));
     EXPECT_EQ(Strings(Bar(), "actDesc")[0], "never");
+}
+
+// A usable interaction seen under a trigger is state 2; a greyed one 2048,
+// or 2050 under a trigger, with its greyed description, else its greyed
+// image and no description; a usable "Use" 1024, an unusable one no slot.
+TEST_F(ActionBarTest, GreyedConditionedAndUseSlots) {
+    ASSERT_TRUE(test_support::DefineTemplates(
+        {{"CND_Shut", "condition"}, {"TRG_Seen", "trigger"}, {"Use", "action_generic"}}));
+    const LogicRecordHooks savedLogic = GetLogicRecordHooks();
+    GetLogicRecordHooks().conditionTestFor = [](DbCondition&, DbCharacter*) { return false; };
+    SetTexts({{"DSC_Open", "open it"}, {"DSC_Shut", "it is shut"}});
+    DbObject* shut = Record("CND_Shut");
+    DbObject* seen = Record("TRG_Seen");
+    auto* open = Record<DbInteraction>("INT_1");
+    open->ConditionVisibility = seen;
+    open->STR_Desc = A("DSC_Open");
+    open->PRE_Image = A("ico_open");
+    auto* barred = Record<DbInteraction>("INT_2");
+    barred->Condition = shut;
+    barred->ConditionVisibility = seen;
+    barred->STR_Desc_Grayed = A("DSC_Shut");
+    barred->PRE_Image = A("ico_barred");
+    auto* dim = Record<DbInteraction>("INT_3");
+    dim->Condition = shut;
+    dim->PRE_Image = A("ico_dim");
+    dim->PRE_Image_Grayed = A("ico_grey");
+    ActionRequest use = RequestOf(Record("Use"));
+    use.secondTarget = Record("ITM_Potion");
+    interface_.FillActionBar(
+        ListOf({RequestOf(open), RequestOf(barred, 0), RequestOf(dim, 0), use}));
+    EXPECT_EQ(States(), (std::vector<int32_t>{2, 2050, 2048, 1024, 0, 0, 0, 0, 0, 0, 0, 0}));
+    const std::vector<std::string> descriptions = Strings(Bar(), "actDesc");
+    const std::vector<std::string> icons = Strings(Bar(), "actIcons");
+    EXPECT_EQ(std::vector<std::string>(descriptions.begin(), descriptions.begin() + 3),
+              (std::vector<std::string>{"open it", "it is shut", ""}));
+    EXPECT_EQ(std::vector<std::string>(icons.begin(), icons.begin() + 3),
+              (std::vector<std::string>{"ico_open", "ico_barred", "ico_grey"}));
+
+    use.flagA = 0;
+    interface_.FillActionBar(ListOf({use, RequestOf(Record("INT_4"))}));
+    EXPECT_EQ(Strings(Bar(), "actNames")[0], "INT_4");
+    EXPECT_EQ(interface_.GetActionBarRequests().Count(), 1);
+    GetLogicRecordHooks() = savedLogic;
 }
 
 TEST_F(ActionBarTest, SchoolSlotsShowTheSelectedSchools) {

@@ -250,6 +250,42 @@ TEST_F(ConsolePages, EveryPageAsTheClientDecodesIt) {
     ExpectGolden(SendScreen(), "editor");
 }
 
+// The pages' edges: an inventory name longer than its field of 30 is printed
+// whole with its description right after it, a shorter one's description
+// stands at column 30; a shield slot holding a weapon
+// shows no armour row; the journal scrolled by two shows its third entry only;
+// two active quests beside five done leave the active column empty below.
+TEST_F(ConsolePages, LongNamesOtherKindsScrollingAndUnevenQuestLists) {
+    ASSERT_TRUE(test_support::DefineTemplates({
+        {"ITM_LanternOfTheOldMillersGuildHall", "utility"},
+        {"ITM_Buckler", "weapon"},
+        {"QST_Fox", "quest"},
+        {"QST_Rope", "quest"},
+        {"QST_Bell", "quest"},
+        {"QST_Mill", "quest"},
+        {"QST_Ford", "quest"},
+    }));
+    auto* lantern = Record<DbItem>("ITM_LanternOfTheOldMillersGuildHall");
+    lantern->STR_Desc = test_support::Atoms({"A lantern that never goes out."});
+    lantern->KnownDescFlags = 1;
+    *hero_->Inventory.AppendOne() = lantern;
+    auto* cap = Record<DbItem>("ITM_Cap");
+    cap->STR_Desc = test_support::Atoms({"A felt cap."});
+    cap->KnownDescFlags = 1;
+    hero_->Shield = Record("ITM_Buckler");
+    *hero_->QuestsActive.AppendOne() = Record("QST_Fox");
+    for (const char* done : {"QST_Rope", "QST_Bell", "QST_Mill", "QST_Ford"})
+        *hero_->QuestsDone.AppendOne() = Record(done);
+
+    interface_->HandleCommand("vizzart_on", "", "");
+    View("inventory");
+    ExpectGolden(SendScreen(), "inventory_edges");
+    View("journal");
+    interface_->RunConsoleCommand(A("jrndn"), Atom(), 0);
+    interface_->RunConsoleCommand(A("jrndn"), Atom(), 0);
+    ExpectGolden(SendScreen(), "journal_edges");
+}
+
 // The lines of a window, trailing blanks cut.
 std::vector<std::string> Lines(const TextWindow& window) {
     std::vector<std::string> lines;

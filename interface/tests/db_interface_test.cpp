@@ -193,9 +193,12 @@ TEST_F(DbInterfaceTest, DialogOffTellsBothSpeakers) {
     DbCharacter partner;
     partner.SetProxy(new EventLog(&partnerEvents));
     DbDialog dialog;
+    DbShop shop;
+    interface_.SetOpenShop(&shop);
     interface_.DialogOn(&dialog, &partner);
     EXPECT_TRUE(interface_.IsInDialog());
-    EXPECT_EQ(partnerEvents.size(), 1u);  // "DIALOG" with the dialog's id
+    EXPECT_EQ(interface_.GetOpenShop(), nullptr);  // a dialog closes the shop
+    EXPECT_EQ(partnerEvents.size(), 1u);           // "DIALOG" with the dialog's id
     EXPECT_EQ(partnerEvents[0].first, "DIALOG");
 
     interface_.DialogOff();
@@ -203,11 +206,14 @@ TEST_F(DbInterfaceTest, DialogOffTellsBothSpeakers) {
     EXPECT_EQ(events_.back(), (std::pair<std::string, std::string>{"DIALOG", "END"}));
     EXPECT_EQ(partnerEvents.back(), (std::pair<std::string, std::string>{"DIALOG", "END"}));
 
-    // No dialog given: any dialog ends at once.
+    // No dialog given: any dialog ends at once, and an open shop stays.
     events_.clear();
+    interface_.SetOpenShop(&shop);
     interface_.DialogOn(nullptr, nullptr);
     EXPECT_FALSE(interface_.IsInDialog());
     EXPECT_EQ(events_.size(), 1u);
+    EXPECT_EQ(interface_.GetOpenShop(), &shop);
+    interface_.SetOpenShop(nullptr);
 }
 
 TEST_F(DbInterfaceTest, ForgetRecordDropsTheRecordsOwnPointers) {

@@ -3,6 +3,7 @@
 // the focus panel for every kind of focus and the status panel's sides.
 
 #include <memory>
+#include <string>
 
 #include "characters/character_magic.h"
 #include "database/db_item.h"
@@ -105,6 +106,54 @@ TEST_F(HudUpdateTest, DateStateWordAndStanceFollowTheGame) {
         interface_.UpdateHud();
     }
     EXPECT_TRUE(engine_.Sent().empty());
+}
+
+// Every tick the last spot follows the spot the hero stands at (and stays
+// while he stands at none), and a running dialog is nudged unless a speaker
+// locks it; a partner that is no character locks nothing.
+TEST_F(HudUpdateTest, TheLastSpotAndTheDialogNudgeFollowEveryTick) {
+    heroProxy_->SpotGroup = A("EXITS");
+    heroProxy_->SpotName = A("gate");
+    heroProxy_->SpotIndex = 2;
+    game_->Tick = 1;
+    interface_.UpdateHud();
+    heroProxy_->SpotGroup = A("PROPS");
+    heroProxy_->SpotName = Atom();
+    interface_.UpdateHud();
+    const LastSpot& spot = interface_.GetLastSpot();
+    EXPECT_EQ(spot.group, A("EXITS"));
+    EXPECT_EQ(spot.name, A("gate"));
+    EXPECT_EQ(spot.index, 2);
+
+    ASSERT_TRUE(test_support::DefineTemplates({{"DLG_Talk", "dialog"}}));
+    auto* guard = Record<DbCharacter>("CHA_GUARD");
+    DbObject* lamp = Record("ITM_Lamp");
+    struct Case {
+        DbObject* partner;
+        int32_t heroLock;
+        int32_t guardLock;
+        bool nudged;
+    };
+    for (const Case& c :
+         {Case{guard, 0, 0, true}, Case{guard, 1, 0, false}, Case{guard, 0, 1, false},
+          Case{lamp, 0, 1, true}, Case{lamp, 1, 0, false}}) {
+        hero_->LockDialog = c.heroLock;
+        guard->LockDialog = c.guardLock;
+        interface_.DialogOn(Record("DLG_Talk"), c.partner);
+        engine_.ClearSent();
+        interface_.UpdateHud();
+        interface_.UpdateHud();
+        int nudges = 0;
+        for (const test_support::DataChunk& blob : engine_.Blobs()) {
+            if (blob.kind == kDataTextMessage && blob.bytes.size() > 4 &&
+                std::string(reinterpret_cast<const char*>(blob.bytes.data() + 4)) == "dialog_next")
+                ++nudges;
+        }
+        EXPECT_EQ(nudges, c.nudged ? 2 : 0)
+            << c.partner->Id().Text() << " " << c.heroLock << " " << c.guardLock;
+        interface_.DialogOff();
+    }
+    hero_->LockDialog = 0;
 }
 
 TEST_F(HudUpdateTest, TheFocusPanelShowsEveryKindOfFocus) {

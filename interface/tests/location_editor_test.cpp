@@ -213,6 +213,66 @@ TEST_F(LocationEditorKeys, TheBarsUndoIsTheKeyU) {
     EXPECT_TRUE(console.IsConsoleDirty());
 }
 
+// A motion moves only the spot whose copy its key saved: leaving the editor,
+// choosing another spot and undoing let go of the held key, so that every
+// move can be undone with 'U'.
+TEST_F(LocationEditorKeys, LeavingOrChoosingLetsGoOfTheHeldKey) {
+    TextGrid::Resize(120, 53);
+    DbInterface console;
+    console.OnCreated();
+    console.SetConsoleOn(true);
+    auto chooseGate = [&] {
+        console.RunConsoleCommand(A("view"), A("edit"), 0);
+        console.RunConsoleCommand(A("spots"), Atom(), 0);
+        console.RunConsoleCommand(A("grpset"), A("EXITS"), 0);
+        console.RunConsoleCommand(A("spotset"), A("gate"), 0);
+    };
+    chooseGate();
+    LocationEditor::OnKey('l');
+    LocationEditor::MoveHeld();
+    ASSERT_FLOAT_EQ(Gate().position.x, 10.0f);
+    console.RunConsoleCommand(A("cancel"), Atom(), 0);
+    EXPECT_EQ(LocationEditor::HeldKey(), 0);
+    chooseGate();
+    LocationEditor::MoveHeld();
+    EXPECT_FLOAT_EQ(Gate().position.x, 10.0f);  // choosing the spot moves nothing
+
+    // The same key again is a new motion with its own undo record; 'U' stops
+    // it where it put the spot back.
+    LocationEditor::OnKey('l');
+    LocationEditor::MoveHeld();
+    EXPECT_FLOAT_EQ(Gate().position.x, 20.0f);
+    EXPECT_EQ(LocationEditor::UndoCount(), 2);
+    LocationEditor::OnKey('U');
+    LocationEditor::MoveHeld();
+    EXPECT_FLOAT_EQ(Gate().position.x, 10.0f);
+    LocationEditor::OnKey('U');
+    LocationEditor::MoveHeld();
+    EXPECT_FLOAT_EQ(Gate().position.x, 0.0f);
+    EXPECT_EQ(LocationEditor::UndoCount(), 0);
+
+    // Every click that chooses the selection lets go of the key too.
+    struct Click {
+        const char* command;
+        const char* object;
+        int32_t number;
+    };
+    for (const Click& click :
+         {Click{"grp", "ITEMS", 0}, Click{"grpset", "EXITS", 0}, Click{"spotset", "gate", 0},
+          Click{"add", "well", 0}, Click{"undo", nullptr, 0}, Click{"locset", "LOC_EDIT", 0},
+          Click{"spotdel", "well", 0}}) {
+        LocationEditor::Select(A("EXITS"), A("gate"), 0);
+        LocationEditor::OnKey('f');
+        ASSERT_EQ(LocationEditor::HeldKey(), 'f');
+        console.RunConsoleCommand(A(click.command), click.object ? A(click.object) : Atom(),
+                                  click.number);
+        EXPECT_EQ(LocationEditor::HeldKey(), 0) << click.command;
+    }
+    LocationEditor::MoveHeld();
+    EXPECT_FLOAT_EQ(Gate().position.z, 5.0f);
+    console.RunConsoleCommand(A("cancel"), Atom(), 0);
+}
+
 TEST_F(LocationEditorKeys, ACharactersWaypointSpotsHereAreOfferedForAdding) {
     ASSERT_TRUE(test_support::DefineTemplates({{"CHA_Guard", "character"}}));
     DbCharacter* guard = test_support::Record<DbCharacter>("CHA_Guard");

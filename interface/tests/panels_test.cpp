@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,8 @@
 #include "interface/panels.h"
 #include "interface/tests/panel_fixture.h"
 #include "rules/game_episode.h"
+#include "rules/magic_table.h"
+#include "rules/record_effects.h"
 #include "rules/shops.h"
 
 namespace {
@@ -335,6 +339,59 @@ TEST_F(PanelsTest, ItemCardComposesItsDescription) {
     EXPECT_TRUE(Strings(*card, "Class").empty());
 }
 
+// The card's effect rows: a worn item's magnitude is worked out for the hero,
+// another item's is its base, and the item keeps its own; an effect without
+// a table entry adds no row. The hero's alignment with the item is worked out
+// first, and an interaction shows whether it is available.
+TEST_F(PanelsTest, ItemCardEffectsAlignmentAndInteraction) {
+    GetCharacterQueryServices().getItemValue = [](DbCharacter*, DbObject*) { return 100.0f; };
+    auto entry = std::make_shared<MagicTableEntry>();
+    entry->Icon = A("ico_ward");
+    MagicEffect ward;
+    ward.entry = entry;
+    ward.strength = 1;
+    ward.operation = kEffectModulate;
+    ward.base = 40.0f;
+    ward.magnitude = 40.0f;
+    auto* ring = Instance<DbItem>("ITM_Ring");
+    auto* potion = Instance<DbItem>("ITM_Potion");
+    for (DbItem* item : {ring, potion}) {
+        auto effects = std::make_shared<MagicEffectArray>();
+        *effects->AppendOne() = ward;
+        *effects->AppendOne() = MagicEffect();
+        item->runTimeMagic = effects;
+    }
+    // A worn effect of strength 1 at the full item value: (1 x 0.5 + 0.25) of its base.
+    auto card = Fill("IItem", PanelHandle(ring).CStr());
+    EXPECT_EQ(Strings(*card, "Effect"), (Texts{"ico_ward"}));
+    EXPECT_NE(Text(*card, "EffectTipA").find("EFFPOW:PLUS30"), std::string::npos)
+        << Text(*card, "EffectTipA");
+    EXPECT_FLOAT_EQ((*FindRecordEffects(ring))[0].magnitude, 40.0f);
+
+    hero_->SphereTerran = 10.0f;
+    hero_->SphereLunar = 0.0f;
+    hero_->SphereSolar = 0.0f;
+    potion->SphereTerran = 10.0f;
+    potion->UserAlignment = 0.9f;
+    ASSERT_TRUE(
+        test_support::DefineTemplates({{"INT_Drink", "interaction"}, {"CND_Thirst", "condition"}}));
+    auto* drink = Record<DbInteraction>("INT_Drink");
+    potion->Interaction = drink;
+    card = Fill("IItem", PanelHandle(potion).CStr());
+    EXPECT_NE(Text(*card, "EffectTipA").find("EFFPOW:PLUS40"), std::string::npos)
+        << Text(*card, "EffectTipA");
+    EXPECT_NEAR(potion->UserAlignment, 0.5f + 10.0f / 600.0f, 1e-5f);
+    EXPECT_EQ(Text(*card, "Desc"), "ITEM:1potionITEM:2ITEM:INT:1ITEM:INT:2INT_DrinkITEM:INT:3\n\n");
+
+    // Not available: the interaction is named without its framing.
+    const LogicRecordHooks savedLogic = GetLogicRecordHooks();
+    GetLogicRecordHooks().conditionTestFor = [](DbCondition&, DbCharacter*) { return false; };
+    drink->Condition = Record("CND_Thirst");
+    card = Fill("IItem", PanelHandle(potion).CStr());
+    GetLogicRecordHooks() = savedLogic;
+    EXPECT_EQ(Text(*card, "Desc"), "ITEM:1potionITEM:2ITEM:INT:1INT_Drink\n\n");
+}
+
 class DialogPanelTest : public PanelTest {
 protected:
     void SetUp() override {
@@ -477,6 +534,65 @@ TEST_F(PanelsTest, JournalIndexLinksEachDateOnceNewestFirst) {
     EXPECT_STREQ(FormatDayCount(9).CStr(), "9 days");
     EXPECT_STREQ(FormatDayCount(7).CStr(), "DAY:7");
     EXPECT_STREQ(FormatDayCount(-2).CStr(), "DAY:-2");
+}
+
+// The journal index's head: the hero's summary, then the days left, with the
+// bonus days among them, only when some are left; a date page's title; the
+// menu's episode pages list the episodes done and then the current one once;
+// credits and the help index.
+TEST_F(PanelsTest, JournalHeadDatesAndMenuSubPages) {
+    SetTexts({{"JRN:FMTCHAR", "0 of level 1, 2"},
+              {"TTL_Squire", "squire"},
+              {"FMT:DATE", "0, 1 2 3"},
+              {"DAY:X", "0 days"},
+              {"DAY:3", "three days"}});
+    hero_->QuestLog = Record("QLG_HERO");
+    hero_->Title = A("TTL_Squire");
+    hero_->Level = 4.7f;
+    game_->CurrentEpisode = Record("EPI_One");
+    const std::string summary = "JRN:HEAD:1CHA_HERO of level 4, squireJRN:HEAD:2";
+    struct Head {
+        int32_t bonus;
+        int32_t limit;
+        int32_t spent;
+        const char* days;
+    };
+    for (const Head& h :
+         {Head{3, 10, 4, "JRN:HEAD:39 daysJRN:HEAD:4JRN:HEAD:5three daysJRN:HEAD:6"},
+          Head{0, 10, 7, "JRN:HEAD:3three daysJRN:HEAD:4"}, Head{0, 6, 6, ""}, Head{2, 4, 6, ""}}) {
+        hero_->TimeBonus = h.bonus;
+        game_->TimeLimit = h.limit;
+        game_->DaysSpent = h.spent;
+        EXPECT_EQ(Text(*Fill("JEntry", "J"), "Text"), summary + h.days + "JRN:HEAD:7")
+            << h.bonus << " " << h.limit << " " << h.spent;
+    }
+    // Year 3, day 4 (the fifth), March, Tuesday.
+    const int32_t date = 3 << 16 | 4 << 8 | 2 << 4 | 1;
+    const std::string page = "J#EPI_One." + std::to_string(date);
+    EXPECT_EQ(Text(*Fill("JEntry", page.c_str()), "Title"), "Tuesday, 5 March 3");
+
+    hero_->EpisodesDone = test_support::Atoms({"EPI_Zero"});
+    for (const char* word : {"epi_load", "epi_restart"}) {
+        const std::string address = std::string("M#") + word;
+        std::string upper = word;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::string link = std::string("[l MENU|") + word + "|";
+        auto menu = Fill("JEntry", address.c_str());
+        EXPECT_EQ(Text(*menu, "Title"), "T:" + upper);
+        EXPECT_EQ(Text(*menu, "Text"), "TITLE:" + upper + link + "EPI_Zero]EPI_Zero[/l]\n" + link +
+                                           "EPI_One]EPI_One[/l]\n");
+    }
+    *hero_->EpisodesDone.AppendOne() = A("EPI_One");  // the current episode, done once
+    EXPECT_EQ(Text(*Fill("JEntry", "M#epi_load"), "Text"),
+              "TITLE:EPI_LOAD[l MENU|epi_load|EPI_Zero]EPI_Zero[/l]\n"
+              "[l MENU|epi_load|EPI_One]EPI_One[/l]\n");
+    auto credits = Fill("JEntry", "M#credits");
+    EXPECT_EQ(Text(*credits, "Title"), "HELP:T:CREDITS");
+    EXPECT_EQ(Text(*credits, "Text"), "HELP:CREDITS");
+    auto help = Fill("JEntry", "M#help");
+    EXPECT_EQ(Text(*help, "Title"), "HELP:T:INDEX");
+    EXPECT_EQ(Text(*help, "Text"), "HELP:INDEX");
 }
 
 TEST_F(PanelsTest, QuestLogAndMenuPages) {

@@ -201,6 +201,30 @@ TEST_F(PlayerInputTest, RunOrdersRunOrEscapeToThePoint) {
     EXPECT_EQ(brain_->actionQueue.Count(), 0);
 }
 
+// A run to a clicked point ends at a click on another object, with or
+// without a focus; a request aimed at a third record goes on.
+TEST_F(PlayerInputTest, AClickOnAnotherObjectEndsTheRun) {
+    DbObject* potion = Record("ITM_Potion");
+    for (DbObject* focus : {static_cast<DbObject*>(nullptr), potion}) {
+        hero_->Focus = focus;
+        interface_.MoveToPoint(5.0f, 0.0f, 5.0f);
+        ASSERT_EQ(brain_->actionQueue.Count(), 1);
+        brain_->current = brain_->actionQueue[0];  // under way
+        interface_.PickTarget(wolfProxy_);
+        EXPECT_TRUE(brain_->current.IsEmpty()) << (focus ? "with" : "without") << " a focus";
+        EXPECT_EQ(brain_->actionQueue.Count(), 0);
+        EXPECT_EQ(hero_->Focus, wolf_);
+    }
+    hero_->Focus = nullptr;
+    ActionRequest fetch;
+    fetch.action = Record("Run");
+    fetch.target = potion;
+    brain_->current = fetch;
+    interface_.PickTarget(wolfProxy_);
+    EXPECT_EQ(brain_->current.target, potion);
+    brain_->current = ActionRequest();
+}
+
 TEST_F(PlayerInputTest, HeldStancesStepEveryFrame) {
     interface_.OnActionKey(150, 1);
     moves_.moves.clear();

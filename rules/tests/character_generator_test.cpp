@@ -22,7 +22,11 @@
 #include "rules/item_generator.h"
 #include "rules/rules_constants.h"
 #include "rules/tests/fixed_draws.h"
+#include "script/script_host.h"
+#include "script/script_model_part.h"
+#include "script/script_object.h"
 #include "testing/game/records.h"
+#include "world/shared_proxy.h"
 
 namespace {
 
@@ -128,7 +132,21 @@ protected:
         return DbCreateInstance(A(id), kind, kind == kTypeFloat ? WorldLevelWord() : 0);
     }
 
+    // Defines the template CHA_Wolf; the generator then only notes the level
+    // it reads for each instance made of it, in order.
+    const std::vector<CharacterLevel>& WatchWolfLevels() {
+        static std::vector<CharacterLevel> seen;
+        seen.clear();
+        GetCharacterGeneratorHooks().generate = [](DbCharacterGenerator&, DbObject*, int32_t kind,
+                                                   int32_t value) {
+            seen.push_back(ReadCharacterLevel(kind, value));
+        };
+        EXPECT_TRUE(test_support::DefineRecords({&wolf_}));
+        return seen;
+    }
+
 private:
+    CharacterTemplate wolf_{"CHA_Wolf", "character"};
     CharacterGeneratorHooks savedCharacters_;
     ItemGeneratorHooks savedItems_;
     GameServices savedGame_;
@@ -145,11 +163,15 @@ TEST_F(CharacterGeneratorTest, TheLevelArgumentIsReadByItsKind) {
         bool given;
         float level;
     };
-    for (const Case& c : {Case{kTypeInvalid, 0, false, 0.0f},
-                          Case{kTypeFloat, std::bit_cast<int32_t>(1.5f), true, 4.5f},
-                          Case{kTypeFloat, WorldLevelWord(), true, 6.0f},
-                          Case{kTypeFloat, 0, true, 3.0f}, Case{kTypeInteger, 2, true, 5.0f},
-                          Case{kTypeFloats, 0, true, 3.0f}, Case{kTypeAtom, 7, true, 3.0f}}) {
+    for (const Case& c :
+         {Case{kTypeInvalid, 0, false, 0.0f},
+          Case{kTypeFloat, std::bit_cast<int32_t>(1.5f), true, 4.5f},
+          Case{kTypeFloat, WorldLevelWord(), true, 6.0f}, Case{kTypeFloat, 0, true, 3.0f},
+          Case{kTypeInteger, 2, true, 5.0f}, Case{kTypeFloats, 0, true, 3.0f},
+          // A set atom and a set reference read as 1, unset ones as 0.
+          Case{kTypeAtom, A("CHA_Wolf").Value(), true, 4.0f},
+          Case{kTypeAtom, Atom().Value(), true, 3.0f}, Case{kTypeReference, 1, true, 4.0f},
+          Case{kTypeReference, 0, true, 3.0f}, Case{kTypeAtoms, 0, true, 3.0f}}) {
         const CharacterLevel level = ReadCharacterLevel(c.kind, c.value);
         EXPECT_EQ(level.given, c.given) << c.kind;
         EXPECT_FLOAT_EQ(level.level, c.level) << c.kind;
@@ -157,19 +179,40 @@ TEST_F(CharacterGeneratorTest, TheLevelArgumentIsReadByItsKind) {
     }
 }
 
+// A script's "Replicate" hands its first argument on as it is, through the
+// world's creation service: a set ATOM gives L = 1 + the world level, an
+// unset one the world level.
+TEST_F(CharacterGeneratorTest, ReplicateWithAnAtomGivesTheLevelOfItsTruth) {
+    WorldLevel = 3.0f;
+    const std::vector<CharacterLevel>& seen = WatchWolfLevels();
+    const ObjectCommandServices savedObjects = GetObjectCommandServices();
+    const ScriptHost::FootprintServices savedFootprints = ScriptHost::Footprints;
+    InstallFootprintServices();
+    ScriptModelPart model;
+    ScriptHost host{&model, A("Object"), Atom(), "Props", SharedString("maker")};
+    for (Atom argument : {A("wolf"), Atom()}) {
+        host.DefaultList() = ScriptValueList(1);
+        host.DefaultList()[0] = ScriptValue::FromAtom(A("CHA_Wolf"));
+        TypedValueArray arguments(1);
+        arguments[0] = TypedValue::BindAtom(&argument);
+        EXPECT_TRUE(RunObjectCommand(A("Replicate"), arguments, host));
+        EXPECT_NE(ScriptValueToRecord(host.DefaultList()[0], nullptr), nullptr);
+    }
+    GetObjectCommandServices() = savedObjects;
+    ScriptHost::Footprints = savedFootprints;
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen[0].given);
+    EXPECT_FLOAT_EQ(seen[0].level, 4.0f);
+    EXPECT_TRUE(seen[1].given);
+    EXPECT_FLOAT_EQ(seen[1].level, 3.0f);
+}
+
 // A FLOATS argument (a script's "Summon" with three numbers) gives L as its
 // element 0, unchanged, and the spreads from elements 1 and 2; with fewer
 // values L is the world level. The values serve one instance only.
 TEST_F(CharacterGeneratorTest, AFloatsArgumentGivesTheLevelAndTheSpreads) {
     WorldLevel = 3.0f;
-    static std::vector<CharacterLevel> seen;
-    seen.clear();
-    GetCharacterGeneratorHooks().generate = [](DbCharacterGenerator&, DbObject*, int32_t kind,
-                                               int32_t value) {
-        seen.push_back(ReadCharacterLevel(kind, value));
-    };
-    CharacterTemplate wolf("CHA_Wolf", "character");
-    ASSERT_TRUE(test_support::DefineRecords({&wolf}));
+    const std::vector<CharacterLevel>& seen = WatchWolfLevels();
     FloatArray three(3);
     three[0] = 7.0f;
     three[1] = 0.5f;

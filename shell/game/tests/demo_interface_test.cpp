@@ -17,7 +17,9 @@
 #include "database/db_world.h"
 #include "platform/client/blob_decoders.h"
 #include "platform/client/client_message.h"
+#include "shell/game/game_session.h"
 #include "shell/game/tests/demo_game.h"
+#include "shell/game/tlts_shell.h"
 
 namespace {
 
@@ -153,6 +155,49 @@ TEST_F(DemoInterface, DeathInWhisperwoodAndResurrectionAtHome) {
         received.push_back(std::move(r));
     EXPECT_EQ(hero->Location, yard);
     EXPECT_EQ(hero->IsDead, 0);
+}
+
+// The menu's "res_load" loads the last save at the next tick; "quitgame"
+// raises a dead hero at home before the game is saved and the session ends,
+// so the game started again finds him alive in the yard.
+TEST_F(DemoInterface, ResLoadLoadsTheSaveAndQuitGameSavesTheHeroRisenAtHome) {
+    StartRunning();
+    Game()->Year = 7;
+    ConsoleSaveSlot("");
+    Game()->Year = 9;
+    Command("res_load");
+    EXPECT_TRUE(GameSession::Instance().IsLoadPending());
+    for (int i = 0; i < 12 && (GameSession::Instance().IsLoadPending() ||
+                               GameSession::Instance().State() != kSessionRunning);
+         ++i) {
+        Frames(1);
+    }
+    ASSERT_EQ(GameSession::Instance().State(), kSessionRunning);
+    EXPECT_EQ(Game()->Year, 7);
+
+    DbPlayer* hero = Player();
+    auto* wood = Record<DbObject>("LOC_Whisperwood");
+    ASSERT_TRUE(hero && wood);
+    CharacterTravel::Travel(*hero, wood);
+    Frames(10);
+    Die(*hero, Atom());
+    Frames(5);
+    ASSERT_EQ(hero->IsDead, 1);
+    Game()->Year = 11;
+    Command("quitgame");
+    EXPECT_EQ(GameSession::Instance().State(), kSessionLeaving);
+    EXPECT_EQ(hero->IsDead, 0);
+
+    engine_.DisconnectClient(client_);
+    client_ = 0;
+    engine_.TerminateServer();
+    ASSERT_EQ(engine_.InitializeServer(), 0u);
+    ASSERT_NE(Game(), nullptr);
+    EXPECT_EQ(Game()->Year, 11) << "the quit saved the game";
+    DbPlayer* resumed = Player();
+    ASSERT_NE(resumed, nullptr);
+    EXPECT_EQ(resumed->IsDead, 0);
+    EXPECT_EQ(resumed->Location, Record<DbObject>("LOC_Mossgate"));
 }
 
 }  // namespace
