@@ -7,7 +7,6 @@
 #include "foundation/file_stream.h"
 #include "foundation/text_document.h"
 #include "platform/win/files.h"
-#include "platform/win/system.h"
 
 namespace {
 
@@ -121,12 +120,13 @@ bool StorageWriteCache(StorageSource& source, Atom db) {
     FolderListing listing;
     if (!listing.List(source.folder.CStr())) return false;
     const std::string path = platform::win::ResolvePathCase(CachePath(source, db).CStr());
-    bool written = false;
-    {
-        FileStream file(path.c_str(), true);
+    // Replaced whole: a cache cut short by a full disk never takes the place of
+    // a good one (and a failed write leaves no cache that would need removing).
+    return WriteFileByRename(path.c_str(), [&](const char* temporary) {
+        FileStream file(temporary, true);
         Archive archive;
         archive.BeginWrite(file);
-        written = WriteAtomArray(archive, source.classes);
+        bool written = WriteAtomArray(archive, source.classes);
         for (int c = 0; written && c < source.tables.Count(); ++c) {
             const StorageClassTable& table = *source.tables[c];
             written = WriteAtomArray(archive, table.names);
@@ -135,9 +135,8 @@ bool StorageWriteCache(StorageSource& source, Atom db) {
             }
         }
         written = written && archive.FinishWrite();
-    }
-    if (!written) platform::win::DeleteFileA(path.c_str());
-    return written;
+        return file.Close() && written;
+    });
 }
 
 void StorageLoadSource(StorageSource& source, Atom db) {

@@ -65,5 +65,6 @@ void StorageScanSource(StorageSource& source, const char* path);
 // and the answer is false.
 bool StorageReadCache(StorageSource& source, Archive& archive);
 // Writes '<folder>/<db>.hxv'; nothing when the folder is empty or cannot be
-// listed. A cache that could not be written whole is removed.
+// listed. The cache is replaced whole (WriteFileByRename): one that could not
+// be written leaves the older cache as it was.
 bool StorageWriteCache(StorageSource& source, Atom db);
