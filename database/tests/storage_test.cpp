@@ -441,10 +441,20 @@ TEST_F(StorageTest, AFullDiskLeavesTheCacheAndTheExportAsTheyWere) {
     auto afterRename = [](test_support::FileCall kind, int n) {
         return kind == test_support::FileCall::kFlush && n == 2;
     };
+    std::string said;
     int points = test_support::ForEachFullDiskPoint(
-        [&] { Write("src/server.hxv", "the older cache"); }, [] { Init(); },
+        [&] { Write("src/server.hxv", "the older cache"); },
+        [&] {
+            ::testing::internal::CaptureStderr();
+            Init();
+            said = ::testing::internal::GetCapturedStderr();
+        },
         [&](test_support::FileCall kind, int n) {
             SCOPED_TRACE(test_support::FileCallName(kind) + " " + std::to_string(n));
+            EXPECT_NE(said.find("global.hxm: the cache of the database 'base' is not written: "),
+                      std::string::npos)
+                << said;
+            EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
             if (!afterRename(kind, n)) {
                 EXPECT_EQ(Read("src/server.hxv"), "the older cache");
             }

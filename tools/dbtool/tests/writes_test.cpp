@@ -4,14 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/db_registry.h"
 #include "database/record_services.h"
+#include "testing/at_scope_end.h"
 #include "testing/failing_file_calls.h"
 #include "testing/temp_folder.h"
 #include "tools/dbtool/pack_command.h"
@@ -23,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::FileCall;
+using test_support::WriteBytes;
 
 const std::string kData = TESTDATA_DIR "/";
 const std::string kTextSource = "BEGIN text KEY_A\n  STRING Text = Hello\nEND\n";
@@ -176,6 +183,56 @@ TEST_F(DbtoolWritesTest, AnOutputThatIsAnInputIsRefused) {
     EXPECT_EQ(ReadFile(texts), kTextSource);
     EXPECT_EQ(ReadFile(included), kTextSource);
     EXPECT_EQ(ReadFile(grid), ReadFile(kData + "path/grid.hxm"));
+}
+
+// As a user meets it: the tool itself on a small disk filled to its last few
+// KiB (a 4 MiB tmpfs; skipped where the machine does not let a test mount one).
+TEST_F(DbtoolWritesTest, OnARealFullDiskTheOldFilesStay) {
+    const std::string disk = folder_.File("disk");
+    fs::create_directories(disk);
+    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=4m") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    const test_support::AtScopeEnd unmount([&] { umount2(disk.c_str(), MNT_DETACH); });
+    const std::string out = disk + "/out";
+    fs::create_directories(out);
+    fs::copy(kData + "pack", disk + "/src", fs::copy_options::recursive);
+    const std::string texts = disk + "/texts.hxm";
+    WriteBytes(texts, kTextSource);
+    ASSERT_EQ(RunTool("text '" + texts + "' '" + out + "/texts.hxs'").status, 0);
+    ASSERT_EQ(RunTool("pack '" + disk + "/src' '" + out + "'").status, 0);
+    std::vector<std::pair<std::string, std::string>> old;
+    for (const char* name : {"texts.hxs", "duskwold.hxf", "duskwold.hxs"})
+        old.emplace_back(out + "/" + name, ReadFile(out + "/" + name));
+    // Sources that give larger files, then the disk filled up to 16 KiB.
+    std::string big;
+    for (int i = 0; i < 3000; ++i)
+        big += "Word" + std::to_string(i) + "~";
+    WriteBytes(texts, "BEGIN text KEY_A\n  STRING Text = " + big + "\nEND\n");
+    WriteBytes(disk + "/src/more.hxm", "BEGIN text KEY_More\n  STRING Text = " + big + "\nEND\n");
+    struct statvfs room {};
+    ASSERT_EQ(statvfs(disk.c_str(), &room), 0);
+    const uint64_t free = static_cast<uint64_t>(room.f_bavail) * room.f_frsize;
+    ASSERT_GT(free, 16u * 1024);
+    WriteBytes(disk + "/filler", std::string(free - 16 * 1024, '\0'));
+
+    struct Case {
+        std::string arguments;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"text '" + texts + "' '" + out + "/texts.hxs'",
+         "dbtool text: cannot write '" + out + "/texts.hxs': No space left on device\n"},
+        {"pack '" + disk + "/src' '" + out + "'",
+         "dbtool pack: cannot write '" + out + "/duskwold.hxs': No space left on device\n"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = RunTool(c.arguments);
+        EXPECT_EQ(run.status, 1) << c.arguments;
+        EXPECT_EQ(run.err, c.error);
+    }
+    for (const auto& [path, bytes] : old)
+        EXPECT_EQ(ReadFile(path), bytes) << path;
+    EXPECT_EQ(Names(out), (std::vector<std::string>{"duskwold.hxf", "duskwold.hxs", "texts.hxs"}));
 }
 
 }  // namespace
