@@ -61,6 +61,8 @@ bool BaseRecordsWriter::Add(DbRoot& definition) {
 
 bool BaseRecordsWriter::Finish() {
     ok_ = ok_ && parts_->archive.FinishWrite();
+    // The last flush happens at the close: only then is the file known whole.
+    ok_ = parts_->file.Close() && ok_;
     return ok_;
 }
 

@@ -74,10 +74,11 @@ void DbInstallRecordServices() {
     services.destroyObject = &DestroyService;
 }
 
-bool DbInit() {
+bool DbInit(std::string* logProblem) {
     {
         // Created or emptied, and closed again at once.
-        FileStream log("stdb_log.txt", true);
+        FileStream log(kRecordLogFileName, true);
+        if (!log.Close() && logProblem) *logProblem = log.Error();
     }
     std::setlocale(LC_ALL, "C");
     DbInstallRecordServices();

@@ -14,6 +14,7 @@
 // record whose dead flag is set is left out.
 
 #include <cstdint>
+#include <string>
 
 #include "database/object_handle.h"
 #include "database/typed_value.h"
@@ -25,11 +26,16 @@ class Archive;
 class DbObject;
 class ScriptRoutineThread;
 
+// The record log in the working folder.
+inline constexpr const char* kRecordLogFileName = "stdb_log.txt";
+
 // Creates or truncates "stdb_log.txt" in the working folder, sets the C
 // library's locale to "C" for all categories, connects the record classes to
 // the registry (RecordServices: find, find-or-create, destroy) and resets the
-// registry. Answers true.
-bool DbInit();
+// registry. Answers true. The log is emptied only when it is a regular file:
+// a symbolic link (never followed), a pipe (never waited on) or a device in
+// its place is left alone, and `logProblem`, when given, then says why.
+bool DbInit(std::string* logProblem = nullptr);
 // Fills the registry's entries of RecordServices (done by DbInit).
 void DbInstallRecordServices();
 

@@ -110,6 +110,10 @@ public:
     ScrambledFile& operator=(const ScrambledFile&) = delete;
 
     Stream& Scrambled() { return scrambled_; }
+    // Closes the file: for writing, true only when every write, the last
+    // flush and the close succeeded (FileStream::Close).
+    bool Close() { return file_.Close(); }
+    const std::string& Error() const { return file_.Error(); }
 
 private:
     FileStream file_;

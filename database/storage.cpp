@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/file_stream.h"
 #include "foundation/text_document.h"
 #include "foundation/text_document_path.h"
 #include "platform/win/files.h"
@@ -109,10 +110,10 @@ TextDocument* FindDocument(Atom className, Atom name) {
 
 }  // namespace
 
-void StorageInit(Atom database) {
+void StorageInit(Atom database, std::string* problem) {
     StorageState& state = State();
     StorageRelease();
-    state.userName = ReadUserName();
+    state.userName = ReadUserName(problem);
     if (state.userName.IsEmpty()) state.userName = "_default";
     state.database = database;
     FindUserFolders(state);
@@ -166,26 +167,30 @@ TextDocument* StorageFindBlock(Atom className, Atom name) {
     return doc;
 }
 
-void StorageExportBlock(Atom className, Atom name) {
+bool StorageExportBlock(Atom className, Atom name, std::string* error) {
     const FolderListing& work = State().workFolder;
-    if (work.folders.Count() < 1) return;
+    if (work.folders.Count() < 1) return true;
     // The class and name become path components inside the work folder; names
     // read from a cache could hold anything, so nothing may lead outside it.
-    if (!IsPlainPathComponent(className.Text()) || !IsPlainPathComponent(name.Text())) return;
+    if (!IsPlainPathComponent(className.Text()) || !IsPlainPathComponent(name.Text())) return true;
     const SharedString classFolder = JoinPath(work.folder, className.Text());
-    if (!CanList(classFolder.CStr())) return;
+    if (!CanList(classFolder.CStr())) return true;
     const SharedString target =
         JoinPath(classFolder, PathWithExtension(name.Text(), AtomTable::Intern("hxm")).CStr());
     TextDocument* doc = FindDocument(className, name);
-    if (!doc) return;
+    if (!doc) return true;
     const SharedStringArray lines = doc->ToLines();
-    FILE* file = std::fopen(platform::win::ResolvePathCase(target.CStr()).c_str(), "w");
-    if (!file) return;
-    for (const SharedString& line : lines) {
-        std::fputs(line.CStr(), file);
-        std::fputc('\n', file);
-    }
-    std::fclose(file);
+    const std::string path = platform::win::ResolvePathCase(target.CStr());
+    return WriteFileByRename(
+        path.c_str(),
+        [&](const char* temporary) {
+            FileStream file(temporary, true);
+            bool written = true;
+            for (const SharedString& line : lines)
+                written = written && file.Write(line.CStr(), line.Length()) && file.Write("\n", 1);
+            return file.Close() && written;
+        },
+        error);
 }
 
 Atom DatabaseName() {

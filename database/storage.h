@@ -25,6 +25,7 @@
 // described at each function.
 
 #include <cstdint>
+#include <string>
 
 #include "database/storage_folder.h"
 #include "database/storage_paths.h"
@@ -43,7 +44,9 @@ class TextDocument;
 //  3. the sources of '<user folder>/global.hxm', each installed one loaded;
 //  4. UserSettings from '<user folder>/<db>.hxm', its first block current.
 // What an earlier call built is released first (documents it handed out die).
-void StorageInit(Atom database);
+// `problem`, when given, gets what was refused on the way (a "user.txt" that
+// is not a regular file); empty when nothing was.
+void StorageInit(Atom database, std::string* problem = nullptr);
 // Destroys every source's documents and loads every source with a folder again,
 // whether or not it was installed at start-up.
 void StorageReloadSources();
@@ -64,8 +67,10 @@ TextDocument* StorageFindBlock(Atom className, Atom name);
 // Writes the document of (class, name) as text to
 // '<work folder>/<class>/<name>.hxm', replacing an older file. Nothing happens
 // unless the work folder has a sub-folder, '<work folder>/<class>' exists and a
-// source holds the document.
-void StorageExportBlock(Atom className, Atom name);
+// source holds the document (true then). The file is replaced whole
+// (WriteFileByRename): false when that failed, with `error` saying why, and
+// the older file as it was.
+bool StorageExportBlock(Atom className, Atom name, std::string* error = nullptr);
 
 // The state StorageInit sets up.
 Atom DatabaseName();

@@ -1,13 +1,12 @@
 #include "database/storage_paths.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <system_error>
 
 #include <sys/stat.h>
 
+#include "platform/win/file_service.h"
 #include "platform/win/files.h"
 
 SharedString JoinPath(const SharedString& folder, const char* name) {
@@ -74,29 +73,14 @@ bool IsPlainPathComponent(const char* name) {
 
 bool FileExists(const char* path) {
     if (!path || !*path) return false;
-    FILE* file = std::fopen(platform::win::ResolvePathCase(path).c_str(), "rb");
-    if (!file) return false;
-    std::fclose(file);
-    return true;
+    struct stat info {};
+    return stat(platform::win::ResolvePathCase(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool WriteFileByRename(const char* path, const std::function<bool(const char* temporary)>& write,
                        std::string* renameError) {
     if (!path || !*path || !write) return false;
-    // Renaming over a device node or a pipe would replace it with a plain file (run
-    // as root over "/dev/null", the machine's own).
-    struct stat existing {};
-    if (stat(path, &existing) == 0 && !S_ISREG(existing.st_mode)) {
-        if (renameError) *renameError = "not a regular file";
-        return false;
-    }
-    const std::string temporary = std::string(path) + ".tmp";
-    if (write(temporary.c_str())) {
-        if (std::rename(temporary.c_str(), path) == 0) return true;
-        if (renameError) *renameError = std::generic_category().message(errno);
-    }
-    std::remove(temporary.c_str());
-    return false;
+    return platform::win::ReplaceFile(path, write, renameError);
 }
 
 void BackupFile(const char* path) {

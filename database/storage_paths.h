@@ -30,16 +30,23 @@ SharedString ExpandDigitPlaceholders(const char* pattern, const SharedStringArra
 // leading out of it: not empty, no '/', no '\', no "..", and not "." alone.
 bool IsPlainPathComponent(const char* name);
 
-// False for a null or empty path; otherwise whether the file opens for reading.
+// False for a null or empty path; otherwise whether the path (its case
+// resolved) names a regular file or a link to one. Only the file's type is
+// looked at: nothing is opened, so a pipe in its place never blocks.
 bool FileExists(const char* path);
-// Writes a file whole or not at all: `write` writes it under the temporary
-// name '<path>.tmp' beside it, which then takes the path's name (replacing an
-// earlier file). A failed or cut-short write leaves an earlier file as it was.
-// False, with the temporary file removed, when `write` answers false or the
-// rename fails; `renameError`, when given, then holds why the rename failed
-// (it stays empty when `write` failed). A path that names something other than
-// a regular file (a device, a pipe, a folder) is never replaced: nothing is
-// written and `renameError` says "not a regular file".
+// Writes a file whole or not at all: `write` writes it under a temporary name
+// beside it that no other writer uses ('<path>.<process>-<n>.tmp', created
+// exclusively), which is flushed to the disk and then takes the path's name
+// (replacing an earlier file, or a symbolic link in its place: a link is never
+// followed). A failed or cut-short write leaves an earlier file as it was.
+// False, with the temporary file removed, when `write` answers false, when a
+// write, flush or close of a file failed on this thread while `write` ran (a
+// FileStream closed without Close() counts too), or when the flush or the
+// rename fails; `renameError`, when given, then holds what failed with the
+// system's reason ("cannot write 'a/b.hxs': No space left on device"). A path
+// that names something other than a regular file or a link (a device, a pipe,
+// a folder) is never replaced: nothing is written and `renameError` says "not
+// a regular file".
 bool WriteFileByRename(const char* path, const std::function<bool(const char* temporary)>& write,
                        std::string* renameError = nullptr);
 // Copies the file to the same path with ".bkp" appended, replacing an older

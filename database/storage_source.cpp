@@ -1,5 +1,6 @@
 #include "database/storage_source.h"
 
+#include <cstdio>
 #include <string>
 
 #include "database/storage_folder.h"
@@ -7,7 +8,6 @@
 #include "foundation/file_stream.h"
 #include "foundation/text_document.h"
 #include "platform/win/files.h"
-#include "platform/win/system.h"
 
 namespace {
 
@@ -116,28 +116,31 @@ bool StorageReadCache(StorageSource& source, Archive& archive) {
     return true;
 }
 
-bool StorageWriteCache(StorageSource& source, Atom db) {
+bool StorageWriteCache(StorageSource& source, Atom db, std::string* error) {
     if (source.folder.IsEmpty()) return false;
     FolderListing listing;
     if (!listing.List(source.folder.CStr())) return false;
     const std::string path = platform::win::ResolvePathCase(CachePath(source, db).CStr());
-    bool written = false;
-    {
-        FileStream file(path.c_str(), true);
-        Archive archive;
-        archive.BeginWrite(file);
-        written = WriteAtomArray(archive, source.classes);
-        for (int c = 0; written && c < source.tables.Count(); ++c) {
-            const StorageClassTable& table = *source.tables[c];
-            written = WriteAtomArray(archive, table.names);
-            for (int i = 0; written && i < table.docs.Count(); ++i) {
-                written = table.docs[i]->WriteBinary(archive);
+    // Replaced whole: a cache cut short by a full disk never takes the place of
+    // a good one (and a failed write leaves no cache that would need removing).
+    return WriteFileByRename(
+        path.c_str(),
+        [&](const char* temporary) {
+            FileStream file(temporary, true);
+            Archive archive;
+            archive.BeginWrite(file);
+            bool written = WriteAtomArray(archive, source.classes);
+            for (int c = 0; written && c < source.tables.Count(); ++c) {
+                const StorageClassTable& table = *source.tables[c];
+                written = WriteAtomArray(archive, table.names);
+                for (int i = 0; written && i < table.docs.Count(); ++i) {
+                    written = table.docs[i]->WriteBinary(archive);
+                }
             }
-        }
-        written = written && archive.FinishWrite();
-    }
-    if (!written) platform::win::DeleteFileA(path.c_str());
-    return written;
+            written = written && archive.FinishWrite();
+            return file.Close() && written;
+        },
+        error);
 }
 
 void StorageLoadSource(StorageSource& source, Atom db) {
@@ -149,5 +152,9 @@ void StorageLoadSource(StorageSource& source, Atom db) {
         source.DestroyTables();
     }
     StorageScanSource(source, JoinPath(source.folder, db.Text()).CStr());
-    if (source.exportCache) StorageWriteCache(source, db);
+    std::string error;
+    if (source.exportCache && !StorageWriteCache(source, db, &error) && !error.empty()) {
+        std::fprintf(stderr, "global.hxm: the cache of the database '%s' is not written: %s\n",
+                     source.name.Text(), error.c_str());
+    }
 }

@@ -10,6 +10,7 @@
 //   documents in the text document's binary form, in the same order.
 
 #include <cstdint>
+#include <string>
 
 #include "database/archive.h"
 #include "foundation/atom.h"
@@ -54,7 +55,8 @@ struct StorageSource {
 
 // Loads the source's documents for the database `db`: from the cache unless
 // IMPORT is set; else, or when the cache is missing or broken, from the text
-// files under '<folder>/<db>', writing the cache afterwards when EXPORT is set.
+// files under '<folder>/<db>', writing the cache afterwards when EXPORT is set
+// (a cache that cannot be written has one line on the standard error stream).
 void StorageLoadSource(StorageSource& source, Atom db);
 // Reads the text files of '<path>' (one class per sub-folder) into the source.
 // A document's includes must stay inside '<path>' (no "..", no absolute path, no
@@ -65,5 +67,6 @@ void StorageScanSource(StorageSource& source, const char* path);
 // and the answer is false.
 bool StorageReadCache(StorageSource& source, Archive& archive);
 // Writes '<folder>/<db>.hxv'; nothing when the folder is empty or cannot be
-// listed. A cache that could not be written whole is removed.
-bool StorageWriteCache(StorageSource& source, Atom db);
+// listed. The cache is replaced whole (WriteFileByRename): one that could not
+// be written leaves the older cache as it was, and `error` says why.
+bool StorageWriteCache(StorageSource& source, Atom db, std::string* error = nullptr);

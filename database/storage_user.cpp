@@ -1,9 +1,13 @@
 #include "database/storage_user.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "database/storage_paths.h"
+#include "platform/win/file_service.h"
 #include "platform/win/files.h"
 
 namespace {
@@ -20,9 +24,20 @@ SharedString Normalised(const char* text) {
     return SharedString(name.CStr());
 }
 
-SharedString FirstLineOfUserFile() {
-    FILE* file = std::fopen(platform::win::ResolvePathCase("user.txt").c_str(), "r");
-    if (!file) return SharedString();
+SharedString FirstLineOfUserFile(std::string* problem) {
+    std::string why;
+    const int fd = platform::win::OpenRegularForReading(
+        platform::win::ResolvePathCase("user.txt").c_str(), &why);
+    if (fd < 0) {
+        // A missing file is the usual case; anything else is worth a word.
+        if (errno != ENOENT && problem) *problem = why;
+        return SharedString();
+    }
+    FILE* file = fdopen(fd, "r");
+    if (!file) {
+        close(fd);
+        return SharedString();
+    }
     char line[kUserNameLineBuffer] = {};
     if (!std::fgets(line, sizeof line, file)) line[0] = '\0';
     std::fclose(file);
@@ -35,8 +50,8 @@ bool IsUsableUserName(const char* name) {
     return IsPlainPathComponent(name);
 }
 
-SharedString ReadUserName() {
-    const SharedString fromFile = FirstLineOfUserFile();
+SharedString ReadUserName(std::string* problem) {
+    const SharedString fromFile = FirstLineOfUserFile(problem);
     if (IsUsableUserName(fromFile.CStr())) return fromFile;
     char buffer[kPlatformUserNameBuffer] = {};
     uint32_t size = kPlatformUserNameBuffer;

@@ -79,7 +79,8 @@ bool WriteTextTableFile(const char* path, const TextTableEntryArray& entries) {
     ScrambledFile file(path, true);
     Archive archive;
     archive.BeginWrite(file.Scrambled());
-    return WriteTextTableBody(archive, entries) && archive.FinishWrite();
+    const bool written = WriteTextTableBody(archive, entries) && archive.FinishWrite();
+    return file.Close() && written;
 }
 
 void AppendTextTableEntries(TextTableEntryArray& entries, std::vector<TextTableEntry>& collected) {

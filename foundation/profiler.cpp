@@ -5,6 +5,7 @@
 
 #include "foundation/wfile.h"
 #include "foundation/wstring.h"
+#include "platform/win/file_service.h"
 #include "platform/win/system.h"
 
 namespace {
@@ -41,7 +42,7 @@ class ReportWriter {
 public:
     explicit ReportWriter(WFile& file) : file_(file) {}
 
-    void Text(const char* text) { file_.Write(text, static_cast<int32_t>(std::strlen(text))); }
+    void Text(const char* text) { Put(text, static_cast<int32_t>(std::strlen(text))); }
     void Dashes() { Text(WString('-', 125).Append("\n").Text()); }
 
     // The name part, the type from column 45, the numbers from column 65.
@@ -52,11 +53,19 @@ public:
         numbers.Format("%12.2f %12.2f %10d   (%8.4f%% %8.4f%%)\n", time, functionTime, calls,
                        time * 100.0 / total, functionTime * 100.0 / total);
         line.Append(numbers);
-        file_.Write(line.Text(), line.Length());
+        Put(line.Text(), line.Length());
     }
 
+    // Whether every write so far took all its bytes.
+    bool Whole() const { return whole_; }
+
 private:
+    void Put(const char* text, int32_t length) {
+        whole_ = whole_ && file_.Write(text, length) == length;
+    }
+
     WFile& file_;
+    bool whole_ = true;
 };
 
 // lead + name + "(" + number + ")".
@@ -159,9 +168,25 @@ void ZolkProfiler::ResumeAll() {
     }
 }
 
-void ZolkProfiler::WriteReport(const char* path) {
+bool ZolkProfiler::WriteReport(const char* path, std::string* error) {
     PauseAll();
-    WFile file(path, WFileBase::kModeWrite);
+    // Replaced whole: a report cut short by a full disk never takes the place of
+    // the last one, and a link in the report's place is replaced, not written
+    // through.
+    const bool written = path != nullptr && platform::win::ReplaceFile(
+                                                path,
+                                                [this](const char* temporary) {
+                                                    WFile file(temporary, WFileBase::kModeWrite);
+                                                    if (!file.IsOpen()) return false;
+                                                    const bool whole = WriteReportTo(file);
+                                                    return file.Close() == 0 && whole;
+                                                },
+                                                error);
+    ResumeAll();
+    return written;
+}
+
+bool ZolkProfiler::WriteReportTo(WFile& file) {
     ReportWriter out(file);
     out.Text("Zolk profile information\n");
     out.Text(kProfileBanner2);
@@ -242,9 +267,7 @@ void ZolkProfiler::WriteReport(const char* path) {
     WString closing;
     closing.Format("(%8.4f)\n\n", functionPercent);
     out.Text(closing.Text());
-
-    file.Close();
-    ResumeAll();
+    return out.Whole();
 }
 
 ZolkProfiler& GlobalProfiler() {
@@ -252,8 +275,8 @@ ZolkProfiler& GlobalProfiler() {
     return profiler;
 }
 
-void WriteProfileReport(const char* path) {
-    GlobalProfiler().WriteReport(path);
+bool WriteProfileReport(const char* path, std::string* error) {
+    return GlobalProfiler().WriteReport(path, error);
 }
 
 void RestartProfileTimers() {

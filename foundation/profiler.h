@@ -7,9 +7,12 @@
 // AddNode let a measuring build (and the tests) fill the data model.
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/dynarray.h"
 #include "foundation/symbol.h"
+
+class WFile;
 
 struct ProfileTimer {
     int32_t id = 0;  // the record's own index in the timer table
@@ -59,8 +62,9 @@ public:
     void ResumeAll();
 
     // Writes the text report (timers by descending function time, then the tree) to the
-    // path; nothing when the file cannot be opened.
-    void WriteReport(const char* path);
+    // path, replacing the file whole (platform/win/file_service.h); false, with the
+    // file as it was, when it cannot be written (`error`, when given, says why).
+    bool WriteReport(const char* path, std::string* error = nullptr);
 
     // The timer records; calls and times are the totals of the last report.
     const DynArray<ProfileTimer>& Timers() const { return timers_; }
@@ -70,6 +74,9 @@ public:
     const DynArray<ProfileNode*>& Nodes() const { return nodes_; }
 
 private:
+    // The report's text into the open file; false when a write fell short.
+    bool WriteReportTo(WFile& file);
+
     DynArray<ProfileTimer> timers_;
     ProfileNode* current_ = nullptr;
     ProfileNode root_;
@@ -80,7 +87,7 @@ private:
 ZolkProfiler& GlobalProfiler();
 
 // The global profiler's report to the path ("serverinit.txt", "sys.profile").
-void WriteProfileReport(const char* path);
+bool WriteProfileReport(const char* path, std::string* error = nullptr);
 // Restarts the global profiler's timers.
 void RestartProfileTimers();
 

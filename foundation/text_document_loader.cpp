@@ -9,6 +9,7 @@
 
 #include "foundation/text_document_path.h"
 #include "foundation/text_document_source.h"
+#include "platform/win/file_service.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ std::string AbsoluteIncludeRefusal(const std::string& text) {
 // Reads the whole file, with a NUL after its last byte; false when it cannot be
 // read.
 bool ReadFile(const std::string& path, TextSourceFile& file) {
-    FILE* stream = std::fopen(path.c_str(), "r");
+    FILE* stream = platform::win::OpenRegularStdioForReading(path.c_str());
     if (stream == nullptr) return false;
     // Sized once from the file's size (left uninitialised: the read fills it).
     std::error_code error;
@@ -441,7 +442,7 @@ bool TextSource::Walk(const char* path, TextLineSink& sink) {
             Report(rootName + ": not read: " + root.refusal);
             return false;
         }
-        FILE* rootFile = std::fopen(root.disk.c_str(), "r");
+        FILE* rootFile = platform::win::OpenRegularStdioForReading(root.disk.c_str());
         if (rootFile == nullptr) return true;
         stack.emplace_back();
         stack.back().stream = std::make_unique<LineStream>(rootFile);

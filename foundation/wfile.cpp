@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#include <unistd.h>
+
+#include "platform/win/file_service.h"
+
 namespace {
 
 // The standard I/O modes of kModeRead, kModeWrite and kModeAppend.
@@ -25,7 +29,21 @@ int32_t WFile::Open(const char* path, int32_t mode) {
     Close();
     mode_ = mode;
     if (mode < kModeRead || mode > kModeAppend || !path) return 1;
-    file_ = std::fopen(path, kModeTexts[mode]);
+    // Only a regular file opens, and never by blocking on a pipe; one written is
+    // never reached through a symbolic link (see platform/win/file_service.h).
+    const int fd = mode == kModeRead
+                       ? platform::win::OpenRegularForReading(path)
+                       : platform::win::OpenRegularForWriting(
+                             path, mode == kModeWrite ? platform::win::WriteOpen::kTruncate
+                                                      : platform::win::WriteOpen::kAppend);
+    if (fd < 0) return 1;
+    // A written file's writes and close go through the checked calls.
+    if (mode == kModeRead) {
+        file_ = fdopen(fd, kModeTexts[mode]);
+        if (!file_) close(fd);
+    } else {
+        file_ = platform::win::StdioOverDescriptor(fd, kModeTexts[mode]);
+    }
     if (!file_) return 1;
     open_ = true;
     return 0;
@@ -33,10 +51,11 @@ int32_t WFile::Open(const char* path, int32_t mode) {
 
 int32_t WFile::Close() {
     if (!open_) return 1;
-    std::fclose(file_);
+    // The last flush of a written file happens here.
+    const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
     open_ = false;
-    return 0;
+    return closed ? 0 : 1;
 }
 
 int32_t WFile::Write(const void* bytes, int32_t n) {

@@ -19,9 +19,12 @@ public:
     // The name given at construction ("" when none was given).
     const char* GetName() override { return name_.Text(); }
     // Closes first; modes 0, 1, 2 open with "rb", "wb", "ab+"; 0 on success,
-    // 1 for kModeNone, an unknown mode or a failed open.
+    // 1 for kModeNone, an unknown mode or a failed open. Only a regular file
+    // opens (a pipe or a device is refused without waiting), and a file opened
+    // for writing or appending never through a symbolic link.
     int32_t Open(const char* path, int32_t mode) override;
-    // 0 when closed now, 1 when nothing was open.
+    // 0 when closed now, 1 when nothing was open or the close failed (a
+    // written file's last flush fails there).
     int32_t Close() override;
     bool IsOpen() override { return open_; }
     // The bytes transferred; -1 when not open.

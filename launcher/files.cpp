@@ -1,5 +1,6 @@
 #include "launcher/files.h"
 
+#include "platform/win/file_service.h"
 #include "platform/win/files.h"
 
 #include <sys/stat.h>
@@ -87,18 +88,17 @@ std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
     return SplitLines(*text);
 }
 
-bool WriteFile(const std::string& path, const std::string& bytes) {
-    // A device node or a pipe at the path is never replaced by a plain file.
-    struct stat existing {};
-    if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) return false;
-    const std::string temporary = path + ".new";
-    FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (!out) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if (std::fclose(out) != 0) ok = false;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) std::remove(temporary.c_str());
-    return ok;
+bool WriteFile(const std::string& path, const std::string& bytes, std::string* reason) {
+    return platform::win::ReplaceFile(
+        path.c_str(),
+        [&bytes](const char* temporary) {
+            const int fd = platform::win::OpenRegularForWriting(
+                temporary, platform::win::WriteOpen::kTruncate);
+            if (fd < 0) return false;
+            const bool all = platform::win::WriteAll(fd, bytes.data(), bytes.size());
+            return platform::win::CloseFile(fd) && all;
+        },
+        reason);
 }
 
 std::string Trim(const std::string& text) {

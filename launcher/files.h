@@ -34,10 +34,13 @@ std::string JoinLines(const std::vector<std::string>& lines);
 std::optional<std::string> ReadFile(const std::string& path);
 // The lines of a file; nothing when it cannot be read.
 std::optional<std::vector<std::string>> ReadLines(const std::string& path);
-// Writes the file anew with exactly these bytes (through a temporary file beside
-// it that replaces the old one, so a failed write leaves the old file). False on failure,
-// and for a path that names something other than a regular file (never replaced).
-bool WriteFile(const std::string& path, const std::string& bytes);
+// Writes the file anew with exactly these bytes: through a temporary file beside it
+// that no other writer uses, flushed to the disk and then renamed over the old one,
+// so a failed write leaves the old file (platform/win/file_service.h). A symbolic
+// link in the path's place is replaced, never written through. False on failure,
+// and for a path that names something other than a regular file or a link (never
+// replaced); `reason`, when given, then says what failed and the system's reason.
+bool WriteFile(const std::string& path, const std::string& bytes, std::string* reason = nullptr);
 bool IsRegularFile(const std::string& path);
 
 // Blanks and tabs removed at both ends.

@@ -165,8 +165,9 @@ LoginPlan PlanLogin(const ProgramFolder& folder, const std::string& profile) {
 
 std::string WriteLogin(const LoginPlan& plan) {
     for (const OutputFile& file : plan.files) {
-        if (!WriteFile(file.path, file.bytes))
-            return "The file \"" + file.path + "\" could not be written.";
+        std::string reason;
+        if (!WriteFile(file.path, file.bytes, &reason))
+            return "The file \"" + file.path + "\" could not be written (" + reason + ").";
     }
     return std::string();
 }

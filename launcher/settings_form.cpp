@@ -50,10 +50,11 @@ std::string SettingsForm::Save() const {
     const std::string base = "Users\\" + profile_ + "\\";
     const std::string settingsPath = folder_.Path(base + "Settings.cfg");
     const std::string keyboardPath = folder_.Path(base + "keyboard.cfg");
-    if (!WriteFile(settingsPath, FormatSettingsFile(settings_)))
-        return "The file \"" + settingsPath + "\" could not be written.";
-    if (!WriteFile(keyboardPath, FormatKeyboardFile(keys_.Codes(), keys_.Rows())))
-        return "The file \"" + keyboardPath + "\" could not be written.";
+    std::string reason;
+    if (!WriteFile(settingsPath, FormatSettingsFile(settings_), &reason))
+        return "The file \"" + settingsPath + "\" could not be written (" + reason + ").";
+    if (!WriteFile(keyboardPath, FormatKeyboardFile(keys_.Codes(), keys_.Rows()), &reason))
+        return "The file \"" + keyboardPath + "\" could not be written (" + reason + ").";
     return std::string();
 }
 

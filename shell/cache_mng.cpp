@@ -7,6 +7,7 @@
 #include "foundation/hash.h"
 #include "foundation/log.h"
 #include "foundation/wfile.h"
+#include "platform/win/file_service.h"
 #include "shell/engine_interfaces.h"
 
 namespace {
@@ -92,18 +93,21 @@ int ACacheMng::AddFile(const char* name, int32_t type) {
 int ACacheMng::Save(const char* fileName) {
     const char* path = fileName != nullptr ? fileName : listFile_.Text();
     if (path == nullptr || path[0] == '\0') return 1;
-    WFile file(path, WFileBase::kModeWrite);
-    if (!file.IsOpen()) return 1;
-    WString line;
-    line.Format("%d\n", order_.Count());
-    bool written = file.Write(line.Text(), line.Length()) == line.Length();
-    for (const CacheEntry* entry : order_) {
-        line.Format("%d ", entry->type);
-        line.Append(entry->name);
-        line.Append("\n");
-        written = written && file.Write(line.Text(), line.Length()) == line.Length();
-    }
-    file.Close();
+    // Replaced whole: a list cut short never takes the place of the last one.
+    const bool written = platform::win::ReplaceFile(path, [this](const char* temporary) {
+        WFile file(temporary, WFileBase::kModeWrite);
+        if (!file.IsOpen()) return false;
+        WString line;
+        line.Format("%d\n", order_.Count());
+        bool whole = file.Write(line.Text(), line.Length()) == line.Length();
+        for (const CacheEntry* entry : order_) {
+            line.Format("%d ", entry->type);
+            line.Append(entry->name);
+            line.Append("\n");
+            whole = whole && file.Write(line.Text(), line.Length()) == line.Length();
+        }
+        return file.Close() == 0 && whole;
+    });
     return written ? 0 : 1;
 }
 

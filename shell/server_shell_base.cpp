@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "foundation/log.h"
 #include "foundation/plugin_mng.h"
@@ -281,7 +282,14 @@ void AServerShellBase::OnClientEnterWorld(EngineClient client, void* data, uint3
         AddObject(shell);
     }
     if (!GlobalGameInfo().IsSinglePlayer()) GlobalObjectDataMng().StartTransfer();
-    WriteProfileReport(kServerInitReport);
+    std::string reportError;
+    if (!WriteProfileReport(kServerInitReport, &reportError)) {
+        if (ILTServer* server = Server()) {
+            const std::string line =
+                "AServerShellBase: the profile report is not written: " + reportError;
+            server->CPrint(line.c_str());
+        }
+    }
     RestartProfileTimers();
     if (shell != nullptr) {
         if (ILTServer* server = Server())

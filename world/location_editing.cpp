@@ -12,6 +12,7 @@
 #include "database/object_handle.h"
 #include "database/storage.h"
 #include "foundation/text_document.h"
+#include "shell/engine_interfaces.h"
 #include "world/location_proxy.h"
 #include "world/world_proxy.h"
 
@@ -316,5 +317,11 @@ void LocationProxy::WriteSpots() {
 
     // Only a plain name becomes a file name: nothing is written outside the
     // work folder.
-    if (IsPlainPathComponent(id.Text())) StorageExportBlock(locationClass, id);
+    std::string error;
+    if (IsPlainPathComponent(id.Text()) && !StorageExportBlock(locationClass, id, &error) &&
+        EngineServer != nullptr) {
+        const std::string line = std::string("LocationEditing: the spots of '") + id.Text() +
+                                 "' are not saved: " + error;
+        EngineServer->CPrint(line.c_str());
+    }
 }

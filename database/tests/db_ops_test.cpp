@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -157,6 +159,26 @@ TEST_F(DbOpsTest, InitEmptiesItsLogFileAndTheRegistry) {
     EXPECT_EQ(DbRegistry::ClassCount(), 12);
     // Records reach the registry through the services DbInit fills.
     EXPECT_EQ(ObjectPtr(A("PRP_Box"), 0).Id(), A("PRP_Box"));
+}
+
+// The log is emptied only when it is a regular file: a pipe in its place would
+// hold the host for good (the test would hang), a link would empty a file
+// outside the game folder. Either is left alone and named.
+TEST_F(DbOpsTest, InitLeavesALogThatIsNoRegularFileAlone) {
+    const test_support::TempWorkingFolder folder("db_ops_odd_log");
+    ASSERT_EQ(mkfifo("stdb_log.txt", 0600), 0);
+    std::string problem;
+    EXPECT_TRUE(DbInit(&problem));
+    EXPECT_EQ(problem, "'stdb_log.txt': not a regular file");
+    EXPECT_TRUE(std::filesystem::is_fifo("stdb_log.txt"));
+
+    std::filesystem::remove("stdb_log.txt");
+    const std::string outside = folder.Write("outside.txt", "keep me");
+    std::filesystem::create_symlink(outside, "stdb_log.txt");
+    problem.clear();
+    EXPECT_TRUE(DbInit(&problem));
+    EXPECT_EQ(problem, "'stdb_log.txt': a symbolic link, not followed");
+    EXPECT_EQ(std::filesystem::file_size(outside), 7u);
 }
 
 TEST_F(DbOpsTest, ADestroyedRecordIsQueuedOnceAndListedUntilTheFlush) {

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/file_stream.h"
 #include "foundation/text_document.h"
 #include "platform/win/files.h"
+#include "testing/failing_file_calls.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -315,19 +318,26 @@ TEST(StoragePaths, HelpersFollowTheFirstDot) {
 TEST(StoragePaths, WriteFileByRenameReplacesOnlyAWholeFile) {
     const test_support::TempFolder folder("write_by_rename");
     const std::string path = folder.File("table.hxs");
-    const std::string temporary = path + ".tmp";
     auto writeText = [](const std::string& text) {
         return [text](const char* name) {
             std::ofstream(name, std::ios::binary) << text;
             return true;
         };
     };
+    // Nothing but the file itself stays in its folder.
+    auto only = [&](std::vector<std::string> expected) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.Path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, expected);
+    };
     std::string why;
     ASSERT_TRUE(WriteFileByRename(path.c_str(), writeText("first"), &why));
     EXPECT_TRUE(why.empty());
     std::ifstream first(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), "first");
-    EXPECT_FALSE(fs::exists(temporary));
+    only({"table.hxs"});
 
     // A write that fails after writing part of the file leaves the earlier one.
     EXPECT_FALSE(WriteFileByRename(
@@ -337,31 +347,43 @@ TEST(StoragePaths, WriteFileByRenameReplacesOnlyAWholeFile) {
             return false;
         },
         &why));
-    EXPECT_TRUE(why.empty());
+    EXPECT_EQ(why, "cannot write '" + path + "'");
     std::ifstream kept(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "first");
-    EXPECT_FALSE(fs::exists(temporary));
+    only({"table.hxs"});
 
-    // A rename that fails (the target is a folder that is not empty) says why.
-    const std::string folderPath = folder.File("busy");
-    fs::create_directories(folderPath + "/inside");
-    EXPECT_FALSE(WriteFileByRename(folderPath.c_str(), writeText("x"), &why));
-    EXPECT_FALSE(why.empty());
-    EXPECT_TRUE(fs::is_directory(folderPath));
-    EXPECT_FALSE(fs::exists(folderPath + ".tmp"));
+    // So does a FileStream whose last flush failed, even when the writer
+    // dropped the result of its close (the stream's destructor closed it).
+    {
+        const test_support::FailingFileCalls full(test_support::FileCall::kWrite, 1);
+        EXPECT_FALSE(WriteFileByRename(
+            path.c_str(),
+            [](const char* name) {
+                FileStream file(name, true);
+                return file.Write("second", 6);
+            },
+            &why));
+    }
+    EXPECT_EQ(why, "cannot write '" + path + "': No space left on device");
+    only({"table.hxs"});
 
-    // A pipe (or a device node such as "/dev/null") at the path is never renamed
-    // over: nothing is written, and it stays a pipe. Every writer through here (save
-    // slots, the data tool's text, pack and path) refuses it so.
+    // A pipe (or a device node such as "/dev/null") or a folder at the path is
+    // never renamed over: nothing is written, and it stays what it is. Every
+    // writer through here (save slots, the data tool's text, pack and path)
+    // refuses it so.
     const std::string fifo = folder.File("save.hxs");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    bool wrote = false;
-    EXPECT_FALSE(WriteFileByRename(
-        fifo.c_str(), [&](const char*) { return wrote = true; }, &why));
-    EXPECT_EQ(why, "not a regular file");
-    EXPECT_FALSE(wrote);
+    const std::string busy = folder.File("busy");
+    fs::create_directories(busy + "/inside");
+    for (const std::string& odd : {fifo, busy}) {
+        bool wrote = false;
+        EXPECT_FALSE(WriteFileByRename(
+            odd.c_str(), [&](const char*) { return wrote = true; }, &why));
+        EXPECT_EQ(why, "cannot replace '" + odd + "': not a regular file");
+        EXPECT_FALSE(wrote);
+    }
     EXPECT_TRUE(fs::is_fifo(fifo));
-    EXPECT_FALSE(fs::exists(fifo + ".tmp"));
+    only({"busy", "save.hxs", "table.hxs"});
 }
 
 TEST_F(StorageTest, PlatformFileSearchIsSortedAndCaseTolerant) {
@@ -401,6 +423,94 @@ TEST_F(StorageTest, PlatformFileSearchIsSortedAndCaseTolerant) {
     EXPECT_TRUE(FileExists("Dir/Beta.txt"));
     EXPECT_FALSE(FileExists(""));
     EXPECT_FALSE(FileExists("dir/none"));
+    // Only the type is looked at: a pipe is no file, and asking never blocks.
+    ASSERT_EQ(mkfifo("dir/save.hxs", 0600), 0);
+    EXPECT_FALSE(FileExists("dir/save.hxs"));
+    EXPECT_FALSE(FileExists("dir"));
+}
+
+// The cache and the exported spot tables are replaced whole: a full disk at
+// any write, flush or close leaves the older file byte for byte, and the
+// export says why. (The folder's flush comes after the rename: the file is
+// the new one by then, and the failure is told all the same.)
+TEST_F(StorageTest, AFullDiskLeavesTheCacheAndTheExportAsTheyWere) {
+    SetUpUser(Source("base", "src", "INSTALL IMPORT EXPORT"));
+    WriteDoc("src/server/Location/camp.hxm", "camp");
+    fs::create_directories("Users/tester/Work/server/Location");
+    const std::string exportPath = "Users/tester/Work/server/Location/camp.hxm";
+    auto afterRename = [](test_support::FileCall kind, int n) {
+        return kind == test_support::FileCall::kFlush && n == 2;
+    };
+    std::string said;
+    int points = test_support::ForEachFullDiskPoint(
+        [&] { Write("src/server.hxv", "the older cache"); },
+        [&] {
+            ::testing::internal::CaptureStderr();
+            Init();
+            said = ::testing::internal::GetCapturedStderr();
+        },
+        [&](test_support::FileCall kind, int n) {
+            SCOPED_TRACE(test_support::FileCallName(kind) + " " + std::to_string(n));
+            EXPECT_NE(said.find("global.hxm: the cache of the database 'base' is not written: "),
+                      std::string::npos)
+                << said;
+            EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
+            if (!afterRename(kind, n)) {
+                EXPECT_EQ(Read("src/server.hxv"), "the older cache");
+            }
+            EXPECT_EQ(Found("Location", "camp"), "camp");
+        });
+    EXPECT_GE(points, 4);
+
+    Init();
+    bool exported = true;
+    std::string error;
+    points = test_support::ForEachFullDiskPoint(
+        [&] { Write(exportPath, "the older export"); },
+        [&] {
+            exported = StorageExportBlock(AtomTable::Intern("Location"), AtomTable::Intern("camp"),
+                                          &error);
+        },
+        [&](test_support::FileCall kind, int n) {
+            SCOPED_TRACE(test_support::FileCallName(kind) + " " + std::to_string(n));
+            EXPECT_FALSE(exported);
+            EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+            if (!afterRename(kind, n)) {
+                EXPECT_EQ(Read(exportPath), "the older export");
+            }
+        });
+    EXPECT_GE(points, 4);
+}
+
+// A link in place of an exported table is replaced, the file it pointed to
+// left alone.
+TEST_F(StorageTest, ExportReplacesALinkNotItsTarget) {
+    SetUpUser(Source("base", "src", "INSTALL"));
+    WriteDoc("src/server/Location/camp.hxm", "camp");
+    fs::create_directories("Users/tester/Work/server/Location");
+    Write("outside.txt", "keep me");
+    fs::create_symlink(fs::absolute("outside.txt"), "Users/tester/Work/server/Location/camp.hxm");
+    Init();
+    EXPECT_TRUE(StorageExportBlock(AtomTable::Intern("Location"), AtomTable::Intern("camp")));
+    EXPECT_EQ(Read("outside.txt"), "keep me");
+    EXPECT_NE(Read("Users/tester/Work/server/Location/camp.hxm").find("camp"), std::string::npos);
+}
+
+// A pipe as "user.txt" is refused at once (the test would hang otherwise), with
+// a word, and the platform's name is taken.
+TEST_F(StorageTest, APipeAsUserTxtIsRefusedWithoutBlocking) {
+    ASSERT_EQ(mkfifo("user.txt", 0600), 0);
+    std::string problem;
+    EXPECT_EQ(ReadUserName(&problem).CStr(), PlatformUserName());
+    EXPECT_EQ(problem, "'user.txt': not a regular file");
+    problem.clear();
+    StorageInit(AtomTable::Intern("server"), &problem);
+    EXPECT_EQ(problem, "'user.txt': not a regular file");
+    // A missing one is the usual case: no word.
+    fs::remove("user.txt");
+    problem.clear();
+    ReadUserName(&problem);
+    EXPECT_TRUE(problem.empty());
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <iterator>
+#include <string>
 
+#include "testing/failing_file_calls.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -21,9 +24,42 @@ TEST(LauncherFiles, WriteFileNeverReplacesWhatIsNoRegularFile) {
 
     const std::string fifo = folder.File("autoexec.cfg");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_FALSE(launcher::WriteFile(fifo, "x"));
+    std::string reason;
+    EXPECT_FALSE(launcher::WriteFile(fifo, "x", &reason));
+    EXPECT_EQ(reason, "cannot replace '" + fifo + "': not a regular file");
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
-    EXPECT_FALSE(std::filesystem::exists(fifo + ".new"));
+
+    // A link in a file's place is replaced, the file it pointed to left alone.
+    const std::string outside = folder.Write("outside.txt", "keep me");
+    const std::string link = folder.File("server.hxm");
+    std::filesystem::create_symlink(outside, link);
+    ASSERT_TRUE(launcher::WriteFile(link, "new"));
+    EXPECT_EQ(launcher::ReadFile(outside), "keep me");
+    EXPECT_EQ(launcher::ReadFile(link), "new");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 4);
+}
+
+// A full disk at any write, flush or close keeps the old file whole, and the
+// reason says so (the Login's message carries it).
+TEST(LauncherFiles, WriteFileOnAFullDiskKeepsTheOldFile) {
+    const test_support::TempFolder folder("launcher_full");
+    const std::string path = folder.File("global.hxm");
+    bool written = true;
+    std::string reason;
+    const int points = test_support::ForEachFullDiskPoint(
+        [&] { folder.Write("global.hxm", "the old settings"); },
+        [&] { written = launcher::WriteFile(path, std::string(10000, 'n'), &reason); },
+        [&](test_support::FileCall kind, int n) {
+            SCOPED_TRACE(test_support::FileCallName(kind) + " " + std::to_string(n));
+            EXPECT_FALSE(written);
+            EXPECT_NE(reason.find("No space left on device"), std::string::npos) << reason;
+            // The folder's flush (the second) comes after the rename.
+            if (kind == test_support::FileCall::kFlush && n == 2) return;
+            EXPECT_EQ(reason, "cannot write '" + path + "': No space left on device");
+            EXPECT_EQ(launcher::ReadFile(path), "the old settings");
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+        });
+    EXPECT_GE(points, 5);
 }
 
 }  // namespace

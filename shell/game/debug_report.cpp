@@ -2,10 +2,15 @@
 // of its objects, first as a summary, then in detail.
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <memory>
+#include <string>
 
 #include "database/db_root.h"
 #include "database/db_world.h"
+#include "database/storage_paths.h"
+#include "foundation/file_stream.h"
 #include "script/script_host.h"
 #include "shell/game/game_session.h"
 #include "world/location_proxy.h"
@@ -107,16 +112,33 @@ void GameSession::WriteDebugReport() {
 }
 
 bool GameSession::WriteDebugReportTo(const char* path) {
-    std::FILE* file = std::fopen(path, "w");
-    if (file == nullptr) return false;
+    if (path == nullptr || *path == '\0') return false;
+    // The report is made in memory, then replaces the file whole (never written
+    // through a link in its place, never cut short by a full disk).
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* memory = open_memstream(&text, &size);
+    if (memory == nullptr) return false;
     if (DbGame* game = Game()) {
         const RecordArray locations = game->ActiveLocations;
         for (DbObject* record : locations) {
             if (record != nullptr && record->GetFamily().IsText("location")) {
-                WriteLocation(file, record);
+                WriteLocation(memory, record);
             }
         }
     }
-    std::fclose(file);
-    return true;
+    const bool made = std::fclose(memory) == 0;
+    const std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
+    if (!made) return false;
+    std::string error;
+    const bool written = WriteFileByRename(
+        path,
+        [&](const char* temporary) {
+            FileStream file(temporary, true);
+            const bool whole = file.Write(text, static_cast<int32_t>(size));
+            return file.Close() && whole;
+        },
+        &error);
+    if (!written) ConsoleLine(("GameSession: the debug report is not written: " + error).c_str());
+    return written;
 }

@@ -109,7 +109,10 @@ int32_t GameSession::Start(Atom episode, float level) {
     ReleaseClientTable();
     DbRegistry::ClearClassList();
     const std::vector<std::string> damaged = LoadBaseDatabase();
-    DbInit();
+    std::string logProblem;
+    DbInit(&logProblem);
+    if (!logProblem.empty())
+        ConsoleLine(("GameSession: the record log is not written: " + logProblem).c_str());
     releasedGame_ = nullptr;
     // A load of an earlier game that was never shown does not carry over: a
     // new game autosaves when it enters its first location.

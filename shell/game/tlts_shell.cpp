@@ -232,7 +232,14 @@ uint32_t TLTSShell::OnServerInitialized() {
     const uint32_t result = AServerShellBase::OnServerInitialized();
     if (EngineServer != nullptr) EngineFileStream::SetService(EngineServer->GetFileService());
     InstallSessionServices();
-    StorageInit(Intern("server"));
+    std::string storageProblem;
+    StorageInit(Intern("server"), &storageProblem);
+    if (!storageProblem.empty() && EngineServer != nullptr) {
+        EngineServer->CPrint(("TLTSShell: " + storageProblem +
+                              "; the user's name is taken from "
+                              "the system")
+                                 .c_str());
+    }
     RegisterUiSchemas();
     TextDocument& settings = UserSettings();
     SharedString episode = settings.GetText(settings.FindEntry(Intern("Episode")), "");

@@ -21,6 +21,8 @@
 #include "database/text_table.h"
 #include "database/typed_value.h"
 #include "foundation/atom.h"
+#include "platform/win/file_service.h"
+#include "tools/dbtool/outputs.h"
 #include "tools/dbtool/source_reader.h"
 #include "tools/dbtool/source_values.h"
 #include "tools/dbtool/text_blocks.h"
@@ -534,6 +536,12 @@ std::string PlaceText(const Place& place) {
     return *place.file + ":" + std::to_string(place.line);
 }
 
+// The system's reason of the last failed write on this thread.
+std::string WriteReason() {
+    const std::string& reason = platform::win::ThreadWriteFailures().lastReason;
+    return reason.empty() ? std::string("the write failed") : reason;
+}
+
 class Packer {
 public:
     Packer(const std::string& recordsPath, std::string& error, std::vector<std::string>& warnings)
@@ -543,7 +551,9 @@ public:
     bool AddFile(const std::string& path);
     // Writes the definitions file (to the path given at construction) and the
     // text table file; notes the dangling references as warnings.
-    bool Finish(const std::string& textsPath);
+    // The names are the files the user asked for, for the messages.
+    bool Finish(const std::string& textsPath, const std::string& recordsName,
+                const std::string& textsName);
 
 private:
     bool AddBlock(const SourceBlock& block);
@@ -604,7 +614,8 @@ bool Packer::AddBlock(const SourceBlock& block) {
     return true;
 }
 
-bool Packer::Finish(const std::string& textsPath) {
+bool Packer::Finish(const std::string& textsPath, const std::string& recordsName,
+                    const std::string& textsName) {
     size_t dangling = 0;
     for (const PendingReference& reference : references_) {
         if (definedIds_.count(reference.id.Value()) != 0) continue;
@@ -621,13 +632,13 @@ bool Packer::Finish(const std::string& textsPath) {
                             " more references to ids that no source here defines");
     }
     if (!writer_.Finish()) {
-        error_ = "cannot write the definitions file";
+        error_ = "cannot write '" + recordsName + "': " + WriteReason();
         return false;
     }
     TextTableEntryArray entries;
     AppendTextTableEntries(entries, texts_);
     if (!WriteTextTableFile(textsPath.c_str(), entries)) {
-        error_ = textsPath + ": cannot write the file";
+        error_ = "cannot write '" + textsName + "': " + WriteReason();
         return false;
     }
     return true;
@@ -639,33 +650,58 @@ bool PackRecordSources(const std::string& sourceFolder, const std::string& outFo
                        std::string& error, std::vector<std::string>& warnings) {
     std::vector<std::string> files;
     if (!ListSourceFiles(sourceFolder, files, error)) return false;
-    std::error_code code;
-    fs::create_directories(outFolder, code);
-    // Both files are written under temporary names and renamed into place
-    // only when both are whole, so a failure leaves the folder as it was.
     const std::string records = outFolder + "/" + kBaseRecordsFileName;
     const std::string textTable = outFolder + "/" + kBaseTextsFileName;
-    std::string renameError;
-    const bool ok = WriteFileByRename(
-        records.c_str(),
-        [&](const char* recordsTemp) {
-            Packer packer(recordsTemp, error, warnings);
-            bool written = true;
-            for (size_t i = 0; written && i < files.size(); ++i)
-                written = packer.AddFile(files[i]);
-            if (written) {
-                written = WriteFileByRename(
-                    textTable.c_str(),
-                    [&](const char* textsTemp) { return packer.Finish(textsTemp); }, &renameError);
-            }
-            if (!written && error.empty() && renameError.empty()) {
-                error = std::string(recordsTemp) + ": cannot write the file";
-            }
-            return written;
-        },
-        &renameError);
-    if (!renameError.empty()) error = outFolder + ": " + renameError;
-    return ok;
+    for (const std::string& output : {records, textTable}) {
+        const std::string input = InputThatIsOutput(output, files);
+        if (!input.empty()) {
+            error = OutputIsInputMessage(output, input);
+            return false;
+        }
+    }
+    std::error_code code;
+    fs::create_directories(outFolder, code);
+    // Both files are written under temporary names, flushed to the disk, and
+    // renamed into place only when both are whole, so a failure leaves the
+    // folder as it was.
+    platform::win::FileReplacement recordsFile(records.c_str());
+    platform::win::FileReplacement textsFile(textTable.c_str());
+    for (const platform::win::FileReplacement* file : {&recordsFile, &textsFile}) {
+        if (!file->IsOpen()) {
+            error = file->Error();
+            return false;
+        }
+    }
+    const unsigned long failedBefore = platform::win::ThreadWriteFailures().count;
+    bool written = true;
+    {
+        Packer packer(recordsFile.Temporary(), error, warnings);
+        for (size_t i = 0; written && i < files.size(); ++i)
+            written = packer.AddFile(files[i]);
+        written = written && packer.Finish(textsFile.Temporary(), records, textTable);
+    }
+    if (written && platform::win::ThreadWriteFailures().count != failedBefore) {
+        error = "cannot write into '" + outFolder + "': " + WriteReason();
+        written = false;
+    }
+    if (!written) return false;
+    for (platform::win::FileReplacement* file : {&recordsFile, &textsFile}) {
+        if (!file->Sync()) {
+            error = file->Error();
+            return false;
+        }
+    }
+    // Both are whole on the disk: only the renames in their own folder are
+    // left, and the folder's flush once both are done.
+    if (!textsFile.Rename() || !recordsFile.Rename()) {
+        error = !textsFile.Error().empty() ? textsFile.Error() : recordsFile.Error();
+        return false;
+    }
+    if (!recordsFile.FlushFolder()) {
+        error = recordsFile.Error();
+        return false;
+    }
+    return true;
 }
 
 const char* PackCommandHelp() {

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "database/storage_paths.h"
+#include "foundation/file_stream.h"
 #include "foundation/wfile.h"
+#include "tools/dbtool/outputs.h"
 #include "tools/dbtool/source_reader.h"
 #include "tools/dbtool/source_values.h"
 
@@ -328,6 +330,11 @@ int PrintGrid(const char* path) {
 }
 
 int WriteGrid(const char* source, const char* target, int32_t version) {
+    const std::string input = InputThatIsOutput(target, {source});
+    if (!input.empty()) {
+        std::fprintf(stderr, "dbtool path: %s\n", OutputIsInputMessage(target, input).c_str());
+        return 1;
+    }
     PathFile file;
     std::string error;
     if (!ReadPathText(source, file, error)) {
@@ -340,23 +347,17 @@ int WriteGrid(const char* source, const char* target, int32_t version) {
         std::fprintf(stderr, "dbtool path: %s: %s\n", source, error.c_str());
         return 1;
     }
-    std::string renameError;
+    std::string writeError;
     const bool written = WriteFileByRename(
         target,
         [&](const char* temporary) {
-            FILE* out = std::fopen(temporary, "wb");
-            if (out == nullptr) return false;
-            const bool all = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-            return std::fclose(out) == 0 && all;
+            FileStream out(temporary, true);
+            const bool all = out.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+            return out.Close() && all;
         },
-        &renameError);
+        &writeError);
     if (!written) {
-        if (renameError.empty()) {
-            std::fprintf(stderr, "dbtool path: cannot write '%s.tmp'\n", target);
-        } else {
-            std::fprintf(stderr, "dbtool path: cannot replace '%s': %s\n", target,
-                         renameError.c_str());
-        }
+        std::fprintf(stderr, "dbtool path: %s\n", writeError.c_str());
         return 1;
     }
     return 0;

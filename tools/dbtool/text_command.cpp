@@ -7,6 +7,7 @@
 
 #include "database/storage_paths.h"
 #include "database/text_table.h"
+#include "tools/dbtool/outputs.h"
 #include "tools/dbtool/source_reader.h"
 #include "tools/dbtool/text_blocks.h"
 
@@ -45,12 +46,15 @@ constexpr char kTextDumpHelp[] =
 
 // The entries of the source's text blocks; false with a located message.
 bool ReadTextSource(const std::string& path, std::vector<TextTableEntry>& entries,
-                    std::string& error, std::vector<std::string>& warnings) {
+                    std::vector<std::string>& inputs, std::string& error,
+                    std::vector<std::string>& warnings) {
     SourceIncludes includes;
     includes.follow = true;
     std::vector<SourceBlock> blocks;
+    inputs.push_back(path);
     if (!ReadSourceBlocks(path, includes, blocks, error, warnings)) return false;
     for (const SourceBlock& block : blocks) {
+        if (inputs.back() != block.file) inputs.push_back(block.file);
         if (block.kind != "text") continue;
         if (!TextEntryFromBlock(block, entries.emplace_back(), error)) return false;
     }
@@ -66,16 +70,9 @@ bool ReadTextSource(const std::string& path, std::vector<TextTableEntry>& entrie
 bool WriteTable(const std::string& path, std::vector<TextTableEntry>& read, std::string& error) {
     TextTableEntryArray entries;
     AppendTextTableEntries(entries, read);
-    std::string renameError;
-    if (WriteFileByRename(
-            path.c_str(),
-            [&](const char* temporary) { return WriteTextTableFile(temporary, entries); },
-            &renameError)) {
-        return true;
-    }
-    error = renameError.empty() ? "cannot write '" + path + ".tmp'"
-                                : "cannot replace '" + path + "': " + renameError;
-    return false;
+    return WriteFileByRename(
+        path.c_str(), [&](const char* temporary) { return WriteTextTableFile(temporary, entries); },
+        &error);
 }
 
 }  // namespace
@@ -96,8 +93,14 @@ int RunTextCommand(int argc, char** argv) {
     std::string error;
     std::vector<std::string> warnings;
     std::vector<TextTableEntry> entries;
-    const bool ok =
-        ReadTextSource(argv[0], entries, error, warnings) && WriteTable(argv[1], entries, error);
+    std::vector<std::string> inputs;
+    bool ok = ReadTextSource(argv[0], entries, inputs, error, warnings);
+    const std::string input = ok ? InputThatIsOutput(argv[1], inputs) : std::string();
+    if (!input.empty()) {
+        std::fprintf(stderr, "dbtool text: %s\n", OutputIsInputMessage(argv[1], input).c_str());
+        return 1;
+    }
+    ok = ok && WriteTable(argv[1], entries, error);
     for (const std::string& warning : warnings)
         std::fprintf(stderr, "dbtool text: warning: %s\n", warning.c_str());
     if (!ok) {

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "database/db_world.h"
 #include "interface/db_interface.h"
 #include "script/script_switches.h"
@@ -243,6 +246,52 @@ TEST_F(Robustness, DebugReportListsTheActiveLocations) {
     EXPECT_NE(ReadFile("Debug/odd.hxm").find("LOCATION: [LOC_%s%n%d]\n"), std::string::npos);
 
     EXPECT_FALSE(GameSession::Instance().WriteDebugReportTo("no-such-folder/report.hxm"));
+}
+
+// Odd files in the game folder: a pipe as the record log or as "user.txt" is
+// refused at once with a console line (the test would hang otherwise), and a
+// link as the profile report or as the debug report is replaced, the file
+// outside the game folder left as it was.
+TEST_F(Robustness, PipesAndLinksInTheGameFolderNeitherHangNorReachOutside) {
+    const fs::path outside =
+        fs::temp_directory_path() / ("duskwold_outside_" + std::to_string(getpid()));
+    std::ofstream(outside) << "keep me";
+    const auto restore = [&] {
+        for (const char* name : {"stdb_log.txt", "serverinit.txt", "Debug/report.hxm"})
+            fs::remove(name);
+    };
+    restore();
+    ASSERT_EQ(mkfifo("stdb_log.txt", 0600), 0);
+    fs::create_symlink(outside, "serverinit.txt");
+    fs::create_symlink(outside, "Debug/report.hxm");
+    engine_.TerminateServer();
+    Server().ClearConsole();
+    ASSERT_EQ(engine_.InitializeServer(), 0u);
+    EXPECT_TRUE(ConsolePrinted(
+        "GameSession: the record log is not written: 'stdb_log.txt': not a regular file"));
+    StartRunning();  // the client's entry writes "serverinit.txt"
+    EXPECT_FALSE(fs::is_symlink("serverinit.txt"));
+    EXPECT_NE(ReadFile("serverinit.txt").find("Zolk profile information"), std::string::npos);
+    ASSERT_TRUE(GameSession::Instance().WriteDebugReportTo("Debug/report.hxm"));
+    EXPECT_FALSE(fs::is_symlink("Debug/report.hxm"));
+    EXPECT_EQ(ReadFile(outside), "keep me");
+    EXPECT_TRUE(fs::is_fifo("stdb_log.txt"));
+
+    // "user.txt" as a pipe: the name comes from the system, and the console says why.
+    fs::rename("user.txt", "user.txt.kept");
+    ASSERT_EQ(mkfifo("user.txt", 0600), 0);
+    engine_.DisconnectClient(client_);
+    client_ = 0;
+    engine_.TerminateServer();
+    Server().ClearConsole();
+    engine_.InitializeServer();
+    EXPECT_TRUE(
+        ConsolePrinted("TLTSShell: 'user.txt': not a regular file; the user's name is "
+                       "taken from the system"));
+    fs::remove("user.txt");
+    fs::rename("user.txt.kept", "user.txt");
+    restore();
+    fs::remove(outside);
 }
 
 }  // namespace

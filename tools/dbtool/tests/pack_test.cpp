@@ -19,6 +19,7 @@
 #include "database/text_table.h"
 #include "testing/temp_folder.h"
 #include "tools/dbtool/dump_command.h"
+#include "tools/dbtool/tests/tool_run.h"
 
 namespace fs = std::filesystem;
 
@@ -42,15 +43,8 @@ struct RefusedSource {
     std::string message;  // after "<file>:"
 };
 
-class PackTest : public ::testing::Test {
+class PackTest : public InProcessCommandTest {
 protected:
-    void SetUp() override { saved_ = GetRecordServices(); }
-    void TearDown() override {
-        DbRegistry::Reset();
-        DbRegistry::ClearClassList();
-        GetRecordServices() = saved_;
-    }
-
     // Runs a command with its arguments; its standard error is kept in error_.
     int Pack(const fs::path& source, const fs::path& out) {
         std::string a = source.string(), b = out.string();
@@ -86,9 +80,6 @@ protected:
     test_support::TempFolder temp_{"pack_test"};
     const fs::path folder_ = temp_.Path();
     std::string error_;
-
-private:
-    RecordServices saved_;
 };
 
 const fs::path kFixture = fs::path(TESTDATA_DIR) / "pack";

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "database/db_registry.h"
 #include "testing/temp_folder.h"
 
 std::string ReadFile(const std::string& path) {
@@ -35,4 +36,14 @@ int LineCount(const std::string& text) {
     for (char c : text)
         lines += c == '\n';
     return lines;
+}
+
+void InProcessCommandTest::SetUp() {
+    saved_ = GetRecordServices();
+}
+
+void InProcessCommandTest::TearDown() {
+    DbRegistry::Reset();
+    DbRegistry::ClearClassList();
+    GetRecordServices() = saved_;
 }

@@ -2,7 +2,11 @@
 // Running the dbtool executable from a test as its users do: its output, error
 // output and exit status.
 
+#include <gtest/gtest.h>
+
 #include <string>
+
+#include "database/record_services.h"
 
 struct ToolRun {
     int status = -1;
@@ -19,3 +23,14 @@ ToolRun RunTool(const std::string& arguments);
 
 // The number of line ends in the text.
 int LineCount(const std::string& text);
+
+// Tests that run the commands in their own process (a pack fills the record
+// registry and the services; they are put back after each test).
+class InProcessCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+private:
+    RecordServices saved_;
+};
