@@ -1,23 +1,40 @@
 #!/usr/bin/env bash
 # Builds the fuzz preset (clang, libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
-# and runs every fuzz target for SECONDS each (60 unless given), JOBS targets at once
-# (FUZZ_JOBS, or half the cores, at most 6), each from its seed corpus and regressions
-# (fuzz/corpus/<target>, fuzz/regressions/<target>) with a working corpus of its own
-# under build/fuzz/runs/<target>. Then prints one table row per target: executions,
-# the coverage (libFuzzer's "cov") it gained over its seeds, and the crashes, hangs
-# and leaks it found (a finding ends that target's run; its input and the log are
-# kept under build/fuzz/runs/<target>/). The exit status is 1 when any target found
-# something.
+# and runs every fuzz target for SECONDS each (60 unless given), FUZZ_JOBS targets at
+# once (half the cores unless given, at most 6), each from its seed corpus and
+# regressions (fuzz/corpus/<target>, fuzz/regressions/<target>) with a working corpus
+# of its own under build/fuzz/runs/<target>. Then prints one table row per target:
+# the seconds it ran, executions, the coverage (libFuzzer's "cov") it gained over its
+# seeds, and the crashes, hangs and leaks it found (a finding ends that target's run;
+# its input and the log are kept under build/fuzz/runs/<target>/). The exit status is
+# 1 when any target found something, 2 for a usage error. JOBS sets the number of
+# parallel build jobs (default: every processor).
 #
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]
+#   bash scripts/fuzz.sh --help
 set -euo pipefail
 cd "$(dirname "$0")/.."
+usage() {
+    sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'
+}
+case "${1:-}" in
+    -h | --help | help)
+        usage
+        exit 0
+        ;;
+esac
 seconds="${1:-60}"
+if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
+    echo "fuzz.sh: SECONDS must be a whole number of seconds from 1, not '$seconds'" >&2
+    usage >&2
+    exit 2
+fi
 shift || true
 cores=$(nproc)
 jobs="${FUZZ_JOBS:-$(((cores + 1) / 2))}"
 [ "$jobs" -gt 6 ] && [ -z "${FUZZ_JOBS:-}" ] && jobs=6
 [ "$jobs" -lt 1 ] && jobs=1
+build_jobs="${JOBS:-$cores}"
 
 bash scripts/setup.sh fuzz
 cmake --preset fuzz >/dev/null
@@ -28,7 +45,7 @@ else
 fi
 build_targets=(demo)
 for t in "${targets[@]}"; do build_targets+=("${t}_fuzz"); done
-cmake --build --preset fuzz -j "$cores" --target "${build_targets[@]}"
+cmake --build --preset fuzz -j "$build_jobs" --target "${build_targets[@]}"
 
 runs=build/fuzz/runs
 run_one() {
@@ -44,8 +61,11 @@ run_one() {
     # -timeout: an input that runs longer is a hang; -rss_limit_mb: memory beyond it
     # is a finding too. The first finding ends the target's run (its input is kept in
     # found/); the run's final statistics give the executions.
+    local start=$SECONDS
     (cd "$dir" && "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$dir/found/" -print_final_stats=1 "$dir/corpus" "${seeds[@]}" >log.txt 2>&1) || true
+    # The seconds it ran (less than asked when a finding ended it).
+    echo $((SECONDS - start)) >"$dir/seconds.txt"
 }
 export -f run_one
 export runs seconds
@@ -55,8 +75,8 @@ printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {
 
 # The table.
 status=0
-printf '| %-16s | %12s | %12s | %7s | %5s | %5s |\n' target executions "new coverage" crashes hangs leaks
-printf '|%s|%s|%s|%s|%s|%s|\n' ------------------ -------------- -------------- --------- ------- -------
+printf '| %-16s | %7s | %12s | %12s | %7s | %5s | %5s |\n' target seconds executions "new coverage" crashes hangs leaks
+printf '|%s|%s|%s|%s|%s|%s|%s|\n' ------------------ --------- -------------- -------------- --------- ------- -------
 for target in "${targets[@]}"; do
     log="$runs/$target/log.txt"
     execs=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$' || true)
@@ -71,6 +91,7 @@ for target in "${targets[@]}"; do
     ooms=$(find "$runs/$target/found" -name 'oom-*' | wc -l)
     crashes=$((crashes + ooms))
     [ $((crashes + hangs + leaks)) -gt 0 ] && status=1
-    printf '| %-16s | %12s | %12s | %7s | %5s | %5s |\n' "$target" "${execs:-0}" "+$gain" "$crashes" "$hangs" "$leaks"
+    ran=$(cat "$runs/$target/seconds.txt" 2>/dev/null || true)
+    printf '| %-16s | %7s | %12s | %12s | %7s | %5s | %5s |\n' "$target" "${ran:-?}" "${execs:-0}" "+$gain" "$crashes" "$hangs" "$leaks"
 done
 exit $status
