@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/client/blob_decoders.h"
 #include "platform/client/console_view.h"
 #include "platform/client/received_format.h"
 #include "platform/client/screen_decoder.h"
@@ -273,6 +274,12 @@ void ScriptClient::Flush() {
     for (const Received& received : client_.Poll()) {
         if (!traffic_ && IsEngineTraffic(received)) continue;
         out_ << FormatReceived(received) << "\n";
+        TextMessage message;
+        if (received.type == Received::Type::kBlob && received.blob.kind == kKindTextMessage &&
+            DecodeTextMessage(received.blob.bytes, &message) &&
+            message.messageClass == "saveFailed") {
+            ++failedSaves_;
+        }
         if (screens_ && received.type == Received::Type::kBlob &&
             received.blob.kind == kKindConsoleScreen)
             PrintScreenRows(out_, received.blob);

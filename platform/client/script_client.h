@@ -46,6 +46,9 @@ public:
     void ShowScreens(bool on) { screens_ = on; }
 
     int Rejected() const { return rejected_; }
+    // The saves the game said failed (the interface event "saveFailed"), among
+    // what the client received so far.
+    int FailedSaves() const { return failedSaves_; }
     GameClient& Client() { return client_; }
 
 private:
@@ -55,6 +58,7 @@ private:
     std::ostream& out_;
     GameClient client_;
     int rejected_ = 0;
+    int failedSaves_ = 0;
     bool quit_ = false;
     bool traffic_ = false;
     bool screens_ = false;

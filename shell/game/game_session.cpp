@@ -13,6 +13,7 @@
 #include "database/record_body.h"
 #include "database/save_slots.h"
 #include "database/storage.h"
+#include "database/storage_paths.h"
 #include "database/text_table.h"
 #include "foundation/random.h"
 #include "interface/db_interface.h"
@@ -115,7 +116,27 @@ int32_t GameSession::Start(Atom episode, float level) {
     // new game autosaves when it enters its first location.
     JustLoaded = 0;
 
-    const SlotLoad resumed = LoadSlotOf("");
+    // Without the game's own data whole, a save that does not load is not the
+    // save's fault: the saves stay as they are, and no new game starts over
+    // them.
+    if (StorageSourceCount() == 0 || DbRegistry::ClassCount() == 0) {
+        SayWhyTheGameCannotStart(
+            StorageSourceCount() == 0
+                ? "'" + std::string(JoinPath(UserFolder().folder, "global.hxm").CStr()) +
+                      "' names no database source"
+                : std::string("no database source gave any definition"),
+            damaged);
+        return 0;
+    }
+    const bool dataWhole = damaged.empty();
+    const SlotLoad resumed = LoadSlotOf("", dataWhole);
+    if (resumed == SlotLoad::kDamaged && !dataWhole) {
+        SayWhyTheGameCannotStart(
+            "the save of the unnamed slot does not load with the game's data as it is (the "
+            "saves are kept as they are)",
+            damaged);
+        return 0;
+    }
     if (resumed != SlotLoad::kLoaded) {
         if (resumed == SlotLoad::kDamaged) {
             ConsoleLine("GameSession: no save of the unnamed slot loads; a new game starts");
