@@ -48,26 +48,44 @@ std::string SystemReason(int error) {
     return std::generic_category().message(error);
 }
 
-// CRC-32 (the reflected polynomial 0xEDB88320 of zip and PNG).
+// CRC-32 (the reflected polynomial 0xEDB88320 of zip and PNG), eight bytes a
+// step (a save is megabytes, and every save sums the files before it).
 class Crc32 {
 public:
     void Add(const unsigned char* bytes, size_t count) {
-        static const std::array<uint32_t, 256> table = [] {
-            std::array<uint32_t, 256> t{};
-            for (uint32_t i = 0; i < 256; ++i) {
-                uint32_t c = i;
-                for (int k = 0; k < 8; ++k)
-                    c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-                t[i] = c;
-            }
-            return t;
-        }();
-        for (size_t i = 0; i < count; ++i)
-            value_ = table[(value_ ^ bytes[i]) & 0xFF] ^ (value_ >> 8);
+        const Tables& t = TablesOnce();
+        uint32_t c = value_;
+        for (; count >= 8; bytes += 8, count -= 8) {
+            const uint32_t low = c ^ (uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 |
+                                      uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24);
+            c = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^
+                t[4][low >> 24] ^ t[3][bytes[4]] ^ t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]];
+        }
+        for (; count > 0; ++bytes, --count)
+            c = t[0][(c ^ *bytes) & 0xFF] ^ (c >> 8);
+        value_ = c;
     }
     uint32_t Value() const { return value_ ^ 0xFFFFFFFFu; }
 
 private:
+    using Tables = std::array<std::array<uint32_t, 256>, 8>;
+    static const Tables& TablesOnce() {
+        static const Tables tables = [] {
+            Tables t{};
+            for (uint32_t i = 0; i < 256; ++i) {
+                uint32_t c = i;
+                for (int k = 0; k < 8; ++k)
+                    c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+                t[0][i] = c;
+            }
+            for (size_t n = 1; n < 8; ++n) {
+                for (uint32_t i = 0; i < 256; ++i)
+                    t[n][i] = (t[n - 1][i] >> 8) ^ t[0][t[n - 1][i] & 0xFF];
+            }
+            return t;
+        }();
+        return tables;
+    }
     uint32_t value_ = 0xFFFFFFFFu;
 };
 
@@ -96,21 +114,21 @@ bool SumOfFile(const std::string& path, SlotFileSum* sum, std::string* error) {
     return true;
 }
 
-// Passes the writes to another stream and counts the bytes they carried; the
-// test's failing write (SetSlotWriteFault) fails here.
+// Passes the writes to another stream and counts and sums the bytes they
+// carried; the test's failing write (SetSlotWriteFault) fails here.
 class CountingStream final : public Stream {
 public:
     explicit CountingStream(Stream& inner) : inner_(inner) {}
     bool Write(const void* bytes, int32_t size) override {
         if (Faulted() || !inner_.Write(bytes, size)) return false;
-        written_ += size;
+        Count(bytes, size);
         return true;
     }
     bool WriteItems(const void* bytes, int32_t elementSize, int32_t count) override {
         int32_t total = 0;
         if (!StreamItemBytes(elementSize, count, total)) return false;
         if (Faulted() || !inner_.WriteItems(bytes, elementSize, count)) return false;
-        written_ += total;
+        Count(bytes, total);
         return true;
     }
     bool Read(void*, int32_t) override { return false; }
@@ -119,15 +137,22 @@ public:
     bool Seek(int32_t) override { return false; }
     int32_t Tell() override { return inner_.Tell(); }
     int32_t Size() override { return inner_.Size(); }
-    int64_t Written() const { return written_; }
+    // The bytes written and their checksum.
+    SlotFileSum Sum() const { return {written_, crc_.Value()}; }
 
 private:
+    void Count(const void* bytes, int32_t size) {
+        if (size <= 0) return;
+        crc_.Add(static_cast<const unsigned char*>(bytes), static_cast<size_t>(size));
+        written_ += size;
+    }
     static bool Faulted() {
         if (g_writeFault <= 0 || --g_writeFault > 0) return false;
         errno = ENOSPC;
         return true;
     }
     Stream& inner_;
+    Crc32 crc_;
     int64_t written_ = 0;
 };
 
@@ -136,6 +161,8 @@ private:
 // in it (the last ones leave the standard library's buffer only as it
 // closes). `sum` gets the file's size and checksum. False with the path and
 // the reason in `error`.
+//
+// A staged file ('<file>.new') is named by its file in `error`.
 bool WriteCheckedFile(const std::string& path, const std::function<bool(Stream&)>& write,
                       SlotFileSum* sum, std::string* error) {
     std::string reason;
@@ -144,7 +171,7 @@ bool WriteCheckedFile(const std::string& path, const std::function<bool(Stream&)
         path.c_str(),
         [&](const char* temporary) {
             errno = 0;
-            int64_t bytes = 0;
+            SlotFileSum written;
             {
                 FileStream file(temporary, true);
                 CountingStream counted(file);
@@ -152,23 +179,25 @@ bool WriteCheckedFile(const std::string& path, const std::function<bool(Stream&)
                     reason = errno != 0 ? SystemReason(errno) : "it could not be written whole";
                     return false;
                 }
-                bytes = counted.Written();
+                written = counted.Sum();
             }
+            // Every byte written is in the file once it closed.
             struct stat after {};
-            if (stat(temporary, &after) != 0 || after.st_size != bytes) {
+            if (stat(temporary, &after) != 0 || after.st_size != written.size) {
                 reason = errno != 0 ? SystemReason(errno)
                                     : "it was cut short as it closed (is the disk full?)";
                 return false;
             }
-            SlotFileSum read;
-            if (!SumOfFile(temporary, &read, &reason)) return false;
-            if (sum) *sum = read;
+            if (sum) *sum = written;
             return true;
         },
         &renameError);
     if (written) return true;
     if (reason.empty()) reason = renameError.empty() ? "it could not be written" : renameError;
-    *error = path + ": " + reason;
+    const size_t staged = path.size() - (sizeof kStagedSuffix - 1);
+    const bool isStaged = path.size() > sizeof kStagedSuffix &&
+                          path.compare(staged, std::string::npos, kStagedSuffix) == 0;
+    *error = (isStaged ? path.substr(0, staged) : path) + ": " + reason;
     return false;
 }
 

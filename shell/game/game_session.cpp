@@ -377,8 +377,10 @@ void GameSession::ShowLocation() {
         const world::ListingIndexScope listings;
         location->SetShown(true);
     }
+    // An autosave that failed was told as such: no notice says it was made.
+    const bool announce = JustLoaded == 0 && !lastSaveFailed_;
     const Atom autoSave =
-        JustLoaded == 0 ? Intern(TextTable::Global().Lookup(Intern("MSG_AutoSave"), 0)) : Atom();
+        announce ? Intern(TextTable::Global().Lookup(Intern("MSG_AutoSave"), 0)) : Atom();
     const auto* environment =
         static_cast<const UiDocument*>(location->QueryComponent(Intern("TLTXProxy")));
     for (int i = 0; i < ClientTable.Count(); ++i) {
@@ -398,8 +400,9 @@ void GameSession::ShowLocation() {
             if (environment != nullptr) link->SendPanel(kHudEnvironment, *environment);
             link->StepHold();
         }
-        if (JustLoaded == 0) interface->Notify(Intern("interface"), Intern("notice"), autoSave);
+        if (announce) interface->Notify(Intern("interface"), Intern("notice"), autoSave);
     }
+    TellPendingSaveFailure();
     JustLoaded = 0;
     for (int i = 0; i < ClientTable.Count(); ++i) {
         if (DbInterface* interface = ClientTable[i].interface) UpdateClock(interface, 1);

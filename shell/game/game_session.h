@@ -114,6 +114,8 @@ public:
     bool SaveSlot();
     // Tells that the game was not saved into the slot, for the reason.
     void TellSaveFailed(const char* slot, const std::string& reason);
+    // Tells a failed save to the bound clients, when one was not told yet.
+    void TellPendingSaveFailure();
     // Marks a load of the slot named by the settings' "LoadSlot" entry; the
     // next running tick leaves the location and the step after the clients'
     // 3 loads it.
@@ -214,6 +216,12 @@ private:
     DbGame* releasedGame_ = nullptr;
 
     ClientEntryArray ClientTable;
+    // The last SaveSlot failed (the autosave's notice is not shown then).
+    bool lastSaveFailed_ = false;
+    // A failed save's notice and slot not yet told to a bound client.
+    bool failureToTell_ = false;
+    Atom failureNotice_;
+    Atom failureSlot_;
     ObjectHandle CurrentLocation{Atom(), 0};
     uint8_t PendingLoad = 0;
     SharedString PendingLoadSlot;

@@ -119,6 +119,7 @@ bool GameSession::SaveSlot() {
     const SharedString slot = SettingText("SaveSlot");
     SharedString folder;
     if (!SlotFolderOf(slot.CStr(), folder)) {
+        lastSaveFailed_ = true;
         TellSaveFailed(slot.CStr(), "the slot name is refused");
         return false;
     }
@@ -137,6 +138,7 @@ bool GameSession::SaveSlot() {
                         : "it is kept as " + std::string(setAside.keptAs.CStr()));
         ConsoleLine(line.c_str());
     }
+    lastSaveFailed_ = !saved;
     if (!saved) TellSaveFailed(slot.CStr(), error);
     return saved;
 }
@@ -152,14 +154,23 @@ void GameSession::TellSaveFailed(const char* slot, const std::string& reason) {
     const std::string notice = text != nullptr && *text != '\0'
                                    ? std::string(text)
                                    : std::string("The game could not be saved");
-    const Atom noticeAtom = AtomTable::Intern((notice + ": " + reason).c_str());
-    const Atom slotAtom = AtomTable::Intern(slot != nullptr ? slot : "");
+    failureNotice_ = AtomTable::Intern((notice + ": " + reason).c_str());
+    failureSlot_ = AtomTable::Intern(slot != nullptr ? slot : "");
+    failureToTell_ = true;
+    TellPendingSaveFailure();
+}
+
+void GameSession::TellPendingSaveFailure() {
+    if (!failureToTell_) return;
+    // The autosave of a location entry runs before the client is bound to
+    // the world: it hears of it when the location is shown.
     for (const ClientEntry& entry : ClientTable) {
         if (entry.interface == nullptr) continue;
         entry.interface->Notify(AtomTable::Intern("interface"), AtomTable::Intern("notice"),
-                                noticeAtom);
+                                failureNotice_);
         entry.interface->Notify(AtomTable::Intern("interface"), AtomTable::Intern("saveFailed"),
-                                slotAtom);
+                                failureSlot_);
+        failureToTell_ = false;
     }
 }
 
