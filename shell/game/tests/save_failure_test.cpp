@@ -53,16 +53,7 @@ bool ConsolePrintedHolding(const std::string& part) {
     return false;
 }
 
-class SaveFailure : public GameTest {
-protected:
-    uint32_t Restart() {
-        if (client_ != 0) engine_.DisconnectClient(client_);
-        client_ = 0;
-        engine_.TerminateServer();
-        Server().ClearConsole();
-        return engine_.InitializeServer();
-    }
-};
+using SaveFailure = GameTest;
 
 // A disk that fills at the first write of the save: the console names the
 // slot and the system's reason, the player gets a notice and the client the
