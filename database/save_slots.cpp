@@ -525,11 +525,40 @@ bool SaveSlotFiles(const SharedString& folder, const SlotArchiveFunction& writeV
     return SyncFolder(folder, error);
 }
 
+bool CompleteCutSave(const SharedString& folder, SlotCopy copy) {
+    if (CheckSlotCopy(folder, copy, true) != SlotCheck::kNotWhole) return false;
+    bool read = false;
+    const std::string text =
+        ReadSmallFile(Resolved(SlotFilePath(folder, kSlotSumsFileName, copy)), &read);
+    SlotSums sums;
+    if (!read || !ParseSlotSums(text, &sums)) return false;
+    // Each file of the pair is the one its sums name, or its staged file is:
+    // the save stopped among its renames, and the rest of them are made.
+    std::vector<std::pair<std::string, std::string>> renames;
+    const std::pair<const char*, SlotFileSum> files[] = {{kSlotRecordsFileName, sums.records},
+                                                         {kSlotVisualFileName, sums.visual}};
+    for (const auto& [name, expected] : files) {
+        const std::string file = Resolved(SlotFilePath(folder, name, copy));
+        SlotFileSum found;
+        std::string ignored;
+        if (SumOfFile(file, &found, &ignored) && found == expected) continue;
+        const std::string staged = file + kStagedSuffix;
+        if (!SumOfFile(staged, &found, &ignored) || !(found == expected)) return false;
+        renames.emplace_back(staged, file);
+    }
+    std::string ignored;
+    for (const auto& [staged, file] : renames) {
+        if (!RenameFile(staged, file, &ignored)) return false;
+    }
+    return SyncFolder(folder, &ignored);
+}
+
 SlotLoad LoadSlotFiles(const SharedString& folder, const SlotArchiveFunction& readVisual,
                        SlotCopy copy, SharedString* damagedFile) {
     const SharedString records = SlotFilePath(folder, kSlotRecordsFileName, copy);
     const SharedString visual = SlotFilePath(folder, kSlotVisualFileName, copy);
     if (!FileExists(records.CStr()) || !FileExists(visual.CStr())) return SlotLoad::kMissing;
+    CompleteCutSave(folder, copy);
     // Files that are not those the copy's sums name are not of one save:
     // nothing of them is read.
     SharedString notWhole;

@@ -132,6 +132,12 @@ void SetSlotSaveStop(std::function<bool(int step)> stop);
 // fails as on a full disk (errno ENOSPC); 0: none.
 void SetSlotWriteFault(int nthWrite);
 
+// A copy whose sums were renamed in, but not yet each file they name (a save
+// stopped among its renames): when each file not named is beside its staged
+// file that is, the renames are made and the copy is whole again (true).
+// False, nothing changed, for any other copy.
+bool CompleteCutSave(const SharedString& folder, SlotCopy copy);
+
 enum class SlotLoad {
     kLoaded,   // both files were read
     kMissing,  // a file is missing: nothing was loaded or torn down
@@ -145,8 +151,9 @@ SharedString SlotFilePath(const SharedString& folder, const char* name,
 bool SlotFilesExist(const SharedString& folder, SlotCopy copy = SlotCopy::kLatest);
 
 // Loads a slot only when both "save.hxs" and "visual.hxs" (or their backup
-// copies) exist: a copy with sums whose files are not those named is kDamaged
-// with nothing read; otherwise both archives are read whole, then the records
+// copies) exist: a save stopped among its renames is completed first
+// (CompleteCutSave); a copy with sums whose files are not those named is
+// kDamaged with nothing read; otherwise both archives are read whole, then the records
 // replace the live ones (LoadSavedRecords), then "visual.hxs" is read with
 // `readVisual`. For kDamaged, `damagedFile` (when given) names the file that
 // did not read; the live records may then be those of the file in part, or

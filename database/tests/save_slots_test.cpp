@@ -330,8 +330,9 @@ TEST_F(SaveSlotsTest, BackupsHoldTheSaveBefore) {
 // The save of the slot that holds 2 (its backup 1) is stopped before each of
 // its steps in turn, as a crash would stop it, from a slot with sums and from
 // one saved before them. Whatever the step, the latest copy loads the whole
-// new save or the whole save before, or, found not whole, the backup loads
-// the save before, never a pair of two saves; a whole save after it works.
+// new save or the whole save before (a stop among its renames is completed),
+// never a pair of two saves, and the backup the save before the latest's; a
+// whole save after it works.
 TEST_F(SaveSlotsTest, ASaveStoppedBetweenAnyTwoStepsLeavesOneWholeSave) {
     PlayHero();
     // The hero's cash and the visual part both hold the save's number.
@@ -373,17 +374,15 @@ TEST_F(SaveSlotsTest, ASaveStoppedBetweenAnyTwoStepsLeavesOneWholeSave) {
                 break;
             }
             ++stoppedSaves;
+            // A stop among the renames is completed by the load.
             const int latest = loaded(SlotCopy::kLatest);
-            EXPECT_TRUE(latest == 3 || latest == 2 || latest == -1) << latest;
-            if (latest == -1) {
-                EXPECT_EQ(loaded(SlotCopy::kBackup), 2);
-            }
-            const int before = latest == -1 ? 2 : latest;
+            EXPECT_TRUE(latest == 3 || latest == 2) << latest;
+            const int backup = loaded(SlotCopy::kBackup);
+            EXPECT_TRUE(latest == 3 ? backup == 2 : backup == 1 || backup == 2) << backup;
             // The leftovers of the stopped save are no hindrance.
             ASSERT_TRUE(save(4));
             EXPECT_EQ(loaded(SlotCopy::kLatest), 4);
-            const int backup = loaded(SlotCopy::kBackup);
-            EXPECT_TRUE(backup == before || (latest == -1 && backup == 2)) << backup;
+            EXPECT_EQ(loaded(SlotCopy::kBackup), latest);
         }
         EXPECT_GE(stoppedSaves, 9);
     }
