@@ -388,9 +388,9 @@ TEST_F(SaveSlotsTest, ASaveStoppedBetweenAnyTwoStepsLeavesOneWholeSave) {
     }
 }
 
-// A disk that fills at any write of the save, or one that is full for real:
-// the save fails with the system's reason and every file of the slot, the
-// backup's too, keeps its bytes; nothing is left over.
+// A disk that fills at any write of the save, or one that is full for real,
+// or read-only: the save fails with the system's reason and every file of the
+// slot, the backup's too, keeps its bytes; nothing is left over.
 TEST_F(SaveSlotsTest, ASaveOnAFullDiskLeavesEveryFileAsItWas) {
     PlayHero();
     auto visual = [](int32_t value) {
@@ -456,6 +456,17 @@ TEST_F(SaveSlotsTest, ASaveOnAFullDiskLeavesEveryFileAsItWas) {
         }
         EXPECT_EQ(now, full);
     }
+
+    // Room again, but the file system read-only: the reason is the system's.
+    for (const auto& entry : contents(mount)) {
+        if (entry.first.rfind("filler", 0) == 0) fs::remove(mount / entry.first);
+    }
+    const auto whole = contents(mount);
+    ASSERT_EQ(std::system(("mount -o remount,ro '" + mount.string() + "'").c_str()), 0);
+    std::string error;
+    EXPECT_FALSE(SaveSlotFiles(slot_, visual(3), nullptr, &error));
+    EXPECT_NE(error.find("Read-only file system"), std::string::npos) << error;
+    EXPECT_EQ(contents(mount), whole);
 }
 
 // A last save that lost one of its two files is no save before the next one:

@@ -26,8 +26,14 @@ bool ProfileLock::Acquire(const std::string& profileFolder, std::string* error) 
     Release();
     const std::string path = LockPath(profileFolder);
     // Never through a link, never blocking on a FIFO put in its place.
-    const int descriptor =
+    int descriptor =
         open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (descriptor < 0 && (errno == EROFS || errno == EACCES)) {
+        // A profile that cannot be written: the lock of a file that is there
+        // holds all the same; without one, no game can write there either.
+        descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (descriptor < 0 && errno == ENOENT) return true;
+    }
     if (descriptor < 0) {
         if (error) *error = path + ": " + std::generic_category().message(errno);
         return false;

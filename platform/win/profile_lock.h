@@ -23,7 +23,8 @@ public:
     // Takes the lock of the profile folder (a lock held before, of another
     // folder, goes first; the same folder's is kept). False, with the reason in
     // `error`, when another holder has it ("in play") or the lock file cannot
-    // be made.
+    // be made. In a folder that cannot be written and holds no lock file it
+    // answers true without a lock (no game can write there).
     bool Acquire(const std::string& profileFolder, std::string* error);
     void Release();
     bool Held() const { return descriptor_ >= 0; }

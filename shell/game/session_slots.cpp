@@ -187,6 +187,9 @@ bool GameSession::LoadSlot(const char* slot) {
 SlotLoad GameSession::LoadSlotOf(const char* slot, bool blameSave) {
     SharedString folder;
     if (!SlotFolderOf(slot, folder)) return SlotLoad::kMissing;
+    // A backup whose making was stopped among its renames is made whole, so
+    // that it is there for the save after this load too.
+    CompleteCutSave(folder, SlotCopy::kBackup);
     // The damaged files go out of the way, so that the next start does not
     // stumble over them again; the save before them is tried next.
     bool setAside = blameSave;

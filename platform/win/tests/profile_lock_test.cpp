@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -71,6 +72,42 @@ TEST(ProfileLock, AnOddLockFileIsRefused) {
     EXPECT_FALSE(ProfileInPlay(profile));
     EXPECT_FALSE(lock.Acquire(profile + "/missing", &error));
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+}
+
+// A profile on a file system that cannot be written still starts its game:
+// the lock file that is there is locked all the same, and without one there
+// is nothing to lock (no game can write there).
+TEST(ProfileLock, AReadOnlyProfileIsLockedByTheFileThatIsThere) {
+    const test_support::TempFolder temp("profile_lock_test");
+    const std::string profile = temp.File("mount");
+    ASSERT_EQ(mkdir(profile.c_str(), 0700), 0);
+    if (std::system(("mount -t tmpfs -o size=64k tmpfs '" + profile + "' 2>/dev/null").c_str()) !=
+        0)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    auto remount = [&](const char* mode) {
+        return std::system(
+            ("mount -o remount," + std::string(mode) + " '" + profile + "'").c_str());
+    };
+    ASSERT_EQ(remount("ro"), 0);
+    std::string error;
+    {
+        ProfileLock lock;
+        EXPECT_TRUE(lock.Acquire(profile, &error)) << error;
+        EXPECT_FALSE(lock.Held());
+    }
+    ASSERT_EQ(remount("rw"), 0);
+    {
+        ProfileLock made;
+        ASSERT_TRUE(made.Acquire(profile, &error)) << error;
+    }
+    ASSERT_EQ(remount("ro"), 0);
+    {
+        ProfileLock lock;
+        EXPECT_TRUE(lock.Acquire(profile, &error)) << error;
+        EXPECT_TRUE(lock.Held());
+        EXPECT_TRUE(ProfileInPlay(profile));
+    }
+    EXPECT_EQ(std::system(("umount '" + profile + "'").c_str()), 0);
 }
 
 }  // namespace
