@@ -1,10 +1,19 @@
 #include "database/save_slots.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "database/archive.h"
 #include "database/db_ops.h"
@@ -19,6 +28,188 @@ namespace {
 // '.damaged.2' to this); beyond them a damaged file stays where it is.
 constexpr int kMaxDamagedCopies = 100;
 
+// The name a file of the next save is written under until the save's files
+// all stand ready ('<file>.new').
+constexpr char kStagedSuffix[] = ".new";
+
+// A test's stop of the save (SetSlotSaveStop) and its failing write
+// (SetSlotWriteFault).
+std::function<bool(int step)>& SaveStop() {
+    static std::function<bool(int)> stop;
+    return stop;
+}
+int g_writeFault = 0;
+
+std::string Resolved(const SharedString& path) {
+    return platform::win::ResolvePathCase(path.CStr());
+}
+
+std::string SystemReason(int error) {
+    return std::generic_category().message(error);
+}
+
+// CRC-32 (the reflected polynomial 0xEDB88320 of zip and PNG), eight bytes a
+// step (a save is megabytes, and every save sums the files before it).
+class Crc32 {
+public:
+    void Add(const unsigned char* bytes, size_t count) {
+        const Tables& t = TablesOnce();
+        uint32_t c = value_;
+        for (; count >= 8; bytes += 8, count -= 8) {
+            const uint32_t low = c ^ (uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 |
+                                      uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24);
+            c = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^
+                t[4][low >> 24] ^ t[3][bytes[4]] ^ t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]];
+        }
+        for (; count > 0; ++bytes, --count)
+            c = t[0][(c ^ *bytes) & 0xFF] ^ (c >> 8);
+        value_ = c;
+    }
+    uint32_t Value() const { return value_ ^ 0xFFFFFFFFu; }
+
+private:
+    using Tables = std::array<std::array<uint32_t, 256>, 8>;
+    static const Tables& TablesOnce() {
+        static const Tables tables = [] {
+            Tables t{};
+            for (uint32_t i = 0; i < 256; ++i) {
+                uint32_t c = i;
+                for (int k = 0; k < 8; ++k)
+                    c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+                t[0][i] = c;
+            }
+            for (size_t n = 1; n < 8; ++n) {
+                for (uint32_t i = 0; i < 256; ++i)
+                    t[n][i] = (t[n - 1][i] >> 8) ^ t[0][t[n - 1][i] & 0xFF];
+            }
+            return t;
+        }();
+        return tables;
+    }
+    uint32_t value_ = 0xFFFFFFFFu;
+};
+
+// The size and checksum of a file; false (with the reason) when it does not
+// read to its end.
+bool SumOfFile(const std::string& path, SlotFileSum* sum, std::string* error) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) {
+        *error = path + ": " + SystemReason(errno);
+        return false;
+    }
+    Crc32 crc;
+    int64_t size = 0;
+    std::vector<unsigned char> buffer(size_t{1} << 16);
+    size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
+        crc.Add(buffer.data(), got);
+        size += static_cast<int64_t>(got);
+    }
+    if (std::ferror(file.get())) {
+        *error = path + ": " + SystemReason(errno);
+        return false;
+    }
+    sum->size = size;
+    sum->crc = crc.Value();
+    return true;
+}
+
+// Passes the writes to another stream and counts and sums the bytes they
+// carried; the test's failing write (SetSlotWriteFault) fails here.
+class CountingStream final : public Stream {
+public:
+    explicit CountingStream(Stream& inner) : inner_(inner) {}
+    bool Write(const void* bytes, int32_t size) override {
+        if (Faulted() || !inner_.Write(bytes, size)) return false;
+        Count(bytes, size);
+        return true;
+    }
+    bool WriteItems(const void* bytes, int32_t elementSize, int32_t count) override {
+        int32_t total = 0;
+        if (!StreamItemBytes(elementSize, count, total)) return false;
+        if (Faulted() || !inner_.WriteItems(bytes, elementSize, count)) return false;
+        Count(bytes, total);
+        return true;
+    }
+    bool Read(void*, int32_t) override { return false; }
+    bool ReadItems(void*, int32_t, int32_t) override { return false; }
+    bool CallSizesMatter() override { return inner_.CallSizesMatter(); }
+    bool Seek(int32_t) override { return false; }
+    int32_t Tell() override { return inner_.Tell(); }
+    int32_t Size() override { return inner_.Size(); }
+    // The bytes written and their checksum.
+    SlotFileSum Sum() const { return {written_, crc_.Value()}; }
+
+private:
+    void Count(const void* bytes, int32_t size) {
+        if (size <= 0) return;
+        crc_.Add(static_cast<const unsigned char*>(bytes), static_cast<size_t>(size));
+        written_ += size;
+    }
+    static bool Faulted() {
+        if (g_writeFault <= 0 || --g_writeFault > 0) return false;
+        errno = ENOSPC;
+        return true;
+    }
+    Stream& inner_;
+    Crc32 crc_;
+    int64_t written_ = 0;
+};
+
+// Writes the file at `path` whole or not at all (WriteFileByRename), its
+// bytes from `write`, and checks that the file closed with every byte written
+// in it (the last ones leave the standard library's buffer only as it
+// closes). `sum` gets the file's size and checksum. False with the path and
+// the reason in `error`.
+//
+// A staged file ('<file>.new') is named by its file in `error`.
+bool WriteCheckedFile(const std::string& path, const std::function<bool(Stream&)>& write,
+                      SlotFileSum* sum, std::string* error) {
+    std::string reason;
+    std::string renameError;
+    const bool written = WriteFileByRename(
+        path.c_str(),
+        [&](const char* temporary) {
+            errno = 0;
+            SlotFileSum written;
+            {
+                FileStream file(temporary, true);
+                CountingStream counted(file);
+                if (!write(counted)) {
+                    reason = errno != 0 ? SystemReason(errno) : "it could not be written whole";
+                    return false;
+                }
+                written = counted.Sum();
+            }
+            // Every byte written is in the file once it closed.
+            struct stat after {};
+            if (stat(temporary, &after) != 0 || after.st_size != written.size) {
+                reason = errno != 0 ? SystemReason(errno)
+                                    : "it was cut short as it closed (is the disk full?)";
+                return false;
+            }
+            if (sum) *sum = written;
+            return true;
+        },
+        &renameError);
+    if (written) return true;
+    if (reason.empty()) reason = renameError.empty() ? "it could not be written" : renameError;
+    const size_t staged = path.size() - (sizeof kStagedSuffix - 1);
+    const bool isStaged = path.size() > sizeof kStagedSuffix &&
+                          path.compare(staged, std::string::npos, kStagedSuffix) == 0;
+    *error = (isStaged ? path.substr(0, staged) : path) + ": " + reason;
+    return false;
+}
+
+bool WriteCheckedText(const std::string& path, const std::string& text, std::string* error) {
+    return WriteCheckedFile(
+        path,
+        [&](Stream& stream) {
+            return stream.Write(text.data(), static_cast<int32_t>(text.size()));
+        },
+        nullptr, error);
+}
+
 // Writes one archive onto the stream, its body filled by `write`.
 bool WriteArchive(Stream& stream, const std::function<bool(Archive&)>& write) {
     Archive archive;
@@ -26,17 +217,10 @@ bool WriteArchive(Stream& stream, const std::function<bool(Archive&)>& write) {
     return (!write || write(archive)) && archive.FinishWrite();
 }
 
-// Writes one archive file whose body `write` fills. The file is written under
-// a temporary name beside it and takes the path's name only once it is
-// whole, so a save that fails or is cut short leaves the file before it as it
-// was (and the file system never has to write out a file truncated in place).
-bool WriteArchiveFile(const char* path, const std::function<bool(Archive&)>& write) {
-    if (!path || !*path) return false;
-    const std::string target = platform::win::ResolvePathCase(path);
-    return WriteFileByRename(target.c_str(), [&](const char* temporary) {
-        FileStream file(temporary, true);
-        return WriteArchive(file, write);
-    });
+bool WriteArchiveFile(const std::string& path, const std::function<bool(Archive&)>& write,
+                      SlotFileSum* sum, std::string* error) {
+    return WriteCheckedFile(
+        path, [&](Stream& stream) { return WriteArchive(stream, write); }, sum, error);
 }
 
 // LoadSavedRecords on an archive open for reading.
@@ -46,46 +230,9 @@ bool LoadSavedRecordsFrom(Archive& archive) {
     return true;
 }
 
-bool LoadSavedRecordsFrom(Stream& stream) {
-    Archive archive;
-    // The whole file is read and its structure checked before the live
-    // records are replaced.
-    return archive.OpenRead(stream) && LoadSavedRecordsFrom(archive);
-}
-
-// The world objects' part of a slot from the stream, after its records.
-bool LoadVisualFrom(Stream& stream, const SlotArchiveFunction& readVisual) {
-    Archive archive;
-    if (!archive.OpenRead(stream)) return false;
-    return !readVisual || readVisual(archive);
-}
-
 bool PathExists(const std::string& path) {
     std::error_code error;
     return std::filesystem::exists(path, error) || error;
-}
-
-// Keeps a slot file's current content under its ".bkp" name (a missing file
-// is skipped). A slot's files are never written in place: every save writes a
-// new file under a temporary name and renames it over the old one. So the
-// current file can stay as it is under the second name, a hard link, instead
-// of a copy of its bytes (a save holds every record: megabytes). Where the
-// file system refuses the link, the file is copied.
-void BackupSlotFile(const SharedString& file) {
-    const std::string from = platform::win::ResolvePathCase(file.CStr());
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(from, error)) return;
-    const std::string backup = platform::win::ResolvePathCase((from + ".bkp").c_str());
-    // Linked under a temporary name first: a link never replaces a file.
-    const std::string linking = backup + ".tmp";
-    std::filesystem::remove(linking, error);
-    std::filesystem::create_hard_link(from, linking, error);
-    const bool linked = !error && std::rename(linking.c_str(), backup.c_str()) == 0;
-    // Renaming a second name of the file over the backup's changes nothing
-    // when the backup already is that file (a save that failed after its
-    // backup): the temporary name may still be there.
-    std::filesystem::remove(linking, error);
-    if (!linked) BackupFile(from.c_str());
 }
 
 // DbSaveAll into a writing archive. (A save holds every record, megabytes:
@@ -95,22 +242,130 @@ bool SaveAllInto(Archive& archive) {
     return DbSaveAll(archive);
 }
 
-}  // namespace
-
-bool SaveAllRecords(const char* path) {
-    return WriteArchiveFile(path, SaveAllInto);
+std::string ReadSmallFile(const std::string& path, bool* read) {
+    *read = false;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) return {};
+    std::string text;
+    char buffer[256];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0 && text.size() < 4096)
+        text.append(buffer, got);
+    *read = !std::ferror(file.get()) && text.size() < 4096;
+    return text;
 }
 
-bool SaveRecordSet(const char* path, const RecordArray& records) {
+// The sizes of the copy's two files as they are now (-1: missing).
+int64_t FileSize(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)
+               ? static_cast<int64_t>(info.st_size)
+               : -1;
+}
+
+// The steps of a save, numbered for SetSlotSaveStop.
+bool Continue(int& step) {
+    const std::function<bool(int)>& stop = SaveStop();
+    return !stop || stop(step++);
+}
+
+bool RenameFile(const std::string& from, const std::string& to, std::string* error) {
+    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    *error = to + ": " + SystemReason(errno);
+    return false;
+}
+
+// A second name of the file (a hard link; a copy where the file system has
+// none), for a backup: the slot's files are never written in place, every
+// save renames new files over them, so the link keeps the bytes as they are.
+bool StageSecondName(const std::string& from, const std::string& staged, std::string* error) {
+    std::error_code ignored;
+    std::filesystem::remove(staged, ignored);
+    std::error_code linkError;
+    std::filesystem::create_hard_link(from, staged, linkError);
+    if (!linkError) return true;
+    std::error_code copyError;
+    std::filesystem::copy_file(from, staged, std::filesystem::copy_options::overwrite_existing,
+                               copyError);
+    if (!copyError && FileSize(staged) == FileSize(from)) return true;
+    std::filesystem::remove(staged, ignored);
+    *error = staged + ": " + (copyError ? copyError.message() : "it was copied short");
+    return false;
+}
+
+// Writes the renamed names out to the disk with the folder.
+bool SyncFolder(const SharedString& folder, std::string* error) {
+    const std::string path = folder.IsEmpty() ? std::string(".") : Resolved(folder);
+    const int descriptor = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return true;
+    const bool synced = fsync(descriptor) == 0 || errno == EINVAL || errno == EROFS;
+    if (!synced) *error = path + ": " + SystemReason(errno);
+    close(descriptor);
+    return synced;
+}
+
+}  // namespace
+
+std::string FormatSlotSums(const SlotSums& sums) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s %lld %08x\n%s %lld %08x\n", kSlotRecordsFileName,
+                  static_cast<long long>(sums.records.size), sums.records.crc, kSlotVisualFileName,
+                  static_cast<long long>(sums.visual.size), sums.visual.crc);
+    return text;
+}
+
+bool ParseSlotSums(const std::string& text, SlotSums* sums) {
+    SlotSums parsed;
+    std::istringstream in(text);
+    std::string records;
+    std::string visual;
+    in >> records >> parsed.records.size >> std::hex >> parsed.records.crc >> std::dec >> visual >>
+        parsed.visual.size >> std::hex >> parsed.visual.crc;
+    if (!in || records != kSlotRecordsFileName || visual != kSlotVisualFileName ||
+        parsed.records.size < 0 || parsed.visual.size < 0) {
+        return false;
+    }
+    in >> std::ws;
+    if (!in.eof()) return false;
+    *sums = parsed;
+    return true;
+}
+
+void SetSlotSaveStop(std::function<bool(int step)> stop) {
+    SaveStop() = std::move(stop);
+}
+
+void SetSlotWriteFault(int nthWrite) {
+    g_writeFault = nthWrite;
+}
+
+bool SaveAllRecords(const char* path, std::string* error) {
+    std::string ignored;
+    if (!path || !*path) return false;
+    return WriteArchiveFile(platform::win::ResolvePathCase(path), SaveAllInto, nullptr,
+                            error ? error : &ignored);
+}
+
+bool SaveRecordSet(const char* path, const RecordArray& records, std::string* error) {
+    std::string ignored;
+    if (!error) error = &ignored;
+    if (!path || !*path) {
+        *error = "no file to write";
+        return false;
+    }
     const RecordArray reachable = DbCollectReachable(records);
-    return WriteArchiveFile(path,
-                            [&](Archive& archive) { return DbSaveObjects(archive, reachable); });
+    return WriteArchiveFile(
+        platform::win::ResolvePathCase(path),
+        [&](Archive& archive) { return DbSaveObjects(archive, reachable); }, nullptr, error);
 }
 
 bool LoadSavedRecords(const char* path) {
     if (!path || !*path) return false;
     FileStream file(platform::win::ResolvePathCase(path).c_str(), false);
-    return LoadSavedRecordsFrom(file);
+    Archive archive;
+    // The whole file is read and its structure checked before the live
+    // records are replaced.
+    return archive.OpenRead(file) && LoadSavedRecordsFrom(archive);
 }
 
 bool SlotFolder(const SharedString& saveFolder, const char* slot, SharedString& folder) {
@@ -145,10 +400,42 @@ PartialSlotCopy FindPartialSlotCopy(const SharedString& folder, SlotCopy copy) {
     return partial;
 }
 
+SlotCheck CheckSlotCopy(const SharedString& folder, SlotCopy copy, bool checksums,
+                        SharedString* notWholeFile, std::string* sumsText) {
+    const SharedString records = SlotFilePath(folder, kSlotRecordsFileName, copy);
+    const SharedString visual = SlotFilePath(folder, kSlotVisualFileName, copy);
+    const SharedString sumsPath = SlotFilePath(folder, kSlotSumsFileName, copy);
+    if (!SlotFilesExist(folder, copy)) return SlotCheck::kMissing;
+    const std::string sumsFile = Resolved(sumsPath);
+    if (!PathExists(sumsFile)) return SlotCheck::kUnchecked;
+    bool read = false;
+    const std::string text = ReadSmallFile(sumsFile, &read);
+    SlotSums sums;
+    if (!read || !ParseSlotSums(text, &sums)) {
+        if (notWholeFile) *notWholeFile = sumsPath;
+        return SlotCheck::kNotWhole;
+    }
+    if (sumsText) *sumsText = text;
+    const std::pair<const SharedString*, SlotFileSum> files[] = {{&records, sums.records},
+                                                                 {&visual, sums.visual}};
+    for (const auto& [path, expected] : files) {
+        const std::string file = Resolved(*path);
+        SlotFileSum found;
+        std::string ignored;
+        const bool matches = checksums ? SumOfFile(file, &found, &ignored) && found == expected
+                                       : FileSize(file) == expected.size;
+        if (!matches) {
+            if (notWholeFile) *notWholeFile = *path;
+            return SlotCheck::kNotWhole;
+        }
+    }
+    return SlotCheck::kWhole;
+}
+
 bool SaveSlotFiles(const SharedString& folder, const SlotArchiveFunction& writeVisual,
-                   PartialSlotCopy* setAside) {
-    const SharedString records = SlotFilePath(folder, kSlotRecordsFileName);
-    const SharedString visual = SlotFilePath(folder, kSlotVisualFileName);
+                   PartialSlotCopy* setAside, std::string* error) {
+    std::string ignored;
+    if (!error) error = &ignored;
     // The lone file of a copy that lost its other half would become half of
     // the backups, the whole save before it dropped, and the save after this
     // one would write over it: it goes aside first, and while it cannot,
@@ -157,13 +444,113 @@ bool SaveSlotFiles(const SharedString& folder, const SlotArchiveFunction& writeV
     if (partial.IsPartial()) {
         const bool moved = SetSlotFilesAside(folder, SlotCopy::kLatest, &partial.keptAs);
         if (setAside) *setAside = partial;
-        if (!moved) return false;
+        if (!moved) {
+            *error = std::string(partial.lone.CStr()) + ": it could not be set aside";
+            return false;
+        }
     }
-    BackupSlotFile(visual);
-    BackupSlotFile(records);
-    const bool recordsSaved = SaveAllRecords(records.CStr());
-    const bool visualSaved = WriteArchiveFile(visual.CStr(), writeVisual);
-    return recordsSaved && visualSaved;
+    auto path = [&](const char* name, SlotCopy copy) {
+        return Resolved(SlotFilePath(folder, name, copy));
+    };
+    const char* const names[] = {kSlotSumsFileName, kSlotRecordsFileName, kSlotVisualFileName};
+    std::vector<std::pair<std::string, std::string>> latest;
+    std::vector<std::pair<std::string, std::string>> backup;
+    for (const char* name : names) {
+        const std::string file = path(name, SlotCopy::kLatest);
+        latest.emplace_back(file + kStagedSuffix, file);
+        const std::string kept = path(name, SlotCopy::kBackup);
+        backup.emplace_back(kept + kStagedSuffix, kept);
+    }
+    const std::string& records = latest[1].second;
+    const std::string& visual = latest[2].second;
+    int step = 0;
+    bool backingUp = false;
+    auto fail = [&] {
+        std::error_code ignoredError;
+        for (const auto& staged : latest)
+            std::filesystem::remove(staged.first, ignoredError);
+        for (const auto& staged : backup)
+            std::filesystem::remove(staged.first, ignoredError);
+        return false;
+    };
+
+    // Every file of the new save, and of the backup, first stands ready under
+    // its staged name: a disk that is full, a folder that cannot be written
+    // fail here, with every file of the slot as it was.
+    SlotSums sums;
+    if (!Continue(step)) return false;
+    if (!WriteArchiveFile(latest[1].first, SaveAllInto, &sums.records, error)) return fail();
+    if (!Continue(step)) return false;
+    if (!WriteArchiveFile(latest[2].first, writeVisual, &sums.visual, error)) return fail();
+    if (!Continue(step)) return false;
+    if (!WriteCheckedText(latest[0].first, FormatSlotSums(sums), error)) return fail();
+    // The save before becomes the backup only when it is whole: a save that was
+    // cut short (its files not those its sums name) is no save, and the backup
+    // stays the last whole one. A save written before the sums existed counts
+    // as whole; its sums are taken now.
+    std::string sumsText;
+    // (By the checksums: a save cut short may well have the sizes of the
+    // other.)
+    const SlotCheck before = CheckSlotCopy(folder, SlotCopy::kLatest, true, nullptr, &sumsText);
+    if (before == SlotCheck::kWhole || before == SlotCheck::kUnchecked) {
+        backingUp = true;
+        if (before == SlotCheck::kUnchecked) {
+            SlotSums old;
+            if (!SumOfFile(records, &old.records, error) || !SumOfFile(visual, &old.visual, error))
+                return fail();
+            sumsText = FormatSlotSums(old);
+        }
+        if (!Continue(step)) return false;
+        if (!WriteCheckedText(backup[0].first, sumsText, error)) return fail();
+        if (!Continue(step)) return false;
+        if (!StageSecondName(records, backup[1].first, error)) return fail();
+        if (!Continue(step)) return false;
+        if (!StageSecondName(visual, backup[2].first, error)) return fail();
+    }
+
+    // Then the renames, the sums first: between any two of them a copy's sums
+    // name other files than it holds, so a load that finds it so takes the
+    // other copy, which is whole all the while.
+    if (backingUp) {
+        for (const auto& [staged, target] : backup) {
+            if (!Continue(step)) return false;
+            if (!RenameFile(staged, target, error)) return fail();
+        }
+    }
+    for (const auto& [staged, target] : latest) {
+        if (!Continue(step)) return false;
+        if (!RenameFile(staged, target, error)) return fail();
+    }
+    if (!Continue(step)) return false;
+    return SyncFolder(folder, error);
+}
+
+bool CompleteCutSave(const SharedString& folder, SlotCopy copy) {
+    if (CheckSlotCopy(folder, copy, true) != SlotCheck::kNotWhole) return false;
+    bool read = false;
+    const std::string text =
+        ReadSmallFile(Resolved(SlotFilePath(folder, kSlotSumsFileName, copy)), &read);
+    SlotSums sums;
+    if (!read || !ParseSlotSums(text, &sums)) return false;
+    // Each file of the pair is the one its sums name, or its staged file is:
+    // the save stopped among its renames, and the rest of them are made.
+    std::vector<std::pair<std::string, std::string>> renames;
+    const std::pair<const char*, SlotFileSum> files[] = {{kSlotRecordsFileName, sums.records},
+                                                         {kSlotVisualFileName, sums.visual}};
+    for (const auto& [name, expected] : files) {
+        const std::string file = Resolved(SlotFilePath(folder, name, copy));
+        SlotFileSum found;
+        std::string ignored;
+        if (SumOfFile(file, &found, &ignored) && found == expected) continue;
+        const std::string staged = file + kStagedSuffix;
+        if (!SumOfFile(staged, &found, &ignored) || !(found == expected)) return false;
+        renames.emplace_back(staged, file);
+    }
+    std::string ignored;
+    for (const auto& [staged, file] : renames) {
+        if (!RenameFile(staged, file, &ignored)) return false;
+    }
+    return SyncFolder(folder, &ignored);
 }
 
 SlotLoad LoadSlotFiles(const SharedString& folder, const SlotArchiveFunction& readVisual,
@@ -171,13 +558,28 @@ SlotLoad LoadSlotFiles(const SharedString& folder, const SlotArchiveFunction& re
     const SharedString records = SlotFilePath(folder, kSlotRecordsFileName, copy);
     const SharedString visual = SlotFilePath(folder, kSlotVisualFileName, copy);
     if (!FileExists(records.CStr()) || !FileExists(visual.CStr())) return SlotLoad::kMissing;
-    // Without the records the world objects' part has nothing to belong to.
-    if (!LoadSavedRecords(records.CStr())) {
-        if (damagedFile) *damagedFile = records;
+    CompleteCutSave(folder, copy);
+    // Files that are not those the copy's sums name are not of one save:
+    // nothing of them is read.
+    SharedString notWhole;
+    if (CheckSlotCopy(folder, copy, true, &notWhole) == SlotCheck::kNotWhole) {
+        if (damagedFile) *damagedFile = notWhole;
         return SlotLoad::kDamaged;
     }
-    FileStream file(platform::win::ResolvePathCase(visual.CStr()).c_str(), false);
-    if (!LoadVisualFrom(file, readVisual)) {
+    // Both archives are read whole, and their structure checked, before the
+    // live records are replaced. Without the records the world objects' part
+    // has nothing to belong to.
+    FileStream recordsFile(Resolved(records).c_str(), false);
+    Archive recordsArchive;
+    const bool recordsRead = recordsArchive.OpenRead(recordsFile);
+    FileStream visualFile(Resolved(visual).c_str(), false);
+    Archive visualArchive;
+    const bool visualRead = recordsRead && visualArchive.OpenRead(visualFile);
+    if (!recordsRead || !visualRead || !LoadSavedRecordsFrom(recordsArchive)) {
+        if (damagedFile) *damagedFile = recordsRead && !visualRead ? visual : records;
+        return SlotLoad::kDamaged;
+    }
+    if (readVisual && !readVisual(visualArchive)) {
         if (damagedFile) *damagedFile = visual;
         return SlotLoad::kDamaged;
     }
@@ -187,35 +589,53 @@ SlotLoad LoadSlotFiles(const SharedString& folder, const SlotArchiveFunction& re
 bool SetSlotFilesAside(const SharedString& folder, SlotCopy copy, SharedString* names) {
     bool allMoved = true;
     std::string moved;
-    for (const char* name : {kSlotRecordsFileName, kSlotVisualFileName}) {
+    for (const char* name : {kSlotRecordsFileName, kSlotVisualFileName, kSlotSumsFileName}) {
         const SharedString file = SlotFilePath(folder, name, copy);
-        if (!FileExists(file.CStr())) continue;
-        const std::string from = platform::win::ResolvePathCase(file.CStr());
+        const bool sums = name == kSlotSumsFileName;
+        if (sums ? !PathExists(Resolved(file)) : !FileExists(file.CStr())) continue;
+        const std::string from = Resolved(file);
         // The first free name; rename would replace a file of that name.
         std::string to = from + ".damaged";
         for (int n = 2; PathExists(to) && n <= kMaxDamagedCopies; ++n)
             to = from + ".damaged." + std::to_string(n);
         if (PathExists(to) || std::rename(from.c_str(), to.c_str()) != 0) {
+            // The sums of a copy whose files went aside name nothing.
+            if (sums && std::remove(from.c_str()) == 0) continue;
             allMoved = false;
             continue;
         }
+        // The sums go with the files they name, unnamed.
+        if (sums) continue;
         moved.append(moved.empty() ? "" : ", ").append(std::filesystem::path(to).filename());
     }
     if (names) *names = SharedString(moved.c_str());
     return allMoved;
 }
 
-bool RestoreSlotBackup(const SharedString& folder) {
-    bool restored = true;
-    for (const char* name : {kSlotRecordsFileName, kSlotVisualFileName}) {
-        const SharedString backup = SlotFilePath(folder, name, SlotCopy::kBackup);
-        const SharedString latest = SlotFilePath(folder, name, SlotCopy::kLatest);
-        if (!platform::win::CopyFileA(platform::win::ResolvePathCase(backup.CStr()).c_str(),
-                                      latest.CStr(), false)) {
-            restored = false;
+bool RestoreSlotBackup(const SharedString& folder, std::string* error) {
+    std::string ignored;
+    if (!error) error = &ignored;
+    // Second names of the backup's files, staged, then renamed into place the
+    // sums first (as a save does): the backup itself is never touched.
+    std::vector<std::pair<std::string, std::string>> staged;
+    for (const char* name : {kSlotSumsFileName, kSlotRecordsFileName, kSlotVisualFileName}) {
+        const std::string from = Resolved(SlotFilePath(folder, name, SlotCopy::kBackup));
+        const std::string to = Resolved(SlotFilePath(folder, name, SlotCopy::kLatest));
+        if (name == kSlotSumsFileName && !PathExists(from)) {
+            std::remove(to.c_str());
+            continue;
+        }
+        staged.emplace_back(to + kStagedSuffix, to);
+        if (!StageSecondName(from, staged.back().first, error)) {
+            for (const auto& file : staged)
+                std::remove(file.first.c_str());
+            return false;
         }
     }
-    return restored;
+    for (const auto& [from, to] : staged) {
+        if (!RenameFile(from, to, error)) return false;
+    }
+    return SyncFolder(folder, error);
 }
 
 bool SlotSnapshot::Take(const SlotArchiveFunction& writeVisual) {

@@ -6,15 +6,27 @@
 //   "save.hxs"      every live record that is not transient (SaveAllRecords)
 //   "visual.hxs"    the world objects' state of the records, written and read
 //                   by the game session (passed in as a function)
-//   "save.hxs.bkp", "visual.hxs.bkp"   the files of the previous save
+//   "save.sum"      the sizes and checksums of the two files above, one line
+//                   each ('save.hxs <size> <crc32 hex>'): what makes the two
+//                   files one save
+//   "save.hxs.bkp", "visual.hxs.bkp", "save.sum.bkp"   the previous save
 // and the hero's own file, '<slot folder><episode>.hxs' (SaveRecordSet).
 // Files that did not load are kept beside them as '<file>.damaged'
-// (SetSlotFilesAside). Every file is written under a temporary name and
-// renamed once whole. The slot folder is not created here.
+// (SetSlotFilesAside). The slot folder is not created here.
+//
+// A save is one unit. The unnamed slot is the save folder itself, which also
+// holds the named slots' folders, so a slot cannot be a folder renamed into
+// place; instead every file of the new save (and of the backup) is first
+// written whole under a staged name, then each is renamed over its file, the
+// sums before the files they name. Stopped between any two steps, one copy
+// (the latest or the backup) is whole and the other either whole too or found
+// out by its sums; a load takes a copy only when its files are those its sums
+// name. A copy without sums (every slot saved before them) loads unchecked.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "database/archive.h"
 #include "database/typed_value.h"
@@ -23,14 +35,16 @@
 
 inline constexpr char kSlotRecordsFileName[] = "save.hxs";
 inline constexpr char kSlotVisualFileName[] = "visual.hxs";
+inline constexpr char kSlotSumsFileName[] = "save.sum";
 
 // Writes every live record into the file (the destroy queue is flushed
-// first). False when the file cannot be written whole.
-bool SaveAllRecords(const char* path);
+// first). False when the file cannot be written whole, with the path and the
+// system's reason in `error`; the file before stays as it was.
+bool SaveAllRecords(const char* path, std::string* error = nullptr);
 // Writes the records and every record reachable from them through reference
 // fields (stopping at locations, exits and episodes). False when the file
-// cannot be written whole.
-bool SaveRecordSet(const char* path, const RecordArray& records);
+// cannot be written whole (the reason in `error`).
+bool SaveRecordSet(const char* path, const RecordArray& records, std::string* error = nullptr);
 // Replaces the live records by those of the file; after a successful load the
 // game record, when there is one, runs its after-creation start-up. A file
 // that does not open or is not a whole archive is refused before anything is
@@ -66,10 +80,41 @@ struct PartialSlotCopy {
 // both files or neither.
 PartialSlotCopy FindPartialSlotCopy(const SharedString& folder, SlotCopy copy = SlotCopy::kLatest);
 
-// Saves into the slot folder: "visual.hxs" and "save.hxs" are copied to their
-// ".bkp" names (missing files are skipped), "save.hxs" is written, then
-// "visual.hxs" with `writeVisual` (none: an archive without records). False
-// when a file could not be written whole (a missing folder included).
+// The size and CRC-32 of a slot file, as "save.sum" names it.
+struct SlotFileSum {
+    int64_t size = -1;
+    uint32_t crc = 0;
+    bool operator==(const SlotFileSum&) const = default;
+};
+struct SlotSums {
+    SlotFileSum records;
+    SlotFileSum visual;
+};
+// The text of "save.sum", and back (false for any other text).
+std::string FormatSlotSums(const SlotSums& sums);
+bool ParseSlotSums(const std::string& text, SlotSums* sums);
+
+enum class SlotCheck {
+    kMissing,    // a file of the pair is not there
+    kUnchecked,  // both files, no sums (a save from before them)
+    kWhole,      // both files are those the sums name
+    kNotWhole,   // they are not (a save cut short, or damaged), or the sums do not read
+};
+// Checks a copy of the slot against its sums: by the files' checksums, or
+// (without `checksums`) by their sizes only. For kNotWhole, `notWholeFile`
+// names the first file that is not as named; `sumsText` gets the sums.
+SlotCheck CheckSlotCopy(const SharedString& folder, SlotCopy copy, bool checksums,
+                        SharedString* notWholeFile = nullptr, std::string* sumsText = nullptr);
+
+// Saves into the slot folder: the new "save.hxs" (every live record),
+// "visual.hxs" (with `writeVisual`; none: an archive without records) and
+// their sums are written whole under staged names ('<file>.new'); when the
+// latest copy is whole, its files get second names as the backup (and its
+// sums), renamed over the ".bkp" files; then the new files are renamed into
+// place. False, with the file and the system's reason in `error`, when a file
+// could not be written whole (a full disk, a folder that cannot be written, a
+// missing folder): the slot's files, the backup's too, stay as they were.
+// A latest copy that is not whole (cut short) never becomes the backup.
 //
 // A latest copy that holds only one of its files is no save before this one:
 // its lone file is neither copied over the backups (which stay the last whole
@@ -77,7 +122,21 @@ PartialSlotCopy FindPartialSlotCopy(const SharedString& folder, SlotCopy copy = 
 // `setAside` (when given) says which file went under which name. When it
 // cannot be set aside nothing is saved (false).
 bool SaveSlotFiles(const SharedString& folder, const SlotArchiveFunction& writeVisual,
-                   PartialSlotCopy* setAside = nullptr);
+                   PartialSlotCopy* setAside = nullptr, std::string* error = nullptr);
+
+// For the tests: `stop` is asked before each step of a save (each file
+// staged, each rename), numbered from 0; false stops the save there as a
+// crash would (nothing is cleaned up). An empty function stops nothing.
+void SetSlotSaveStop(std::function<bool(int step)> stop);
+// For the tests: the n-th write (from 1) of a slot file's bytes from now on
+// fails as on a full disk (errno ENOSPC); 0: none.
+void SetSlotWriteFault(int nthWrite);
+
+// A copy whose sums were renamed in, but not yet each file they name (a save
+// stopped among its renames): when each file not named is beside its staged
+// file that is, the renames are made and the copy is whole again (true).
+// False, nothing changed, for any other copy.
+bool CompleteCutSave(const SharedString& folder, SlotCopy copy);
 
 enum class SlotLoad {
     kLoaded,   // both files were read
@@ -92,24 +151,30 @@ SharedString SlotFilePath(const SharedString& folder, const char* name,
 bool SlotFilesExist(const SharedString& folder, SlotCopy copy = SlotCopy::kLatest);
 
 // Loads a slot only when both "save.hxs" and "visual.hxs" (or their backup
-// copies) exist: the records first (LoadSavedRecords), then "visual.hxs" with
-// `readVisual` when it opens as an archive. For kDamaged, `damagedFile` (when
-// given) names the file that did not read; the live records may then be those
-// of the file in part, or none at all.
+// copies) exist: a save stopped among its renames is completed first
+// (CompleteCutSave); a copy with sums whose files are not those named is
+// kDamaged with nothing read; otherwise both archives are read whole, then the records
+// replace the live ones (LoadSavedRecords), then "visual.hxs" is read with
+// `readVisual`. For kDamaged, `damagedFile` (when given) names the file that
+// did not read; the live records may then be those of the file in part, or
+// none at all (only when the records' load itself failed part way).
 SlotLoad LoadSlotFiles(const SharedString& folder, const SlotArchiveFunction& readVisual,
                        SlotCopy copy = SlotCopy::kLatest, SharedString* damagedFile = nullptr);
 
 // Puts the copy's two files out of the game's way, for a slot that does not
 // load: each one that exists is renamed '<file>.damaged' ('<file>.damaged.2',
-// '.3', ... when that name is taken). Nothing is deleted or replaced. `names`
-// (when given) gets the new names, separated by ", ". False when a file could
-// not be renamed (it stays where it was).
+// '.3', ... when that name is taken), and its sums with them. Nothing of the
+// pair is deleted or replaced. `names` (when given) gets the pair's new
+// names, separated by ", ". False when a file could not be renamed (it stays
+// where it was).
 bool SetSlotFilesAside(const SharedString& folder, SlotCopy copy, SharedString* names = nullptr);
 
-// Copies the backup files over the latest ones (after the latest were set
-// aside), so that the slot holds the save before again. False when a copy
-// fails.
-bool RestoreSlotBackup(const SharedString& folder);
+// Puts the backup's files in place of the latest ones (after the latest were
+// set aside), so that the slot holds the save before again: second names of
+// the backup's files, renamed into place the sums first, so the backup stays
+// as it is and a stop half way leaves a latest copy that its sums find out.
+// False (the reason in `error`) when a file could not be put in place.
+bool RestoreSlotBackup(const SharedString& folder, std::string* error = nullptr);
 
 // A slot held in memory: every live record and the world objects' part, as the
 // two files would hold them. Taken before a load replaces the live records, so

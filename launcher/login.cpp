@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "platform/win/profile_lock.h"
+
 namespace launcher {
 
 namespace {
@@ -105,6 +107,12 @@ LoginPlan PlanLogin(const ProgramFolder& folder, const std::string& profile) {
     const std::string profileFolder = "Users\\" + profile;
     if (profile.empty() || !IsFolderOnDisk(folder.Path(profileFolder))) {
         plan.problem = "The profile folder \"" + profileFolder + "\" is missing.";
+        return plan;
+    }
+    // A game that runs on the profile reads and writes its files: nothing is
+    // written under it, and no second game starts.
+    if (platform::win::ProfileInPlay(folder.Path(profileFolder))) {
+        plan.problem = "The profile \"" + profile + "\" is in play: a game runs on it.";
         return plan;
     }
     const Settings settings = ProfileSettings(folder, profile);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,6 +114,7 @@ protected:
 
     test_support::TempFolder temp_{"save_slots_test"};
     const fs::path folder_ = temp_.Path();
+    SharedString slot_;
 
 private:
     RecordServices saved_;
@@ -264,8 +267,9 @@ TEST_F(SaveSlotsTest, ASaveThatFailsLeavesTheFilesBeforeIt) {
 
 // Each save keeps the files before it under their ".bkp" names: the earlier
 // save's bytes, as files of their own (writing into the newer file leaves the
-// backup as it is), also after a save that failed half way, and nothing of the
-// backup's making is left over in the folder.
+// backup as it is). A save that fails changes nothing, and a latest copy that
+// is not the save its sums name never becomes the backup; nothing of the
+// saves' making is left over in the folder.
 TEST_F(SaveSlotsTest, BackupsHoldTheSaveBefore) {
     DbPlayer* hero = PlayHero();
     const SharedString slot = SlotPath("mygame");
@@ -289,34 +293,180 @@ TEST_F(SaveSlotsTest, BackupsHoldTheSaveBefore) {
     ASSERT_TRUE(SaveSlotFiles(slot, visual(2)));
     EXPECT_EQ(bytes(file("save.hxs.bkp")), firstRecords);
     EXPECT_EQ(bytes(file("visual.hxs.bkp")), firstVisual);
+    EXPECT_EQ(CheckSlotCopy(slot, SlotCopy::kBackup, true), SlotCheck::kWhole);
     const std::string secondRecords = bytes(file("save.hxs"));
-    const std::string secondVisual = bytes(file("visual.hxs"));
     EXPECT_NE(secondRecords, firstRecords);
 
+    // A save whose visual part fails: every file as it was.
+    const std::string secondVisual = bytes(file("visual.hxs"));
+    std::string error;
+    EXPECT_FALSE(SaveSlotFiles(slot, failing, nullptr, &error));
+    EXPECT_NE(error.find("visual.hxs"), std::string::npos) << error;
+    EXPECT_EQ(bytes(file("save.hxs")), secondRecords);
+    EXPECT_EQ(bytes(file("visual.hxs")), secondVisual);
+    EXPECT_EQ(bytes(file("save.hxs.bkp")), firstRecords);
+    EXPECT_EQ(bytes(file("visual.hxs.bkp")), firstVisual);
+
+    // Written over in place, the latest is no save: the backup stays.
     std::ofstream(file("save.hxs"), std::ios::binary) << "written over";
+    EXPECT_EQ(CheckSlotCopy(slot, SlotCopy::kLatest, false), SlotCheck::kNotWhole);
     EXPECT_EQ(bytes(file("save.hxs.bkp")), firstRecords);
     ASSERT_TRUE(SaveSlotFiles(slot, visual(3)));
-    EXPECT_EQ(bytes(file("save.hxs.bkp")), "written over");
-
-    // A save whose visual part fails: the records and their backup are new,
-    // the visual file and its backup both the save before.
+    EXPECT_EQ(bytes(file("save.hxs.bkp")), firstRecords);
+    EXPECT_EQ(bytes(file("visual.hxs.bkp")), firstVisual);
+    // The next one keeps the third as its backup.
     const std::string thirdRecords = bytes(file("save.hxs"));
-    const std::string thirdVisual = bytes(file("visual.hxs"));
-    EXPECT_FALSE(SaveSlotFiles(slot, failing));
-    EXPECT_EQ(bytes(file("save.hxs.bkp")), thirdRecords);
-    EXPECT_EQ(bytes(file("visual.hxs")), thirdVisual);
-    EXPECT_EQ(bytes(file("visual.hxs.bkp")), thirdVisual);
-    // The next save after it still keeps that visual file as its backup.
     ASSERT_TRUE(SaveSlotFiles(slot, visual(4)));
-    EXPECT_EQ(bytes(file("visual.hxs.bkp")), thirdVisual);
-    EXPECT_NE(bytes(file("visual.hxs")), thirdVisual);
+    EXPECT_EQ(bytes(file("save.hxs.bkp")), thirdRecords);
 
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(slot.CStr()))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"save.hxs", "save.hxs.bkp", "visual.hxs",
-                                               "visual.hxs.bkp"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"save.hxs", "save.hxs.bkp", "save.sum",
+                                               "save.sum.bkp", "visual.hxs", "visual.hxs.bkp"}));
+}
+
+// The save of the slot that holds 2 (its backup 1) is stopped before each of
+// its steps in turn, as a crash would stop it, from a slot with sums and from
+// one saved before them. Whatever the step, the latest copy loads the whole
+// new save or the whole save before (a stop among its renames is completed),
+// never a pair of two saves, and the backup the save before the latest's; a
+// whole save after it works.
+TEST_F(SaveSlotsTest, ASaveStoppedBetweenAnyTwoStepsLeavesOneWholeSave) {
+    PlayHero();
+    // The hero's cash and the visual part both hold the save's number.
+    auto save = [&](int32_t n) {
+        Hero()->InventoryCash = n;
+        return SaveSlotFiles(slot_, [n](Archive& archive) { return archive.WriteInt32(n); });
+    };
+    // The save a copy loads: its number when both files agree, -1 when the copy
+    // does not load, -2 for a pair of two saves.
+    auto loaded = [&](SlotCopy copy) {
+        int32_t seen = -1;
+        if (LoadSlotFiles(
+                slot_, [&](Archive& archive) { return archive.ReadInt32(seen); }, copy) !=
+            SlotLoad::kLoaded) {
+            return -1;
+        }
+        return Hero()->InventoryCash == seen ? seen : -2;
+    };
+    for (const bool withSums : {true, false}) {
+        int stoppedSaves = 0;
+        for (int stopAt = 0;; ++stopAt) {
+            SCOPED_TRACE(std::string(withSums ? "with sums" : "without sums") + ", step " +
+                         std::to_string(stopAt));
+            fs::remove_all(folder_ / "unit");
+            slot_ = SlotPath("unit");
+            ASSERT_TRUE(save(1));
+            ASSERT_TRUE(save(2));
+            if (!withSums) {
+                fs::remove(slot_.Concat("save.sum").CStr());
+                fs::remove(slot_.Concat("save.sum.bkp").CStr());
+            }
+            bool stopped = false;
+            SetSlotSaveStop([&](int step) { return !(stopped = step == stopAt); });
+            const bool saved = save(3);
+            SetSlotSaveStop(nullptr);
+            if (!stopped) {
+                ASSERT_TRUE(saved);
+                EXPECT_EQ(loaded(SlotCopy::kLatest), 3);
+                break;
+            }
+            ++stoppedSaves;
+            // A stop among the renames is completed by the load.
+            const int latest = loaded(SlotCopy::kLatest);
+            EXPECT_TRUE(latest == 3 || latest == 2) << latest;
+            const int backup = loaded(SlotCopy::kBackup);
+            EXPECT_TRUE(latest == 3 ? backup == 2 : backup == 1 || backup == 2) << backup;
+            // The leftovers of the stopped save are no hindrance.
+            ASSERT_TRUE(save(4));
+            EXPECT_EQ(loaded(SlotCopy::kLatest), 4);
+            EXPECT_EQ(loaded(SlotCopy::kBackup), latest);
+        }
+        EXPECT_GE(stoppedSaves, 9);
+    }
+}
+
+// A disk that fills at any write of the save, or one that is full for real,
+// or read-only: the save fails with the system's reason and every file of the
+// slot, the backup's too, keeps its bytes; nothing is left over.
+TEST_F(SaveSlotsTest, ASaveOnAFullDiskLeavesEveryFileAsItWas) {
+    PlayHero();
+    auto visual = [](int32_t value) {
+        return [value](Archive& archive) { return archive.WriteInt32(value); };
+    };
+    auto contents = [](const fs::path& folder) {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[entry.path().filename().string()] =
+                std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return files;
+    };
+    slot_ = SlotPath("full");
+    ASSERT_TRUE(SaveSlotFiles(slot_, visual(1)));
+    ASSERT_TRUE(SaveSlotFiles(slot_, visual(2)));
+    const auto before = contents(slot_.CStr());
+    int faults = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        SetSlotWriteFault(n);
+        std::string error;
+        const bool saved = SaveSlotFiles(slot_, visual(3), nullptr, &error);
+        SetSlotWriteFault(0);
+        if (saved) break;
+        ++faults;
+        EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+        EXPECT_EQ(contents(slot_.CStr()), before);
+    }
+    EXPECT_GE(faults, 3);
+
+    // A small file system of its own, filled to the last byte.
+    const fs::path mount = folder_ / "tmpfs";
+    fs::create_directories(mount);
+    if (std::system(
+            ("mount -t tmpfs -o size=256k tmpfs '" + mount.string() + "' 2>/dev/null").c_str()) !=
+        0) {
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    }
+    const test_support::AtScopeEnd unmount(
+        [&] { (void)std::system(("umount '" + mount.string() + "'").c_str()); });
+    slot_ = SharedString((mount.string() + "/").c_str());
+    ASSERT_TRUE(SaveSlotFiles(slot_, visual(1)));
+    ASSERT_TRUE(SaveSlotFiles(slot_, visual(2)));
+    const auto full = contents(mount);
+    {
+        std::ofstream filler(mount / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+        }
+    }
+    // The filler takes what the page it ended in left over too.
+    for (int i = 0; i < 64; ++i)
+        std::ofstream(mount / ("filler" + std::to_string(i)), std::ios::binary) << "x";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::string error;
+        EXPECT_FALSE(SaveSlotFiles(slot_, visual(3), nullptr, &error));
+        EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+        auto now = contents(mount);
+        for (auto it = now.begin(); it != now.end();) {
+            it = it->first.rfind("filler", 0) == 0 ? now.erase(it) : std::next(it);
+        }
+        EXPECT_EQ(now, full);
+    }
+
+    // Room again, but the file system read-only: the reason is the system's.
+    for (const auto& entry : contents(mount)) {
+        if (entry.first.rfind("filler", 0) == 0) fs::remove(mount / entry.first);
+    }
+    const auto whole = contents(mount);
+    ASSERT_EQ(std::system(("mount -o remount,ro '" + mount.string() + "'").c_str()), 0);
+    std::string error;
+    EXPECT_FALSE(SaveSlotFiles(slot_, visual(3), nullptr, &error));
+    EXPECT_NE(error.find("Read-only file system"), std::string::npos) << error;
+    EXPECT_EQ(contents(mount), whole);
 }
 
 // A last save that lost one of its two files is no save before the next one:

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
+
+#include "platform/win/profile_lock.h"
 
 namespace {
 
@@ -147,6 +150,30 @@ TEST(Login, AMissingProfileFolderStopsTheLogin) {
     EXPECT_TRUE(runner.runs.empty());
     EXPECT_EQ(messages.shown.size(), 1u);
     EXPECT_FALSE(game.Exists("user.txt"));
+}
+
+// A game that runs on the profile holds its lock: the Login says so and writes
+// nothing (the running game's files stay as they are). Once the game has ended
+// the Login goes on.
+TEST(Login, AProfileInPlayIsSaidAndNothingIsWritten) {
+    GameFolder game;
+    game.AddProfile("Anna", "profile_anna");
+    game.Write("Users/Anna/global.hxm", "the running game's");
+    platform::win::ProfileLock running;
+    std::string error;
+    ASSERT_TRUE(running.Acquire(game.File("Users/Anna"), &error)) << error;
+    RecordingRunner runner;
+    RecordingMessageBox messages;
+    EXPECT_FALSE(launcher::Login(game.Folder(), "Anna", runner, Programs(), messages));
+    EXPECT_TRUE(runner.runs.empty());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("is in play"), std::string::npos);
+    EXPECT_FALSE(game.Exists("user.txt"));
+    EXPECT_FALSE(game.Exists("autoexec.cfg"));
+    EXPECT_EQ(ReadBytes(game.File("Users/Anna/global.hxm")), "the running game's");
+
+    running.Release();
+    EXPECT_TRUE(launcher::Login(game.Folder(), "Anna", runner, Programs(), messages));
 }
 
 TEST(Login, AnEngineThatDoesNotStartIsReported) {

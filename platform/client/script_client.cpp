@@ -509,6 +509,11 @@ void ScriptClient::Start() {
 void ScriptClient::Print(const std::vector<Received>& received) {
     for (const Received& r : received) {
         const bool screen = r.type == Received::Type::kBlob && r.blob.kind == kKindConsoleScreen;
+        TextMessage message;
+        if (r.type == Received::Type::kBlob && r.blob.kind == kKindTextMessage &&
+            DecodeTextMessage(r.blob.bytes, &message) && message.messageClass == "saveFailed") {
+            ++failedSaves_;
+        }
         std::vector<std::string> lines;
         if (story_) {
             lines = storyView_.Take(r);

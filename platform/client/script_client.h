@@ -96,6 +96,9 @@ public:
     void Say(const std::string& line);
 
     int Rejected() const { return rejected_; }
+    // The saves the game said failed (the interface event "saveFailed"), among
+    // what the client received so far.
+    int FailedSaves() const { return failedSaves_; }
     GameClient& Client() { return client_; }
 
 private:
@@ -111,6 +114,7 @@ private:
     std::ostream& out_;
     GameClient client_;
     int rejected_ = 0;
+    int failedSaves_ = 0;
     bool quit_ = false;
     bool traffic_ = false;
     bool screens_ = false;

@@ -13,6 +13,7 @@
 #include "database/record_body.h"
 #include "database/save_slots.h"
 #include "database/storage.h"
+#include "database/storage_paths.h"
 #include "database/text_table.h"
 #include "foundation/random.h"
 #include "interface/db_interface.h"
@@ -118,7 +119,27 @@ int32_t GameSession::Start(Atom episode, float level) {
     // new game autosaves when it enters its first location.
     JustLoaded = 0;
 
-    const SlotLoad resumed = LoadSlotOf("");
+    // Without the game's own data whole, a save that does not load is not the
+    // save's fault: the saves stay as they are, and no new game starts over
+    // them.
+    if (StorageSourceCount() == 0 || DbRegistry::ClassCount() == 0) {
+        SayWhyTheGameCannotStart(
+            StorageSourceCount() == 0
+                ? "'" + std::string(JoinPath(UserFolder().folder, "global.hxm").CStr()) +
+                      "' names no database source"
+                : std::string("no database source gave any definition"),
+            damaged);
+        return 0;
+    }
+    const bool dataWhole = damaged.empty();
+    const SlotLoad resumed = LoadSlotOf("", dataWhole);
+    if (resumed == SlotLoad::kDamaged && !dataWhole) {
+        SayWhyTheGameCannotStart(
+            "the save of the unnamed slot does not load with the game's data as it is (the "
+            "saves are kept as they are)",
+            damaged);
+        return 0;
+    }
     if (resumed != SlotLoad::kLoaded) {
         if (resumed == SlotLoad::kDamaged) {
             ConsoleLine("GameSession: no save of the unnamed slot loads; a new game starts");
@@ -359,8 +380,10 @@ void GameSession::ShowLocation() {
         const world::ListingIndexScope listings;
         location->SetShown(true);
     }
+    // An autosave that failed was told as such: no notice says it was made.
+    const bool announce = JustLoaded == 0 && !lastSaveFailed_;
     const Atom autoSave =
-        JustLoaded == 0 ? Intern(TextTable::Global().Lookup(Intern("MSG_AutoSave"), 0)) : Atom();
+        announce ? Intern(TextTable::Global().Lookup(Intern("MSG_AutoSave"), 0)) : Atom();
     const auto* environment =
         static_cast<const UiDocument*>(location->QueryComponent(Intern("TLTXProxy")));
     for (int i = 0; i < ClientTable.Count(); ++i) {
@@ -380,8 +403,9 @@ void GameSession::ShowLocation() {
             if (environment != nullptr) link->SendPanel(kHudEnvironment, *environment);
             link->StepHold();
         }
-        if (JustLoaded == 0) interface->Notify(Intern("interface"), Intern("notice"), autoSave);
+        if (announce) interface->Notify(Intern("interface"), Intern("notice"), autoSave);
     }
+    TellPendingSaveFailure();
     JustLoaded = 0;
     for (int i = 0; i < ClientTable.Count(); ++i) {
         if (DbInterface* interface = ClientTable[i].interface) UpdateClock(interface, 1);

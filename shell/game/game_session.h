@@ -26,6 +26,7 @@
 // load from the console goes back to the game as it was.
 
 #include <cstdint>
+#include <string>
 
 #include "database/object_handle.h"
 #include "foundation/atom.h"
@@ -107,7 +108,14 @@ public:
     // Saves into the slot named by the settings' "SaveSlot" entry. A last
     // save of the slot that lost one of its two files is set aside first
     // (said on the console), so that the backups stay the last whole save.
-    void SaveSlot();
+    // A save that fails is told: a console line with the slot and the
+    // reason, and a notice to every player (with the event "saveFailed" and
+    // the slot's name); the slot's files stay as they were. False then.
+    bool SaveSlot();
+    // Tells that the game was not saved into the slot, for the reason.
+    void TellSaveFailed(const char* slot, const std::string& reason);
+    // Tells a failed save to the bound clients, when one was not told yet.
+    void TellPendingSaveFailure();
     // Marks a load of the slot named by the settings' "LoadSlot" entry; the
     // next running tick leaves the location and the step after the clients'
     // 3 loads it.
@@ -121,7 +129,8 @@ public:
     bool LoadSlot(const char* slot);
     // A new game with a named "SaveSlot": the player record and what it
     // reaches go to '<slot folder><episode>.hxs'.
-    void SaveHeroRecords(Atom episode);
+    // False, told as a failed save, when the file could not be written.
+    bool SaveHeroRecords(Atom episode);
     // The rules and magic tables read again.
     void ReloadBaseRecords();
     // The world objects' part of a slot: one archive record per record that
@@ -192,7 +201,8 @@ private:
     // LoadSlot, telling a slot whose files are missing (nothing was loaded or
     // torn down) from one whose files did not load or lost one of the two
     // (kDamaged: no record of the slot is left).
-    SlotLoad LoadSlotOf(const char* slot);
+    // Without `blameSave` a slot that does not load is left as it is.
+    SlotLoad LoadSlotOf(const char* slot, bool blameSave = true);
     // The session's state after a slot loaded.
     void AfterSlotLoad();
     // The slot folder of a slot name; false for a refused name.
@@ -206,6 +216,12 @@ private:
     DbGame* releasedGame_ = nullptr;
 
     ClientEntryArray ClientTable;
+    // The last SaveSlot failed (the autosave's notice is not shown then).
+    bool lastSaveFailed_ = false;
+    // A failed save's notice and slot not yet told to a bound client.
+    bool failureToTell_ = false;
+    Atom failureNotice_;
+    Atom failureSlot_;
     ObjectHandle CurrentLocation{Atom(), 0};
     uint8_t PendingLoad = 0;
     SharedString PendingLoadSlot;

@@ -12,7 +12,9 @@
 #include "database/db_world.h"
 #include "database/save_slots.h"
 #include "database/storage.h"
+#include "database/text_table.h"
 #include "foundation/text_document.h"
+#include "interface/db_interface.h"
 #include "rules/game_episode.h"
 #include "shell/engine_interfaces.h"
 #include "shell/game/game_session.h"
@@ -62,10 +64,14 @@ bool SetDamagedFilesAside(const SharedString& folder, SlotCopy copy,
 // A copy that holds only one of its two files does not load either, but is
 // never read: `read` tells whether the live records were replaced (in part,
 // or by none at all). A copy with neither file is kMissing.
-SlotLoad LoadOrSetAside(const SharedString& folder, SlotCopy copy, bool& setAside, bool& read) {
+//
+// Without `blameSave` (the game's own data did not read whole) nothing is set
+// aside and nothing said: a copy that does not load may be whole.
+SlotLoad LoadOrSetAside(const SharedString& folder, SlotCopy copy, bool blameSave, bool& setAside,
+                        bool& read) {
     const PartialSlotCopy partial = FindPartialSlotCopy(folder, copy);
     if (partial.IsPartial()) {
-        setAside = SetDamagedFilesAside(folder, copy, partial.lone, partial.missing);
+        if (blameSave) setAside = SetDamagedFilesAside(folder, copy, partial.lone, partial.missing);
         return SlotLoad::kDamaged;
     }
     // Not partial: a copy LoadSlotFile finds missing holds neither file.
@@ -73,7 +79,9 @@ SlotLoad LoadOrSetAside(const SharedString& folder, SlotCopy copy, bool& setAsid
     const SlotLoad result = LoadSlotFile(folder, copy, &damagedFile);
     if (result == SlotLoad::kMissing) return result;
     read = true;
-    if (result == SlotLoad::kDamaged) setAside = SetDamagedFilesAside(folder, copy, damagedFile);
+    if (result == SlotLoad::kDamaged && blameSave) {
+        setAside = SetDamagedFilesAside(folder, copy, damagedFile);
+    }
     return result;
 }
 
@@ -107,23 +115,63 @@ bool GameSession::SlotFolderOf(const char* slot, SharedString& folder) {
     return SlotFolder(SaveFolder().folder, slot != nullptr ? slot : "", folder);
 }
 
-void GameSession::SaveSlot() {
+bool GameSession::SaveSlot() {
     const SharedString slot = SettingText("SaveSlot");
     SharedString folder;
-    if (!SlotFolderOf(slot.CStr(), folder)) return;
+    if (!SlotFolderOf(slot.CStr(), folder)) {
+        lastSaveFailed_ = true;
+        TellSaveFailed(slot.CStr(), "the slot name is refused");
+        return false;
+    }
     MakeSlotFolder(slot.CStr(), folder);
     PartialSlotCopy setAside;
-    SaveSlotFiles(folder, SaveVisualRecords, &setAside);
-    if (!setAside.IsPartial()) return;
-    std::string line = "GameSession: the save '";
-    line.append(setAside.lone.CStr())
-        .append("' has no '")
-        .append(setAside.missing.CStr())
-        .append("' beside it; ");
-    line.append(setAside.keptAs.IsEmpty()
-                    ? std::string("it could not be set aside, so nothing is saved")
-                    : "it is kept as " + std::string(setAside.keptAs.CStr()));
-    ConsoleLine(line.c_str());
+    std::string error;
+    const bool saved = SaveSlotFiles(folder, SaveVisualRecords, &setAside, &error);
+    if (setAside.IsPartial()) {
+        std::string line = "GameSession: the save '";
+        line.append(setAside.lone.CStr())
+            .append("' has no '")
+            .append(setAside.missing.CStr())
+            .append("' beside it; ");
+        line.append(setAside.keptAs.IsEmpty()
+                        ? std::string("it could not be set aside, so nothing is saved")
+                        : "it is kept as " + std::string(setAside.keptAs.CStr()));
+        ConsoleLine(line.c_str());
+    }
+    lastSaveFailed_ = !saved;
+    if (!saved) TellSaveFailed(slot.CStr(), error);
+    return saved;
+}
+
+void GameSession::TellSaveFailed(const char* slot, const std::string& reason) {
+    const std::string name = slot != nullptr && *slot != '\0'
+                                 ? "the slot '" + std::string(slot) + "'"
+                                 : "the unnamed slot";
+    ConsoleLine(("GameSession: the game is not saved into " + name + ": " + reason).c_str());
+    // The player hears of it as a notice; the client that asked for the save
+    // learns it by the event "saveFailed" with the slot's name.
+    const char* text = TextTable::Global().Find(AtomTable::Intern("MSG_SaveFailed"), 0);
+    const std::string notice = text != nullptr && *text != '\0'
+                                   ? std::string(text)
+                                   : std::string("The game could not be saved");
+    failureNotice_ = AtomTable::Intern((notice + ": " + reason).c_str());
+    failureSlot_ = AtomTable::Intern(slot != nullptr ? slot : "");
+    failureToTell_ = true;
+    TellPendingSaveFailure();
+}
+
+void GameSession::TellPendingSaveFailure() {
+    if (!failureToTell_) return;
+    // The autosave of a location entry runs before the client is bound to
+    // the world: it hears of it when the location is shown.
+    for (const ClientEntry& entry : ClientTable) {
+        if (entry.interface == nullptr) continue;
+        entry.interface->Notify(AtomTable::Intern("interface"), AtomTable::Intern("notice"),
+                                failureNotice_);
+        entry.interface->Notify(AtomTable::Intern("interface"), AtomTable::Intern("saveFailed"),
+                                failureSlot_);
+        failureToTell_ = false;
+    }
 }
 
 void GameSession::RequestLoadSlot() {
@@ -136,21 +184,30 @@ bool GameSession::LoadSlot(const char* slot) {
     return LoadSlotOf(slot) == SlotLoad::kLoaded;
 }
 
-SlotLoad GameSession::LoadSlotOf(const char* slot) {
+SlotLoad GameSession::LoadSlotOf(const char* slot, bool blameSave) {
     SharedString folder;
     if (!SlotFolderOf(slot, folder)) return SlotLoad::kMissing;
+    // A backup whose making was stopped among its renames is made whole, so
+    // that it is there for the save after this load too.
+    CompleteCutSave(folder, SlotCopy::kBackup);
     // The damaged files go out of the way, so that the next start does not
     // stumble over them again; the save before them is tried next.
-    bool setAside = true;
+    bool setAside = blameSave;
     bool read = false;
-    SlotLoad result = LoadOrSetAside(folder, SlotCopy::kLatest, setAside, read);
+    SlotLoad result = LoadOrSetAside(folder, SlotCopy::kLatest, blameSave, setAside, read);
     if (result == SlotLoad::kDamaged) {
         bool backupSetAside = true;
-        if (LoadOrSetAside(folder, SlotCopy::kBackup, backupSetAside, read) == SlotLoad::kLoaded) {
+        if (LoadOrSetAside(folder, SlotCopy::kBackup, blameSave, backupSetAside, read) ==
+            SlotLoad::kLoaded) {
             result = SlotLoad::kLoaded;
             // The save before becomes the slot's save again (never over a
             // damaged file that could not be set aside).
-            if (setAside) RestoreSlotBackup(folder);
+            std::string error;
+            if (setAside && !RestoreSlotBackup(folder, &error)) {
+                ConsoleLine(
+                    ("GameSession: the save before could not be put back in place: " + error)
+                        .c_str());
+            }
             ConsoleLine((std::string("GameSession: the save before it, '") +
                          SlotFilePath(folder, kSlotRecordsFileName, SlotCopy::kBackup).CStr() +
                          "', is loaded instead")
@@ -173,18 +230,24 @@ void GameSession::AfterSlotLoad() {
     JustLoaded = 1;
 }
 
-void GameSession::SaveHeroRecords(Atom episode) {
+bool GameSession::SaveHeroRecords(Atom episode) {
     const SharedString slot = SettingText("SaveSlot");
-    if (slot.IsEmpty()) return;
+    if (slot.IsEmpty()) return true;
     SharedString folder;
-    if (!SlotFolderOf(slot.CStr(), folder)) return;
+    if (!SlotFolderOf(slot.CStr(), folder)) {
+        TellSaveFailed(slot.CStr(), "the slot name is refused");
+        return false;
+    }
     MakeSlotFolder(slot.CStr(), folder);
     SharedString path = folder;
     path.Append(episode.Text());
     path.Append(".hxs");
     RecordArray hero;
     *hero.AppendOne() = DbFindOrCreate(ObjectHandle(AtomTable::Intern(kPlayerRecordId), 0));
-    SaveRecordSet(path.CStr(), hero);
+    std::string error;
+    if (SaveRecordSet(path.CStr(), hero, &error)) return true;
+    TellSaveFailed(slot.CStr(), error);
+    return false;
 }
 
 bool GameSession::SaveVisualRecords(Archive& archive) {

@@ -11,6 +11,7 @@
 #include "interface/db_interface.h"
 #include "interface/location_editor.h"
 #include "interface/ui_schema.h"
+#include "platform/win/profile_lock.h"
 #include "scene/scene_classes.h"
 #include "scene/scene_systems.h"
 #include "script/script_switches.h"
@@ -217,6 +218,15 @@ void SetSettingText(const char* name, const char* text) {
 
 }  // namespace
 
+namespace {
+
+platform::win::ProfileLock& ProfileLockOfTheGame() {
+    static platform::win::ProfileLock lock;
+    return lock;
+}
+
+}  // namespace
+
 TLTSShell::TLTSShell() {
     GameShell = this;
 }
@@ -240,6 +250,12 @@ uint32_t TLTSShell::OnServerInitialized() {
                               "the system")
                                  .c_str());
     }
+    // One game per profile: two would write the same slots' files.
+    std::string lockError;
+    if (!ProfileLockOfTheGame().Acquire(UserFolder().folder.CStr(), &lockError)) {
+        ConsoleLine(("GameSession: the game cannot start: " + lockError).c_str());
+        return result != 0 ? result : kGameStartFailed;
+    }
     RegisterUiSchemas();
     TextDocument& settings = UserSettings();
     SharedString episode = settings.GetText(settings.FindEntry(Intern("Episode")), "");
@@ -251,6 +267,11 @@ uint32_t TLTSShell::OnServerInitialized() {
         return result != 0 ? result : kGameStartFailed;
     }
     return result;
+}
+
+void TLTSShell::OnServerTerm() {
+    AServerShellBase::OnServerTerm();
+    ProfileLockOfTheGame().Release();
 }
 
 void TLTSShell::Update(float frameTime) {
@@ -387,7 +408,7 @@ void TLTSShell::OnPickMessage(EngineClient client, const Vec3& start, const Vec3
 
 void ConsoleSaveSlot(const char* slot) {
     if (!IsValidSlotName(slot)) {
-        ConsoleLine("savegame: the slot name is refused; nothing is saved");
+        GameSession::Instance().TellSaveFailed(slot, "the slot name is refused");
         return;
     }
     SetSettingText("SaveSlot", slot != nullptr ? slot : "");

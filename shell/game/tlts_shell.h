@@ -63,7 +63,11 @@ public:
     // The framework's start, the storage, the UI schemas and the game start
     // with the settings' "Episode" ("EPI_TRAINING" when empty) and "Level".
     // kGameStartFailed when the game cannot start (its console line says why).
+    // A profile that another running game holds (its lock, see
+    // platform/win/profile_lock.h) fails the start with kGameStartFailed, said
+    // on the console; the lock is held until OnServerTerm.
     uint32_t OnServerInitialized() override;
+    void OnServerTerm() override;
     static constexpr uint32_t kGameStartFailed = 1;
     // The player shell; the first client added runs one game tick at once.
     void OnAddClient(EngineClient client) override;

@@ -33,7 +33,8 @@
 // lacks an export, has another version than this host, hands over no classes or no
 // server shell), when a resource root is not a folder, when the current folder holds no game (no
 // "global.hxm" in it or in a user's folder under "Users"), when the game does not start (the server
-// shell's start fails; the game's console line says why), when a line of the script failed, or when
+// shell's start fails; the game's console line says why), when a line of the script failed or a
+// save of the game failed without the console (the game's console line says why), or when
 // the console has neither a terminal nor a display; 128 + the signal when a signal ended the
 // console; 2 for a bad command line.
 
@@ -82,9 +83,9 @@ constexpr const char* kUsage =
     "  --help, -h         print this and end\n"
     "\n"
     "Run it in the game folder. Exit status: 0 on success, 1 when the module cannot\n"
-    "be used, the folder holds no game, the game does not start, a script line failed\n"
-    "or the console has no terminal and no display, 128 + the signal that ended the\n"
-    "console, 2 for a bad command line.\n";
+    "be used, the folder holds no game, the game does not start, a script line failed,\n"
+    "a save failed without the console, or the console has no terminal and no display,\n"
+    "128 + the signal that ended the console, 2 for a bad command line.\n";
 
 constexpr float kDefaultFrameTime = 0.05f;
 // Longest frame the host accepts; the game cuts frames to 0.1 s anyway.
@@ -231,7 +232,10 @@ std::string ModulePath(const std::string& path) {
 
 // The game with one client, as the engine runs it; answers the number of script lines
 // that failed or the console's exit status, or -1 when the game did not start.
-int RunGame(platform::engine::Engine& engine, const Options& options) {
+// `failedSaves` gets the number of saves the game said failed while the script
+// client (or the quiet one of --frames) ran.
+int RunGame(platform::engine::Engine& engine, const Options& options, int* failedSaves) {
+    *failedSaves = 0;
     platform::engine::Server& server = engine.GetServer();
     const bool console = options.client == Options::Client::kConsole;
     platform::client::ConsoleClient* consoleClient = nullptr;
@@ -276,6 +280,7 @@ int RunGame(platform::engine::Engine& engine, const Options& options) {
         scriptClient.Flush();
         scriptClient.RunFrames(options.frames);
         if (script) failed = scriptClient.Run(std::cin);
+        *failedSaves = scriptClient.FailedSaves();
         if (console) {
             platform::client::ConsoleClient player(host, {options.frameTime});
             consoleClient = &player;
@@ -449,13 +454,23 @@ int main(int argc, char** argv) {
             status = RunInTerminalWindow(argc, argv, options);
         }
     } else if (options.client == Options::Client::kConsole) {
-        const int result = RunGame(engine, options);
+        int failedSaves = 0;
+        const int result = RunGame(engine, options, &failedSaves);
         status = result < 0 ? 1 : result;
-    } else if (const int failed = RunGame(engine, options); failed < 0) {
-        status = 1;
-    } else if (failed > 0) {
-        std::fprintf(stderr, "lithtech: %d script line%s failed\n", failed, failed == 1 ? "" : "s");
-        status = 1;
+    } else {
+        // A run without the console has no player to see a save fail: its
+        // status tells it.
+        int failedSaves = 0;
+        const int failed = RunGame(engine, options, &failedSaves);
+        if (failed > 0) {
+            std::fprintf(stderr, "lithtech: %d script line%s failed\n", failed,
+                         failed == 1 ? "" : "s");
+        }
+        if (failedSaves > 0) {
+            std::fprintf(stderr, "lithtech: %d save%s of the game failed\n", failedSaves,
+                         failedSaves == 1 ? "" : "s");
+        }
+        if (failed != 0 || failedSaves > 0) status = 1;
     }
 
     // The module's objects go before its code does.

@@ -112,13 +112,7 @@ class DamagedSave : public GameTest {
 protected:
     // The server stops and starts again, the client gone, as a new run of
     // the game does.
-    void Restart() {
-        if (client_ != 0) engine_.DisconnectClient(client_);
-        client_ = 0;
-        engine_.TerminateServer();
-        Server().ClearConsole();
-        ASSERT_EQ(engine_.InitializeServer(), 0u);
-    }
+    void Restart() { ASSERT_EQ(GameTest::Restart(), 0u); }
 
     // Damages the slot file; its damaged bytes.
     std::string Apply(const Damage& damage) {

@@ -123,6 +123,14 @@ uint32_t GameTest::RestartWithSettings(const std::string& settings) {
     return result;
 }
 
+uint32_t GameTest::Restart() {
+    if (client_ != 0) engine_.DisconnectClient(client_);
+    client_ = 0;
+    engine_.TerminateServer();
+    Server().ClearConsole();
+    return engine_.InitializeServer();
+}
+
 void GameTest::Deliver(const std::vector<uint8_t>& bytes) {
     engine_.DeliverClientMessage(client_, bytes, static_cast<uint32_t>(bytes.size() * 8));
 }

@@ -48,6 +48,9 @@ protected:
     // Starts the server again with the user's settings document replaced by the
     // text (the file is put back afterwards); the start's result (0: started).
     uint32_t RestartWithSettings(const std::string& settings);
+    // Stops the server, the client gone and the console emptied, and starts it
+    // again, as a new run of the game does; the start's result (0: started).
+    uint32_t Restart();
     // Sends raw message bytes from the client to the shell at once.
     void Deliver(const std::vector<uint8_t>& bytes);
     // Saves the running game into the slot and loads it again, running frames until

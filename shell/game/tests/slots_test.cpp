@@ -84,11 +84,12 @@ protected:
 
 TEST_F(Slots, TheLocationEntryAutosavesIntoTheUnnamedSlot) {
     StartRunning();
-    EXPECT_EQ(Listing(kSave), (std::set<std::string>{"save.hxs", "visual.hxs"}));
+    EXPECT_EQ(Listing(kSave), (std::set<std::string>{"save.hxs", "save.sum", "visual.hxs"}));
     // The next save keeps the files of the previous one.
     ConsoleSaveSlot("");
     EXPECT_EQ(Listing(kSave),
-              (std::set<std::string>{"save.hxs", "save.hxs.bkp", "visual.hxs", "visual.hxs.bkp"}));
+              (std::set<std::string>{"save.hxs", "save.hxs.bkp", "save.sum", "save.sum.bkp",
+                                     "visual.hxs", "visual.hxs.bkp"}));
 }
 
 TEST_F(Slots, SaveAndLoadANamedSlot) {
@@ -96,7 +97,7 @@ TEST_F(Slots, SaveAndLoadANamedSlot) {
     Game()->Year = 7;
     ConsoleSaveSlot("mygame");
     EXPECT_EQ(Listing(fs::path(kSave) / "mygame"),
-              (std::set<std::string>{"save.hxs", "visual.hxs"}));
+              (std::set<std::string>{"save.hxs", "save.sum", "visual.hxs"}));
     const auto unnamed = fs::last_write_time(fs::path(kSave) / "save.hxs");
 
     Game()->Year = 9;
@@ -126,12 +127,14 @@ TEST_F(Slots, SlotNamesThatLeaveTheSaveFolderAreRefused) {
         EXPECT_FALSE(IsValidSlotName(name));
         Server().ClearConsole();
         ConsoleSaveSlot(name);
-        EXPECT_TRUE(ConsolePrinted("savegame: the slot name is refused; nothing is saved"));
+        EXPECT_TRUE(ConsolePrinted("GameSession: the game is not saved into the slot '" +
+                                   std::string(name) + "': the slot name is refused"));
         ConsoleLoadSlot(name);
         EXPECT_FALSE(GameSession::Instance().IsLoadPending());
     }
     EXPECT_EQ(Listing(kSave), before);
-    EXPECT_EQ(Listing("Users/demo"), (std::set<std::string>{"Save/", "global.hxm", "server.hxm"}));
+    EXPECT_EQ(Listing("Users/demo"),
+              (std::set<std::string>{"Save/", "global.hxm", "profile.lock", "server.hxm"}));
     EXPECT_FALSE(fs::exists("/tmp/x/save.hxs"));
     for (const char* name : {"", "mygame", "Slot 2", "a_b-c",
                              "0123456789012345678901234567890123456789012345678901234567890123"}) {
@@ -143,7 +146,8 @@ TEST_F(Slots, TheClientsSaveCommandsGoThroughTheSameChecks) {
     StartRunning();
     gameClient_->SendCommand("savegame", "from client", "");
     gameClient_->SendCommand("savegame", "../escape", "");
-    EXPECT_EQ(Listing(kSave), (std::set<std::string>{"from client/", "save.hxs", "visual.hxs"}));
+    EXPECT_EQ(Listing(kSave),
+              (std::set<std::string>{"from client/", "save.hxs", "save.sum", "visual.hxs"}));
     EXPECT_FALSE(fs::exists("Users/demo/escape"));
     gameClient_->SendCommand("loadgame", "from client", "");
     EXPECT_TRUE(GameSession::Instance().IsLoadPending());
