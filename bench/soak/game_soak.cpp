@@ -20,14 +20,15 @@
 // It samples the resident memory every 1,000 frames and after each save, and ends
 // with a report: frames, messages sent, saves, loads, the memory after the warm-up
 // (the first 100,000 frames, or a tenth of a shorter run), the peak and the final
-// memory, the records of the first and the last save and those only one of them
-// holds, and the memory's growth from the first save after the warm-up to the last.
-// The exit status is 1 when a save does not read back whole, the location editor
-// does not close, the game stops running, or, in runs of at least 40,000 frames,
-// the memory grows between saves of as many records by more than --max-growth
-// percent (5 unless given) or over the whole by more than that and --max-per-record
-// KiB (64 unless given) for each record the saves gained: the world grows with what
-// the random player adds, and the memory with it, but not at a steady world.
+// memory, the records of the first and the last save and the ids whose count
+// changed, and the memory's growth from the first save after the warm-up to the
+// last. The exit status is 1 when a save does not read back whole, the location
+// editor does not close, the game stops running, or, in runs of at least 40,000
+// frames, the memory grows at a steady world (between saves of as many records as
+// the save before them) by more than --max-growth percent (5 unless given) or over
+// the whole by more than that and --max-per-record KiB (64 unless given) for each
+// record the saves gained: the world grows with what the random player adds, and
+// the memory with it, but not at a steady world.
 // Under AddressSanitizer the memory holds its quarantine of freed blocks
 // (256 MiB unless bounded), which fills as the run goes on: measure the growth with
 // ASAN_OPTIONS=quarantine_size_mb=16.
@@ -168,8 +169,11 @@ struct Sample {
 };
 
 // The memory's growth from the first save after the warm-up to the last, apart
-// between saves that held as many records (the game at a steady size) and between
-// saves whose records changed.
+// between saves of a world at a steady size and where its records changed. New
+// records take part of their memory only over the frames after the save that first
+// holds them (the client's state of their objects, the load after it making their
+// world and engine objects again), so the steady part runs from the second save of
+// as many records on: each two saves of as many records as the save before them.
 struct Growth {
     const Sample* first = nullptr;
     const Sample* last = nullptr;
@@ -182,17 +186,20 @@ struct Growth {
 
 Growth SplitGrowth(const std::vector<Sample>& samples, long from) {
     Growth growth;
+    const Sample* beforeLast = nullptr;
     for (const Sample& sample : samples) {
         if (sample.frame < from) continue;
         if (!growth.first) {
             growth.first = &sample;
-        } else if (growth.last->records == sample.records) {
+        } else if (growth.last->records == sample.records &&
+                   (!beforeLast || beforeLast->records == sample.records)) {
             growth.steadyKiB += sample.kiB - growth.last->kiB;
             growth.steadyFrames += sample.frame - growth.last->frame;
         } else {
             growth.changedKiB += sample.kiB - growth.last->kiB;
             growth.changedFrames += sample.frame - growth.last->frame;
         }
+        beforeLast = growth.last;
         growth.last = &sample;
     }
     if (growth.first) {
@@ -349,8 +356,8 @@ public:
     }
 
 private:
-    // The memory's gate, from the first save after the warm-up to the last: between
-    // saves that held as many records it grows by at most --max-growth percent, and
+    // The memory's gate, from the first save after the warm-up to the last: at a
+    // steady world (SplitGrowth) it grows by at most --max-growth percent, and
     // over the whole by at most that and --max-per-record KiB for each record the
     // saves gained (the world grows with what the player adds: each prop the
     // location editor places is a record with its world and engine objects). Judged
@@ -373,8 +380,8 @@ private:
             growth.first->frame, growth.first->kiB, growth.first->records, growth.last->frame,
             growth.last->kiB, growth.last->records, totalKiB, allowedKiB);
         std::printf(
-            "  between saves of as many records %+ld KiB over %ld frames (%+.1f %%); between "
-            "saves whose records changed %+ld KiB over %ld frames",
+            "  at a steady world %+ld KiB over %ld frames (%+.1f %%); where the records "
+            "changed %+ld KiB over %ld frames",
             growth.steadyKiB, growth.steadyFrames, steadyPercent, growth.changedKiB,
             growth.changedFrames);
         if (growth.addedRecords > 0) {
@@ -386,7 +393,7 @@ private:
         if (options_.frames < kGrowthCheckedFrom) return true;
         bool passes = true;
         if (steadyPercent > options_.maxGrowth) {
-            std::printf("the memory grew by more than %.1f %% while the records stayed\n",
+            std::printf("the memory grew by more than %.1f %% at a steady world\n",
                         options_.maxGrowth);
             passes = false;
         }
