@@ -13,16 +13,23 @@
 // it closes). An editor that does not close holds the load: that save is not read
 // back, and the run fails.
 //
-//   game_soak [--frames N] [--seed S] [--save-every N] [--max-growth PERCENT] [--console]
+//   game_soak [--frames N] [--seed S] [--save-every N] [--max-growth PERCENT]
+//             [--max-per-record KIB] [--console]
 //
 // --console prints the game's console lines on the standard error stream.
-// It samples the resident memory every 1,000 frames and ends with a report: frames,
-// messages sent, saves, loads, the memory after the warm-up (the first 20,000
-// frames, or a tenth of a shorter run), the peak and the final memory. The exit
-// status is 1 when a save does not read back whole, the location editor does not
-// close, the game stops running, or the memory after the warm-up grows by more than
-// --max-growth percent (5 unless given; checked only in runs of at least 40,000
-// frames). Under AddressSanitizer the memory holds its quarantine of freed blocks
+// It samples the resident memory every 1,000 frames and after each save, and ends
+// with a report: frames, messages sent, saves, loads, the memory after the warm-up
+// (the first 100,000 frames, or a tenth of a shorter run), the peak and the final
+// memory, the records of the first and the last save and the ids whose count
+// changed, and the memory's growth from the first save after the warm-up to the
+// last. The exit status is 1 when a save does not read back whole, the location
+// editor does not close, the game stops running, or, in runs of at least 40,000
+// frames, the memory grows at a steady world (between saves of as many records as
+// the save before them) by more than --max-growth percent (5 unless given) or over
+// the whole by more than that and --max-per-record KiB (64 unless given) for each
+// record the saves gained: the world grows with what the random player adds, and
+// the memory with it, but not at a steady world.
+// Under AddressSanitizer the memory holds its quarantine of freed blocks
 // (256 MiB unless bounded), which fills as the run goes on: measure the growth with
 // ASAN_OPTIONS=quarantine_size_mb=16.
 
@@ -36,6 +43,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -57,7 +65,10 @@ namespace {
 constexpr float kFrameTime = bench::GameRunner::kFrameTime;
 constexpr int kMaxFramesToRun = 600;
 constexpr long kSampleEvery = 1000;
-constexpr long kWarmUpFrames = 20000;
+// The memory settles over the first location editor sessions (its pages, its class
+// list, the first object of each kind it places), which come in the first tens of
+// thousands of frames.
+constexpr long kWarmUpFrames = 100000;
 constexpr long kGrowthCheckedFrom = 40000;
 const char kSaveFolder[] = "Users/demo/Save";
 const char kSlot[] = "soak";
@@ -150,11 +161,80 @@ void PrintDifference(const std::vector<std::string>& saved, const std::vector<st
         std::printf("  only after the load: %s\n", record.c_str());
 }
 
+// The resident memory after a save that read back whole, and the records it held.
+struct Sample {
+    long frame;
+    size_t records;
+    long kiB;
+};
+
+// The memory's growth from the first save after the warm-up to the last, apart
+// between saves of a world at a steady size and where its records changed. New
+// records take part of their memory only over the frames after the save that first
+// holds them (the client's state of their objects, the load after it making their
+// world and engine objects again), so the steady part runs from the second save of
+// as many records on: each two saves of as many records as the save before them.
+struct Growth {
+    const Sample* first = nullptr;
+    const Sample* last = nullptr;
+    long steadyKiB = 0;
+    long steadyFrames = 0;
+    long changedKiB = 0;
+    long changedFrames = 0;
+    long addedRecords = 0;
+};
+
+Growth SplitGrowth(const std::vector<Sample>& samples, long from) {
+    Growth growth;
+    const Sample* beforeLast = nullptr;
+    for (const Sample& sample : samples) {
+        if (sample.frame < from) continue;
+        if (!growth.first) {
+            growth.first = &sample;
+        } else if (growth.last->records == sample.records &&
+                   (!beforeLast || beforeLast->records == sample.records)) {
+            growth.steadyKiB += sample.kiB - growth.last->kiB;
+            growth.steadyFrames += sample.frame - growth.last->frame;
+        } else {
+            growth.changedKiB += sample.kiB - growth.last->kiB;
+            growth.changedFrames += sample.frame - growth.last->frame;
+        }
+        beforeLast = growth.last;
+        growth.last = &sample;
+    }
+    if (growth.first) {
+        growth.addedRecords =
+            static_cast<long>(growth.last->records) - static_cast<long>(growth.first->records);
+    }
+    return growth;
+}
+
+// How many records of each id two saves hold, on one line, for the ids whose count
+// changed ("PRP_Bucket 0 -> 38").
+void PrintCountsThatChanged(const std::vector<std::string>& first,
+                            const std::vector<std::string>& last) {
+    std::map<std::string, std::pair<int, int>> counts;
+    auto idOf = [](const std::string& record) { return record.substr(0, record.rfind(' ')); };
+    for (const std::string& record : first)
+        ++counts[idOf(record)].first;
+    for (const std::string& record : last)
+        ++counts[idOf(record)].second;
+    std::string line;
+    for (const auto& [id, count] : counts) {
+        if (count.first == count.second) continue;
+        line += (line.empty() ? "" : ", ") + id + " " + std::to_string(count.first) + " -> " +
+                std::to_string(count.second);
+    }
+    std::printf("records by id, first save -> last save: %s\n",
+                line.empty() ? "no change" : line.c_str());
+}
+
 struct Options {
     long frames = 20000;
     uint32_t seed = 1;
     long saveEvery = 2500;
     double maxGrowth = 5.0;
+    double maxPerRecord = 64.0;
     bool console = false;
 };
 
@@ -183,10 +263,12 @@ Options ParseOptions(int argc, char** argv) {
             options.saveEvery = std::max(1L, static_cast<long>(number));
         } else if (option == "--max-growth") {
             options.maxGrowth = number;
+        } else if (option == "--max-per-record") {
+            options.maxPerRecord = number;
         } else {
             Fail("unknown option '" + option +
                  "' (game_soak [--frames N] [--seed S] [--save-every N] [--max-growth PERCENT] "
-                 "[--console])");
+                 "[--max-per-record KIB] [--console])");
         }
     }
     return options;
@@ -262,21 +344,67 @@ public:
                     warmUpAt, warmUpKiB, peakKiB, finalKiB, growth);
         // The world grows with what the clicks and commands add (props the location
         // editor places on spots, items bought): memory that follows the game.
-        std::printf("records saved: first %zu, last %zu\n", firstSavedRecords_, lastSavedRecords_);
+        std::printf("records saved: first %zu, last %zu\n", firstSaved_.size(), lastSaved_.size());
+        PrintCountsThatChanged(firstSaved_, lastSaved_);
         // Every service call on the handle of an object the engine has removed is
         // the module holding a handle it should have let go.
         const size_t removedUses = runner_->GetEngine().GetServer().RemovedHandleUses().size();
         std::printf("engine calls on removed objects %zu\n", removedUses);
         if (removedUses > 0) status = 1;
-        if (options_.frames >= kGrowthCheckedFrom && growth > options_.maxGrowth) {
-            std::printf("the memory grew by more than %.1f %% after the warm-up\n",
-                        options_.maxGrowth);
-            status = 1;
-        }
+        if (!JudgeMemory(warmUpAt)) status = 1;
         return status;
     }
 
 private:
+    // The memory's gate, from the first save after the warm-up to the last: at a
+    // steady world (SplitGrowth) it grows by at most --max-growth percent, and
+    // over the whole by at most that and --max-per-record KiB for each record the
+    // saves gained (the world grows with what the player adds: each prop the
+    // location editor places is a record with its world and engine objects). Judged
+    // in runs of at least 40,000 frames; true when it passes or is not judged.
+    bool JudgeMemory(long warmUpAt) const {
+        const Growth growth = SplitGrowth(samples_, warmUpAt);
+        if (!growth.first || growth.first == growth.last) {
+            std::printf("memory not judged: fewer than two saves after the warm-up\n");
+            return options_.frames < kGrowthCheckedFrom;
+        }
+        const double baseKiB = static_cast<double>(growth.first->kiB);
+        const long totalKiB = growth.last->kiB - growth.first->kiB;
+        const double steadyPercent = 100.0 * static_cast<double>(growth.steadyKiB) / baseKiB;
+        const double allowedKiB =
+            baseKiB * options_.maxGrowth / 100.0 +
+            static_cast<double>(std::max(0L, growth.addedRecords)) * options_.maxPerRecord;
+        std::printf(
+            "memory from frame %ld (%ld KiB, %zu records) to frame %ld (%ld KiB, %zu records): "
+            "%+ld KiB, allowed %.0f KiB\n",
+            growth.first->frame, growth.first->kiB, growth.first->records, growth.last->frame,
+            growth.last->kiB, growth.last->records, totalKiB, allowedKiB);
+        std::printf(
+            "  at a steady world %+ld KiB over %ld frames (%+.1f %%); where the records "
+            "changed %+ld KiB over %ld frames",
+            growth.steadyKiB, growth.steadyFrames, steadyPercent, growth.changedKiB,
+            growth.changedFrames);
+        if (growth.addedRecords > 0) {
+            std::printf(" (%.1f KiB for each of %ld records)",
+                        static_cast<double>(growth.changedKiB) / growth.addedRecords,
+                        growth.addedRecords);
+        }
+        std::printf("\n");
+        if (options_.frames < kGrowthCheckedFrom) return true;
+        bool passes = true;
+        if (steadyPercent > options_.maxGrowth) {
+            std::printf("the memory grew by more than %.1f %% at a steady world\n",
+                        options_.maxGrowth);
+            passes = false;
+        }
+        if (static_cast<double>(totalKiB) > allowedKiB) {
+            std::printf("the memory grew by more than %.1f %% and %.0f KiB for each record added\n",
+                        options_.maxGrowth, options_.maxPerRecord);
+            passes = false;
+        }
+        return passes;
+    }
+
     void SendRandomMessage() {
         ++sent_;
         switch (Pick(6)) {
@@ -345,8 +473,9 @@ private:
             return false;
         }
         ++readBack_;
-        if (firstSavedRecords_ == 0) firstSavedRecords_ = saved.size();
-        lastSavedRecords_ = saved.size();
+        if (firstSaved_.empty()) firstSaved_ = saved;
+        samples_.push_back({frame, saved.size(), ResidentKiB()});
+        lastSaved_ = std::move(saved);
         return true;
     }
 
@@ -398,8 +527,9 @@ private:
     int editorOpened_ = 0;
     int editorClosed_ = 0;
     int readBack_ = 0;
-    size_t firstSavedRecords_ = 0;
-    size_t lastSavedRecords_ = 0;
+    std::vector<Sample> samples_;
+    std::vector<std::string> firstSaved_;
+    std::vector<std::string> lastSaved_;
 };
 
 }  // namespace
