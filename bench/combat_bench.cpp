@@ -19,7 +19,7 @@
 //
 // N is 100, 1,000 and 5,000 (DUSKWOLD_BENCH_MAX_CHARACTERS leaves out the
 // larger ones). Each Tick iteration is one engine frame of 0.1 s with the
-// client's poll. Every row runs three times, each number of characters right
+// client's poll. Every row runs five times, each number of characters right
 // after its comparator, so that a machine busy with other work slows both
 // alike. From the best of each row's runs (processor time, which leaves out
 // the waits for a processor) the summary prints the time of a tick, the time
@@ -339,7 +339,7 @@ std::vector<int> Sizes() {
     return sizes;
 }
 
-// Each row runs three times, and the summary takes the best of the three; a
+// Each row runs five times, and the summary takes the best of the five; a
 // fixed number of ticks (DUSKWOLD_BENCH_TICKS) runs each row once, so that two
 // runs with different numbers, counted by callgrind, give the instructions of a
 // tick.
@@ -349,7 +349,7 @@ void Shape(benchmark::internal::Benchmark* b, int n, benchmark::TimeUnit unit) {
     if (ticks != nullptr && std::strtol(ticks, nullptr, 10) > 0) {
         b->Iterations(std::strtol(ticks, nullptr, 10));
     } else {
-        b->Repetitions(3)->ReportAggregatesOnly(false);
+        b->Repetitions(5)->ReportAggregatesOnly(false);
     }
 }
 
@@ -381,7 +381,7 @@ void RegisterRows() {
 // against the same at 1,000 characters, which stays near 1 while the tick's
 // cost per character grows no faster than the loop's.
 void PrintSummary(const SummaryReporter& reporter) {
-    std::printf("\n%-16s %6s %10s %14s %12s %10s %12s\n", "tick (best of 3)", "N", "ms/tick",
+    std::printf("\n%-16s %6s %10s %14s %12s %10s %12s\n", "tick (best of 5)", "N", "ms/tick",
                 "us/character", "us/Touch", "/Touch", "vs 1,000");
     for (const char* tick : {"TickIdle", "TickIdleNoRays", "TickCombat", "TickCombatNoRays"}) {
         const char* touchRow =

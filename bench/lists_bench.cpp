@@ -30,7 +30,7 @@
 //                      (RegistryRemoveSearched)
 //
 // The summary prints each row's time per entry and its growth from 1,000 to
-// 10,000 entries against the comparator's, from the best of three runs, then
+// 10,000 entries against the comparator's, from the best of five runs, then
 // the churn's time per cycle at each size (the best of five) and the most of
 // the three against the least.
 
@@ -260,7 +260,7 @@ void Vector(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-    b->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+    b->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 }
 
 BENCHMARK(Vector)->Apply(Sizes);
@@ -282,7 +282,7 @@ BENCHMARK(LocationLeaveSearched)->Apply(Sizes);
 BENCHMARK(RegistryRemoveSearched)->Apply(Sizes);
 
 void PrintSummary(const SummaryReporter& reporter) {
-    std::printf("\n%-16s %14s %14s %12s %16s\n", "row (best of 3)", "ns/entry 1000",
+    std::printf("\n%-16s %14s %14s %12s %16s\n", "row (best of 5)", "ns/entry 1000",
                 "ns/entry 10000", "growth", "vs comparator");
     const double base = reporter.Best("Vector", 10000) / 10 / reporter.Best("Vector", 1000);
     for (const char* row : {"Vector", "ModelInstances", "UniqueNames", "LocationLeave",

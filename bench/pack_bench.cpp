@@ -5,7 +5,7 @@
 //
 // Each benchmark reports "per_record", the CPU time per generated record;
 // growth is linear when that figure stays flat from 1,000 to 50,000 records.
-// Each is run three times; at exit the program prints, per size, the least CPU
+// Each is run five times; at exit the program prints, per size, the least CPU
 // time of each path and our loading time against the two comparators.
 
 #include <benchmark/benchmark.h>
@@ -228,7 +228,7 @@ void BM_RapidJsonParseWalk(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* bench) {
-    bench->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Repetitions(3);
+    bench->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Repetitions(5);
 }
 
 BENCHMARK(BM_Pack)->Apply(Sizes);

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Sets up (with the comparators' packages), builds the optimised benchmark preset and
-# runs every benchmark program, then the soak of random play (SOAK_FRAMES frames,
-# 500000 unless set; 0 leaves it out). Arguments go to each benchmark program (for
-# example --benchmark_filter=Text). JOBS sets the number of parallel build jobs
-# (default: every processor).
+# runs every benchmark program, five repetitions of each row, then the soak of random
+# play (SOAK_FRAMES frames, 500000 unless set; 0 leaves it out). Without arguments the
+# run then writes the table at the top of bench/README.md (bench/table.py, from the
+# programs' JSON results in build/bench/results/). Arguments go to each benchmark
+# program (for example --benchmark_filter=Text) and leave the table as it is. JOBS
+# sets the number of parallel build jobs (default: every processor).
 set -euo pipefail
 if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
     cat <<'USAGE'
 usage: scripts/bench.sh [benchmark options...]
 Sets up the comparators' packages, builds the "bench" preset and runs every benchmark
-program with the given options (for example --benchmark_filter=Text), then the soak of
-random play (build/bench/bench/soak/game_soak).
+program, five repetitions of each row, with the given options (for example
+--benchmark_filter=Text), then the soak of random play (build/bench/bench/soak/game_soak).
+Without options the run writes the table at the top of bench/README.md from its results
+(each row's median with the least and the most, beside its comparator and its aim).
 Environment: JOBS, the parallel build jobs (default: every processor); SOAK_FRAMES,
 the soak's frames (default 500000; the memory gate judges runs of 40000 or more;
 0 leaves the soak out).
@@ -22,11 +26,20 @@ bash scripts/setup.sh bench
 cmake --preset bench
 cmake --build --preset bench -j "${JOBS:-$(nproc)}"
 status=0
+results=build/bench/results
+rm -rf "$results"
+mkdir -p "$results"
 for program in build/bench/bench/*_bench; do
     [ -x "$program" ] || continue
-    echo "== $(basename "$program")"
-    "$program" "$@" || status=1
+    name=$(basename "$program")
+    echo "== $name"
+    "$program" --benchmark_repetitions=5 --benchmark_out="$results/$name.json" \
+        --benchmark_out_format=json "$@" || status=1
 done
+if [ $# -eq 0 ]; then
+    python3 bench/table.py "$results" bench/README.md "$(git rev-parse --short HEAD 2>/dev/null || true)" ||
+        status=1
+fi
 if [ "${SOAK_FRAMES:-500000}" != 0 ]; then
     echo "== game_soak"
     build/bench/bench/soak/game_soak --frames "${SOAK_FRAMES:-500000}" || status=1

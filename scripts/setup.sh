@@ -3,7 +3,8 @@
 # tools, GoogleTest and Google Benchmark, Qt 5 for the launcher, ncursesw for the
 # console client, and for the console's tests and window tmux, xterm, Xvfb and the X
 # utilities (xwininfo, xwd). With the argument "bench", also the comparators the
-# benchmarks measure against; with "fuzz", clang and its libFuzzer runtime.
+# benchmarks measure against and python3 for their table; with "fuzz", clang and its
+# libFuzzer runtime.
 #
 #   bash scripts/setup.sh [bench|fuzz]
 #   bash scripts/setup.sh --help       this text
@@ -14,7 +15,7 @@ if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
 fi
 packages=(cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev clang-format qtbase5-dev libncurses-dev tmux xterm x11-utils xvfb xauth)
 if [ "${1:-}" = bench ]; then
-    packages+=(nlohmann-json3-dev rapidjson-dev)
+    packages+=(nlohmann-json3-dev rapidjson-dev python3)
 fi
 if [ "${1:-}" = fuzz ]; then
     packages+=(clang libclang-rt-dev)
