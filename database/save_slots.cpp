@@ -436,6 +436,19 @@ bool SaveSlotFiles(const SharedString& folder, const SlotArchiveFunction& writeV
                    PartialSlotCopy* setAside, std::string* error) {
     std::string ignored;
     if (!error) error = &ignored;
+    // A pipe, a device or a folder in the place of one of the slot's files is
+    // no save of ours: the save is refused, and the thing stays as it is.
+    for (const SlotCopy copy : {SlotCopy::kLatest, SlotCopy::kBackup}) {
+        for (const char* name : {kSlotSumsFileName, kSlotRecordsFileName, kSlotVisualFileName}) {
+            const std::string file = Resolved(SlotFilePath(folder, name, copy));
+            struct stat info {};
+            if (lstat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
+                !S_ISLNK(info.st_mode)) {
+                *error = file + ": not a regular file";
+                return false;
+            }
+        }
+    }
     // The lone file of a copy that lost its other half would become half of
     // the backups, the whole save before it dropped, and the save after this
     // one would write over it: it goes aside first, and while it cannot,

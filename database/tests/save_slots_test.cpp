@@ -1,6 +1,7 @@
 #include "database/save_slots.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -263,6 +264,25 @@ TEST_F(SaveSlotsTest, ASaveThatFailsLeavesTheFilesBeforeIt) {
               SlotLoad::kLoaded);
     EXPECT_EQ(seen, 1234);
     EXPECT_FALSE(fs::exists(visual + ".tmp"));
+}
+
+// A pipe in the place of a slot's file is refused, never waited on or replaced.
+TEST_F(SaveSlotsTest, APipeInThePlaceOfASlotFileIsRefused) {
+    PlayHero();
+    const SharedString slot = SlotPath("piped");
+    ASSERT_TRUE(SaveSlotFiles(slot, [](Archive& archive) { return archive.WriteInt32(1); }));
+    ASSERT_TRUE(SaveSlotFiles(slot, [](Archive& archive) { return archive.WriteInt32(1); }));
+    for (const char* name : {"save.hxs", "visual.hxs.bkp"}) {
+        const std::string file = slot.Concat(name).CStr();
+        ASSERT_TRUE(fs::remove(file));
+        ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        std::string error;
+        EXPECT_FALSE(SaveSlotFiles(
+            slot, [](Archive& archive) { return archive.WriteInt32(2); }, nullptr, &error));
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+        EXPECT_TRUE(fs::is_fifo(file));
+        ASSERT_TRUE(fs::remove(file));
+    }
 }
 
 // Each save keeps the files before it under their ".bkp" names: the earlier
