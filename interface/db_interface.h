@@ -316,7 +316,8 @@ private:
     // The records the database list shows: the referrers when built, else by
     // the id, family or kind filter, else every record (dead ones too).
     RecordArray DatabaseListRecords() const;
-    // "focus", "click" and "goto": the record becomes the player's focus.
+    // "focus", "click" and "goto": the record becomes the player's focus; a
+    // click on the focus acts on it (PickTarget).
     static void FocusRecord(DbInterface& self, Atom object, int32_t number);
 
     // ---- the HUD's and the input's own steps

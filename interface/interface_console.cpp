@@ -19,6 +19,7 @@
 #include "interface/interface_hooks.h"
 #include "interface/location_editor.h"
 #include "shell/channel/client_channel.h"
+#include "world/world_proxy.h"
 
 namespace {
 
@@ -242,7 +243,18 @@ void DbInterface::OnConsoleClick(uint32_t x, uint32_t y) {
 void DbInterface::FocusRecord(DbInterface& self, Atom object, int32_t number) {
     DbObject* record = ObjectPtr(object, number).Get();
     DbCharacter* player = self.Character();
-    if (player && record) CharacterRecord::SetFocus(*player, record);
+    if (!player || !record) return;
+    if (record == player->Focus) {
+        // A second click on the focus acts on it as a second pick of its world
+        // object does: the enemy attacked, the focus's first action done.
+        WorldProxy* proxy = ProxyOfRecord(record);
+        if (proxy && proxy->GetRecord() == record) self.PickTarget(proxy);
+        return;
+    }
+    CharacterRecord::SetFocus(*player, record);
+    // The action bar shows the new focus's actions at once, for a second
+    // click that comes before the HUD's next refill.
+    self.UpdateActionBar();
 }
 
 void DbInterface::RunConsoleCommand(Atom command, Atom object, int32_t number) {

@@ -13,11 +13,13 @@
 # "interrupt" (Ctrl-C ends the console with the terminal restored), "crash" (so
 # does a SIGSEGV) or "story" (the demo's story played by the keyboard cursor and
 # keys in real time, the hero going only where they send him: Hobb and his
-# errand, his dialog answered by its key, the way into Whisperwood by the action
-# bar, the fight with the wolf, the wolfsbane taken, the way home, the pay in the
-# pack and the journal, the belt's draught drunk, the pay spent and the wolfsbane
-# sold at Hobb's shop, then quit, started again in the same folder and loaded:
-# the last save holds the hero home and paid), "shop" (Hobb's shop opened by the action bar's Trade, a purchase refused,
+# errand, his dialog answered by its key, the gate clicked twice into Whisperwood,
+# the fight with the wolf with the attack stance held, the stance let go and the
+# wolfsbane taken, the way home by the action bar, the pay in the pack and the
+# journal, the belt's draught drunk, a quick save, the pay spent and the wolfsbane
+# sold at Hobb's shop, then quit, started again in the same folder where the quit's
+# save goes on, and the quick save loaded: the hero home, paid and with the
+# wolfsbane again), "shop" (Hobb's shop opened by the action bar's Trade, a purchase refused,
 # a sale, the box closed by the Trade slot and by Esc) or "tome" (the game's menu on
 # Esc with its choices and the date line, its help and credits pages, the quest log
 # on l, a load chosen from the menu, the hero left to the wolf in Whisperwood, and
@@ -292,30 +294,33 @@ story)
             END { exit !found }'
     }
     noticed() { grep -Eq -- "$1" "$work/notices" 2>/dev/null; }
-    # What a save keeps of the story, seen on the pages: the fifty gold and the
-    # sprig on the inventory page, the errand done in the journal.
-    check_home_and_paid() {
+    # What a save keeps of the story, seen on the pages: the gold and whether the
+    # sprig is in the pack on the inventory page, the errand done in the journal.
+    check_saved() {
+        local gold=$1 herb=$2
         click_word inventory 51
-        wait_for '^Gold: 50 ' "the fifty gold on the inventory page" 30
-        pane | grep -q '^Wolfsbane ' || fail "no wolfsbane in the pack"
+        wait_for "^Gold: $gold " "the $gold gold on the inventory page" 30
+        if [ "$herb" = herb ]; then
+            pane | grep -q '^Wolfsbane ' || fail "no wolfsbane in the pack"
+        else
+            pane | grep -q '^Wolfsbane ' && fail "the wolfsbane sold is in the pack"
+        fi
         click_word journal 51
         wait_for "Hobb paid fifty gold for it" "the journal's second line" 30
         under_heading 'A new rope for the well' 'DONE:' || fail "the errand is not among the done quests"
+        game_page
+    }
+    # The game page by the menu bar: the inventory page's gold line gone.
+    game_page() {
         click_word game 51
-        wait_for '^examine  inventory' "the game page" 30
+        wait_until '! pane | grep -q "^Gold: "' "the game page"
     }
-    # The save: the game saved as the hero entered the yard (its notice); the
-    # console's save key takes its place once it has one.
-    save_game() {
-        noticed 'The journey so far is written down' || fail "no save notice"
-    }
-    # The load: the menu's "Load the last save" (Esc opens the menu; a first Esc
-    # may only drop the focus); the console's load key once it has one.
-    load_game() {
-        press_until '│ [0-9] Begin an episode again ' "the menu" 30 Escape 1
-        tmux_ send-keys -t play 2
-        wait_until '! pane | grep -q "Load the last save"' "the menu closed by its choice"
-        wait_for '^Mossgate Yard, ' "the yard of the loaded save" 60
+    # q, y: the console asks the game to save and ends once it has.
+    quit_game() {
+        tmux_ send-keys -t play q
+        wait_for 'Quit the game\?' "the question"
+        tmux_ send-keys -t play y
+        restored 0
     }
     # A step of the story: its notice seen by the watcher or, since a notice may
     # give way to the next one between two looks, its record's line in the game
@@ -350,34 +355,41 @@ story)
     wait_for 'ACTIVE: .*DONE:' "the quest log's lists" 30
     under_heading 'A new rope for the well' 'ACTIVE:' || fail "the errand is not among the active quests"
 
-    # After the wolf into Whisperwood, where the player sends the hero: the way
-    # out of the yard clicked on the game page, the hint line shows the action
-    # bar's first slot going through it, and key 1 takes him there.
+    # After the wolf into Whisperwood, where the player sends the hero: left
+    # alone he stays in the yard; the way out of the yard clicked on the game
+    # page is the focus, and clicked again the hero goes through it.
     click_word game 51
     wait_for '^Gate to Whisperwood' "the ways out of the yard" 30
+    sleep 10
     pane | grep -q '^Whisperwood, ' && fail "the hero went into the forest by himself"
     click_name 'Gate to Whisperwood'
     wait_for '^Gate to Whisperwood:' "the way on the focus line" 30
-    wait_for 'q quit  1 Goto' "Goto in the action bar's first slot on the hint line" 30
-    tmux_ send-keys -t play 1
+    pane | grep -q '^Whisperwood, ' && fail "one click took the hero into the forest"
+    click_name 'Gate to Whisperwood'
     wait_for '^Whisperwood, ' "Whisperwood on the game page" 60
 
-    # The fight: the wolf, which goes for the hero, clicked, and the hero's strike
-    # in the first slot (key 1).
+    # The fight: the wolf, which goes for the hero, clicked, and the attack stance
+    # (w) held through the fight.
     wait_for '^Grey wolf, ' "the wolf in Whisperwood" 30
     click_name 'Grey wolf'
     wait_for '^Grey wolf:' "the wolf on the focus line" 30
-    wait_for 'q quit  1 Sword cut' "the hero's strike in the first slot on the hint line" 30
-    tmux_ send-keys -t play 1
+    tmux_ send-keys -t play w
     wait_story 'the wolf falls dead|the wolf lies dead' 'Wolf slain -> triggered' "the wolf's death" 120
 
-    # The wolfsbane by the path, taken as a player takes a thing: clicked, and
-    # the first slot's PickUp.
+    # The stance still holds: the hero walks on, and a click on the wolfsbane
+    # says that he takes nothing. Let go (x), the wolfsbane is taken as a player
+    # takes a thing, by the first slot's PickUp, however far he walked.
     click_shown 'Wolfsbane'
+    wait_for 'a stance holds until x: the hero neither walks nor takes' "the stance's note" 30
     wait_for '^Wolfsbane:' "the wolfsbane on the focus line" 30
+    sleep 3
+    tmux_ send-keys -t play x
     wait_for 'q quit  1 PickUp' "PickUp in the first slot" 30
     tmux_ send-keys -t play 1
-    wait_until "noticed 'the sprig of wolfsbane is out of sight'" "the wolfsbane picked up"
+    wait_story 'the sprig of wolfsbane is out of sight' 'the sprig of wolfsbane is out of sight' "the wolfsbane picked up" 60
+    click_word inventory 51
+    wait_for '^Wolfsbane ' "the wolfsbane on the inventory page" 30
+    game_page
 
     # Home by the path, and paid: the pay on the status line, the gold and the
     # sprig on the inventory page, the journal's second line and the errand done.
@@ -386,10 +398,7 @@ story)
     tmux_ send-keys -t play 1
     wait_story 'errand done: Hobb pays fifty gold for the wolf' 'Errand paid -> triggered' "the pay" 120
     wait_for '^Mossgate Yard, ' "the yard again" 30
-    # The save: today the game's own, made as the hero enters the yard (the
-    # notice); a save key, once the console has one, goes here.
-    save_game
-    check_home_and_paid
+    check_saved 50 herb
 
     # The draught on the hero's belt, drunk after the fight: b shows the belt on the
     # status line and the slot's digit uses it; the belt shown again holds nothing.
@@ -402,9 +411,13 @@ story)
     tmux_ send-keys -t play z
     wait_until '! pane | grep -q "belt: nothing on it"' "the empty belt put away"
 
+    # A quick save (F5): the status line says so and the slot "quick" holds it.
+    tmux_ send-keys -t play F5
+    wait_for 'saving to the slot quick' "the quick save's note" 30
+    wait_until '[ -n "$(ls -A "$work/game/Users/demo/Save/quick" 2>/dev/null)" ]' "the slot quick written"
+
     # The pay spent at Hobb's: the Trade slot opens his shop, a flask of fernwater
     # bought takes twenty gold and joins the pack, and the wolfsbane sells.
-    click_word game 51
     wait_for 'q quit  1 Trade' "Trade in the action bar's first slot" 30
     tmux_ send-keys -t play 1
     wait_for '│ Your pack: 50 gold ' "the pay in the shop box" 30
@@ -415,29 +428,28 @@ story)
     herb=$(pane | grep -Eo '│ [A-P] Wolfsbane +[0-9]+ gold' | head -1 || true)
     [ -n "$herb" ] || fail "no wolfsbane Hobb buys in the pack"
     herb_key=${herb:2:1}
+    price=${herb##*+}
+    price=${price% gold}
     shop_key "$herb_key" 'sold Wolfsbane for [0-9]+ gold' "the wolfsbane sold"
     tmux_ send-keys -t play Escape
     shop_closed "the shop box closed"
 
-    # Quit, start again in the same game folder, and load: the game goes on from
-    # its last save, home and paid.
+    # Quit (q, y), which saves; started again in the same game folder the game
+    # goes on from that save, the wolfsbane sold; the quick load (F9) brings back
+    # the quick save, the hero home and paid with the wolfsbane in his pack.
     kill "$watcher"
     watcher=
-    tmux_ send-keys -t play q
-    wait_for 'Quit the game\?' "the question"
-    tmux_ send-keys -t play y
-    restored 0
+    quit_game
     start_host
     wait_for '^examine  inventory  sheet  journal  game' "the game page after the start again"
     wait_for 'cell 0,0 ' "the hint line after the start again"
     wait_for '^Mossgate Yard, ' "the yard of the last save" 30
-    check_home_and_paid
-    load_game
-    check_home_and_paid
-    tmux_ send-keys -t play q
-    wait_for 'Quit the game\?' "the question"
-    tmux_ send-keys -t play y
-    restored 0
+    check_saved $((30 + price)) sold
+    tmux_ send-keys -t play F9
+    wait_for 'loading the slot quick' "the quick load's note" 30
+    wait_for '^Mossgate Yard, ' "the yard of the quick save" 60
+    check_saved 50 herb
+    quit_game
     ;;
 shop)
     # Trading with Hobb in the yard: his errand's dialog answered and closed, the

@@ -209,6 +209,50 @@ TEST_F(DemoStory, TheHeroPicksUpTheWolfsbaneAndEmptiesTheChest) {
     EXPECT_TRUE(Has(lines, "cash: 12 more coins in the purse ")) << "the chest's coins";
 }
 
+// Held, the attack stance walks the hero on and on; let go (code 157) far from
+// the wolfsbane, a pick-up of it takes him back along a path long enough for
+// its middle legs to be run, and the wolfsbane reaches his pack. Turned to
+// these headings first, he comes back by such a path.
+TEST_F(DemoStory, TheHeroRunsBackForTheWolfsbaneAfterTheAttackStanceTookHimFarOff) {
+    for (const int32_t yaw : {45, 150}) {
+        SCOPED_TRACE(yaw);
+        TearDown();
+        SetUp();
+        SeedRandom(7);
+        Begin();
+        DbObject* wood = Find("LOC_Whisperwood");
+        Perform("Goto", Find("EXT_ToWhisperwood"), wood, 100);
+        ASSERT_EQ(hero_->Location, wood);
+        DbObject* herb = nullptr;
+        for (DbObject* item : static_cast<DbLocation*>(wood)->Items)
+            if (item && item->Id() == AtomTable::Intern("ITM_Wolfsbane")) herb = item;
+        ASSERT_NE(herb, nullptr);
+        auto* lying = dynamic_cast<PlacedProxy*>(herb->GetProxy());
+        auto* walker = dynamic_cast<PlacedProxy*>(hero_->GetProxy());
+        ASSERT_NE(lying, nullptr);
+        ASSERT_NE(walker, nullptr);
+        auto away = [&] {
+            const Vec3& a = walker->position;
+            const Vec3& b = lying->position;
+            return Vec3(a.x - b.x, a.y - b.y, a.z - b.z).Length();
+        };
+        gameClient_->SendEvent({6, yaw, 0, 0});
+        Frames(5);
+        gameClient_->SendKey(152, 1);
+        gameClient_->SendKey(152, 0);
+        for (int i = 0; i < 200 && away() < 1000.0f; ++i)
+            Frames(1);
+        gameClient_->SendKey(157, 1);
+        gameClient_->SendKey(157, 0);
+        Frames(10);
+        ASSERT_GE(away(), 1000.0f) << "the stance took the hero far from the wolfsbane";
+
+        PerformUntil(
+            "PickUp", herb, [&] { return Carries(*hero_, herb); }, 400);
+        EXPECT_TRUE(Carries(*hero_, herb)) << "still " << away() << " away";
+    }
+}
+
 // The hero knows one spell, the mending of his own wounds: its request is
 // built for its school and sphere and queued like any other; the cast plays,
 // costs him stamina, heals him and his script tells the client.
@@ -338,6 +382,14 @@ protected:
     // the name clicked where it shows, and once the action bar's first slot is the
     // action, its key pressed and let go.
     void Act(const char* name, const char* action) {
+        ClickName(name);
+        ASSERT_TRUE(TickUntil([&] { return firstSlot_ == action; }, 40))
+            << action << " in the first slot for " << name << ", not " << firstSlot_;
+        gameClient_->SendKey(10, 1);
+        gameClient_->SendKey(10, 0);
+    }
+    // The console's screen asked for and the name clicked where it shows.
+    void ClickName(const char* name) {
         screen_.reset();
         gameClient_->SendCommand("sendblit", "", "");
         ASSERT_TRUE(TickUntil([&] { return screen_.has_value(); }, 10)) << "a screen";
@@ -350,10 +402,6 @@ protected:
             clicked = true;
         }
         ASSERT_TRUE(clicked) << name << " on the console's screen";
-        ASSERT_TRUE(TickUntil([&] { return firstSlot_ == action; }, 40))
-            << action << " in the first slot for " << name << ", not " << firstSlot_;
-        gameClient_->SendKey(10, 1);
-        gameClient_->SendKey(10, 0);
     }
 
     std::string Story(uint32_t seed) {
@@ -443,4 +491,29 @@ TEST_F(DemoWholeStory, IsPlayedToItsEndTheSameWayFromTheSameSeed) {
         first.begin();
     EXPECT_TRUE(second == first) << "the logs part at: " << first.substr(at, 80) << " | "
                                  << second.substr(at, 80);
+}
+
+// On the console a click on a name focuses it and a second click acts on it:
+// the gate clicked twice takes the hero into the forest, the wolfsbane clicked
+// twice goes into his pack.
+TEST_F(DemoWholeStory, ANameClickedTwiceOnTheConsoleIsActedOn) {
+    SeedRandom(7);
+    Begin();
+    wolf_ = dynamic_cast<DbCharacter*>(Find("CHA_02_Wolf"));
+    ASSERT_NE(wolf_, nullptr);
+    DbObject* wood = Find("LOC_Whisperwood");
+    gameClient_->SendCommand("vizzart_on", "", "");
+    ClickName("Gate to Whisperwood");
+    for (int i = 0; i < 40; ++i)
+        Tick();
+    EXPECT_EQ(hero_->Location, Find("LOC_Mossgate")) << "one click only focuses";
+    EXPECT_EQ(hero_->Focus, Find("EXT_ToWhisperwood"));
+    ClickName("Gate to Whisperwood");
+    EXPECT_TRUE(TickUntil([&] { return hero_->Location == wood; }, 400)) << "the forest";
+    for (int i = 0; i < 10; ++i)
+        Tick();
+    ClickName("Wolfsbane");
+    ClickName("Wolfsbane");
+    EXPECT_TRUE(TickUntil([&] { return CountCarried(*hero_, "ITM_Wolfsbane") == 1; }, 400))
+        << "the wolfsbane in the pack";
 }
