@@ -315,29 +315,6 @@ void InstallBrainRequests() {
         if (ObjectPtr(record).IsFamily(AtomOf<"character">()))
             CharacterActionQueue::CancelAllActions(*static_cast<DbCharacter*>(record));
     };
-    // What a strike asks of the brain: its fighting-school selection and its
-    // request builders.
-    StrikeLinks& strikes = GetStrikeLinks();
-    strikes.currentMove = [](CombatBrain& brain) -> const SchoolMove* {
-        return FightingSchools::CurrentMove(brain);
-    };
-    strikes.currentHand = [](CombatBrain& brain) -> const SchoolHand* {
-        return &FightingSchools::CurrentHand(brain);
-    };
-    strikes.requestStrike = [](CombatBrain& brain, const HitOutcome& hit) {
-        return brain.RequestStrike(hit);
-    };
-    strikes.requestDodge = [](CombatBrain& brain, Atom action, float speed) {
-        return brain.RequestDodge(action, speed);
-    };
-    strikes.requestDefend = [](CombatBrain& brain, Atom action, float speed) {
-        return brain.RequestDefend(action, speed);
-    };
-    strikes.requestRecovery = [](CombatBrain& brain, Atom reaction) {
-        return brain.RequestRecovery(reaction);
-    };
-    strikes.applyPlayerCommands = [](CombatBrain& brain) { brain.ApplyPlayerCommands(); };
-    strikes.endDefence = [](CombatBrain& brain) { return brain.EndDefence(); };
     // The world object's engine update turns the character toward its enemy.
     GetCharacterProxyHooks().faceEnemy = [](DbCharacter& character) {
         GetCombatBrain(character).FaceEnemy();

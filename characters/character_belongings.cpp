@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "characters/character_links.h"
+#include "characters/item_record.h"
 #include "characters/monster_record.h"
 #include "database/db_character.h"
+#include "database/db_item.h"
 #include "database/db_ops.h"
 #include "database/record_body.h"
 
@@ -30,6 +32,12 @@ int32_t SaturateInt32(int64_t value) {
     if (value > INT32_MAX) return INT32_MAX;
     if (value < INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(value);
+}
+
+// The item moves to its new holder (a character or a location).
+void MoveItem(DbObject* item, DbObject* holder) {
+    if (ObjectPtr(item).IsFamily(AtomOf<"item">()))
+        ItemRecords::MoveTo(*static_cast<DbItem*>(item), holder);
 }
 
 }  // namespace
@@ -75,7 +83,7 @@ bool CharacterBelongings::IsPlayerSide(const DbCharacter& character) {
 }
 
 void CharacterBelongings::ReceiveItem(DbCharacter& character, DbObject* item) {
-    if (item) GetCharacterLinks().moveItem(item, &character);
+    if (item) MoveItem(item, &character);
 }
 
 void CharacterBelongings::ReceiveItems(DbCharacter& character, const RecordArray& records) {
@@ -98,7 +106,7 @@ void CharacterBelongings::RemoveItemsByName(DbCharacter& character, const AtomAr
         }
         if (!found) continue;
         if (!holder) holder = DbFindOrCreate(ObjectHandle(AtomOf<"LINGO">(), 0));
-        GetCharacterLinks().moveItem(found, holder);
+        MoveItem(found, holder);
         // The item never stays listed once it is gone: the next name of the
         // same definition must find the next item.
         const int at = character.Inventory.IndexOf(found);

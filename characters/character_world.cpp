@@ -10,7 +10,6 @@
 #include "characters/character_magic.h"
 #include "characters/combat_brain.h"
 #include "characters/interaction_requests.h"
-#include "characters/strike_resolution.h"
 #include "database/db_character.h"
 #include "foundation/text_document.h"
 #include "rules/combat_rolls.h"
@@ -181,21 +180,6 @@ void InstallBrainLinks() {
     };
     links.rollDodgeClip = [](DbCharacter& character) { return RollDodgeClip(character); };
     links.rollDefendClip = [](DbCharacter& character) { return RollDefendClip(character); };
-
-    // A strike request's visual: the node it holds a reference to, the marks
-    // its animations' "act" messages collected on it, and the rule for a
-    // finished visual (the chain's completion, without the request's flagD).
-    StrikeLinks& strikes = GetStrikeLinks();
-    strikes.retainVisual = [](PipeAction* visual) {
-        if (visual) visual->AddRef();
-    };
-    strikes.visualMarks = [](PipeAction* visual) { return visual ? visual->acts : AtomArray(); };
-    strikes.clearVisualMarks = [](PipeAction* visual) {
-        if (visual) visual->acts = AtomArray();
-    };
-    strikes.finishVisual = [](DbCharacter& owner, ActionRequest& request) {
-        return FinishWithVisual(&owner, request, false);
-    };
 }
 
 // The actor's answers for the fighting schools.

@@ -150,9 +150,11 @@ protected:
         ASSERT_NE(hero_, nullptr);
         brain_ = &GetCombatBrain(*hero_);
     }
+    // The links go back once the characters are gone: their brains let go of
+    // the fake nodes they still hold through the fake queue.
     void TearDown() override {
-        GetBrainLinks() = savedBrainLinks_;
         CharacterTest::TearDown();
+        GetBrainLinks() = savedBrainLinks_;
     }
 
     // A request of the action on no target.
