@@ -138,8 +138,7 @@ bool SelectPlace(PlacedProxy* object, Atom kind, Atom name, int32_t extra, Vec3&
     return true;
 }
 
-// The brain's road to the character's world object and its action queue, and
-// to the character's clip rolls.
+// The brain's road to the character's world object and its action queue.
 void InstallBrainLinks() {
     BrainLinks& links = GetBrainLinks();
     links.hasActionQueue = [](DbCharacter& character) { return BodyOf(character) != nullptr; };
@@ -175,11 +174,6 @@ void InstallBrainLinks() {
         return body ? body->TurnOffset() : Vec3();
     };
     links.selectPlace = &SelectPlace;
-    links.rollStrikeClip = [](DbCharacter& character, Atom ability) {
-        return RollStrikeClip(character, ability);
-    };
-    links.rollDodgeClip = [](DbCharacter& character) { return RollDodgeClip(character); };
-    links.rollDefendClip = [](DbCharacter& character) { return RollDefendClip(character); };
 }
 
 // The actor's answers for the fighting schools.
