@@ -10,7 +10,9 @@
 #include "database/db_character.h"
 #include "database/db_item.h"
 #include "database/db_ops.h"
+#include "database/db_world.h"
 #include "database/record_body.h"
+#include "rules/location_rules.h"
 
 namespace {
 
@@ -53,8 +55,8 @@ const RecordArray* CharacterBelongings::ScytheGems(const DbCharacter& character)
 bool CharacterBelongings::CanTake(DbCharacter& character, DbObject* record) {
     if (!record) return false;
     if (MonsterRecord::ReachesOwnHolder(character, record)) return true;
-    if (ObjectPtr(character.Location).IsFamily(AtomOf<"location">()) &&
-        GetCharacterLinks().locationContains(character.Location, record)) {
+    if (ObjectPtr(character.Location).IsKind(AtomOf<"location">()) &&
+        LocationRules::Contains(*static_cast<DbLocation*>(character.Location), record)) {
         return true;
     }
     return Owns(character, record) || HasGemOf(character, record);

@@ -31,9 +31,6 @@ struct CharacterLinks {
     SeamEntry<void(DbCharacter& character)> brainTick{"CharacterLinks::brainTick"};
 
     // ---- items and places
-    // Whether the location holds the record.
-    SeamEntry<bool(DbObject* location, DbObject* record)> locationContains{
-        "CharacterLinks::locationContains"};
     // The scythe's gem pass of its holder's frame step.
     SeamEntry<void(DbCharacter& character)> scytheGemPass{"CharacterLinks::scytheGemPass"};
     // The arena instance builds its location for the exit's destination and

@@ -692,7 +692,7 @@ TEST_F(BrainMovement, SeekAndCheckEnemy) {
     FullBehaviour& behaviour = *static_cast<FullBehaviour*>(GetFullBehaviour());
     behaviour.Bind(hero_);
     // Both stand in the yard, so the hero may focus them.
-    GetCharacterLinks().locationContains = [](DbObject*, DbObject*) { return true; };
+    guard_->Location = wolf_->Location = yard_;
     *brain_->bands[0].AppendOne() = Contact(guard_, 10.0f, 0.0f);
     *brain_->bands[0].AppendOne() = Contact(wolf_, 20.0f, 1.0f);
 

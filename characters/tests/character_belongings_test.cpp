@@ -182,9 +182,8 @@ TEST_F(BelongingsTest, ReachIncludesWhatTheLocationHolds) {
     DbObject* yard = Record("LOC_YARD");
     DbObject* guard = Record("CHA_GUARD");
     hero_->Location = yard;
-    GetCharacterLinks().locationContains = [](DbObject* location, DbObject* record) {
-        return location->Id().IsText("LOC_YARD") && record->Id().IsText("CHA_GUARD");
-    };
+    EXPECT_FALSE(Belongings::CanTake(*hero_, guard)) << "the guard stands elsewhere";
+    static_cast<DbCharacter*>(guard)->Location = yard;
     EXPECT_TRUE(Belongings::CanTake(*hero_, guard));
     EXPECT_FALSE(Belongings::CanTake(*hero_, nullptr));
     hero_->Location = guard;  // not a location
