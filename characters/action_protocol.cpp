@@ -2,6 +2,7 @@
 
 #include "characters/brain_links.h"
 #include "characters/generic_actions.h"
+#include "characters/interaction_requests.h"
 #include "characters/interactions.h"
 #include "characters/movement_action.h"
 #include "characters/spells.h"
@@ -135,7 +136,7 @@ ActionRequest MakeDefaultApproachRequest(DbAction* action, DbCharacter* owner,
                                          ActionRequest& request) {
     if (!action || !owner || action->IsInReach(owner, request)) return ActionRequest();
     ActionRequest approach =
-        GetBrainLinks().makeActionRequest(*owner, AtomOf<"Run">(), request.target);
+        InteractionRequests::MakeActionRequest(*owner, AtomOf<"Run">(), request.target);
     approach.count = 3;  // approach and face
     approach.reach = request.reach;
     return approach;

@@ -1,12 +1,11 @@
 #pragma once
 // What the combat brain and the action protocol ask of the character's world
-// object (its action queue and its places), of the request makers and of the
-// combat rolls, none of which the characters build here. Each entry is filled
-// by its owner when it is built (or its callers call it directly once it sits
-// in or below the characters); tests fake them. An empty entry gives its quiet
-// result: a character without an action queue (every builder refuses, a
-// cancel stops nothing), a place that is refused, an empty request, a clip of
-// 0. The first use of each empty entry is logged (foundation/seam.h).
+// object (its action queue and its places), which the characters do not build
+// here. Each entry is filled by its owner when it is built (or its callers
+// call it directly once it sits in or below the characters); tests fake them.
+// An empty entry gives its quiet result: a character without an action queue
+// (every builder refuses, a cancel stops nothing), a place that is refused.
+// The first use of each empty entry is logged (foundation/seam.h).
 //
 // Queue nodes (PipeAction) are reference counted by the queue's code: a new
 // node holds no reference; a request that keeps a node as its visual holds
@@ -24,7 +23,6 @@ class DbCharacter;
 class DbObject;
 class PipeAction;
 class PlacedProxy;
-struct ActionRequest;
 
 // What the brain sets on a new queue node; every other field keeps the
 // queue's default.
@@ -87,17 +85,6 @@ struct BrainLinks {
     SeamEntry<bool(PlacedProxy* object, Atom kind, Atom name, int32_t extra, Vec3& position,
                    Vec3& orientation)>
         selectPlace{"BrainLinks::selectPlace"};
-
-    // ---- requests and rolls of the character
-    // The character's request for an action word on a target.
-    SeamEntry<ActionRequest(DbCharacter& character, Atom word, DbObject* target)> makeActionRequest{
-        "BrainLinks::makeActionRequest"};
-    // The timing clips of a strike (with the hand table's school ability),
-    // of a dodge and of a defence, in [0, 1].
-    SeamEntry<float(DbCharacter& character, Atom ability)> rollStrikeClip{
-        "BrainLinks::rollStrikeClip"};
-    SeamEntry<float(DbCharacter& character)> rollDodgeClip{"BrainLinks::rollDodgeClip"};
-    SeamEntry<float(DbCharacter& character)> rollDefendClip{"BrainLinks::rollDefendClip"};
 };
 
 // The one set of links; every entry empty until its owner fills it.

@@ -24,6 +24,11 @@
 
 namespace {
 
+// The draws of the brain's timing clips.
+RollDraws& ClipDraws(CombatBrain& brain) {
+    return brain.clipDraws ? *brain.clipDraws : GameDraws();
+}
+
 // The atom of "base:name".
 Atom JoinedName(Atom base, Atom name) {
     std::string text = base.IsValid() ? base.Text() : "";
@@ -140,7 +145,7 @@ PipeAction* CombatBrain::RequestStrike(HitOutcome hit) {
     settings.speed = RequestSpeed(hit.Speed, TheRulesConstants.SpeedMinAbsoluteStrike);
     settings.displace = 1;
     settings.clipStart = strikeCount > 0 ? lastClip : 0.0f;
-    settings.clipEnd = links.rollStrikeClip(*owner, SelectedHand()->ability);
+    settings.clipEnd = RollStrikeClip(*owner, SelectedHand()->ability, ClipDraws(*this));
     // The clip end opens the next strike of the combination, even when this
     // one is refused.
     lastClip = settings.clipEnd;
@@ -184,7 +189,7 @@ PipeAction* CombatBrain::RequestDodge(Atom action, float speed) {
     settings.displace = 1;
     settings.interruptible = 0;
     settings.nonBlocking = 0;
-    settings.clipEnd = links.rollDodgeClip(*owner);
+    settings.clipEnd = RollDodgeClip(*owner, ClipDraws(*this));
     return SubmitRequest(MakeNode(settings), kPriorityDodge);
 }
 
@@ -195,7 +200,7 @@ PipeAction* CombatBrain::RequestDefend(Atom action, float speed) {
     settings.action = action;
     settings.speed = RequestSpeed(speed, TheRulesConstants.SpeedMinAbsoluteDefend);
     settings.displace = 1;
-    settings.clipEnd = links.rollDefendClip(*owner);
+    settings.clipEnd = RollDefendClip(*owner, ClipDraws(*this));
     PipeAction* queued = SubmitRequest(MakeNode(settings), kPriorityDefend);
     if (queued) lastClip = settings.clipEnd;
     return queued;
@@ -315,29 +320,6 @@ void InstallBrainRequests() {
         if (ObjectPtr(record).IsFamily(AtomOf<"character">()))
             CharacterActionQueue::CancelAllActions(*static_cast<DbCharacter*>(record));
     };
-    // What a strike asks of the brain: its fighting-school selection and its
-    // request builders.
-    StrikeLinks& strikes = GetStrikeLinks();
-    strikes.currentMove = [](CombatBrain& brain) -> const SchoolMove* {
-        return FightingSchools::CurrentMove(brain);
-    };
-    strikes.currentHand = [](CombatBrain& brain) -> const SchoolHand* {
-        return &FightingSchools::CurrentHand(brain);
-    };
-    strikes.requestStrike = [](CombatBrain& brain, const HitOutcome& hit) {
-        return brain.RequestStrike(hit);
-    };
-    strikes.requestDodge = [](CombatBrain& brain, Atom action, float speed) {
-        return brain.RequestDodge(action, speed);
-    };
-    strikes.requestDefend = [](CombatBrain& brain, Atom action, float speed) {
-        return brain.RequestDefend(action, speed);
-    };
-    strikes.requestRecovery = [](CombatBrain& brain, Atom reaction) {
-        return brain.RequestRecovery(reaction);
-    };
-    strikes.applyPlayerCommands = [](CombatBrain& brain) { brain.ApplyPlayerCommands(); };
-    strikes.endDefence = [](CombatBrain& brain) { return brain.EndDefence(); };
     // The world object's engine update turns the character toward its enemy.
     GetCharacterProxyHooks().faceEnemy = [](DbCharacter& character) {
         GetCombatBrain(character).FaceEnemy();

@@ -389,7 +389,7 @@ void CombatBrain::Tick() {
                 continue;
             }
             ActionRequest waiting;
-            if (!GetCharacterLinks().takeQueuedRequest(self, waiting)) break;
+            if (!CharacterActionQueue::TakeQueuedRequest(self, waiting)) break;
             if (CharacterActionQueue::IsRequestValid(self, waiting)) queue = ExpandRequest(waiting);
         }
         if (!current.IsEmpty()) {

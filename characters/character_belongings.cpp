@@ -5,10 +5,14 @@
 #include <vector>
 
 #include "characters/character_links.h"
+#include "characters/item_record.h"
 #include "characters/monster_record.h"
 #include "database/db_character.h"
+#include "database/db_item.h"
 #include "database/db_ops.h"
+#include "database/db_world.h"
 #include "database/record_body.h"
+#include "rules/location_rules.h"
 
 namespace {
 
@@ -32,6 +36,12 @@ int32_t SaturateInt32(int64_t value) {
     return static_cast<int32_t>(value);
 }
 
+// The item moves to its new holder (a character or a location).
+void MoveItem(DbObject* item, DbObject* holder) {
+    if (ObjectPtr(item).IsFamily(AtomOf<"item">()))
+        ItemRecords::MoveTo(*static_cast<DbItem*>(item), holder);
+}
+
 }  // namespace
 
 const RecordArray* CharacterBelongings::ScytheGems(const DbCharacter& character) {
@@ -45,8 +55,8 @@ const RecordArray* CharacterBelongings::ScytheGems(const DbCharacter& character)
 bool CharacterBelongings::CanTake(DbCharacter& character, DbObject* record) {
     if (!record) return false;
     if (MonsterRecord::ReachesOwnHolder(character, record)) return true;
-    if (ObjectPtr(character.Location).IsFamily(AtomOf<"location">()) &&
-        GetCharacterLinks().locationContains(character.Location, record)) {
+    if (ObjectPtr(character.Location).IsKind(AtomOf<"location">()) &&
+        LocationRules::Contains(*static_cast<DbLocation*>(character.Location), record)) {
         return true;
     }
     return Owns(character, record) || HasGemOf(character, record);
@@ -75,7 +85,7 @@ bool CharacterBelongings::IsPlayerSide(const DbCharacter& character) {
 }
 
 void CharacterBelongings::ReceiveItem(DbCharacter& character, DbObject* item) {
-    if (item) GetCharacterLinks().moveItem(item, &character);
+    if (item) MoveItem(item, &character);
 }
 
 void CharacterBelongings::ReceiveItems(DbCharacter& character, const RecordArray& records) {
@@ -98,7 +108,7 @@ void CharacterBelongings::RemoveItemsByName(DbCharacter& character, const AtomAr
         }
         if (!found) continue;
         if (!holder) holder = DbFindOrCreate(ObjectHandle(AtomOf<"LINGO">(), 0));
-        GetCharacterLinks().moveItem(found, holder);
+        MoveItem(found, holder);
         // The item never stays listed once it is gone: the next name of the
         // same definition must find the next item.
         const int at = character.Inventory.IndexOf(found);

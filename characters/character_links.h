@@ -15,7 +15,6 @@ class DbCharacter;
 class DbObject;
 class RecordProxy;
 class TextDocument;
-struct ActionRequest;
 
 // How far and at which yaw offsets an actor action reaches.
 struct ActionReach {
@@ -30,17 +29,8 @@ struct CharacterLinks {
     // The brain's frame step and its tick.
     SeamEntry<void(DbCharacter& character)> brainFrameStep{"CharacterLinks::brainFrameStep"};
     SeamEntry<void(DbCharacter& character)> brainTick{"CharacterLinks::brainTick"};
-    // The first request of the character's own action queue is taken out
-    // into `request`; false when that queue is empty.
-    SeamEntry<bool(DbCharacter& character, ActionRequest& request)> takeQueuedRequest{
-        "CharacterLinks::takeQueuedRequest"};
 
     // ---- items and places
-    // The item moves to a new holder (a character or a location).
-    SeamEntry<void(DbObject* item, DbObject* holder)> moveItem{"CharacterLinks::moveItem"};
-    // Whether the location holds the record.
-    SeamEntry<bool(DbObject* location, DbObject* record)> locationContains{
-        "CharacterLinks::locationContains"};
     // The scythe's gem pass of its holder's frame step.
     SeamEntry<void(DbCharacter& character)> scytheGemPass{"CharacterLinks::scytheGemPass"};
     // The arena instance builds its location for the exit's destination and

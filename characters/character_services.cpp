@@ -89,17 +89,6 @@ void InstallItemHooks() {
         if (IsPlayerRecord(character))
             PlayerRecord::RefreshTome(static_cast<DbPlayer&>(*character));
     };
-
-    CharacterLinks& links = GetCharacterLinks();
-    links.moveItem = [](DbObject* item, DbObject* holder) {
-        if (ObjectPtr(item).IsFamily(AtomOf<"item">())) {
-            ItemRecords::MoveTo(*static_cast<DbItem*>(item), holder);
-        }
-    };
-    links.locationContains = [](DbObject* location, DbObject* record) {
-        return ObjectPtr(location).IsKind(AtomOf<"location">()) &&
-               LocationRules::Contains(*static_cast<DbLocation*>(location), record);
-    };
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "characters/character_magic.h"
 #include "characters/combat_brain.h"
 #include "characters/interaction_requests.h"
-#include "characters/strike_resolution.h"
 #include "database/db_character.h"
 #include "foundation/text_document.h"
 #include "rules/combat_rolls.h"
@@ -139,8 +138,7 @@ bool SelectPlace(PlacedProxy* object, Atom kind, Atom name, int32_t extra, Vec3&
     return true;
 }
 
-// The brain's road to the character's world object and its action queue, and
-// to the character's clip rolls.
+// The brain's road to the character's world object and its action queue.
 void InstallBrainLinks() {
     BrainLinks& links = GetBrainLinks();
     links.hasActionQueue = [](DbCharacter& character) { return BodyOf(character) != nullptr; };
@@ -176,26 +174,6 @@ void InstallBrainLinks() {
         return body ? body->TurnOffset() : Vec3();
     };
     links.selectPlace = &SelectPlace;
-    links.rollStrikeClip = [](DbCharacter& character, Atom ability) {
-        return RollStrikeClip(character, ability);
-    };
-    links.rollDodgeClip = [](DbCharacter& character) { return RollDodgeClip(character); };
-    links.rollDefendClip = [](DbCharacter& character) { return RollDefendClip(character); };
-
-    // A strike request's visual: the node it holds a reference to, the marks
-    // its animations' "act" messages collected on it, and the rule for a
-    // finished visual (the chain's completion, without the request's flagD).
-    StrikeLinks& strikes = GetStrikeLinks();
-    strikes.retainVisual = [](PipeAction* visual) {
-        if (visual) visual->AddRef();
-    };
-    strikes.visualMarks = [](PipeAction* visual) { return visual ? visual->acts : AtomArray(); };
-    strikes.clearVisualMarks = [](PipeAction* visual) {
-        if (visual) visual->acts = AtomArray();
-    };
-    strikes.finishVisual = [](DbCharacter& owner, ActionRequest& request) {
-        return FinishWithVisual(&owner, request, false);
-    };
 }
 
 // The actor's answers for the fighting schools.

@@ -415,6 +415,9 @@ public:
     int32_t requestedSlot = 0;
     int32_t requestedHand = 0;
     float lastClip = 0.0f;
+    // Where the timing clips of its requests take their random values; null:
+    // the game's generator. A test hands its own.
+    RollDraws* clipDraws = nullptr;
     Atom schoolKey;
     Atom stance;  // "attack"
     int32_t schoolSlot = 0;

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "characters/brain_links.h"
 #include "characters/character_attitude.h"
 #include "characters/character_belongings.h"
-#include "characters/character_links.h"
 #include "characters/dialogs.h"
 #include "characters/equipment.h"
 #include "characters/fighting_schools.h"
@@ -431,8 +429,6 @@ int32_t CharacterActionQueue::Count(DbCharacter& character) {
 }
 
 void InstallInteractionRequests() {
-    GetCharacterLinks().takeQueuedRequest = &CharacterActionQueue::TakeQueuedRequest;
-    GetBrainLinks().makeActionRequest = &InteractionRequests::MakeActionRequest;
     GetCharacterProxyHooks().clearActionQueue = &CharacterActionQueue::ClearActionQueue;
     // A used utility queues its interaction on the user, the utility the
     // target; true when the request has an action, queued or not.

@@ -8,7 +8,6 @@
 #include "characters/combat_brain.h"
 #include "characters/interaction_requests.h"
 #include "characters/player_record.h"
-#include "characters/strike_resolution.h"
 #include "database/db_action.h"
 #include "database/db_character.h"
 #include "database/db_item.h"
@@ -178,5 +177,4 @@ void InstallSpells() {
                                           ActionRequest& request) {
         if (spell && owner) Spells::Perform(*spell, *owner, request);
     };
-    GetStrikeLinks().runFollowUpSpells = &Spells::RunFollowUpSpells;
 }

@@ -2,18 +2,23 @@
 
 #include <cstdint>
 
+#include "characters/action_protocol.h"
+#include "characters/brain_links.h"
 #include "characters/character_abilities.h"
 #include "characters/character_attitude.h"
 #include "characters/character_belongings.h"
 #include "characters/character_death.h"
 #include "characters/character_magic.h"
 #include "characters/combat_brain.h"
+#include "characters/fighting_schools.h"
+#include "characters/spells.h"
 #include "database/db_action.h"
 #include "database/db_character.h"
 #include "foundation/random.h"
 #include "foundation/random_int.h"
 #include "rules/character_stats.h"
 #include "rules/rules_constants.h"
+#include "world/pipe_player.h"
 
 namespace {
 
@@ -41,9 +46,9 @@ int32_t RandomIndex(RollDraws& draws, int32_t n) {
 // passes over the entry's list count, then find, the candidate, so any number
 // of them is handled without a buffer.
 Atom Choose(CombatBrain& defender, const AtomArray& offered, AtomArray SchoolHand::*names,
-            AtomArray SchoolHand::*actions, RollDraws& draws) {
+            AtomArray SchoolHand::*actions, RollDraws& draws, StrikeActions& strikeActions) {
     if (IsBusyPriority(defender.runningPriority)) return Atom();
-    const SchoolHand* hand = GetStrikeLinks().currentHand(defender);
+    const SchoolHand* hand = strikeActions.CurrentHand(defender);
     if (!hand) return Atom();
     const AtomArray& known = hand->*names;
     int32_t n = 0;
@@ -86,13 +91,13 @@ void ApplyBlowEffects(DbCharacter& attacker, DbCharacter& defender) {
 class StrikeStep {
 public:
     StrikeStep(DbStrike& strike, DbCharacter& attacker, DbCharacter& defender,
-               ActionRequest& request, RollDraws& draws)
+               ActionRequest& request, RollDraws& draws, StrikeActions& actions)
         : strike_(strike),
           attacker_(attacker),
           defender_(defender),
           request_(request),
           draws_(draws),
-          links_(GetStrikeLinks()),
+          actions_(actions),
           brain_(GetCombatBrain(attacker)),
           defenderBrain_(GetCombatBrain(defender)) {}
 
@@ -103,7 +108,7 @@ private:
     // The attacker's selected move entry, copied (its lists shared); false
     // when there is none.
     bool LookUpEntry() {
-        const SchoolMove* entry = links_.currentMove(brain_);
+        const SchoolMove* entry = actions_.CurrentMove(brain_);
         if (entry) entry_ = *entry;
         return hasEntry_ = entry != nullptr;
     }
@@ -119,7 +124,7 @@ private:
     DbCharacter& defender_;
     ActionRequest& request_;
     RollDraws& draws_;
-    StrikeLinks& links_;
+    StrikeActions& actions_;
     CombatBrain& brain_;
     CombatBrain& defenderBrain_;
     SchoolMove entry_;
@@ -146,14 +151,14 @@ void StrikeStep::Start() {
     hit.Attack *= v * entry_.Probability[0] + w * entry_.Probability[1];
     hit.StaminaBurn = entry_.StaminaBurn;
 
-    PipeAction* visual = links_.requestStrike(brain_, hit);
+    PipeAction* visual = actions_.RequestStrike(brain_, hit);
     if (!visual) {
         Fail(request_);
         return;
     }
     brain_.strike = hit;
     request_.visual = visual;
-    links_.retainVisual(visual);
+    actions_.RetainVisual(visual);
 
     const float c = speed < 0.1f ? 0.1f : (speed > 1.0f ? 1.0f : speed);
     const float m = speed < 1.0f ? 1.0f : (speed < entry_.MaxSpeed ? speed : entry_.MaxSpeed);
@@ -173,13 +178,13 @@ void StrikeStep::Start() {
 
 void StrikeStep::ResolveMarks() {
     LookUpEntry();
-    const AtomArray marks = links_.visualMarks(request_.visual);
+    const AtomArray marks = actions_.VisualMarks(request_.visual);
     if (marks.IndexOf(AtomOf<"dodge">()) >= 0) Dodge();
     if (marks.IndexOf(AtomOf<"defend">()) >= 0) Defend();
     if (marks.IndexOf(AtomOf<"strike">()) >= 0) Blow();
     if (marks.IndexOf(AtomOf<"rest">()) >= 0) Rest();
-    links_.clearVisualMarks(request_.visual);
-    links_.finishVisual(attacker_, request_);
+    actions_.ClearVisualMarks(request_.visual);
+    actions_.FinishVisual(attacker_, request_);
 }
 
 void StrikeStep::Dodge() {
@@ -189,12 +194,12 @@ void StrikeStep::Dodge() {
     // plays no dodge; only a defender that may dodge but finds no dodge is
     // hit after all, at half strength.
     if (DefenderMotion().CanDodge() && hit.Speed > SpeedMinAbsoluteStrike && hasEntry_) {
-        const Atom dodge = StrikeResolution::ChooseDodge(defenderBrain_, entry_, draws_);
+        const Atom dodge = StrikeResolution::ChooseDodge(defenderBrain_, entry_, draws_, actions_);
         if (!dodge.IsValid()) {
             hit.Reset();
             return;
         }
-        links_.requestDodge(defenderBrain_, dodge, hit.Speed);
+        actions_.RequestDodge(defenderBrain_, dodge, hit.Speed);
     }
     hit.Outcome = AtomOf<"HitMissed">();
 }
@@ -205,8 +210,8 @@ void StrikeStep::Defend() {
         !StrikeResolution::IsStrikeTarget(defenderBrain_, &attacker_) || !hasEntry_) {
         return;
     }
-    const Atom defend = StrikeResolution::ChooseDefend(defenderBrain_, entry_, draws_);
-    if (defend.IsValid() && links_.requestDefend(defenderBrain_, defend, hit.Speed)) {
+    const Atom defend = StrikeResolution::ChooseDefend(defenderBrain_, entry_, draws_, actions_);
+    if (defend.IsValid() && actions_.RequestDefend(defenderBrain_, defend, hit.Speed)) {
         hit.Outcome = AtomOf<"HitBlocked">();
     }
 }
@@ -216,7 +221,7 @@ void StrikeStep::Blow() {
     HitOutcome landed = hit;
     attacker_.Stamina -= landed.StaminaBurn;
     if (StrikeResolution::IsDefendingAgainst(defenderBrain_, &attacker_)) {
-        links_.endDefence(defenderBrain_);
+        actions_.EndDefence(defenderBrain_);
     }
     Atom reported = landed.Outcome;
     if (hit.IsHit()) {
@@ -241,11 +246,11 @@ void StrikeStep::Blow() {
     }
     attacker_.FireEvent(AtomOf<"ON">(), reported);
     defender_.FireEventWith(AtomOf<"ON">(), AtomOf<"Attack">(), &attacker_);
-    links_.runFollowUpSpells(brain_);
+    actions_.RunFollowUpSpells(brain_);
     if (hit.IsHit() && DefenderMotion().CanRecover() && hasEntry_ &&
         entry_.Recoveries.Count() > 0) {
         const int32_t index = RandomIndex(draws_, entry_.Recoveries.Count());
-        links_.requestRecovery(defenderBrain_, entry_.Recoveries[index]);
+        actions_.RequestRecovery(defenderBrain_, entry_.Recoveries[index]);
     }
 }
 
@@ -257,21 +262,66 @@ void StrikeStep::Rest() {
         brain_.runningPriority = kPriorityRest;
         hit.Target = nullptr;
     } else if (brain_.commandFlags & kCommandSwitchTarget) {
-        links_.applyPlayerCommands(brain_);
+        actions_.ApplyPlayerCommands(brain_);
     }
 }
 
 }  // namespace
 
-StrikeLinks& GetStrikeLinks() {
-    static StrikeLinks links;
-    return links;
+StrikeActions& StrikeActions::Game() {
+    static StrikeActions actions;
+    return actions;
+}
+
+const SchoolMove* StrikeActions::CurrentMove(CombatBrain& brain) {
+    return FightingSchools::CurrentMove(brain);
+}
+const SchoolHand* StrikeActions::CurrentHand(CombatBrain& brain) {
+    return &FightingSchools::CurrentHand(brain);
+}
+PipeAction* StrikeActions::RequestStrike(CombatBrain& brain, const HitOutcome& hit) {
+    return brain.RequestStrike(hit);
+}
+PipeAction* StrikeActions::RequestDodge(CombatBrain& brain, Atom action, float speed) {
+    return brain.RequestDodge(action, speed);
+}
+PipeAction* StrikeActions::RequestDefend(CombatBrain& brain, Atom action, float speed) {
+    return brain.RequestDefend(action, speed);
+}
+PipeAction* StrikeActions::RequestRecovery(CombatBrain& brain, Atom reaction) {
+    return brain.RequestRecovery(reaction);
+}
+bool StrikeActions::EndDefence(CombatBrain& brain) {
+    return brain.EndDefence();
+}
+void StrikeActions::RunFollowUpSpells(CombatBrain& brain) {
+    Spells::RunFollowUpSpells(brain);
+}
+void StrikeActions::ApplyPlayerCommands(CombatBrain& brain) {
+    brain.ApplyPlayerCommands();
+}
+
+// A strike request's visual: the node it holds a reference to, the marks its
+// animations' "act" messages collected on it, and the rule for a finished
+// visual (the chain's completion, without the request's flagD).
+void StrikeActions::RetainVisual(PipeAction* visual) {
+    if (visual) GetBrainLinks().addReference(visual);
+}
+AtomArray StrikeActions::VisualMarks(PipeAction* visual) {
+    return visual ? visual->acts : AtomArray();
+}
+void StrikeActions::ClearVisualMarks(PipeAction* visual) {
+    if (visual) visual->acts = AtomArray();
+}
+bool StrikeActions::FinishVisual(DbCharacter& owner, ActionRequest& request) {
+    return FinishWithVisual(&owner, request, false);
 }
 
 void StrikeResolution::Perform(DbStrike& strike, DbCharacter& attacker, ActionRequest& request,
-                               RollDraws& draws) {
+                               RollDraws& draws, StrikeActions& actions) {
     if (!IsCharacter(request.target)) return;
-    StrikeStep step(strike, attacker, *static_cast<DbCharacter*>(request.target), request, draws);
+    StrikeStep step(strike, attacker, *static_cast<DbCharacter*>(request.target), request, draws,
+                    actions);
     if (request.visual) {
         step.ResolveMarks();
     } else {
@@ -279,14 +329,16 @@ void StrikeResolution::Perform(DbStrike& strike, DbCharacter& attacker, ActionRe
     }
 }
 
-Atom StrikeResolution::ChooseDodge(CombatBrain& defender, const SchoolMove& entry,
-                                   RollDraws& draws) {
-    return Choose(defender, entry.Dodges, &SchoolHand::dodges, &SchoolHand::dodgeActions, draws);
+Atom StrikeResolution::ChooseDodge(CombatBrain& defender, const SchoolMove& entry, RollDraws& draws,
+                                   StrikeActions& actions) {
+    return Choose(defender, entry.Dodges, &SchoolHand::dodges, &SchoolHand::dodgeActions, draws,
+                  actions);
 }
 
 Atom StrikeResolution::ChooseDefend(CombatBrain& defender, const SchoolMove& entry,
-                                    RollDraws& draws) {
-    return Choose(defender, entry.Defends, &SchoolHand::defends, &SchoolHand::defendActions, draws);
+                                    RollDraws& draws, StrikeActions& actions) {
+    return Choose(defender, entry.Defends, &SchoolHand::defends, &SchoolHand::defendActions, draws,
+                  actions);
 }
 
 bool StrikeResolution::IsStrikeTarget(const CombatBrain& brain, const DbObject* record) {

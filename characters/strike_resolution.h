@@ -19,16 +19,14 @@
 //   attacker ("ON", outcome)   "Hit", "HitMissed", "HitBlocked" or "HitSoaked"
 //   defender ("ON", "Attack")  with the attacker as "$"
 //
-// What the strike asks of the brain's request builders, its fighting-school
-// selection and the action queue goes through StrikeLinks. An empty entry
-// gives its quiet result: no move entry or hand table (the strike fails at
-// once, the defender finds no dodge or defend), no animation, no visual
-// marks, a visual that never stops, nothing done.
+// What the strike asks of the brains (their fighting-school selection, their
+// request builders, the follow-up spells, the player's commands) and of the
+// action queue (the visual's reference and marks, the rule for a finished
+// visual) goes through StrikeActions; a test hands its own.
 
 #include <cstdint>
 
 #include "foundation/atom.h"
-#include "foundation/seam.h"
 #include "rules/combat_rolls.h"
 
 class CombatBrain;
@@ -40,50 +38,50 @@ struct ActionRequest;
 struct SchoolHand;
 struct SchoolMove;
 
-struct StrikeLinks {
+// What a strike asks of the brains and of the action queue; each answer is
+// the game's own (StrikeActions::Game()). A test derives its own to watch or
+// steer a case.
+class StrikeActions {
+public:
+    virtual ~StrikeActions() = default;
+    // The game's own answers.
+    static StrikeActions& Game();
+
     // ---- the brain's fighting schools
     // The selected move entry; null when the index is out of range or the
     // entry is not enabled.
-    SeamEntry<const SchoolMove*(CombatBrain& brain)> currentMove{"StrikeLinks::currentMove"};
+    virtual const SchoolMove* CurrentMove(CombatBrain& brain);
     // The selected hand table; null when none.
-    SeamEntry<const SchoolHand*(CombatBrain& brain)> currentHand{"StrikeLinks::currentHand"};
+    virtual const SchoolHand* CurrentHand(CombatBrain& brain);
 
     // ---- the brain's requests; each answers the accepted visual or null
     // The strike animation of the selected move entry for the record
     // (priority 4); on acceptance the brain keeps the record as its strike.
-    SeamEntry<PipeAction*(CombatBrain& brain, const HitOutcome& hit)> requestStrike{
-        "StrikeLinks::requestStrike"};
+    virtual PipeAction* RequestStrike(CombatBrain& brain, const HitOutcome& hit);
     // A dodge or defend action of the brain's owner at a speed (priority 8 /
     // 7), a recovery by its reaction name (priority 9).
-    SeamEntry<PipeAction*(CombatBrain& brain, Atom action, float speed)> requestDodge{
-        "StrikeLinks::requestDodge"};
-    SeamEntry<PipeAction*(CombatBrain& brain, Atom action, float speed)> requestDefend{
-        "StrikeLinks::requestDefend"};
-    SeamEntry<PipeAction*(CombatBrain& brain, Atom reaction)> requestRecovery{
-        "StrikeLinks::requestRecovery"};
+    virtual PipeAction* RequestDodge(CombatBrain& brain, Atom action, float speed);
+    virtual PipeAction* RequestDefend(CombatBrain& brain, Atom action, float speed);
+    virtual PipeAction* RequestRecovery(CombatBrain& brain, Atom reaction);
     // Ends the running defend move when a blow meets it; true when one ended.
-    SeamEntry<bool(CombatBrain& brain)> endDefence{"StrikeLinks::endDefence"};
+    virtual bool EndDefence(CombatBrain& brain);
     // The spells chained to the strike that just landed.
-    SeamEntry<void(CombatBrain& brain)> runFollowUpSpells{"StrikeLinks::runFollowUpSpells"};
+    virtual void RunFollowUpSpells(CombatBrain& brain);
     // The player's pending combat commands, applied at once.
-    SeamEntry<void(CombatBrain& brain)> applyPlayerCommands{"StrikeLinks::applyPlayerCommands"};
+    virtual void ApplyPlayerCommands(CombatBrain& brain);
 
     // ---- the visual of a request (the action queue)
     // The request's visual takes one reference to the node.
-    SeamEntry<void(PipeAction* visual)> retainVisual{"StrikeLinks::retainVisual"};
+    virtual void RetainVisual(PipeAction* visual);
     // The marks the playing animation added to the node, and their removal.
-    SeamEntry<AtomArray(PipeAction* visual)> visualMarks{"StrikeLinks::visualMarks"};
-    SeamEntry<void(PipeAction* visual)> clearVisualMarks{"StrikeLinks::clearVisualMarks"};
+    virtual AtomArray VisualMarks(PipeAction* visual);
+    virtual void ClearVisualMarks(PipeAction* visual);
     // The rule for a finished visual: false while the owner's world object
     // still plays the request's visual; otherwise the request is finished
     // (progress 100, the result whether the whole chain ran to its end, the
     // visual dropped) and the answer is true.
-    SeamEntry<bool(DbCharacter& owner, ActionRequest& request)> finishVisual{
-        "StrikeLinks::finishVisual"};
+    virtual bool FinishVisual(DbCharacter& owner, ActionRequest& request);
 };
-
-// The one set of links; every entry empty until its owner fills it.
-StrikeLinks& GetStrikeLinks();
 
 class StrikeResolution {
 public:
@@ -91,7 +89,8 @@ public:
     // A target that is not a character changes nothing. Every random value
     // comes from the draws.
     static void Perform(DbStrike& strike, DbCharacter& attacker, ActionRequest& request,
-                        RollDraws& draws = GameDraws());
+                        RollDraws& draws = GameDraws(),
+                        StrikeActions& actions = StrikeActions::Game());
 
     // The defender's choice of a dodge (from the entry's Dodges) or a defend
     // (from its Defends) among its own selected hand table: the defender's
@@ -100,9 +99,11 @@ public:
     // every name, or when it has no hand table. Names the entry lists twice
     // count twice; one draw picks among the candidates.
     static Atom ChooseDodge(CombatBrain& defender, const SchoolMove& entry,
-                            RollDraws& draws = GameDraws());
+                            RollDraws& draws = GameDraws(),
+                            StrikeActions& actions = StrikeActions::Game());
     static Atom ChooseDefend(CombatBrain& defender, const SchoolMove& entry,
-                             RollDraws& draws = GameDraws());
+                             RollDraws& draws = GameDraws(),
+                             StrikeActions& actions = StrikeActions::Game());
 
     // Whether the brain is engaged with the record: while it strikes, the
     // record is its strike's target; otherwise the record is its owner's

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "characters/action_protocol.h"
+#include "characters/interaction_requests.h"
 #include "characters/tests/brain_fixture.h"
 #include "foundation/angles.h"
 #include "world/record_proxy.h"
@@ -214,14 +215,6 @@ TEST_F(ActionProtocol, PlacesAreSelectedOnTheTargetOrInTheLocation) {
 }
 
 TEST_F(ActionProtocol, AnApproachIsARunToTheTargetWithTheRequestsReach) {
-    GetBrainLinks().makeActionRequest = [](DbCharacter&, Atom word, DbObject* target) {
-        ActionRequest run;
-        run.action = Record(word.Text());
-        run.target = target;
-        run.reach = 250.0f;
-        run.flagA = 1;
-        return run;
-    };
     Place<DbCharacter>(hero_, Vec3(0, 0, 0));
     Place<DbCharacter>(guard_, Vec3(100, 0, 0));
     ActionRequest approach;
@@ -236,7 +229,11 @@ TEST_F(ActionProtocol, AnApproachIsARunToTheTargetWithTheRequestsReach) {
     EXPECT_EQ(approach.target, guard_);
     EXPECT_EQ(approach.count, 3);
     EXPECT_FLOAT_EQ(approach.reach, 40.0f);
-    EXPECT_EQ(approach.flagA, 1);
+    // The rest is the character's own request for a run to the target.
+    const ActionRequest run = InteractionRequests::MakeActionRequest(*hero_, A("Run"), guard_);
+    EXPECT_EQ(approach.flagA, run.flagA);
+    EXPECT_EQ(approach.key1, run.key1);
+    EXPECT_NE(run.reach, 40.0f);
 }
 
 TEST_F(ActionProtocol, ReleasingARequest) {

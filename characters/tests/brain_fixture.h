@@ -12,6 +12,9 @@
 #include "characters/combat_brain.h"
 #include "characters/tests/character_fixture.h"
 #include "database/db_action.h"
+#include "foundation/random.h"
+#include "rules/rules_constants.h"
+#include "rules/tests/fixed_draws.h"
 
 // One node of the fake queue. The brain sees it only as a PipeAction pointer.
 struct FakeNode {
@@ -76,9 +79,6 @@ public:
         links.isCompleted = [](PipeAction* node) { return Fake(node)->completed; };
         links.nextSibling = [](PipeAction* node) { return Node(Fake(node)->next); };
         links.turnVector = [](DbCharacter&) { return active_->turn; };
-        links.rollStrikeClip = [](DbCharacter&, Atom) { return active_->strikeClip; };
-        links.rollDodgeClip = [](DbCharacter&) { return active_->dodgeClip; };
-        links.rollDefendClip = [](DbCharacter&) { return active_->defendClip; };
     }
 
     // A node as the queue would hold it, queued or not.
@@ -91,9 +91,6 @@ public:
     bool hasQueue = true;
     bool refuseEnqueue = false;
     bool stopAnswer = true;
-    float strikeClip = 0.3f;
-    float dodgeClip = 0.2f;
-    float defendClip = 0.4f;
     Vec3 turn;
     std::deque<FakeNode> nodes;  // stable addresses
     std::vector<FakeNode*> queued;
@@ -140,6 +137,19 @@ public:
     std::function<void(ActionRequest&)> after;
 };
 
+// The draws of the brain's timing clips, every one that of the fraction
+// `clip`; the brain test's rules and hero make a clip that fraction of the
+// draw's range (ClipOf).
+class ClipDraws : public RollDraws {
+public:
+    int Next() override { return test_support::FixedDraws::Of(clip); }
+    static float ClipOf(float fraction) {
+        return static_cast<float>(test_support::FixedDraws::Of(fraction)) /
+               static_cast<float>(kRandomMax);
+    }
+    float clip = 0.3f;
+};
+
 class BrainTest : public CharacterTest {
 protected:
     void SetUp() override {
@@ -149,10 +159,20 @@ protected:
         hero_ = Record<DbCharacter>("CHA_HERO");
         ASSERT_NE(hero_, nullptr);
         brain_ = &GetCombatBrain(*hero_);
+        // A clip is its draw's fraction: no share of the proficiency, a
+        // fluidity and factors of 1.
+        TheRulesConstants.ClipStrikeSchool = 0.0f;
+        TheRulesConstants.ClipDefendSkill = 0.0f;
+        TheRulesConstants.ClipStrike = TheRulesConstants.ClipDodge = TheRulesConstants.ClipDefend =
+            1.0f;
+        hero_->Fluidity = 1.0f;
+        brain_->clipDraws = &clips_;
     }
+    // The links go back once the characters are gone: their brains let go of
+    // the fake nodes they still hold through the fake queue.
     void TearDown() override {
-        GetBrainLinks() = savedBrainLinks_;
         CharacterTest::TearDown();
+        GetBrainLinks() = savedBrainLinks_;
     }
 
     // A request of the action on no target.
@@ -164,6 +184,7 @@ protected:
     }
 
     FakeActionQueue fake_;
+    ClipDraws clips_;
     DbCharacter* hero_ = nullptr;
     CombatBrain* brain_ = nullptr;
 

@@ -123,7 +123,6 @@ class BrainMovement : public BrainTest {
 protected:
     void SetUp() override {
         BrainTest::SetUp();
-        savedStrikeLinks_ = GetStrikeLinks();
         gEvents.clear();
         SeedRandom(7);
         wolf_ = Record<DbCharacter>("CHA_WOLF");
@@ -145,10 +144,6 @@ protected:
         wolfBrain_->outer = 25.0f;
         wolfBrain_->height = 80.0f;
         hero_->Stamina = 100.0f;
-    }
-    void TearDown() override {
-        GetStrikeLinks() = savedStrikeLinks_;
-        BrainTest::TearDown();
     }
 
     static FakeBody* Body(DbCharacter* character, const Vec3& position) {
@@ -203,9 +198,6 @@ protected:
     FakeBody* wolfBody_ = nullptr;
     DbObject* yard_ = nullptr;
     TestPlace* place_ = nullptr;
-
-private:
-    StrikeLinks savedStrikeLinks_;
 };
 
 // ---- geometry
@@ -700,7 +692,7 @@ TEST_F(BrainMovement, SeekAndCheckEnemy) {
     FullBehaviour& behaviour = *static_cast<FullBehaviour*>(GetFullBehaviour());
     behaviour.Bind(hero_);
     // Both stand in the yard, so the hero may focus them.
-    GetCharacterLinks().locationContains = [](DbObject*, DbObject*) { return true; };
+    guard_->Location = wolf_->Location = yard_;
     *brain_->bands[0].AppendOne() = Contact(guard_, 10.0f, 0.0f);
     *brain_->bands[0].AppendOne() = Contact(wolf_, 20.0f, 1.0f);
 
@@ -729,28 +721,21 @@ TEST_F(BrainMovement, SeekAndCheckEnemy) {
 }
 
 TEST_F(BrainMovement, TryStrikeStartsTheChosenSchoolStrike) {
-    static std::vector<std::string> strikes;
-    strikes.clear();
-    GetStrikeLinks().currentMove = [](CombatBrain& brain) -> const SchoolMove* {
-        return brain.SelectedMove();
-    };
-    GetStrikeLinks().requestStrike = [](CombatBrain& brain, const HitOutcome&) -> PipeAction* {
-        strikes.push_back(brain.SelectedMove()->name.Text());
-        return nullptr;
-    };
     FullBehaviour& behaviour = *static_cast<FullBehaviour*>(GetFullBehaviour());
     behaviour.Bind(hero_);
     Hand({Move("OH:Slash", 0, 150, false)});
+    fake_.queued.clear();
 
     EXPECT_FALSE(behaviour.TryStrike());  // no enemy
     hero_->Enemy = wolf_;
+    wolfBody_->position.z = 400.0f;
+    EXPECT_FALSE(behaviour.TryStrike());  // out of the move's range
+    EXPECT_TRUE(fake_.queued.empty());
+
+    wolfBody_->position.z = 100.0f;
     EXPECT_TRUE(behaviour.TryStrike());
     EXPECT_EQ(brain_->schoolMove, 0);
-    EXPECT_EQ(strikes, std::vector<std::string>{"OH:Slash"});
-
-    wolfBody_->position.z = 400.0f;
-    EXPECT_FALSE(behaviour.TryStrike());
-    EXPECT_EQ(strikes.size(), 1u);
+    EXPECT_EQ(Queued(), std::vector<std::string>{"OH:Slash"});
 }
 
 TEST_F(BrainMovement, ManoeuvreInTheAttackStance) {

@@ -221,25 +221,27 @@ TEST_F(BrainRequests, RecoveryAndDodgeGiveWayToWhatRunsBeforeBuildingAnything) {
 TEST_F(BrainRequests, DodgeAndDefendSpeedsHaveTheirFloorsAndClips) {
     TheRulesConstants.SpeedMinAbsoluteDodge = 0.8f;
     TheRulesConstants.SpeedMinAbsoluteDefend = 0.9f;
+    clips_.clip = 0.2f;
     ASSERT_NE(brain_->RequestDodge(A("DODGE_L"), 0.5f), nullptr);
     EXPECT_FLOAT_EQ(Queued(fake_).speed, 0.8f);
     EXPECT_FLOAT_EQ(Queued(fake_).clipStart, 0.0f);
-    EXPECT_FLOAT_EQ(Queued(fake_).clipEnd, 0.2f);
+    EXPECT_FLOAT_EQ(Queued(fake_).clipEnd, ClipDraws::ClipOf(0.2f));
     EXPECT_EQ(Queued(fake_).interruptible, 0);
     EXPECT_EQ(Queued(fake_).nonBlocking, 0);
 
     fake_.queued.clear();
+    clips_.clip = 0.4f;
     ASSERT_NE(brain_->RequestDefend(A("DEFEND_H"), 9.0f), nullptr);
     EXPECT_FLOAT_EQ(Queued(fake_).speed, 3.0f);
-    EXPECT_FLOAT_EQ(Queued(fake_).clipEnd, 0.4f);
+    EXPECT_FLOAT_EQ(Queued(fake_).clipEnd, ClipDraws::ClipOf(0.4f));
     EXPECT_EQ(Queued(fake_).interruptible, 1);
-    EXPECT_FLOAT_EQ(brain_->lastClip, 0.4f);
+    EXPECT_FLOAT_EQ(brain_->lastClip, ClipDraws::ClipOf(0.4f));
 
     // A refused defence leaves the last clip alone.
     brain_->runningPriority = kPriorityRecovery;
-    fake_.defendClip = 0.9f;
+    clips_.clip = 0.9f;
     EXPECT_EQ(brain_->RequestDefend(A("DEFEND_H"), 1.0f), nullptr);
-    EXPECT_FLOAT_EQ(brain_->lastClip, 0.4f);
+    EXPECT_FLOAT_EQ(brain_->lastClip, ClipDraws::ClipOf(0.4f));
 }
 
 TEST_F(BrainRequests, ADeadCharacterOnlyRunsGenericActions) {
@@ -292,23 +294,23 @@ TEST_F(BrainStrikes, ACombinationStartsEachStrikeWhereTheLastOneEnded) {
     EXPECT_STREQ(first.action.Text(), "OH:Slash");
     EXPECT_FLOAT_EQ(first.speed, TheRulesConstants.SpeedMinAbsoluteStrike);
     EXPECT_FLOAT_EQ(first.clipStart, 0.0f);
-    EXPECT_FLOAT_EQ(first.clipEnd, 0.3f);
+    EXPECT_FLOAT_EQ(first.clipEnd, ClipDraws::ClipOf(0.3f));
     EXPECT_EQ(first.displace, 1);
     EXPECT_EQ(brain_->strikeCount, 1);
     EXPECT_EQ(brain_->strike.Target, hero_);
 
     // While the first one plays, a second is refused but still rolls its clip.
-    fake_.strikeClip = 0.6f;
+    clips_.clip = 0.6f;
     EXPECT_EQ(brain_->RequestStrike(hit), nullptr);
     EXPECT_EQ(brain_->strikeCount, 1);
-    EXPECT_FLOAT_EQ(brain_->lastClip, 0.6f);
+    EXPECT_FLOAT_EQ(brain_->lastClip, ClipDraws::ClipOf(0.6f));
 
     fake_.queued.clear();
-    fake_.strikeClip = 0.8f;
+    clips_.clip = 0.8f;
     hit.Speed = 4.0f;
     ASSERT_NE(brain_->RequestStrike(hit), nullptr);
-    EXPECT_FLOAT_EQ(Queued(fake_).clipStart, 0.6f);
-    EXPECT_FLOAT_EQ(Queued(fake_).clipEnd, 0.8f);
+    EXPECT_FLOAT_EQ(Queued(fake_).clipStart, ClipDraws::ClipOf(0.6f));
+    EXPECT_FLOAT_EQ(Queued(fake_).clipEnd, ClipDraws::ClipOf(0.8f));
     EXPECT_FLOAT_EQ(Queued(fake_).speed, 2.0f);
     EXPECT_EQ(brain_->strikeCount, 2);
 }

@@ -517,22 +517,14 @@ TEST_F(BrainTickTest, FrameStepNotesMovesAndLight) {
 // dropped, and the next one is taken in the same tick: expanded into the
 // brain's queue, made current and performed.
 TEST_F(BrainTickTest, RefusedQueuedRequestIsDroppedAndTheNextOneRuns) {
-    static std::vector<ActionRequest>* waiting = nullptr;
-    std::vector<ActionRequest> requests;
-    waiting = &requests;
-    GetCharacterLinks().takeQueuedRequest = [](DbCharacter&, ActionRequest& request) {
-        if (waiting->empty()) return false;
-        request = waiting->front();
-        waiting->erase(waiting->begin());
-        return true;
-    };
     TestAction refused("ACT_Fetch");
     TestAction taken("ACT_Wait");
     ActionRequest unreachable = RequestOf(&refused);
     unreachable.secondTarget = Record("ITM_Potion");
-    requests = {unreachable, RequestOf(&taken)};
+    *brain_->actionQueue.AppendOne() = unreachable;
+    *brain_->actionQueue.AppendOne() = RequestOf(&taken);
     brain_->Tick();
-    EXPECT_TRUE(requests.empty());
+    EXPECT_EQ(brain_->actionQueue.Count(), 0);
     EXPECT_EQ(refused.performs, 0);
     EXPECT_EQ(taken.performs, 1);
     EXPECT_EQ(brain_->current.action, &taken);

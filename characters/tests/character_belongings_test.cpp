@@ -16,27 +16,10 @@ namespace {
 using Belongings = CharacterBelongings;
 using Attributes = CharacterAttributes;
 
-// The moves the items made, as (item, new holder).
-std::vector<std::pair<DbObject*, DbObject*>> moves;
-
-// A stand-in for the item's move: it leaves the character that listed it and
-// joins the new holder.
-void MoveItem(DbObject* item, DbObject* holder) {
-    moves.emplace_back(item, holder);
-    DbObject* old = GetReferenceProperty(item, AtomOf<"Location">());
-    if (IsCharacter(old)) {
-        RecordArray& inventory = static_cast<DbCharacter*>(old)->Inventory;
-        inventory.RemoveRange(inventory.IndexOf(item), 1);
-    }
-    SetReferenceProperty(item, AtomOf<"Location">(), holder);
-    if (IsCharacter(holder)) *static_cast<DbCharacter*>(holder)->Inventory.AppendOne() = item;
-}
-
 class BelongingsTest : public CharacterTest {
 protected:
     void SetUp() override {
         CharacterTest::SetUp();
-        moves.clear();
         hero_ = Record<DbCharacter>("CHA_HERO");
         ASSERT_NE(hero_, nullptr);
     }
@@ -87,38 +70,47 @@ TEST_F(BelongingsTest, CashNeverDropsBelowZeroAndSaturates) {
 }
 
 TEST_F(BelongingsTest, RemoveItemsByNameTakesOneItemPerName) {
-    GetCharacterLinks().moveItem = &MoveItem;
-    Carry("ITM_Potion");
+    DbObject* const first = Carry("ITM_Potion");
     Carry("ITM_Cloak");
-    Carry("ITM_Potion");
-    Carry("ITM_Potion");
+    DbObject* const second = Carry("ITM_Potion");
+    DbObject* const third = Carry("ITM_Potion");
     EXPECT_TRUE(Belongings::HasItemsByName(*hero_, Atoms({"ITM_Potion", "ITM_Potion"})));
+    const auto holder = [](DbObject* item) {
+        return GetReferenceProperty(item, AtomOf<"Location">());
+    };
 
     Belongings::RemoveItemsByName(*hero_, Atoms({"ITM_Potion", "ITM_Potion", "ITM_Lamp"}));
     EXPECT_EQ(Carried("ITM_Potion"), 1);
     EXPECT_EQ(Carried("ITM_Cloak"), 1);
-    ASSERT_EQ(moves.size(), 2u);
     DbObject* lingo = Record("LINGO");
-    EXPECT_EQ(moves[0].second, lingo);
-    EXPECT_NE(moves[0].first, moves[1].first);
-    EXPECT_TRUE(moves[0].first->IsDead());
-    EXPECT_TRUE(moves[1].first->IsDead());
+    ASSERT_NE(lingo, nullptr);
+    for (DbObject* gone : {first, second}) {
+        EXPECT_EQ(holder(gone), lingo);
+        EXPECT_TRUE(gone->IsDead());
+    }
+    EXPECT_EQ(holder(third), hero_);
     EXPECT_FALSE(Belongings::HasItemsByName(*hero_, Atoms({"ITM_Potion", "ITM_Potion"})));
     EXPECT_TRUE(Belongings::HasItemsByName(*hero_, Atoms({"ITM_Potion", "ITM_Cloak"})));
 
     // One potion left for two names.
     Belongings::RemoveItemsByName(*hero_, Atoms({"ITM_Potion", "ITM_Potion"}));
     EXPECT_EQ(Carried("ITM_Potion"), 0);
-    EXPECT_EQ(moves.size(), 3u);
+    EXPECT_EQ(holder(third), lingo);
     DbFlushDestroyQueue();
     EXPECT_EQ(hero_->Inventory.Count(), 1);
 }
 
 TEST_F(BelongingsTest, RemoveItemsByNameTakesTheItemOffEvenWithoutAMove) {
-    // With no item move filled in, the second name must still find the second
-    // potion, not the first one again.
+    // Potions the hero lists though they already name the holder of removed
+    // items (as a damaged save may leave them): their move changes nothing,
+    // and the second name must still find the second potion, not the first
+    // one again.
+    DbObject* lost = DbFindOrCreate(ObjectHandle(AtomOf<"LINGO">(), 0));
+    ASSERT_NE(lost, nullptr);
     DbObject* first = Carry("ITM_Potion");
     DbObject* second = Carry("ITM_Potion");
+    for (DbObject* potion : {first, second})
+        SetReferenceProperty(potion, AtomOf<"Location">(), lost);
     Belongings::RemoveItemsByName(*hero_, Atoms({"ITM_Potion", "ITM_Potion"}));
     EXPECT_EQ(hero_->Inventory.Count(), 0);
     EXPECT_TRUE(first->IsDead());
@@ -190,9 +182,8 @@ TEST_F(BelongingsTest, ReachIncludesWhatTheLocationHolds) {
     DbObject* yard = Record("LOC_YARD");
     DbObject* guard = Record("CHA_GUARD");
     hero_->Location = yard;
-    GetCharacterLinks().locationContains = [](DbObject* location, DbObject* record) {
-        return location->Id().IsText("LOC_YARD") && record->Id().IsText("CHA_GUARD");
-    };
+    EXPECT_FALSE(Belongings::CanTake(*hero_, guard)) << "the guard stands elsewhere";
+    static_cast<DbCharacter*>(guard)->Location = yard;
     EXPECT_TRUE(Belongings::CanTake(*hero_, guard));
     EXPECT_FALSE(Belongings::CanTake(*hero_, nullptr));
     hero_->Location = guard;  // not a location

@@ -329,10 +329,9 @@ TEST_F(RecordTest, ResetDestroysTheItemsOfTheInventoryOnly) {
 TEST_F(RecordTest, FocusAndEnemyTellTheirWorldObjects) {
     hero_->SetProxy(new FakeProxy("hero"));
     guard_->SetProxy(new FakeProxy("guard"));
-    GetCharacterLinks().locationContains = [](DbObject*, DbObject*) { return true; };
-    // The hero is hostile to the guard.
+    // The hero is hostile to the guard, who stands in his yard.
     hero_->ForcedEnemy = Records({guard_});
-    hero_->Location = Record("LOC_YARD");
+    hero_->Location = guard_->Location = Record("LOC_YARD");
 
     CharacterRecord::SetFocus(*hero_, guard_);
     EXPECT_EQ(hero_->Focus, guard_);

@@ -227,11 +227,11 @@ TEST_F(CharacterWorldTest, TheBrainsNodesCarryItsSettingsOntoTheQueue) {
     EXPECT_EQ(links.queuedCount(*guard_), 1);
     EXPECT_TRUE(links.isQueued(*guard_, node));
     *node->acts.AppendOne() = A("strike");
-    StrikeLinks& strikes = GetStrikeLinks();
-    const AtomArray marks = strikes.visualMarks(node);
+    StrikeActions& strikes = StrikeActions::Game();
+    const AtomArray marks = strikes.VisualMarks(node);
     ASSERT_EQ(marks.Count(), 1);
     EXPECT_EQ(marks[0], A("strike"));
-    strikes.clearVisualMarks(node);
+    strikes.ClearVisualMarks(node);
     EXPECT_EQ(node->acts.Count(), 0);
     EXPECT_TRUE(links.stopAll(*guard_, true));
     proxy_->Queue().Tick(AnimTimeValue());

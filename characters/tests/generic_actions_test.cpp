@@ -372,9 +372,6 @@ TEST_F(GenericActionsTest, ACancelledDropThatAcceptsInterruptionStillDrops) {
 }
 
 TEST_F(GenericActionsTest, OnlyTheVerbsThatNeedReachWalkFirst) {
-    GetBrainLinks().makeActionRequest = [](DbCharacter& actor, Atom word, DbObject* target) {
-        return InteractionRequests::MakeActionRequest(actor, word, target);
-    };
     PlaceActor(hero_, Vec3());
     PlaceActor(guard_, Vec3(500, 0, 0));
     for (const char* verb :

@@ -474,7 +474,7 @@ TEST_F(InteractionRequestsTest, ScriptRequestsGoInFrontAndOthersBehindUnlessLock
 
     // Taken from the front through the brain's link.
     ActionRequest taken;
-    ASSERT_TRUE(GetCharacterLinks().takeQueuedRequest(*hero_, taken));
+    ASSERT_TRUE(CharacterActionQueue::TakeQueuedRequest(*hero_, taken));
     EXPECT_EQ(taken.action, &script);
     // Clearing releases each waiting request once; the brain is left alone.
     GetCombatBrain(*hero_).current = request(&wait_);

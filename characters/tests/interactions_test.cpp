@@ -50,9 +50,6 @@ protected:
             fired.push_back(AtomTable::Text(record.Id()));
             return true;
         };
-        GetBrainLinks().makeActionRequest = [](DbCharacter& actor, Atom word, DbObject* target) {
-            return InteractionRequests::MakeActionRequest(actor, word, target);
-        };
         open_ = Record<DbInteraction>("INT_Open");
         open_->ConditionVisibility = Record("CND_Seen");
         open_->Condition = Record("CND_Able");

@@ -435,7 +435,7 @@ TEST_F(SpellsTest, SpellsChainedToAStrikeLandOnTheFocus) {
     brain_->AddFollowUp(A("fire"), A("solar"));
     brain_->AddFollowUp(A("water"), A("solar"));
     brain_->AddFollowUp(A("ice"), A("lunar"));
-    GetStrikeLinks().runFollowUpSpells(*brain_);
+    Spells::RunFollowUpSpells(*brain_);
     // The later fire spell of the two, and the ice spell; the water one is unknown.
     EXPECT_FLOAT_EQ(hero_->Stamina, 50.0f - 7.0f - 11.0f);
     EXPECT_EQ(brain_->followUps.Count(), 0);

@@ -80,10 +80,54 @@ private:
     DbObject* dollar_ = nullptr;
 };
 
+// What the strike asks of the brains and the action queue, written to the log
+// and answered from the test's settings.
+class LoggedStrikeActions : public StrikeActions {
+public:
+    const SchoolMove* CurrentMove(CombatBrain&) override { return gHasEntry ? &gEntry : nullptr; }
+    const SchoolHand* CurrentHand(CombatBrain&) override { return &gHand; }
+    PipeAction* RequestStrike(CombatBrain& brain, const HitOutcome& hit) override {
+        gRequested = hit;
+        gLog.push_back(Owner(brain) + " strikes");
+        return gStrikeAccepted ? Visual() : nullptr;
+    }
+    PipeAction* RequestDodge(CombatBrain& brain, Atom action, float speed) override {
+        gLog.push_back(Owner(brain) + " dodges " + action.Text() + " at " + Speed(speed));
+        return Visual();
+    }
+    PipeAction* RequestDefend(CombatBrain& brain, Atom action, float speed) override {
+        gLog.push_back(Owner(brain) + " defends " + action.Text() + " at " + Speed(speed));
+        return gDefendAccepted ? Visual() : nullptr;
+    }
+    PipeAction* RequestRecovery(CombatBrain& brain, Atom reaction) override {
+        gLog.push_back(Owner(brain) + " recovers " + reaction.Text());
+        return Visual();
+    }
+    bool EndDefence(CombatBrain& brain) override {
+        gLog.push_back(Owner(brain) + " ends its defence");
+        return true;
+    }
+    void RunFollowUpSpells(CombatBrain& brain) override {
+        gLog.push_back(Owner(brain) + " runs its follow-ups");
+    }
+    void ApplyPlayerCommands(CombatBrain& brain) override {
+        gLog.push_back(Owner(brain) + " applies the player's commands");
+    }
+    void RetainVisual(PipeAction*) override { gLog.push_back("the visual is held"); }
+    AtomArray VisualMarks(PipeAction*) override { return gMarks; }
+    void ClearVisualMarks(PipeAction*) override { gMarks = AtomArray(); }
+    bool FinishVisual(DbCharacter&, ActionRequest& request) override {
+        if (!gAnimationStopped) return false;
+        request.progress = 100.0f;
+        request.routineRunning = 1;
+        request.visual = nullptr;
+        return true;
+    }
+};
+
 class Strikes : public CharacterTest {
 protected:
     void SetUp() override {
-        savedLinks_ = GetStrikeLinks();
         savedHooks_ = GetWorldHooks();
         savedServices_ = GetRecordServices();
         CharacterTest::SetUp();
@@ -109,49 +153,6 @@ protected:
         gHand.defends = Atoms({"Parry"});
         gHand.defendActions = Atoms({"OH:Parry"});
 
-        StrikeLinks& links = GetStrikeLinks();
-        links.currentMove = [](CombatBrain&) -> const SchoolMove* {
-            return gHasEntry ? &gEntry : nullptr;
-        };
-        links.currentHand = [](CombatBrain&) -> const SchoolHand* { return &gHand; };
-        links.requestStrike = [](CombatBrain& brain, const HitOutcome& hit) -> PipeAction* {
-            gRequested = hit;
-            gLog.push_back(Owner(brain) + " strikes");
-            return gStrikeAccepted ? Visual() : nullptr;
-        };
-        links.requestDodge = [](CombatBrain& brain, Atom action, float speed) -> PipeAction* {
-            gLog.push_back(Owner(brain) + " dodges " + action.Text() + " at " + Speed(speed));
-            return Visual();
-        };
-        links.requestDefend = [](CombatBrain& brain, Atom action, float speed) -> PipeAction* {
-            gLog.push_back(Owner(brain) + " defends " + action.Text() + " at " + Speed(speed));
-            return gDefendAccepted ? Visual() : nullptr;
-        };
-        links.requestRecovery = [](CombatBrain& brain, Atom reaction) -> PipeAction* {
-            gLog.push_back(Owner(brain) + " recovers " + reaction.Text());
-            return Visual();
-        };
-        links.endDefence = [](CombatBrain& brain) {
-            gLog.push_back(Owner(brain) + " ends its defence");
-            return true;
-        };
-        links.runFollowUpSpells = [](CombatBrain& brain) {
-            gLog.push_back(Owner(brain) + " runs its follow-ups");
-        };
-        links.applyPlayerCommands = [](CombatBrain& brain) {
-            gLog.push_back(Owner(brain) + " applies the player's commands");
-        };
-        links.retainVisual = [](PipeAction*) { gLog.push_back("the visual is held"); };
-        links.visualMarks = [](PipeAction*) { return gMarks; };
-        links.clearVisualMarks = [](PipeAction*) { gMarks = AtomArray(); };
-        links.finishVisual = [](DbCharacter&, ActionRequest& request) {
-            if (!gAnimationStopped) return false;
-            request.progress = 100.0f;
-            request.routineRunning = 1;
-            request.visual = nullptr;
-            return true;
-        };
-
         strike_ = Record<DbStrike>("STR_Slash");
         guard_ = Record<DbCharacter>("CHA_GUARD");
         wolf_ = Record<DbCharacter>("CHA_WOLF");
@@ -170,7 +171,6 @@ protected:
     }
     void TearDown() override {
         CharacterTest::TearDown();
-        GetStrikeLinks() = savedLinks_;
         GetWorldHooks() = savedHooks_;
         GetRecordServices() = savedServices_;
         gEntry = SchoolMove();
@@ -201,14 +201,14 @@ protected:
                  std::initializer_list<const char*> marks, FixedDraws& draws) {
         gMarks = Atoms(marks);
         request.visual = Visual();
-        StrikeResolution::Perform(*strike_, *attacker, request, draws);
+        StrikeResolution::Perform(*strike_, *attacker, request, draws, actions_);
     }
     void Deliver(std::initializer_list<const char*> marks, FixedDraws& draws) {
         ActionRequest request = Request(wolf_);
         Deliver(guard_, request, marks, draws);
     }
 
-    StrikeLinks savedLinks_;
+    LoggedStrikeActions actions_;
     WorldHooks savedHooks_;
     RecordServices savedServices_;
     DbStrike* strike_ = nullptr;
@@ -237,7 +237,7 @@ TEST_F(Strikes, TheStartFailsWithoutEntryStaminaOrAnimation) {
         guard_->Stamina = row.stamina;
         ActionRequest request = Request(wolf_);
         FixedDraws draws;
-        StrikeResolution::Perform(*strike_, *guard_, request, draws);
+        StrikeResolution::Perform(*strike_, *guard_, request, draws, actions_);
         EXPECT_FLOAT_EQ(request.progress, 100.0f);
         EXPECT_EQ(request.routineRunning, 0);
         EXPECT_EQ(request.visual, nullptr);
@@ -251,7 +251,7 @@ TEST_F(Strikes, TheStartFailsWithoutEntryStaminaOrAnimation) {
     gStrikeAccepted = true;
     gLog.clear();
     ActionRequest request = Request(strike_);
-    StrikeResolution::Perform(*strike_, *guard_, request);
+    StrikeResolution::Perform(*strike_, *guard_, request, GameDraws(), actions_);
     EXPECT_FLOAT_EQ(request.progress, 0.0f);
     EXPECT_TRUE(gLog.empty());
 }
@@ -273,7 +273,7 @@ TEST_F(Strikes, TheStartRollsTheBlowUpFront) {
 
     ActionRequest request = Request(wolf_);
     FixedDraws draws{FixedDraws::Of(0.9)};
-    StrikeResolution::Perform(*strike_, *guard_, request, draws);
+    StrikeResolution::Perform(*strike_, *guard_, request, draws, actions_);
     const std::vector<std::string> expected = {"CHA_GUARD strikes", "the visual is held"};
     EXPECT_EQ(gLog, expected);
     EXPECT_EQ(request.visual, Visual());
@@ -303,7 +303,7 @@ TEST_F(Strikes, TheStartRollsTheBlowUpFront) {
     guard_->SpeedStrike = 0.5f;
     ActionRequest slow = Request(wolf_);
     FixedDraws again{FixedDraws::Of(0.9)};
-    StrikeResolution::Perform(*strike_, *guard_, slow, again);
+    StrikeResolution::Perform(*strike_, *guard_, slow, again, actions_);
     EXPECT_EQ(gRequested.Surprise, 0);
     EXPECT_FLOAT_EQ(hit.Speed, 0.5f);
     EXPECT_FLOAT_EQ(hit.TopSpeed, 0.5f);
@@ -316,7 +316,7 @@ TEST_F(Strikes, TheStartRollsTheBlowUpFront) {
     guard_->SpeedStrike = -1.0f;
     ActionRequest odd = Request(wolf_);
     FixedDraws third{FixedDraws::Of(0.9)};
-    StrikeResolution::Perform(*strike_, *guard_, odd, third);
+    StrikeResolution::Perform(*strike_, *guard_, odd, third, actions_);
     EXPECT_FLOAT_EQ(hit.HitFraction, 1.1f);
 }
 
@@ -619,11 +619,11 @@ TEST_F(Strikes, EachStepResolvesTheMarksThatArrivedInOrderThenTheAnimationEnds) 
     // A step without marks resolves nothing again; once the animation has
     // stopped, the request is finished.
     gLog.clear();
-    StrikeResolution::Perform(*strike_, *guard_, request, draws);
+    StrikeResolution::Perform(*strike_, *guard_, request, draws, actions_);
     EXPECT_TRUE(gLog.empty());
     EXPECT_FLOAT_EQ(request.progress, 0.0f);
     gAnimationStopped = true;
-    StrikeResolution::Perform(*strike_, *guard_, request, draws);
+    StrikeResolution::Perform(*strike_, *guard_, request, draws, actions_);
     EXPECT_TRUE(gLog.empty());
     EXPECT_FLOAT_EQ(request.progress, 100.0f);
     EXPECT_EQ(request.routineRunning, 1);
@@ -641,27 +641,28 @@ TEST_F(Strikes, TheDefendersChoiceDrawsAmongTheNamesItsHandTableKnows) {
     };
     for (const Row& row : {Row{0, "OH:Leap"}, Row{16383, "OH:Duck"}, Row{32767, "OH:Leap"}}) {
         FixedDraws draws{row.draw};
-        EXPECT_TRUE(StrikeResolution::ChooseDodge(wolf, gEntry, draws).IsText(row.choice))
+        EXPECT_TRUE(StrikeResolution::ChooseDodge(wolf, gEntry, draws, actions_).IsText(row.choice))
             << row.draw;
     }
     // Busy, or knowing none of the names: no choice and no draw.
     for (int32_t busy : {4, 6, 7, 8, 9, 10}) {
         wolf.runningPriority = busy;
         FixedDraws draws;
-        EXPECT_FALSE(StrikeResolution::ChooseDodge(wolf, gEntry, draws).IsValid()) << busy;
+        EXPECT_FALSE(StrikeResolution::ChooseDodge(wolf, gEntry, draws, actions_).IsValid())
+            << busy;
         EXPECT_EQ(draws.Taken(), 0u);
     }
     wolf.runningPriority = 2;
     gEntry.Defends = Atoms({"Block"});
     FixedDraws draws;
-    EXPECT_FALSE(StrikeResolution::ChooseDefend(wolf, gEntry, draws).IsValid());
+    EXPECT_FALSE(StrikeResolution::ChooseDefend(wolf, gEntry, draws, actions_).IsValid());
     EXPECT_EQ(draws.Taken(), 0u);
     // Many candidates need no fixed room.
     gEntry.Defends = AtomArray();
     for (int i = 0; i < 600; ++i)
         *gEntry.Defends.AppendOne() = A("Parry");
     FixedDraws last{32767};
-    EXPECT_TRUE(StrikeResolution::ChooseDefend(wolf, gEntry, last).IsText("OH:Parry"));
+    EXPECT_TRUE(StrikeResolution::ChooseDefend(wolf, gEntry, last, actions_).IsText("OH:Parry"));
 }
 
 TEST_F(Strikes, TheStrikeRecordRunsItsBlowThroughTheRecordServices) {

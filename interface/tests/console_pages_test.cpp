@@ -379,16 +379,8 @@ TEST_F(ConsolePages, ACalendarOutsideItsCyclesStillPrintsItsHeader) {
 }
 
 TEST_F(ConsolePages, FocusCommandsFocusAndGotosubEntersOnlyALocation) {
-    // A character can focus what its location lists.
-    const CharacterLinks saved = GetCharacterLinks();
-    const test_support::AtScopeEnd restore([&] { GetCharacterLinks() = saved; });
-    GetCharacterLinks().locationContains = [](DbObject* location, DbObject* record) {
-        const DbLocation* place = static_cast<DbLocation*>(location);
-        for (const RecordArray* list : {&place->Characters, &place->Props, &place->Exits}) {
-            if (list->IndexOf(record) >= 0) return true;
-        }
-        return false;
-    };
+    // A character can focus what stands in its location.
+    hobb_->Location = yard_;
     for (auto [command, id] :
          {std::pair{"focus", "CHA_Hobb"}, {"click", "PRP_Barrel"}, {"goto", "EXT_Gate"}}) {
         interface_->SetConsoleDirty(false);

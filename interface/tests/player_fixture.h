@@ -149,9 +149,6 @@ protected:
             {"INT_5", "interaction"},
             {"INT_6", "interaction"},
         }));
-        // Every record counts as standing in the hero's location, so that he
-        // may focus it.
-        GetCharacterLinks().locationContains = [](DbObject*, DbObject*) { return true; };
         game_ = Record<DbGame>("GAME");
         ASSERT_NE(game_, nullptr);
         hero_ = Record<DbPlayer>("CHA_HERO");
@@ -161,6 +158,10 @@ protected:
         brain_ = &GetCombatBrain(*hero_);
         yard_ = Record("LOC_YARD");
         hero_->Location = yard_;
+        // The guard and the wolf stand in the hero's yard, so that he may focus
+        // them.
+        for (const char* id : {"CHA_GUARD", "CHA_WOLF"})
+            Record<DbCharacter>(id)->Location = yard_;
 
         RegisterUiSchemas();
         TextGrid::Resize(120, 53);

@@ -143,15 +143,15 @@ TEST_F(DemoStrike, AStrikeRequestFinishesWhenItsAnimationHasStopped) {
 TEST_F(DemoStrike, ABlowEndsTheDefenceThatReachedItsMark) {
     Begin();
     ASSERT_NE(brain_, nullptr);
-    EXPECT_FALSE(GetStrikeLinks().endDefence(*brain_)) << "not defending";
+    EXPECT_FALSE(brain_->EndDefence()) << "not defending";
 
     PipeAction* defend = brain_->RequestDefend(AtomTable::Intern("strike"), 1.0f);
     ASSERT_NE(defend, nullptr);
     EXPECT_EQ(brain_->runningPriority, kPriorityDefend);
-    EXPECT_FALSE(GetStrikeLinks().endDefence(*brain_)) << "its animation has not reached the mark";
+    EXPECT_FALSE(brain_->EndDefence()) << "its animation has not reached the mark";
     *defend->acts.AppendOne() = AtomTable::Intern("rest");
     *defend->acts.AppendOne() = AtomTable::Intern("defended");
-    EXPECT_TRUE(GetStrikeLinks().endDefence(*brain_));
+    EXPECT_TRUE(brain_->EndDefence());
     EXPECT_EQ(defend->acts.Count(), 0) << "its marks are dropped";
 }
 

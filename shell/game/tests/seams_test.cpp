@@ -9,7 +9,6 @@
 #include "characters/character_links.h"
 #include "characters/dialogs.h"
 #include "characters/player_record.h"
-#include "characters/strike_resolution.h"
 #include "database/db_character.h"
 #include "database/db_generator.h"
 #include "database/db_logic.h"
@@ -48,11 +47,10 @@ TEST_F(Seams, EveryEntryOfABuiltSubsystemIsFilledOnceTheServerStarted) {
           SeamEntries(GetInterfaceHooks()), SeamEntries(GetSceneHooks()),
           SeamEntries(GetCharacterRecordHooks()), SeamEntries(GetCharacterLinks()),
           SeamEntries(GetBrainLinks()), SeamEntries(GetLogicRecordHooks()),
-          SeamEntries(GetPlayerInterfaceLinks()), SeamEntries(GetStrikeLinks()),
-          SeamEntries(GetStoryHooks()), SeamEntries(GetCharacterProxyHooks()),
-          SeamEntries(GetVectorServices()), SeamEntries(GetObjectCommandServices()),
-          SeamEntries(GetCommandLinks()), SeamEntries(GetCharacterGeneratorHooks()),
-          SeamEntries(GetShopRecordHooks())}) {
+          SeamEntries(GetPlayerInterfaceLinks()), SeamEntries(GetStoryHooks()),
+          SeamEntries(GetCharacterProxyHooks()), SeamEntries(GetVectorServices()),
+          SeamEntries(GetObjectCommandServices()), SeamEntries(GetCommandLinks()),
+          SeamEntries(GetCharacterGeneratorHooks()), SeamEntries(GetShopRecordHooks())}) {
         for (const SeamEntryState& entry : table) {
             if (!entry.filled) empty.push_back(entry.name);
         }
