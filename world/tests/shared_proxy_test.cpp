@@ -38,17 +38,19 @@ std::vector<std::string> applied;
 std::vector<DbObject*> travelled;
 
 void InstallFakeMagicHooks() {
-    WorldHooks& hooks = GetWorldHooks();
-    hooks = WorldHooks();
-    hooks.copyMagicEffect = [](const MagicEffect* effect) {
+    CraftServices& craft = GetCraftServices();
+    craft = CraftServices();
+    craft.copyEffect = [](const MagicEffect* effect) {
         ++liveEffects;
         return reinterpret_cast<MagicEffect*>(
             new FakeEffect(*reinterpret_cast<const FakeEffect*>(effect)));
     };
-    hooks.destroyMagicEffect = [](MagicEffect* effect) {
+    craft.destroyEffect = [](MagicEffect* effect) {
         --liveEffects;
         delete Fake(effect);
     };
+    WorldHooks& hooks = GetWorldHooks();
+    hooks = WorldHooks();
     hooks.magicEffectDuration = [](MagicEffect* effect) { return &Fake(effect)->duration; };
     hooks.magicEffectCraft = [](MagicEffect* effect) { return &Fake(effect)->craft; };
     hooks.magicEffectStepCount = [](const MagicEffect* effect) {
@@ -113,6 +115,7 @@ protected:
         WorldProxy::DeleteReleased();
         GetWorldRecordHooks() = savedRecordHooks_;
         GetWorldHooks() = WorldHooks();
+        GetCraftServices() = CraftServices();
         GetCharacterQueryServices().getHostility = nullptr;
         StorageRelease();
         EXPECT_EQ(liveEffects, 0);
@@ -122,7 +125,7 @@ protected:
     static MagicRequest Request(int32_t steps = 1) {
         FakeEffect effect{30.0f, 2.0f, steps};
         MagicRequest request;
-        request.effect = GetWorldHooks().copyMagicEffect(reinterpret_cast<MagicEffect*>(&effect));
+        request.effect = GetCraftServices().copyEffect(reinterpret_cast<MagicEffect*>(&effect));
         request.visual = A("FX_Spark");
         return request;
     }
