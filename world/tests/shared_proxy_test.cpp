@@ -79,9 +79,7 @@ void InstallFakeMagicHooks() {
 class SharedProxyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_.Write("user.txt", "tester\n");
-        folder_.Write("Users/tester/global.hxm",
-                      "BEGIN database base\n  STRING Source = src\n  ATOM Flags = INSTALL\nEND\n");
+        folder_.WriteTesterDatabase();
         folder_.Write("Users/tester/server.hxm",
                       "BEGIN settings server\n  ATOM Episode = EPI\nEND\n");
         folder_.Write("src/server/Location/LOC_HALL.hxm", "BEGIN world hall\nEND\n");
