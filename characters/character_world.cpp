@@ -22,12 +22,12 @@ namespace {
 
 // The effects whose crafting visual shows, in the order strike, worn, trap,
 // bfire; empty without lists.
-struct CraftOrder {
+struct CraftEffectLists {
     const MagicEffectArray* lists[4] = {};
 };
 
-CraftOrder CraftListsOf(DbCharacter& character) {
-    CraftOrder order;
+CraftEffectLists CraftListsOf(DbCharacter& character) {
+    CraftEffectLists order;
     if (CharacterMagicLists* lists = CharacterMagic::FindLists(character)) {
         order.lists[0] = &lists->strikeEffects;
         order.lists[1] = &lists->wornEffects;
@@ -50,7 +50,7 @@ CraftFxEntry KeyOf(const MagicEffect& effect) {
 
 CraftFxList CraftEffectKeys(DbCharacter& character) {
     CraftFxList keys;
-    const CraftOrder order = CraftListsOf(character);
+    const CraftEffectLists order = CraftListsOf(character);
     for (const MagicEffectArray* list : order.lists) {
         if (!list) continue;
         for (const MagicEffect& effect : *list)
@@ -61,7 +61,7 @@ CraftFxList CraftEffectKeys(DbCharacter& character) {
 
 void PublishCraftEffect(DbCharacter& character, int32_t index) {
     if (index < 0) return;
-    const CraftOrder order = CraftListsOf(character);
+    const CraftEffectLists order = CraftListsOf(character);
     for (const MagicEffectArray* list : order.lists) {
         if (!list) continue;
         if (index < list->Count()) {

@@ -1,7 +1,9 @@
-// The world objects hold the magic effects of spell requests by pointer; these
-// are the operations they reach them through.
+// The spell requests and the world objects hold magic effects by pointer; these
+// are the operations they reach them through: the copy and the destruction
+// through the craft services, the rest through the world hooks.
 
 #include "rules/magic_effect.h"
+#include "script/script_craft.h"
 #include "world/world_hooks.h"
 
 namespace {
@@ -48,9 +50,10 @@ Atom Branch(const MagicEffect* effect) {
 }  // namespace
 
 void InstallMagicEffectHooks() {
+    CraftServices& craft = GetCraftServices();
+    craft.copyEffect = &CopyEffect;
+    craft.destroyEffect = &DestroyEffect;
     WorldHooks& hooks = GetWorldHooks();
-    hooks.copyMagicEffect = &CopyEffect;
-    hooks.destroyMagicEffect = &DestroyEffect;
     hooks.magicEffectDuration = &Duration;
     hooks.parseMagicEffect = &ParseEffect;
     hooks.magicEffectStepCount = &StepCount;

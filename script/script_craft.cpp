@@ -22,21 +22,6 @@ bool IsFamily(const DbObject* record, Atom family) {
     return record && record->GetFamily() == family;
 }
 
-// The effect the command owns while it runs.
-class EffectHold {
-public:
-    explicit EffectHold(MagicEffect* effect) : effect_(effect) {}
-    ~EffectHold() {
-        if (effect_) GetCraftServices().destroyEffect(effect_);
-    }
-    EffectHold(const EffectHold&) = delete;
-    EffectHold& operator=(const EffectHold&) = delete;
-    MagicEffect* get() const { return effect_; }
-
-private:
-    MagicEffect* effect_;
-};
-
 }  // namespace
 
 void RunCraftCommand(const ScriptValueList& defaultList, const TypedValueArray& options,
@@ -55,19 +40,19 @@ void RunCraftCommand(const ScriptValueList& defaultList, const TypedValueArray& 
         ScriptValue value = defaultList[i];
         words[i] = value.View().ToAtom();
     }
-    EffectHold effect(services.parseEffect(words, strength));
-    if (!effect.get()) return;
+    // The request owns the effect from here on.
+    MagicRequest request;
+    request.effect = services.parseEffect(words, strength);
+    if (!request.effect) return;
     if (const int32_t at = FindKeyword(values, AtomOf<"FOR">(), 1); at >= 0)
-        services.setEffectDuration(effect.get(), values[at + 1].View().ToFloat());
+        services.setEffectDuration(request.effect, values[at + 1].View().ToFloat());
 
-    CraftOrder order;
-    order.effect = effect.get();
     const Atom focusPath = OptionAtom(values, AtomOf<"FOCUS">());
     const Atom beginPath = OptionAtom(values, AtomOf<"BEGIN">());
-    order.visual = OptionAtom(values, AtomOf<"VISUAL">());
+    request.visual = OptionAtom(values, AtomOf<"VISUAL">());
     const Atom spotPath = OptionAtom(values, AtomOf<"Spot">());
     if (const int32_t at = FindKeyword(values, AtomOf<"Position">(), 3); at >= 0) {
-        order.targetPosition =
+        request.targetPosition =
             Vec3(values[at + 1].View().ToFloat(), values[at + 2].View().ToFloat(),
                  values[at + 3].View().ToFloat());
     }
@@ -80,47 +65,48 @@ void RunCraftCommand(const ScriptValueList& defaultList, const TypedValueArray& 
     if (!source) source = host.GetRecord();
     if (IsFamily(source, AtomOf<"item">())) source = static_cast<DbItem*>(source)->Location;
     if (IsFamily(source, AtomOf<"character">())) {
-        order.owner = source;
-        order.location = static_cast<DbCharacter*>(source)->Location;
+        request.owner = source;
+        request.location = static_cast<DbCharacter*>(source)->Location;
     } else if (IsFamily(source, AtomOf<"location">())) {
-        order.location = source;
+        request.location = source;
     }
-    if (!order.location) order.location = services.hostLocation(host);
+    if (!request.location) request.location = services.hostLocation(host);
 
-    if (focusPath.IsValid()) order.focus = services.resolveRecord(host, focusPath, true);
+    if (focusPath.IsValid()) request.focus = services.resolveRecord(host, focusPath, true);
 
     // The spot: "group@name.n", or "name.n" of the group "socket".
     if (spotPath.IsValid()) {
         const ObjectHandleArray parts = ParseRecordPath(spotPath.Text());
         if (parts.Count() >= 2) {
-            order.spotGroup = parts[0].id;
-            order.spotName = parts[1].id;
-            order.spotIndex = parts[1].number;
+            request.spotGroup = parts[0].id;
+            request.spotName = parts[1].id;
+            request.spotIndex = parts[1].number;
         } else if (parts.Count() == 1) {
-            order.spotGroup = AtomOf<"socket">();
-            order.spotName = parts[0].id;
-            order.spotIndex = parts[0].number;
+            request.spotGroup = AtomOf<"socket">();
+            request.spotName = parts[0].id;
+            request.spotIndex = parts[0].number;
         }
-        if (order.spotName.IsValid() && !order.focus) {
+        if (request.spotName.IsValid() && !request.focus) {
             // Without a focus the spot is placed now, in the location.
-            services.spotPlacement(order.location, order.spotGroup, order.spotName, order.spotIndex,
-                                   order.targetPosition, order.targetOrientation);
-            order.spotGroup = Atom();
-            order.spotName = Atom();
-            order.spotIndex = 0;
+            services.spotPlacement(request.location, request.spotGroup, request.spotName,
+                                   request.spotIndex, request.targetPosition,
+                                   request.targetOrientation);
+            request.spotGroup = Atom();
+            request.spotName = Atom();
+            request.spotIndex = 0;
         }
     }
 
     // The origin.
     if (beginPath.IsValid()) {
-        services.beginPlacement(host, beginPath, order.location, order.originPosition,
-                                order.originOrientation);
+        services.beginPlacement(host, beginPath, request.location, request.originPosition,
+                                request.originOrientation);
     } else if (source) {
-        services.spotPlacement(source, Atom(), Atom(), 0, order.originPosition,
-                               order.originOrientation);
+        services.spotPlacement(source, Atom(), Atom(), 0, request.originPosition,
+                               request.originOrientation);
     }
 
-    RecordProxy* spawned = services.dispatch(order);
+    RecordProxy* spawned = MagicRequest::Dispatch(request);
     if (!spawned || !ScriptHost::HostOfProxy) return;
     ScriptHost* spawnedHost = ScriptHost::HostOfProxy(spawned);
     const ScriptValueList* create = host.FindList(AtomOf<"Create">());

@@ -20,7 +20,9 @@
 //
 // Scripting sits below the world objects and the game rules: the effect, the
 // placements and the dispatcher are reached through CraftServices, which the
-// world objects fill when they start.
+// game rules (the effect's parse, copy and destruction) and the world objects
+// (the rest) fill when they start. The command fills a MagicRequest
+// (script/magic_request.h), which owns the parsed effect.
 
 #include <cstdint>
 
@@ -28,32 +30,13 @@
 #include "foundation/seam.h"
 #include "foundation/shared_array.h"
 #include "foundation/vec3.h"
+#include "script/magic_request.h"
 #include "script/script_value.h"
 
 class DbObject;
 class MagicEffect;
 class RecordProxy;
 class ScriptHost;
-
-// What the craft command hands to the dispatcher. The effect stays owned by
-// the command; the dispatcher copies what it keeps.
-struct CraftOrder {
-    MagicEffect* effect = nullptr;
-    // The character the effect comes from.
-    DbObject* owner = nullptr;
-    // Where a visible effect is spawned.
-    DbObject* location = nullptr;
-    Atom visual;
-    DbObject* focus = nullptr;
-    // A spot carried unresolved for the focus; {-1, -1, 0} otherwise.
-    Atom spotGroup;
-    Atom spotName;
-    int32_t spotIndex = 0;
-    Vec3 targetPosition;
-    Vec3 targetOrientation;
-    Vec3 originPosition;
-    Vec3 originOrientation;
-};
 
 struct CraftServices {
     // A new effect parsed from the words with the strength; null when the
@@ -62,6 +45,10 @@ struct CraftServices {
         "CraftServices::parseEffect"};
     SeamEntry<void(MagicEffect* effect, float seconds)> setEffectDuration{
         "CraftServices::setEffectDuration"};
+    // A whole copy of the effect (its lists shared), and the destruction of
+    // an effect that parseEffect or copyEffect made: the ownership of a
+    // MagicRequest's effect.
+    SeamEntry<MagicEffect*(const MagicEffect* effect)> copyEffect{"CraftServices::copyEffect"};
     SeamEntry<void(MagicEffect* effect)> destroyEffect{"CraftServices::destroyEffect"};
     // The placement of the record's world object (name -1) or of the spot
     // (group, name, index) on it, as GetSpotPlacement gives it; false when
@@ -83,8 +70,9 @@ struct CraftServices {
     SeamEntry<bool(ScriptHost& host, Atom path, DbObject* location, Vec3& position,
                    Vec3& orientation)>
         beginPlacement{"CraftServices::beginPlacement"};
-    // Hands the order to the dispatcher: the world object spawned, or null.
-    SeamEntry<RecordProxy*(const CraftOrder& order)> dispatch{"CraftServices::dispatch"};
+    // The dispatcher of MagicRequest::Dispatch: the world object spawned, or
+    // null.
+    SeamEntry<RecordProxy*(const MagicRequest& request)> dispatch{"CraftServices::dispatch"};
 };
 
 CraftServices& GetCraftServices();

@@ -29,6 +29,12 @@ std::string TempFolder::Write(const std::string& name, const std::string& text) 
     return path.string();
 }
 
+void TempFolder::WriteTesterDatabase() const {
+    Write("user.txt", "tester\n");
+    Write("Users/tester/global.hxm",
+          "BEGIN database base\n  STRING Source = src\n  ATOM Flags = INSTALL\nEND\n");
+}
+
 TempWorkingFolder::TempWorkingFolder(const std::string& stem)
     : TempFolder(stem), previous_(fs::current_path()) {
     fs::current_path(Path());

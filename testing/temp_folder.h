@@ -25,6 +25,10 @@ public:
     // exactly that text, and returns its path as text. Throws
     // std::filesystem::filesystem_error when it cannot.
     std::string Write(const std::string& name, const std::string& text) const;
+    // Writes the user "tester" ("user.txt") and its one database "base", read
+    // from the folder "src" inside and installed ("Users/tester/global.hxm"):
+    // the start of a game folder for the tests that load records.
+    void WriteTesterDatabase() const;
 
 private:
     std::filesystem::path path_;

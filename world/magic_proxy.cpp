@@ -16,55 +16,7 @@ namespace {
 
 int32_t nameCounter = 0;
 
-MagicEffect* CopyEffect(const MagicEffect* effect) {
-    if (!effect) return nullptr;
-    return GetWorldHooks().copyMagicEffect(effect);
-}
-
-void DestroyEffect(MagicEffect* effect) {
-    if (effect) GetWorldHooks().destroyMagicEffect(effect);
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// The request
-
-MagicRequest::MagicRequest(const MagicRequest& other) {
-    CopyFields(other);
-    effect = CopyEffect(other.effect);
-}
-
-MagicRequest& MagicRequest::operator=(const MagicRequest& other) {
-    if (this == &other) return *this;
-    MagicEffect* copied = CopyEffect(other.effect);
-    DestroyEffect(effect);
-    effect = copied;
-    CopyFields(other);
-    return *this;
-}
-
-void MagicRequest::CopyFields(const MagicRequest& other) {
-    owner = other.owner;
-    location = other.location;
-    visual = other.visual;
-    focus = other.focus;
-    spotGroup = other.spotGroup;
-    spotName = other.spotName;
-    spotIndex = other.spotIndex;
-    targetPosition = other.targetPosition;
-    targetOrientation = other.targetOrientation;
-    originPosition = other.originPosition;
-    originOrientation = other.originOrientation;
-    hitEnemy = other.hitEnemy;
-    hitAlly = other.hitAlly;
-    hitOwner = other.hitOwner;
-    hitFocus = other.hitFocus;
-}
-
-MagicRequest::~MagicRequest() {
-    DestroyEffect(effect);
-}
 
 // ---------------------------------------------------------------------------
 // The placed level of spells

@@ -2,15 +2,13 @@
 // Magic objects: a spell cast into a place is present in the world as a world
 // object without a record, made from a copy of the spell request.
 //
-//   MagicRequest     the spell request: its effect, who casts it where and at
-//                    what, and what touching each kind of character does
 //   MagicProxyBase   the placed level of spells: the request copy and the
 //                    timing values
 //   MagicProxy       the concrete kind "magic": its model part and script host
 //
-// The effect is a game-rules type (MagicEffect) that the world objects hold by
-// pointer and copy, destroy and time only through the world hooks
-// (world/world_hooks.h); a null effect is the empty effect.
+// The spell request (MagicRequest, script/magic_request.h) owns its effect, a
+// game-rules type (MagicEffect) that the world objects time only through the
+// world hooks (world/world_hooks.h); a null effect is the empty effect.
 //
 // Each magic object's script host is named "MAGIC_%i" from a module-wide
 // counter; the game session resets the counter whenever it hides the current
@@ -22,6 +20,7 @@
 #include "foundation/atom.h"
 #include "foundation/shared_string.h"
 #include "foundation/vec3.h"
+#include "script/magic_request.h"
 #include "script/script_host.h"
 #include "script/script_model_part.h"
 #include "world/path_footprint.h"
@@ -30,50 +29,6 @@
 
 class DbObject;
 class MagicEffect;
-
-struct MagicRequest {
-    MagicRequest() = default;
-    // Copies every field; the effect is copied whole (its lists shared).
-    MagicRequest(const MagicRequest& other);
-    MagicRequest& operator=(const MagicRequest& other);
-    // Destroys the effect copy.
-    ~MagicRequest();
-
-    // Hands the request on: with a visual and a location of family "location"
-    // that has a world object, that location spawns a magic object, which is
-    // answered; otherwise an effect aimed at a character is applied to it and
-    // null answered; any other request is dropped.
-    static WorldProxy* Dispatch(const MagicRequest& request);
-
-    // The effect, owned by the request; null for the empty effect.
-    MagicEffect* effect = nullptr;
-    // The character the spell comes from.
-    DbObject* owner = nullptr;
-    // The location where a visible spell is spawned.
-    DbObject* location = nullptr;
-    // The visual of the magic object; -1 when the spell has none.
-    Atom visual;
-    // The record the spell is aimed at.
-    DbObject* focus = nullptr;
-    // A spot reference: group, name, index.
-    Atom spotGroup;
-    Atom spotName;
-    int32_t spotIndex = 0;
-    Vec3 targetPosition;
-    Vec3 targetOrientation;
-    Vec3 originPosition;
-    Vec3 originOrientation;
-    // What touching such a character does ("contact", "once" or another
-    // word); -1 each until set.
-    Atom hitEnemy;
-    Atom hitAlly;
-    Atom hitOwner;
-    Atom hitFocus;
-
-private:
-    // Every field but the effect.
-    void CopyFields(const MagicRequest& other);
-};
 
 // The placed level of spells: a copy of the request and the timing values.
 // The copied effect's duration field becomes the object's spawn countdown in

@@ -113,6 +113,9 @@ public:
     void ShowStyle(Atom style, bool show);
     void InitEffectSlot(VisualInstance& instance, EffectSlot& slot);
     void StartEffect(VisualInstance& instance, EffectSlot& slot);
+    // The slot's axes and position into the instance, each scaled unless the
+    // slot's scale mask leaves it out.
+    void PlaceFromSlot(VisualInstance& instance, const EffectSlot& slot);
     // The socket address of a spot text (an object path with a socket).
     SharedString ResolveSpot(const SharedString& text);
     // The node's name, with "@" and the socket's scene node name for kind

@@ -103,14 +103,7 @@ void ModelPart::RunEffectCommand(Atom key, const TypedValueArray& arguments) {
     if (action.IsText("run")) {
         StartEffect(instance, slot);
     } else if (action.IsText("update")) {
-        instance.axisX = slot.axisX;
-        instance.axisY = slot.axisY;
-        instance.axisZ = slot.axisZ;
-        instance.position = slot.position;
-        if ((slot.scaleMask & EffectSlot::kScaleAxisX) != 0) ApplyScale(instance.axisX);
-        if ((slot.scaleMask & EffectSlot::kScaleAxisY) != 0) ApplyScale(instance.axisY);
-        if ((slot.scaleMask & EffectSlot::kScaleAxisZ) != 0) ApplyScale(instance.axisZ);
-        if ((slot.scaleMask & EffectSlot::kScalePosition) != 0) ApplyScale(instance.position);
+        PlaceFromSlot(instance, slot);
         VisualInstance::PublishChange(instance);
     } else if (action.IsText("terminate")) {
         VisualInstance::Withdraw(instance);
@@ -167,6 +160,11 @@ void ModelPart::InitEffectSlot(VisualInstance& instance, EffectSlot& slot) {
 
 void ModelPart::StartEffect(VisualInstance& instance, EffectSlot& slot) {
     instance.spot = ResolveSpot(slot.spot);
+    PlaceFromSlot(instance, slot);
+    VisualInstance::Publish(instance);
+}
+
+void ModelPart::PlaceFromSlot(VisualInstance& instance, const EffectSlot& slot) {
     instance.axisX = slot.axisX;
     instance.axisY = slot.axisY;
     instance.axisZ = slot.axisZ;
@@ -175,7 +173,6 @@ void ModelPart::StartEffect(VisualInstance& instance, EffectSlot& slot) {
     if ((slot.scaleMask & EffectSlot::kScaleAxisY) != 0) ApplyScale(instance.axisY);
     if ((slot.scaleMask & EffectSlot::kScaleAxisZ) != 0) ApplyScale(instance.axisZ);
     if ((slot.scaleMask & EffectSlot::kScalePosition) != 0) ApplyScale(instance.position);
-    VisualInstance::Publish(instance);
 }
 
 void ModelPart::StartAutorunEffects() {

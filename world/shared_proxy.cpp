@@ -163,18 +163,6 @@ WorldProxy* LocationProxy::SpawnMagic(const MagicRequest& request) {
     return magic;
 }
 
-WorldProxy* MagicRequest::Dispatch(const MagicRequest& request) {
-    if (request.visual.IsValid() && request.location &&
-        request.location->GetFamily() == AtomOf<"location">()) {
-        if (LocationProxy* location = LocationProxy::FromProxy(ProxyOfRecord(request.location)))
-            return location->SpawnMagic(request);
-    }
-    if (request.focus && request.effect && request.focus->GetFamily() == AtomOf<"character">()) {
-        GetWorldHooks().applyMagic(request.focus, request.effect);
-    }
-    return nullptr;
-}
-
 namespace {
 
 WorldProxy* HostObject(ScriptHost& host) {
@@ -187,10 +175,6 @@ MagicEffect* ParseEffect(const AtomArray& words, float strength) {
 
 void SetEffectDuration(MagicEffect* effect, float seconds) {
     if (float* duration = GetWorldHooks().magicEffectDuration(effect)) *duration = seconds;
-}
-
-void DestroyEffect(MagicEffect* effect) {
-    GetWorldHooks().destroyMagicEffect(effect);
 }
 
 bool SpotPlacement(DbObject* record, Atom group, Atom name, int32_t index, Vec3& position,
@@ -233,22 +217,18 @@ bool BeginPlacement(ScriptHost& host, Atom path, DbObject* location, Vec3& posit
     return GetSpotPlacement(location, group, link.id, link.number, position, orientation);
 }
 
-RecordProxy* Dispatch(const CraftOrder& order) {
-    MagicRequest request;
-    // The request keeps a copy of the command's effect.
-    request.effect = order.effect ? GetWorldHooks().copyMagicEffect(order.effect) : nullptr;
-    request.owner = order.owner;
-    request.location = order.location;
-    request.visual = order.visual;
-    request.focus = order.focus;
-    request.spotGroup = order.spotGroup;
-    request.spotName = order.spotName;
-    request.spotIndex = order.spotIndex;
-    request.targetPosition = order.targetPosition;
-    request.targetOrientation = order.targetOrientation;
-    request.originPosition = order.originPosition;
-    request.originOrientation = order.originOrientation;
-    return MagicRequest::Dispatch(request);
+// MagicRequest::Dispatch: a visible spell to its location, an invisible one to
+// the character it is aimed at; anything else is dropped.
+RecordProxy* Dispatch(const MagicRequest& request) {
+    if (request.visual.IsValid() && request.location &&
+        request.location->GetFamily() == AtomOf<"location">()) {
+        if (LocationProxy* location = LocationProxy::FromProxy(ProxyOfRecord(request.location)))
+            return location->SpawnMagic(request);
+    }
+    if (request.focus && request.effect && request.focus->GetFamily() == AtomOf<"character">()) {
+        GetWorldHooks().applyMagic(request.focus, request.effect);
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -257,7 +237,6 @@ void InstallMagicServices() {
     CraftServices& services = GetCraftServices();
     services.parseEffect = &ParseEffect;
     services.setEffectDuration = &SetEffectDuration;
-    services.destroyEffect = &DestroyEffect;
     services.spotPlacement = &SpotPlacement;
     services.resolveRecord = &ResolveRecord;
     services.hostLocation = &HostLocation;

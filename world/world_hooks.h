@@ -54,11 +54,7 @@ struct WorldHooks {
         "WorldHooks::setDocumentString"};
 
     // ---- magic effects (game rules), which spell requests hold by pointer
-    // A new copy of the effect, its lists shared with a reference added.
-    SeamEntry<MagicEffect*(const MagicEffect* effect)> copyMagicEffect{
-        "WorldHooks::copyMagicEffect"};
-    // Destroys an effect that copyMagicEffect made, with its lists.
-    SeamEntry<void(MagicEffect* effect)> destroyMagicEffect{"WorldHooks::destroyMagicEffect"};
+    // (their copy and destruction are the craft services', script/script_craft.h)
     // The address of the effect's duration field (seconds); null when none.
     SeamEntry<float*(MagicEffect* effect)> magicEffectDuration{"WorldHooks::magicEffectDuration"};
     // A new effect parsed from the words with the strength (the craft value it

@@ -30,9 +30,7 @@ const ClientChannel* theLink = nullptr;
 class LocationEditorKeys : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_.Write("user.txt", "tester\n");
-        folder_.Write("Users/tester/global.hxm",
-                      "BEGIN database base\n  STRING Source = src\n  ATOM Flags = INSTALL\nEND\n");
+        folder_.WriteTesterDatabase();
         folder_.Write("src/server/Location/LOC_EDIT.hxm",
                       "BEGIN world edit\n  FLOATS Origin = 10 0 0\nEND\n"
                       "BEGIN spot EXITS\n  ATOM Name = gate\n  FLOATS Pos = 0 0 5\nEND\n");

@@ -8,6 +8,7 @@
 #include "rules/magic_effect.h"
 #include "rules/magic_table.h"
 #include "rules/rules_constants.h"
+#include "script/script_craft.h"
 #include "world/world_hooks.h"
 
 namespace {
@@ -25,10 +26,12 @@ protected:
         TheRulesConstants = RulesConstants();
         MagicTable::Load(nullptr);
         GetWorldHooks() = WorldHooks();
+        GetCraftServices() = CraftServices();
         InstallMagicEffectHooks();
     }
     void TearDown() override {
         GetWorldHooks() = WorldHooks();
+        GetCraftServices() = CraftServices();
         MagicTable::Load(nullptr);
     }
 };
@@ -51,22 +54,22 @@ TEST_F(MagicEffectHooksTest, CraftedWordsParseIntoAnOwnedEffectOrNothing) {
     EXPECT_EQ(hooks.magicEffectCaster(effect), nullptr);
 
     // A copy is whole and its own; its lists are shared.
-    MagicEffect* copy = hooks.copyMagicEffect(effect);
+    MagicEffect* copy = GetCraftServices().copyEffect(effect);
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, effect);
     EXPECT_TRUE(copy->words.SharesWith(effect->words));
     *hooks.magicEffectDuration(copy) = 0.5f;
     EXPECT_EQ(*hooks.magicEffectDuration(effect), 2.0f);
     EXPECT_EQ(hooks.magicEffectBranch(copy), effect->branch);
-    hooks.destroyMagicEffect(copy);
-    hooks.destroyMagicEffect(effect);
+    GetCraftServices().destroyEffect(copy);
+    GetCraftServices().destroyEffect(effect);
 
     // An instant effect counts one step.
     MagicEffect* instant =
         hooks.parseMagicEffect(Words({"u", "f", "trap", "damage", "i", "-", "MAGIC"}), 0.0f);
     ASSERT_NE(instant, nullptr);
     EXPECT_EQ(hooks.magicEffectStepCount(instant), 1);
-    hooks.destroyMagicEffect(instant);
+    GetCraftServices().destroyEffect(instant);
 }
 
 }  // namespace

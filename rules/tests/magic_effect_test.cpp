@@ -14,8 +14,11 @@
 #include "rules/magic_table.h"
 #include "rules/rules_constants.h"
 #include "testing/atoms.h"
+#include "testing/text_lines.h"
 
 namespace {
+
+using test_support::ParseLines;
 
 using test_support::A;
 
@@ -30,16 +33,6 @@ MagicEffect Parsed(std::initializer_list<const char*> texts, float base = 0.0f) 
     MagicEffect effect;
     effect.Parse(Words(texts), 0, base);
     return effect;
-}
-
-TextDocument Parse(std::initializer_list<const char*> lines) {
-    SharedStringArray text(static_cast<int>(lines.size()));
-    int i = 0;
-    for (const char* line : lines)
-        text[i++] = SharedString(line);
-    TextDocument document;
-    document.Parse(text, kCombineAppend);
-    return document;
 }
 
 // What the fakes of the game services saw.
@@ -437,7 +430,7 @@ TEST_F(MagicEffectTest, AnItemsValueSetsTheMagnitude) {
 
 // The table of the tests below.
 TextDocument MagicDocument() {
-    return Parse({
+    return ParseLines({
         "BEGIN magic FIRST",
         "  ATOMS FilterEffect = damage n",
         "  FLOAT Duration = 4",
@@ -553,7 +546,7 @@ TEST_F(MagicEffectTest, EntriesOutliveAReloadWhileEffectsHoldThem) {
     MagicEffectArray list;
     *list.AppendOne() = fire;
 
-    TextDocument other = Parse({"BEGIN magic FIRST", "  FLOAT Duration = 9", "END"});
+    TextDocument other = ParseLines({"BEGIN magic FIRST", "  FLOAT Duration = 9", "END"});
     MagicTable::Load(&other);
     MagicTable::Load(&magic);
     MagicTable::Load(nullptr);

@@ -7,21 +7,14 @@
 #include "foundation/text_document.h"
 #include "rules/magic_table.h"
 #include "rules/rules_constants.h"
+#include "testing/text_lines.h"
 
 namespace {
 
+using test_support::ParseLines;
+
 Atom A(const char* text) {
     return AtomTable::Intern(text);
-}
-
-TextDocument Parse(std::initializer_list<const char*> lines) {
-    SharedStringArray text(static_cast<int>(lines.size()));
-    int i = 0;
-    for (const char* line : lines)
-        text[i++] = SharedString(line);
-    TextDocument document;
-    document.Parse(text, kCombineAppend);
-    return document;
 }
 
 // A rules document of the fixtures, each block kept as a block of its own
@@ -62,7 +55,7 @@ TEST_F(RulesTableTest, WithoutTheRulesRecordTheBuiltInDefaultsStand) {
 
 TEST_F(RulesTableTest, SectionsAreReadByNameAndMissingOnesKeepTheirValues) {
     RankSphere = 0.75f;  // a value of an earlier load
-    TextDocument rules = Parse({
+    TextDocument rules = ParseLines({
         "BEGIN rules Combat",
         "  INTEGER DodgeAgility = 1",
         "END",
@@ -86,7 +79,7 @@ TEST_F(RulesTableTest, SectionsAreReadByNameAndMissingOnesKeepTheirValues) {
     EXPECT_FLOAT_EQ(RulesTable::GameLevelFromCharacterLevel(5.0f), 1.0f);
 
     // A "Character" section without the flag turns it off again.
-    TextDocument reload = Parse({"BEGIN rules Character", "  FLOAT HealthGrow = 1", "END"});
+    TextDocument reload = ParseLines({"BEGIN rules Character", "  FLOAT HealthGrow = 1", "END"});
     RulesTable::Load(&reload);
     EXPECT_FALSE(MayDropItems);
     EXPECT_FLOAT_EQ(DodgeAgility, 1.0f);
@@ -95,7 +88,8 @@ TEST_F(RulesTableTest, SectionsAreReadByNameAndMissingOnesKeepTheirValues) {
 TEST_F(RulesTableTest, ALevelCurveThatCannotBeEvaluatedGivesTheDefaultCurve) {
     for (const char* game : {"  FLOATS Game = 3", "  FLOATS Game = 1 1"}) {
         SCOPED_TRACE(game);
-        TextDocument rules = Parse({"BEGIN rules Level", game, "  FLOATS Character = 0 10", "END"});
+        TextDocument rules =
+            ParseLines({"BEGIN rules Level", game, "  FLOATS Character = 0 10", "END"});
         RulesTable::Load(&rules);
         EXPECT_FLOAT_EQ(RulesTable::GameLevelFromCharacterLevel(10.0f), 2.0f);
         EXPECT_FLOAT_EQ(RulesTable::CharacterLevelFromGameLevel(1.0f), 5.0f);
@@ -184,7 +178,7 @@ TEST(InterpolateCurve, EndsExtendTheirSegmentsAndFlatSegmentsDoNotDivide) {
 }
 
 TEST(MagicTable, EntriesTakeTheirDefaultsAndTheFirstMatchWins) {
-    TextDocument magic = Parse({
+    TextDocument magic = ParseLines({
         "BEGIN magic MAGIC",
         "  ATOMS FilterBranch = MAGIC",
         "END",

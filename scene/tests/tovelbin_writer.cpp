@@ -1,9 +1,5 @@
 #include "tovelbin_writer.h"
 
-#include <fstream>
-#include <sstream>
-
-#include "foundation/log.h"
 #include "testing/bytes.h"
 
 namespace script_test {
@@ -112,24 +108,6 @@ int LoadBytes(const test_support::TempFolder& folder, const std::vector<uint8_t>
     const std::string path = WriteFile(folder, "load.tbin", bytes);
     WFile file(path.c_str(), WFileBase::kModeRead);
     return program.Load(file);
-}
-
-ScriptLogCapture::ScriptLogCapture()
-    : file_(folder_.File("script.log").c_str(), WFileBase::kModeWrite) {
-    ScriptLog.AttachFile(&file_);
-    ScriptLog.SetEnabled(true);
-}
-
-ScriptLogCapture::~ScriptLogCapture() {
-    ScriptLog.SetEnabled(false);
-    ScriptLog.AttachFile(nullptr);
-}
-
-std::string ScriptLogCapture::Text() const {
-    std::ifstream in(folder_.File("script.log"), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 }  // namespace script_test

@@ -11,6 +11,7 @@
 
 #include "foundation/wfile.h"
 #include "scene/script_program.h"
+#include "testing/script_log_capture.h"
 #include "testing/temp_folder.h"
 
 namespace script_test {
@@ -70,21 +71,6 @@ std::string WriteFile(const test_support::TempFolder& folder, const std::string&
 int LoadBytes(const test_support::TempFolder& folder, const std::vector<uint8_t>& bytes,
               SScriptProgram& program);
 
-// The script log sent to a file of its own, and enabled, for the capture's life; the
-// log goes back to no file, disabled, afterwards.
-class ScriptLogCapture {
-public:
-    ScriptLogCapture();
-    ~ScriptLogCapture();
-    ScriptLogCapture(const ScriptLogCapture&) = delete;
-    ScriptLogCapture& operator=(const ScriptLogCapture&) = delete;
-
-    // Everything written so far.
-    std::string Text() const;
-
-private:
-    test_support::TempFolder folder_{"script_log"};
-    WFile file_;
-};
+using test_support::ScriptLogCapture;
 
 }  // namespace script_test

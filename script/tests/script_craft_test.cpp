@@ -28,7 +28,8 @@ struct FakeEffect {
 struct Seen {
     int liveEffects = 0;
     int dispatched = 0;
-    CraftOrder order;
+    // A copy of the request handed on (emptied at the end of each test).
+    MagicRequest order;
     FakeEffect effect;
     std::vector<std::string> placements;
 };
@@ -48,6 +49,11 @@ void InstallFakeServices() {
     };
     services.setEffectDuration = [](MagicEffect* effect, float seconds) {
         reinterpret_cast<FakeEffect*>(effect)->duration = seconds;
+    };
+    services.copyEffect = [](const MagicEffect* effect) {
+        ++seen.liveEffects;
+        return reinterpret_cast<MagicEffect*>(
+            new FakeEffect(*reinterpret_cast<const FakeEffect*>(effect)));
     };
     services.destroyEffect = [](MagicEffect* effect) {
         --seen.liveEffects;
@@ -76,7 +82,7 @@ void InstallFakeServices() {
         seen.placements.push_back(std::string("begin ") + path.Text());
         return true;
     };
-    services.dispatch = [](const CraftOrder& order) -> RecordProxy* {
+    services.dispatch = [](const MagicRequest& order) -> RecordProxy* {
         ++seen.dispatched;
         seen.order = order;
         seen.effect = *reinterpret_cast<FakeEffect*>(order.effect);
@@ -102,6 +108,7 @@ protected:
         hostLocationRecord = &hall_;
     }
     void TearDown() override {
+        seen.order = MagicRequest();
         GetCraftServices() = CraftServices();
         EXPECT_EQ(seen.liveEffects, 0);
     }

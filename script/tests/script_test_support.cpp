@@ -1,8 +1,5 @@
 #include "script/tests/script_test_support.h"
 
-#include <fstream>
-
-#include "foundation/log.h"
 #include "script/script_host.h"
 #include "script/script_table.h"
 
@@ -25,23 +22,4 @@ void GiveTable(ScriptHost& host, const char* node, std::initializer_list<const c
     AtomArray nodes(1);
     nodes[0] = AtomTable::Intern(node);
     host.BuildTables(nodes);
-}
-
-ScriptLogCapture::ScriptLogCapture()
-    : file_(folder_.File("script.log").c_str(), WFileBase::kModeWrite) {
-    ScriptLog.AttachFile(&file_);
-    ScriptLog.SetEnabled(true);
-}
-
-ScriptLogCapture::~ScriptLogCapture() {
-    ScriptLog.SetEnabled(false);
-    ScriptLog.AttachFile(nullptr);
-}
-
-std::vector<std::string> ScriptLogCapture::Lines() const {
-    std::ifstream in(folder_.File("script.log"), std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }

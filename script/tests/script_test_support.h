@@ -8,6 +8,7 @@
 
 #include "foundation/text_document.h"
 #include "foundation/wfile.h"
+#include "testing/script_log_capture.h"
 #include "testing/temp_folder.h"
 
 class ScriptHost;
@@ -21,17 +22,4 @@ void AddScriptNode(const char* node, const std::vector<const char*>& lines);
 // AddScriptNode, then the node as the host's one table.
 void GiveTable(ScriptHost& host, const char* node, std::initializer_list<const char*> lines);
 
-// The script log written to a file of its own while the capture lives.
-class ScriptLogCapture {
-public:
-    ScriptLogCapture();
-    ~ScriptLogCapture();
-    ScriptLogCapture(const ScriptLogCapture&) = delete;
-    ScriptLogCapture& operator=(const ScriptLogCapture&) = delete;
-
-    std::vector<std::string> Lines() const;
-
-private:
-    test_support::TempFolder folder_{"script_log"};
-    WFile file_;
-};
+using test_support::ScriptLogCapture;

@@ -51,9 +51,7 @@ void ExpectVec3(const Vec3& v, float x, float y, float z) {
 class ActorSetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_.Write("user.txt", "tester\n");
-        folder_.Write("Users/tester/global.hxm",
-                      "BEGIN database base\n  STRING Source = src\n  ATOM Flags = INSTALL\nEND\n");
+        folder_.WriteTesterDatabase();
         folder_.Write("Users/tester/server.hxm", "BEGIN settings server\nEND\n");
         fs::copy(fs::path(TESTDATA_DIR) / "actors", folder_.Path() / "src",
                  fs::copy_options::recursive);

@@ -88,9 +88,7 @@ protected:
         FrameworkServer = EngineServer;
         InstallSceneSystems();
         ASSERT_EQ(CreateSystems(), 0);
-        folder_.Write("user.txt", "tester\n");
-        folder_.Write("Users/tester/global.hxm",
-                      "BEGIN database base\n  STRING Source = src\n  ATOM Flags = INSTALL\nEND\n");
+        folder_.WriteTesterDatabase();
         const char* guard =
             "BEGIN model guard\n  STRING FileName = walker\n  STRING FileSource = b\n"
             "  FLOAT RadOuter = 30\n  FLOAT RadSense = 400\n  FLOAT RadRange = 10\n"

@@ -51,9 +51,7 @@ const char* const kEditDocument =
 class LocationEditingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_.Write("user.txt", "tester\n");
-        folder_.Write("Users/tester/global.hxm",
-                      "BEGIN database base\n  STRING Source = src\n  ATOM Flags = INSTALL\nEND\n");
+        folder_.WriteTesterDatabase();
         folder_.Write("Users/tester/server.hxm", "BEGIN settings server\nEND\n");
         folder_.Write("src/server/Location/LOC_EDIT.hxm", kEditDocument);
         folder_.Write("src/server/Location/LOC_OTHER.hxm", "BEGIN world other\nEND\n");

@@ -86,9 +86,7 @@ void InstallFakeHooks() {
 class LocationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Write("user.txt", "tester\n");
-        Write("Users/tester/global.hxm",
-              "BEGIN database base\n  STRING Source = src\n  ATOM Flags = INSTALL\nEND\n");
+        folder_.WriteTesterDatabase();
         Write("Users/tester/server.hxm", "BEGIN settings server\n  ATOM Episode = EPI\nEND\n");
         Write("src/server/Location/LOC_HALL.hxm",
               "BEGIN world hall\n"

@@ -4,6 +4,7 @@
 
 #include "database/archive.h"
 #include "foundation/memory_stream.h"
+#include "script/script_craft.h"
 #include "testing/atoms.h"
 #include "world/object_path.h"
 #include "world/world_hooks.h"
@@ -30,26 +31,31 @@ class MagicObjectTest : public ::testing::Test {
 protected:
     void SetUp() override {
         liveCopies = 0;
-        WorldHooks& hooks = GetWorldHooks();
-        hooks = WorldHooks();
-        hooks.copyMagicEffect = [](const MagicEffect* effect) {
+        CraftServices& craft = GetCraftServices();
+        craft = CraftServices();
+        craft.copyEffect = [](const MagicEffect* effect) {
             ++liveCopies;
             return AsEffect(new FakeEffect(*reinterpret_cast<const FakeEffect*>(effect)));
         };
-        hooks.destroyMagicEffect = [](MagicEffect* effect) {
+        craft.destroyEffect = [](MagicEffect* effect) {
             --liveCopies;
             delete Fake(effect);
         };
+        WorldHooks& hooks = GetWorldHooks();
+        hooks = WorldHooks();
         hooks.magicEffectDuration = [](MagicEffect* effect) { return &Fake(effect)->duration; };
         MagicProxy::ResetNameCounter();
     }
-    void TearDown() override { GetWorldHooks() = WorldHooks(); }
+    void TearDown() override {
+        GetWorldHooks() = WorldHooks();
+        GetCraftServices() = CraftServices();
+    }
 
     // A request holding its own copy of the effect.
     static MagicRequest RequestWith(float duration, float craft) {
         FakeEffect original{duration, craft};
         MagicRequest request;
-        request.effect = GetWorldHooks().copyMagicEffect(AsEffect(&original));
+        request.effect = GetCraftServices().copyEffect(AsEffect(&original));
         request.visual = A("FX_Spark");
         request.hitEnemy = A("once");
         request.targetPosition = Vec3(1.0f, 2.0f, 3.0f);
@@ -116,16 +122,16 @@ TEST_F(MagicObjectTest, TheBaseKeepsTheDurationAndCountsTheSpawnDownInTheEffectC
     }
     EXPECT_EQ(liveCopies, 1);
 
-    // Without an effect (or without the rules' hooks to copy one) the
+    // Without an effect (or without the rules' services to copy one) the
     // countdown is the object's own and still starts at 15 seconds.
-    GetWorldHooks() = WorldHooks();
+    GetCraftServices() = CraftServices();
     MagicProxyBase bare(request);
     EXPECT_EQ(bare.request.effect, nullptr);
     EXPECT_EQ(bare.duration, 0.0f);
     EXPECT_EQ(bare.SpawnCountdown(), 15.0f);
     bare.SpawnCountdown() = 2.0f;
     EXPECT_EQ(bare.SpawnCountdown(), 2.0f);
-    // With the hooks gone the request's own effect is freed here.
+    // With the services gone the request's own effect is freed here.
     delete Fake(request.effect);
     request.effect = nullptr;
 }

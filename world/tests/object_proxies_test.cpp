@@ -84,9 +84,7 @@ protected:
         FrameworkServer = EngineServer;
         InstallSceneSystems();
         ASSERT_EQ(CreateSystems(), 0);
-        folder_.Write("user.txt", "tester\n");
-        folder_.Write("Users/tester/global.hxm",
-                      "BEGIN database base\n  STRING Source = src\n  ATOM Flags = INSTALL\nEND\n");
+        folder_.WriteTesterDatabase();
         folder_.Write("src/server/Object/PRP_DOOR.hxm",
                       "BEGIN model door\n  FLOAT RadInner = 40\n  FLOAT RadOuter = 40\nEND\n"
                       "BEGIN skin oak\n  ATOM Name = Oak\n  ATOMS Filter = winter\nEND\n"

@@ -38,17 +38,19 @@ std::vector<std::string> applied;
 std::vector<DbObject*> travelled;
 
 void InstallFakeMagicHooks() {
-    WorldHooks& hooks = GetWorldHooks();
-    hooks = WorldHooks();
-    hooks.copyMagicEffect = [](const MagicEffect* effect) {
+    CraftServices& craft = GetCraftServices();
+    craft = CraftServices();
+    craft.copyEffect = [](const MagicEffect* effect) {
         ++liveEffects;
         return reinterpret_cast<MagicEffect*>(
             new FakeEffect(*reinterpret_cast<const FakeEffect*>(effect)));
     };
-    hooks.destroyMagicEffect = [](MagicEffect* effect) {
+    craft.destroyEffect = [](MagicEffect* effect) {
         --liveEffects;
         delete Fake(effect);
     };
+    WorldHooks& hooks = GetWorldHooks();
+    hooks = WorldHooks();
     hooks.magicEffectDuration = [](MagicEffect* effect) { return &Fake(effect)->duration; };
     hooks.magicEffectCraft = [](MagicEffect* effect) { return &Fake(effect)->craft; };
     hooks.magicEffectStepCount = [](const MagicEffect* effect) {
@@ -77,9 +79,7 @@ void InstallFakeMagicHooks() {
 class SharedProxyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_.Write("user.txt", "tester\n");
-        folder_.Write("Users/tester/global.hxm",
-                      "BEGIN database base\n  STRING Source = src\n  ATOM Flags = INSTALL\nEND\n");
+        folder_.WriteTesterDatabase();
         folder_.Write("Users/tester/server.hxm",
                       "BEGIN settings server\n  ATOM Episode = EPI\nEND\n");
         folder_.Write("src/server/Location/LOC_HALL.hxm", "BEGIN world hall\nEND\n");
@@ -113,6 +113,7 @@ protected:
         WorldProxy::DeleteReleased();
         GetWorldRecordHooks() = savedRecordHooks_;
         GetWorldHooks() = WorldHooks();
+        GetCraftServices() = CraftServices();
         GetCharacterQueryServices().getHostility = nullptr;
         StorageRelease();
         EXPECT_EQ(liveEffects, 0);
@@ -122,7 +123,7 @@ protected:
     static MagicRequest Request(int32_t steps = 1) {
         FakeEffect effect{30.0f, 2.0f, steps};
         MagicRequest request;
-        request.effect = GetWorldHooks().copyMagicEffect(reinterpret_cast<MagicEffect*>(&effect));
+        request.effect = GetCraftServices().copyEffect(reinterpret_cast<MagicEffect*>(&effect));
         request.visual = A("FX_Spark");
         return request;
     }

@@ -20,15 +20,6 @@ namespace {
 
 using platform::client::Received;
 
-std::vector<std::vector<uint8_t>> BlobsOfKind(const std::vector<Received>& received,
-                                              uint32_t kind) {
-    std::vector<std::vector<uint8_t>> blobs;
-    for (const Received& r : received) {
-        if (r.type == Received::Type::kBlob && r.blob.kind == kind) blobs.push_back(r.blob.bytes);
-    }
-    return blobs;
-}
-
 class DemoBucket : public GameTest {
 protected:
     PropProxy* Bucket() {

@@ -173,6 +173,15 @@ std::vector<platform::client::Document> DocumentsWithTag(const std::vector<Recei
     return documents;
 }
 
+std::vector<std::vector<uint8_t>> BlobsOfKind(const std::vector<Received>& received,
+                                              uint32_t kind) {
+    std::vector<std::vector<uint8_t>> blobs;
+    for (const Received& r : received) {
+        if (r.type == Received::Type::kBlob && r.blob.kind == kind) blobs.push_back(r.blob.bytes);
+    }
+    return blobs;
+}
+
 std::vector<platform::client::TextMessage> TextMessages(const std::vector<Received>& received) {
     std::vector<platform::client::TextMessage> texts;
     for (const Received& item : received) {

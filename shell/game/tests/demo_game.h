@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -74,6 +75,9 @@ protected:
 // The UI documents of kind 2 with the tag, decoded.
 std::vector<platform::client::Document> DocumentsWithTag(
     const std::vector<platform::client::Received>& received, int32_t tag);
+// The bytes of every blob of the kind, in the order they arrived.
+std::vector<std::vector<uint8_t>> BlobsOfKind(
+    const std::vector<platform::client::Received>& received, uint32_t kind);
 // The text messages (kind 4).
 std::vector<platform::client::TextMessage> TextMessages(
     const std::vector<platform::client::Received>& received);

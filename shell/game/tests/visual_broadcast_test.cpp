@@ -13,16 +13,6 @@ namespace {
 
 using platform::client::Received;
 
-// The blobs of the kind among what arrived.
-std::vector<std::vector<uint8_t>> BlobsOfKind(const std::vector<Received>& received,
-                                              uint32_t kind) {
-    std::vector<std::vector<uint8_t>> blobs;
-    for (const Received& r : received) {
-        if (r.type == Received::Type::kBlob && r.blob.kind == kind) blobs.push_back(r.blob.bytes);
-    }
-    return blobs;
-}
-
 class VisualBroadcast : public GameTest {};
 
 TEST_F(VisualBroadcast, TheClientHearsOfAVisualFromCreationToRelease) {
