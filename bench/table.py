@@ -141,6 +141,12 @@ def show_time(seconds):
     return "%g s" % seconds
 
 
+def show_ratio(ratio):
+    if ratio is None:
+        return ""
+    return "{:,.0f}".format(ratio) if ratio >= 100 else "%.3g" % ratio
+
+
 def spread(runs):
     """The median of the runs, with the least and the most when there were several."""
     median = statistics.median(runs)
@@ -164,8 +170,7 @@ def row(label, kind, args, times):
         if bound is not None:
             value = ratio if kind == "ratio" else median(ours)
             met = "yes" if value <= bound else "no"
-        return [label, spread(times[ours]), shown,
-                "%.3g" % ratio if ratio is not None else "", aim, met]
+        return [label, spread(times[ours]), shown, show_ratio(ratio), aim, met]
     if kind == "growth":
         parts, bound, aim = args
         shown = []
@@ -192,7 +197,7 @@ def row(label, kind, args, times):
         ratios = [o / c for o, c in zip(ours, theirs)]
         return [label, "%s to %s" % (show_time(min(ours)), show_time(max(ours))),
                 "%s %s to %s" % (comparator_label, show_time(min(theirs)), show_time(max(theirs))),
-                "%.3g to %.3g" % (min(ratios), max(ratios)), aim,
+                "%s to %s" % (show_ratio(min(ratios)), show_ratio(max(ratios))), aim,
                 "yes" if all(r <= bound for r in ratios) else "no"]
     raise ValueError(kind)
 

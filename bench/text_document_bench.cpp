@@ -248,7 +248,7 @@ void Loads(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)
         ->MinWarmUpTime(0.5)
         ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
+        ->DisplayAggregatesOnly(true);
 }
 
 BENCHMARK(BM_TextLoad)->Apply(Loads);
