@@ -196,6 +196,11 @@ public:
     }
     ~Terminal() { Close(); }
 
+    // The next Draw writes every cell again, not only those that changed since the
+    // last: what the terminal shows is put right after something drew past curses
+    // (another program's line on the same terminal, a line that scrolled it).
+    void Repaint() { clearok(curscr, TRUE); }
+
     bool LargeEnough() const { return LINES >= kConsoleTerminalRows && COLS >= kScreenColumns; }
 
     void DrawTooSmall() {
@@ -453,6 +458,10 @@ int ConsoleClient::Run() {
                 break;
             case ConsoleKeyAction::Type::kNotice:
                 view.SetNotice(action.argument);
+                break;
+            case ConsoleKeyAction::Type::kRedraw:
+                terminal.Repaint();
+                client.SendCommand("sendblit", "", "");
                 break;
         }
         dirty = true;

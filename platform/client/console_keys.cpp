@@ -74,7 +74,7 @@ constexpr FixedKey kFixedKeys[] = {
     {{K::kCharacter, '2'}, A::kActionKey, 11, ""}, {{K::kCharacter, '3'}, A::kActionKey, 12, ""},
     {{K::kCharacter, '4'}, A::kActionKey, 13, ""}, {{K::kCharacter, 'b'}, A::kBelt, 0, ""},
     {{K::kTab, 0}, A::kActionKey, 33, ""},         {{K::kEscape, 0}, A::kActionKey, 9, ""},
-    {{K::kCharacter, 'l'}, A::kTome, 0, "Q"},      {{K::kControl, 'l'}, A::kCommand, 0, "sendblit"},
+    {{K::kCharacter, 'l'}, A::kTome, 0, "Q"},      {{K::kControl, 'l'}, A::kRedraw, 0, ""},
     {{K::kCharacter, '?'}, A::kHelp, 0, ""},       {{K::kFunction, 1}, A::kHelp, 0, ""},
     {{K::kCharacter, 'q'}, A::kQuit, 0, ""},
 };

@@ -72,6 +72,7 @@ struct ConsoleKeyAction {
         kLoad,           // "loadgame" of the slot in argument, when the slot holds a save
         kInventory,      // a click on the menu bar's "inventory"
         kNotice,         // argument on the status line
+        kRedraw,         // the terminal drawn again from nothing, and "sendblit"
     };
     Type type = Type::kNone;
     int32_t code = 0;

@@ -110,9 +110,7 @@ TEST(ConsoleKeys, TheDemosKeysAndTheFixedOnes) {
         EXPECT_EQ(action.code, c.code) << what;
         EXPECT_EQ(action.argument, c.argument) << what;
     }
-    const ConsoleKeyAction redraw = keys.Action({K::kControl, 'l'}, false);
-    EXPECT_EQ(redraw.type, A::kCommand);
-    EXPECT_EQ(redraw.command, "sendblit");
+    EXPECT_EQ(keys.Action({K::kControl, 'l'}, false).type, A::kRedraw);
     EXPECT_EQ(keys.Action({K::kUp, 0}, false).dy, -1);
     EXPECT_EQ(keys.KeyOf("Stop"), "x");
     EXPECT_EQ(keys.KeyOf("quicksave"), "F5");

@@ -7,9 +7,11 @@
 #   console_tmux_test.sh LITHTECH GAME_DIR CASE
 #
 # CASE: "pages" (the game page with its menu bar and colours, a character's name
-# clicked through the keyboard cursor and the focus line following it, a click on
-# the menu bar's "inventory" page, a mouse click on its "journal", the help, a
-# resize below 120 x 54 and back, q with its question, the terminal restored),
+# clicked through the keyboard cursor and the focus line following it, the page
+# put back in its rows by Ctrl-L after lines written past the console scrolled the
+# terminal, a click on the menu bar's "inventory" page, a mouse click on its
+# "journal", the help, a resize below 120 x 54 and back, q with its question, the
+# terminal restored),
 # "interrupt" (Ctrl-C ends the console with the terminal restored), "crash" (so
 # does a SIGSEGV) or "story" (the demo's story played by the keyboard cursor and
 # keys in real time, the hero going only where they send him: Hobb and his
@@ -218,6 +220,17 @@ pages)
     wait_for '^Hobb:' "Hobb on the focus line" 30
     click_name Edrith
     wait_for '^Edrith:' "Edrith on the focus line" 30
+
+    # Lines another program writes on the terminal scroll it under the console:
+    # the page stands a row or more above the cells a click reaches. Ctrl-L draws
+    # every cell again, and the page is back in its rows.
+    header_row_1() { row 1 | grep -q '^Mossgate Yard, '; }
+    header_row_1 || fail "the header is not on row 1"
+    printf 'a line past the console\nand another\n' >"$(tmux_ display -p -t play '#{pane_tty}')"
+    wait_until '! header_row_1' "the page scrolled by the lines written past the console"
+    tmux_ send-keys -t play C-l
+    wait_until header_row_1 "the header on row 1 again after Ctrl-L"
+    pane | grep -q 'a line past the console' && fail "Ctrl-L left the line written past the console"
 
     # The inventory page through the keyboard cursor: the equipment window's colour 2
     # (green) where the game page had none.
