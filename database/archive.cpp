@@ -8,8 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/win/system.h"
-
 namespace {
 
 // Block reads from a stream that does not know its size grow the target step
@@ -63,24 +61,6 @@ private:
 
 // Every stored atom takes its int32 index.
 constexpr int32_t kAtomBytes = 4;
-
-// A body read into fresh memory is written once, as it is read: a body of
-// megabytes (a save of the whole world is 20 MB) would take a page fault for
-// every 4 KiB of it. Bodies from this size up ask for large pages, a fault
-// for every 2 MiB. With the block streams' large blocks (block_stream.cpp):
-// LoadSlot/50000 10 % faster, SaveSlot/50000 11 %.
-constexpr int32_t kLargeBodyBytes = int32_t{2} << 20;
-constexpr uintptr_t kSmallPageBytes = 4096;
-
-// Asks for the whole small pages inside the bytes to be backed by large pages
-// (the block need not start on a page boundary).
-void AdviseLargeBody(uint8_t* data, int32_t size) {
-    if (data == nullptr || size < kLargeBodyBytes) return;
-    const auto start = reinterpret_cast<uintptr_t>(data);
-    const uintptr_t from = (start + kSmallPageBytes - 1) & ~(kSmallPageBytes - 1);
-    const uintptr_t to = (start + static_cast<uintptr_t>(size)) & ~(kSmallPageBytes - 1);
-    if (to > from) platform::win::AdviseLargePages(reinterpret_cast<void*>(from), to - from);
-}
 
 }  // namespace
 
@@ -265,7 +245,6 @@ bool Archive::ReadTableAndBody(int32_t atomCount, int32_t left, int64_t offset) 
         PageBuffer bytes;
         // Every byte is written before it is read: no zero-filling first.
         bytes.ResetSizeForOverwrite(bodySize);
-        AdviseLargeBody(bytes.Data(), bodySize);
         if (copied > 0) std::memcpy(bytes.Data(), buffer.get() + pos, copied);
         const int32_t rest = bodySize - static_cast<int32_t>(copied);
         if (rest > 0 && !stream_->ReadItems(bytes.Data() + copied, 1, rest)) return false;
@@ -291,7 +270,6 @@ bool Archive::ReadBlock(int32_t count, PageBuffer& out) {
         if (count > known) return false;
         // Every byte is read into it: no zero-filling first.
         out.ResetSizeForOverwrite(count);
-        AdviseLargeBody(out.Data(), count);
         return stream_->ReadItems(out.Data(), 1, count);
     }
     int32_t done = 0;
@@ -369,7 +347,6 @@ bool Archive::ReadWritten() {
         PageBuffer bytes;
         if (writeBody_.Written() > 0) {
             bytes.ResetSizeForOverwrite(writeBody_.Written());
-            AdviseLargeBody(bytes.Data(), writeBody_.Written());
             writeBody_.CopyTo(bytes.Data());
         }
         writeBody_.Clear();

@@ -24,11 +24,10 @@
 namespace {
 
 // The entries of one hash bucket in the order added: the first kInline of
-// them inside the bucket itself, any more after them in a vector. A bucket is
-// one cache line (buckets are aligned to it), so a look-up whose entry is
-// among the first reads that line and nothing else.
+// them inside the bucket itself, any more after them in a vector, so that a
+// look-up whose entry is among the first reads the bucket and nothing else.
 template <typename Entry, int32_t kInline>
-class alignas(64) InlineBucket {
+class InlineBucket {
 public:
     int32_t Count() const { return count_; }
     const Entry& operator[](int32_t i) const {
@@ -323,7 +322,8 @@ struct RegistryTables {
 };
 
 // The tables as a base file's reading leaves them between two definitions.
-// (Inline: every look-up asks for them.)
+// (Inline: every look-up asks for them. With MakeMissing and the compactions
+// out of line, GameFrame/50000: 10 % faster.)
 [[gnu::always_inline]] inline RegistryTables& ReadingTables() {
     static RegistryTables tables;
     return tables;

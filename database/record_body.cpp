@@ -113,13 +113,7 @@ struct FoundFieldHash {
 
 // LoadSlot/50000: 11 % faster with the table than with the walk alone.
 std::unordered_map<FoundField, int32_t, FoundFieldHash>& FoundFields() {
-    // The initial-exec model: in the game module (a shared object) the
-    // default model would make every look-up a call into the dynamic linker
-    // to find the table. (The table takes some sixty bytes of the static
-    // thread storage the loader keeps for modules opened later.)
-    [[gnu::tls_model(
-        "initial-exec")]] thread_local std::unordered_map<FoundField, int32_t, FoundFieldHash>
-        found;
+    thread_local std::unordered_map<FoundField, int32_t, FoundFieldHash> found;
     return found;
 }
 

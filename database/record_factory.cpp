@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <new>
-#include <unordered_map>
 
 #include "database/db_action.h"
 #include "database/db_character.h"
@@ -83,18 +82,13 @@ const KindRow kKinds[] = {
 
 constexpr int32_t kKindCount = static_cast<int32_t>(sizeof kKinds / sizeof kKinds[0]);
 
-// The index of the first row of the kind's text (kKindCount when none), found
-// once per kind atom: a base file makes many records of few kinds, and the
+// The index of the first row of the kind's text (kKindCount when none): the
 // rows before that one never match the kind.
 int32_t FindFirstKindRow(Atom kind) {
-    static std::unordered_map<int32_t, int32_t> firstRows;
-    const auto found = firstRows.find(kind.Value());
-    if (found != firstRows.end()) return found->second;
     const char* kindText = kind.Text();
     int32_t first = 0;
     while (first < kKindCount && std::strcmp(kindText, kKinds[first].kind) != 0)
         ++first;
-    firstRows.emplace(kind.Value(), first);
     return first;
 }
 

@@ -164,10 +164,8 @@ inline bool TakeReferencesInPlace(const TypedValue& value, int32_t count, const 
 // (each atom index in the table), stored as TypedValue::Read stores it: a
 // fresh array of the elements, and a REFERENCES array as
 // TakeReferencesInPlace takes it.
-// Always inline: its caller's loop over the fields stays one loop.
-[[gnu::always_inline]] inline bool TakeFieldInPlace(const TypedValue& value,
-                                                    const uint8_t* contents, int32_t size,
-                                                    const Archive& archive) {
+inline bool TakeFieldInPlace(const TypedValue& value, const uint8_t* contents, int32_t size,
+                             const Archive& archive) {
     if (size < 4 || value.address == nullptr) return false;
     const int32_t word = LoadInt32LE(contents);
     switch (value.kind) {

@@ -65,12 +65,7 @@ struct Pool {
 
 // Made on first use and never destroyed: blocks of statics are freed after the
 // thread's own objects are gone, at the very end of the program.
-// The pointer is constant-initialised and uses the initial-exec model: every
-// allocation reads it, and in the game module (a shared object) the default
-// model would make each read a call into the dynamic linker. A pointer takes
-// eight bytes of the static thread storage the loader keeps for modules
-// opened later.
-[[gnu::tls_model("initial-exec")]] inline thread_local Pool* threadPool = nullptr;
+inline thread_local Pool* threadPool = nullptr;
 
 inline Pool& ThreadPool() {
     Pool* pool = threadPool;

@@ -5,24 +5,12 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/win/system.h"
-
 namespace {
-
-// Blocks of at least this size are placed on boundaries of it and asked to be
-// backed by large pages where the system offers them: a block then costs a
-// page fault or two when it is first written instead of one per 4 KiB page
-// (a fresh 20 MB body took thousands). With the archive's large bodies
-// (archive.cpp): LoadSlot/50000 10 % faster, SaveSlot/50000 11 %.
-constexpr size_t kLargePage = size_t{1} << 21;
 
 // Every byte of a block is written before it is read: no zero-filling.
 uint8_t* AllocateBlock(int32_t capacity) {
-    const auto bytes = static_cast<size_t>(capacity);
-    const bool large = bytes >= kLargePage && bytes % kLargePage == 0;
-    void* block = large ? std::aligned_alloc(kLargePage, bytes) : std::malloc(bytes);
+    void* block = std::malloc(static_cast<size_t>(capacity));
     if (!block) throw std::bad_alloc();
-    if (large) platform::win::AdviseLargePages(block, bytes);
     return static_cast<uint8_t*>(block);
 }
 
@@ -47,7 +35,7 @@ void BlockStream::Clear() {
 bool BlockStream::NextBlock(int64_t want) {
     const int64_t base = Written();
     int64_t capacity = blocks_.empty() ? kFirstBlockBytes : 2 * int64_t{blocks_.back().capacity};
-    // A power of two, so that a large block fills its large pages.
+    // A power of two.
     if (capacity < want) {
         capacity = want < kBlockBytes
                        ? static_cast<int64_t>(std::bit_ceil(static_cast<uint64_t>(want)))
