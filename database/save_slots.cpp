@@ -20,6 +20,7 @@
 #include "database/db_world.h"
 #include "database/storage_paths.h"
 #include "foundation/file_stream.h"
+#include "platform/win/file_service.h"
 #include "platform/win/files.h"
 
 namespace {
@@ -44,9 +45,7 @@ std::string Resolved(const SharedString& path) {
     return platform::win::ResolvePathCase(path.CStr());
 }
 
-std::string SystemReason(int error) {
-    return std::generic_category().message(error);
-}
+using platform::win::SystemReason;
 
 // CRC-32 (the reflected polynomial 0xEDB88320 of zip and PNG), eight bytes a
 // step (a save is megabytes, and every save sums the files before it).
@@ -92,9 +91,12 @@ private:
 // The size and checksum of a file; false (with the reason) when it does not
 // read to its end.
 bool SumOfFile(const std::string& path, SlotFileSum* sum, std::string* error) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    // Opened only as a regular file: a pipe in its place is refused, never waited on.
+    std::string reason;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(
+        platform::win::OpenRegularStdioForReading(path.c_str(), &reason), &std::fclose);
     if (!file) {
-        *error = path + ": " + SystemReason(errno);
+        *error = path + ": " + reason;
         return false;
     }
     Crc32 crc;
@@ -158,9 +160,8 @@ private:
 
 // Writes the file at `path` whole or not at all (WriteFileByRename), its
 // bytes from `write`, and checks that the file closed with every byte written
-// in it (the last ones leave the standard library's buffer only as it
-// closes). `sum` gets the file's size and checksum. False with the path and
-// the reason in `error`.
+// in it (the last ones leave the stream's buffer only as it closes). `sum` gets the file's size and
+// checksum. False with the path and the reason in `error`.
 //
 // A staged file ('<file>.new') is named by its file in `error`.
 bool WriteCheckedFile(const std::string& path, const std::function<bool(Stream&)>& write,
@@ -172,20 +173,17 @@ bool WriteCheckedFile(const std::string& path, const std::function<bool(Stream&)
         [&](const char* temporary) {
             errno = 0;
             SlotFileSum written;
-            {
-                FileStream file(temporary, true);
-                CountingStream counted(file);
-                if (!write(counted)) {
-                    reason = errno != 0 ? SystemReason(errno) : "it could not be written whole";
-                    return false;
-                }
-                written = counted.Sum();
+            FileStream file(temporary, true);
+            CountingStream counted(file);
+            if (!write(counted)) {
+                reason = errno != 0 ? SystemReason(errno) : "it could not be written whole";
+                return false;
             }
-            // Every byte written is in the file once it closed.
-            struct stat after {};
-            if (stat(temporary, &after) != 0 || after.st_size != written.size) {
-                reason = errno != 0 ? SystemReason(errno)
-                                    : "it was cut short as it closed (is the disk full?)";
+            written = counted.Sum();
+            // The last bytes reach the file as it closes: a failed close is a
+            // file cut short.
+            if (!file.Close()) {
+                reason = file.Error();
                 return false;
             }
             if (sum) *sum = written;
@@ -244,7 +242,8 @@ bool SaveAllInto(Archive& archive) {
 
 std::string ReadSmallFile(const std::string& path, bool* read) {
     *read = false;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> file(
+        platform::win::OpenRegularStdioForReading(path.c_str()), &std::fclose);
     if (!file) return {};
     std::string text;
     char buffer[256];

@@ -82,9 +82,3 @@ bool WriteFileByRename(const char* path, const std::function<bool(const char* te
     if (!path || !*path || !write) return false;
     return platform::win::ReplaceFile(path, write, renameError);
 }
-
-void BackupFile(const char* path) {
-    if (!path || !*path) return;
-    const std::string backup = std::string(path) + ".bkp";
-    platform::win::CopyFileA(path, backup.c_str(), false);
-}

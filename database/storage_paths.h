@@ -49,6 +49,3 @@ bool FileExists(const char* path);
 // a regular file".
 bool WriteFileByRename(const char* path, const std::function<bool(const char* temporary)>& write,
                        std::string* renameError = nullptr);
-// Copies the file to the same path with ".bkp" appended, replacing an older
-// copy; a failure is ignored.
-void BackupFile(const char* path);

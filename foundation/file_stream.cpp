@@ -27,13 +27,7 @@ FileStream::FileStream(const char* path, bool write) : path_(path ? path : ""), 
         }
         return;
     }
-    const int fd = platform::win::OpenRegularForReading(path, &error_);
-    if (fd < 0) return;
-    file_ = fdopen(fd, "rb");
-    if (!file_) {
-        error_ = "'" + path_ + "': " + platform::win::SystemReason(errno);
-        ::close(fd);
-    }
+    file_ = platform::win::OpenRegularStdioForReading(path, &error_);
 }
 
 FileStream::~FileStream() {
@@ -50,7 +44,7 @@ bool FileStream::FlushBuffer() {
     if (buffered_ == 0) return true;
     std::string reason;
     const bool written = platform::win::WriteAll(fd_, buffer_.get(), buffered_, &reason);
-    flushed_ += static_cast<int64_t>(buffered_);
+    if (written) flushed_ += static_cast<int64_t>(buffered_);
     buffered_ = 0;
     return written || Fail(reason);
 }

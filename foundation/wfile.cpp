@@ -31,18 +31,14 @@ int32_t WFile::Open(const char* path, int32_t mode) {
     if (mode < kModeRead || mode > kModeAppend || !path) return 1;
     // Only a regular file opens, and never by blocking on a pipe; one written is
     // never reached through a symbolic link (see platform/win/file_service.h).
-    const int fd = mode == kModeRead
-                       ? platform::win::OpenRegularForReading(path)
-                       : platform::win::OpenRegularForWriting(
-                             path, mode == kModeWrite ? platform::win::WriteOpen::kTruncate
-                                                      : platform::win::WriteOpen::kAppend);
-    if (fd < 0) return 1;
-    // A written file's writes and close go through the checked calls.
     if (mode == kModeRead) {
-        file_ = fdopen(fd, kModeTexts[mode]);
-        if (!file_) close(fd);
+        file_ = platform::win::OpenRegularStdioForReading(path);
     } else {
-        file_ = platform::win::StdioOverDescriptor(fd, kModeTexts[mode]);
+        const int fd = platform::win::OpenRegularForWriting(
+            path, mode == kModeWrite ? platform::win::WriteOpen::kTruncate
+                                     : platform::win::WriteOpen::kAppend);
+        // A written file's writes and close go through the checked calls.
+        if (fd >= 0) file_ = platform::win::StdioOverDescriptor(fd, kModeTexts[mode]);
     }
     if (!file_) return 1;
     open_ = true;

@@ -49,7 +49,8 @@ public:
     // "#" and the smallest number from 2 on that none has. Each name remembers
     // the numbers it has seen taken and which of them were freed since, so
     // neither making thousands of models of one name nor freeing and making
-    // them again tries every number taken before (amortised constant time).
+    // them again tries every number taken before (a freed number costs O(log n) in
+    // its name's set).
     std::string UniqueName(const char* name);
 
     int GetModelCount() const { return models_.Count(); }
@@ -77,6 +78,7 @@ private:
         std::set<int32_t> freed;
     };
     // For each name UniqueName was asked for.
-    // lists_bench UniqueNames/10000: 1.5 us a name against 635 us tried from 2.
+    // lists_bench UniqueNames/10000: 1.5 us a name against 635 us tried from 2;
+    // UniqueNameChurn/40000: 0.69 us a cycle against 11.4 ms with one next number.
     std::unordered_map<std::string, NameNumbers> numbers_;
 };

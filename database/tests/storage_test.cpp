@@ -418,8 +418,6 @@ TEST_F(StorageTest, PlatformFileSearchIsSortedAndCaseTolerant) {
     EXPECT_FALSE(win::CopyFileA("dir/beta.txt", "DIR/Beta.TXT", false));
     EXPECT_EQ(Read("dir/beta.txt"), "b");
 
-    BackupFile("dir/beta.txt");
-    EXPECT_EQ(Read("dir/beta.txt.bkp"), "b");
     EXPECT_TRUE(FileExists("Dir/Beta.txt"));
     EXPECT_FALSE(FileExists(""));
     EXPECT_FALSE(FileExists("dir/none"));

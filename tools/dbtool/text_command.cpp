@@ -1,5 +1,6 @@
 #include "tools/dbtool/text_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -54,7 +55,9 @@ bool ReadTextSource(const std::string& path, std::vector<TextTableEntry>& entrie
     inputs.push_back(path);
     if (!ReadSourceBlocks(path, includes, blocks, error, warnings)) return false;
     for (const SourceBlock& block : blocks) {
-        if (inputs.back() != block.file) inputs.push_back(block.file);
+        // Each file once, however often the includes come back to it.
+        if (std::find(inputs.begin(), inputs.end(), block.file) == inputs.end())
+            inputs.push_back(block.file);
         if (block.kind != "text") continue;
         if (!TextEntryFromBlock(block, entries.emplace_back(), error)) return false;
     }
