@@ -295,12 +295,10 @@ bool StageSecondName(const std::string& from, const std::string& staged, std::st
 // Writes the renamed names out to the disk with the folder.
 bool SyncFolder(const SharedString& folder, std::string* error) {
     const std::string path = folder.IsEmpty() ? std::string(".") : Resolved(folder);
-    const int descriptor = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return true;
-    const bool synced = fsync(descriptor) == 0 || errno == EINVAL || errno == EROFS;
-    if (!synced) *error = path + ": " + SystemReason(errno);
-    close(descriptor);
-    return synced;
+    std::string reason;
+    if (platform::win::FlushFolderToDisk(path, &reason)) return true;
+    *error = path + ": " + reason;
+    return false;
 }
 
 }  // namespace
@@ -630,22 +628,31 @@ bool RestoreSlotBackup(const SharedString& folder, std::string* error) {
     // Second names of the backup's files, staged, then renamed into place the
     // sums first (as a save does): the backup itself is never touched.
     std::vector<std::pair<std::string, std::string>> staged;
+    auto dropStaged = [&] {
+        for (const auto& file : staged)
+            std::remove(file.first.c_str());
+        return false;
+    };
+    // A backup without sums (saved before there were any) leaves the latest
+    // copy without them too, once its files are the backup's.
+    std::string unsummed;
     for (const char* name : {kSlotSumsFileName, kSlotRecordsFileName, kSlotVisualFileName}) {
         const std::string from = Resolved(SlotFilePath(folder, name, SlotCopy::kBackup));
         const std::string to = Resolved(SlotFilePath(folder, name, SlotCopy::kLatest));
         if (name == kSlotSumsFileName && !PathExists(from)) {
-            std::remove(to.c_str());
+            unsummed = to;
             continue;
         }
         staged.emplace_back(to + kStagedSuffix, to);
-        if (!StageSecondName(from, staged.back().first, error)) {
-            for (const auto& file : staged)
-                std::remove(file.first.c_str());
-            return false;
-        }
+        if (!StageSecondName(from, staged.back().first, error)) return dropStaged();
+    }
+    // Sums that would name the files before them go first.
+    if (!unsummed.empty() && std::remove(unsummed.c_str()) != 0 && errno != ENOENT) {
+        *error = unsummed + ": " + SystemReason(errno);
+        return dropStaged();
     }
     for (const auto& [from, to] : staged) {
-        if (!RenameFile(from, to, error)) return false;
+        if (!RenameFile(from, to, error)) return dropStaged();
     }
     return SyncFolder(folder, error);
 }

@@ -300,22 +300,26 @@ bool FileReplacement::Rename() {
     return true;
 }
 
-bool FileReplacement::FlushFolder() {
-    if (!committed_) return false;
-    // The rename itself reaches the disk with the folder. A folder that cannot
-    // be opened or flushed (a file system without the notion) is no failure of
-    // the file, which is whole in place by now; a failed flush is.
-    const int folder = ::open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return true;
-    const bool flushed = CurrentFileCalls().fsync(folder) == 0 || errno == EINVAL ||
+bool FlushFolderToDisk(const std::string& folder, std::string* error) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return true;
+    const bool flushed = CurrentFileCalls().fsync(descriptor) == 0 || errno == EINVAL ||
                          errno == ENOTSUP || errno == EROFS;
     const int why = errno;
-    ::close(folder);
-    if (!flushed) {
-        return Fail(Quoted(path_.c_str()) + " was replaced, but its folder was not flushed to disk",
-                    why);
-    }
-    return true;
+    ::close(descriptor);
+    if (!flushed) Say(error, SystemReason(why));
+    return flushed;
+}
+
+bool FileReplacement::FlushFolder() {
+    if (!committed_) return false;
+    // The rename itself reaches the disk with the folder; the file is whole in
+    // place by now, but a failed flush is a failure all the same.
+    std::string reason;
+    if (FlushFolderToDisk(FolderOf(path_), &reason)) return true;
+    error_ =
+        Quoted(path_.c_str()) + " was replaced, but its folder was not flushed to disk: " + reason;
+    return NoteWriteFailure(error_);
 }
 
 void FileReplacement::Abandon() {

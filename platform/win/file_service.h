@@ -73,6 +73,11 @@ WriteFailures& ThreadWriteFailures();
 // Counts a failure with its reason; gives back false for the caller to return.
 bool NoteWriteFailure(const std::string& reason);
 
+// Flushes a folder's entries (the renames made in it) to the disk; true also
+// where the folder cannot be opened or the file system has no such flush.
+// False with the system's reason when the flush failed.
+bool FlushFolderToDisk(const std::string& folder, std::string* error = nullptr);
+
 // One file being replaced whole. The constructor makes a temporary file of a
 // name no other writer uses ('<path>.<process>-<n>.tmp', created exclusively in
 // the path's folder). Whoever writes it does so under Temporary(); Sync()
