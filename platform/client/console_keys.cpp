@@ -286,8 +286,9 @@ std::vector<std::pair<std::string, ConsoleKey>> ConsoleKeys::Bindings() const {
 
 std::string ConsoleKeys::KeyOf(const std::string& action) const {
     const std::optional<size_t> row = ActionNamed(action);
+    if (!row) return std::string();
     for (const Binding& binding : bindings_) {
-        if (row && binding.action == *row) return KeyLabel(binding.key);
+        if (binding.action == *row) return KeyLabel(binding.key);
     }
     return std::string();
 }

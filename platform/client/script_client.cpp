@@ -479,13 +479,21 @@ void ScriptClient::Say(const std::string& line) {
     if (!awaited_.empty() && line.find(awaited_) != std::string::npos) arrived_ = true;
 }
 
+const std::optional<Screen>& ScriptClient::LastScreen() const {
+    if (!lastScreenDecoded_) {
+        lastScreenDecoded_ = true;
+        Screen decoded;
+        if (DecodeScreen(lastScreenBytes_, &decoded)) lastScreen_ = std::move(decoded);
+    }
+    return lastScreen_;
+}
+
 void ScriptClient::Flush() {
     std::vector<Received> received = client_.Poll();
     for (const Received& r : received) {
         if (r.type != Received::Type::kBlob || r.blob.kind != kKindConsoleScreen) continue;
-        Screen decoded;
-        std::string error;
-        if (DecodeScreen(r.blob.bytes, &decoded, &error)) lastScreen_ = decoded;
+        lastScreenBytes_ = r.blob.bytes;
+        lastScreenDecoded_ = false;
     }
     if (!started_) {
         // Held until the script has chosen how to print (a long run before the

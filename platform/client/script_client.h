@@ -90,8 +90,9 @@ public:
     // Runs frames one at a time, at most count, until something received holds the
     // text in its full line or its story view's lines; whether it came.
     bool RunFramesUntil(int64_t count, const std::string& text);
-    // The last console screen received, whatever is printed.
-    const std::optional<Screen>& LastScreen() const { return lastScreen_; }
+    // The last console screen received, whatever is printed (decoded when asked
+    // for; one that does not decode leaves the one decoded before).
+    const std::optional<Screen>& LastScreen() const;
     // Prints a line as the story view or the full view does ("echo" and the words).
     void Say(const std::string& line);
 
@@ -124,7 +125,10 @@ private:
     bool started_ = false;
     std::vector<Received> held_;
     StoryView storyView_;
-    std::optional<Screen> lastScreen_;
+    // The last screen's bytes, decoded only when a click asks where a text is.
+    std::vector<uint8_t> lastScreenBytes_;
+    mutable bool lastScreenDecoded_ = true;
+    mutable std::optional<Screen> lastScreen_;
     // While RunFramesUntil waits: the text and whether it came.
     std::string awaited_;
     bool arrived_ = false;
