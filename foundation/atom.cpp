@@ -105,22 +105,27 @@ Table& TheTable() {
     return table;
 }
 
-// The atom of `length` (> 0) characters with their hash, interned when new.
-Atom InternHashed(Table& table, const char* text, size_t length, uint32_t hash) {
+// The slot that holds the text of `length` (> 0) characters with its hash, or
+// the free slot where it would go.
+uint32_t SlotOf(const Table& table, const char* text, size_t length, uint32_t hash) {
     uint32_t at = hash & table.mask;
     for (;;) {
         const Slot& slot = table.slots[at];
-        if (slot.text == nullptr) break;
-        if (slot.hash == hash && SameText(slot.text, text, length)) return slot.atom;
+        if (slot.text == nullptr) return at;
+        if (slot.hash == hash && SameText(slot.text, text, length)) return at;
         at = (at + 1) & table.mask;
     }
+}
+
+// The atom of `length` (> 0) characters with their hash, interned when new.
+Atom InternHashed(Table& table, const char* text, size_t length, uint32_t hash) {
+    uint32_t at = SlotOf(table, text, length, hash);
+    if (table.slots[at].text != nullptr) return table.slots[at].atom;
     // More than half the slots taken with the new text: the table doubles
     // first and the free slot is looked for again.
     if ((table.texts.size() + 1) * 2 > static_cast<size_t>(table.mask) + 1) {
         table.Grow();
-        at = hash & table.mask;
-        while (table.slots[at].text != nullptr)
-            at = (at + 1) & table.mask;
+        at = SlotOf(table, text, length, hash);
     }
     const int32_t atom = static_cast<int32_t>(table.texts.size());
     const char* kept = table.Keep(text, length);
@@ -131,11 +136,8 @@ Atom InternHashed(Table& table, const char* text, size_t length, uint32_t hash) 
 
 // The atom of `length` (> 0) characters with their hash; -1 when not interned.
 Atom FindHashed(const Table& table, const char* text, size_t length, uint32_t hash) {
-    for (uint32_t at = hash & table.mask;; at = (at + 1) & table.mask) {
-        const Slot& slot = table.slots[at];
-        if (slot.text == nullptr) return Atom();
-        if (slot.hash == hash && SameText(slot.text, text, length)) return slot.atom;
-    }
+    const Slot& slot = table.slots[SlotOf(table, text, length, hash)];
+    return slot.text != nullptr ? Atom(slot.atom) : Atom();
 }
 
 }  // namespace
