@@ -339,6 +339,14 @@ story)
     # give way to the next one between two looks, its record's line in the game
     # page's action log.
     happened() { noticed "$1" || pane | grep -Eq -- "$2"; }
+    # Whether the step happens within the seconds (no failure when it does not).
+    wait_up_to() {
+        local deadline=$((SECONDS + $1))
+        until happened "$2" "$2"; do
+            ((SECONDS < deadline)) || return 1
+            sleep 0.2
+        done
+    }
     wait_story() {
         local deadline=$((SECONDS + $4))
         until happened "$1" "$2"; do
@@ -398,8 +406,13 @@ story)
     sleep 3
     tmux_ send-keys -t play x
     wait_for 'q quit  1 PickUp' "PickUp in the first slot" 30
-    tmux_ send-keys -t play 1
-    wait_story 'the sprig of wolfsbane is out of sight' 'the sprig of wolfsbane is out of sight' "the wolfsbane picked up" 60
+    # A player whose hero stands still presses the slot again: each press asks
+    # anew, from where the hero stands now.
+    tries=0
+    until tmux_ send-keys -t play 1 && wait_up_to 30 'the sprig of wolfsbane is out of sight'; do
+        ((++tries < 3)) || break
+    done
+    wait_story 'the sprig of wolfsbane is out of sight' 'the sprig of wolfsbane is out of sight' "the wolfsbane picked up" 10
     click_word inventory 51
     wait_for '^Wolfsbane ' "the wolfsbane on the inventory page" 30
     game_page
