@@ -9,6 +9,7 @@
 #include "database/script_query.h"
 #include "database/storage.h"
 #include "foundation/angles.h"
+#include "foundation/text_document.h"
 #include "script/script_switches.h"
 #include "world/location_path_grid.h"
 #include "world/location_proxy.h"
@@ -587,6 +588,17 @@ bool CharacterProxy::ActionProps(PipeAction* node, TextDocument& target) {
 }
 int32_t CharacterProxy::CountActionsWithPrefix(Atom name) {
     return actor_.CountActionsWithPrefix(name);
+}
+bool CharacterProxy::HasAction(Atom name) {
+    return actor_.FindAction(name, false) != nullptr;
+}
+bool CharacterProxy::ActionBlock(Atom name, TextDocument& block) {
+    const ActorAction* found = actor_.FindAction(name, false);
+    if (!found) return false;
+    block = TextDocument();
+    block.Parse(found->props, kCombineDuplicate);
+    block.Rewind();
+    return block.FindBlock(AtomOf<"props">(), name);
 }
 
 world::CharacterLevel* CharacterBodyOf(RecordProxy* proxy) {

@@ -101,6 +101,10 @@ public:
     bool ActionGeometry(PipeAction* node, ActionGeometryRecord& out) override;
     bool ActionProps(PipeAction* node, TextDocument& target) override;
     int32_t CountActionsWithPrefix(Atom name) override;
+    // The actor's own action of that name (not the model's); its block is
+    // the action's ("props", name) block.
+    bool HasAction(Atom name) override;
+    bool ActionBlock(Atom name, TextDocument& block) override;
     // An explicit target replaces a tracked one (tracking off).
     void SpineLookAt(const Vec3& point) override;
     void SpineTo(const Vec3& angles) override;

@@ -73,6 +73,12 @@ bool CharacterLevel::ActionProps(PipeAction*, TextDocument&) {
 int32_t CharacterLevel::CountActionsWithPrefix(Atom) {
     return 0;
 }
+bool CharacterLevel::HasAction(Atom) {
+    return false;
+}
+bool CharacterLevel::ActionBlock(Atom, TextDocument&) {
+    return false;
+}
 void CharacterLevel::SpineLookAt(const Vec3&) {}
 void CharacterLevel::SpineTo(const Vec3&) {}
 void CharacterLevel::SpineRelease() {}

@@ -151,6 +151,12 @@ public:
     virtual bool ActionGeometry(PipeAction* node, ActionGeometryRecord& out);
     virtual bool ActionProps(PipeAction* node, TextDocument& target);
     virtual int32_t CountActionsWithPrefix(Atom name);
+    // ---- the actor's actions
+    // Whether the actor has an action of that name.
+    virtual bool HasAction(Atom name);
+    // The definition block of the actor's action of that name: the block is
+    // left at it; false when the actor has no such action.
+    virtual bool ActionBlock(Atom name, TextDocument& block);
     // ---- turning and the spine
     virtual void SpineLookAt(const Vec3& point);
     virtual void SpineTo(const Vec3& angles);
