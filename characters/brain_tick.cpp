@@ -6,7 +6,6 @@
 
 #include "characters/brain_links.h"
 #include "characters/character_attitude.h"
-#include "characters/character_links.h"
 #include "characters/character_record.h"
 #include "characters/combat_brain.h"
 #include "characters/dialogs.h"
@@ -259,8 +258,8 @@ bool IsIdle(const CombatBrain& brain) {
 
 // The guard pose of the selected hand table at speed 1.0.
 void PlayGuardPose(CombatBrain& brain) {
-    GetCharacterLinks().playGuardPose(*brain.owner, FightingSchools::CurrentHand(brain).guard,
-                                      1.0f);
+    if (world::CharacterLevel* body = BodyOf(brain.owner))
+        body->PlayPose(FightingSchools::CurrentHand(brain).guard, 1.0f);
 }
 
 }  // namespace
@@ -492,10 +491,4 @@ void CombatBrain::ApplyPlayerCommands() {
     commandFlags = 0;
     if (pending) commandFlags |= kCommandSwitchTarget;
     if (poseReset) commandFlags |= kCommandPoseReset;
-}
-
-void InstallBrainTick() {
-    CharacterLinks& links = GetCharacterLinks();
-    links.brainFrameStep = [](DbCharacter& character) { GetCombatBrain(character).FrameStep(); };
-    links.brainTick = [](DbCharacter& character) { GetCombatBrain(character).Tick(); };
 }

@@ -45,6 +45,3 @@ inline constexpr uint32_t kCommandPoseReset = 1u << 4;
 
 // At most this many line-of-sight rays are tested per contact.
 inline constexpr int32_t kMaxPerceptionRays = 3;
-
-// Fills CharacterLinks::brainFrameStep and brainTick.
-void InstallBrainTick();

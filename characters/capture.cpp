@@ -5,7 +5,6 @@
 
 #include "characters/character_belongings.h"
 #include "characters/character_death.h"
-#include "characters/character_links.h"
 #include "characters/character_travel.h"
 #include "characters/player_record.h"
 #include "database/db_character.h"
@@ -172,15 +171,6 @@ void MonsterCapture::CaptureOnLeaving(DbCharacter& character) {
     }
 }
 
-void MonsterCapture::UpdateGemMonsters(DbRosetteWeapon& scythe) {
-    UpdateMonstersOf(scythe.RosetteGems);
-}
-
-void InstallMonsterCapture() {
-    CharacterLinks& links = GetCharacterLinks();
-    links.scytheGemPass = [](DbCharacter& character) {
-        if (const RecordArray* gems = CharacterBelongings::ScytheGems(character)) {
-            UpdateMonstersOf(*gems);
-        }
-    };
+void MonsterCapture::UpdateGemMonsters(DbCharacter& wielder) {
+    if (const RecordArray* gems = CharacterBelongings::ScytheGems(wielder)) UpdateMonstersOf(*gems);
 }

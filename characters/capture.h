@@ -27,9 +27,7 @@ public:
     // The gem capture of a character about to enter another location:
     // CaptureGemMonsters when its Weapon is the scythe; nothing otherwise.
     static void CaptureOnLeaving(DbCharacter& character);
-    // The scythe's pass of its wielder's frame.
-    static void UpdateGemMonsters(DbRosetteWeapon& scythe);
+    // The scythe's pass of its wielder's frame: nothing when the character's
+    // Weapon is not the scythe.
+    static void UpdateGemMonsters(DbCharacter& wielder);
 };
-
-// Fills the character link of the scythe's gem pass in its wielder's frame.
-void InstallMonsterCapture();

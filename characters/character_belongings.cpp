@@ -4,7 +4,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "characters/character_links.h"
 #include "characters/item_record.h"
 #include "characters/monster_record.h"
 #include "database/db_character.h"

@@ -2,12 +2,13 @@
 
 #include "characters/brain_behaviours.h"
 
+#include "characters/capture.h"
 #include "characters/character_abilities.h"
 #include "characters/character_attitude.h"
 #include "characters/character_belongings.h"
 #include "characters/character_death.h"
-#include "characters/character_links.h"
 #include "characters/character_magic.h"
+#include "characters/combat_brain.h"
 #include "database/db_character.h"
 #include "database/db_ops.h"
 #include "database/db_world.h"
@@ -15,6 +16,7 @@
 #include "database/script_query.h"
 #include "rules/character_stats.h"
 #include "rules/logic_lists.h"
+#include "world/character_proxy.h"
 
 namespace {
 
@@ -89,11 +91,8 @@ void CharacterRecord::OnCreated(DbCharacter& character) {
 }
 
 void CharacterRecord::RebuildProxy(DbCharacter& character) {
-    CharacterLinks& links = GetCharacterLinks();
-    if (links.createProxy.IsFilled()) {
-        character.ReleaseProxy();
-        if (RecordProxy* proxy = links.createProxy(character)) character.SetProxy(proxy);
-    }
+    character.ReleaseProxy();
+    if (RecordProxy* proxy = CharacterProxy::Create(&character)) character.SetProxy(proxy);
 }
 
 void CharacterRecord::Reset(DbCharacter& character) {
@@ -118,7 +117,6 @@ void CharacterRecord::OnPartOfDay(DbCharacter& character) {
 
 void CharacterRecord::OnFrame(DbCharacter& character) {
     if (character.IsDead != 0) return;
-    CharacterLinks& links = GetCharacterLinks();
     RecomputeStats(character);
     UpdateStamina(character);
     if (!CharacterBelongings::CanTake(character, character.Focus)) SetFocus(character, nullptr);
@@ -129,15 +127,13 @@ void CharacterRecord::OnFrame(DbCharacter& character) {
         if (ObjectPtr(item).IsKind(AtomOf<"utility">())) item->OnFrame();
     }
     // A character without a world object has no body to act with.
-    if (IsShown(character) && character.LockBehavior == 0) links.brainFrameStep(character);
-    if (CharacterBelongings::ScytheGems(character)) links.scytheGemPass(character);
+    if (IsShown(character) && character.LockBehavior == 0) GetCombatBrain(character).FrameStep();
+    MonsterCapture::UpdateGemMonsters(character);
 }
 
 void CharacterRecord::FrameUpdate(DbCharacter& character) {
     if (character.IsDead != 0) return;
-    if (IsShown(character) && character.LockBehavior == 0) {
-        GetCharacterLinks().brainTick(character);
-    }
+    if (IsShown(character) && character.LockBehavior == 0) GetCombatBrain(character).Tick();
     CheckDeath(character, Atom());
 }
 

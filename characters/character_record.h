@@ -26,8 +26,8 @@ public:
     // (RebuildProxy; during a load once the character's values are in,
     // DbDeferProxy); ChatLast -1.
     static void OnCreated(DbCharacter& character);
-    // The world object is made anew from the fields as they are; without a
-    // maker (CharacterLinks::createProxy) the record keeps the one it has.
+    // The world object (a CharacterProxy) is made anew from the fields as
+    // they are.
     static void RebuildProxy(DbCharacter& character);
     // Before a load overwrites the fields: every item listed in Inventory is
     // destroyed.

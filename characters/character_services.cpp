@@ -2,14 +2,11 @@
 
 #include "characters/action_protocol.h"
 #include "characters/brain_requests.h"
-#include "characters/brain_tick.h"
-#include "characters/capture.h"
 #include "characters/character_abilities.h"
 #include "characters/character_attitude.h"
 #include "characters/character_attributes.h"
 #include "characters/character_belongings.h"
 #include "characters/character_death.h"
-#include "characters/character_links.h"
 #include "characters/character_magic.h"
 #include "characters/character_record.h"
 #include "characters/character_travel.h"
@@ -108,10 +105,8 @@ void InstallCharacterServices() {
     };
     InstallActionProtocol();
     InstallBrainRequests();
-    InstallBrainTick();
     InstallCharacterWorldLinks();
     InstallInteractionRequests();
-    InstallMonsterCapture();
     CharacterRecordHooks& hooks = GetCharacterRecordHooks();
     hooks.onCreated = &CharacterRecord::OnCreated;
     hooks.reset = &CharacterRecord::Reset;

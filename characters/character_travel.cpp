@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "characters/capture.h"
-#include "characters/character_links.h"
 #include "characters/player_record.h"
 #include "database/db_character.h"
 #include "database/db_logic.h"
@@ -112,7 +111,8 @@ void CharacterTravel::UseExit(DbCharacter& character, DbObject* record) {
     if (exit.Arena.IsValid()) {
         DbObject* arena = DbCreateInstance(exit.Arena, 0, 0);
         if (ObjectPtr(arena).IsKind(AtomOf<"arena">())) {
-            GetCharacterLinks().buildArena(arena, exit.Destination, exit.DestinationExit);
+            ArenaRules::Build(*static_cast<DbArena*>(arena), exit.Destination,
+                              exit.DestinationExit);
             DbObject* built = static_cast<DbArena*>(arena)->Location;
             if (IsFamily(built, AtomOf<"location">())) destination = built;
         }
@@ -225,11 +225,6 @@ void CharacterTravel::UpdateWaypointRole(DbCharacter& character, bool fireGo) {
 }
 
 void InstallCharacterTravel() {
-    GetCharacterLinks().buildArena = [](DbObject* arena, DbObject* destination,
-                                        Atom destinationExit) {
-        if (ObjectPtr(arena).IsKind(AtomOf<"arena">()))
-            ArenaRules::Build(*static_cast<DbArena*>(arena), destination, destinationExit);
-    };
     GetCharacterRecordHooks().travel = [](DbCharacter& character, DbObject* target) {
         CharacterTravel::Travel(character, target);
     };

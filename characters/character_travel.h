@@ -57,7 +57,6 @@ public:
     static void UpdateWaypointRole(DbCharacter& character, bool fireGo);
 };
 
-// Fills the character record's travel hook, the arena build of an exit's use,
-// the waypoint query and the event commands' quest roles; called by
-// InstallCharacterServices.
+// Fills the character record's travel hook, the waypoint query and the event
+// commands' quest roles; called by InstallCharacterServices.
 void InstallCharacterTravel();

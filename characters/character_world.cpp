@@ -6,12 +6,10 @@
 #include "characters/action_protocol.h"
 #include "characters/brain_links.h"
 #include "characters/character_belongings.h"
-#include "characters/character_links.h"
 #include "characters/character_magic.h"
 #include "characters/combat_brain.h"
 #include "characters/interaction_requests.h"
 #include "database/db_character.h"
-#include "foundation/text_document.h"
 #include "rules/combat_rolls.h"
 #include "rules/magic_table.h"
 #include "script/script_host.h"
@@ -176,32 +174,6 @@ void InstallBrainLinks() {
     links.selectPlace = &SelectPlace;
 }
 
-// The actor's answers for the fighting schools.
-bool ActionBlock(DbCharacter& character, Atom action, TextDocument& block) {
-    auto* body = dynamic_cast<CharacterProxy*>(character.GetProxy());
-    const ActorAction* found = body ? body->Actor().FindAction(action, false) : nullptr;
-    if (!found) return false;
-    block = TextDocument();
-    block.Parse(found->props, kCombineDuplicate);
-    block.Rewind();
-    return block.FindBlock(AtomOf<"props">(), action);
-}
-
-bool ActionReachOf(DbCharacter& character, Atom action, ActionReach& reach) {
-    world::CharacterLevel* body = BodyOf(character);
-    if (!body) return false;
-    // A probe that is never queued: it only names the action.
-    PipeAction probe;
-    probe.action = action;
-    ActionGeometryRecord geometry;
-    if (!body->ActionGeometry(&probe, geometry)) return false;
-    reach.rangeMin = geometry.rangeMin.z;
-    reach.rangeMax = geometry.rangeMax.z;
-    reach.yawMin = geometry.angleMin.y;
-    reach.yawMax = geometry.angleMax.y;
-    return true;
-}
-
 }  // namespace
 
 void BindBrainProperties(CombatBrain& brain, ScriptVariableBatch& batch) {
@@ -242,25 +214,12 @@ void BindBrainProperties(CombatBrain& brain, ScriptVariableBatch& batch) {
 }
 
 void InstallCharacterWorldLinks() {
-    GetCharacterLinks().createProxy = [](DbCharacter& character) -> RecordProxy* {
-        return CharacterProxy::Create(&character);
-    };
     CharacterProxyHooks& hooks = GetCharacterProxyHooks();
     hooks.bindBrain = [](DbCharacter& character, ScriptVariableBatch& batch) {
         BindBrainProperties(GetCombatBrain(character), batch);
     };
     hooks.submitRequest = &SubmitRequest;
     hooks.cancelActions = &CancelActions;
-    CharacterLinks& links = GetCharacterLinks();
-    links.actionBlock = &ActionBlock;
-    links.actionReach = &ActionReachOf;
-    links.hasAction = [](DbCharacter& character, Atom action) {
-        auto* body = dynamic_cast<CharacterProxy*>(character.GetProxy());
-        return body && body->Actor().FindAction(action, false) != nullptr;
-    };
-    links.playGuardPose = [](DbCharacter& character, Atom guard, float speed) {
-        if (world::CharacterLevel* body = BodyOf(character)) body->PlayPose(guard, speed);
-    };
     InstallBrainLinks();
     hooks.craftEffectKeys = &CraftEffectKeys;
     hooks.publishCraftEffect = &PublishCraftEffect;

@@ -1,16 +1,17 @@
 #pragma once
 // What a character record's world object (world/character_proxy.h) asks of
-// the characters: the character record gets its CharacterProxy when it is
-// created, the proxy binds the combat brain's members as script properties,
-// hands the actions scripts play to the brain and reads the record's active
-// magic effects for the crafting visual. InstallCharacterServices calls it.
+// the characters: the proxy binds the combat brain's members as script
+// properties, hands the actions scripts play to the brain and reads the
+// record's active magic effects for the crafting visual.
+// InstallCharacterServices calls it.
 //
 // A script's PLAY Action and CANCEL go through the combat brain
 // (CombatBrain::SubmitRequest and CancelActions), so the rule of submission
 // lives once. The same install fills the brain's links to the world object
-// (its action queue, turn vector, clip rolls), the strike's links to a
-// request's visual, and the actor's answers the fighting schools ask for
-// (action blocks, reaches, the guard pose).
+// (its action queue, turn vector, clip rolls) and the strike's links to a
+// request's visual. The character record makes its CharacterProxy itself, and
+// the fighting schools ask the character's body (world::CharacterLevel) for
+// its actor's actions, reaches and guard pose directly.
 
 class CombatBrain;
 class DbCharacter;

@@ -2,8 +2,8 @@
 
 #include "characters/character_attitude.h"
 #include "characters/character_attributes.h"
-#include "characters/character_links.h"
 #include "characters/combat_brain.h"
+#include "characters/player_record.h"
 #include "database/db_character.h"
 #include "database/db_logic.h"
 #include "database/db_world.h"
@@ -42,7 +42,7 @@ DbObject* InterfaceOf(DbCharacter& character) {
 
 bool IsInDialog(DbCharacter& character) {
     DbObject* interface = InterfaceOf(character);
-    return interface && GetCharacterLinks().isInDialog(interface);
+    return interface && GetPlayerInterfaceLinks().isInDialog(interface);
 }
 
 int32_t ContactRange(const DbCharacter& character, int32_t i) {
@@ -135,7 +135,7 @@ void CharacterDialogs::BeginDialog(DbCharacter& c, DbObject* dialog, DbObject* p
     c.FireEventWith(AtomOf<"DIALOG">(), AtomOf<"BEGIN">(), partner);
     partner->FireEventWith(AtomOf<"DIALOG">(), AtomOf<"BEGIN">(), &c);
     if (DbObject* interface = InterfaceOf(c)) {
-        GetCharacterLinks().dialogOn(interface, dialog, partner);
+        GetPlayerInterfaceLinks().dialogOn(interface, dialog, partner);
     }
 }
 

@@ -6,7 +6,6 @@
 #include <unordered_map>
 
 #include "characters/character_abilities.h"
-#include "characters/character_links.h"
 #include "characters/combat_brain.h"
 #include "characters/equipment.h"
 #include "database/db_action.h"
@@ -14,6 +13,8 @@
 #include "database/db_ops.h"
 #include "database/storage.h"
 #include "foundation/text_document.h"
+#include "world/character_proxy.h"
+#include "world/pipe_player.h"
 
 namespace {
 
@@ -61,10 +62,27 @@ bool ServesWeapon(const TextDocument& block, const SchoolContext& context) {
     return weapons.IndexOf(context.weaponType) >= 0;
 }
 
+// The owner's world object as a body; null without one. Asked anew each
+// time: the scripts an announcement runs may give the owner another.
+world::CharacterLevel* BodyOf(DbCharacter& owner) {
+    return CharacterBodyOf(owner.GetProxy());
+}
+
 // The definition block of the move's actor action when it serves the weapon.
 bool FindMoveBlock(const SchoolContext& context, Atom action, TextDocument& block) {
-    return GetCharacterLinks().actionBlock(context.owner, action, block) &&
-           ServesWeapon(block, context);
+    world::CharacterLevel* body = BodyOf(context.owner);
+    return body && body->ActionBlock(action, block) && ServesWeapon(block, context);
+}
+
+// The geometry of the owner's actor action (the body's "range" shape value
+// included), asked with a probe that is never queued: it only names the
+// action. False without a body or when the body cannot tell.
+bool ActionGeometryOf(DbCharacter& owner, Atom action, ActionGeometryRecord& geometry) {
+    world::CharacterLevel* body = BodyOf(owner);
+    if (!body) return false;
+    PipeAction probe;
+    probe.action = action;
+    return body->ActionGeometry(&probe, geometry);
 }
 
 // The slot a move's block names; -1 outside 0-3.
@@ -154,7 +172,8 @@ void CompleteHand(const SchoolContext& context, SchoolHand& table, int32_t hand)
     table.defends = defends;
     AtomArray dodges;
     for (const Atom dodge : table.dodges) {
-        if (!GetCharacterLinks().hasAction(context.owner, dodge)) continue;
+        world::CharacterLevel* body = BodyOf(context.owner);
+        if (!body || !body->HasAction(dodge)) continue;
         *table.dodgeActions.AppendOne() = dodge;
         *dodges.AppendOne() = dodge;
     }
@@ -220,7 +239,7 @@ void FightingSchools::RebuildSchools(CombatBrain& brain) {
     if (brain.inCombat != 0) {
         const SchoolHand& table = EnsureHand(brain);
         AnnounceGuard(brain, table);
-        GetCharacterLinks().playGuardPose(owner, table.guard, 1.0f);
+        if (world::CharacterLevel* body = BodyOf(owner)) body->PlayPose(table.guard, 1.0f);
     }
 }
 
@@ -239,12 +258,12 @@ void FightingSchools::RefreshSchoolSlot(CombatBrain& brain, int32_t slot) {
                                        move.MinProficiency
                                ? 1
                                : 0;
-            ActionReach reach;
-            if (GetCharacterLinks().actionReach(owner, move.name, reach)) {
-                move.RangeMin = reach.rangeMin;
-                move.RangeMax = reach.rangeMax;
-                move.AngleMin = std::min(reach.yawMin, -kNarrowestYaw);
-                move.AngleMax = std::max(reach.yawMax, kNarrowestYaw);
+            ActionGeometryRecord geometry;
+            if (ActionGeometryOf(owner, move.name, geometry)) {
+                move.RangeMin = geometry.rangeMin.z;
+                move.RangeMax = geometry.rangeMax.z;
+                move.AngleMin = std::min(geometry.angleMin.y, -kNarrowestYaw);
+                move.AngleMax = std::max(geometry.angleMax.y, kNarrowestYaw);
             }
             if (move.enabled == 0) continue;
             if (move.ShortRange == 0) {

@@ -9,9 +9,9 @@
 // (0-3) and its numbers. The brain keeps a selection (slot, hand, move) among
 // them.
 //
-// The actor's action blocks, reaches and pose come from the character's world
-// object (CharacterLinks); without it nothing is found and the slots stay
-// empty. Nothing here writes a log line.
+// The actor's action blocks, reaches and pose come from the character's body
+// (world::CharacterLevel, the game's being its CharacterProxy); without one
+// nothing is found and the slots stay empty. Nothing here writes a log line.
 
 #include <cstdint>
 

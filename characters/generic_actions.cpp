@@ -8,7 +8,6 @@
 #include "characters/capture.h"
 #include "characters/character_attributes.h"
 #include "characters/character_belongings.h"
-#include "characters/character_links.h"
 #include "characters/character_travel.h"
 #include "characters/combat_brain.h"
 #include "characters/dialogs.h"
@@ -25,6 +24,7 @@
 #include "rules/logic_rewards.h"
 #include "rules/rules_constants.h"
 #include "rules/skill_formulas.h"
+#include "world/character_proxy.h"
 #include "world/world_proxy.h"
 
 namespace {
@@ -155,7 +155,8 @@ void PerformPlay(DbActionGeneric& action, DbCharacter& owner, ActionRequest& req
 
 void PerformVerb(DbActionGeneric& action, DbCharacter& owner, ActionRequest& request) {
     const Atom verb = action.Id();
-    if (!GetCharacterLinks().hasAction(owner, verb)) {
+    world::CharacterLevel* body = CharacterBodyOf(owner.GetProxy());
+    if (!body || !body->HasAction(verb)) {
         // Nothing to play: the verb's effect happens at once.
         Succeed(request);
         return;

@@ -25,10 +25,10 @@ class DbCharacter;
 class DbObject;
 class DbPlayer;
 
-// What the player record asks of its interface record, which the player
-// interface above the characters defines. The game fills these when the
-// server starts; tests fake them. With an entry left empty the call does
-// nothing.
+// What the player record and the dialogs (characters/dialogs.h) ask of the
+// player's interface record, which the player interface above the characters
+// defines. The game fills these when the server starts; tests fake them. With
+// an entry left empty the call does nothing (false for a question).
 struct PlayerInterfaceLinks {
     // One action line about a record with three words (the interface's
     // LogAction).
@@ -37,6 +37,11 @@ struct PlayerInterfaceLinks {
     // A notification or interface event (the interface's Notify).
     SeamEntry<void(DbObject* interface, Atom target, Atom event, Atom value)> notify{
         "PlayerInterfaceLinks::notify"};
+    // Whether the interface has a dialog open (the interface's IsInDialog).
+    SeamEntry<bool(DbObject* interface)> isInDialog{"PlayerInterfaceLinks::isInDialog"};
+    // Opens the dialog with the partner (the interface's DialogOn).
+    SeamEntry<void(DbObject* interface, DbObject* dialog, DbObject* partner)> dialogOn{
+        "PlayerInterfaceLinks::dialogOn"};
     // Closes the dialog panel (the interface's DialogOff).
     SeamEntry<void(DbObject* interface)> dialogOff{"PlayerInterfaceLinks::dialogOff"};
 };

@@ -1,8 +1,8 @@
 #pragma once
 // A placed world object for the action tests: a character's body at a
 // position that writes down the events fired at it (with the value "$" set
-// just before), answers whether an event is still pending as the test says and
-// remembers the facing it was told to take.
+// just before), answers whether an event is still pending as the test says,
+// remembers the facing it was told to take and has the actions the test names.
 
 #include <string>
 #include <vector>
@@ -30,11 +30,13 @@ public:
     }
     bool IsEventPending(Atom, Atom) override { return pending; }
     void TurnTo(const Vec3& angles) override { facing = angles; }
+    bool HasAction(Atom name) override { return actions.IndexOf(name) >= 0; }
 
     std::vector<std::string> events;
     std::string dollar;
     bool pending = false;
     Vec3 facing;
+    AtomArray actions;
 };
 
 // Gives the character a new ActorProxy at the position; answers it.

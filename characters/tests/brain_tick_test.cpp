@@ -91,7 +91,6 @@ protected:
         BrainTest::SetUp();
         savedColliders_ = TheColliderMng;
         TheColliderMng = &rays_;
-        InstallBrainTick();
         location_ = Record<DbLocation>("LOC_YARD");
         guard_ = Record<DbCharacter>("CHA_GUARD");
         wolf_ = Record<DbCharacter>("CHA_WOLF");

@@ -106,7 +106,7 @@ protected:
     float Harvesting() const {
         return CharacterAbilities::GetProficiency(*hero_, A("SKL_Harvesting"));
     }
-    void Frame() { GetCharacterLinks().scytheGemPass(*hero_); }
+    void Frame() { MonsterCapture::UpdateGemMonsters(*hero_); }
 
     DbPlayer* hero_ = nullptr;
     DbRosetteWeapon* scythe_ = nullptr;
@@ -244,7 +244,6 @@ TEST_F(CaptureTest, CapturingTheLeaderDrawsTheNextLeaderAtRandom) {
 }
 
 TEST_F(CaptureTest, AHeldDeadMonsterComesBackOnTheFrameItsCountRunsOut) {
-    InstallMonsterCapture();
     DbMonster* wolf = Wolf();
     Gem(wolf);
     wolf->Health = 0.0f;
@@ -266,7 +265,6 @@ TEST_F(CaptureTest, AHeldDeadMonsterComesBackOnTheFrameItsCountRunsOut) {
 }
 
 TEST_F(CaptureTest, GemHealingRaisesThePoolsUpTo100AndNeedsAMaximum) {
-    InstallMonsterCapture();
     struct Row {
         const char* what;
         float health, healthMax, purity;
@@ -297,7 +295,6 @@ TEST_F(CaptureTest, GemHealingRaisesThePoolsUpTo100AndNeedsAMaximum) {
 }
 
 TEST_F(CaptureTest, AMonsterNotYetPutAwayEndsTheFramePass) {
-    InstallMonsterCapture();
     for (const bool dies : {false, true}) {
         SCOPED_TRACE(dies ? "dies" : "is hidden");
         scythe_->RosetteGems = RecordArray();

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "characters/character_links.h"
 #include "characters/character_record.h"
 #include "characters/character_services.h"
+#include "characters/player_record.h"
 #include "database/db_character.h"
 #include "database/db_ops.h"
 #include "database/db_registry.h"
@@ -22,7 +22,7 @@ class CharacterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         savedHooks_ = GetCharacterRecordHooks();
-        savedLinks_ = GetCharacterLinks();
+        savedLinks_ = GetPlayerInterfaceLinks();
         savedGame_ = GetGameServices();
         savedQueries_ = GetCharacterQueryServices();
         TheRulesConstants = RulesConstants();
@@ -58,7 +58,7 @@ protected:
         DbRegistry::Reset();
         DbRegistry::ClearClassList();
         GetCharacterRecordHooks() = savedHooks_;
-        GetCharacterLinks() = savedLinks_;
+        GetPlayerInterfaceLinks() = savedLinks_;
         GetGameServices() = savedGame_;
         GetCharacterQueryServices() = savedQueries_;
         TheRulesConstants = RulesConstants();
@@ -86,7 +86,7 @@ protected:
 
 private:
     CharacterRecordHooks savedHooks_;
-    CharacterLinks savedLinks_;
+    PlayerInterfaceLinks savedLinks_;
     GameServices savedGame_;
     CharacterQueryServices savedQueries_;
 };

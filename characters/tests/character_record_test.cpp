@@ -7,14 +7,16 @@
 #include "characters/tests/character_fixture.h"
 #include "database/archive.h"
 #include "database/db_generator.h"
+#include "database/db_item.h"
 #include "database/record_body.h"
 #include "database/record_lists.h"
 #include "foundation/memory_stream.h"
 #include "rules/rules_constants.h"
+#include "world/character_proxy.h"
 
 namespace {
 
-// What the links and world objects were asked, in order.
+// What the seams and world objects were asked, in order.
 std::vector<std::string> calls;
 
 void Note(const std::string& call) {
@@ -153,10 +155,17 @@ TEST_F(RecordTest, ManyCharactersMadeTogetherAreListedOnceInTheirOrder) {
 }
 
 TEST_F(RecordTest, AfterCreateRunsTheStatisticsAroundTheAbilityLists) {
-    GetCharacterLinks().createProxy = [](DbCharacter&) -> RecordProxy* {
-        Note("proxy");
-        return new FakeProxy("guard");
+    // The world object the guard has goes, once; a new CharacterProxy takes
+    // its place.
+    class OldProxy : public FakeProxy {
+    public:
+        OldProxy() : FakeProxy("guard") {}
+        void Release() override {
+            Note("old proxy released");
+            FakeProxy::Release();
+        }
     };
+    guard_->SetProxy(new OldProxy());
     DbObject* potion = Instance("ITM_Potion");
     guard_->Inventory = Records({potion});
     guard_->AbilityNames = Atoms({"SKL_Stealth", "STR_Slash"});
@@ -169,7 +178,7 @@ TEST_F(RecordTest, AfterCreateRunsTheStatisticsAroundTheAbilityLists) {
     GetCombatBrain(*guard_).schoolKey = A("sword");
     guard_->OnCreated();
 
-    EXPECT_EQ(calls, std::vector<std::string>({"proxy"}));
+    EXPECT_EQ(calls, std::vector<std::string>({"old proxy released"}));
     // Reset, attributes and derived values ran, and the reset before the
     // finish: the natural armour scales by the level the record had.
     EXPECT_FLOAT_EQ(guard_->Agility, 60.0f);
@@ -180,7 +189,7 @@ TEST_F(RecordTest, AfterCreateRunsTheStatisticsAroundTheAbilityLists) {
     EXPECT_EQ(guard_->AbilityProfs.Count(), 2);
     EXPECT_EQ(GetCombatBrain(*guard_).schoolKey, Atom());
     EXPECT_EQ(GetReferenceProperty(potion, AtomOf<"Location">()), guard_);
-    EXPECT_NE(guard_->GetProxy(), nullptr);
+    EXPECT_NE(dynamic_cast<CharacterProxy*>(guard_->GetProxy()), nullptr);
     EXPECT_EQ(guard_->Skills.Count(), 1);
     EXPECT_EQ(guard_->Strikes.Count(), 1);
 }
@@ -242,50 +251,75 @@ TEST_F(RecordTest, NameAndDescriptionKeys) {
     EXPECT_EQ(guard_->GetDescriptionKey(-1), Atom());
 }
 
+// The brain's tick and its frame step each end by dropping the running
+// priority once the character's action queue is empty, as it always is here
+// (no body): a priority left standing tells that neither ran.
+constexpr int32_t kStandingPriority = 5;
+
 TEST_F(RecordTest, FrameUpdateDiesOnceAtNoHealth) {
     // Every death drops the character's magic effects once.
     GetCharacterQueryServices().dropMagicEffects = [](DbCharacter* character) {
         Note(std::string("die ") + character->Id().Text());
     };
-    GetCharacterLinks().brainTick = [](DbCharacter&) { Note("tick"); };
+    CombatBrain& guardBrain = GetCombatBrain(*guard_);
+    guardBrain.runningPriority = kStandingPriority;
     guard_->Health = 0.0f;
     CharacterRecord::FrameUpdate(*guard_);
     CharacterRecord::FrameUpdate(*guard_);
-    // Without a world object the brain does not run.
+    // Without a shown world object the brain does not run.
     EXPECT_EQ(calls, std::vector<std::string>({"die CHA_GUARD"}));
+    EXPECT_EQ(guardBrain.runningPriority, kStandingPriority);
     EXPECT_EQ(guard_->IsDead, 1);
 
     calls.clear();
     hero_->Health = 10.0f;
     hero_->SetProxy(new FakeProxy("hero"));
+    CombatBrain& heroBrain = GetCombatBrain(*hero_);
+    heroBrain.runningPriority = kStandingPriority;
     GetGameServices().updateCombatBrain(hero_);
+    EXPECT_EQ(heroBrain.runningPriority, 0) << "the brain ticked";
+    heroBrain.runningPriority = kStandingPriority;
     hero_->LockBehavior = 1;
     GetGameServices().updateCombatBrain(hero_);
-    EXPECT_EQ(calls, std::vector<std::string>({"tick"}));
+    EXPECT_EQ(heroBrain.runningPriority, kStandingPriority) << "a locked brain does not tick";
+    EXPECT_TRUE(calls.empty());
     EXPECT_EQ(hero_->IsDead, 0);
 }
 
 TEST_F(RecordTest, OnFrameStepsALivingCharacter) {
-    CharacterLinks& links = GetCharacterLinks();
-    links.brainFrameStep = [](DbCharacter&) { Note("frame"); };
-    links.scytheGemPass = [](DbCharacter&) { Note("gems"); };
     hero_->SetProxy(new FakeProxy("hero"));
-    hero_->Weapon = Record("ITM_SharpnessOfScythe");
+    // The scythe's gem holds a dead monster whose count the gem pass runs
+    // down by one each frame.
+    auto* scythe = Record<DbRosetteWeapon>("ITM_SharpnessOfScythe");
+    auto* wolf = Instance<DbMonster>("CHA_WOLF");
+    auto* gem = Instance<DbGem>("ITM_Gem");
+    ASSERT_TRUE(scythe && wolf && gem);
+    gem->Monster = wolf;
+    wolf->Home = gem;
+    wolf->Trapped = 1;
+    wolf->IsDead = 1;
+    wolf->Resurrection = 10;
+    scythe->RosetteGems = Records({gem});
+    hero_->Weapon = scythe;
     hero_->Focus = guard_;  // out of reach: no location
+    CombatBrain& brain = GetCombatBrain(*hero_);
     // What the recomputation and the refill show: the statistics are computed
     // again (Perception back to 100, HealthGrow to the rules value), and the
     // refill after them grows Health by the recomputed HealthGrow.
-    const auto stale = [this] {
+    const auto stale = [this, &brain] {
         hero_->Perception = 0.0f;
         hero_->HealthGrow = 0.0f;
         hero_->Health = 50.0f;
+        brain.runningPriority = kStandingPriority;
     };
     const float grown = 50.0f + HealthGrow * 0.1f;
     stale();
 
     hero_->OnFrame();
     EXPECT_EQ(hero_->Focus, nullptr);
-    EXPECT_EQ(calls, std::vector<std::string>({"hero OFF Focus $CHA_GUARD", "frame", "gems"}));
+    EXPECT_EQ(calls, std::vector<std::string>({"hero OFF Focus $CHA_GUARD"}));
+    EXPECT_EQ(brain.runningPriority, 0) << "the brain's frame step ran";
+    EXPECT_EQ(wolf->Resurrection, 9) << "the scythe's gem pass ran";
     EXPECT_FLOAT_EQ(hero_->Perception, 100.0f);
     EXPECT_FLOAT_EQ(hero_->Health, grown);
     calls.clear();
@@ -294,13 +328,19 @@ TEST_F(RecordTest, OnFrameStepsALivingCharacter) {
     hero_->Weapon = Record("ITM_Sword");
     hero_->OnFrame();
     EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(brain.runningPriority, kStandingPriority);
+    EXPECT_EQ(wolf->Resurrection, 9);
     EXPECT_FLOAT_EQ(hero_->Perception, 100.0f);
     EXPECT_FLOAT_EQ(hero_->Health, grown);
     calls.clear();
     stale();
+    hero_->LockBehavior = 0;
+    hero_->Weapon = scythe;
     hero_->IsDead = 1;
     hero_->OnFrame();
     EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(brain.runningPriority, kStandingPriority);
+    EXPECT_EQ(wolf->Resurrection, 9);
     EXPECT_FLOAT_EQ(hero_->Perception, 0.0f);
     EXPECT_FLOAT_EQ(hero_->Health, 50.0f);
 }

@@ -227,30 +227,34 @@ TEST_F(TravelTest, AnExitLeadsToItsDestinationAndItsSpots) {
     EXPECT_TRUE(Seen().empty());
 }
 
+// The arena (no themes: "ARENA_ruins") builds a location whose exit leads on
+// to the used exit's destination; the instance made for the use goes again.
 TEST_F(TravelTest, AnArenaExitEntersTheLocationTheArenaBuilt) {
+    ASSERT_TRUE(test_support::DefineTemplates({{"ARENA_ruins", "location"}, {"EXIT", "exit"}}));
     gate_->Destination = hall_;
     gate_->Arena = A("ARN_PIT");
-    static DbObject* built = nullptr;
-    built = nullptr;
-    GetCharacterLinks().buildArena = [](DbObject* arena, DbObject* destination, Atom) {
-        EXPECT_TRUE(destination && destination->Id().IsText("LOC_HALL"));
-        static_cast<DbArena*>(arena)->Location = Record("LOC_ARENA");
-        built = arena;
-    };
+    const int queued = DbDestroyQueue().Count();
     CharacterTravel::UseExit(*hero_, gate_);
-    EXPECT_EQ(hero_->Location, arena_);
-    ASSERT_NE(built, nullptr);
-    EXPECT_TRUE(built->DbRoot::IsDead());
+    ASSERT_TRUE(ObjectPtr(hero_->Location).IsKind(A("location")));
+    auto* built = static_cast<DbLocation*>(hero_->Location);
+    EXPECT_EQ(built->Id(), A("ARENA_ruins"));
+    ASSERT_EQ(built->Exits.Count(), 1);
+    EXPECT_EQ(static_cast<DbExit*>(built->Exits[0])->Destination, hall_);
+    const RecordArray queue = DbDestroyQueue();
+    ASSERT_EQ(queue.Count(), queued + 1);
+    EXPECT_TRUE(queue[queued]->Id().IsText("ARN_PIT"));
 }
 
-// An arena name whose instance is no arena falls back to the destination.
+// An arena name whose instance is no arena builds nothing and falls back to
+// the destination.
 TEST_F(TravelTest, AnArenaThatIsNoArenaFallsBackToTheDestination) {
+    ASSERT_TRUE(test_support::DefineTemplates({{"ARENA_ruins", "location"}, {"EXIT", "exit"}}));
     gate_->Destination = hall_;
     gate_->Arena = A("LOC_YARD");
-    GetCharacterLinks().buildArena = [](DbObject*, DbObject*, Atom) { FAIL(); };
     const int queued = DbDestroyQueue().Count();
     CharacterTravel::UseExit(*hero_, gate_);
     EXPECT_EQ(hero_->Location, hall_);
+    EXPECT_EQ(DbInstancesOf(A("ARENA_ruins"), false).Count(), 0);
     // The instance made for the use does not stay behind.
     const RecordArray queue = DbDestroyQueue();
     ASSERT_EQ(queue.Count(), queued + 1);

@@ -6,6 +6,7 @@
 
 #include "characters/brain_links.h"
 #include "characters/combat_brain.h"
+#include "characters/fighting_schools.h"
 #include "characters/strike_resolution.h"
 #include "characters/tests/character_fixture.h"
 #include "foundation/text_document.h"
@@ -175,26 +176,41 @@ TEST_F(CharacterWorldTest, TheActorAnswersTheFightingSchoolsQueries) {
     TextDocument document;
     document.Parse(lines, kCombineDuplicate);
     proxy_->Actor().LoadDocument(document);
-    CharacterLinks& links = GetCharacterLinks();
+    // What the fighting schools ask of the character's body.
+    world::CharacterLevel& body = *proxy_;
 
-    EXPECT_TRUE(links.hasAction(*guard_, A("OH:Guard")));
-    EXPECT_FALSE(links.hasAction(*guard_, A("OH:Nothing")));
+    EXPECT_TRUE(body.HasAction(A("OH:Guard")));
+    EXPECT_FALSE(body.HasAction(A("OH:Nothing")));
 
     TextDocument block;
-    ASSERT_TRUE(links.actionBlock(*guard_, A("OH:Guard"), block));
+    ASSERT_TRUE(body.ActionBlock(A("OH:Guard"), block));
     const AtomArray weapons = block.GetAtomList(block.FindEntry(A("Weapons")));
     ASSERT_EQ(weapons.Count(), 1);
     EXPECT_EQ(weapons[0], A("sword"));
     EXPECT_EQ(block.GetInt(block.FindEntry(A("Slot")), 0), 2);
-    EXPECT_FALSE(links.actionBlock(*guard_, A("OH:Nothing"), block));
+    EXPECT_FALSE(body.ActionBlock(A("OH:Nothing"), block));
 
-    ActionReach reach;
-    ASSERT_TRUE(links.actionReach(*guard_, A("OH:Cut"), reach));
-    EXPECT_FLOAT_EQ(reach.rangeMin, 60.0f);
-    EXPECT_FLOAT_EQ(reach.rangeMax, 120.0f + proxy_->GetShapeValue(A("range")));
-    EXPECT_FLOAT_EQ(reach.yawMin, -30.0f);
-    EXPECT_FLOAT_EQ(reach.yawMax, 30.0f);
-    EXPECT_FALSE(links.actionReach(*guard_, A("OH:Nothing"), reach));
+    // A move's reach comes from its action (the character's "range" shape
+    // value included); a move the actor lacks keeps the reach it had.
+    SchoolHand& table = GetCombatBrain(*guard_).schools[0].hands[0];
+    for (const char* name : {"OH:Cut", "OH:Nothing"}) {
+        SchoolMove& move = *table.moves.AppendOne();
+        move.name = A(name);
+        move.RangeMin = move.RangeMax = 7.0f;
+        move.AngleMin = -7.0f;
+        move.AngleMax = 7.0f;
+    }
+    FightingSchools::RefreshSchoolSlot(GetCombatBrain(*guard_), 0);
+    const SchoolMove& cut = table.moves[0];
+    EXPECT_FLOAT_EQ(cut.RangeMin, 60.0f);
+    EXPECT_FLOAT_EQ(cut.RangeMax, 120.0f + proxy_->GetShapeValue(A("range")));
+    EXPECT_FLOAT_EQ(cut.AngleMin, -30.0f);
+    EXPECT_FLOAT_EQ(cut.AngleMax, 30.0f);
+    const SchoolMove& nothing = table.moves[1];
+    EXPECT_FLOAT_EQ(nothing.RangeMin, 7.0f);
+    EXPECT_FLOAT_EQ(nothing.RangeMax, 7.0f);
+    EXPECT_FLOAT_EQ(nothing.AngleMin, -7.0f);
+    EXPECT_FLOAT_EQ(nothing.AngleMax, 7.0f);
 }
 
 TEST_F(CharacterWorldTest, TheBrainsNodesCarryItsSettingsOntoTheQueue) {

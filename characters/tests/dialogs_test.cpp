@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "characters/combat_brain.h"
+#include "characters/player_record.h"
 #include "characters/tests/character_fixture.h"
 #include "characters/tests/event_logging_proxy.h"
 #include "database/db_interface_base.h"
@@ -80,7 +81,7 @@ protected:
         spent_.WasTriggered = 1;
         gLog.clear();
         gInDialog = false;
-        CharacterLinks& links = GetCharacterLinks();
+        PlayerInterfaceLinks& links = GetPlayerInterfaceLinks();
         links.isInDialog = [](DbObject*) { return gInDialog; };
         links.dialogOn = [](DbObject* interface, DbObject* dialog, DbObject* partner) {
             gLog.push_back(Name(interface) + " opens " + Name(dialog) + " with " + Name(partner));

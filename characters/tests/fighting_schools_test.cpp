@@ -15,15 +15,23 @@
 #include "database/storage.h"
 #include "foundation/text_document.h"
 #include "testing/temp_folder.h"
+#include "world/pipe_player.h"
+#include "world/record_proxy.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The actor's action blocks, the reaches it reports, and what the world object
-// was told.
-TextDocument* gActions = nullptr;
-std::map<std::string, ActionReach> gReaches;
+// How far and at which yaw offsets an actor action reaches.
+struct Reach {
+    float rangeMin = 0.0f;
+    float rangeMax = 0.0f;
+    float yawMin = 0.0f;
+    float yawMax = 0.0f;
+};
+
+// The reaches the body reports, and what it was told.
+std::map<std::string, Reach> gReaches;
 std::vector<std::string> gLog;
 
 std::vector<std::string> Texts(const AtomArray& atoms) {
@@ -41,12 +49,39 @@ std::vector<std::string> MoveNames(const SchoolHand& table) {
     return names;
 }
 
-class EventProxy : public RecordProxy {
+// The guard's body: its actor's action blocks are those of the fixture's
+// document, it has the dodge "Roll", reports the reaches of gReaches and logs
+// the events and poses it is given.
+class SchoolBody : public world::RecordProxy<DbCharacter> {
 public:
+    SchoolBody(DbCharacter* record, const TextDocument& actions)
+        : world::RecordProxy<DbCharacter>(record), actions_(actions) {}
     bool FireEvent(Atom event, Atom param, float) override {
         gLog.push_back(std::string(AtomTable::Text(event)) + " " + AtomTable::Text(param));
         return true;
     }
+    bool HasAction(Atom name) override { return name.IsText("Roll"); }
+    bool ActionBlock(Atom name, TextDocument& block) override {
+        block = actions_;
+        block.Rewind();
+        return block.FindBlock(test_support::A("action"), name);
+    }
+    bool ActionGeometry(PipeAction* probe, ActionGeometryRecord& out) override {
+        const auto found = gReaches.find(AtomTable::Text(probe->action));
+        if (found == gReaches.end()) return false;
+        out.rangeMin.z = found->second.rangeMin;
+        out.rangeMax.z = found->second.rangeMax;
+        out.angleMin.y = found->second.yawMin;
+        out.angleMax.y = found->second.yawMax;
+        return true;
+    }
+    void PlayPose(Atom pose, float speed) override {
+        gLog.push_back("pose " + std::string(AtomTable::Text(pose)) + " at " +
+                       std::to_string(speed));
+    }
+
+private:
+    const TextDocument& actions_;
 };
 
 // The guard knows the schools of the fixture's combat document, which one
@@ -69,37 +104,19 @@ protected:
         StorageInit(A("server"));
         ASSERT_TRUE(actions_.LoadFile((fs::path(TESTDATA_DIR) / "schools" / "actions.hxm").c_str(),
                                       kCombineDuplicate));
-        gActions = &actions_;
         gReaches.clear();
         gLog.clear();
-        CharacterLinks& links = GetCharacterLinks();
-        links.actionBlock = [](DbCharacter&, Atom action, TextDocument& block) {
-            block = *gActions;
-            block.Rewind();
-            return block.FindBlock(A("action"), action);
-        };
-        links.hasAction = [](DbCharacter&, Atom action) { return action.IsText("Roll"); };
-        links.actionReach = [](DbCharacter&, Atom action, ActionReach& reach) {
-            const auto found = gReaches.find(AtomTable::Text(action));
-            if (found == gReaches.end()) return false;
-            reach = found->second;
-            return true;
-        };
-        links.playGuardPose = [](DbCharacter&, Atom guard, float speed) {
-            gLog.push_back("pose " + std::string(AtomTable::Text(guard)) + " at " +
-                           std::to_string(speed));
-        };
 
         guard_ = Record<DbCharacter>("CHA_GUARD");
         sword_ = Record<DbWeapon>("ITM_Sword");
         ASSERT_TRUE(guard_ && sword_ && Record<DbStrike>("STR_Blade"));
+        guard_->SetProxy(new SchoolBody(guard_, actions_));
         sword_->WeaponType = A("sword");
         guard_->Weapon = sword_;
         guard_->Strikes = Atoms({"STR_Unlisted", "STR_Brawl", "STR_Blade"});
         brain_ = &GetCombatBrain(*guard_);
     }
     void TearDown() override {
-        gActions = nullptr;
         StorageRelease();
         CharacterTest::TearDown();
     }
@@ -228,7 +245,6 @@ TEST_F(FightingSchoolsTest, TheSlotsAreRebuiltOnlyWhenTheWeaponTypeChanges) {
 }
 
 TEST_F(FightingSchoolsTest, ARebuildInCombatAnnouncesTheGuardOnceAndTakesItsPose) {
-    guard_->SetProxy(new EventProxy());
     brain_->inCombat = 1;
     // Only the selected slot is looked at: a rebuilt slot elsewhere is not
     // available yet.
@@ -261,7 +277,7 @@ TEST_F(FightingSchoolsTest, TheReachSpanGrowsOnlyByOverlappingMoves) {
         const char* name;
         float minProficiency;
         uint8_t shortRange;
-        ActionReach reach;
+        Reach reach;
         uint8_t enabled;
         float angleMin, angleMax;
     } moves[] = {

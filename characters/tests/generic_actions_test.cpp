@@ -138,9 +138,7 @@ TEST_F(GenericActionsTest, BranchOutOfReachWaitsWithoutFiring) {
 }
 
 TEST_F(GenericActionsTest, AVerbPlaysItsAnimationWhenTheActorHasOne) {
-    GetCharacterLinks().hasAction = [](DbCharacter&, Atom action) {
-        return action.IsText("PickUp");
-    };
+    PlaceActor(hero_, Vec3())->actions = Atoms({"PickUp"});
     const struct {
         const char* name;
         const char* verb;

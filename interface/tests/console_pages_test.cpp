@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "characters/character_links.h"
 #include "database/db_character.h"
 #include "database/db_generator.h"
 #include "database/db_item.h"

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "characters/character_abilities.h"
-#include "characters/character_links.h"
 #include "characters/character_services.h"
 #include "characters/player_record.h"
 #include "database/db_character.h"

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "characters/brain_links.h"
-#include "characters/character_links.h"
 #include "characters/character_services.h"
 #include "characters/combat_brain.h"
 #include "characters/interaction_requests.h"

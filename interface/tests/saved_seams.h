@@ -3,7 +3,6 @@
 // is made and put back by Restore() once its registry is gone, so that each
 // test starts from the seams the one before found.
 
-#include "characters/character_links.h"
 #include "database/db_character.h"
 #include "database/script_query.h"
 #include "rules/game_services.h"
@@ -11,13 +10,11 @@
 struct SavedSeams {
     void Restore() const {
         GetCharacterRecordHooks() = hooks;
-        GetCharacterLinks() = links;
         GetGameServices() = game;
         GetCharacterQueryServices() = queries;
     }
 
     CharacterRecordHooks hooks = GetCharacterRecordHooks();
-    CharacterLinks links = GetCharacterLinks();
     GameServices game = GetGameServices();
     CharacterQueryServices queries = GetCharacterQueryServices();
 };

@@ -1,6 +1,5 @@
 #include "shell/game/session_services.h"
 
-#include "characters/character_links.h"
 #include "characters/character_services.h"
 #include "characters/player_record.h"
 #include "database/routine_scheduler.h"
@@ -107,6 +106,13 @@ void InstallSessionServices() {
     player.notify = [](DbObject* record, Atom target, Atom event, Atom value) {
         if (DbInterface* interface = AsInterface(record)) interface->Notify(target, event, value);
     };
+    player.isInDialog = [](DbObject* record) {
+        DbInterface* interface = AsInterface(record);
+        return interface && interface->IsInDialog();
+    };
+    player.dialogOn = [](DbObject* record, DbObject* dialog, DbObject* partner) {
+        if (DbInterface* interface = AsInterface(record)) interface->DialogOn(dialog, partner);
+    };
     player.dialogOff = [](DbObject* record) {
         if (DbInterface* interface = AsInterface(record)) interface->DialogOff();
     };
@@ -119,14 +125,5 @@ void InstallSessionServices() {
     interfaceHooks.requestLoadSlot = [] { GameSession::Instance().RequestLoadSlot(); };
     interfaceHooks.setPendingClockTicks = [](int32_t turns) {
         GameSession::Instance().SetPendingClockTicks(turns);
-    };
-
-    CharacterLinks& links = GetCharacterLinks();
-    links.isInDialog = [](DbObject* record) {
-        DbInterface* interface = AsInterface(record);
-        return interface && interface->IsInDialog();
-    };
-    links.dialogOn = [](DbObject* record, DbObject* dialog, DbObject* partner) {
-        if (DbInterface* interface = AsInterface(record)) interface->DialogOn(dialog, partner);
     };
 }

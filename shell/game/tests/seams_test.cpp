@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "characters/brain_links.h"
-#include "characters/character_links.h"
 #include "characters/dialogs.h"
 #include "characters/player_record.h"
 #include "database/db_character.h"
@@ -45,12 +44,12 @@ TEST_F(Seams, EveryEntryOfABuiltSubsystemIsFilledOnceTheServerStarted) {
          {SeamEntries(GetRecordServices()), SeamEntries(GetCharacterQueryServices()),
           SeamEntries(GetWorldHooks()), SeamEntries(GetGameServices()),
           SeamEntries(GetInterfaceHooks()), SeamEntries(GetSceneHooks()),
-          SeamEntries(GetCharacterRecordHooks()), SeamEntries(GetCharacterLinks()),
-          SeamEntries(GetBrainLinks()), SeamEntries(GetLogicRecordHooks()),
-          SeamEntries(GetPlayerInterfaceLinks()), SeamEntries(GetStoryHooks()),
-          SeamEntries(GetCharacterProxyHooks()), SeamEntries(GetVectorServices()),
-          SeamEntries(GetObjectCommandServices()), SeamEntries(GetCommandLinks()),
-          SeamEntries(GetCharacterGeneratorHooks()), SeamEntries(GetShopRecordHooks())}) {
+          SeamEntries(GetCharacterRecordHooks()), SeamEntries(GetBrainLinks()),
+          SeamEntries(GetLogicRecordHooks()), SeamEntries(GetPlayerInterfaceLinks()),
+          SeamEntries(GetStoryHooks()), SeamEntries(GetCharacterProxyHooks()),
+          SeamEntries(GetVectorServices()), SeamEntries(GetObjectCommandServices()),
+          SeamEntries(GetCommandLinks()), SeamEntries(GetCharacterGeneratorHooks()),
+          SeamEntries(GetShopRecordHooks())}) {
         for (const SeamEntryState& entry : table) {
             if (!entry.filled) empty.push_back(entry.name);
         }

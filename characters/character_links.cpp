@@ -1,6 +1,0 @@
-#include "characters/character_links.h"
-
-CharacterLinks& GetCharacterLinks() {
-    static CharacterLinks links;
-    return links;
-}
