@@ -7,10 +7,9 @@
 //
 // A script's PLAY Action and CANCEL go through the combat brain
 // (CombatBrain::SubmitRequest and CancelActions), so the rule of submission
-// lives once. The same install fills the brain's links to the world object
-// (its action queue, turn vector, clip rolls), the strike's links to a
-// request's visual, and the actor's answers the fighting schools ask for
-// (action blocks, reaches, the guard pose).
+// lives once. The same install fills the actor's answers the fighting
+// schools ask for (action blocks, reaches, the guard pose); the brain reaches
+// the world object's action queue itself (BrainWorld, brain_world.h).
 
 class CombatBrain;
 class DbCharacter;

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "characters/brain_links.h"
 #include "characters/character_links.h"
 #include "characters/dialogs.h"
 #include "characters/player_record.h"
@@ -46,11 +45,11 @@ TEST_F(Seams, EveryEntryOfABuiltSubsystemIsFilledOnceTheServerStarted) {
           SeamEntries(GetWorldHooks()), SeamEntries(GetGameServices()),
           SeamEntries(GetInterfaceHooks()), SeamEntries(GetSceneHooks()),
           SeamEntries(GetCharacterRecordHooks()), SeamEntries(GetCharacterLinks()),
-          SeamEntries(GetBrainLinks()), SeamEntries(GetLogicRecordHooks()),
-          SeamEntries(GetPlayerInterfaceLinks()), SeamEntries(GetStoryHooks()),
-          SeamEntries(GetCharacterProxyHooks()), SeamEntries(GetVectorServices()),
-          SeamEntries(GetObjectCommandServices()), SeamEntries(GetCommandLinks()),
-          SeamEntries(GetCharacterGeneratorHooks()), SeamEntries(GetShopRecordHooks())}) {
+          SeamEntries(GetLogicRecordHooks()), SeamEntries(GetPlayerInterfaceLinks()),
+          SeamEntries(GetStoryHooks()), SeamEntries(GetCharacterProxyHooks()),
+          SeamEntries(GetVectorServices()), SeamEntries(GetObjectCommandServices()),
+          SeamEntries(GetCommandLinks()), SeamEntries(GetCharacterGeneratorHooks()),
+          SeamEntries(GetShopRecordHooks())}) {
         for (const SeamEntryState& entry : table) {
             if (!entry.filled) empty.push_back(entry.name);
         }
