@@ -1,6 +1,5 @@
 #include "characters/action_protocol.h"
 
-#include "characters/brain_links.h"
 #include "characters/generic_actions.h"
 #include "characters/interaction_requests.h"
 #include "characters/interactions.h"
@@ -24,13 +23,18 @@ Vec3 PositionOf(WorldProxy* proxy) {
     return visual ? visual->position : Vec3();
 }
 
+// The world as the owner's brain reaches it; the game's own for an owner
+// without a brain (none is made for it here).
+BrainWorld& WorldOf(DbCharacter* owner) {
+    return owner && owner->Brain ? *GetCombatBrain(*owner).brainWorld : BrainWorld::Game();
+}
+
 // Whether every node of the chain that starts at the node ran to its end.
-bool ChainCompleted(PipeAction* first) {
-    BrainLinks& links = GetBrainLinks();
+bool ChainCompleted(BrainWorld& brainWorld, PipeAction* first) {
     int32_t walked = 0;
     for (PipeAction* node = first; node && walked < kMaxVisualChain;
-         node = links.nextSibling(node), ++walked) {
-        if (!links.isCompleted(node)) return false;
+         node = brainWorld.NextSibling(node), ++walked) {
+        if (!brainWorld.IsCompleted(node)) return false;
     }
     return true;
 }
@@ -61,7 +65,7 @@ bool ActionRequest::ResolveTargetPlace(DbCharacter* owner) {
         PlacedProxy* location = visual ? visual->GetLocation() : nullptr;
         if (!location) return false;
         // A place the location does not offer leaves the points as they are.
-        if (!GetBrainLinks().selectPlace(location, key1, key2, param, position, orientation))
+        if (!WorldOf(owner).SelectPlace(location, key1, key2, param, position, orientation))
             return true;
         point1 = position;
         point2.y = orientation.y;
@@ -76,8 +80,7 @@ bool ActionRequest::ResolveTargetPlace(DbCharacter* owner) {
         point2.y = DirectionToAngles(PositionOf(own), point1).y;
         return true;
     }
-    if (!GetBrainLinks().selectPlace(visual, key1, key2, param, position, orientation))
-        return false;
+    if (!WorldOf(owner).SelectPlace(visual, key1, key2, param, position, orientation)) return false;
     point1 = position;
     point2.y = orientation.y;
     return true;
@@ -98,18 +101,18 @@ bool ActionRequest::IsApproachPointInReach(DbCharacter* owner) {
     return gap.Length() <= reach;
 }
 
-void ActionRequest::SetVisual(PipeAction* node) {
+void ActionRequest::SetVisual(DbCharacter* owner, PipeAction* node) {
     visual = node;
-    if (node) GetBrainLinks().addReference(node);
+    if (node) WorldOf(owner).AddReference(node);
 }
 
 void ActionRequest::Release(DbCharacter* owner) {
-    BrainLinks& links = GetBrainLinks();
     if (visual) {
+        BrainWorld& brainWorld = WorldOf(owner);
         PipeAction* node = visual;
         visual = nullptr;
-        if (owner && links.hasActionQueue(*owner)) links.detach(*owner, node, 1);
-        links.dropReference(node);
+        if (owner && brainWorld.HasActionQueue(*owner)) brainWorld.Detach(*owner, node, 1);
+        brainWorld.DropReference(node);
     }
     if (!action) return;
     if (DbAction* finished = ActionOf(*this)) finished->Finish(owner, *this);
@@ -121,14 +124,14 @@ void ActionRequest::Release(DbCharacter* owner) {
 
 bool FinishWithVisual(DbCharacter* owner, ActionRequest& request, bool acceptInterrupted) {
     if (!request.visual) return false;
-    BrainLinks& links = GetBrainLinks();
-    if (owner && links.isQueued(*owner, request.visual)) return false;
-    const bool completed = ChainCompleted(request.visual);
+    BrainWorld& brainWorld = WorldOf(owner);
+    if (owner && brainWorld.IsQueued(*owner, request.visual)) return false;
+    const bool completed = ChainCompleted(brainWorld, request.visual);
     request.progress = 100.0f;
     request.routineRunning = completed || acceptInterrupted ? 1 : 0;
     PipeAction* node = request.visual;
     request.visual = nullptr;
-    links.dropReference(node);
+    brainWorld.DropReference(node);
     return true;
 }
 

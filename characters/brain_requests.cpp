@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "characters/action_protocol.h"
-#include "characters/brain_links.h"
 #include "characters/brain_tick.h"
 #include "characters/character_record.h"
 #include "characters/fighting_schools.h"
@@ -35,12 +34,6 @@ Atom JoinedName(Atom base, Atom name) {
     text += ':';
     if (name.IsValid()) text += name.Text();
     return AtomTable::Intern(text.c_str());
-}
-
-// A node with the queue's defaults and the settings; null when none can be
-// made.
-PipeAction* MakeNode(const PipeActionSettings& settings) {
-    return GetBrainLinks().makeAction(settings);
 }
 
 // The expansion of the request at the given depth below the first one; the
@@ -94,50 +87,48 @@ SchoolMove* CombatBrain::SelectedMove() {
 
 PipeAction* CombatBrain::SubmitRequest(PipeAction* node, int32_t priority, int32_t flags) {
     if (!node) return nullptr;
-    BrainLinks& links = GetBrainLinks();
     const uint32_t lockBit = 1u << (static_cast<uint32_t>(priority) & 31u);
-    bool refused =
-        (static_cast<uint32_t>(owner->LockAction) & lockBit) != 0 || !links.hasActionQueue(*owner);
+    bool refused = (static_cast<uint32_t>(owner->LockAction) & lockBit) != 0 ||
+                   !brainWorld->HasActionQueue(*owner);
     if (!refused) {
-        if (links.queuedCount(*owner) > 0) {
+        if (brainWorld->QueuedCount(*owner) > 0) {
             refused = runningPriority != 0 && priority <= runningPriority;
         } else {
             runningPriority = 0;
         }
     }
     if (refused) {
-        links.destroyAction(node);
+        brainWorld->DestroyAction(node);
         return nullptr;
     }
     // A node the queue refuses is released by the queue.
-    if (!links.enqueue(*owner, node, flags)) return nullptr;
+    if (!brainWorld->Enqueue(*owner, node, flags)) return nullptr;
     runningPriority = priority;
     if (priority != kPriorityMove) motion.lastDirection = 8;
     return node;
 }
 
 PipeAction* CombatBrain::RequestMove(Atom move) {
-    if (!GetBrainLinks().hasActionQueue(*owner) || owner->IsDead != 0) return nullptr;
+    if (!brainWorld->HasActionQueue(*owner) || owner->IsDead != 0) return nullptr;
     SchoolHand* hand = SelectedHand();
     const Atom base = inCombat && hand ? hand->movement : AtomOf<"MOVE">();
     PipeActionSettings settings;
     settings.action = JoinedName(base, move);
     settings.speed = RequestSpeed(owner->SpeedMove);
     settings.displace = 1;
-    return SubmitRequest(MakeNode(settings), kPriorityMove);
+    return SubmitRequest(brainWorld->MakeAction(settings), kPriorityMove);
 }
 
 PipeAction* CombatBrain::RequestCast(Atom action) {
-    if (!GetBrainLinks().hasActionQueue(*owner) || owner->IsDead != 0) return nullptr;
+    if (!brainWorld->HasActionQueue(*owner) || owner->IsDead != 0) return nullptr;
     PipeActionSettings settings;
     settings.action = action;
     settings.speed = RequestSpeed(owner->SpeedCast);
-    return SubmitRequest(MakeNode(settings), kPriorityCast);
+    return SubmitRequest(brainWorld->MakeAction(settings), kPriorityCast);
 }
 
 PipeAction* CombatBrain::RequestStrike(HitOutcome hit) {
-    BrainLinks& links = GetBrainLinks();
-    if (!links.hasActionQueue(*owner) || owner->IsDead != 0) return nullptr;
+    if (!brainWorld->HasActionQueue(*owner) || owner->IsDead != 0) return nullptr;
     SchoolMove* move = SelectedMove();
     if (!move || move->enabled == 0) return nullptr;
     PipeActionSettings settings;
@@ -149,7 +140,7 @@ PipeAction* CombatBrain::RequestStrike(HitOutcome hit) {
     // The clip end opens the next strike of the combination, even when this
     // one is refused.
     lastClip = settings.clipEnd;
-    PipeAction* queued = SubmitRequest(MakeNode(settings), kPriorityStrike);
+    PipeAction* queued = SubmitRequest(brainWorld->MakeAction(settings), kPriorityStrike);
     if (!queued) return nullptr;
     ++strikeCount;
     strike = hit;
@@ -157,15 +148,15 @@ PipeAction* CombatBrain::RequestStrike(HitOutcome hit) {
 }
 
 PipeAction* CombatBrain::RequestAction(PipeAction* node) {
-    if (!GetBrainLinks().hasActionQueue(*owner)) {
-        if (node) GetBrainLinks().destroyAction(node);
+    if (!brainWorld->HasActionQueue(*owner)) {
+        if (node) brainWorld->DestroyAction(node);
         return nullptr;
     }
     return SubmitRequest(node, kPriorityAction);
 }
 
 PipeAction* CombatBrain::RequestRecovery(Atom reaction) {
-    if (!GetBrainLinks().hasActionQueue(*owner) || owner->IsDead != 0) return nullptr;
+    if (!brainWorld->HasActionQueue(*owner) || owner->IsDead != 0) return nullptr;
     if (runningPriority == kPriorityStrike || runningPriority == kPriorityCast) return nullptr;
     PipeActionSettings settings;
     settings.action = JoinedName(AtomOf<"R">(), reaction);
@@ -173,12 +164,11 @@ PipeAction* CombatBrain::RequestRecovery(Atom reaction) {
     settings.displace = 1;
     settings.interruptible = 0;
     settings.nonBlocking = 0;
-    return SubmitRequest(MakeNode(settings), kPriorityRecovery);
+    return SubmitRequest(brainWorld->MakeAction(settings), kPriorityRecovery);
 }
 
 PipeAction* CombatBrain::RequestDodge(Atom action, float speed) {
-    BrainLinks& links = GetBrainLinks();
-    if (!links.hasActionQueue(*owner) || owner->IsDead != 0) return nullptr;
+    if (!brainWorld->HasActionQueue(*owner) || owner->IsDead != 0) return nullptr;
     if (runningPriority == kPriorityStrike || runningPriority == kPriorityCast ||
         runningPriority == kPriorityDodge) {
         return nullptr;
@@ -190,24 +180,23 @@ PipeAction* CombatBrain::RequestDodge(Atom action, float speed) {
     settings.interruptible = 0;
     settings.nonBlocking = 0;
     settings.clipEnd = RollDodgeClip(*owner, ClipDraws(*this));
-    return SubmitRequest(MakeNode(settings), kPriorityDodge);
+    return SubmitRequest(brainWorld->MakeAction(settings), kPriorityDodge);
 }
 
 PipeAction* CombatBrain::RequestDefend(Atom action, float speed) {
-    BrainLinks& links = GetBrainLinks();
-    if (!links.hasActionQueue(*owner) || owner->IsDead != 0) return nullptr;
+    if (!brainWorld->HasActionQueue(*owner) || owner->IsDead != 0) return nullptr;
     PipeActionSettings settings;
     settings.action = action;
     settings.speed = RequestSpeed(speed, TheRulesConstants.SpeedMinAbsoluteDefend);
     settings.displace = 1;
     settings.clipEnd = RollDefendClip(*owner, ClipDraws(*this));
-    PipeAction* queued = SubmitRequest(MakeNode(settings), kPriorityDefend);
+    PipeAction* queued = SubmitRequest(brainWorld->MakeAction(settings), kPriorityDefend);
     if (queued) lastClip = settings.clipEnd;
     return queued;
 }
 
 void CombatBrain::TurnStep(float threshold) {
-    const float yaw = GetBrainLinks().turnVector(*owner).y;
+    const float yaw = brainWorld->TurnVector(*owner).y;
     if (yaw < -threshold) {
         RequestMove(AtomOf<"TL">());
     } else if (yaw > threshold) {
@@ -232,7 +221,7 @@ bool CombatBrain::CancelActions(bool forced) {
         leaving.Release(owner);
     }
     runningPriority = 0;
-    return GetBrainLinks().stopAll(*owner, forced);
+    return brainWorld->StopAll(*owner, forced);
 }
 
 bool CombatBrain::CancelIfBusy() {
@@ -312,7 +301,7 @@ void CombatBrain::PerformCurrentRequest() {
             performed = 0;
         }
     }
-    if (GetBrainLinks().queuedCount(*owner) == 0) runningPriority = 0;
+    if (brainWorld->QueuedCount(*owner) == 0) runningPriority = 0;
 }
 
 void InstallBrainRequests() {

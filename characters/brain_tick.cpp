@@ -4,7 +4,6 @@
 #include <typeinfo>
 #include <vector>
 
-#include "characters/brain_links.h"
 #include "characters/character_attitude.h"
 #include "characters/character_record.h"
 #include "characters/combat_brain.h"

@@ -1,10 +1,8 @@
 #include "characters/character_world.h"
 
 #include <iterator>
-#include <new>
 
 #include "characters/action_protocol.h"
-#include "characters/brain_links.h"
 #include "characters/character_belongings.h"
 #include "characters/character_magic.h"
 #include "characters/combat_brain.h"
@@ -90,90 +88,6 @@ bool CancelActions(DbCharacter& character, bool forced) {
     return GetCombatBrain(character).CancelActions(forced);
 }
 
-// Drops the reference a node may hold; a node that holds none goes.
-void ReleaseUnheld(PipeAction* node) {
-    if (!node) return;
-    node->AddRef();
-    node->Release();
-}
-
-PipeAction* MakeAction(const PipeActionSettings& settings) {
-    auto* node = new (std::nothrow) PipeAction();
-    if (!node) return nullptr;
-    node->action = settings.action;
-    node->branch = settings.branch;
-    node->speed = settings.speed;
-    node->clipStartChoice = settings.clipStart;
-    node->clipEndChoice = settings.clipEnd;
-    node->interruptible = settings.interruptible != 0;
-    node->background = settings.nonBlocking != 0;
-    node->force = settings.displace != 0;
-    node->resultOnStop = settings.resultOnStop != 0;
-    return node;
-}
-
-bool EnqueueAction(DbCharacter& character, PipeAction* node, int32_t flags) {
-    if (!node) return false;
-    world::CharacterLevel* body = BodyOf(character);
-    if (!body) {
-        // Refused as the queue refuses: released.
-        ReleaseUnheld(node);
-        return false;
-    }
-    return body->Enqueue(node, flags);
-}
-
-// A place on a world object: a character's world object offers the sockets
-// of its model; every other world object refuses, with a zero placement.
-bool SelectPlace(PlacedProxy* object, Atom kind, Atom name, int32_t extra, Vec3& position,
-                 Vec3& orientation) {
-    position = Vec3();
-    orientation = Vec3();
-    auto* body = dynamic_cast<CharacterProxy*>(object);
-    if (!body || kind != AtomOf<"socket">() || !body->FindSpot(kind, name, extra)) return false;
-    position = body->GetSpotPosition();
-    orientation = body->GetSpotOrientation();
-    return true;
-}
-
-// The brain's road to the character's world object and its action queue.
-void InstallBrainLinks() {
-    BrainLinks& links = GetBrainLinks();
-    links.hasActionQueue = [](DbCharacter& character) { return BodyOf(character) != nullptr; };
-    links.makeAction = &MakeAction;
-    links.destroyAction = &ReleaseUnheld;
-    links.addReference = [](PipeAction* node) {
-        if (node) node->AddRef();
-    };
-    links.dropReference = [](PipeAction* node) {
-        if (node) node->Release();
-    };
-    links.enqueue = &EnqueueAction;
-    links.queuedCount = [](DbCharacter& character) {
-        world::CharacterLevel* body = BodyOf(character);
-        return body ? body->Count() : 0;
-    };
-    links.stopAll = [](DbCharacter& character, bool forced) {
-        world::CharacterLevel* body = BodyOf(character);
-        return body && body->CancelAll(forced);
-    };
-    // Queued or playing: its sequence has a step still to play.
-    links.isQueued = [](DbCharacter& character, PipeAction* node) {
-        world::CharacterLevel* body = BodyOf(character);
-        return body && node && body->CurrentOf(node) != nullptr;
-    };
-    links.detach = [](DbCharacter& character, PipeAction* node, int32_t) {
-        if (world::CharacterLevel* body = BodyOf(character); body && node) body->Cancel(node, true);
-    };
-    links.isCompleted = [](PipeAction* node) { return node && node->done && node->succeeded; };
-    links.nextSibling = [](PipeAction* node) { return node ? node->Next() : nullptr; };
-    links.turnVector = [](DbCharacter& character) {
-        world::CharacterLevel* body = BodyOf(character);
-        return body ? body->TurnOffset() : Vec3();
-    };
-    links.selectPlace = &SelectPlace;
-}
-
 }  // namespace
 
 void BindBrainProperties(CombatBrain& brain, ScriptVariableBatch& batch) {
@@ -220,7 +134,6 @@ void InstallCharacterWorldLinks() {
     };
     hooks.submitRequest = &SubmitRequest;
     hooks.cancelActions = &CancelActions;
-    InstallBrainLinks();
     hooks.craftEffectKeys = &CraftEffectKeys;
     hooks.publishCraftEffect = &PublishCraftEffect;
     hooks.resetCraftVariables = &ResetCraftVariables;

@@ -7,11 +7,10 @@
 //
 // A script's PLAY Action and CANCEL go through the combat brain
 // (CombatBrain::SubmitRequest and CancelActions), so the rule of submission
-// lives once. The same install fills the brain's links to the world object
-// (its action queue, turn vector, clip rolls) and the strike's links to a
-// request's visual. The character record makes its CharacterProxy itself, and
-// the fighting schools ask the character's body (world::CharacterLevel) for
-// its actor's actions, reaches and guard pose directly.
+// lives once. The character record makes its CharacterProxy itself, the
+// fighting schools ask the character's body (world::CharacterLevel) for its
+// actor's actions, reaches and guard pose directly, and the brain reaches the
+// world object's action queue through BrainWorld (brain_world.h).
 
 class CombatBrain;
 class DbCharacter;

@@ -1,6 +1,5 @@
 #include "characters/combat_brain.h"
 
-#include "characters/brain_links.h"
 #include "database/db_character.h"
 
 SchoolHand::SchoolHand() : movement(AtomOf<"MOVE">()) {}
@@ -13,11 +12,10 @@ CombatBrain::CombatBrain(DbCharacter* character)
 CombatBrain::~CombatBrain() {
     // The owner is going: its requests are not finished, only their nodes
     // let go.
-    BrainLinks& links = GetBrainLinks();
-    auto drop = [&links](ActionRequest& request) {
+    auto drop = [this](ActionRequest& request) {
         PipeAction* node = request.visual;
         request.visual = nullptr;
-        if (node) links.dropReference(node);
+        if (node) brainWorld->DropReference(node);
     };
     drop(current);
     for (int32_t i = 0; i < queue.Count(); ++i)

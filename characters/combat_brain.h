@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "characters/brain_world.h"
 #include "database/db_character.h"
 #include "database/routine_scheduler.h"
 #include "database/typed_value.h"
@@ -75,10 +76,10 @@ struct ActionRequest {
     // Whether the owner stands within reach of the approach point (fixed at
     // the first test of the request).
     bool IsApproachPointInReach(DbCharacter* owner);
-    // Keeps the node as the request's visual, with one reference. A visual
-    // held before is not released: callers set one only on a request that
-    // holds none.
-    void SetVisual(PipeAction* node);
+    // Keeps the node as the request's visual, with one reference (through
+    // the owner's brain). A visual held before is not released: callers set
+    // one only on a request that holds none.
+    void SetVisual(DbCharacter* owner, PipeAction* node);
     // The request leaves the brain: its visual is taken out of the queue and
     // dropped; with an action, the action's Finish runs, then the waiting
     // routine gets routineRunning, and the request loses its action.
@@ -418,6 +419,9 @@ public:
     // Where the timing clips of its requests take their random values; null:
     // the game's generator. A test hands its own.
     RollDraws* clipDraws = nullptr;
+    // The character's world object and action queue as the brain and its
+    // requests reach them: the game's own; a test hands its own.
+    BrainWorld* brainWorld = &BrainWorld::Game();
     Atom schoolKey;
     Atom stance;  // "attack"
     int32_t schoolSlot = 0;

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "characters/action_protocol.h"
-#include "characters/brain_links.h"
 #include "characters/capture.h"
 #include "characters/character_attributes.h"
 #include "characters/character_belongings.h"
@@ -106,10 +105,11 @@ DbMonster* AsMonster(DbObject* record) {
 // Hands the node to the brain as a generic action (priority 10); the request
 // keeps it as its visual, or fails when the brain refused it.
 void Submit(DbCharacter& owner, ActionRequest& request, const PipeActionSettings& settings) {
-    PipeAction* node = GetBrainLinks().makeAction(settings);
-    PipeAction* queued = node ? GetCombatBrain(owner).RequestAction(node) : nullptr;
+    CombatBrain& brain = GetCombatBrain(owner);
+    PipeAction* node = brain.brainWorld->MakeAction(settings);
+    PipeAction* queued = node ? brain.RequestAction(node) : nullptr;
     if (queued)
-        request.SetVisual(queued);
+        request.SetVisual(&owner, queued);
     else
         Fail(request);
 }

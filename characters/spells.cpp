@@ -95,7 +95,7 @@ void Spells::Perform(DbSpell& spell, DbCharacter& caster, ActionRequest& request
         Fail(request);
         return;
     }
-    request.SetVisual(visual);
+    request.SetVisual(&caster, visual);
 }
 
 bool Spells::CanCast(const DbSpell& spell, DbCharacter& caster, DbObject* target) {

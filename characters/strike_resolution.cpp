@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "characters/action_protocol.h"
-#include "characters/brain_links.h"
 #include "characters/character_abilities.h"
 #include "characters/character_attitude.h"
 #include "characters/character_belongings.h"
@@ -158,7 +157,7 @@ void StrikeStep::Start() {
     }
     brain_.strike = hit;
     request_.visual = visual;
-    actions_.RetainVisual(visual);
+    actions_.RetainVisual(brain_, visual);
 
     const float c = speed < 0.1f ? 0.1f : (speed > 1.0f ? 1.0f : speed);
     const float m = speed < 1.0f ? 1.0f : (speed < entry_.MaxSpeed ? speed : entry_.MaxSpeed);
@@ -304,8 +303,8 @@ void StrikeActions::ApplyPlayerCommands(CombatBrain& brain) {
 // A strike request's visual: the node it holds a reference to, the marks its
 // animations' "act" messages collected on it, and the rule for a finished
 // visual (the chain's completion, without the request's flagD).
-void StrikeActions::RetainVisual(PipeAction* visual) {
-    if (visual) GetBrainLinks().addReference(visual);
+void StrikeActions::RetainVisual(CombatBrain& brain, PipeAction* visual) {
+    if (visual) brain.brainWorld->AddReference(visual);
 }
 AtomArray StrikeActions::VisualMarks(PipeAction* visual) {
     return visual ? visual->acts : AtomArray();

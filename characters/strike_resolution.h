@@ -71,8 +71,9 @@ public:
     virtual void ApplyPlayerCommands(CombatBrain& brain);
 
     // ---- the visual of a request (the action queue)
-    // The request's visual takes one reference to the node.
-    virtual void RetainVisual(PipeAction* visual);
+    // The request's visual takes one reference to the node (through the
+    // brain's world).
+    virtual void RetainVisual(CombatBrain& brain, PipeAction* visual);
     // The marks the playing animation added to the node, and their removal.
     virtual AtomArray VisualMarks(PipeAction* visual);
     virtual void ClearVisualMarks(PipeAction* visual);

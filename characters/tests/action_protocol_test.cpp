@@ -174,14 +174,21 @@ TEST_F(ActionProtocol, WithoutAWorldObjectTheOwnerIsOnlyInReachOfAnywhere) {
     EXPECT_TRUE(pickUp_->IsInReach(hero_, anywhere));
 }
 
-TEST_F(ActionProtocol, PlacesAreSelectedOnTheTargetOrInTheLocation) {
-    GetBrainLinks().selectPlace = [](PlacedProxy*, Atom kind, Atom name, int32_t, Vec3& position,
-                                     Vec3& orientation) {
+// Every world object offers the one socket "hand_r".
+class HandSocketWorld : public FakeActionQueue {
+public:
+    bool SelectPlace(PlacedProxy*, Atom kind, Atom name, int32_t, Vec3& position,
+                     Vec3& orientation) override {
         if (!kind.IsText("socket") || !name.IsText("hand_r")) return false;
         position = Vec3(7, 8, 9);
         orientation = Vec3(10, 45, 20);
         return true;
-    };
+    }
+};
+
+TEST_F(ActionProtocol, PlacesAreSelectedOnTheTargetOrInTheLocation) {
+    HandSocketWorld places;
+    brain_->brainWorld = &places;
     Place<DbCharacter>(hero_, Vec3(0, 0, 0));
     Place<DbCharacter>(guard_, Vec3(100, 0, 0));
     const struct {
@@ -212,6 +219,7 @@ TEST_F(ActionProtocol, PlacesAreSelectedOnTheTargetOrInTheLocation) {
         EXPECT_FLOAT_EQ(request.point2.y, c.x == 7.0f ? 45.0f : 0.0f);
         EXPECT_FLOAT_EQ(request.point2.x, 0.0f);  // only the yaw is taken
     }
+    brain_->brainWorld = &fake_;
 }
 
 TEST_F(ActionProtocol, AnApproachIsARunToTheTargetWithTheRequestsReach) {
@@ -240,7 +248,7 @@ TEST_F(ActionProtocol, ReleasingARequest) {
     TestAction verb("ACT_Verb");
     FakeNode* node = fake_.Add(true);
     ActionRequest request = RequestOf(&verb);
-    request.SetVisual(FakeActionQueue::Node(node));
+    request.SetVisual(hero_, FakeActionQueue::Node(node));
     EXPECT_EQ(node->references, 1);
     request.routineRunning = 1;
     request.progress = 100.0f;
@@ -257,7 +265,7 @@ TEST_F(ActionProtocol, ReleasingARequest) {
     // Without an action only the visual goes.
     FakeNode* other = fake_.Add(true);
     ActionRequest bare;
-    bare.SetVisual(FakeActionQueue::Node(other));
+    bare.SetVisual(hero_, FakeActionQueue::Node(other));
     bare.routineRunning = 1;
     bare.progress = 50.0f;
     bare.Release(hero_);
@@ -292,7 +300,7 @@ TEST_F(ActionProtocol, AFinishedVisualFinishesTheRequest) {
         second->completed = c.secondDone;
         ActionRequest request = RequestOf(pickUp_);
         request.progress = 1.0f;
-        request.SetVisual(FakeActionQueue::Node(first));
+        request.SetVisual(hero_, FakeActionQueue::Node(first));
         EXPECT_EQ(FinishWithVisual(hero_, request, c.acceptInterrupted), c.finished);
         EXPECT_FLOAT_EQ(request.progress, c.finished ? 100.0f : 1.0f);
         EXPECT_EQ(request.routineRunning, c.result);
@@ -310,7 +318,7 @@ TEST_F(ActionProtocol, AChainThatLoopsBackStillEnds) {
     first->next = second;
     second->next = first;
     ActionRequest request = RequestOf(pickUp_);
-    request.SetVisual(FakeActionQueue::Node(first));
+    request.SetVisual(hero_, FakeActionQueue::Node(first));
     EXPECT_TRUE(FinishWithVisual(hero_, request, false));
     EXPECT_EQ(request.routineRunning, 1);
 }

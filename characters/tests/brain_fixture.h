@@ -1,6 +1,6 @@
 #pragma once
 // The combat brain's tests: the character fixture with a fake action queue
-// behind the brain links, and an action record whose protocol operations a
+// handed to the hero's brain, and an action record whose protocol operations a
 // test sets up (what it needs before and after it, whether it finishes) and
 // whose calls it counts.
 
@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "characters/brain_links.h"
+#include "characters/brain_world.h"
 #include "characters/combat_brain.h"
 #include "characters/tests/character_fixture.h"
 #include "database/db_action.h"
@@ -27,59 +27,52 @@ struct FakeNode {
     bool destroyed = false;
 };
 
-// The action queue of the one character under test.
-class FakeActionQueue {
+// The action queue of the one character under test, handed to its brain.
+class FakeActionQueue : public BrainWorld {
 public:
     static PipeAction* Node(FakeNode* node) { return reinterpret_cast<PipeAction*>(node); }
     static FakeNode* Fake(PipeAction* node) { return reinterpret_cast<FakeNode*>(node); }
 
-    // Fills the brain links with this queue.
-    void Install() {
-        active_ = this;
-        BrainLinks& links = GetBrainLinks();
-        links.hasActionQueue = [](DbCharacter&) { return active_->hasQueue; };
-        links.makeAction = [](const PipeActionSettings& settings) {
-            active_->nodes.push_back(FakeNode{settings});
-            return Node(&active_->nodes.back());
-        };
-        links.destroyAction = [](PipeAction* node) {
-            ++active_->destroyCalls;
-            Fake(node)->destroyed = true;
-        };
-        links.addReference = [](PipeAction* node) { ++Fake(node)->references; };
-        links.dropReference = [](PipeAction* node) {
-            if (--Fake(node)->references <= 0) Fake(node)->destroyed = true;
-        };
-        links.enqueue = [](DbCharacter&, PipeAction* node, int32_t flags) {
-            active_->enqueueFlags.push_back(flags);
-            if (active_->refuseEnqueue) {
-                Fake(node)->destroyed = true;  // the queue releases what it refuses
-                return false;
-            }
-            active_->queued.push_back(Fake(node));
-            return true;
-        };
-        links.queuedCount = [](DbCharacter&) {
-            return static_cast<int32_t>(active_->queued.size());
-        };
-        links.stopAll = [](DbCharacter&, bool forced) {
-            active_->stops.push_back(forced);
-            active_->queued.clear();
-            return active_->stopAnswer;
-        };
-        links.isQueued = [](DbCharacter&, PipeAction* node) {
-            for (FakeNode* queued : active_->queued)
-                if (queued == Fake(node)) return true;
-            return false;
-        };
-        links.detach = [](DbCharacter&, PipeAction* node, int32_t flag) {
-            active_->detached.push_back({Fake(node), flag});
-            std::erase(active_->queued, Fake(node));
-        };
-        links.isCompleted = [](PipeAction* node) { return Fake(node)->completed; };
-        links.nextSibling = [](PipeAction* node) { return Node(Fake(node)->next); };
-        links.turnVector = [](DbCharacter&) { return active_->turn; };
+    bool HasActionQueue(DbCharacter&) override { return hasQueue; }
+    PipeAction* MakeAction(const PipeActionSettings& settings) override {
+        nodes.push_back(FakeNode{settings});
+        return Node(&nodes.back());
     }
+    void DestroyAction(PipeAction* node) override {
+        ++destroyCalls;
+        Fake(node)->destroyed = true;
+    }
+    void AddReference(PipeAction* node) override { ++Fake(node)->references; }
+    void DropReference(PipeAction* node) override {
+        if (--Fake(node)->references <= 0) Fake(node)->destroyed = true;
+    }
+    bool Enqueue(DbCharacter&, PipeAction* node, int32_t flags) override {
+        enqueueFlags.push_back(flags);
+        if (refuseEnqueue) {
+            Fake(node)->destroyed = true;  // the queue releases what it refuses
+            return false;
+        }
+        queued.push_back(Fake(node));
+        return true;
+    }
+    int32_t QueuedCount(DbCharacter&) override { return static_cast<int32_t>(queued.size()); }
+    bool StopAll(DbCharacter&, bool forced) override {
+        stops.push_back(forced);
+        queued.clear();
+        return stopAnswer;
+    }
+    bool IsQueued(DbCharacter&, PipeAction* node) override {
+        for (FakeNode* entry : queued)
+            if (entry == Fake(node)) return true;
+        return false;
+    }
+    void Detach(DbCharacter&, PipeAction* node, int32_t flag) override {
+        detached.push_back({Fake(node), flag});
+        std::erase(queued, Fake(node));
+    }
+    bool IsCompleted(PipeAction* node) override { return Fake(node)->completed; }
+    PipeAction* NextSibling(PipeAction* node) override { return Node(Fake(node)->next); }
+    Vec3 TurnVector(DbCharacter&) override { return turn; }
 
     // A node as the queue would hold it, queued or not.
     FakeNode* Add(bool queue) {
@@ -98,9 +91,6 @@ public:
     std::vector<bool> stops;
     std::vector<std::pair<FakeNode*, int32_t>> detached;
     int destroyCalls = 0;
-
-private:
-    static inline FakeActionQueue* active_ = nullptr;
 };
 
 // An action record of the test's making: its prerequisite and follow-up are
@@ -154,11 +144,10 @@ class BrainTest : public CharacterTest {
 protected:
     void SetUp() override {
         CharacterTest::SetUp();
-        savedBrainLinks_ = GetBrainLinks();
-        fake_.Install();
         hero_ = Record<DbCharacter>("CHA_HERO");
         ASSERT_NE(hero_, nullptr);
         brain_ = &GetCombatBrain(*hero_);
+        brain_->brainWorld = &fake_;
         // A clip is its draw's fraction: no share of the proficiency, a
         // fluidity and factors of 1.
         TheRulesConstants.ClipStrikeSchool = 0.0f;
@@ -167,12 +156,6 @@ protected:
             1.0f;
         hero_->Fluidity = 1.0f;
         brain_->clipDraws = &clips_;
-    }
-    // The links go back once the characters are gone: their brains let go of
-    // the fake nodes they still hold through the fake queue.
-    void TearDown() override {
-        CharacterTest::TearDown();
-        GetBrainLinks() = savedBrainLinks_;
     }
 
     // A request of the action on no target.
@@ -187,7 +170,4 @@ protected:
     ClipDraws clips_;
     DbCharacter* hero_ = nullptr;
     CombatBrain* brain_ = nullptr;
-
-private:
-    BrainLinks savedBrainLinks_;
 };

@@ -140,6 +140,7 @@ protected:
         brain_->height = 100.0f;
         brain_->eyeHeight = 90.0f;
         wolfBrain_ = &GetCombatBrain(*wolf_);
+        wolfBrain_->brainWorld = &fake_;
         wolfBrain_->inner = 15.0f;
         wolfBrain_->outer = 25.0f;
         wolfBrain_->height = 80.0f;

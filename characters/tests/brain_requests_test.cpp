@@ -496,6 +496,7 @@ TEST_F(BrainRequests, ABrainThatGoesLetsGoOfItsRequestsNodes) {
     {
         DbCharacter body;
         CombatBrain& brain = GetCombatBrain(body);
+        brain.brainWorld = &fake_;
         ActionRequest current = RequestOf(&action);
         current.visual = FakeActionQueue::Node(shown);
         ASSERT_TRUE(brain.SetCurrentRequest(current));

@@ -99,6 +99,7 @@ protected:
         wolfBody_ = Place(wolf_, "wolf", Vec3(0, 0, 100));
         heroBody_ = Place(hero_, "hero", Vec3(0, 0, 200));
         brain_ = &GetCombatBrain(*guard_);
+        brain_->brainWorld = &fake_;
         brain_->outer = 20.0f;
         brain_->UpdateSenseRanges(500.0f);
         brain_->rayChecks = 0;

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "characters/brain_links.h"
+#include "characters/brain_world.h"
 #include "characters/combat_brain.h"
 #include "characters/fighting_schools.h"
 #include "characters/strike_resolution.h"
@@ -214,7 +214,7 @@ TEST_F(CharacterWorldTest, TheActorAnswersTheFightingSchoolsQueries) {
 }
 
 TEST_F(CharacterWorldTest, TheBrainsNodesCarryItsSettingsOntoTheQueue) {
-    BrainLinks& links = GetBrainLinks();
+    BrainWorld& queue = BrainWorld::Game();
     PipeActionSettings settings;
     settings.action = A("OH:Cut");
     settings.branch = A("B");
@@ -224,7 +224,7 @@ TEST_F(CharacterWorldTest, TheBrainsNodesCarryItsSettingsOntoTheQueue) {
     settings.interruptible = 0;
     settings.nonBlocking = 0;
     settings.displace = 1;
-    PipeAction* node = links.makeAction(settings);
+    PipeAction* node = queue.MakeAction(settings);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->action, A("OH:Cut"));
     EXPECT_EQ(node->branch, A("B"));
@@ -238,10 +238,10 @@ TEST_F(CharacterWorldTest, TheBrainsNodesCarryItsSettingsOntoTheQueue) {
 
     // Queued (WAIT: the hidden guard cannot start it), it is queued until
     // cancelled; a request's visual sees its marks.
-    links.addReference(node);
-    ASSERT_TRUE(links.enqueue(*guard_, node, tPipePlayer::kQueueAnyway));
-    EXPECT_EQ(links.queuedCount(*guard_), 1);
-    EXPECT_TRUE(links.isQueued(*guard_, node));
+    queue.AddReference(node);
+    ASSERT_TRUE(queue.Enqueue(*guard_, node, tPipePlayer::kQueueAnyway));
+    EXPECT_EQ(queue.QueuedCount(*guard_), 1);
+    EXPECT_TRUE(queue.IsQueued(*guard_, node));
     *node->acts.AppendOne() = A("strike");
     StrikeActions& strikes = StrikeActions::Game();
     const AtomArray marks = strikes.VisualMarks(node);
@@ -249,22 +249,22 @@ TEST_F(CharacterWorldTest, TheBrainsNodesCarryItsSettingsOntoTheQueue) {
     EXPECT_EQ(marks[0], A("strike"));
     strikes.ClearVisualMarks(node);
     EXPECT_EQ(node->acts.Count(), 0);
-    EXPECT_TRUE(links.stopAll(*guard_, true));
+    EXPECT_TRUE(queue.StopAll(*guard_, true));
     proxy_->Queue().Tick(AnimTimeValue());
-    EXPECT_EQ(links.queuedCount(*guard_), 0);
-    EXPECT_FALSE(links.isQueued(*guard_, node));
-    EXPECT_FALSE(links.isCompleted(node)) << "stopped before it played";
-    links.dropReference(node);
+    EXPECT_EQ(queue.QueuedCount(*guard_), 0);
+    EXPECT_FALSE(queue.IsQueued(*guard_, node));
+    EXPECT_FALSE(queue.IsCompleted(node)) << "stopped before it played";
+    queue.DropReference(node);
 
     // A character without a world object has no queue: a node handed to it
     // is released.
     DbCharacter* wolf = Record<DbCharacter>("CHA_WOLF");
     ASSERT_NE(wolf, nullptr);
     wolf->SetProxy(nullptr);
-    EXPECT_FALSE(links.hasActionQueue(*wolf));
-    PipeAction* held = links.makeAction(settings);
+    EXPECT_FALSE(queue.HasActionQueue(*wolf));
+    PipeAction* held = queue.MakeAction(settings);
     held->AddRef();
-    EXPECT_FALSE(links.enqueue(*wolf, held, 0));
+    EXPECT_FALSE(queue.Enqueue(*wolf, held, 0));
     EXPECT_EQ(held->References(), 1) << "only the test's own reference is left";
     held->Release();
 }

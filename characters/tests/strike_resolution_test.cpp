@@ -113,7 +113,7 @@ public:
     void ApplyPlayerCommands(CombatBrain& brain) override {
         gLog.push_back(Owner(brain) + " applies the player's commands");
     }
-    void RetainVisual(PipeAction*) override { gLog.push_back("the visual is held"); }
+    void RetainVisual(CombatBrain&, PipeAction*) override { gLog.push_back("the visual is held"); }
     AtomArray VisualMarks(PipeAction*) override { return gMarks; }
     void ClearVisualMarks(PipeAction*) override { gMarks = AtomArray(); }
     bool FinishVisual(DbCharacter&, ActionRequest& request) override {

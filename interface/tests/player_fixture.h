@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "characters/brain_links.h"
+#include "characters/brain_world.h"
 #include "characters/character_services.h"
 #include "characters/combat_brain.h"
 #include "characters/interaction_requests.h"
@@ -75,52 +75,44 @@ private:
 
 // The brain's action queue: every node handed to it is taken, and the action
 // word of each is written down.
-class MoveLog {
+class MoveLog : public BrainWorld {
 public:
-    void Install() {
-        active_ = this;
-        BrainLinks& links = GetBrainLinks();
-        links.hasActionQueue = [](DbCharacter&) { return true; };
-        links.makeAction = [](const PipeActionSettings& settings) {
-            active_->nodes_.push_back(settings);
-            return reinterpret_cast<PipeAction*>(&active_->nodes_.back());
-        };
-        links.destroyAction = [](PipeAction*) {};
-        links.addReference = [](PipeAction*) {};
-        links.dropReference = [](PipeAction*) {};
-        links.enqueue = [](DbCharacter&, PipeAction* node, int32_t) {
-            active_->moves.push_back(
-                AtomTable::Text(reinterpret_cast<PipeActionSettings*>(node)->action));
-            return true;
-        };
-        links.queuedCount = [](DbCharacter&) { return 0; };
-        links.stopAll = [](DbCharacter&, bool forced) {
-            active_->stops.push_back(forced);
-            return true;
-        };
-        links.isQueued = [](DbCharacter&, PipeAction*) { return false; };
-        links.detach = [](DbCharacter&, PipeAction*, int32_t) {};
-        links.isCompleted = [](PipeAction*) { return false; };
-        links.nextSibling = [](PipeAction*) -> PipeAction* { return nullptr; };
+    bool HasActionQueue(DbCharacter&) override { return true; }
+    PipeAction* MakeAction(const PipeActionSettings& settings) override {
+        nodes_.push_back(settings);
+        return reinterpret_cast<PipeAction*>(&nodes_.back());
     }
+    void DestroyAction(PipeAction*) override {}
+    void AddReference(PipeAction*) override {}
+    void DropReference(PipeAction*) override {}
+    bool Enqueue(DbCharacter&, PipeAction* node, int32_t) override {
+        moves.push_back(AtomTable::Text(reinterpret_cast<PipeActionSettings*>(node)->action));
+        return true;
+    }
+    int32_t QueuedCount(DbCharacter&) override { return 0; }
+    bool StopAll(DbCharacter&, bool forced) override {
+        stops.push_back(forced);
+        return true;
+    }
+    bool IsQueued(DbCharacter&, PipeAction*) override { return false; }
+    void Detach(DbCharacter&, PipeAction*, int32_t) override {}
+    bool IsCompleted(PipeAction*) override { return false; }
+    PipeAction* NextSibling(PipeAction*) override { return nullptr; }
 
     std::vector<std::string> moves;
     std::vector<bool> stops;
 
 private:
     std::deque<PipeActionSettings> nodes_;
-    static inline MoveLog* active_ = nullptr;
 };
 
 class PlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedBrainLinks_ = GetBrainLinks();
         TheRulesConstants = RulesConstants();
         DbInit();
         DbRegistry::ClearClassList();
         InstallCharacterServices();
-        moves_.Install();
         ASSERT_TRUE(test_support::DefineTemplates({
             {"GAME", "game"},
             {"LOC_YARD", "location"},
@@ -155,6 +147,7 @@ protected:
         heroProxy_ = new LoggingProxy<DbCharacter>(hero_, &events_);
         hero_->SetProxy(heroProxy_);
         brain_ = &GetCombatBrain(*hero_);
+        brain_->brainWorld = &moves_;
         yard_ = Record("LOC_YARD");
         hero_->Location = yard_;
         // The guard and the wolf stand in the hero's yard, so that he may focus
@@ -176,7 +169,6 @@ protected:
         TextTable::Global().Clear();
         DbRegistry::Reset();
         DbRegistry::ClearClassList();
-        GetBrainLinks() = savedBrainLinks_;
         seams_.Restore();
         TheRulesConstants = RulesConstants();
     }
@@ -260,7 +252,6 @@ protected:
 
 private:
     SavedSeams seams_;
-    BrainLinks savedBrainLinks_;
 };
 
 }  // namespace interface_test

@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-#include "characters/brain_links.h"
+#include "characters/brain_world.h"
 #include "characters/combat_brain.h"
 #include "characters/strike_resolution.h"
 #include "database/db_action.h"
@@ -165,9 +165,9 @@ TEST_F(DemoStrike, APlaceIsASocketOfACharactersModel) {
     const Atom socket = AtomTable::Intern("socket");
     Vec3 position(1.0f, 2.0f, 3.0f);
     Vec3 orientation(4.0f, 5.0f, 6.0f);
-    BrainLinks& links = GetBrainLinks();
+    BrainWorld& places = BrainWorld::Game();
     ASSERT_TRUE(
-        links.selectPlace(hero, socket, AtomTable::Intern("weapon"), 0, position, orientation));
+        places.SelectPlace(hero, socket, AtomTable::Intern("weapon"), 0, position, orientation));
     // The right hand, about 150 units up, within an arm's reach of him.
     const Vec3 at = hero->position;
     EXPECT_GT(position.y, at.y + 100.0f);
@@ -188,8 +188,8 @@ TEST_F(DemoStrike, APlaceIsASocketOfACharactersModel) {
     for (const Case& c : cases) {
         position = Vec3(1.0f, 2.0f, 3.0f);
         orientation = Vec3(4.0f, 5.0f, 6.0f);
-        EXPECT_FALSE(links.selectPlace(c.object, AtomTable::Intern(c.kind),
-                                       AtomTable::Intern(c.name), 0, position, orientation))
+        EXPECT_FALSE(places.SelectPlace(c.object, AtomTable::Intern(c.kind),
+                                        AtomTable::Intern(c.name), 0, position, orientation))
             << c.what;
         EXPECT_EQ(position.x, 0.0f) << c.what;
         EXPECT_EQ(orientation.y, 0.0f) << c.what;

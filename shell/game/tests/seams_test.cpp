@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "characters/brain_links.h"
 #include "characters/dialogs.h"
 #include "characters/player_record.h"
 #include "database/db_character.h"
@@ -44,7 +43,7 @@ TEST_F(Seams, EveryEntryOfABuiltSubsystemIsFilledOnceTheServerStarted) {
          {SeamEntries(GetRecordServices()), SeamEntries(GetCharacterQueryServices()),
           SeamEntries(GetWorldHooks()), SeamEntries(GetGameServices()),
           SeamEntries(GetInterfaceHooks()), SeamEntries(GetSceneHooks()),
-          SeamEntries(GetCharacterRecordHooks()), SeamEntries(GetBrainLinks()),
+          SeamEntries(GetCharacterRecordHooks()),
           SeamEntries(GetLogicRecordHooks()), SeamEntries(GetPlayerInterfaceLinks()),
           SeamEntries(GetStoryHooks()), SeamEntries(GetCharacterProxyHooks()),
           SeamEntries(GetVectorServices()), SeamEntries(GetObjectCommandServices()),
