@@ -29,7 +29,6 @@
 #include "rules/location_rules.h"
 #include "rules/logic_events.h"
 #include "rules/magic_effect.h"
-#include "rules/record_effects.h"
 #include "world/world_hooks.h"
 
 namespace {
@@ -40,59 +39,11 @@ DbCharacter* AsCharacter(DbObject* record) {
     return IsCharacter(record) ? static_cast<DbCharacter*>(record) : nullptr;
 }
 
-// A copy of each of the item's effects, its magnitude computed for the item
-// and the user, goes to the target; the number handed over.
-int32_t ApplyItemEffects(DbObject* item, DbCharacter* user, DbCharacter* target) {
-    const MagicEffectArray* effects = FindRecordEffects(item);
-    if (!effects || !target) return 0;
-    const MagicEffectArray held = *effects;
-    for (const MagicEffect& effect : held) {
-        MagicEffect copy = effect;
-        copy.ComputeMagnitude(item, user);
-        CharacterMagic::ApplyMagic(*target, copy);
-    }
-    return held.Count();
-}
-
-void InstallItemHooks() {
-    InstallItemRecords();
-    CharacterItemHooks& items = GetCharacterItemHooks();
-    items.knownStrikes = [](DbCharacter* character) {
-        return character ? character->Strikes : AtomArray();
-    };
-    items.isEquipped = [](DbCharacter* character, DbObject* item) {
-        return character && CharacterBelongings::IsEquipped(*character, item);
-    };
-    items.updateMagicEffects = [](DbCharacter* character) {
-        if (character) CharacterMagic::UpdateMagicEffects(*character);
-    };
-    items.recomputeStats = [](DbCharacter* character) {
-        if (character) CharacterMagic::RecomputeStats(*character);
-    };
-    items.rebuildItemEffects = [](DbObject* item) {
-        if (ObjectPtr(item).IsFamily(AtomOf<"item">()))
-            RebuildItemEffects(*static_cast<DbItem*>(item));
-    };
-    items.applyItemEffects = &ApplyItemEffects;
-    items.forgetSchoolKey = [](DbCharacter* character) {
-        // The brain loads its fighting schools again at its next need.
-        if (character) GetCombatBrain(*character).schoolKey = Atom();
-    };
-    items.showBeltEx = [](DbCharacter* character, bool on) {
-        if (IsPlayerRecord(character))
-            PlayerRecord::ShowBeltEx(static_cast<DbPlayer&>(*character), on);
-    };
-    items.refreshTome = [](DbCharacter* character) {
-        if (IsPlayerRecord(character))
-            PlayerRecord::RefreshTome(static_cast<DbPlayer&>(*character));
-    };
-}
-
 }  // namespace
 
 void InstallCharacterServices() {
     InstallCharacterTravel();
-    InstallItemHooks();
+    InstallItemRecords();
     // The action lines relayed to players go to their interface records.
     SetPlayerActionLogSink(&PlayerRecord::LogAction);
     // A reward's item notices reach the player through its own record.

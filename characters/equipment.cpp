@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "characters/character_attitude.h"
+#include "characters/character_magic.h"
+#include "characters/combat_brain.h"
+#include "characters/player_record.h"
 #include "database/db_action.h"
 #include "database/db_character.h"
 #include "database/db_item.h"
@@ -10,6 +14,25 @@
 #include "database/record_body.h"
 
 namespace {
+
+// A player's interface shows the extended belt (on) or the plain one; nothing
+// for other characters.
+void ShowBeltEx(DbCharacter& character, bool on) {
+    if (IsPlayerRecord(&character)) PlayerRecord::ShowBeltEx(static_cast<DbPlayer&>(character), on);
+}
+
+// After a change: the magic update, then the statistics recomputation.
+void RefreshMagicAndStats(DbCharacter& character) {
+    CharacterMagic::UpdateMagicEffects(character);
+    CharacterMagic::RecomputeStats(character);
+}
+
+// The new weapon or shield is announced and the brain loads its fighting
+// schools again at its next need.
+void AnnounceWeapon(DbCharacter& character) {
+    character.FireEvent(AtomOf<"ON">(), AtomOf<"Weapon">());
+    GetCombatBrain(character).schoolKey = Atom();
+}
 
 // The first null entry among the first `limit` entries of the list; -1 when none.
 int32_t FirstNullEntry(const RecordArray& list, int32_t limit) {
@@ -83,7 +106,7 @@ bool ToggleGem(DbCharacter& character, DbObject* gem) {
     character.FireEventWith(AtomOf<"SCYTHE">(), AtomOf<"GemIn">(), gem);
     RemoveAll(character.Inventory, gem);
     character.BeltSlot = std::min(p + 1, Equipment::kRosetteGems - 1);
-    GetCharacterItemHooks().showBeltEx(&character, true);
+    ShowBeltEx(character, true);
     return true;
 }
 
@@ -108,7 +131,7 @@ void ToggleBelt(DbCharacter& character, DbObject* item) {
         character.BeltSlot =
             free >= 0 ? free : std::min<int32_t>(entries.Count(), Equipment::kBeltEntries - 1);
     }
-    GetCharacterItemHooks().showBeltEx(&character, false);
+    ShowBeltEx(character, false);
 }
 
 // The first entry of Bracelets is its single slot; the list gets one null entry
@@ -138,7 +161,7 @@ void EquipWeapon(DbCharacter& character, DbWeapon* weapon) {
         Equipment::ToggleEquipSlot(character, slot, weapon, word);
         return;
     }
-    const AtomArray strikes = GetCharacterItemHooks().knownStrikes(&character);
+    const AtomArray strikes = character.Strikes;
     for (const Atom name : strikes) {
         DbObject* record = AsStrike(ObjectPtr(name, 0));
         if (!record) continue;
@@ -183,11 +206,6 @@ void EquipTrinket(DbCharacter& character, DbTrinket* trinket) {
 
 }  // namespace
 
-CharacterItemHooks& GetCharacterItemHooks() {
-    static CharacterItemHooks hooks;
-    return hooks;
-}
-
 void Equipment::Equip(DbCharacter& character, DbObject* item) {
     DbObject* const weapon = character.Weapon;
     DbObject* const shield = character.Shield;
@@ -205,13 +223,8 @@ void Equipment::Equip(DbCharacter& character, DbObject* item) {
         ToggleBelt(character, item);
     }
 
-    CharacterItemHooks& hooks = GetCharacterItemHooks();
-    hooks.updateMagicEffects(&character);
-    hooks.recomputeStats(&character);
-    if (character.Weapon != weapon || character.Shield != shield) {
-        character.FireEvent(AtomOf<"ON">(), AtomOf<"Weapon">());
-        hooks.forgetSchoolKey(&character);
-    }
+    RefreshMagicAndStats(character);
+    if (character.Weapon != weapon || character.Shield != shield) AnnounceWeapon(character);
 }
 
 void Equipment::SwapWeaponSets(DbCharacter& character) {
@@ -220,14 +233,11 @@ void Equipment::SwapWeaponSets(DbCharacter& character) {
     character.FireEventWith(AtomOf<"OFF">(), equipment, character.Shield);
     std::swap(character.Weapon, character.WeaponAlt);
     std::swap(character.Shield, character.ShieldAlt);
-    CharacterItemHooks& hooks = GetCharacterItemHooks();
-    hooks.updateMagicEffects(&character);
-    hooks.recomputeStats(&character);
+    RefreshMagicAndStats(character);
     character.FireEventWith(AtomOf<"ON">(), equipment, character.Weapon);
     character.FireEventWith(AtomOf<"ON">(), equipment, character.Shield);
-    character.FireEvent(AtomOf<"ON">(), AtomOf<"Weapon">());
-    hooks.forgetSchoolKey(&character);
-    hooks.refreshTome(&character);
+    AnnounceWeapon(character);
+    if (IsPlayerRecord(&character)) PlayerRecord::RefreshTome(static_cast<DbPlayer&>(character));
 }
 
 bool Equipment::HasShield(const DbCharacter& character) {

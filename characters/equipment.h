@@ -20,51 +20,19 @@
 // them, are never chosen for a new item, though an item found there still comes
 // off.
 //
-// What equipping asks of the rest of the character (its known strikes, its
-// magic and statistics, its combat brain and the player's interface) goes
-// through CharacterItemHooks; an empty entry gives the quiet answer.
+// After a change the character's magic is updated and its statistics are
+// recomputed (character_magic.h), a new weapon or shield makes the combat brain
+// load its fighting schools again, and a player's interface hears of the belt
+// and the tome (player_record.h).
 
 #include <cstdint>
 
 #include "database/typed_value.h"
 #include "foundation/atom.h"
-#include "foundation/seam.h"
 #include "foundation/shared_array.h"
 
 class DbCharacter;
 class DbObject;
-
-struct CharacterItemHooks {
-    // The names of the strike abilities the character knows, in order.
-    SeamEntry<AtomArray(DbCharacter* character)> knownStrikes{"CharacterItemHooks::knownStrikes"};
-    // Whether the item is among the character's equipped items.
-    SeamEntry<bool(DbCharacter* character, DbObject* item)> isEquipped{
-        "CharacterItemHooks::isEquipped"};
-    // The character's magic update and statistics recomputation.
-    SeamEntry<void(DbCharacter* character)> updateMagicEffects{
-        "CharacterItemHooks::updateMagicEffects"};
-    SeamEntry<void(DbCharacter* character)> recomputeStats{"CharacterItemHooks::recomputeStats"};
-    // The combat brain forgets the key of its loaded fighting-school set.
-    SeamEntry<void(DbCharacter* character)> forgetSchoolKey{"CharacterItemHooks::forgetSchoolKey"};
-    // A player's interface shows the extended belt (on) or the plain one;
-    // refreshes its tome. Nothing for other characters.
-    SeamEntry<void(DbCharacter* character, bool on)> showBeltEx{"CharacterItemHooks::showBeltEx"};
-    SeamEntry<void(DbCharacter* character)> refreshTome{"CharacterItemHooks::refreshTome"};
-    // The item's run-time magic effects rebuilt from its EffectMacro and
-    // EffectPower fields.
-    SeamEntry<void(DbObject* item)> rebuildItemEffects{"CharacterItemHooks::rebuildItemEffects"};
-    // A copy of each of the item's effects, its magnitude computed for the item
-    // and the user, applied to the target; the number applied.
-    SeamEntry<int32_t(DbObject* item, DbCharacter* user, DbCharacter* target)> applyItemEffects{
-        "CharacterItemHooks::applyItemEffects"};
-    // The user's request of the item's interaction (the item as its target)
-    // queued; true when the request had an action.
-    SeamEntry<bool(DbObject* item, DbCharacter* user)> queueItemInteraction{
-        "CharacterItemHooks::queueItemInteraction"};
-};
-
-// The one set of hooks; every entry empty until its owner fills it.
-CharacterItemHooks& GetCharacterItemHooks();
 
 class Equipment {
 public:

@@ -6,7 +6,6 @@
 #include "characters/character_attitude.h"
 #include "characters/character_belongings.h"
 #include "characters/dialogs.h"
-#include "characters/equipment.h"
 #include "characters/fighting_schools.h"
 #include "characters/interactions.h"
 #include "database/db_action.h"
@@ -430,18 +429,6 @@ int32_t CharacterActionQueue::Count(DbCharacter& character) {
 
 void InstallInteractionRequests() {
     GetCharacterProxyHooks().clearActionQueue = &CharacterActionQueue::ClearActionQueue;
-    // A used utility queues its interaction on the user, the utility the
-    // target; true when the request has an action, queued or not.
-    GetCharacterItemHooks().queueItemInteraction = [](DbObject* item, DbCharacter* user) {
-        if (!user || !IsItem(item)) return false;
-        DbInteraction* interaction = AsInteraction(static_cast<DbItem*>(item)->Interaction);
-        const ActionRequest request =
-            InteractionRequests::MakeInteractionRequest(*user, item, interaction, false);
-        if (!request.action) return false;
-        CharacterActionQueue::QueueAction(*user, request);
-        return true;
-    };
-
     ObjectCommandServices& scripts = GetObjectCommandServices();
     scripts.makeActionRequest = [](DbCharacter* character, Atom action, DbObject* object,
                                    ScriptActionRequest& request) {

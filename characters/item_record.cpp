@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "characters/character_belongings.h"
+#include "characters/character_magic.h"
 #include "characters/equipment.h"
+#include "characters/interaction_requests.h"
+#include "database/db_action.h"
 #include "database/db_character.h"
 #include "database/db_item.h"
 #include "database/db_logic.h"
@@ -10,6 +14,8 @@
 #include "database/record_body.h"
 #include "database/record_services.h"
 #include "foundation/float_to_int.h"
+#include "rules/magic_effect.h"
+#include "rules/record_effects.h"
 #include "rules/rules_constants.h"
 #include "world/object_proxies.h"
 #include "world/placed_proxy.h"
@@ -45,9 +51,28 @@ void ReceiveByLocation(DbItem& item, DbObject& location) {
     if (!location.IsProxyHidden()) item.ShowProxy(true);
 }
 
-// Applies the item's effects to the target; whether any was applied.
+// A copy of each of the item's effects, its magnitude computed for the item
+// and the user, goes to the target; whether the item has any effect.
 bool ApplyEffects(DbItem& item, DbCharacter& user, DbCharacter& target) {
-    return GetCharacterItemHooks().applyItemEffects(&item, &user, &target) > 0;
+    const MagicEffectArray* effects = FindRecordEffects(&item);
+    if (!effects) return false;
+    const MagicEffectArray held = *effects;
+    for (const MagicEffect& effect : held) {
+        MagicEffect copy = effect;
+        copy.ComputeMagnitude(&item, &user);
+        CharacterMagic::ApplyMagic(target, copy);
+    }
+    return held.Count() > 0;
+}
+
+// The user's request of the utility's interaction (the utility its target)
+// queued; true when the request has an action.
+bool QueueInteraction(DbUtility& utility, DbCharacter& user, DbInteraction* interaction) {
+    const ActionRequest request =
+        InteractionRequests::MakeInteractionRequest(user, &utility, interaction, false);
+    if (!request.action) return false;
+    CharacterActionQueue::QueueAction(user, request);
+    return true;
 }
 
 void DrinkPotion(DbItem& potion, DbCharacter& user) {
@@ -75,7 +100,7 @@ void UseUtility(DbUtility& utility, DbCharacter& user) {
 
     bool queued = false;
     if (ObjectPtr(utility.Interaction).IsKind(AtomOf<"interaction">())) {
-        queued = GetCharacterItemHooks().queueItemInteraction(&utility, &user);
+        queued = QueueInteraction(utility, user, static_cast<DbInteraction*>(utility.Interaction));
     }
     if (!queued && !applied) return;
     // Seconds to ticks; a negative duration recharges nothing.
@@ -85,7 +110,7 @@ void UseUtility(DbUtility& utility, DbCharacter& user) {
 }  // namespace
 
 void ItemRecords::OnCreated(DbItem& item) {
-    GetCharacterItemHooks().rebuildItemEffects(&item);
+    RebuildItemEffects(item);
     // A load builds it once the item's saved values are in: an item that a
     // template made and the load's reset destroys never gets one.
     if (!DbDeferProxy(&item)) RebuildProxy(item);
@@ -111,7 +136,7 @@ void ItemRecords::MoveTo(DbItem& item, DbObject* holder) {
     if (DbObject* old = item.Location) {
         if (IsCharacter(old)) {
             auto* character = static_cast<DbCharacter*>(old);
-            if (GetCharacterItemHooks().isEquipped(character, &item)) {
+            if (CharacterBelongings::IsEquipped(*character, &item)) {
                 Equipment::Equip(*character, &item);
             }
             LayDownAt(item, *character);

@@ -38,10 +38,14 @@ TEST_F(EquipmentTest, ASingleSlotTogglesAndASecondItemReplacesTheFirst) {
     DbClothing* hood = Clothing("ITM_Hood", "head");
     helmet->Use(hero_);
     hood->Use(hero_);
+    helmet->SphereTerran = 30;
 
     Equipment::Equip(*hero_, helmet);
     EXPECT_EQ(hero_->Helmet, helmet);
     EXPECT_EQ(Take(), (Lines{"ON Equipment ITM_Helmet", "magic", "stats"}));
+    // The magic update sets the weapon's spheres, then the statistics add the
+    // worn helmet's thirtieth.
+    EXPECT_FLOAT_EQ(hero_->WFTerran, 1.0f);
 
     Equipment::Equip(*hero_, helmet);
     EXPECT_EQ(hero_->Helmet, nullptr);
@@ -107,8 +111,8 @@ TEST_F(EquipmentTest, AWeaponIsWieldedOnlyWithAKnownStrikeForItsType) {
     EXPECT_EQ(hero_->Weapon, nullptr);  // no strike known yet
     EXPECT_EQ(Take(), (Lines{"magic", "stats"}));
 
-    *Strikes().AppendOne() = A("ITM_Axe");  // not a strike: skipped
-    *Strikes().AppendOne() = A("STR_Slash");
+    *hero_->Strikes.AppendOne() = A("ITM_Axe");  // not a strike: skipped
+    *hero_->Strikes.AppendOne() = A("STR_Slash");
     Equipment::Equip(*hero_, axe);
     EXPECT_EQ(hero_->Weapon, nullptr);
     Take();
@@ -136,7 +140,12 @@ TEST_F(EquipmentTest, SwappingWeaponSetsWithAnEmptyAlternateSet) {
     EXPECT_EQ(hero_->ShieldAlt, shield);
     EXPECT_EQ(Take(),
               (Lines{"OFF Equipment ITM_Sword", "OFF Equipment ITM_Shield", "magic", "stats",
-                     "ON Equipment -", "ON Equipment -", "ON Weapon -", "schools", "tome"}));
+                     "ON Equipment -", "ON Equipment -", "ON Weapon -", "schools", "tomeRefresh"}));
+
+    // A character that is not a player has no tome to refresh.
+    Equipment::SwapWeaponSets(*Character("CHA_Hero"));
+    EXPECT_EQ(Take(), (Lines{"OFF Equipment -", "OFF Equipment -", "ON Equipment -",
+                             "ON Equipment -", "ON Weapon -"}));
 }
 
 struct BeltRow {
@@ -155,31 +164,31 @@ TEST_F(EquipmentTest, BeltItemsGoToTheSelectedSlotAndTheSelectionMovesOn) {
          3,
          {"", "", "", "ITM_Potion2"},
          0,
-         {"OFF Belt ITM_Potion1", "ON Belt ITM_Potion2", "beltEx off", "magic", "stats"}},
+         {"OFF Belt ITM_Potion1", "ON Belt ITM_Potion2", "beltExOff", "magic", "stats"}},
         {"slot 6 of a belt of 2 grows the belt to 7",
          {"ITM_Potion1", "ITM_Potion3"},
          6,
          {"ITM_Potion1", "ITM_Potion3", "", "", "", "", "ITM_Potion2"},
          2,
-         {"ON Belt ITM_Potion2", "beltEx off", "magic", "stats"}},
+         {"ON Belt ITM_Potion2", "beltExOff", "magic", "stats"}},
         {"a negative slot takes the first free entry",
          {"ITM_Potion1", ""},
          -3,
          {"ITM_Potion1", "ITM_Potion2"},
          2,
-         {"ON Belt ITM_Potion2", "beltEx off", "magic", "stats"}},
+         {"ON Belt ITM_Potion2", "beltExOff", "magic", "stats"}},
         {"a slot past the capacity appends",
          {"ITM_Potion1"},
          1000,
          {"ITM_Potion1", "ITM_Potion2"},
          2,
-         {"ON Belt ITM_Potion2", "beltEx off", "magic", "stats"}},
+         {"ON Belt ITM_Potion2", "beltExOff", "magic", "stats"}},
         {"the item on the belt comes off, the selection stays",
          {"ITM_Potion1", "ITM_Potion2"},
          0,
          {"ITM_Potion1", ""},
          0,
-         {"OFF Belt ITM_Potion2", "beltEx off", "magic", "stats"}},
+         {"OFF Belt ITM_Potion2", "beltExOff", "magic", "stats"}},
         {"a full belt takes nothing",
          {"ITM_Potion1", "ITM_Potion1", "ITM_Potion1", "ITM_Potion1", "ITM_Potion1", "ITM_Potion1",
           "ITM_Potion1", "ITM_Potion3"},
@@ -187,7 +196,7 @@ TEST_F(EquipmentTest, BeltItemsGoToTheSelectedSlotAndTheSelectionMovesOn) {
          {"ITM_Potion1", "ITM_Potion1", "ITM_Potion1", "ITM_Potion1", "ITM_Potion1", "ITM_Potion1",
           "ITM_Potion1", "ITM_Potion3"},
          -1,
-         {"beltEx off", "magic", "stats"}},
+         {"beltExOff", "magic", "stats"}},
         {"a free entry beyond the capacity is not used",
          {"ITM_Potion1", "ITM_Potion1", "ITM_Potion1", "ITM_Potion1", "ITM_Potion1", "ITM_Potion1",
           "ITM_Potion1", "ITM_Potion3", "", ""},
@@ -195,7 +204,7 @@ TEST_F(EquipmentTest, BeltItemsGoToTheSelectedSlotAndTheSelectionMovesOn) {
          {"ITM_Potion1", "ITM_Potion1", "ITM_Potion1", "ITM_Potion1", "ITM_Potion1", "ITM_Potion1",
           "ITM_Potion1", "ITM_Potion3", "", ""},
          9,
-         {"beltEx off", "magic", "stats"}},
+         {"beltExOff", "magic", "stats"}},
         {"a full belt with a null entry at the selection",
          {"", "ITM_Potion1", "ITM_Potion1", "ITM_Potion1", "ITM_Potion1", "ITM_Potion1",
           "ITM_Potion1", "ITM_Potion3"},
@@ -203,7 +212,7 @@ TEST_F(EquipmentTest, BeltItemsGoToTheSelectedSlotAndTheSelectionMovesOn) {
          {"ITM_Potion2", "ITM_Potion1", "ITM_Potion1", "ITM_Potion1", "ITM_Potion1", "ITM_Potion1",
           "ITM_Potion1", "ITM_Potion3"},
          7,
-         {"ON Belt ITM_Potion2", "beltEx off", "magic", "stats"}},
+         {"ON Belt ITM_Potion2", "beltExOff", "magic", "stats"}},
     };
     for (const BeltRow& row : rows) {
         SCOPED_TRACE(row.what);
@@ -215,6 +224,9 @@ TEST_F(EquipmentTest, BeltItemsGoToTheSelectedSlotAndTheSelectionMovesOn) {
         EXPECT_EQ(hero_->BeltSlot, row.beltSlotAfter);
         EXPECT_EQ(Take(), row.heard);
     }
+    // A character that is not a player has no extended belt to show.
+    Equipment::Equip(*Character("CHA_Hero"), Record<DbPotion>("ITM_Potion3"));
+    EXPECT_EQ(Take(), (Lines{"ON Belt ITM_Potion3"}));
 }
 
 TEST_F(EquipmentTest, OnlyBeltUtilitiesAndFociGoOnTheBelt) {
@@ -244,19 +256,19 @@ TEST_F(EquipmentTest, GemsGoIntoTheWieldedScytheAtTheSelectedSlot) {
          4,
          {"ITM_Gem1", "ITM_Gem3", "", "", "ITM_Gem2"},
          5,
-         {"SCYTHE GemIn ITM_Gem2", "beltEx on", "magic", "stats"}},
+         {"SCYTHE GemIn ITM_Gem2", "beltExOn", "magic", "stats"}},
         {"a negative slot appends",
          {"ITM_Gem1"},
          -3,
          {"ITM_Gem1", "ITM_Gem2"},
          2,
-         {"SCYTHE GemIn ITM_Gem2", "beltEx on", "magic", "stats"}},
+         {"SCYTHE GemIn ITM_Gem2", "beltExOn", "magic", "stats"}},
         {"the last position keeps the selection at 5",
          {"ITM_Gem1", "ITM_Gem1", "ITM_Gem1", "ITM_Gem1", "ITM_Gem1", ""},
          0,
          {"ITM_Gem1", "ITM_Gem1", "ITM_Gem1", "ITM_Gem1", "ITM_Gem1", "ITM_Gem2"},
          5,
-         {"SCYTHE GemIn ITM_Gem2", "beltEx on", "magic", "stats"}},
+         {"SCYTHE GemIn ITM_Gem2", "beltExOn", "magic", "stats"}},
         {"a full rosette refuses without recomputing",
          {"ITM_Gem1", "ITM_Gem1", "ITM_Gem1", "ITM_Gem1", "ITM_Gem1", "ITM_Gem3"},
          2,
@@ -311,6 +323,7 @@ TEST_F(EquipmentTest, ListsFromASaveAreReadWithinTheirCapacity) {
     Record<DbPotion>("ITM_Potion2");
     Trinket("ITM_Ring2", "ring");
 
+    static_cast<DbPlayer*>(hero_)->Interface = nullptr;  // not a record of the registry
     MemoryStream file;
     Archive writer;
     writer.BeginWrite(file);
@@ -320,9 +333,10 @@ TEST_F(EquipmentTest, ListsFromASaveAreReadWithinTheirCapacity) {
     stored.AssignBytes(file.Bytes());
     Archive reader;
     ASSERT_TRUE(reader.OpenRead(stored));
+    WatchedHero::Watch(nullptr);  // the load replaces the records
     ASSERT_TRUE(DbLoadObjects(reader));
 
-    hero_ = Character("CHA_Hero");
+    hero_ = Hero();
     scythe = Record<DbRosetteWeapon>("ITM_SharpnessOfScythe");
     ASSERT_EQ(hero_->Weapon, scythe);
     ASSERT_EQ(scythe->RosetteGems.Count(), 9);

@@ -527,12 +527,8 @@ TEST_F(InteractionRequestsTest, AUsedUtilityQueuesItsInteractionOnItsUser) {
     lamp->Interaction = nullptr;
 }
 
-// Equipping reaches the rest of the character through the item hooks, which
-// the character services fill: a change of weapon makes the brain load its
-// fighting schools again.
-TEST_F(InteractionRequestsTest, TheItemHooksAreFilledByTheCharacterServices) {
-    for (const SeamEntryState& entry : SeamEntries(GetCharacterItemHooks()))
-        EXPECT_TRUE(entry.filled) << entry.name;
+// A change of weapon makes the brain load its fighting schools again.
+TEST_F(InteractionRequestsTest, AChangeOfWeaponMakesTheBrainLoadItsSchoolsAgain) {
     DbItem* sword = Carried("ITM_Sword");
     hero_->Weapon = sword;
     GetCombatBrain(*hero_).schoolKey = A("sword");

@@ -1,23 +1,32 @@
 #pragma once
 // What the item and equipment tests share: a registry of item, character and
 // strike templates, characters whose world objects note the events fired at
-// them, and the character hooks filled with small stand-ins that note each
-// call in the same list.
+// them, and a hero (a player with an interface record) whose interface notices
+// are noted in the same list. What the game did to the hero between two noted
+// lines is noted too, just before the later line: "magic" (its magic updated),
+// "stats" (its statistics recomputed) and "schools" (its brain is to load its
+// fighting schools again).
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "characters/character_magic.h"
+#include "characters/combat_brain.h"
 #include "characters/equipment.h"
 #include "characters/item_record.h"
+#include "characters/player_record.h"
 #include "database/db_action.h"
 #include "database/db_character.h"
+#include "database/db_interface_base.h"
 #include "database/db_item.h"
 #include "database/db_ops.h"
 #include "database/db_registry.h"
 #include "database/db_world.h"
 #include "database/record_services.h"
+#include "rules/record_effects.h"
 #include "testing/game/records.h"
 #include "world/record_proxy.h"
 
@@ -30,6 +39,45 @@ using test_support::Record;
 inline std::string Name(DbObject* record) {
     return record ? ObjectHandle::Format(record->Id(), record->Number()).CStr() : "-";
 }
+
+// What the tests' world objects and interface heard, in order.
+inline std::vector<std::string>& Heard() {
+    static std::vector<std::string> heard;
+    return heard;
+}
+
+// The character whose recomputed values are noted: each noting marks the
+// values again, so that the next one sees what was recomputed in between.
+class WatchedHero {
+public:
+    static void Watch(DbCharacter* character) {
+        Hero() = character;
+        Mark();
+    }
+    static void Note() {
+        DbCharacter* hero = Hero();
+        if (!hero) return;
+        if (hero->Lore1 != kUnset) Heard().push_back("magic");
+        if (hero->Strength != kUnset) Heard().push_back("stats");
+        if (GetCombatBrain(*hero).schoolKey != Unloaded()) Heard().push_back("schools");
+        Mark();
+    }
+
+private:
+    static constexpr float kUnset = -12345.0f;
+    static Atom Unloaded() { return A("unloaded"); }
+    static DbCharacter*& Hero() {
+        static DbCharacter* hero = nullptr;
+        return hero;
+    }
+    static void Mark() {
+        DbCharacter* hero = Hero();
+        if (!hero) return;
+        hero->Lore1 = kUnset;     // the magic update sets it
+        hero->Strength = kUnset;  // the statistics recomputation sets it
+        GetCombatBrain(*hero).schoolKey = Unloaded();
+    }
+};
 
 // A world object that notes, as "EVENT PARAM $", every event fired at it.
 template <typename K>
@@ -45,6 +93,7 @@ public:
         if (name.IsText("$")) dollar_ = nullptr;
     }
     bool FireEvent(Atom event, Atom param, float) override {
+        WatchedHero::Note();
         heard_.push_back(std::string(event.Text()) + " " + param.Text() + " " + Name(dollar_));
         return true;
     }
@@ -57,67 +106,18 @@ private:
     bool shown_ = true;
 };
 
-// Membership of the equipped items: Bracelets, Rings, Earrings, the single
-// slots and the belt (WeaponAlt and ShieldAlt do not count).
-inline bool WearsItem(DbCharacter* character, DbObject* item) {
-    if (!item) return false;
-    for (const RecordArray* list :
-         {&character->Bracelets, &character->Rings, &character->Earrings, &character->BeltUt}) {
-        if (list->IndexOf(item) >= 0) return true;
-    }
-    for (DbObject* slot :
-         {character->Weapon, character->Shield, character->Armour, character->Helmet,
-          character->Boots, character->Gloves, character->Necklace}) {
-        if (slot == item) return true;
-    }
-    return false;
-}
-
 class ItemTest : public ::testing::Test {
 protected:
-    // What the tests' world objects and hooks heard, in order.
-    static std::vector<std::string>& Heard() {
-        static std::vector<std::string> heard;
-        return heard;
-    }
-    // The strikes the characters know.
-    static AtomArray& Strikes() {
-        static AtomArray strikes;
-        return strikes;
-    }
-    // How many effects each item applies when used, and to whom they went.
-    static int32_t& EffectCount() {
-        static int32_t count = 0;
-        return count;
-    }
-
     void SetUp() override {
         savedServices_ = GetRecordServices();
-        savedHooks_ = GetCharacterItemHooks();
+        savedLinks_ = GetPlayerInterfaceLinks();
         Heard().clear();
-        Strikes() = AtomArray();
-        EffectCount() = 0;
         DbInit();
         DbRegistry::ClearClassList();
         InstallItemRecords();
-        CharacterItemHooks& hooks = GetCharacterItemHooks();
-        hooks.knownStrikes = [](DbCharacter*) { return Strikes(); };
-        hooks.isEquipped = &WearsItem;
-        hooks.updateMagicEffects = [](DbCharacter*) { Heard().push_back("magic"); };
-        hooks.recomputeStats = [](DbCharacter*) { Heard().push_back("stats"); };
-        hooks.forgetSchoolKey = [](DbCharacter*) { Heard().push_back("schools"); };
-        hooks.showBeltEx = [](DbCharacter*, bool on) {
-            Heard().push_back(on ? "beltEx on" : "beltEx off");
-        };
-        hooks.refreshTome = [](DbCharacter*) { Heard().push_back("tome"); };
-        hooks.applyItemEffects = [](DbObject* item, DbCharacter*, DbCharacter* target) {
-            if (EffectCount() > 0)
-                Heard().push_back("effects of " + Name(item) + " on " + Name(target));
-            return EffectCount();
-        };
-        hooks.queueItemInteraction = [](DbObject* item, DbCharacter*) {
-            Heard().push_back("interaction of " + Name(item));
-            return true;
+        GetPlayerInterfaceLinks().notify = [](DbObject*, Atom, Atom event, Atom) {
+            WatchedHero::Note();
+            Heard().push_back(event.Text());
         };
         ASSERT_TRUE(test_support::DefineTemplates({
             {"CHA_Hero", "character"},
@@ -151,15 +151,17 @@ protected:
             {"EVT_Pickup", "event"},
             {"ACT_Light", "interaction"},
         }));
-        hero_ = Character("CHA_Hero");
+        interface_.SetId(A("IFC_Hero"));
+        hero_ = Hero();
         ASSERT_NE(hero_, nullptr);
     }
 
     void TearDown() override {
+        WatchedHero::Watch(nullptr);
         DbRegistry::Reset();
         DbRegistry::ClearClassList();
         GetRecordServices() = savedServices_;
-        GetCharacterItemHooks() = savedHooks_;
+        GetPlayerInterfaceLinks() = savedLinks_;
     }
 
     // The live character with a world object that notes its events.
@@ -167,6 +169,13 @@ protected:
         auto* character = Record<DbCharacter>(id);
         if (character) character->SetProxy(new NotingProxy<DbCharacter>(character, Heard()));
         return character;
+    }
+    // The live player "PLY_Hero" with its interface record, watched.
+    DbCharacter* Hero() {
+        auto* hero = static_cast<DbPlayer*>(Character("PLY_Hero"));
+        if (hero) hero->Interface = &interface_;
+        WatchedHero::Watch(hero);
+        return hero;
     }
     // The live item, carried by the hero.
     template <typename T>
@@ -185,6 +194,25 @@ protected:
         clothing->BodyPart = A(part);
         return clothing;
     }
+    // Gives the item one effect (a lasting strike effect on Strength) or none.
+    static void GiveEffects(DbItem* item, bool one) {
+        item->EffectMacro_0 =
+            one ? test_support::Atoms({"u", "f", "strike", "modulate", "i", "+", "Strength", "X"})
+                : AtomArray();
+        item->EffectPower_0 = 4.0f;
+        RebuildItemEffects(*item);
+    }
+    // The characters among these that hold a lasting effect; their effects
+    // then end.
+    static std::vector<std::string> TakeAffected(std::initializer_list<DbCharacter*> characters) {
+        std::vector<std::string> names;
+        for (DbCharacter* character : characters) {
+            CharacterMagicLists* lists = CharacterMagic::FindLists(*character);
+            if (lists && lists->activeEffects.Count() > 0) names.push_back(Name(character));
+            CharacterMagic::DropActiveEffects(*character);
+        }
+        return names;
+    }
     static std::vector<std::string> Names(const RecordArray& list) {
         std::vector<std::string> names;
         for (DbObject* record : list)
@@ -193,6 +221,7 @@ protected:
     }
     // What was heard since the last call.
     static std::vector<std::string> Take() {
+        WatchedHero::Note();
         std::vector<std::string> heard;
         heard.swap(Heard());
         return heard;
@@ -202,7 +231,8 @@ protected:
 
 private:
     RecordServices savedServices_;
-    CharacterItemHooks savedHooks_;
+    PlayerInterfaceLinks savedLinks_;
+    DbInterfaceBase interface_;
 };
 
 }  // namespace items_test

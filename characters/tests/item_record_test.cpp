@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "characters/interaction_requests.h"
 #include "characters/tests/item_fixture.h"
 #include "database/db_logic.h"
 #include "database/record_body.h"
+#include "rules/record_effects.h"
 #include "rules/rules_constants.h"
 #include "world/placed_proxy.h"
 #include "world/world_proxy.h"
@@ -198,12 +200,14 @@ TEST_F(ItemTest, AnItemIsMadeWithAWorldObjectOfItsOwn) {
     RecordProxy* first = sword->GetProxy();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(ProxyOfRecord(sword)->GetRecord(), sword);
-    int rebuilt = 0;
-    static int* counter = nullptr;
-    counter = &rebuilt;
-    GetCharacterItemHooks().rebuildItemEffects = [](DbObject*) { ++*counter; };
+    // Its effects are rebuilt from its fields.
+    ASSERT_NE(FindRecordEffects(sword), nullptr);
+    EXPECT_EQ(FindRecordEffects(sword)->Count(), 0);
+    sword->EffectMacro_0 =
+        test_support::Atoms({"u", "f", "strike", "modulate", "i", "+", "Strength", "X"});
     sword->OnCreated();
-    EXPECT_EQ(rebuilt, 1);
+    ASSERT_NE(FindRecordEffects(sword), nullptr);
+    EXPECT_EQ(FindRecordEffects(sword)->Count(), 1);
     EXPECT_NE(sword->GetProxy(), nullptr);
 }
 
@@ -223,7 +227,7 @@ public:
 };
 
 TEST_F(ItemTest, AReceivingPlayerRunsThePickupEventWhenItsTestPasses) {
-    auto* player = Character("PLY_Hero");
+    DbCharacter* player = hero_;
     PickupEvent event;
     auto* potion = Record<DbPotion>("ITM_Potion1");
     potion->PickupEvent = &event;
@@ -234,7 +238,7 @@ TEST_F(ItemTest, AReceivingPlayerRunsThePickupEventWhenItsTestPasses) {
     EXPECT_EQ(Names(player->Inventory), (Lines{"ITM_Potion1"}));
     EXPECT_EQ(event.asked, (Lines{"test PLY_Hero"}));
 
-    potion->Use(hero_);  // not a player: no test
+    potion->Use(Character("CHA_Hero"));  // not a player: no test
     EXPECT_EQ(player->Inventory.Count(), 0);
     EXPECT_EQ(event.asked.size(), 1u);
 
@@ -251,7 +255,7 @@ TEST_F(ItemTest, AReceivingPlayerRunsThePickupEventWhenItsTestPasses) {
 // An item whose Location already names its new holder (as a template's
 // Location makes it) still comes into that holder's inventory, once.
 TEST_F(ItemTest, AnItemMadeForItsHolderComesIntoTheInventory) {
-    auto* player = Character("PLY_Hero");
+    DbCharacter* player = hero_;
     auto* potion = Record<DbPotion>("ITM_Potion1");
     potion->Location = player;
     potion->Use(player);
@@ -304,17 +308,18 @@ TEST_F(ItemTest, ABeltItemLeavingKeepsTheOtherBeltPositions) {
     Take();
     first->Use(Record<DbLocation>("LOC_Yard"));
     EXPECT_EQ(Names(hero_->BeltUt), (Lines{"-", "ITM_Potion2"}));
-    EXPECT_EQ(Take(), (Lines{"OFF Belt ITM_Potion1", "beltEx off", "magic", "stats"}));
+    EXPECT_EQ(Take(), (Lines{"OFF Belt ITM_Potion1", "beltExOff", "magic", "stats"}));
 }
 
 TEST_F(ItemTest, APotionFromTheBeltActsOnItsUser) {
     auto* potion = Carried<DbPotion>("ITM_Potion1");
     potion->SphereLunar = 10;
     hero_->SphereLunar = 5;
-    EffectCount() = 1;
+    GiveEffects(potion, true);
     Take();
     ItemRecords::UseFromBelt(*potion, *hero_);
-    EXPECT_EQ(Take(), (Lines{"effects of ITM_Potion1 on CHA_Hero", "ON Use ITM_Potion1"}));
+    EXPECT_EQ(Take(), (Lines{"Craft:ON DEFAULT -", "ON Use ITM_Potion1"}));
+    EXPECT_EQ(TakeAffected({hero_}), Lines{"PLY_Hero"});
     EXPECT_NEAR(potion->UserAlignment, 0.5f + 10.0f / 600.0f, 1e-5f);
     EXPECT_EQ(potion->Location, hero_);  // the belt removes it
 }
@@ -323,11 +328,12 @@ TEST_F(ItemTest, AUtilityRechargesForItsDurationInTicks) {
     auto* lamp = Carried<DbUtility>("ITM_Lamp");
     lamp->UtilityType = A("belt");
     lamp->RechargingDuration = 2.5f;
-    EffectCount() = 1;
+    GiveEffects(lamp, true);
     Take();
     ItemRecords::UseFromBelt(*lamp, *hero_);
     EXPECT_EQ(lamp->Recharging, 25);
-    EXPECT_EQ(Take(), (Lines{"ON Use ITM_Lamp", "effects of ITM_Lamp on CHA_Hero"}));
+    EXPECT_EQ(Take(), (Lines{"ON Use ITM_Lamp", "Craft:ON DEFAULT -"}));
+    EXPECT_EQ(TakeAffected({hero_}), Lines{"PLY_Hero"});
 
     for (int tick = 0; tick < 24; ++tick) {
         ItemRecords::UseFromBelt(*lamp, *hero_);  // recharging: nothing
@@ -352,6 +358,8 @@ struct UtilityRow {
     int32_t rechargingBefore;
     int32_t rechargingAfter;
     Lines heard;
+    // Who holds the lamp's effect afterwards.
+    Lines affected;
 };
 
 TEST_F(ItemTest, AUtilityRechargesOnlyWhenItDidSomething) {
@@ -364,7 +372,8 @@ TEST_F(ItemTest, AUtilityRechargesOnlyWhenItDidSomething) {
          2,
          0,
          0,
-         {"ON Use ITM_Lamp"}},
+         {"ON Use ITM_Lamp"},
+         {}},
         {"offensive with a character in focus",
          "offensive",
          true,
@@ -373,7 +382,8 @@ TEST_F(ItemTest, AUtilityRechargesOnlyWhenItDidSomething) {
          2,
          0,
          20,
-         {"ON Use ITM_Lamp", "effects of ITM_Lamp on CHA_Foe"}},
+         {"ON Use ITM_Lamp", "Craft:ON DEFAULT -"},
+         {"CHA_Foe"}},
         {"an interaction queued without effects",
          "offensive",
          false,
@@ -382,7 +392,8 @@ TEST_F(ItemTest, AUtilityRechargesOnlyWhenItDidSomething) {
          2,
          0,
          20,
-         {"ON Use ITM_Lamp", "interaction of ITM_Lamp"}},
+         {"ON Use ITM_Lamp"},
+         {}},
         {"no effects and no interaction",
          "defensive",
          false,
@@ -391,7 +402,8 @@ TEST_F(ItemTest, AUtilityRechargesOnlyWhenItDidSomething) {
          2,
          0,
          0,
-         {"ON Use ITM_Lamp"}},
+         {"ON Use ITM_Lamp"},
+         {}},
         {"a negative duration recharges nothing",
          "belt",
          false,
@@ -400,7 +412,8 @@ TEST_F(ItemTest, AUtilityRechargesOnlyWhenItDidSomething) {
          -3,
          0,
          0,
-         {"ON Use ITM_Lamp", "effects of ITM_Lamp on CHA_Hero"}},
+         {"ON Use ITM_Lamp", "Craft:ON DEFAULT -"},
+         {"PLY_Hero"}},
         {"a huge duration holds at the largest count",
          "belt",
          false,
@@ -409,7 +422,8 @@ TEST_F(ItemTest, AUtilityRechargesOnlyWhenItDidSomething) {
          1e30f,
          0,
          INT_MAX,
-         {"ON Use ITM_Lamp", "effects of ITM_Lamp on CHA_Hero"}},
+         {"ON Use ITM_Lamp", "Craft:ON DEFAULT -"},
+         {"PLY_Hero"}},
         {"a negative count from a save does not block",
          "belt",
          false,
@@ -418,7 +432,8 @@ TEST_F(ItemTest, AUtilityRechargesOnlyWhenItDidSomething) {
          1,
          -5,
          10,
-         {"ON Use ITM_Lamp", "effects of ITM_Lamp on CHA_Hero"}},
+         {"ON Use ITM_Lamp", "Craft:ON DEFAULT -"},
+         {"PLY_Hero"}},
     };
     auto* lamp = Carried<DbUtility>("ITM_Lamp");
     DbCharacter* foe = Character("CHA_Foe");
@@ -429,11 +444,19 @@ TEST_F(ItemTest, AUtilityRechargesOnlyWhenItDidSomething) {
         lamp->Recharging = row.rechargingBefore;
         lamp->Interaction = row.interaction ? Record<DbObject>("ACT_Light") : nullptr;
         hero_->Focus = row.focusCharacter ? foe : Record<DbObject>("ITM_Note");
-        EffectCount() = row.effects;
+        GiveEffects(lamp, row.effects > 0);
         Take();
         ItemRecords::UseFromBelt(*lamp, *hero_);
         EXPECT_EQ(lamp->Recharging, row.rechargingAfter);
         EXPECT_EQ(Take(), row.heard);
+        EXPECT_EQ(TakeAffected({hero_, foe}), row.affected);
+        // The interaction is queued on the user, the lamp its target.
+        const ActionRequestArray& queue = GetCombatBrain(*hero_).actionQueue;
+        ASSERT_EQ(queue.Count(), row.interaction ? 1 : 0);
+        if (row.interaction) {
+            EXPECT_EQ(queue[0].target, lamp);
+        }
+        CharacterActionQueue::ClearActionQueue(*hero_);
     }
 }
 
