@@ -352,15 +352,6 @@ bool SplitCommandLine(const std::string& line, std::vector<std::string>* words,
     }
 }
 
-std::string ScreenRowText(const Screen& screen, size_t row) {
-    std::string text;
-    if (row >= screen.cells.size()) return text;
-    for (const ScreenCell& cell : screen.cells[row])
-        AppendUtf8(Cp1252Char(cell.character), &text);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
-
 void StoryView::NotePanelRequest(uint32_t id, const std::string& panel) {
     panels_[id] = panel;
 }

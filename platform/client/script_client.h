@@ -134,9 +134,6 @@ private:
     bool arrived_ = false;
 };
 
-// The console screen's row (0 to 51) as UTF-8 text without its trailing blanks.
-std::string ScreenRowText(const Screen& screen, size_t row);
-
 // Splits a command line into words: blanks separate them; a word in double quotes may
 // hold blanks and the escapes \\ \" \n \t \r \xNN. False (with the reason) for an
 // unterminated quote or a bad escape. A line whose first word starts with '#' is a
