@@ -232,7 +232,8 @@ TEST(ConsoleKeys, TheKeysTheSettingsFormSavesAreTheConsoles) {
     ASSERT_EQ(form.Keys().Action(4), "Defend");
     ASSERT_TRUE(form.Keys().Bind(4, 37));  // K
     ASSERT_EQ(form.Save(), "");
-    ASSERT_GT(launcher::ReadLines(game.File("Users/demo/keyboard.cfg"))->size(), kDemoActions.size());
+    ASSERT_GT(launcher::ReadLines(game.File("Users/demo/keyboard.cfg"))->size(),
+              kDemoActions.size());
 
     std::string profile;
     const ConsoleKeys keys = ReadProfileKeys(game.Path().string(), &profile);

@@ -111,7 +111,8 @@ TEST(ConsoleView, TheKeyListAndTheHintFollowTheKeysAndTheWidth) {
     view.SetKeys(keys);
     EXPECT_EQ(view.KeysHint(), "arrows+^G Enter click  ? keys  ^G q quit");
     ASSERT_NE(keys.HelpRows(40), keys.HelpRows(120));
-    for (int width : {120, 40, 120}) EXPECT_EQ(view.HelpRows(width), keys.HelpRows(width)) << width;
+    for (int width : {120, 40, 120})
+        EXPECT_EQ(view.HelpRows(width), keys.HelpRows(width)) << width;
     view.ShowHelp(true);
     EXPECT_EQ(view.StatusLine(40), PadUtf8(keys.HelpRows(40)[0], 40));
 }

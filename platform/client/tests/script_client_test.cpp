@@ -314,7 +314,8 @@ TEST(StoryView, NamesTheShopsThingsByTheirCards) {
     const std::vector<StoryView::CardRequest> rope = story.TakeCardRequests();
     ASSERT_EQ(rope.size(), 1u);
     EXPECT_EQ(story.Settle(), Lines{"the shop sells: ITM_Rope 3 gold"});
-    EXPECT_EQ(story.Take(DocumentBlob(static_cast<int32_t>(rope[0].id), {{""}, {"Rope"}})), Lines{});
+    EXPECT_EQ(story.Take(DocumentBlob(static_cast<int32_t>(rope[0].id), {{""}, {"Rope"}})),
+              Lines{});
 }
 
 // "view story" prints the story view from the first command on, what came before
