@@ -256,7 +256,7 @@ std::string PlainText(const std::vector<std::string>& parts) {
     return Cp1252ToUtf8(text);
 }
 
-// A list of the shop's rows: "Fernwater 20 gold, Wayfarer Blade 1 gold (worn)".
+// A list of the shop's rows: "Wayfarer's blade 1 gold (worn), Fernwater 1 gold".
 std::string ShopRowsText(const ShopList& list) {
     std::string text;
     for (const ShopRow& row : list.rows) {
