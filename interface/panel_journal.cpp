@@ -71,9 +71,11 @@ Atom EpisodeId(DbGame* game) {
     return game ? ObjectPtr(game->CurrentEpisode).Id() : Atom();
 }
 
-// A line i belongs to the episode (or carries no episode) / has the date.
-bool LineOfEpisode(const DbQuestLog& log, int i, Atom episode) {
-    return i >= log.EPI_Journal.Count() || log.EPI_Journal[i] == episode;
+// A line i belongs to the episode or carries no episode; of an episode no atom
+// names (known false) only the lines that carry none.
+bool LineOfEpisode(const DbQuestLog& log, int i, Atom episode, bool known = true) {
+    if (i >= log.EPI_Journal.Count()) return true;
+    return known && log.EPI_Journal[i] == episode;
 }
 
 // The entries of the date of one episode; an episode the client names by a
@@ -84,8 +86,7 @@ void JournalEntries(Page& page, const DbQuestLog& log, DbGame* game, const Clien
     page.title = FormatJournalDate(date);
     const Atom lock = game ? game->LockJournal : Atom();
     for (int i = 0; i < log.STR_Journal.Count(); ++i) {
-        if (i < log.EPI_Journal.Count() && !target.known) continue;
-        if (!LineOfEpisode(log, i, episode)) continue;
+        if (!LineOfEpisode(log, i, episode, target.known)) continue;
         if (i < log.TimeJournal.Count() && log.TimeJournal[i] != date) continue;
         const Atom key = log.STR_Journal[i];
         if (key == lock) {

@@ -97,9 +97,12 @@ std::string ProfileKeyFile(const ProgramFolder& folder, const std::string& profi
 }
 
 std::vector<std::string> ProfileKeyCodes(const ProgramFolder& folder, const std::string& profile) {
-    const std::string path = ProfileKeyFile(folder, profile);
-    if (path.empty()) return {};
-    return ParseKeyboardLines(ReadLines(path).value_or(std::vector<std::string>()));
+    return KeyCodesOf(ProfileKeyFile(folder, profile));
+}
+
+std::vector<std::string> KeyCodesOf(const std::string& keyFile) {
+    if (keyFile.empty()) return {};
+    return ParseKeyboardLines(ReadLines(keyFile).value_or(std::vector<std::string>()));
 }
 
 LoginPlan PlanLogin(const ProgramFolder& folder, const std::string& profile) {

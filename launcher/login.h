@@ -42,6 +42,9 @@ Settings ProfileSettings(const ProgramFolder& folder, const std::string& profile
 std::string ProfileKeyFile(const ProgramFolder& folder, const std::string& profile);
 // The key codes of that file; none without one.
 std::vector<std::string> ProfileKeyCodes(const ProgramFolder& folder, const std::string& profile);
+// The key codes of a "keyboard.cfg" found already (ProfileKeyFile); none for "" or a
+// file that cannot be read.
+std::vector<std::string> KeyCodesOf(const std::string& keyFile);
 
 LoginPlan PlanLogin(const ProgramFolder& folder, const std::string& profile);
 // Writes the plan's files; an empty text, or what could not be written.

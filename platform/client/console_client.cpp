@@ -370,12 +370,8 @@ int ConsoleClient::Run() {
     };
     auto hint = [&] {
         if (view.HelpShown()) return view.HelpRows(COLS)[1];
-        const ConsoleKeys& keys = view.Keys();
         std::string text = "cell " + std::to_string(view.CursorColumn()) + "," +
-                           std::to_string(view.CursorRow()) + "  arrows+" +
-                           keys.FixedLabel({ConsoleKey::Type::kEnter, 0}) + " click  " +
-                           keys.FixedLabel({ConsoleKey::Type::kCharacter, '?'}) + " keys  " +
-                           keys.FixedLabel({ConsoleKey::Type::kCharacter, 'q'}) + " quit";
+                           std::to_string(view.CursorRow()) + "  " + view.KeysHint();
         if (const std::string slots = view.ActionSlots(); !slots.empty()) text += "  " + slots;
         if (view.DialogHidden()) text += "  F2 dialog";
         if (!consoleOn) text += "  (console off: F6)";

@@ -401,7 +401,7 @@ ConsoleKeys ReadProfileKeys(const std::string& gameFolder, std::string* profile)
     } else if (!actions) {
         keys.SetWarning("keys: no settings/actions.set; only the console's own keys");
     } else {
-        keys.Bind(*actions, launcher::ProfileKeyCodes(folder, user), keyFile);
+        keys.Bind(*actions, launcher::KeyCodesOf(keyFile), keyFile);
     }
     return keys;
 }

@@ -13,8 +13,6 @@ namespace {
 enum GoodsInts : size_t { kGoodsFlags, kGoodsPrices };
 enum PackInts : size_t { kPackCash, kPackFlags, kPackPrices };
 enum ItemStrings : size_t { kIcons, kReferences };
-// The item card's name among its string fields.
-constexpr size_t kCardName = 1;
 
 // The flag of a worn item.
 constexpr int32_t kWornFlag = 1 << 3;
@@ -24,7 +22,6 @@ constexpr char kShopOff[] = "shop_off";
 constexpr char kRefresh[] = "tomeRefresh";
 constexpr char kGoodsPanel[] = "SShop";
 constexpr char kPackPanel[] = "IInventory";
-constexpr char kCardPanel[] = "IItem";
 
 // The widest text inside the frame (wider than the other boxes', for the price
 // column), the narrowest text the box takes, and the width of the price column.
@@ -115,6 +112,11 @@ bool InList(const ShopList& list, const std::string& reference) {
 
 }  // namespace
 
+std::string ItemCardName(const Document& card) {
+    // The name is the second of the card's string fields.
+    return Cp1252ToUtf8(card.FirstString(1));
+}
+
 void ReadShopGoods(const Document& document, ShopList* goods) {
     ReadRows(document, kGoodsFlags, kGoodsPrices, goods);
 }
@@ -190,7 +192,7 @@ bool ConsoleShop::Awaits(int32_t tag) const {
 bool ConsoleShop::TakePanel(const Document& document) {
     if (!Awaits(document.tag)) return false;
     if (const auto card = cards_.find(document.tag); card != cards_.end()) {
-        const std::string name = Cp1252ToUtf8(document.FirstString(kCardName));
+        const std::string name = ItemCardName(document);
         if (!name.empty()) names_[card->second] = name;
         cards_.erase(card);
         Layout();
@@ -285,7 +287,7 @@ void ConsoleShop::AskCards() {
             if (!asked_.insert(row.reference).second) continue;
             const int32_t request = NextRequest();
             cards_[request] = row.reference;
-            sends_.push_back({static_cast<uint32_t>(request), kCardPanel, "", row.reference});
+            sends_.push_back({static_cast<uint32_t>(request), kItemCardPanel, "", row.reference});
         }
     }
 }

@@ -61,6 +61,11 @@ struct ShopLists {
     std::optional<int32_t> cash;
 };
 
+// The item card's panel, and the name the card gives (UTF-8; empty when it names
+// nothing).
+inline constexpr char kItemCardPanel[] = "IItem";
+std::string ItemCardName(const Document& card);
+
 // The panels' lists into rows. "SShop": ints itmFlags, itmPrices; strings itmIcons,
 // itmReferences. "IInventory": ints Cash, itmFlags, itmPrices; the same strings.
 // Entries without a reference (no item) are left out; when the references and the

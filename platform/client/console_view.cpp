@@ -164,6 +164,27 @@ std::string PadUtf8(const std::string& text, int width, bool right) {
     return right ? blanks + cut : cut + blanks;
 }
 
+std::string ScreenRowText(const Screen& screen, size_t row) {
+    std::string text;
+    if (row >= screen.cells.size()) return text;
+    for (const ScreenCell& cell : screen.cells[row])
+        AppendUtf8(Cp1252Char(cell.character), &text);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+std::optional<int> MenuColumn(const Screen& screen, const std::string& word) {
+    if (word.empty()) return std::nullopt;
+    const std::string row = ScreenRowText(screen, kMenuBarRow);
+    for (size_t at = row.find(word); at != std::string::npos; at = row.find(word, at + 1)) {
+        // A word of its own: the bar's entries stand between blanks.
+        const size_t end = at + word.size();
+        if ((at == 0 || row[at - 1] == ' ') && (end == row.size() || row[end] == ' '))
+            return Utf8Length(row.substr(0, at));
+    }
+    return std::nullopt;
+}
+
 int32_t NextRequestId(int32_t last, int32_t first, int32_t most) {
     return last < first || last >= most ? first : last + 1;
 }
@@ -413,7 +434,7 @@ bool ConsoleView::TakeBeltKey(const ConsoleKey& key, ConsoleKeyAction* action) {
 
 std::string ConsoleView::StatusLine(int width) const {
     if (helpShown_) {
-        return PadUtf8(keys_.HelpRows(width)[0], width);
+        return PadUtf8(HelpRows(width)[0], width);
     }
     std::string facts;
     auto value = [](const std::optional<int>& v) { return v ? std::to_string(*v) : "?"; };
@@ -653,6 +674,30 @@ bool ConsoleView::TakeTomeKey(const ConsoleKey& key, ConsoleKeyAction* action) {
     }
 }
 
+const std::array<std::string, 2>& ConsoleView::HelpRows(int width) const {
+    if (width != keyRowsWidth_) {
+        keyRows_ = keys_.HelpRows(width);
+        keyRowsWidth_ = width;
+    }
+    return keyRows_;
+}
+
+const std::string& ConsoleView::KeysHint() const {
+    if (keysHint_.empty()) {
+        using K = ConsoleKey::Type;
+        keysHint_ = "arrows+" + keys_.FixedLabel({K::kEnter, 0}) + " click  " +
+                    keys_.FixedLabel({K::kCharacter, '?'}) + " keys  " +
+                    keys_.FixedLabel({K::kCharacter, 'q'}) + " quit";
+    }
+    return keysHint_;
+}
+
+void ConsoleView::SetKeys(ConsoleKeys keys) {
+    keys_ = std::move(keys);
+    keyRowsWidth_ = -1;
+    keysHint_.clear();
+}
+
 void ConsoleView::ShowHelp(bool on) {
     helpShown_ = on;
     helpRows_.clear();
@@ -694,19 +739,8 @@ std::string ConsoleView::ClickNotice(int row) const {
 }
 
 std::optional<int> ConsoleView::MenuColumn(const std::string& word) const {
-    if (!hasScreen_ || word.empty()) return std::nullopt;
-    const auto& row = screen_.cells[kMenuBarRow];
-    for (size_t column = 0; column + word.size() <= row.size(); ++column) {
-        // A word of its own: the bar's entries stand between blanks.
-        if (column > 0 && row[column - 1].character != ' ') continue;
-        const size_t end = column + word.size();
-        if (end < row.size() && row[end].character != ' ') continue;
-        bool same = true;
-        for (size_t i = 0; i < word.size() && same; ++i)
-            same = row[column + i].character == static_cast<uint8_t>(word[i]);
-        if (same) return static_cast<int>(column);
-    }
-    return std::nullopt;
+    if (!hasScreen_) return std::nullopt;
+    return client::MenuColumn(screen_, word);
 }
 
 void ConsoleView::MoveCursor(int dx, int dy) {

@@ -72,6 +72,12 @@ int Utf8Length(const std::string& text);
 // the text or, with right, before it.
 std::string PadUtf8(const std::string& text, int width, bool right = false);
 
+// The console screen's row (0 to 51) as UTF-8 text without its trailing blanks.
+std::string ScreenRowText(const Screen& screen, size_t row);
+// The column of the first cell of a word on the screen's menu bar, a word of its own
+// between blanks; nothing when the bar has no such word.
+std::optional<int> MenuColumn(const Screen& screen, const std::string& word);
+
 // The request id after last among first to most (first again after most, or when
 // last lies outside): each of the console's boxes keeps its panel requests in a
 // range of its own.
@@ -107,10 +113,15 @@ public:
     // (HelpRows) and a box over the page tells what the keys do.
     void ShowHelp(bool on);
     bool HelpShown() const { return helpShown_; }
-    std::array<std::string, 2> HelpRows(int width) const { return keys_.HelpRows(width); }
+    // The key list for a terminal width cells wide, laid out again only when the keys
+    // or the width change (the console draws it on every redraw while it shows).
+    const std::array<std::string, 2>& HelpRows(int width) const;
+    // The hint line's keys: "arrows+Enter click  ? keys  q quit", each fixed key as
+    // the player's keys leave it (FixedLabel), made again only when they change.
+    const std::string& KeysHint() const;
 
     // The player's keys (console_keys.h); the fixed keys alone until set.
-    void SetKeys(ConsoleKeys keys) { keys_ = std::move(keys); }
+    void SetKeys(ConsoleKeys keys);
     const ConsoleKeys& Keys() const { return keys_; }
     // What a key does: the belt shown takes it first, then the dialog's box, the
     // tome's, the shop's (when no dialog shows), then the keys (ConsoleKeys::Action).
@@ -233,6 +244,11 @@ private:
     bool helpShown_ = false;
     std::vector<std::string> helpRows_;
     ConsoleKeys keys_;
+    // The key list and the hint's keys as laid out for keys_ (the list for
+    // keyRowsWidth_ cells; -1 and empty while they are to be made).
+    mutable std::array<std::string, 2> keyRows_;
+    mutable int keyRowsWidth_ = -1;
+    mutable std::string keysHint_;
     bool stanceHeld_ = false;
     int cursorX_ = 0;
     int cursorY_ = 0;

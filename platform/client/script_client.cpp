@@ -256,7 +256,7 @@ std::string PlainText(const std::vector<std::string>& parts) {
     return Cp1252ToUtf8(text);
 }
 
-// A list of the shop's rows: "ITM_Fernwater 20 gold, ITM_Wolfsbane 7 gold (worn)".
+// A list of the shop's rows: "Wayfarer's blade 1 gold (worn), Fernwater 1 gold".
 std::string ShopRowsText(const ShopList& list) {
     std::string text;
     for (const ShopRow& row : list.rows) {
@@ -352,15 +352,6 @@ bool SplitCommandLine(const std::string& line, std::vector<std::string>* words,
     }
 }
 
-std::string ScreenRowText(const Screen& screen, size_t row) {
-    std::string text;
-    if (row >= screen.cells.size()) return text;
-    for (const ScreenCell& cell : screen.cells[row])
-        AppendUtf8(Cp1252Char(cell.character), &text);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
-
 void StoryView::NotePanelRequest(uint32_t id, const std::string& panel) {
     panels_[id] = panel;
 }
@@ -397,14 +388,55 @@ std::vector<std::string> StoryView::TakePanel(const std::string& panel, const Do
     } else if (panel == "SShop") {
         ShopList goods;
         ReadShopGoods(document, &goods);
-        Changed(&goods_, "the shop sells: " + ShopRowsText(goods), &lines);
+        ShopLine({&goods_, "the shop sells: ", std::move(goods)}, &lines);
     } else if (panel == "IInventory") {
         ShopList pack;
         std::optional<int32_t> cash;
         ReadShopPack(document, &pack, &cash);
-        if (cash) Changed(&cash_, "the purse: " + std::to_string(*cash) + " gold", &lines);
-        Changed(&pack_, "the pack: " + ShopRowsText(pack), &lines);
+        if (cash) ShopLine({&cash_, "the purse: " + std::to_string(*cash) + " gold", {}}, &lines);
+        ShopLine({&pack_, "the pack: ", std::move(pack)}, &lines);
     }
+    return lines;
+}
+
+void StoryView::ShopLine(HeldLine line, std::vector<std::string>* lines) {
+    if (line.list) {
+        for (const ShopRow& row : line.list->rows) {
+            if (names_.count(row.reference) != 0 || !asked_.insert(row.reference).second) continue;
+            lastCard_ = NextRequestId(lastCard_, kFirstShopRequest, kLastShopRequest);
+            cards_[static_cast<uint32_t>(lastCard_)] = row.reference;
+            cardRequests_.push_back({static_cast<uint32_t>(lastCard_), row.reference});
+        }
+    }
+    held_.push_back(std::move(line));
+    if (cards_.empty()) Release(lines);
+}
+
+void StoryView::Release(std::vector<std::string>* lines) {
+    for (HeldLine& line : held_) {
+        std::string text = line.head;
+        if (line.list) {
+            for (ShopRow& row : line.list->rows) {
+                if (const auto named = names_.find(row.reference); named != names_.end())
+                    row.name = named->second;
+            }
+            text += ShopRowsText(*line.list);
+        }
+        Changed(line.last, text, lines);
+    }
+    held_.clear();
+}
+
+std::vector<StoryView::CardRequest> StoryView::TakeCardRequests() {
+    std::vector<CardRequest> requests;
+    requests.swap(cardRequests_);
+    return requests;
+}
+
+std::vector<std::string> StoryView::Settle() {
+    std::vector<std::string> lines;
+    cards_.clear();
+    Release(&lines);
     return lines;
 }
 
@@ -437,6 +469,15 @@ std::vector<std::string> StoryView::Take(const Received& received) {
         Document document;
         if (!DecodeDocument(blob.bytes, &document)) {
             lines.push_back(FormatReceived(received));
+            return lines;
+        }
+        if (const auto card = cards_.find(static_cast<uint32_t>(document.tag));
+            card != cards_.end()) {
+            // A thing's card: its name, and the shop lines once no card is awaited.
+            if (const std::string name = ItemCardName(document); !name.empty())
+                names_[card->second] = name;
+            cards_.erase(card);
+            if (cards_.empty()) Release(&lines);
             return lines;
         }
         const auto panel =
@@ -522,22 +563,36 @@ void ScriptClient::Print(const std::vector<Received>& received) {
             DecodeTextMessage(r.blob.bytes, &message) && message.messageClass == "saveFailed") {
             ++failedSaves_;
         }
-        std::vector<std::string> lines;
         if (story_) {
-            lines = storyView_.Take(r);
+            PrintLines(storyView_.Take(r));
         } else if (traffic_ || !IsEngineTraffic(r)) {
-            lines.push_back(FormatReceived(r));
-        }
-        for (const std::string& line : lines) {
-            out_ << line << "\n";
-            if (!awaited_.empty() && line.find(awaited_) != std::string::npos) arrived_ = true;
+            PrintLines({FormatReceived(r)});
         }
         if (story_ && !awaited_.empty() && !arrived_ &&
             FormatReceived(r).find(awaited_) != std::string::npos)
             arrived_ = true;
         if (!story_ && screens_ && screen) PrintScreenRows(out_, r.blob);
+        if (story_) AskCards();
     }
     out_.flush();
+}
+
+void ScriptClient::PrintLines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        out_ << line << "\n";
+        if (!awaited_.empty() && line.find(awaited_) != std::string::npos) arrived_ = true;
+    }
+}
+
+void ScriptClient::AskCards() {
+    const std::vector<StoryView::CardRequest> cards = storyView_.TakeCardRequests();
+    if (cards.empty()) return;
+    for (const StoryView::CardRequest& card : cards)
+        client_.SendPanelRequest(card.id, kItemCardPanel, "", card.reference, "");
+    // The game answers a panel request at once: the cards come with the next poll,
+    // and the shop's lines with the last of them.
+    Flush();
+    PrintLines(storyView_.Settle());
 }
 
 void ScriptClient::RunFrames(int64_t count) {

@@ -15,11 +15,13 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/client/client_host.h"
 #include "platform/client/console_dialog.h"
+#include "platform/client/console_shop.h"
 #include "platform/client/game_client.h"
 #include "platform/client/screen_decoder.h"
 
@@ -33,6 +35,11 @@ namespace platform::client {
 // when they change. The engine's traffic, the HUD documents that did not change, the
 // visuals and the session's requests give no line; a message or blob that could
 // not be read gives its full line.
+//
+// The shop's lists give references only: their things are named by their item cards
+// ("IItem"), which the view asks for (TakeCardRequests, each reference once) and
+// whose replies its lines wait for; Settle gives the lines still waiting, a thing
+// whose card did not come named by its reference.
 class StoryView {
 public:
     // The lines of one thing received (none, most often).
@@ -43,12 +50,41 @@ public:
     // answer), or empty.
     std::string NoteCommand(const std::string& name, const std::string& argument);
 
+    // The item cards to ask for (the panel kItemCardPanel, the reference its second
+    // argument), once; their ids are the shop's (kFirstShopRequest to kLastShopRequest).
+    struct CardRequest {
+        uint32_t id = 0;
+        std::string reference;
+    };
+    std::vector<CardRequest> TakeCardRequests();
+    // The lines that wait for cards, with the names come so far; the cards still
+    // awaited are given up.
+    std::vector<std::string> Settle();
+
 private:
     std::vector<std::string> TakePanel(const std::string& panel, const Document& document);
     // The line when it differs from the last one of its kind.
     void Changed(std::string* last, const std::string& line, std::vector<std::string>* lines);
+    // A shop line: said at once, or after the lines held before it and once the cards
+    // of its list's things have come. list (when given) follows the head, its things
+    // named.
+    struct HeldLine {
+        std::string* last;
+        std::string head;
+        std::optional<ShopList> list;
+    };
+    void ShopLine(HeldLine line, std::vector<std::string>* lines);
+    void Release(std::vector<std::string>* lines);
 
     std::map<uint32_t, std::string> panels_;
+    // The things' names by reference; the references asked for; the cards awaited
+    // by request id; the cards to ask for; the shop lines held.
+    std::map<std::string, std::string> names_;
+    std::set<std::string> asked_;
+    std::map<uint32_t, std::string> cards_;
+    std::vector<CardRequest> cardRequests_;
+    int32_t lastCard_ = 0;
+    std::vector<HeldLine> held_;
     DialogPanel dialog_;
     std::string health_;
     std::string date_;
@@ -107,6 +143,10 @@ private:
     static constexpr size_t kMostHeld = 100000;
 
     void Reject(int lineNumber, const std::string& message);
+    // Prints lines of the story or the full view, noting the awaited text.
+    void PrintLines(const std::vector<std::string>& lines);
+    // Sends the item cards the story view asks for and prints the shop lines they name.
+    void AskCards();
     // Prints what was held before the first command, once.
     void Start();
     void Print(const std::vector<Received>& received);
@@ -133,9 +173,6 @@ private:
     std::string awaited_;
     bool arrived_ = false;
 };
-
-// The console screen's row (0 to 51) as UTF-8 text without its trailing blanks.
-std::string ScreenRowText(const Screen& screen, size_t row);
 
 // Splits a command line into words: blanks separate them; a word in double quotes may
 // hold blanks and the escapes \\ \" \n \t \r \xNN. False (with the reason) for an

@@ -474,6 +474,55 @@ TEST_F(SettingsFormTest, CancelAndEscapeWriteNothing) {
     EXPECT_TRUE(Unchanged());
 }
 
+// The keys a player binds are his profile's: a launcher started again shows them in
+// its settings form, and its Login hands them to the game ("autoexec.cfg"'s bindings;
+// the console reads "keyboard.cfg" itself, console_keys_test.cpp).
+TEST(Frontdoor, BoundKeysSurviveARestartAndReachTheLogin) {
+    DemoFolder game;
+    RecordingRunner runner;
+    RecordingMessageBox messages;
+    constexpr int kDefendRow = 4;
+    // Each run of the launcher: its profile form, Settings on the profile shown, and in
+    // the modal settings form what inside does.
+    auto settings = [&](std::function<void(SettingsWindow&)> inside) {
+        ProfileWindow profiles(
+            game.Folder(), runner, {"movies", "engine"}, [] {}, &messages);
+        profiles.show();
+        WhenModal([&](QWidget* modal) {
+            auto* window = dynamic_cast<SettingsWindow*>(modal);
+            ASSERT_NE(window, nullptr);
+            inside(*window);
+            if (window->isVisible()) Click(window->CancelButton());
+        });
+        Click(profiles.PictureButtonAt(ProfileWindow::kSettings));
+    };
+    settings([&](SettingsWindow& window) {
+        EXPECT_EQ(window.Form().Keys().Action(kDefendRow), "Defend");
+        EXPECT_EQ(window.KeyTable()->item(kDefendRow, 2)->text(), QStringLiteral("18"));
+        window.KeyTable()->setCurrentCell(kDefendRow, 0);
+        Click(window.NewKeyButton());
+        PressKey(window.KeyTable(), Qt::Key_K, 45);  // X key code 45: input code 37, K
+        Click(window.OkButton());
+    });
+    settings([&](SettingsWindow& window) {
+        EXPECT_EQ(window.KeyTable()->item(kDefendRow, 2)->text(), QStringLiteral("37"));
+        EXPECT_EQ(window.KeyTable()->item(kDefendRow, 1)->text(), QStringLiteral("K"));
+        EXPECT_EQ(window.KeyTable()->item(0, 2)->text(), QStringLiteral("17")) << "the others kept";
+    });
+    EXPECT_TRUE(messages.shown.empty());
+
+    ProfileWindow profiles(
+        game.Folder(), runner, {"movies", "engine"}, [] {}, &messages);
+    profiles.show();
+    Click(profiles.PictureButtonAt(ProfileWindow::kLogin));
+    const std::string autoexec = ReadBytes(game.File("autoexec.cfg"));
+    EXPECT_NE(autoexec.find("\"##37\" 0.000000 0.000000 \"Defend\"\r\n"), std::string::npos)
+        << autoexec;
+    EXPECT_EQ(autoexec.find("\"##18\""), std::string::npos) << autoexec;
+    EXPECT_EQ(launcher::ProfileKeyCodes(game.Folder(), "demo")[kDefendRow], "37");
+    EXPECT_EQ(ReadBytes(game.File("user.txt")), "demo\r\n");
+}
+
 // Pictures of the three forms, for a person to look at: build/.../launcher/forms/
 // frontdoor_*.png.
 TEST(Frontdoor, ScreenshotsOfTheFormsAreWritten) {

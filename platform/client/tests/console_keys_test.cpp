@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "launcher/files.h"
+#include "launcher/settings_form.h"
 #include "testing/temp_folder.h"
 
 namespace platform::client {
@@ -218,6 +220,28 @@ TEST(ConsoleKeys, TheProfilesFilesOrTheTemplates) {
     keys = ReadProfileKeys(game.Path().string());
     EXPECT_NE(keys.Warning().find("no keyboard.cfg of the profile 'anna'"), std::string::npos);
     EXPECT_EQ(keys.Action({K::kCharacter, 'q'}, false).type, A::kQuit);
+}
+
+// The keys the launcher's settings form saves for the profile are the console's: its
+// keyboard.cfg, padded to the form's whole table, binds the rows it holds and says
+// nothing of the empty rows after them.
+TEST(ConsoleKeys, TheKeysTheSettingsFormSavesAreTheConsoles) {
+    test_support::TempFolder game("console_keys");
+    test_support::CopyUnplayedGame(DEMO_GAME_SOURCE_DIR, game.Path());
+    launcher::SettingsForm form(launcher::ProgramFolder(game.Path().string()), "demo");
+    ASSERT_EQ(form.Keys().Action(4), "Defend");
+    ASSERT_TRUE(form.Keys().Bind(4, 37));  // K
+    ASSERT_EQ(form.Save(), "");
+    ASSERT_GT(launcher::ReadLines(game.File("Users/demo/keyboard.cfg"))->size(),
+              kDemoActions.size());
+
+    std::string profile;
+    const ConsoleKeys keys = ReadProfileKeys(game.Path().string(), &profile);
+    EXPECT_EQ(profile, "demo");
+    EXPECT_EQ(keys.Warning(), "");
+    EXPECT_EQ(keys.KeyOf("Defend"), "k");
+    EXPECT_EQ(keys.KeyOf("Forward"), "w") << "the rows not bound anew";
+    EXPECT_EQ(keys.Bindings().size(), kDemoActions.size());
 }
 
 // The demo's template: every row binds, to a key a terminal sends, and none is a

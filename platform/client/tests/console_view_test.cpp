@@ -100,6 +100,23 @@ TEST(ConsoleView, TheSizeMessageWrapsBetweenWords) {
     EXPECT_TRUE(TooSmallRows(30, 0).empty());
 }
 
+// The key list and the hint's keys, kept between redraws, follow the keys set and
+// the terminal's width.
+TEST(ConsoleView, TheKeyListAndTheHintFollowTheKeysAndTheWidth) {
+    ConsoleView view;
+    EXPECT_EQ(view.KeysHint(), "arrows+Enter click  ? keys  q quit");
+    EXPECT_EQ(view.HelpRows(120), ConsoleKeys().HelpRows(120));
+    ConsoleKeys keys;
+    keys.Bind({"StrafeLeft", "QuickSave", "Attack"}, {"16", "28", "17"}, "keyboard.cfg");
+    view.SetKeys(keys);
+    EXPECT_EQ(view.KeysHint(), "arrows+^G Enter click  ? keys  ^G q quit");
+    ASSERT_NE(keys.HelpRows(40), keys.HelpRows(120));
+    for (int width : {120, 40, 120})
+        EXPECT_EQ(view.HelpRows(width), keys.HelpRows(width)) << width;
+    view.ShowHelp(true);
+    EXPECT_EQ(view.StatusLine(40), PadUtf8(keys.HelpRows(40)[0], 40));
+}
+
 // The view's keys: the belt shown takes the next key first, then the player's keys
 // act; a stance they chose holds until x or a new location, and a click on the game's
 // rows meanwhile says so on the status line.

@@ -261,15 +261,61 @@ TEST(StoryView, TellsEachThingOnceInPlainWords) {
          {"The wolf.", "Hobb: Go on.", "answer 1: I will."}},
         // The reply was the request's: the same tag again is a HUD document.
         {DocumentBlob(21, {{"Hobb"}, {"Again."}, {""}, {}}), {}},
-        {DocumentBlob(23, {{""}, {"ITM_Fernwater"}}, {{0}, {20}}),
-         {"the shop sells: ITM_Fernwater 20 gold"}},
+        // The shop's goods wait for their things' cards (StoryView.NamesTheShopsThings).
+        {DocumentBlob(23, {{""}, {"ITM_Fernwater"}}, {{0}, {20}}), {}},
         {BlobReceived(kKindDocument, {1, 2}), {"bad data 2 2"}},
     };
     for (const auto& [received, lines] : cases)
         EXPECT_EQ(story.Take(received), lines) << FormatReceived(received);
+    EXPECT_EQ(story.TakeCardRequests().size(), 1u);
+    EXPECT_EQ(story.Settle(), (std::vector<std::string>{"the shop sells: ITM_Fernwater 20 gold"}));
     EXPECT_EQ(story.NoteCommand("dlgans", "0"), "you answer: I will.");
     EXPECT_EQ(story.NoteCommand("dlgans", "3"), "you answer: (answer 3)");
     EXPECT_EQ(story.NoteCommand("buy", "ITM_Fernwater"), "");
+}
+
+// The shop's things are named by their item cards, each asked for once: the shop's
+// lines wait, in order, for the cards asked, and a thing whose card does not come
+// keeps its reference.
+TEST(StoryView, NamesTheShopsThingsByTheirCards) {
+    using Lines = std::vector<std::string>;
+    StoryView story;
+    story.NotePanelRequest(23, "SShop");
+    story.NotePanelRequest(24, "IInventory");
+    EXPECT_EQ(story.Take(DocumentBlob(23, {{"", ""}, {"ITM_Fernwater", "ITM_Wolfsbane"}},
+                                      {{0, 0}, {20, 7}})),
+              Lines{});
+    const std::vector<StoryView::CardRequest> cards = story.TakeCardRequests();
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[0].reference, "ITM_Fernwater");
+    EXPECT_EQ(cards[1].reference, "ITM_Wolfsbane");
+    EXPECT_NE(cards[0].id, cards[1].id);
+    for (const StoryView::CardRequest& card : cards) {
+        EXPECT_GE(card.id, static_cast<uint32_t>(kFirstShopRequest));
+        EXPECT_LE(card.id, static_cast<uint32_t>(kLastShopRequest));
+    }
+    // The purse and the pack come after the goods, whose cards are awaited still.
+    EXPECT_EQ(story.Take(DocumentBlob(24, {{""}, {"ITM_Fernwater"}}, {{31}, {0}, {1}})), Lines{});
+    EXPECT_TRUE(story.TakeCardRequests().empty()) << "each card is asked for once";
+    EXPECT_EQ(story.Take(DocumentBlob(static_cast<int32_t>(cards[1].id), {{""}, {"Wolfsbane"}})),
+              Lines{});
+    EXPECT_EQ(story.Take(DocumentBlob(static_cast<int32_t>(cards[0].id), {{""}, {"Fernwater"}})),
+              (Lines{"the shop sells: Fernwater 20 gold, Wolfsbane 7 gold", "the purse: 31 gold",
+                     "the pack: Fernwater 1 gold"}));
+    EXPECT_EQ(story.Settle(), Lines{});
+
+    // Things named already are named at once.
+    story.NotePanelRequest(25, "SShop");
+    EXPECT_EQ(story.Take(DocumentBlob(25, {{""}, {"ITM_Wolfsbane"}}, {{0}, {9}})),
+              Lines{"the shop sells: Wolfsbane 9 gold"});
+    // A card that does not come leaves the reference; its late reply is passed over.
+    story.NotePanelRequest(26, "SShop");
+    EXPECT_EQ(story.Take(DocumentBlob(26, {{""}, {"ITM_Rope"}}, {{0}, {3}})), Lines{});
+    const std::vector<StoryView::CardRequest> rope = story.TakeCardRequests();
+    ASSERT_EQ(rope.size(), 1u);
+    EXPECT_EQ(story.Settle(), Lines{"the shop sells: ITM_Rope 3 gold"});
+    EXPECT_EQ(story.Take(DocumentBlob(static_cast<int32_t>(rope[0].id), {{""}, {"Rope"}})),
+              Lines{});
 }
 
 // "view story" prints the story view from the first command on, what came before

@@ -5,16 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "interface/text_grid.h"
+#include "platform/client/console_view.h"
 #include "platform/client/screen_decoder.h"
 #include "shell/game/tests/demo_game.h"
 
 namespace {
 
 using platform::client::DecodeScreen;
+using platform::client::MenuColumn;
 using platform::client::Received;
 using platform::client::Screen;
 using platform::client::ScreenText;
@@ -54,14 +57,6 @@ std::string Differences(const Screen& screen) {
     return shown == 0 ? "" : std::to_string(shown) + " cells differ: " + out;
 }
 
-// The column of the menu bar's entry on row 51 of the screen, -1 when absent.
-int MenuColumn(const Screen& screen, const std::string& entry) {
-    const std::string text = ScreenText(screen);
-    const std::string row = text.substr(51 * 121, 120);
-    const size_t at = row.find(entry);
-    return at == std::string::npos ? -1 : static_cast<int>(at);
-}
-
 // The first row of the sheet window (its 60 columns, without the trailing
 // blanks): the row that holds the hero's name before his weapon's.
 std::string SheetFirstRow(const Screen& screen) {
@@ -88,9 +83,9 @@ TEST_F(DemoConsoleScreen, EveryPageDecodesToTheGridTheGameDrew) {
     // The menu bar's pages, the location editor's last (it has no menu bar).
     for (const char* page :
          {"inventory", "sheet", "journal", "examine", "browse", "game", "edit"}) {
-        const int column = MenuColumn(screen, page);
-        ASSERT_GE(column, 0) << page;
-        gameClient_->SendConsoleClick(static_cast<uint32_t>(column), 51);
+        const std::optional<int> column = MenuColumn(screen, page);
+        ASSERT_TRUE(column) << page;
+        gameClient_->SendConsoleClick(static_cast<uint32_t>(*column), 51);
         Screen next;
         ASSERT_TRUE(LastScreen(Poll(), &next, &error)) << page << ": " << error;
         EXPECT_EQ(Differences(next), "") << page;
@@ -105,7 +100,8 @@ TEST_F(DemoConsoleScreen, EveryPageDecodesToTheGridTheGameDrew) {
         }
         screen = next;
     }
-    EXPECT_EQ(MenuColumn(screen, "examine"), -1) << "the editor's bar replaces the menu bar";
+    EXPECT_EQ(MenuColumn(screen, "examine"), std::nullopt)
+        << "the editor's bar replaces the menu bar";
 }
 
 }  // namespace

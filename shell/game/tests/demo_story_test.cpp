@@ -27,6 +27,7 @@
 #include "database/record_body.h"
 #include "foundation/random.h"
 #include "platform/client/blob_decoders.h"
+#include "platform/client/console_view.h"
 #include "platform/client/screen_decoder.h"
 #include "platform/client/script_client.h"
 #include "rules/shops.h"
