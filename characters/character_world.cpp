@@ -74,11 +74,6 @@ void ResetCraftVariables(DbCharacter& character, const CraftFxEntry& key) {
     CharacterMagic::ResetCraftVariables(character, key.effect, key.delivery, key.target);
 }
 
-// The character's world object as a body; null without one.
-world::CharacterLevel* BodyOf(DbCharacter& character) {
-    return CharacterBodyOf(character.GetProxy());
-}
-
 // A script's PLAY Action goes through the brain's one rule of submission.
 bool SubmitRequest(DbCharacter& character, PipeAction* node, int32_t priority, int32_t flags) {
     return GetCombatBrain(character).SubmitRequest(node, priority, flags) != nullptr;
