@@ -64,6 +64,22 @@ protected:
         LinkedEpisodeName = Atom();
     }
 
+    // Sets the clock's turn, part of the day, weekday, day and month.
+    void SetCalendar(int32_t turn, int32_t time, int32_t weekday, int32_t day, int32_t month) {
+        game_->Turn = turn;
+        game_->Time = time;
+        game_->Weekday = weekday;
+        game_->Day = day;
+        game_->Month = month;
+    }
+    void ExpectCalendar(int32_t turn, int32_t time, int32_t weekday, int32_t day, int32_t month) {
+        EXPECT_EQ(game_->Turn, turn);
+        EXPECT_EQ(game_->Time, time);
+        EXPECT_EQ(game_->Weekday, weekday);
+        EXPECT_EQ(game_->Day, day);
+        EXPECT_EQ(game_->Month, month);
+    }
+
     DbGame* game_ = nullptr;
     GameRecordHooks savedHooks_;
     GameServices savedServices_;
@@ -121,11 +137,7 @@ TEST_F(GameRulesTest, ClockTurnsRollOverIntoPartsDaysMonthsAndYears) {
     };
     for (const ClockRow& row : rows) {
         SCOPED_TRACE(row.what);
-        game_->Turn = row.turn;
-        game_->Time = row.time;
-        game_->Weekday = row.weekday;
-        game_->Day = row.day;
-        game_->Month = row.month;
+        SetCalendar(row.turn, row.time, row.weekday, row.day, row.month);
         game_->Year = row.year;
         game_->DaysSpent = 5;
         game_->TimeSpent = 20;
@@ -133,11 +145,8 @@ TEST_F(GameRulesTest, ClockTurnsRollOverIntoPartsDaysMonthsAndYears) {
         game_->NameDay = Atom();
         game_->NameTime = Atom();
         game_->OnClockTick();
-        EXPECT_EQ(game_->Turn, row.turnAfter);
-        EXPECT_EQ(game_->Time, row.timeAfter);
-        EXPECT_EQ(game_->Weekday, row.weekdayAfter);
-        EXPECT_EQ(game_->Day, row.dayAfter);
-        EXPECT_EQ(game_->Month, row.monthAfter);
+        ExpectCalendar(row.turnAfter, row.timeAfter, row.weekdayAfter, row.dayAfter,
+                       row.monthAfter);
         EXPECT_EQ(game_->Year, row.yearAfter);
         EXPECT_EQ(game_->DaysSpent, 5 + row.daysSpentAdded);
         EXPECT_EQ(game_->TimeSpent, 20 + row.timeSpentAdded);
@@ -270,17 +279,10 @@ TEST_F(GameRulesTest, CalendarValuesOutOfRangeNeverLeaveTheirTables) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        game_->Turn = row.turn;
-        game_->Time = row.time;
-        game_->Weekday = row.weekday;
-        game_->Day = row.day;
-        game_->Month = row.month;
+        SetCalendar(row.turn, row.time, row.weekday, row.day, row.month);
         game_->OnCreated();
-        EXPECT_EQ(game_->Turn, row.turnAfter);
-        EXPECT_EQ(game_->Time, row.timeAfter);
-        EXPECT_EQ(game_->Weekday, row.weekdayAfter);
-        EXPECT_EQ(game_->Day, row.dayAfter);
-        EXPECT_EQ(game_->Month, row.monthAfter);
+        ExpectCalendar(row.turnAfter, row.timeAfter, row.weekdayAfter, row.dayAfter,
+                       row.monthAfter);
         EXPECT_TRUE(game_->NameMonth.IsValid());
         EXPECT_TRUE(game_->NameDay.IsValid());
         EXPECT_TRUE(game_->NameTime.IsValid());
