@@ -76,10 +76,7 @@ TEST(FootprintValuesTest, RadiiCountOnlyAboveOne) {
 class ObjectProxyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test_support::ModuleEngine(TESTDATA_DIR);
-        FrameworkServer = EngineServer;
-        InstallSceneSystems();
-        ASSERT_EQ(CreateSystems(), 0);
+        ASSERT_TRUE(world_test::StartSceneEngine());
         folder_.WriteTesterDatabase();
         folder_.Write("src/server/Object/PRP_DOOR.hxm",
                       "BEGIN model door\n  FLOAT RadInner = 40\n  FLOAT RadOuter = 40\nEND\n"
