@@ -1,11 +1,22 @@
 #pragma once
-// The text a console window shows, as the interface tests compare it.
+// The console grid the interface tests draw on: an interface record started
+// over it for a player, and the text a window's row shows.
 
 #include <string>
 
+#include "database/db_root.h"
+#include "interface/db_interface.h"
 #include "interface/text_grid.h"
 
 namespace interface_test {
+
+// The grid at the game's 120 x 53 cells and the interface record made for the
+// player.
+inline void StartInterface(DbInterface& interface, DbObject* player) {
+    TextGrid::Resize(120, 53);
+    interface.OnCreated();
+    interface.Player = player;
+}
 
 // The characters of a window's row, trailing blanks removed.
 inline std::string RowText(const TextWindow& window, int row) {

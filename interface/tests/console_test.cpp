@@ -13,7 +13,7 @@
 #include "interface/console_screen.h"
 #include "interface/db_interface.h"
 #include "interface/location_editor.h"
-#include "interface/tests/window_text.h"
+#include "interface/tests/console_grid.h"
 #include "interface/text_grid.h"
 #include "script/script_switches.h"
 
@@ -26,9 +26,7 @@ Atom A(const char* text) {
 class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TextGrid::Resize(120, 53);
-        interface_.OnCreated();
-        interface_.Player = &player_;
+        interface_test::StartInterface(interface_, &player_);
     }
 
     // The characters of a console window's row, trailing blanks removed.

@@ -11,7 +11,7 @@
 #include "database/db_world.h"
 #include "database/record_factory.h"
 #include "interface/location_editor.h"
-#include "interface/tests/window_text.h"
+#include "interface/tests/console_grid.h"
 #include "interface/text_grid.h"
 #include "interface/ui_schema.h"
 
@@ -35,9 +35,7 @@ class DbInterfaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterUiSchemas();
-        TextGrid::Resize(120, 53);
-        interface_.OnCreated();
-        interface_.Player = &player_;
+        interface_test::StartInterface(interface_, &player_);
         player_.Interface = &interface_;
         player_.SetProxy(new EventLog(&events_));
     }
