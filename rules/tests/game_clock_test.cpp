@@ -16,6 +16,7 @@
 #include "rules/game_episode.h"
 #include "rules/game_services.h"
 #include "rules/rules_table.h"
+#include "rules/tests/rules_fixtures.h"
 #include "testing/game/records.h"
 #include "testing/temp_folder.h"
 
@@ -24,15 +25,10 @@ namespace {
 using test_support::A;
 using test_support::Record;
 
-class GameRulesTest : public ::testing::Test {
+class GameRulesTest : public rules_test::GameRulesFixture {
 protected:
     void SetUp() override {
-        savedHooks_ = GetGameRecordHooks();
-        savedServices_ = GetGameServices();
-        DbInit();
-        DbRegistry::ClearClassList();
-        InstallGameRules();
-        RulesTable::Load(nullptr);  // the default level curve
+        GameRulesFixture::SetUp();
         ASSERT_TRUE(test_support::DefineTemplates({
             {"GAME", "game"},
             {"WEATHER", "weather"},
@@ -54,16 +50,6 @@ protected:
         ASSERT_NE(game_, nullptr);
         ASSERT_EQ(CurrentGame(), game_);
     }
-    void TearDown() override {
-        GetRoutineScheduler().Clear();
-        DbRegistry::Reset();
-        DbRegistry::ClearClassList();
-        GetGameRecordHooks() = savedHooks_;
-        GetGameServices() = savedServices_;
-        RequestedEpisode = Atom();
-        LinkedEpisodeName = Atom();
-    }
-
     // Sets the clock's turn, part of the day, weekday, day and month.
     void SetCalendar(int32_t turn, int32_t time, int32_t weekday, int32_t day, int32_t month) {
         game_->Turn = turn;
@@ -81,8 +67,6 @@ protected:
     }
 
     DbGame* game_ = nullptr;
-    GameRecordHooks savedHooks_;
-    GameServices savedServices_;
 };
 
 // The notifications the clock gives, in the order given, as "name:what".
