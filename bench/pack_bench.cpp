@@ -114,6 +114,16 @@ Workspace& TheWorkspace() {
     return workspace;
 }
 
+// The paths of the base files packed from `count` records.
+struct BaseFiles {
+    std::string records;
+    std::string texts;
+};
+BaseFiles PackedBaseFiles(int count) {
+    const std::string& packed = TheWorkspace().For(count).packed;
+    return {packed + "/" + kBaseRecordsFileName, packed + "/" + kBaseTextsFileName};
+}
+
 // Time per record, and the mean iteration time noted for the ratio table.
 void Finish(benchmark::State& state, const char* name, int count, double seconds) {
     state.counters["per_record"] = benchmark::Counter(
@@ -156,16 +166,15 @@ void BM_Pack(benchmark::State& state) {
 // global text table.
 void BM_LoadBaseFiles(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    const Prepared& prepared = TheWorkspace().For(count);
-    const std::string records = prepared.packed + "/" + kBaseRecordsFileName;
-    const std::string texts = prepared.packed + "/" + kBaseTextsFileName;
+    const BaseFiles files = PackedBaseFiles(count);
     double seconds = 0;
     for (auto _ : state) {
         DbRegistry::ClearClassList();
         TextTable::Global().Clear();
         bool ok = false;
-        seconds +=
-            Timed([&] { ok = LoadBaseRecords(records.c_str()) && LoadTextTable(texts.c_str()); });
+        seconds += Timed([&] {
+            ok = LoadBaseRecords(files.records.c_str()) && LoadTextTable(files.texts.c_str());
+        });
         if (!ok) state.SkipWithError("load failed");
     }
     DbRegistry::ClearClassList();
@@ -176,14 +185,13 @@ void BM_LoadBaseFiles(benchmark::State& state) {
 // Comparator: the base files' bytes read into memory and nothing more.
 void BM_ReadBaseFileBytes(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    const Prepared& prepared = TheWorkspace().For(count);
-    const std::string records = prepared.packed + "/" + kBaseRecordsFileName;
-    const std::string texts = prepared.packed + "/" + kBaseTextsFileName;
+    const BaseFiles files = PackedBaseFiles(count);
     double seconds = 0;
     for (auto _ : state) {
         size_t total = 0;
         seconds += Timed([&] {
-            total = bench::ReadWholeFile(records).size() + bench::ReadWholeFile(texts).size();
+            total = bench::ReadWholeFile(files.records).size() +
+                    bench::ReadWholeFile(files.texts).size();
         });
         benchmark::DoNotOptimize(total);
     }

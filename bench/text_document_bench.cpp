@@ -166,40 +166,45 @@ void BM_RapidJsonParse(benchmark::State& state) {
 
 // ---- writing and merging ----
 
-void BM_TextWrite(benchmark::State& state) {
+// Times `write` over the document loaded from the .hxm file; `write` gives
+// whether it wrote the document and sets the bytes it wrote, counted for every
+// run.
+template <typename Write>
+void TimeWrite(benchmark::State& state, const char* failure, Write write) {
     const int blocks = static_cast<int>(state.range(0));
     Inputs& inputs = InputsFor(blocks);
     TextDocument doc;
     doc.LoadFile(inputs.hxm->Path().c_str(), kCombineDuplicate);
     size_t bytes = 0;
     for (auto _ : state) {
-        const SharedStringArray lines = doc.ToLines();
-        bytes = 0;
-        for (const SharedString& line : lines)
-            bytes += static_cast<size_t>(line.Length()) + 1;
+        if (!write(doc, bytes)) {
+            state.SkipWithError(failure);
+            break;
+        }
         benchmark::DoNotOptimize(bytes);
     }
     Count(state, inputs, bytes);
 }
 
+void BM_TextWrite(benchmark::State& state) {
+    TimeWrite(state, "the text form was not written", [](TextDocument& doc, size_t& bytes) {
+        const SharedStringArray lines = doc.ToLines();
+        bytes = 0;
+        for (const SharedString& line : lines)
+            bytes += static_cast<size_t>(line.Length()) + 1;
+        return true;
+    });
+}
+
 void BM_BinaryWrite(benchmark::State& state) {
-    const int blocks = static_cast<int>(state.range(0));
-    Inputs& inputs = InputsFor(blocks);
-    TextDocument doc;
-    doc.LoadFile(inputs.hxm->Path().c_str(), kCombineDuplicate);
-    size_t bytes = 0;
-    for (auto _ : state) {
+    TimeWrite(state, "the binary form was not written", [](TextDocument& doc, size_t& bytes) {
         MemoryStream memory;
         Archive archive;
         archive.BeginWrite(memory);
-        if (!doc.WriteBinary(archive)) {
-            state.SkipWithError("the binary form was not written");
-            break;
-        }
+        if (!doc.WriteBinary(archive)) return false;
         bytes = static_cast<size_t>(archive.BodyBytes().Count());
-        benchmark::DoNotOptimize(bytes);
-    }
-    Count(state, inputs, bytes);
+        return true;
+    });
 }
 
 // The document parsed twice into one document: the second time every block

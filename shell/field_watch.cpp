@@ -99,10 +99,35 @@ private:
 // build.
 static_assert(sizeof(void*) != 8 || sizeof(RawFieldWatcher) <= 56);
 
-class StringFieldWatcher final : public FieldWatcher {
+// A watcher whose copy is a value of the field's own type T; the field is
+// dirty once it no longer equals the copy.
+template <typename T>
+class CopyingFieldWatcher : public FieldWatcher {
+protected:
+    CopyingFieldWatcher(int32_t kind, int32_t size, void* field, int rate)
+        : FieldWatcher(kind, size, field, rate), copy_(Value()) {}
+
+    bool TakeChange() override {
+        if (Value() == copy_) return false;
+        copy_ = Value();
+        return true;
+    }
+
+    T& Value() const { return *static_cast<T*>(Field()); }
+
+    T copy_;
+};
+
+// Drops one string value of the message.
+bool SkipString(NetReader& reader) {
+    reader.String();
+    return !reader.Failed();
+}
+
+class StringFieldWatcher final : public CopyingFieldWatcher<WString> {
 public:
     StringFieldWatcher(void* field, int rate)
-        : FieldWatcher(kFieldString, -1, field, rate), copy_(Value()) {}
+        : CopyingFieldWatcher(kFieldString, -1, field, rate) {}
 
     void Write(ANetMessage& message) override { message.WriteString(Value()); }
 
@@ -116,30 +141,19 @@ public:
         return 0;
     }
 
-    bool Skip(NetReader& reader) override {
-        reader.String();
-        return !reader.Failed();
-    }
+    bool Skip(NetReader& reader) override { return SkipString(reader); }
 
 protected:
     bool TakeChange() override {
-        const WString& value = Value();
-        if (value.IsEmpty() && copy_.IsEmpty()) return false;
-        if (value == copy_) return false;
-        copy_ = value;
-        return true;
+        if (Value().IsEmpty() && copy_.IsEmpty()) return false;
+        return CopyingFieldWatcher::TakeChange();
     }
-
-private:
-    WString& Value() const { return *static_cast<WString*>(Field()); }
-
-    WString copy_;
 };
 
-class SymbolFieldWatcher final : public FieldWatcher {
+class SymbolFieldWatcher final : public CopyingFieldWatcher<Symbol> {
 public:
     SymbolFieldWatcher(void* field, int rate)
-        : FieldWatcher(kFieldSymbol, -1, field, rate), copy_(Value()) {}
+        : CopyingFieldWatcher(kFieldSymbol, -1, field, rate) {}
 
     void Write(ANetMessage& message) override { message.WriteString(WString(Value().Text())); }
 
@@ -154,23 +168,7 @@ public:
         return 0;
     }
 
-    bool Skip(NetReader& reader) override {
-        reader.String();
-        return !reader.Failed();
-    }
-
-protected:
-    bool TakeChange() override {
-        const Symbol& value = Value();
-        if (value.Table() == copy_.Table() && value.Id() == copy_.Id()) return false;
-        copy_ = value;
-        return true;
-    }
-
-private:
-    Symbol& Value() const { return *static_cast<Symbol*>(Field()); }
-
-    Symbol copy_;
+    bool Skip(NetReader& reader) override { return SkipString(reader); }
 };
 
 // Kinds 7 (three floats) and 8 (four floats): raw floats, dirty once a component has
@@ -216,10 +214,9 @@ private:
 
 static_assert(sizeof(void*) != 8 || sizeof(FloatsFieldWatcher) <= 56);
 
-class HandleFieldWatcher final : public FieldWatcher {
+class HandleFieldWatcher final : public CopyingFieldWatcher<EngineHandle> {
 public:
-    HandleFieldWatcher(void* field, int rate)
-        : FieldWatcher(kFieldHandle, 4, field, rate), copy_(Value()) {}
+    HandleFieldWatcher(void* field, int rate) : CopyingFieldWatcher(kFieldHandle, 4, field, rate) {}
 
     void Write(ANetMessage& message) override { message.WriteObjectHandle(Value()); }
 
@@ -239,24 +236,12 @@ public:
         reader.ObjectHandle();
         return !reader.Failed();
     }
-
-protected:
-    bool TakeChange() override {
-        if (Value() == copy_) return false;
-        copy_ = Value();
-        return true;
-    }
-
-private:
-    EngineHandle& Value() const { return *static_cast<EngineHandle*>(Field()); }
-
-    EngineHandle copy_;
 };
 
-class ObjectRefFieldWatcher final : public FieldWatcher {
+class ObjectRefFieldWatcher final : public CopyingFieldWatcher<WDistributable*> {
 public:
     ObjectRefFieldWatcher(void* field, int rate)
-        : FieldWatcher(kFieldObjectRef, -1, field, rate), copy_(Value()) {}
+        : CopyingFieldWatcher(kFieldObjectRef, -1, field, rate) {}
 
     void Write(ANetMessage& message) override {
         message.WriteUInt32(Value() != nullptr ? static_cast<uint32_t>(Value()->ObjectId())
@@ -279,18 +264,6 @@ public:
     }
 
     bool Skip(NetReader& reader) override { return reader.Skip(4); }
-
-protected:
-    bool TakeChange() override {
-        if (Value() == copy_) return false;
-        copy_ = Value();
-        return true;
-    }
-
-private:
-    WDistributable*& Value() const { return *static_cast<WDistributable**>(Field()); }
-
-    WDistributable* copy_;
 };
 
 using RefList = DynArray<WDistributable*>;

@@ -12,6 +12,7 @@
 #include "foundation/text_document_tokenizer.h"
 #include "world/actor_branch_link.h"
 #include "world/anim_channel.h"
+#include "world/shared_from_vector.h"
 
 namespace {
 
@@ -19,15 +20,7 @@ Atom Intern(const char* text) {
     return AtomTable::Intern(text);
 }
 
-// Builds a shared array from collected elements in one allocation: appending
-// one at a time would copy the array at every granule.
-template <typename T, int G>
-SharedArray<T, G> ToShared(std::vector<T>& items) {
-    SharedArray<T, G> array(static_cast<int>(items.size()));
-    for (size_t i = 0; i < items.size(); ++i)
-        array[static_cast<int>(i)] = std::move(items[i]);
-    return array;
-}
+using world::ToShared;
 
 // The old elements followed by the collected ones, sized once.
 template <typename T, int G>

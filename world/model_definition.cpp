@@ -12,18 +12,11 @@
 #include "foundation/text_document.h"
 #include "script/script_host.h"
 #include "script/script_model_part.h"
+#include "world/shared_from_vector.h"
 
 namespace {
 
-// Builds a shared array from collected elements in one allocation: appending
-// one element at a time to a granule-1 array would copy it at every step.
-template <typename T, int G>
-SharedArray<T, G> ToShared(std::vector<T>& items) {
-    SharedArray<T, G> array(static_cast<int>(items.size()));
-    for (size_t i = 0; i < items.size(); ++i)
-        array[static_cast<int>(i)] = std::move(items[i]);
-    return array;
-}
+using world::ToShared;
 
 uint64_t CacheKey(Atom className, Atom name) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(className.Value())) << 32) |

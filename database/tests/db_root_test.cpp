@@ -9,6 +9,7 @@
 #include "database/archive.h"
 #include "database/db_schema.h"
 #include "database/routine_entry.h"
+#include "database/tests/one_record_archive.h"
 #include "database/text_table.h"
 #include "foundation/memory_stream.h"
 #include "testing/temp_folder.h"
@@ -392,17 +393,7 @@ TEST_F(DbRootTest, ZeroNumberFieldsTouchesOnlyNumbers) {
 
 // Saves a record's body into one archive record and opens it for reading.
 void SaveBody(DbRoot& record, bool full, MemoryStream& file, Archive& in) {
-    Archive out;
-    out.BeginWrite(file);
-    ArchiveRecord header;
-    out.BeginRecord(header);
-    ASSERT_TRUE(record.Save(out, full));
-    out.EndRecord(header);
-    out.FinishWrite();
-    file.Seek(0);
-    ASSERT_TRUE(in.OpenRead(file));
-    ArchiveRecord read;
-    ASSERT_TRUE(in.BeginRecord(read));
+    OpenOneRecord(file, in, [&](Archive& out) { ASSERT_TRUE(record.Save(out, full)); });
 }
 
 TEST_F(DbRootTest, BodyRoundTripsByNameAndKind) {

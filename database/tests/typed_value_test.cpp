@@ -14,6 +14,7 @@
 #include "database/db_root.h"
 #include "database/object_handle.h"
 #include "database/record_services.h"
+#include "database/tests/one_record_archive.h"
 #include "foundation/memory_stream.h"
 
 namespace {
@@ -67,23 +68,6 @@ protected:
         ArchiveRecord read;
         EXPECT_TRUE(in.BeginRecord(read));
         return into.Read(in);
-    }
-
-    // An archive whose one record holds what `fill` writes, opened for reading
-    // and positioned at the record's contents.
-    static void OpenCrafted(MemoryStream& file, Archive& in,
-                            const std::function<void(Archive&)>& fill) {
-        Archive out;
-        out.BeginWrite(file);
-        ArchiveRecord header;
-        out.BeginRecord(header);
-        fill(out);
-        out.EndRecord(header);
-        out.FinishWrite();
-        file.Seek(0);
-        ASSERT_TRUE(in.OpenRead(file));
-        ArchiveRecord read;
-        ASSERT_TRUE(in.BeginRecord(read));
     }
 
     RecordServices saved_;
@@ -357,7 +341,7 @@ TEST_F(TypedValueTest, AnAtomArrayStopsAtItsFirstBadIndex) {
     // bad index).
     MemoryStream file;
     Archive in;
-    OpenCrafted(file, in, [](Archive& a) {
+    OpenOneRecord(file, in, [](Archive& a) {
         a.WriteInt32(3);
         a.WriteAtom(AtomTable::Intern("GOOD"));
         a.WriteInt32(99);
@@ -413,7 +397,7 @@ TEST_F(TypedValueTest, BadStoredInputFailsWithoutHarm) {
         SCOPED_TRACE(c.label);
         MemoryStream file;
         Archive in;
-        OpenCrafted(file, in, c.fill);
+        OpenOneRecord(file, in, c.fill);
         int32_t i = 0;
         float f = 0;
         Atom a;

@@ -10,6 +10,7 @@
 #include "database/db_character.h"
 #include "database/db_world.h"
 #include "interface/db_interface.h"
+#include "interface/tests/console_grid.h"
 #include "interface/text_grid.h"
 #include "interface/ui_schema.h"
 #include "shell/channel/client_channel.h"
@@ -30,9 +31,7 @@ class ClientSendingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterUiSchemas();
-        TextGrid::Resize(120, 53);
-        interface_.OnCreated();
-        interface_.Player = &player_;
+        interface_test::StartInterface(interface_, &player_);
         interface_.SetClientLink(&link_);
         interface_.BindHudPanels();
     }

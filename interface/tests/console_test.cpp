@@ -13,6 +13,7 @@
 #include "interface/console_screen.h"
 #include "interface/db_interface.h"
 #include "interface/location_editor.h"
+#include "interface/tests/console_grid.h"
 #include "interface/text_grid.h"
 #include "script/script_switches.h"
 
@@ -25,17 +26,12 @@ Atom A(const char* text) {
 class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TextGrid::Resize(120, 53);
-        interface_.OnCreated();
-        interface_.Player = &player_;
+        interface_test::StartInterface(interface_, &player_);
     }
 
+    // The characters of a console window's row, trailing blanks removed.
     std::string Line(ConsoleWindow which, int row) {
-        const TextWindow& window = interface_.Window(which);
-        std::string text;
-        for (int x = 0; x < window.width; ++x)
-            text.push_back(static_cast<char>(window.CellAt(x, row)->character));
-        return text.substr(0, text.find_last_not_of(' ') + 1);
+        return interface_test::RowText(interface_.Window(which), row);
     }
     int Attribute(ConsoleWindow which, int x, int row) {
         return interface_.Window(which).CellAt(x, row)->attribute;

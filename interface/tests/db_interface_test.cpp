@@ -11,6 +11,7 @@
 #include "database/db_world.h"
 #include "database/record_factory.h"
 #include "interface/location_editor.h"
+#include "interface/tests/console_grid.h"
 #include "interface/text_grid.h"
 #include "interface/ui_schema.h"
 
@@ -34,20 +35,14 @@ class DbInterfaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterUiSchemas();
-        TextGrid::Resize(120, 53);
-        interface_.OnCreated();
-        interface_.Player = &player_;
+        interface_test::StartInterface(interface_, &player_);
         player_.Interface = &interface_;
         player_.SetProxy(new EventLog(&events_));
     }
 
     // The characters of a console window's row, trailing blanks removed.
     std::string Line(ConsoleWindow which, int row) {
-        const TextWindow& window = interface_.Window(which);
-        std::string text;
-        for (int x = 0; x < window.width; ++x)
-            text.push_back(static_cast<char>(window.CellAt(x, row)->character));
-        return text.substr(0, text.find_last_not_of(' ') + 1);
+        return interface_test::RowText(interface_.Window(which), row);
     }
 
     DbPlayer player_;

@@ -26,6 +26,7 @@
 #include "database/script_query.h"
 #include "database/text_table.h"
 #include "interface/db_interface.h"
+#include "interface/tests/console_grid.h"
 #include "interface/tests/saved_seams.h"
 #include "interface/text_grid.h"
 #include "interface/ui_schema.h"
@@ -156,9 +157,7 @@ protected:
             Record<DbCharacter>(id)->Location = yard_;
 
         RegisterUiSchemas();
-        TextGrid::Resize(120, 53);
-        interface_.OnCreated();
-        interface_.Player = hero_;
+        StartInterface(interface_, hero_);
         hero_->Interface = &interface_;
         interface_.SetClientLink(&link_);
         interface_.BindHudPanels();

@@ -13,6 +13,7 @@
 #include "foundation/random_int.h"
 #include "rules/game_episode.h"
 #include "rules/location_rules.h"
+#include "rules/tests/rules_fixtures.h"
 #include "testing/game/records.h"
 #include "world/world_hooks.h"
 
@@ -62,20 +63,14 @@ uint32_t StateDrawing(std::initializer_list<std::pair<int32_t, int32_t>> draws) 
     }
 }
 
-class ArenaTest : public ::testing::Test {
+class ArenaTest : public rules_test::LocationRulesFixture {
 protected:
     void SetUp() override {
-        savedGameHooks_ = GetGameRecordHooks();
-        savedPlaceHooks_ = GetPlaceRecordHooks();
-        savedWorldHooks_ = GetWorldRecordHooks();
         savedCharacterHooks_ = GetCharacterRecordHooks();
         savedState_ = RandomState();
         Heard().clear();
         Created().clear();
-        DbInit();
-        DbRegistry::ClearClassList();
-        InstallGameRules();
-        InstallLocationRules();
+        LocationRulesFixture::SetUp();
         GetWorldRecordHooks().createExitProxy = [](DbExit* r) -> RecordProxy* {
             return new SpotProxy(r);
         };
@@ -122,13 +117,8 @@ protected:
         arena_.Boss3 = test_support::Atoms({"CHA_LICH", "CHA_NOBODY"});
     }
     void TearDown() override {
-        DbRegistry::Reset();
-        DbRegistry::ClearClassList();
-        GetGameRecordHooks() = savedGameHooks_;
-        GetPlaceRecordHooks() = savedPlaceHooks_;
-        GetWorldRecordHooks() = savedWorldHooks_;
+        LocationRulesFixture::TearDown();
         GetCharacterRecordHooks() = savedCharacterHooks_;
-        GetWorldHooks().travel = nullptr;
         SetRandomState(savedState_);
         WorldLevel = 0.0f;
     }
@@ -145,9 +135,6 @@ protected:
     DbLocation* town_ = nullptr;
 
 private:
-    GameRecordHooks savedGameHooks_;
-    PlaceRecordHooks savedPlaceHooks_;
-    WorldRecordHooks savedWorldHooks_;
     CharacterRecordHooks savedCharacterHooks_;
     uint32_t savedState_ = 0;
 };

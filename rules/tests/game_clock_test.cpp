@@ -16,6 +16,7 @@
 #include "rules/game_episode.h"
 #include "rules/game_services.h"
 #include "rules/rules_table.h"
+#include "rules/tests/rules_fixtures.h"
 #include "testing/game/records.h"
 #include "testing/temp_folder.h"
 
@@ -24,15 +25,10 @@ namespace {
 using test_support::A;
 using test_support::Record;
 
-class GameRulesTest : public ::testing::Test {
+class GameRulesTest : public rules_test::GameRulesFixture {
 protected:
     void SetUp() override {
-        savedHooks_ = GetGameRecordHooks();
-        savedServices_ = GetGameServices();
-        DbInit();
-        DbRegistry::ClearClassList();
-        InstallGameRules();
-        RulesTable::Load(nullptr);  // the default level curve
+        GameRulesFixture::SetUp();
         ASSERT_TRUE(test_support::DefineTemplates({
             {"GAME", "game"},
             {"WEATHER", "weather"},
@@ -54,19 +50,23 @@ protected:
         ASSERT_NE(game_, nullptr);
         ASSERT_EQ(CurrentGame(), game_);
     }
-    void TearDown() override {
-        GetRoutineScheduler().Clear();
-        DbRegistry::Reset();
-        DbRegistry::ClearClassList();
-        GetGameRecordHooks() = savedHooks_;
-        GetGameServices() = savedServices_;
-        RequestedEpisode = Atom();
-        LinkedEpisodeName = Atom();
+    // Sets the clock's turn, part of the day, weekday, day and month.
+    void SetCalendar(int32_t turn, int32_t time, int32_t weekday, int32_t day, int32_t month) {
+        game_->Turn = turn;
+        game_->Time = time;
+        game_->Weekday = weekday;
+        game_->Day = day;
+        game_->Month = month;
+    }
+    void ExpectCalendar(int32_t turn, int32_t time, int32_t weekday, int32_t day, int32_t month) {
+        EXPECT_EQ(game_->Turn, turn);
+        EXPECT_EQ(game_->Time, time);
+        EXPECT_EQ(game_->Weekday, weekday);
+        EXPECT_EQ(game_->Day, day);
+        EXPECT_EQ(game_->Month, month);
     }
 
     DbGame* game_ = nullptr;
-    GameRecordHooks savedHooks_;
-    GameServices savedServices_;
 };
 
 // The notifications the clock gives, in the order given, as "name:what".
@@ -121,11 +121,7 @@ TEST_F(GameRulesTest, ClockTurnsRollOverIntoPartsDaysMonthsAndYears) {
     };
     for (const ClockRow& row : rows) {
         SCOPED_TRACE(row.what);
-        game_->Turn = row.turn;
-        game_->Time = row.time;
-        game_->Weekday = row.weekday;
-        game_->Day = row.day;
-        game_->Month = row.month;
+        SetCalendar(row.turn, row.time, row.weekday, row.day, row.month);
         game_->Year = row.year;
         game_->DaysSpent = 5;
         game_->TimeSpent = 20;
@@ -133,11 +129,8 @@ TEST_F(GameRulesTest, ClockTurnsRollOverIntoPartsDaysMonthsAndYears) {
         game_->NameDay = Atom();
         game_->NameTime = Atom();
         game_->OnClockTick();
-        EXPECT_EQ(game_->Turn, row.turnAfter);
-        EXPECT_EQ(game_->Time, row.timeAfter);
-        EXPECT_EQ(game_->Weekday, row.weekdayAfter);
-        EXPECT_EQ(game_->Day, row.dayAfter);
-        EXPECT_EQ(game_->Month, row.monthAfter);
+        ExpectCalendar(row.turnAfter, row.timeAfter, row.weekdayAfter, row.dayAfter,
+                       row.monthAfter);
         EXPECT_EQ(game_->Year, row.yearAfter);
         EXPECT_EQ(game_->DaysSpent, 5 + row.daysSpentAdded);
         EXPECT_EQ(game_->TimeSpent, 20 + row.timeSpentAdded);
@@ -270,17 +263,10 @@ TEST_F(GameRulesTest, CalendarValuesOutOfRangeNeverLeaveTheirTables) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        game_->Turn = row.turn;
-        game_->Time = row.time;
-        game_->Weekday = row.weekday;
-        game_->Day = row.day;
-        game_->Month = row.month;
+        SetCalendar(row.turn, row.time, row.weekday, row.day, row.month);
         game_->OnCreated();
-        EXPECT_EQ(game_->Turn, row.turnAfter);
-        EXPECT_EQ(game_->Time, row.timeAfter);
-        EXPECT_EQ(game_->Weekday, row.weekdayAfter);
-        EXPECT_EQ(game_->Day, row.dayAfter);
-        EXPECT_EQ(game_->Month, row.monthAfter);
+        ExpectCalendar(row.turnAfter, row.timeAfter, row.weekdayAfter, row.dayAfter,
+                       row.monthAfter);
         EXPECT_TRUE(game_->NameMonth.IsValid());
         EXPECT_TRUE(game_->NameDay.IsValid());
         EXPECT_TRUE(game_->NameTime.IsValid());

@@ -14,6 +14,7 @@
 #include "foundation/text_document.h"
 #include "rules/game_services.h"
 #include "rules/rules_table.h"
+#include "rules/tests/rules_fixtures.h"
 #include "testing/game/records.h"
 #include "world/record_proxy.h"
 
@@ -76,18 +77,13 @@ void SetSettings(const char* text) {
     settings.NextBlock();
 }
 
-class EpisodeTest : public ::testing::Test {
+class EpisodeTest : public rules_test::GameRulesFixture {
 protected:
     void SetUp() override {
-        savedHooks_ = GetGameRecordHooks();
-        savedServices_ = GetGameServices();
         savedLogic_ = GetLogicRecordHooks();
         trace.clear();
         SetSettings("BEGIN settings server\nEND\n");
-        DbInit();
-        DbRegistry::ClearClassList();
-        InstallGameRules();
-        RulesTable::Load(nullptr);  // the default level curve
+        GameRulesFixture::SetUp();
         ASSERT_TRUE(test_support::DefineTemplates({
             {"GAME", "game"},         {"WEATHER", "weather"},   {"EPI_ONE", "episode"},
             {"EPI_TWO", "episode"},   {"EPI_THREE", "episode"}, {"EPIC_Sword", "weapon"},
@@ -120,20 +116,12 @@ protected:
         };
     }
     void TearDown() override {
-        GetRoutineScheduler().Clear();
-        DbRegistry::Reset();
-        DbRegistry::ClearClassList();
-        GetGameRecordHooks() = savedHooks_;
-        GetGameServices() = savedServices_;
+        GameRulesFixture::TearDown();
         GetLogicRecordHooks() = savedLogic_;
-        RequestedEpisode = Atom();
-        LinkedEpisodeName = Atom();
         UserSettings().Clear();
     }
 
     DbGame* game_ = nullptr;
-    GameRecordHooks savedHooks_;
-    GameServices savedServices_;
     LogicRecordHooks savedLogic_;
 };
 

@@ -10,6 +10,7 @@
 #include "database/db_world.h"
 #include "database/record_body.h"
 #include "rules/game_episode.h"
+#include "rules/tests/rules_fixtures.h"
 #include "testing/game/records.h"
 #include "world/world_hooks.h"
 
@@ -39,16 +40,10 @@ public:
     bool evaluated = false;
 };
 
-class LocationRulesTest : public ::testing::Test {
+class LocationRulesTest : public rules_test::LocationRulesFixture {
 protected:
     void SetUp() override {
-        savedGameHooks_ = GetGameRecordHooks();
-        savedPlaceHooks_ = GetPlaceRecordHooks();
-        savedWorldHooks_ = GetWorldRecordHooks();
-        DbInit();
-        DbRegistry::ClearClassList();
-        InstallGameRules();
-        InstallLocationRules();
+        LocationRulesFixture::SetUp();
         ASSERT_TRUE(test_support::DefineTemplates({
             {"GAME", "game"},
             {"LOC_HALL", "location"},
@@ -71,18 +66,7 @@ protected:
         hero_ = Record<DbCharacter>("CHA_HERO");
         ASSERT_TRUE(game_ && hall_ && yard_ && gate_ && door_ && hero_);
     }
-    void TearDown() override {
-        DbRegistry::Reset();
-        DbRegistry::ClearClassList();
-        GetGameRecordHooks() = savedGameHooks_;
-        GetPlaceRecordHooks() = savedPlaceHooks_;
-        GetWorldRecordHooks() = savedWorldHooks_;
-        GetWorldHooks().travel = nullptr;
-    }
 
-    GameRecordHooks savedGameHooks_;
-    PlaceRecordHooks savedPlaceHooks_;
-    WorldRecordHooks savedWorldHooks_;
     DbGame* game_ = nullptr;
     DbLocation* hall_ = nullptr;
     DbLocation* yard_ = nullptr;

@@ -21,6 +21,7 @@
 #include "shell/net_message.h"
 #include "shell/systems.h"
 #include "shell/wnode_mng.h"
+#include "testing/game/inbound_message.h"
 #include "testing/game/module_engine.h"
 #include "testing/temp_folder.h"
 
@@ -31,27 +32,17 @@ using platform::engine::Server;
 
 // A received message over the bytes of a sent one, its header read up to the packet
 // type (custom packets) or the object id (updates).
-class Inbound {
+class Inbound : public test_support::Inbound {
 public:
     explicit Inbound(const std::vector<uint8_t>& bytes,
                      platform::engine::ObjectResolver objects = {})
-        : read_(platform::engine::ReadMessage::Create(
-              bytes, static_cast<uint32_t>(bytes.size() * 8), std::move(objects))),
-          message(read_) {
+        : test_support::Inbound(bytes, std::move(objects)) {
         messageId = message.ReadUInt32();
         subType = static_cast<int>(message.ReadUInt8());
         message.ReadUInt32();  // the object id
         if (messageId == 129) packetType = static_cast<int>(message.ReadUInt8());
     }
-    ~Inbound() { read_->Release(); }
-    Inbound(const Inbound&) = delete;
-    Inbound& operator=(const Inbound&) = delete;
 
-private:
-    platform::engine::ReadMessage* read_;
-
-public:
-    ANetMessage message;
     uint32_t messageId = 0;
     int subType = -1;
     int packetType = -1;

@@ -7,6 +7,7 @@
 
 #include "foundation/random.h"
 #include "scene/path_grid.h"
+#include "scene/tests/linear_scan_search.h"
 #include "scene/tests/path_test_grid.h"
 
 namespace {
@@ -23,51 +24,15 @@ std::vector<int> Route(const PathGrid& grid) {
     return route;
 }
 
-// The search as the open list describes it: an unsorted array scanned from its first
-// entry for the smallest priority (a later entry wins only when strictly smaller),
-// and a removal that moves the last entry into the freed slot.
+// The reference answer of a search: 0 with the route, 1 when no route
+// reaches the goal; a grid without cells, a start at the goal and a blocked
+// goal answer 0 without a route.
 int ReferenceSearch(const PathGrid& grid, int start, int goal, std::vector<int>& route) {
     route.clear();
     if (grid.CellCount() == 0 || start == goal) return 0;
-    const PathRecord* goalCell = grid.Cell(goal);
-    if (goalCell->IsBlocked()) return 0;
-    struct Entry {
-        int cell;
-        float priority;
-        float cost;
-    };
-    std::vector<uint8_t> visited(static_cast<size_t>(grid.CellCount()), 0);
-    std::vector<int> parent(static_cast<size_t>(grid.CellCount()), 0);
-    std::vector<Entry> open = {{start, 0.0f, 0.0f}};
-    visited[static_cast<size_t>(start)] = 1;
-    while (!open.empty()) {
-        size_t best = 0;
-        for (size_t i = 1; i < open.size(); ++i) {
-            if (open[i].priority < open[best].priority) best = i;
-        }
-        const Entry entry = open[best];
-        if (entry.cell == goal) {
-            for (int index = goal; index != start; index = parent[static_cast<size_t>(index)])
-                route.insert(route.begin(), index);
-            route.insert(route.begin(), start);
-            return 0;
-        }
-        open[best] = open.back();
-        open.pop_back();
-        for (const PathLink& link : grid.Cell(entry.cell)->links) {
-            const PathRecord* next = link.target;
-            if (next->IsBlocked() || visited[static_cast<size_t>(next->index)] != 0) continue;
-            visited[static_cast<size_t>(next->index)] = 1;
-            const float h = static_cast<float>(
-                static_cast<int32_t>(std::fabs(goalCell->centre.x - next->centre.x) +
-                                     std::fabs(goalCell->centre.y - next->centre.y) +
-                                     std::fabs(goalCell->centre.z - next->centre.z)));
-            const float cost = entry.cost + static_cast<float>(link.cost);
-            open.push_back({next->index, 100.0f * cost + h + entry.priority, cost});
-            parent[static_cast<size_t>(next->index)] = entry.cell;
-        }
-    }
-    return 1;
+    if (grid.Cell(goal)->IsBlocked()) return 0;
+    route = path_test::LinearScanSearch(grid, start, goal);
+    return route.empty() ? 1 : 0;
 }
 
 // Cells named by letters, centres in world units.

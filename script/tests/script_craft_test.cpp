@@ -13,6 +13,7 @@
 #include "database/db_world.h"
 #include "script/script_host.h"
 #include "script/script_model_part.h"
+#include "script/tests/craft_command.h"
 #include "testing/atoms.h"
 
 namespace {
@@ -120,18 +121,7 @@ protected:
         ScriptModelPart model;
         model.SetOwner(nullptr, record);
         ScriptHost host(&model, A("Props"), Atom(), "Props", SharedString("crafter"));
-        for (const char* word : words)
-            *host.DefaultList().AppendOne() = ScriptValue::FromAtom(A(word));
-        std::vector<ScriptValue> values;
-        for (const char* option : options) {
-            const bool number = option[0] == '-' || (option[0] >= '0' && option[0] <= '9');
-            values.push_back(number ? ScriptValue::Float(std::stof(option))
-                                    : ScriptValue::FromAtom(A(option)));
-        }
-        TypedValueArray views(static_cast<int32_t>(values.size()));
-        for (size_t i = 0; i < values.size(); ++i)
-            views[static_cast<int32_t>(i)] = values[i].View();
-        RunCraftCommand(host.DefaultList(), views, host);
+        script_test::RunCraft(host, words, options);
     }
 
     const std::vector<const char*> words_ = {"s", "s", "trap", "damage", "p", "MAGIC"};

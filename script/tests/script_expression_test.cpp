@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "database/archive.h"
 #include "database/record_services.h"
-#include "foundation/memory_stream.h"
 #include "foundation/random.h"
 #include "foundation/text_document.h"
 #include "script/script_host.h"
 #include "script/script_model_part.h"
 #include "script/script_table.h"
+#include "script/tests/script_test_support.h"
 #include "testing/atoms.h"
 
 namespace {
@@ -397,18 +396,9 @@ TEST_F(ScriptExpressionTest, ListsBuiltByCommandsSurviveASaveSlot) {
     host_.Variables().MarkSaved(saved, true);
     const std::string before = Lists(host_);
 
-    MemoryStream stream;
-    Archive writer;
-    writer.BeginWrite(stream);
-    ASSERT_TRUE(host_.Save(writer));
-    ASSERT_TRUE(writer.FinishWrite());
     ScriptModelPart model;
     ScriptHost copy(&model, A("Object"), A("PRP_TEST"), "Props", SharedString("PRP_TEST"));
-    MemoryStream stored;
-    stored.AssignBytes(stream.Bytes());
-    Archive reader;
-    ASSERT_TRUE(reader.OpenRead(stored));
-    ASSERT_TRUE(copy.Load(reader));
+    ASSERT_TRUE(SaveAndLoad(host_, copy));
     EXPECT_EQ(Lists(copy), before);
     EXPECT_EQ(before,
               "default: FLOAT 2, INTEGER 3, NONE | first: ATOM a, FLOAT 2, INTEGER 3, NONE | "

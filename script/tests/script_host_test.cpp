@@ -176,12 +176,6 @@ TEST_F(ScriptHostTest, SaveSlotsKeepListsAndSavedVariablesOnly) {
     saved[1] = A("ghost");  // saved but never set: no record
     host_.Variables().MarkSaved(saved, true);
 
-    MemoryStream stream;
-    Archive writer;
-    writer.BeginWrite(stream);
-    ASSERT_TRUE(host_.Save(writer));
-    ASSERT_TRUE(writer.FinishWrite());
-
     ScriptModelPart model;
     ScriptHost copy(&model, A("Object"), A("PRP_TEST"), "Props", SharedString("PRP_TEST"));
     // The loading object binds its own members before the load.
@@ -189,11 +183,7 @@ TEST_F(ScriptHostTest, SaveSlotsKeepListsAndSavedVariablesOnly) {
     copy.BindVariable(A("speed"), TypedValue::BindFloat(&copySpeed), true);
     int32_t copyUnsaved = 6;
     copy.BindVariable(A("unsaved"), TypedValue::BindInteger(&copyUnsaved), false);
-    MemoryStream stored;
-    stored.AssignBytes(stream.Bytes());
-    Archive reader;
-    ASSERT_TRUE(reader.OpenRead(stored));
-    ASSERT_TRUE(copy.Load(reader));
+    ASSERT_TRUE(SaveAndLoad(host_, copy));
     // A bound saved member comes back into the member, its bits kept.
     EXPECT_TRUE(std::signbit(copySpeed));
     EXPECT_EQ(copySpeed, 0.0f);

@@ -1,5 +1,7 @@
 #include "script/tests/script_test_support.h"
 
+#include "database/archive.h"
+#include "foundation/memory_stream.h"
 #include "script/script_host.h"
 #include "script/script_table.h"
 
@@ -22,4 +24,18 @@ void GiveTable(ScriptHost& host, const char* node, std::initializer_list<const c
     AtomArray nodes(1);
     nodes[0] = AtomTable::Intern(node);
     host.BuildTables(nodes);
+}
+
+::testing::AssertionResult SaveAndLoad(ScriptHost& host, ScriptHost& copy) {
+    MemoryStream stream;
+    Archive writer;
+    writer.BeginWrite(stream);
+    if (!host.Save(writer)) return ::testing::AssertionFailure() << "the save failed";
+    if (!writer.FinishWrite()) return ::testing::AssertionFailure() << "the save did not finish";
+    MemoryStream stored;
+    stored.AssignBytes(stream.Bytes());
+    Archive reader;
+    if (!reader.OpenRead(stored)) return ::testing::AssertionFailure() << "the save does not open";
+    if (!copy.Load(reader)) return ::testing::AssertionFailure() << "the load failed";
+    return ::testing::AssertionSuccess();
 }

@@ -1,6 +1,9 @@
 #pragma once
 // What the scripting tests share: Script documents and tables made from lines of
-// text, and the script log captured in a file of the test's own.
+// text, a host's save loaded into another host, and the script log captured in
+// a file of the test's own.
+
+#include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <string>
@@ -21,5 +24,9 @@ void AddScriptNode(const char* node, const std::vector<const char*>& lines);
 
 // AddScriptNode, then the node as the host's one table.
 void GiveTable(ScriptHost& host, const char* node, std::initializer_list<const char*> lines);
+
+// Saves the host into an archive and loads what it wrote into `copy`, as a
+// save slot does.
+::testing::AssertionResult SaveAndLoad(ScriptHost& host, ScriptHost& copy);
 
 using test_support::ScriptLogCapture;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -261,6 +262,26 @@ void WriteVariableRecord(Archive& writer, Atom name, int32_t kind,
     writer.EndRecord(record);
 }
 
+// A record {name, 0, kind} holding the view's value, as a store saves it.
+void WriteValueRecord(Archive& writer, Atom name, const TypedValue& view) {
+    ArchiveRecord record;
+    record.id = name;
+    record.extra = view.kind;
+    writer.BeginRecord(record);
+    view.Write(writer);
+    writer.EndRecord(record);
+}
+
+// The record without a name that a store's Save writes around its value
+// records, holding what `records` writes.
+void WriteOuterRecord(Archive& writer, const std::function<void()>& records) {
+    ArchiveRecord outer;
+    outer.id = Atom();
+    writer.BeginRecord(outer);
+    records();
+    writer.EndRecord(outer);
+}
+
 int32_t WordOf(float value) {
     int32_t word = 0;
     std::memcpy(&word, &value, 4);
@@ -278,17 +299,15 @@ TEST(ScriptVariablesTest, LoadPutsEachStoredValueIntoTheVariableOfItsName) {
     MemoryStream stream;
     Archive writer;
     writer.BeginWrite(stream);
-    ArchiveRecord outer;
-    outer.id = Atom();
-    writer.BeginRecord(outer);
-    WriteVariableRecord(writer, Name(1), kTypeInteger, {3});  // into the FLOAT, converted
-    WriteVariableRecord(writer, Name(2), kTypeInteger, {9});  // into the bound member
-    WriteVariableRecord(writer, Name(3), kTypeAtom, {writer.AtomIndex(A("gate"))});
-    WriteVariableRecord(writer, Name(4), kTypeFloat, {WordOf(2.5f)});  // a new FLOAT
-    WriteVariableRecord(writer, Name(5), kTypeReference, {-1});        // a new ATOM, none
-    WriteVariableRecord(writer, Name(6), kTypeInteger, {7, 8});        // the bytes after it skipped
-    WriteVariableRecord(writer, Name(7), kTypeAtom, {writer.AtomIndex(A("door"))});
-    writer.EndRecord(outer);
+    WriteOuterRecord(writer, [&] {
+        WriteVariableRecord(writer, Name(1), kTypeInteger, {3});  // into the FLOAT, converted
+        WriteVariableRecord(writer, Name(2), kTypeInteger, {9});  // into the bound member
+        WriteVariableRecord(writer, Name(3), kTypeAtom, {writer.AtomIndex(A("gate"))});
+        WriteVariableRecord(writer, Name(4), kTypeFloat, {WordOf(2.5f)});  // a new FLOAT
+        WriteVariableRecord(writer, Name(5), kTypeReference, {-1});        // a new ATOM, none
+        WriteVariableRecord(writer, Name(6), kTypeInteger, {7, 8});  // the bytes after it skipped
+        WriteVariableRecord(writer, Name(7), kTypeAtom, {writer.AtomIndex(A("door"))});
+    });
     ASSERT_TRUE(writer.FinishWrite());
 
     ReadBack back(stream);
@@ -316,16 +335,14 @@ TEST(ScriptVariablesTest, LoadFailsAtAValueThatDoesNotRead) {
         MemoryStream stream;
         Archive writer;
         writer.BeginWrite(stream);
-        ArchiveRecord outer;
-        outer.id = Atom();
-        writer.BeginRecord(outer);
-        WriteVariableRecord(writer, Name(1), kTypeInteger, {4});
-        if (badAtom) {
-            WriteVariableRecord(writer, Name(2), kTypeAtom, {1000});
-        } else {
-            WriteVariableRecord(writer, Name(2), kTypeInteger, {});
-        }
-        writer.EndRecord(outer);
+        WriteOuterRecord(writer, [&] {
+            WriteVariableRecord(writer, Name(1), kTypeInteger, {4});
+            if (badAtom) {
+                WriteVariableRecord(writer, Name(2), kTypeAtom, {1000});
+            } else {
+                WriteVariableRecord(writer, Name(2), kTypeInteger, {});
+            }
+        });
         ASSERT_TRUE(writer.FinishWrite());
 
         ReadBack back(stream);
@@ -368,18 +385,10 @@ TEST(ScriptVariablesTest, StoresSavedOneAfterAnotherGiveTheBytesOfTheRecordWrite
                                                   {1, first.Find(Name(1))}},
           std::vector<std::pair<int, TypedValue>>{
               {4, second.Find(Name(4))}, {5, second.Find(Name(5))}, {3, second.Find(Name(3))}}}) {
-        ArchiveRecord outer;
-        outer.id = Atom();
-        records.BeginRecord(outer);
-        for (const auto& [number, view] : store) {
-            ArchiveRecord inner;
-            inner.id = Name(number);
-            inner.extra = view.kind;
-            records.BeginRecord(inner);
-            view.Write(records);
-            records.EndRecord(inner);
-        }
-        records.EndRecord(outer);
+        WriteOuterRecord(records, [&] {
+            for (const auto& [number, view] : store)
+                WriteValueRecord(records, Name(number), view);
+        });
     }
     ASSERT_TRUE(records.FinishWrite());
     EXPECT_EQ(BytesOf(saved), BytesOf(expected));
@@ -484,28 +493,20 @@ std::vector<uint8_t> ModelSaveBytes(const ScriptVariablesModel& model) {
     MemoryStream stream;
     Archive writer;
     writer.BeginWrite(stream);
-    ArchiveRecord outer;
-    outer.id = Atom();
-    writer.BeginRecord(outer);
-    for (Atom name : model.saved) {
-        const ScriptVariablesModel::Found found = model.Find(name);
-        ScriptValue own;
-        TypedValue view;
-        if (found.own >= 0) {
-            own = model.own[found.own];
-            view = own.View();
-        } else if (found.bound >= 0) {
-            view = model.bound[found.bound];
+    WriteOuterRecord(writer, [&] {
+        for (Atom name : model.saved) {
+            const ScriptVariablesModel::Found found = model.Find(name);
+            ScriptValue own;
+            TypedValue view;
+            if (found.own >= 0) {
+                own = model.own[found.own];
+                view = own.View();
+            } else if (found.bound >= 0) {
+                view = model.bound[found.bound];
+            }
+            if (view.kind != kTypeInvalid && view.address) WriteValueRecord(writer, name, view);
         }
-        if (view.kind == kTypeInvalid || !view.address) continue;
-        ArchiveRecord inner;
-        inner.id = name;
-        inner.extra = view.kind;
-        writer.BeginRecord(inner);
-        view.Write(writer);
-        writer.EndRecord(inner);
-    }
-    writer.EndRecord(outer);
+    });
     writer.FinishWrite();
     return BytesOf(stream);
 }

@@ -319,12 +319,7 @@ void GameSession::EnterFirstLocation() {
     DbGame* game = Game();
     if (game == nullptr || game->ActiveLocations.Count() == 0) return;
     CurrentLocation = ObjectHandle::FromRecord(game->ActiveLocations[0]);
-    WorldProxy* location = FindLocationProxy(CurrentLocation);
-    if (location == nullptr) return;
-    MarkClientsWaiting();
-    state_ = kSessionBusy;
-    LocationProxy::LoadPathGrid(location);
-    state_ = kSessionLoaded;
+    LoadCurrentLocation();
 }
 
 void GameSession::EnterNextLocation() {
@@ -360,6 +355,10 @@ void GameSession::EnterNextLocation() {
             }
         }
     }
+    LoadCurrentLocation();
+}
+
+void GameSession::LoadCurrentLocation() {
     WorldProxy* location = FindLocationProxy(CurrentLocation);
     if (location == nullptr) return;
     MarkClientsWaiting();

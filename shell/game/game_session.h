@@ -192,6 +192,9 @@ private:
     // The steps of the states.
     void EnterFirstLocation();
     void EnterNextLocation();
+    // The current location's path grid loaded while the clients wait; nothing
+    // when the location has no world object.
+    void LoadCurrentLocation();
     void ShowLocation();
     void RunGameTick();
     // The player leaves the current location (clients asked for 3).

@@ -14,6 +14,7 @@
 #include "shell/net_message.h"
 #include "shell/tests/test_engine.h"
 #include "testing/bytes.h"
+#include "testing/game/inbound_message.h"
 
 using test_support::Bytes;
 
@@ -50,22 +51,7 @@ public:
 };
 
 // A received message over the bytes, ready for reading.
-class Inbound {
-public:
-    explicit Inbound(const std::vector<uint8_t>& bytes)
-        : read_(platform::engine::ReadMessage::Create(bytes,
-                                                      static_cast<uint32_t>(bytes.size() * 8))),
-          message(read_) {}
-    ~Inbound() { read_->Release(); }
-    Inbound(const Inbound&) = delete;
-    Inbound& operator=(const Inbound&) = delete;
-
-private:
-    platform::engine::ReadMessage* read_;
-
-public:
-    ANetMessage message;
-};
+using test_support::Inbound;
 
 // Reads a sent message's bytes front to back; reading past the end fails the test
 // through the `ok` flag.

@@ -11,19 +11,15 @@
 #include "testing/game/records.h"
 #include "testing/temp_folder.h"
 #include "world/tests/actor_test_model.h"
+#include "world/tests/expect_values.h"
 #include "world/tests/model_part_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using test_support::A;
-
-std::vector<std::string> Texts(const AtomArray& atoms) {
-    std::vector<std::string> texts;
-    for (const Atom atom : atoms)
-        texts.emplace_back(atom.Text());
-    return texts;
-}
+using world_test::ExpectVec3;
+using world_test::Texts;
 
 std::vector<std::vector<std::string>> Lists(const AtomListArray& lists) {
     std::vector<std::vector<std::string>> all;
@@ -38,12 +34,6 @@ std::vector<float> Floats(const FloatArray& values) {
 
 std::vector<int32_t> Ints(const IntArray& values) {
     return std::vector<int32_t>(values.begin(), values.end());
-}
-
-void ExpectVec3(const Vec3& v, float x, float y, float z) {
-    EXPECT_FLOAT_EQ(v.x, x);
-    EXPECT_FLOAT_EQ(v.y, y);
-    EXPECT_FLOAT_EQ(v.z, z);
 }
 
 // Each test runs in a fresh folder whose one database source holds the actor

@@ -84,10 +84,7 @@ CraftFxEntry Key(const char* effect, const char* branch) {
 class CharacterProxyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test_support::ModuleEngine(TESTDATA_DIR);
-        FrameworkServer = EngineServer;
-        InstallSceneSystems();
-        ASSERT_EQ(CreateSystems(), 0);
+        ASSERT_TRUE(world_test::StartSceneEngine());
         folder_.WriteTesterDatabase();
         const char* guard =
             "BEGIN model guard\n  STRING FileName = walker\n  STRING FileSource = b\n"

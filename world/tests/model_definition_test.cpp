@@ -11,30 +11,20 @@
 #include "foundation/random.h"
 #include "testing/game/records.h"
 #include "testing/temp_folder.h"
+#include "world/tests/expect_values.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using test_support::A;
-
-std::vector<std::string> Texts(const AtomArray& atoms) {
-    std::vector<std::string> texts;
-    for (const Atom atom : atoms)
-        texts.emplace_back(atom.Text());
-    return texts;
-}
+using world_test::ExpectVec3;
+using world_test::Texts;
 
 std::vector<std::string> Texts(const SharedStringArray& strings) {
     std::vector<std::string> texts;
     for (const SharedString& text : strings)
         texts.emplace_back(text.CStr());
     return texts;
-}
-
-void ExpectVec3(const Vec3& v, float x, float y, float z) {
-    EXPECT_FLOAT_EQ(v.x, x);
-    EXPECT_FLOAT_EQ(v.y, y);
-    EXPECT_FLOAT_EQ(v.z, z);
 }
 
 // Each test runs in a fresh folder whose one database source holds the

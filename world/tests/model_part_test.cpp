@@ -61,6 +61,15 @@ protected:
         model.CreateEngineObject(name);
         ASSERT_TRUE(model.HasObject());
     }
+    // The document's lamp for the owner, shown as "Target" and updated once,
+    // with its sphere collider.
+    void ShowTarget(ModelPart& model, PlacedProxy& owner) {
+        model.SetOwner(&owner, nullptr);
+        model.SetDefinition(&document_, nullptr, nullptr);
+        model.CreateEngineObject("Target");
+        model.Update();
+        ASSERT_NE(model.SphereCollider(), nullptr);
+    }
 };
 
 TEST_F(ModelPartTest, AGroundedObjectSinksToTheFloorThreeUnitsAFrame) {
@@ -453,11 +462,7 @@ TEST_F(ModelPartTest, RefusedSlotsAndPathsLogOneLineEach) {
 TEST_F(ModelPartTest, WorldRaysTellWorldGeometryFromTheModelsOfWorldObjects) {
     PlacedProxy owner;
     ModelPart model;
-    model.SetOwner(&owner, nullptr);
-    model.SetDefinition(&document_, nullptr, nullptr);
-    model.CreateEngineObject("Target");
-    model.Update();
-    ASSERT_NE(model.SphereCollider(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowTarget(model, owner));
     const Vec3 from(-100.0f, 5.0f, 0.0f);
     const Vec3 to(100.0f, 5.0f, 0.0f);
 
@@ -541,11 +546,7 @@ TEST_F(ModelPartTest, ThePivotFollowsItsScaleItsNodeAndWhatSetItMeanwhile) {
 TEST_F(ModelPartTest, TheWorldOnlyTestAgreesWithAWorldOnlyCast) {
     PlacedProxy owner;
     ModelPart model;
-    model.SetOwner(&owner, nullptr);
-    model.SetDefinition(&document_, nullptr, nullptr);
-    model.CreateEngineObject("Target");
-    model.Update();
-    ASSERT_NE(model.SphereCollider(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowTarget(model, owner));
     AddFloor();
     const struct {
         const char* name;

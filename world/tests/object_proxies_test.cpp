@@ -24,6 +24,7 @@
 #include "testing/temp_folder.h"
 #include "world/location_proxy.h"
 #include "world/model_definition.h"
+#include "world/tests/expect_values.h"
 #include "world/tests/proxy_world.h"
 #include "world/world_hooks.h"
 
@@ -31,6 +32,7 @@ namespace {
 
 using test_support::A;
 using test_support::Record;
+using world_test::ExpectVec3;
 
 FootprintValues Values(int32_t mask, int32_t kind, int32_t flags) {
     FootprintValues values;
@@ -39,12 +41,6 @@ FootprintValues Values(int32_t mask, int32_t kind, int32_t flags) {
     values.flags = flags;
     values.radiusName = A("outer");
     return values;
-}
-
-void ExpectVec(const Vec3& v, float x, float y, float z) {
-    EXPECT_FLOAT_EQ(v.x, x);
-    EXPECT_FLOAT_EQ(v.y, y);
-    EXPECT_FLOAT_EQ(v.z, z);
 }
 
 TEST(FootprintValuesTest, RadiiCountOnlyAboveOne) {
@@ -80,10 +76,7 @@ TEST(FootprintValuesTest, RadiiCountOnlyAboveOne) {
 class ObjectProxyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test_support::ModuleEngine(TESTDATA_DIR);
-        FrameworkServer = EngineServer;
-        InstallSceneSystems();
-        ASSERT_EQ(CreateSystems(), 0);
+        ASSERT_TRUE(world_test::StartSceneEngine());
         folder_.WriteTesterDatabase();
         folder_.Write("src/server/Object/PRP_DOOR.hxm",
                       "BEGIN model door\n  FLOAT RadInner = 40\n  FLOAT RadOuter = 40\nEND\n"
@@ -512,15 +505,15 @@ TEST_F(ObjectProxyTest, ShowingAppliesThePlacementToTheModel) {
     gate->orientation = Vec3{0.0f, -90.0f, 0.0f};
     gate->SetShown(true);
     EXPECT_FALSE(gate->IsHidden());
-    ExpectVec(gate->Model().GetPosition(), 1.0f, 2.0f, 3.0f);
-    ExpectVec(gate->Model().GetRotation(), 0.0f, 270.0f, 0.0f);
+    ExpectVec3(gate->Model().GetPosition(), 1.0f, 2.0f, 3.0f);
+    ExpectVec3(gate->Model().GetRotation(), 0.0f, 270.0f, 0.0f);
     // Showing again changes nothing.
     gate->position = Vec3{5.0f, 5.0f, 5.0f};
     gate->SetShown(true);
-    ExpectVec(gate->Model().GetPosition(), 1.0f, 2.0f, 3.0f);
+    ExpectVec3(gate->Model().GetPosition(), 1.0f, 2.0f, 3.0f);
     gate->SetShown(false);
     EXPECT_TRUE(gate->IsHidden());
-    ExpectVec(gate->Model().GetPosition(), 5.0f, 5.0f, 5.0f);
+    ExpectVec3(gate->Model().GetPosition(), 5.0f, 5.0f, 5.0f);
     gate->Release();
 }
 

@@ -13,6 +13,7 @@
 #include "database/script_query.h"
 #include "database/storage.h"
 #include "script/script_craft.h"
+#include "script/tests/craft_command.h"
 #include "testing/game/records.h"
 #include "testing/temp_folder.h"
 #include "world/location_proxy.h"
@@ -132,21 +133,7 @@ protected:
     // atoms (numbers as their text).
     void Craft(const std::vector<const char*>& effectWords,
                const std::vector<const char*>& options) {
-        ScriptHost& host = hall_->Host();
-        host.DefaultList() = ScriptValueList();
-        for (const char* word : effectWords)
-            *host.DefaultList().AppendOne() = ScriptValue::FromAtom(A(word));
-        // Numbers are FLOAT values, as scripts write them.
-        std::vector<ScriptValue> values;
-        for (const char* option : options) {
-            const bool number = option[0] == '-' || (option[0] >= '0' && option[0] <= '9');
-            values.push_back(number ? ScriptValue::Float(std::stof(option))
-                                    : ScriptValue::FromAtom(A(option)));
-        }
-        TypedValueArray views(static_cast<int32_t>(values.size()));
-        for (size_t i = 0; i < values.size(); ++i)
-            views[static_cast<int32_t>(i)] = values[i].View();
-        RunCraftCommand(host.DefaultList(), views, host);
+        script_test::RunCraft(hall_->Host(), effectWords, options);
     }
 
     static MagicProxy* Magic(WorldProxy* proxy) { return static_cast<MagicProxy*>(proxy); }

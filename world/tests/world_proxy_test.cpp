@@ -149,8 +149,8 @@ TEST(WorldProxyComponents, NamesAndLookups) {
 // ---------------------------------------------------------------------------
 // The placed part in a save slot
 
-// Writes the object's part, inside an outer record or bare.
-PageBuffer SaveOf(PlacedProxy& proxy, bool outerRecord) {
+// The slot of what `write` writes, inside an outer record or bare.
+PageBuffer SlotOf(bool outerRecord, const std::function<void(Archive&)>& write) {
     MemoryStream stream;
     Archive writer;
     EXPECT_TRUE(writer.BeginWrite(stream));
@@ -159,12 +159,17 @@ PageBuffer SaveOf(PlacedProxy& proxy, bool outerRecord) {
     if (outerRecord) {
         EXPECT_TRUE(writer.BeginRecord(header));
     }
-    EXPECT_TRUE(proxy.Save(writer));
+    write(writer);
     if (outerRecord) {
         EXPECT_TRUE(writer.EndRecord(header));
     }
     EXPECT_TRUE(writer.FinishWrite());
     return stream.Bytes();
+}
+
+// Writes the object's part, inside an outer record or bare.
+PageBuffer SaveOf(PlacedProxy& proxy, bool outerRecord) {
+    return SlotOf(outerRecord, [&](Archive& writer) { EXPECT_TRUE(proxy.Save(writer)); });
 }
 
 bool LoadOf(PlacedProxy& proxy, const PageBuffer& bytes, bool outerRecord) {
@@ -226,26 +231,15 @@ TEST(PlacedSaveSlot, NoSpotTravelsAsMinusOne) {
 
 // Only the first `words` of the nine words in the slot.
 PageBuffer TruncatedSlot(int words, bool outerRecord) {
-    MemoryStream stream;
-    Archive writer;
-    EXPECT_TRUE(writer.BeginWrite(stream));
-    ArchiveRecord header;
-    header.id = A("PRP_Door");
-    if (outerRecord) {
-        EXPECT_TRUE(writer.BeginRecord(header));
-    }
-    for (int i = 0; i < words; ++i) {
-        if (i == 6 || i == 7) {
-            EXPECT_TRUE(writer.WriteAtom(A("spot")));
-        } else {
-            EXPECT_TRUE(writer.WriteInt32(0x3f800000));
+    return SlotOf(outerRecord, [&](Archive& writer) {
+        for (int i = 0; i < words; ++i) {
+            if (i == 6 || i == 7) {
+                EXPECT_TRUE(writer.WriteAtom(A("spot")));
+            } else {
+                EXPECT_TRUE(writer.WriteInt32(0x3f800000));
+            }
         }
-    }
-    if (outerRecord) {
-        EXPECT_TRUE(writer.EndRecord(header));
-    }
-    EXPECT_TRUE(writer.FinishWrite());
-    return stream.Bytes();
+    });
 }
 
 TEST(PlacedSaveSlot, ATruncatedSlotAnswersFalse) {

@@ -8,6 +8,7 @@
 #include "platform/client/script_client.h"
 #include "platform/engine/bit_message.h"
 #include "testing/bytes.h"
+#include "testing/quiet_server_shell.h"
 
 namespace platform::client {
 namespace {
@@ -16,19 +17,10 @@ using test_support::Bytes;
 
 // A server shell that asks its client for state 1 at every frame and answers every
 // client message with the message's own bytes as a blob of kind 77.
-class EchoShell final : public IServerShell {
+class EchoShell final : public test_support::QuietServerShell {
 public:
     explicit EchoShell(engine::Server& server) : server_(server) {}
     const char* GetClassName() const override { return "EchoShell"; }
-    uint32_t OnServerInitialized() override { return 0; }
-    uint32_t ServerAppMessageFn(const char*, int32_t) override { return 0; }
-    void OnServerTerm() override {}
-    void OnRemoveClient(EngineClient) override {}
-    void OnAddClient(EngineClient) override {}
-    void PostStartWorld() override {}
-    void PreStartWorld(uint8_t) override {}
-    void OnClientEnterWorld(EngineClient, void*, uint32_t) override {}
-    void OnClientExitWorld(EngineClient) override {}
     void OnMessage(EngineClient client, ILTMessageRead* message) override {
         std::vector<uint8_t> bytes(message->Size() / 8);
         message->ReadData(bytes.data(), message->Size());
@@ -39,12 +31,6 @@ public:
         for (EngineClient client : clients)
             Send(client, Bytes::EventMessage(0, 1, 0, 0));
     }
-    void OnObjectMessage(EngineHandle, uint32_t, ILTMessageRead*) override {}
-    void OnPlaybackFinish() override {}
-    void CacheFiles() override {}
-    void SeedRandom(uint32_t) override {}
-    uint32_t FileLoadNotify(const char*, uint32_t) override { return 0; }
-    uint32_t ZeroHook(void*, void*, void*) override { return 0; }
 
     std::vector<EngineClient> clients;
     std::vector<std::vector<uint8_t>> received;

@@ -8,18 +8,18 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "testing/quiet_server_shell.h"
 
 namespace platform::engine {
 namespace {
 
 // A shell that logs what the engine calls and can start a world from its callbacks.
-class LoggingShell final : public IServerShell {
+class LoggingShell final : public test_support::QuietServerShell {
 public:
     explicit LoggingShell(Server& server) : server_(server) {}
 
     const char* GetClassName() const override { return "LoggingShell"; }
     uint32_t OnServerInitialized() override { return Note("init"), 0; }
-    uint32_t ServerAppMessageFn(const char*, int32_t) override { return 0; }
     void OnServerTerm() override { Note("term"); }
     void OnRemoveClient(EngineClient c) override { Note("remove " + std::to_string(c)); }
     void OnAddClient(EngineClient c) override {
@@ -39,12 +39,6 @@ public:
         Note("message done");
     }
     void Update(float) override { Note("update"); }
-    void OnObjectMessage(EngineHandle, uint32_t, ILTMessageRead*) override {}
-    void OnPlaybackFinish() override {}
-    void CacheFiles() override {}
-    void SeedRandom(uint32_t) override {}
-    uint32_t FileLoadNotify(const char*, uint32_t) override { return 0; }
-    uint32_t ZeroHook(void*, void*, void*) override { return 0; }
 
     void StartWorld() {
         if (server_.LoadWorld("worlds/empty", 1) == kEngineOk) server_.RunWorld();

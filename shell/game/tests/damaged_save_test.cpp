@@ -146,6 +146,30 @@ protected:
         EXPECT_EQ(Game()->Tick, tick + 2);
     }
 
+    // With the slot "mygame" saved and the game in the year 13, a load of the
+    // slot from the console that does not load: the location is left (the
+    // client is asked for 3), the slot does not load, its files are kept
+    // aside, and the location is entered again, the game as it was.
+    void ExpectTheLoadGoesBackToTheRunningGame() {
+        Game()->Year = 13;
+        Server().ClearConsole();
+        ConsoleLoadSlot("mygame");
+        bool left = false;
+        for (int i = 0; i < 12 && !(left && GameSession::Instance().State() == kSessionRunning);
+             ++i) {
+            for (const platform::client::Event& event : Events(Frames(1)))
+                left = left || event == platform::client::Event{0, 3, 0, 0};
+        }
+        EXPECT_TRUE(left);
+        EXPECT_TRUE(
+            ConsolePrinted("GameSession: the save slot to load does not load; the game goes on"));
+        EXPECT_TRUE(ConsolePrinted(
+            NotLoading(kSave / "mygame" / "save.hxs", "save.hxs.damaged, visual.hxs.damaged")));
+        ASSERT_EQ(GameSession::Instance().State(), kSessionRunning);
+        ASSERT_NE(Game(), nullptr);
+        EXPECT_EQ(Game()->Year, 13) << "the game as it was before the load";
+    }
+
     // The console line of a slot file that does not load.
     static std::string NotLoading(const fs::path& file, const std::string& keptAs) {
         return "GameSession: the save '" + file.string() +
@@ -338,25 +362,8 @@ TEST_F(DamagedSave, ALoadFromTheConsoleGoesBackToTheRunningGame) {
     Game()->Year = 12;
     ConsoleSaveSlot("mygame");
     Apply(Damage{"", "mygame/save.hxs", kDamages[7].apply});
-    Game()->Year = 13;
-    Server().ClearConsole();
 
-    ConsoleLoadSlot("mygame");
-    // The location is left (the client is asked for 3), the slot does not
-    // load, and the location is entered again.
-    bool left = false;
-    for (int i = 0; i < 12 && !(left && GameSession::Instance().State() == kSessionRunning); ++i) {
-        for (const platform::client::Event& event : Events(Frames(1)))
-            left = left || event == platform::client::Event{0, 3, 0, 0};
-    }
-    EXPECT_TRUE(left);
-    EXPECT_TRUE(
-        ConsolePrinted("GameSession: the save slot to load does not load; the game goes on"));
-    EXPECT_TRUE(ConsolePrinted(
-        NotLoading(kSave / "mygame" / "save.hxs", "save.hxs.damaged, visual.hxs.damaged")));
-    ASSERT_EQ(GameSession::Instance().State(), kSessionRunning);
-    ASSERT_NE(Game(), nullptr);
-    EXPECT_EQ(Game()->Year, 13) << "the game as it was before the load";
+    ASSERT_NO_FATAL_FAILURE(ExpectTheLoadGoesBackToTheRunningGame());
     EXPECT_TRUE(fs::exists(kSave / "mygame" / "save.hxs.damaged"));
     EXPECT_FALSE(fs::exists(kSave / "mygame" / "save.hxs"));
     const int32_t tick = Game()->Tick;
@@ -382,22 +389,8 @@ TEST_F(DamagedSave, ASlotThatFailsOnlyWhileItsRecordsLoadGoesBackToTheRunningGam
     ASSERT_NE(renamed, saved);
     ASSERT_EQ(renamed.size(), saved.size());
     WriteBytes(records, renamed);
-    Game()->Year = 13;
-    Server().ClearConsole();
 
-    ConsoleLoadSlot("mygame");
-    bool left = false;
-    for (int i = 0; i < 12 && !(left && GameSession::Instance().State() == kSessionRunning); ++i) {
-        for (const platform::client::Event& event : Events(Frames(1)))
-            left = left || event == platform::client::Event{0, 3, 0, 0};
-    }
-    EXPECT_TRUE(left);
-    EXPECT_TRUE(
-        ConsolePrinted("GameSession: the save slot to load does not load; the game goes on"));
-    EXPECT_TRUE(ConsolePrinted(NotLoading(records, "save.hxs.damaged, visual.hxs.damaged")));
-    ASSERT_EQ(GameSession::Instance().State(), kSessionRunning);
-    ASSERT_NE(Game(), nullptr);
-    EXPECT_EQ(Game()->Year, 13) << "the game as it was before the load";
+    ASSERT_NO_FATAL_FAILURE(ExpectTheLoadGoesBackToTheRunningGame());
     ASSERT_NE(Player(), nullptr);
     ASSERT_NE(Player()->Location, nullptr);
     EXPECT_EQ(std::string(Player()->Location->Id().Text()), location);
