@@ -463,7 +463,6 @@ TEST_F(GameRulesTest, TheFrameAdvancesTheRoutinesByOneTick) {
     RoutineTable table(1);
     table[0] = entry;
     SetRoutineTable(game_, table);
-    InstallRoutineServices();
     RoutineThread* thread = GetRoutineScheduler().Start(game_, A("main"));
     ASSERT_NE(thread, nullptr);
     thread->SetWait(2);
