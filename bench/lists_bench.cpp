@@ -193,7 +193,6 @@ bool ReadPropDefinition() {
     DbGenericGenerator prop;
     prop.SetId(AtomTable::Intern(kProp));
     prop.Type = AtomTable::Intern("prop");
-    DbInstallRecordServices();
     DbRegistry::Reset();
     DbRegistry::ClearClassList();
     return ReadBaseDefinitions({&prop});

@@ -2,7 +2,7 @@
 
 #include "database/db_ops.h"
 #include "database/db_world.h"
-#include "database/record_services.h"
+#include "database/routine_thread.h"
 
 namespace {
 
@@ -17,9 +17,7 @@ bool AnswerTruth(ScriptRoutineThread* thread, DbObject* record, const TypedValue
     // Only logic records answer the family "trigger".
     if (!record || record->GetFamily() != Intern("trigger")) return true;
     const bool isTrue = static_cast<DbLogic*>(record)->Refresh();
-    if (auto setResult = GetRecordServices().setRoutineResult) {
-        setResult(thread, isTrue == wanted ? 1 : 0);
-    }
+    if (thread) thread->SetResult(isTrue == wanted ? 1 : 0);
     return true;
 }
 

@@ -9,7 +9,6 @@
 #include "database/db_registry.h"
 #include "database/db_root.h"
 #include "database/record_lists.h"
-#include "database/record_services.h"
 #include "database/routine_thread.h"
 #include "database/schema_fields.h"
 #include "foundation/file_stream.h"
@@ -48,14 +47,6 @@ RecordArray Collect(bool includeDead, Test test) {
     return out;
 }
 
-DbObject* FindOrCreateService(Atom id, int32_t number) {
-    return DbFindOrCreate(ObjectHandle(id, number));
-}
-
-void DestroyService(Atom id, int32_t number) {
-    DbDestroyObject(id, number);
-}
-
 // The kinds and families at which the reference closure stops.
 struct StopKinds {
     Atom location = AtomTable::Intern("location");
@@ -67,13 +58,6 @@ struct StopKinds {
 
 }  // namespace
 
-void DbInstallRecordServices() {
-    RecordServices& services = GetRecordServices();
-    services.findObject = &DbFindObject;
-    services.findOrCreate = &FindOrCreateService;
-    services.destroyObject = &DestroyService;
-}
-
 bool DbInit(std::string* logProblem) {
     {
         // Created or emptied, and closed again at once.
@@ -81,7 +65,6 @@ bool DbInit(std::string* logProblem) {
         if (!log.Close() && logProblem) *logProblem = log.Error();
     }
     std::setlocale(LC_ALL, "C");
-    DbInstallRecordServices();
     DbRegistry::Reset();
     return true;
 }

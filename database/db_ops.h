@@ -30,20 +30,21 @@ class ScriptRoutineThread;
 inline constexpr const char* kRecordLogFileName = "stdb_log.txt";
 
 // Creates or truncates "stdb_log.txt" in the working folder, sets the C
-// library's locale to "C" for all categories, connects the record classes to
-// the registry (RecordServices: find, find-or-create, destroy) and resets the
-// registry. Answers true. The log is emptied only when it is a regular file:
-// a symbolic link (never followed), a pipe (never waited on) or a device in
-// its place is left alone, and `logProblem`, when given, then says why.
+// library's locale to "C" for all categories and resets the registry. Answers
+// true. The log is emptied only when it is a regular file: a symbolic link
+// (never followed), a pipe (never waited on) or a device in its place is left
+// alone, and `logProblem`, when given, then says why.
 bool DbInit(std::string* logProblem = nullptr);
-// Fills the registry's entries of RecordServices (done by DbInit).
-void DbInstallRecordServices();
 
 // The live record (id, number); null when there is none or it is dead.
 DbObject* DbFindObject(Atom id, int32_t number);
 // The live record, made from its definition when missing; null when it is
 // dead or can be neither found nor made (a negative number is never made).
 DbObject* DbFindOrCreate(const ObjectHandle& handle);
+// The record a reference stored in an archive names: found or made
+// (DbFindOrCreate) and marked as named in an archive (DbRoot::IsNamedInArchive);
+// null when none is found.
+DbObject* FindOrCreateStoredReference(Atom id, int32_t number);
 // A new instance with the next free number, made and filled by the definition
 // with the two creation arguments, OnCreated run once. Null on failure.
 DbObject* DbCreateInstance(Atom id, int32_t a, int32_t b);

@@ -18,6 +18,7 @@
 #include "database/record_lists.h"
 #include "database/record_services.h"
 #include "database/record_set.h"
+#include "database/routine_scheduler.h"
 #include "database/var_block.h"
 #include "foundation/log.h"
 
@@ -539,11 +540,6 @@ void DeleteRecordsInOrder(int32_t n, At&& at, Before&& before) {
 
 }  // namespace
 
-RegistryRoutineHooks& GetRegistryRoutineHooks() {
-    static RegistryRoutineHooks hooks;
-    return hooks;
-}
-
 bool DbRegistry::ReadBaseRecords(Archive& archive, const char* file) {
     // The definitions join the class list together (those read before a failure
     // too), so that the list grows once per file.
@@ -631,9 +627,8 @@ void DbRegistry::Remove(Atom id, int32_t number) {
         // it. (A new record that gets its address puts the table right first,
         // Register.)
         t.leavingTable.insert(record);
-        const RegistryRoutineHooks& hooks = GetRegistryRoutineHooks();
-        if (hooks.stopRecord) hooks.stopRecord(record);
-        if (hooks.forgetRecord) hooks.forgetRecord(record);
+        GetRoutineScheduler().StopRecord(record);
+        GetRoutineScheduler().ForgetRecord(record);
         delete record;
     }
     const int32_t classIndex = FindClass(id);
@@ -742,12 +737,12 @@ void DbRegistry::DeleteDetached(const RecordArray& detached) {
 void DbRegistry::DeleteDetached(DbObject* const* detached, int32_t count) {
     // None of them may stay in the table once deleted.
     Tables().CompactTable();
-    const RegistryRoutineHooks& hooks = GetRegistryRoutineHooks();
+    RoutineScheduler& routines = GetRoutineScheduler();
     DeleteRecordsInOrder(
         count, [detached](int32_t i) { return detached[i]; },
-        [&hooks](DbObject* record) {
-            if (hooks.stopRecord) hooks.stopRecord(record);
-            if (hooks.forgetRecord) hooks.forgetRecord(record);
+        [&routines](DbObject* record) {
+            routines.StopRecord(record);
+            routines.ForgetRecord(record);
         });
 }
 
@@ -808,7 +803,7 @@ AtomArray DbRegistry::ListClassNamesWithPrefix(const char* prefix) {
 
 bool DbRegistry::Reset() {
     RegistryTables& t = Tables();
-    if (auto clear = GetRegistryRoutineHooks().clear) clear();
+    GetRoutineScheduler().Clear();
     for (RecordBucket& bucket : t.keyBuckets)
         bucket.Clear();
     // The table is emptied before the records are deleted, so that a

@@ -51,19 +51,6 @@ struct DbClassEntry {
 
 using DbClassList = SharedArray<DbClassEntry, 512>;
 
-// What the registry asks of the routine scheduler when records go. The
-// scheduler fills these when it starts; with an entry left null the registry
-// has no threads to tell.
-struct RegistryRoutineHooks {
-    // Stops (deletes) every routine thread of the record.
-    void (*stopRecord)(DbObject* record) = nullptr;
-    // Every remaining routine thread drops its references to the record.
-    void (*forgetRecord)(DbObject* record) = nullptr;
-    // Deletes every routine thread.
-    void (*clear)() = nullptr;
-};
-RegistryRoutineHooks& GetRegistryRoutineHooks();
-
 class DbRegistry {
 public:
     // The first bucket count of the hash tables of definitions (by id) and of

@@ -17,6 +17,8 @@
 #include "database/field_record_writer.h"
 #include "database/record_lists.h"
 #include "database/routine_entry.h"
+#include "database/routine_scheduler.h"
+#include "database/routine_thread.h"
 #include "database/schema_fields.h"
 #include "database/typed_value_in_place.h"
 
@@ -116,7 +118,7 @@ int32_t DbRoot::BaseSize() const {
 void DbRoot::Reset() {}
 
 void DbRoot::Destroy() {
-    if (auto destroy = GetRecordServices().destroyObject) destroy(id_, number_);
+    DbDestroyObject(id_, number_);
 }
 
 int32_t DbRoot::GetFieldCount() const {
@@ -606,48 +608,45 @@ Atom DbObject::GetVarAtomOrIcon(Atom name) {
 }
 
 ScriptRoutineThread* DbObject::MakeRoutineThread(Atom key) {
-    auto make = GetRecordServices().makeRoutineThread;
-    return make ? make(this, key) : nullptr;
+    return MakeScriptRoutineThread(this, key);
 }
 
 bool DbObject::ScriptRun(ScriptRoutineThread*, DbObject* record, const TypedValueArray& arguments) {
-    auto start = GetRecordServices().startRoutine;
-    if (record && arguments.Count() > 0 && start) start(record, arguments[0].ToAtom());
+    if (record && arguments.Count() > 0) GetRoutineScheduler().Start(record, arguments[0].ToAtom());
     return true;
 }
 
 bool DbObject::ScriptEnd(ScriptRoutineThread* thread, DbObject* record,
                          const TypedValueArray& arguments) {
-    const RecordServices& services = GetRecordServices();
-    DbObject* caller = services.threadRecord ? services.threadRecord(thread) : nullptr;
+    RoutineScheduler& routines = GetRoutineScheduler();
+    DbObject* caller = thread ? thread->Record() : nullptr;
     const bool withKey = arguments.Count() > 0;
     const Atom key = withKey ? arguments[0].ToAtom() : Atom();
     if (caller != record) {
         if (!record) return true;
         if (withKey) {
-            if (services.stopRoutine) services.stopRoutine(record, key);
-        } else if (services.stopRecordRoutines) {
-            services.stopRecordRoutines(record);
+            routines.Stop(record, key);
+        } else {
+            routines.StopRecord(record);
         }
         return true;
     }
     // On its own record: ending itself ends the calling routine (false).
-    const Atom own = services.threadKey ? services.threadKey(thread) : Atom();
+    const Atom own = thread ? thread->Key() : Atom();
     if (!withKey || key == own) return false;
-    if (services.stopRoutine) services.stopRoutine(record, key);
+    routines.Stop(record, key);
     return true;
 }
 
 bool DbObject::ScriptWait(ScriptRoutineThread* thread, DbObject*,
                           const TypedValueArray& arguments) {
-    auto setWait = GetRecordServices().setThreadWait;
-    if (!setWait) return true;
+    if (!thread) return true;
     if (arguments.Count() == 0) {
-        setWait(thread, 1);
+        thread->SetWait(1);
         return true;
     }
     const int32_t ticks = arguments[0].ToInt();
-    if (ticks != 0) setWait(thread, ticks);
+    if (ticks != 0) thread->SetWait(ticks);
     return true;
 }
 

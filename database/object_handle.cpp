@@ -1,7 +1,7 @@
 #include "database/object_handle.h"
 
+#include "database/db_ops.h"
 #include "database/db_root.h"
-#include "database/record_services.h"
 
 ObjectHandle::ObjectHandle(const DbRoot* record)
     : id(record ? record->Id() : Atom()), number(record ? record->Number() : -1) {}
@@ -30,9 +30,7 @@ Atom ObjectHandle::NameAtom(const ObjectHandle& handle) {
 }
 
 ObjectPtr::ObjectPtr(Atom id, int32_t number) {
-    auto findOrCreate = GetRecordServices().findOrCreate;
-    DbObject* record = findOrCreate ? findOrCreate(id, number) : nullptr;
-    if (record && !record->IsDead()) record_ = record;
+    record_ = DbFindOrCreate(ObjectHandle(id, number));
 }
 
 Atom ObjectPtr::Id() const {

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "database/db_ops.h"
 #include "database/db_root.h"
 #include "database/db_world.h"
 #include "database/record_body.h"
-#include "database/record_services.h"
 #include "foundation/shared_string.h"
 #include "foundation/text_document_tokenizer.h"
 
@@ -22,9 +22,7 @@ struct PathWalk {
 // The live record the handle names; with kFindOnly nothing is made.
 DbObject* LookUp(const ObjectHandle& handle, RecordLookup lookup) {
     if (lookup == RecordLookup::kFindOrCreate) return ObjectPtr::FromHandle(handle).Get();
-    auto find = GetRecordServices().findObject;
-    DbObject* record = find ? find(handle.id, handle.number) : nullptr;
-    return record && !record->IsDead() ? record : nullptr;
+    return DbFindObject(handle.id, handle.number);
 }
 
 PathWalk WalkPath(DbObject* start, const ObjectHandleArray& parts, RecordLookup lookup) {

@@ -1,11 +1,12 @@
 #pragma once
-// The seam between the record classes and the parts of the game that records
-// forward to: the running world (a record's world proxy), the record registry,
-// the text table, the routine scheduler and the characters' action protocol.
-// Records only see the narrow interfaces below; the subsystems that own the
-// real objects fill them in when they start, and tests fake them. With nothing
-// filled in every forwarding operation of a record quietly gives its neutral
-// answer (false, -1, 0, null).
+// The seam between the record classes and the parts of the game above the
+// database that records forward to: the running world (a record's world proxy),
+// the characters' action protocol, items and strikes, and the rules' magic
+// effects. Records only see the narrow interfaces below; the subsystems that
+// own the real objects fill them in when they start, and tests fake them. With
+// nothing filled in every forwarding operation of a record quietly gives its
+// neutral answer (false, -1, 0, null). The registry and the routine scheduler
+// are the database's own: records call them directly.
 
 #include <cstdint>
 
@@ -24,7 +25,6 @@ class DbObject;
 class DbSpell;
 class DbStrike;
 class RoutineCallList;
-class ScriptRoutineThread;
 struct ActionRequest;
 
 // What a record asks of the object that stands for it in the running world.
@@ -73,38 +73,11 @@ public:
     virtual void Release();
 };
 
-// Services of the rest of the game (registry, text table, routine scheduler,
-// action requests) that the record classes call. Each entry is filled by the
+// Services of the game above the database (action requests, items, strikes,
+// magic effects) that the record classes call. Each entry is filled by the
 // part that owns the service; an empty entry gives the neutral answer, and the
 // first use of each empty entry is logged (foundation/seam.h).
 struct RecordServices {
-    // The live, not dead record (id, number); null when none.
-    SeamEntry<DbObject*(Atom id, int32_t number)> findObject{"RecordServices::findObject"};
-    // The live record (id, number), made from its definition when missing.
-    SeamEntry<DbObject*(Atom id, int32_t number)> findOrCreate{"RecordServices::findOrCreate"};
-    // Queues the record (id, number) for destruction.
-    SeamEntry<void(Atom id, int32_t number)> destroyObject{"RecordServices::destroyObject"};
-
-    // A new routine thread for the record's routine of this key; null when the
-    // record has no such routine.
-    SeamEntry<ScriptRoutineThread*(DbObject* record, Atom key)> makeRoutineThread{
-        "RecordServices::makeRoutineThread"};
-    // Starts the record's routine (a running one goes on unchanged).
-    SeamEntry<void(DbObject* record, Atom key)> startRoutine{"RecordServices::startRoutine"};
-    // Stops the record's routine of this key / every routine of the record.
-    SeamEntry<void(DbObject* record, Atom key)> stopRoutine{"RecordServices::stopRoutine"};
-    SeamEntry<void(DbObject* record)> stopRecordRoutines{"RecordServices::stopRecordRoutines"};
-    // The record and the routine key a thread runs for.
-    SeamEntry<DbObject*(ScriptRoutineThread* thread)> threadRecord{"RecordServices::threadRecord"};
-    SeamEntry<Atom(ScriptRoutineThread* thread)> threadKey{"RecordServices::threadKey"};
-    // Sets the thread's wait in ticks.
-    SeamEntry<void(ScriptRoutineThread* thread, int32_t ticks)> setThreadWait{
-        "RecordServices::setThreadWait"};
-    // Gives the calling routine thread an INTEGER result, seen by its next step
-    // (the logic records' script methods "true" and "false").
-    SeamEntry<void(ScriptRoutineThread* thread, int32_t value)> setRoutineResult{
-        "RecordServices::setRoutineResult"};
-
     // The action protocol's shared bodies (requests are a type of the
     // characters' combat code):
     // every field of the request takes the value of a new request (no action);
@@ -161,7 +134,3 @@ struct RecordServices {
 // The one set of services, filled at start-up; every entry null until then.
 RecordServices& GetRecordServices();
 
-// The record a reference stored in an archive names: found or made through
-// the record services' findOrCreate, and marked as named in an archive
-// (DbRoot::IsNamedInArchive); null when none is found or the service is empty.
-DbObject* FindOrCreateStoredReference(Atom id, int32_t number);

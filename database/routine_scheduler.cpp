@@ -1,10 +1,7 @@
 #include "database/routine_scheduler.h"
 
 #include "database/db_ops.h"
-#include "database/db_registry.h"
 #include "database/db_root.h"
-#include "database/record_services.h"
-#include "database/routine_entry.h"
 #include "database/routine_thread.h"
 
 // ---------------------------------------------------------------------------
@@ -132,65 +129,4 @@ bool RoutineRef::Resume(int32_t value) {
     if (!thread) return false;
     thread->Resume(value);
     return true;
-}
-
-// ---------------------------------------------------------------------------
-// Services
-
-namespace {
-
-void StartRoutine(DbObject* record, Atom key) {
-    GetRoutineScheduler().Start(record, key);
-}
-
-void StopRoutine(DbObject* record, Atom key) {
-    GetRoutineScheduler().Stop(record, key);
-}
-
-void StopRecordRoutines(DbObject* record) {
-    GetRoutineScheduler().StopRecord(record);
-}
-
-DbObject* ThreadRecord(ScriptRoutineThread* thread) {
-    return thread ? thread->Record() : nullptr;
-}
-
-Atom ThreadKey(ScriptRoutineThread* thread) {
-    return thread ? thread->Key() : Atom();
-}
-
-void SetThreadWait(ScriptRoutineThread* thread, int32_t ticks) {
-    if (thread) thread->SetWait(ticks);
-}
-
-void SetThreadResult(ScriptRoutineThread* thread, int32_t value) {
-    if (thread) thread->SetResult(value);
-}
-
-// A record that goes stops its threads; its routine table goes with it.
-void ForgetRecord(DbObject* record) {
-    GetRoutineScheduler().ForgetRecord(record);
-}
-
-// Every live record goes.
-void ClearAll() {
-    GetRoutineScheduler().Clear();
-}
-
-}  // namespace
-
-void InstallRoutineServices() {
-    RecordServices& services = GetRecordServices();
-    services.makeRoutineThread = &MakeScriptRoutineThread;
-    services.startRoutine = &StartRoutine;
-    services.stopRoutine = &StopRoutine;
-    services.stopRecordRoutines = &StopRecordRoutines;
-    services.threadRecord = &ThreadRecord;
-    services.threadKey = &ThreadKey;
-    services.setThreadWait = &SetThreadWait;
-    GetRecordServices().setRoutineResult = &SetThreadResult;
-    RegistryRoutineHooks& registry = GetRegistryRoutineHooks();
-    registry.stopRecord = &StopRecordRoutines;
-    registry.forgetRecord = &ForgetRecord;
-    registry.clear = &ClearAll;
 }

@@ -87,10 +87,3 @@ private:
     int32_t number_ = -1;
     Atom key_;
 };
-
-// Connects the record classes and the registry to the scheduler: the routine
-// entries of RecordServices ("run", "end", "wait" and MakeRoutineThread), the
-// script methods' INTEGER result (RecordServices), and what the registry tells the
-// scheduler when records go (RegistryRoutineHooks). Called once at start-up,
-// together with the registry's own services.
-void InstallRoutineServices();

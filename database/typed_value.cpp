@@ -8,12 +8,12 @@
 #include <cstring>
 
 #include "database/archive.h"
+#include "database/db_ops.h"
 #include "database/db_root.h"
-#include "database/record_services.h"
 #include "foundation/shared_string.h"
 
 DbObject* FindOrCreateStoredReference(Atom id, int32_t number) {
-    DbObject* record = GetRecordServices().findOrCreate(id, number);
+    DbObject* record = DbFindOrCreate(ObjectHandle(id, number));
     if (record) record->SetNamedInArchive(true);
     return record;
 }
@@ -23,11 +23,6 @@ namespace {
 const char* const kKindNames[kTypeKindCount] = {
     "INVALID", "INTEGER", "FLOAT", "ATOM", "REFERENCE", "INTEGERS", "FLOATS", "ATOMS", "REFERENCES",
 };
-
-// The live record of an id and number, or null.
-DbObject* FindLive(Atom id, int32_t number) {
-    return GetRecordServices().findObject(id, number);
-}
 
 // A private copy of the source's elements in the target (see TypedValue::Assign).
 template <typename Array>
@@ -298,12 +293,12 @@ DbObject* TypedValue::ToReference() const {
     if (!address) return nullptr;
     switch (kind) {
         case kTypeAtom:
-            return FindLive(*AsAtom(), 0);
+            return DbFindObject(*AsAtom(), 0);
         case kTypeReference:
             return *AsReference();
         case kTypeAtoms: {
             const AtomArray& atoms = *AsAtoms();
-            return atoms.Count() > 0 ? FindLive(atoms[0], 0) : nullptr;
+            return atoms.Count() > 0 ? DbFindObject(atoms[0], 0) : nullptr;
         }
         case kTypeReferences: {
             const RecordArray& records = *AsReferences();

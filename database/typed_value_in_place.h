@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "database/archive.h"
-#include "database/record_services.h"
+#include "database/db_ops.h"
 #include "database/typed_value.h"
 #include "foundation/little_endian.h"
 
@@ -137,8 +137,6 @@ inline bool TakeReferencesInPlace(const TypedValue& value, int32_t count, const 
         if (!archive.AtomAt(LoadInt32LE(elements + at), id)) return false;
         at += 4;
     }
-    // Without the service Read answers (and notes the empty entry) itself.
-    if (!GetRecordServices().findOrCreate.IsFilled()) return false;
     RecordArray& target = *static_cast<RecordArray*>(value.address);
     target = RecordArray(count);
     at = 0;
@@ -159,7 +157,7 @@ inline bool TakeReferencesInPlace(const TypedValue& value, int32_t count, const 
 }
 
 // A record field's value in place: what TakeValueInPlace takes, a REFERENCE
-// to a record (found or made through the record services), an INTEGERS,
+// to a record (found or made, FindOrCreateStoredReference), an INTEGERS,
 // FLOATS or ATOMS array of any count whose elements all lie in the record
 // (each atom index in the table), stored as TypedValue::Read stores it: a
 // fresh array of the elements, and a REFERENCES array as

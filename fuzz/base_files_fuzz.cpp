@@ -17,11 +17,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > fuzz::kMaxInputBytes || size < 1) return 0;
-    static const bool ready = [] {
-        DbInstallRecordServices();
-        return true;
-    }();
-    (void)ready;
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     DbRegistry::Reset();
     TextTable::Global().Clear();

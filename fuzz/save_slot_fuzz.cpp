@@ -10,7 +10,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > fuzz::kMaxInputBytes) return 0;
     static const bool ready = [] {
-        DbInstallRecordServices();
         DbRegistry::Reset();
         return LoadBaseRecords(DEMO_GAME_DIR "/database/duskwold.hxf");
     }();

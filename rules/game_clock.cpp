@@ -11,6 +11,7 @@
 #include "database/text_table.h"
 #include "foundation/log.h"
 #include "rules/game_services.h"
+#include "rules/logic_events.h"
 
 const int32_t kMonthLengths[kMonthsPerYear] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 const char* const kMonthNames[kMonthsPerYear] = {"January",   "February", "March",    "April",
@@ -258,9 +259,7 @@ void GameClock::OnFrame(DbGame& game) {
         if (!IsKind(event, AtomOf<"event">()) || event->GetProxy()) continue;
         const RecordArray players = game.Players;
         for (DbObject* player : players) {
-            if (IsKind(player, AtomOf<"player">()) && services.tryFireEvent) {
-                services.tryFireEvent(event, player);
-            }
+            if (IsKind(player, AtomOf<"player">())) OfferLocationEvent(event, player);
         }
     }
 

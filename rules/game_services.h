@@ -42,9 +42,6 @@ struct GameServices {
     SeamEntry<CombatMotion(DbObject* character)> combatMotion{"GameServices::combatMotion"};
 
     // ---- logic records
-    // A location event without a world object of its own is offered to a
-    // player: its test runs and, when it passes, it fires for that player.
-    SeamEntry<void(DbObject* event, DbObject* player)> tryFireEvent{"GameServices::tryFireEvent"};
     // One action line about a logic record for every player's interface
     // (LogRecordAction).
     SeamEntry<void(DbObject* record, Atom word1, Atom word2, Atom word3)> logRecordAction{

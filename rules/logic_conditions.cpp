@@ -265,11 +265,4 @@ void InstallLogicRules() {
     hooks.eventFire = &EventRules::Fire;
     hooks.costTestFor = &CostRules::TestFor;
     hooks.rewardTestFor = &RewardRules::TestFor;
-    GetGameServices().tryFireEvent = [](DbObject* event, DbObject* player) {
-        if (!ObjectPtr(event).IsKind(AtomOf<"event">())) return;
-        if (!ObjectPtr(player).IsFamily(AtomOf<"character">())) return;
-        auto* e = static_cast<DbEvent*>(event);
-        auto* character = static_cast<DbCharacter*>(player);
-        if (e->TestFor(character)) e->FireFor(character);
-    };
 }

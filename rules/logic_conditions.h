@@ -57,8 +57,7 @@ public:
 };
 
 // Fills the logic records' hooks (LogicRecordHooks: conditions, triggers,
-// events, costs, rewards, quests), the players' action lines
-// (GameServices::logRecordAction and logRecordActionTo) and the game frame's
-// offer of a location event to a player (GameServices::tryFireEvent). Called once at start-up,
-// before records are created or loaded.
+// events, costs, rewards, quests) and the players' action lines
+// (GameServices::logRecordAction and logRecordActionTo). Called once at
+// start-up, before records are created or loaded.
 void InstallLogicRules();

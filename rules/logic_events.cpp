@@ -168,6 +168,14 @@ int32_t CostTurns(DbEvent& e, DbCharacter* character, bool base) {
 
 }  // namespace
 
+void OfferLocationEvent(DbObject* event, DbObject* player) {
+    if (!ObjectPtr(event).IsKind(AtomOf<"event">())) return;
+    if (!ObjectPtr(player).IsFamily(AtomOf<"character">())) return;
+    auto* e = static_cast<DbEvent*>(event);
+    auto* character = static_cast<DbCharacter*>(player);
+    if (e->TestFor(character)) e->FireFor(character);
+}
+
 StoryHooks& GetStoryHooks() {
     static StoryHooks hooks;
     return hooks;

@@ -63,6 +63,12 @@ struct StoryHooks {
 };
 StoryHooks& GetStoryHooks();
 
+// The game frame's offer of a location event without a world object of its
+// own to a player: its test runs for the player and, when it passes, it fires
+// for the player. Nothing for a record that is not an event or a player that
+// is not a character.
+void OfferLocationEvent(DbObject* event, DbObject* player);
+
 class EventRules {
 public:
     // After create, load and world link (the logic base's step first): an

@@ -304,6 +304,10 @@ inline WorldProxy* ContactModelOf(const PathFootprint& footprint, const PathFoot
     return static_cast<WorldProxy*>(contact->owner->GetProxy());
 }
 
+// The location world object a script host stands in: the location of its world
+// object's visual part, else the active location (ScriptHost::FindHostLocation).
+RecordProxy* HostLocationProxy(ScriptHost& host);
+
 // Fills the hooks through which the script host finds its location, the
 // objects named by paths and the host of a world object, and the record
 // hooks through which location records create their world objects. Called

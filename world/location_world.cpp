@@ -625,15 +625,15 @@ void LocationProxy::ReleasePresence() {
 // give the name ModelSocket another meaning).
 void InstallModelDefinitionServices();
 
-namespace {
-
-RecordProxy* FindHostLocation(ScriptHost& host) {
+RecordProxy* HostLocationProxy(ScriptHost& host) {
     if (RecordProxy* owner = host.GetProxy()) {
         PlacedProxy* placed = FindVisualComponent(static_cast<WorldProxy*>(owner));
         if (PlacedProxy* location = placed ? placed->GetLocation() : nullptr) return location;
     }
     return LocationProxy::GetActive();
 }
+
+namespace {
 
 ScriptHost* HostOfProxy(RecordProxy* proxy) {
     return FindScriptHost(static_cast<WorldProxy*>(proxy));
@@ -677,7 +677,7 @@ RecordProxy* CreateLocationProxy(DbLocation* record) {
 }  // namespace
 
 void InstallWorldServices() {
-    ScriptHost::FindHostLocation = &FindHostLocation;
+    ScriptHost::FindHostLocation = &HostLocationProxy;
     ScriptHost::HostOfProxy = &HostOfProxy;
     ScriptHost::GetOwnerPlacement = &GetOwnerPlacement;
     ScriptHost::SetOwnerPlacement = &SetOwnerPlacement;

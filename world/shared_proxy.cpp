@@ -196,8 +196,7 @@ DbObject* ResolveRecord(ScriptHost& host, Atom path, bool anyRecord) {
 }
 
 DbObject* HostLocation(ScriptHost& host) {
-    RecordProxy* location =
-        ScriptHost::FindHostLocation ? ScriptHost::FindHostLocation(host) : nullptr;
+    RecordProxy* location = HostLocationProxy(host);
     return location ? static_cast<WorldProxy*>(location)->GetRecord() : nullptr;
 }
 

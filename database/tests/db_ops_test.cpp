@@ -148,7 +148,6 @@ TEST_F(DbOpsTest, InitEmptiesItsLogFileAndTheRegistry) {
         std::fputs("old lines", f);
         std::fclose(f);
     }
-    GetRecordServices() = RecordServices();
     ASSERT_NE(DbRegistry::Find(A("PRP_Box"), 0, true), nullptr);
     const bool started = DbInit();
     const auto size = std::filesystem::file_size("stdb_log.txt");
@@ -157,7 +156,7 @@ TEST_F(DbOpsTest, InitEmptiesItsLogFileAndTheRegistry) {
     EXPECT_EQ(size, 0u);
     EXPECT_EQ(DbObjectCount(), 0);
     EXPECT_EQ(DbRegistry::ClassCount(), 12);
-    // Records reach the registry through the services DbInit fills.
+    // The definitions stay: a record is made anew from its own.
     EXPECT_EQ(ObjectPtr(A("PRP_Box"), 0).Id(), A("PRP_Box"));
 }
 
@@ -1022,14 +1021,12 @@ TEST_F(DbOpsTest, ALoadThatFailsStillBuildsTheWorldObjectsOfTheRecordsItMade) {
 TEST_F(DbOpsTest, StartRoutineInitialisesTheThreadForItsRecord) {
     DbObject* box = Live<DbObject>("PRP_Box");
     EXPECT_EQ(DbStartRoutine(nullptr, A("open")), nullptr);
-    GetRecordServices().makeRoutineThread = nullptr;
+    // A record without routines has none to start.
     EXPECT_EQ(DbStartRoutine(box, A("open")), nullptr);
 
-    GetRecordServices().makeRoutineThread = [](DbObject* record, Atom key) -> ScriptRoutineThread* {
-        if (key != A("open")) return nullptr;
-        static const RoutineEntry entry;
-        return new ScriptRoutineThread(record, entry);
-    };
+    RoutineTable routines(1);
+    routines[0].key = A("open");
+    SetRoutineTable(box, routines);
     EXPECT_EQ(DbStartRoutine(box, A("close")), nullptr);
     ScriptRoutineThread* thread = DbStartRoutine(box, A("open"));
     ASSERT_NE(thread, nullptr);

@@ -3,15 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "database/archive.h"
+#include "database/db_generator.h"
+#include "database/db_ops.h"
 #include "database/db_schema.h"
 #include "database/routine_entry.h"
+#include "database/routine_scheduler.h"
+#include "database/routine_thread.h"
 #include "database/tests/one_record_archive.h"
+#include "database/tests/registry_support.h"
 #include "database/text_table.h"
 #include "foundation/memory_stream.h"
+#include "testing/at_scope_end.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -120,12 +127,7 @@ private:
     std::vector<std::string>* log_;
 };
 
-class DbRootTest : public ::testing::Test {
-protected:
-    void SetUp() override { saved_ = GetRecordServices(); }
-    void TearDown() override { GetRecordServices() = saved_; }
-    RecordServices saved_;
-};
+class DbRootTest : public ::testing::Test {};
 
 TEST_F(DbRootTest, SchemaContinuesTheBaseList) {
     TestDerived record;
@@ -284,29 +286,19 @@ TEST_F(DbRootTest, FindScriptMethodKnowsItsNamesInOrder) {
     EXPECT_FALSE(DbObject::ScriptNothing(nullptr, &record, TypedValueArray()));
 }
 
-// What the routine services were asked.
-std::vector<std::string> g_calls;
-DbObject* g_caller = nullptr;
-
 TEST_F(DbRootTest, RoutineMethodsDriveTheScheduler) {
-    RecordServices& services = GetRecordServices();
-    g_calls.clear();
-    services.startRoutine = [](DbObject*, Atom key) {
-        g_calls.push_back(std::string("start ") + key.Text());
-    };
-    services.stopRoutine = [](DbObject*, Atom key) {
-        g_calls.push_back(std::string("stop ") + key.Text());
-    };
-    services.stopRecordRoutines = [](DbObject*) { g_calls.push_back("stop all"); };
-    services.threadRecord = [](ScriptRoutineThread*) { return g_caller; };
-    services.threadKey = [](ScriptRoutineThread*) { return A("self"); };
-    services.setThreadWait = [](ScriptRoutineThread*, int32_t t) {
-        g_calls.push_back("wait " + std::to_string(t));
-    };
-
+    RoutineScheduler& scheduler = GetRoutineScheduler();
+    const test_support::AtScopeEnd clear([] { GetRoutineScheduler().Clear(); });
+    RoutineTable routines(2);
+    routines[0].key = A("self");
+    routines[1].key = A("patrol");
     DbObject me;
     DbObject other;
-    g_caller = &me;
+    SetRoutineTable(&me, routines);
+    SetRoutineTable(&other, routines);
+    // The routine "self" of my record calls the methods.
+    const std::unique_ptr<ScriptRoutineThread> caller(DbStartRoutine(&me, A("self")));
+    ASSERT_NE(caller, nullptr);
     Atom self = A("self");
     Atom patrol = A("patrol");
     int32_t zero = 0;
@@ -321,20 +313,33 @@ TEST_F(DbRootTest, RoutineMethodsDriveTheScheduler) {
     TypedValueArray argThree(1);
     argThree[0] = TypedValue::BindInteger(&three);
 
-    EXPECT_TRUE(DbObject::ScriptRun(nullptr, &other, argPatrol));
-    EXPECT_TRUE(DbObject::ScriptRun(nullptr, &other, none));  // nothing to start
-    // "end" on its own record: itself (no argument or its own key) ends the caller.
-    EXPECT_FALSE(DbObject::ScriptEnd(nullptr, &me, none));
-    EXPECT_FALSE(DbObject::ScriptEnd(nullptr, &me, argSelf));
-    EXPECT_TRUE(DbObject::ScriptEnd(nullptr, &me, argPatrol));
-    // "end" on another record.
-    EXPECT_TRUE(DbObject::ScriptEnd(nullptr, &other, none));
-    EXPECT_TRUE(DbObject::ScriptEnd(nullptr, &other, argPatrol));
-    EXPECT_TRUE(DbObject::ScriptWait(nullptr, &me, none));
-    EXPECT_TRUE(DbObject::ScriptWait(nullptr, &me, argZero));  // keeps the wait
-    EXPECT_TRUE(DbObject::ScriptWait(nullptr, &me, argThree));
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"start patrol", "stop patrol", "stop all",
-                                                 "stop patrol", "wait 1", "wait 3"}));
+    scheduler.Start(&me, A("patrol"));
+    EXPECT_TRUE(DbObject::ScriptRun(caller.get(), &other, argPatrol));
+    EXPECT_NE(scheduler.Find(&other, A("patrol")), nullptr);
+    EXPECT_TRUE(DbObject::ScriptRun(caller.get(), &other, none));  // nothing to start
+    EXPECT_EQ(scheduler.Count(), 2);
+    // "end" on its own record: itself (no argument or its own key) ends the caller
+    // and stops nothing; another key stops that routine.
+    EXPECT_FALSE(DbObject::ScriptEnd(caller.get(), &me, none));
+    EXPECT_FALSE(DbObject::ScriptEnd(caller.get(), &me, argSelf));
+    EXPECT_EQ(scheduler.Count(), 2);
+    EXPECT_TRUE(DbObject::ScriptEnd(caller.get(), &me, argPatrol));
+    EXPECT_EQ(scheduler.Find(&me, A("patrol")), nullptr);
+    // "end" on another record: the routine named, or every routine of it.
+    scheduler.Start(&other, A("self"));
+    EXPECT_TRUE(DbObject::ScriptEnd(caller.get(), &other, argPatrol));
+    EXPECT_EQ(scheduler.Find(&other, A("patrol")), nullptr);
+    EXPECT_NE(scheduler.Find(&other, A("self")), nullptr);
+    EXPECT_TRUE(DbObject::ScriptEnd(caller.get(), &other, none));
+    EXPECT_EQ(scheduler.Count(), 0);
+    // "wait": one tick without an argument; 0 keeps the wait.
+    EXPECT_TRUE(DbObject::ScriptWait(caller.get(), &me, none));
+    EXPECT_EQ(caller->Wait(), 1);
+    EXPECT_TRUE(DbObject::ScriptWait(caller.get(), &me, argZero));
+    EXPECT_EQ(caller->Wait(), 1);
+    EXPECT_TRUE(DbObject::ScriptWait(caller.get(), &me, argThree));
+    EXPECT_EQ(caller->Wait(), 3);
+    EXPECT_TRUE(DbObject::ScriptWait(nullptr, &me, argThree));  // no thread: nothing
 }
 
 // The name key's first text of the game's text table; a key the table does
@@ -753,18 +758,22 @@ TEST_F(DbRootTest, SaveWritesTheBytesOfTheFieldByFieldWrites) {
     }
 }
 
-TEST_F(DbRootTest, DestroyQueuesTheRecordItself) {
-    static ObjectHandle queued;
-    GetRecordServices().destroyObject = [](Atom id, int32_t number) {
-        queued = ObjectHandle(id, number);
-    };
-    DbObject record;
-    record.SetId(A("EVT_Once"));
-    record.SetNumber(2);
-    ObjectPtr ptr(&record);
+class DbRootRegistryTest : public RegistryFixture {};
+
+TEST_F(DbRootRegistryTest, DestroyQueuesTheRecordItself) {
+    DbGenericGenerator once;
+    once.SetId(A("PRP_Once"));
+    once.Type = A("prop");
+    ASSERT_TRUE(ReadBaseDefinitions({&once}));
+    DbObject* record = DbRegistry::Find(A("PRP_Once"), 2, true);
+    ASSERT_NE(record, nullptr);
+    ObjectPtr ptr(record);
     ptr.Destroy();
     EXPECT_FALSE(ptr.IsSet());
-    EXPECT_EQ(queued, ObjectHandle(A("EVT_Once"), 2));
+    const RecordArray queued = DbDestroyQueue();
+    ASSERT_EQ(queued.Count(), 1);
+    EXPECT_EQ(queued[0], record);
+    EXPECT_TRUE(record->IsDead());
 }
 
 }  // namespace

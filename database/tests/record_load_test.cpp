@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "database/archive.h"
+#include "database/db_generator.h"
+#include "database/db_ops.h"
 #include "database/db_root.h"
 #include "database/db_schema.h"
-#include "database/record_services.h"
 #include "database/schema_fields.h"
+#include "database/tests/registry_support.h"
 #include "foundation/memory_stream.h"
+#include "testing/at_scope_end.h"
 
 namespace {
 
@@ -98,18 +101,11 @@ const FieldRow LoadSolo::kFields[] = {
 DB_SCHEMA_DEFINE(LoadSolo, DbObject)
 class LoadSoloBehind : public Ahead, public LoadSolo {};
 
-// The records references name: (LoadTarget, 2) and (LoadOther, 0); any other
-// is refused.
+// The live record (id, number). The records references name are (LoadTarget, 2)
+// and (LoadOther, 0), live during each test (RecordLoadTest); any other is
+// refused.
 DbObject* TargetRecord(Atom id, int32_t number) {
-    static DbObject target;
-    static DbObject other;
-    target.SetId(A("LoadTarget"));
-    target.SetNumber(2);
-    other.SetId(A("LoadOther"));
-    other.SetNumber(0);
-    if (id == target.Id() && number == 2) return &target;
-    if (id == other.Id() && number == 0) return &other;
-    return nullptr;
+    return DbFindObject(id, number);
 }
 
 // The load before in-place reading: each field record begun, the first
@@ -459,13 +455,23 @@ const std::vector<LoadCase>& Cases() {
     return cases;
 }
 
-class RecordLoadTest : public ::testing::Test {
+class RecordLoadTest : public RegistryFixture {
 protected:
+    // The two records references may name are made, then their definitions
+    // go, so that no other record can be made.
     void SetUp() override {
-        saved_ = GetRecordServices();
-        GetRecordServices().findOrCreate = &TargetRecord;
+        RegistryFixture::SetUp();
+        DbGenericGenerator target;
+        target.SetId(A("LoadTarget"));
+        target.Type = A("prop");
+        DbGenericGenerator other;
+        other.SetId(A("LoadOther"));
+        other.Type = A("prop");
+        ASSERT_TRUE(ReadBaseDefinitions({&target, &other}));
+        ASSERT_NE(DbRegistry::Find(A("LoadTarget"), 2, true), nullptr);
+        ASSERT_NE(DbRegistry::Find(A("LoadOther"), 0, true), nullptr);
+        DbRegistry::ClearClassList();
     }
-    void TearDown() override { GetRecordServices() = saved_; }
 
     // Loads every case into two fresh records of the class, one field by
     // field and one by DbRoot::Load, and compares them and the archives.
@@ -497,8 +503,6 @@ protected:
             }
         }
     }
-
-    RecordServices saved_;
 };
 
 TEST_F(RecordLoadTest, EveryCaseLoadsAsFieldByField) {
@@ -544,26 +548,31 @@ TEST_F(RecordLoadTest, LoadedValuesAreTheStoredOnes) {
 }
 
 // The records a REFERENCES field names are asked for in their order, and
-// each asking sees the field as Read leaves it then: a fresh array of the
+// each one made sees the field as Read leaves it then: a fresh array of the
 // count, the slots before it filled. (Making a record may look at the
-// records that refer to it.)
+// records that refer to it: here the characters' generation looks.)
 LoadRecord* watched = nullptr;
-std::vector<std::string>* asks = nullptr;
+std::vector<std::string>* makings = nullptr;
 
-DbObject* WatchedTargetRecord(Atom id, int32_t number) {
-    std::string ask = std::string(id.Text()) + "." + std::to_string(number) + " sees " +
-                      std::to_string(watched->records.Count());
+void WatchMaking(DbCharacterGenerator&, DbObject* made, int32_t, int32_t) {
+    std::string making = std::string(made->Id().Text()) + "." + std::to_string(made->Number()) +
+                         " sees " + std::to_string(watched->records.Count());
     for (int32_t i = 0; i < watched->records.Count(); ++i)
-        ask += watched->records[i] ? " record" : " none";
-    asks->push_back(ask);
-    return TargetRecord(id, number);
+        making += watched->records[i] ? " record" : " none";
+    makings->push_back(making);
 }
 
 TEST_F(RecordLoadTest, ReferencesAreAskedForAsReadAsksForThem) {
-    GetRecordServices().findOrCreate = &WatchedTargetRecord;
+    // The id's records are made from now on (LoadTarget.2 is live already).
+    DbCharacterGenerator made;
+    made.SetId(A("LoadTarget"));
+    made.Type = A("character");
+    ASSERT_TRUE(ReadBaseDefinitions({&made}));
+    GetCharacterGeneratorHooks().generate = &WatchMaking;
+    const test_support::AtScopeEnd restore([] { GetCharacterGeneratorHooks().generate = nullptr; });
     const LoadCase c{"", 0, [](BodyWriter& w) {
                          const int32_t target = w.Index("LoadTarget");
-                         w.Field("Records", kTypeReferences, {3, 2, target, -1, 2, target});
+                         w.Field("Records", kTypeReferences, {3, 3, target, -1, 4, target});
                      }};
     const std::vector<uint8_t> file = CaseFile(c);
     std::vector<std::string> loads[2];
@@ -572,15 +581,18 @@ TEST_F(RecordLoadTest, ReferencesAreAskedForAsReadAsksForThem) {
         LoadRecord record;
         Prefill(record);
         watched = &record;
-        asks = &loads[way];
+        makings = &loads[way];
         EXPECT_TRUE(way == 0 ? LoadFieldByField(record, reader.archive, false)
                              : record.Load(reader.archive, false));
+        // Made anew by the other way.
+        DbRegistry::Remove(A("LoadTarget"), 3);
+        DbRegistry::Remove(A("LoadTarget"), 4);
     }
     watched = nullptr;
-    asks = nullptr;
+    makings = nullptr;
     EXPECT_EQ(loads[1], loads[0]);
-    EXPECT_EQ(loads[0], (std::vector<std::string>{"LoadTarget.2 sees 3 none none none",
-                                                  "LoadTarget.2 sees 3 record none none"}));
+    EXPECT_EQ(loads[0], (std::vector<std::string>{"LoadTarget.3 sees 3 none none none",
+                                                  "LoadTarget.4 sees 3 record none none"}));
 }
 
 // A saved record loads back into the same state, and saves the same bytes.

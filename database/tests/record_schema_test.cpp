@@ -20,8 +20,14 @@
 #include "database/db_generator.h"
 #include "database/db_item.h"
 #include "database/db_logic.h"
+#include "database/db_ops.h"
+#include "database/db_registry.h"
 #include "database/db_world.h"
 #include "database/record_services.h"
+#include "database/routine_entry.h"
+#include "database/routine_scheduler.h"
+#include "database/routine_thread.h"
+#include "database/tests/registry_support.h"
 #include "foundation/atom.h"
 #include "foundation/block_stream.h"
 #include "foundation/memory_stream.h"
@@ -697,33 +703,37 @@ TEST(RecordSchemaTest, LocationsPropsAndInteractionsNameThemselves) {
 // Logic records: dirty flag, refresh and the script methods "true"/"false".
 
 // Records what the routine seam and the routine-result hook are asked.
-struct Recorder {
-    static std::vector<std::pair<DbObject*, Atom>> started;
-    static std::vector<int32_t> results;
-    static std::vector<std::pair<Atom, int32_t>> destroyed;
-    static void Start(DbObject* record, Atom key) { started.emplace_back(record, key); }
-    static void Result(ScriptRoutineThread*, int32_t value) { results.push_back(value); }
-    static void Destroy(Atom id, int32_t number) { destroyed.emplace_back(id, number); }
-};
-std::vector<std::pair<DbObject*, Atom>> Recorder::started;
-std::vector<int32_t> Recorder::results;
-std::vector<std::pair<Atom, int32_t>> Recorder::destroyed;
-
-class RecordHooksTest : public ::testing::Test {
+// Live records and the routines they start: the registry and the scheduler
+// are emptied after each test.
+class RecordHooksTest : public RegistryFixture {
 protected:
-    void SetUp() override {
-        savedServices_ = GetRecordServices();
-        GetRecordServices().startRoutine = &Recorder::Start;
-        GetRecordServices().destroyObject = &Recorder::Destroy;
-        GetRecordServices().setRoutineResult = &Recorder::Result;
-        Recorder::started.clear();
-        Recorder::results.clear();
-        Recorder::destroyed.clear();
+    void TearDown() override {
+        GetRoutineScheduler().Clear();
+        RegistryFixture::TearDown();
     }
-    void TearDown() override { GetRecordServices() = savedServices_; }
 
-private:
-    RecordServices savedServices_;
+    // The INTEGER result the script method gives the routine thread that calls
+    // it: a one-step routine of the record calls `method` between its steps,
+    // and its next step stores the result; `none` when the method gave none.
+    static int32_t RoutineResult(DbObject* record, ScriptMethod method,
+                                 const TypedValueArray& arguments, int32_t none) {
+        RoutineEntry entry;
+        entry.key = AtomTable::Intern("asks");
+        RoutineStep& step = *entry.steps.AppendOne();
+        step.destination.name = AtomTable::Intern("answer");
+        AtomArray names(1);
+        names[0] = step.destination.name;
+        IntArray kinds(1);
+        kinds[0] = kTypeInteger;
+        entry.routineVariables.Define(names, kinds);
+        *entry.routineVariables.Find(step.destination.name).AsInteger() = none;
+        ScriptRoutineThread thread(record, entry);
+        thread.Init(record, entry.key);
+        EXPECT_TRUE(thread.Step());
+        method(&thread, record, arguments);
+        EXPECT_FALSE(thread.Step());  // past the last step
+        return *entry.routineVariables.Find(step.destination.name).AsInteger();
+    }
 };
 
 // A logic record whose evaluation gives a value the test chooses.
@@ -768,13 +778,25 @@ TEST_F(RecordHooksTest, RefreshStartsTheRoutinesOfTheNewValueOnlyWhenItChanges) 
     DbQuest owner;
     const Atom onTrue = AtomTable::Intern("OnTrueRoutine");
     const Atom onFalse = AtomTable::Intern("OnFalseRoutine");
+    RoutineTable routines(2);
+    routines[0].key = onTrue;
+    routines[1].key = onFalse;
+    SetRoutineTable(&owner, routines);
     *logic.OnTrueRoutines().AppendOne() = RoutineCall(&owner, onTrue);
     *logic.OnFalseRoutines().AppendOne() = RoutineCall(&owner, onFalse);
+    // Each start runs a routine thread of the owner; the scheduler is emptied
+    // after each, so that a start again shows.
+    RoutineScheduler& scheduler = GetRoutineScheduler();
+    const auto started = [&scheduler, &owner](Atom key) {
+        const bool once = scheduler.Count() == 1 && scheduler.Find(&owner, key) != nullptr;
+        scheduler.Clear();
+        return once;
+    };
 
     // First use of a new record: evaluated; 0 stays 0, nothing starts.
     EXPECT_FALSE(logic.Refresh());
     EXPECT_EQ(logic.evaluations, 1);
-    EXPECT_TRUE(Recorder::started.empty());
+    EXPECT_EQ(scheduler.Count(), 0);
 
     // A clean record answers its stored value without evaluating.
     logic.next = 1;
@@ -784,24 +806,21 @@ TEST_F(RecordHooksTest, RefreshStartsTheRoutinesOfTheNewValueOnlyWhenItChanges) 
     // Turning true starts the on-true list once.
     logic.Invalidate();
     EXPECT_TRUE(logic.Refresh());
-    ASSERT_EQ(Recorder::started.size(), 1u);
-    EXPECT_EQ(Recorder::started[0].first, &owner);
-    EXPECT_EQ(Recorder::started[0].second, onTrue);
+    EXPECT_TRUE(started(onTrue));
     EXPECT_TRUE(logic.Refresh());  // clean again
-    EXPECT_EQ(Recorder::started.size(), 1u);
+    EXPECT_EQ(scheduler.Count(), 0);
 
     // Evaluated again to the same value: nothing starts.
     logic.Invalidate();
     EXPECT_TRUE(logic.Refresh());
     EXPECT_EQ(logic.evaluations, 3);
-    EXPECT_EQ(Recorder::started.size(), 1u);
+    EXPECT_EQ(scheduler.Count(), 0);
 
     // Turning false starts the on-false list.
     logic.next = 0;
     logic.OnCreated();
     EXPECT_FALSE(logic.Refresh());
-    ASSERT_EQ(Recorder::started.size(), 2u);
-    EXPECT_EQ(Recorder::started[1].second, onFalse);
+    EXPECT_TRUE(started(onFalse));
 }
 
 TEST_F(RecordHooksTest, TrueAndFalseMethodsRefreshAndAnswerTheRoutine) {
@@ -813,42 +832,47 @@ TEST_F(RecordHooksTest, TrueAndFalseMethodsRefreshAndAnswerTheRoutine) {
     // Without arguments nothing happens.
     EXPECT_TRUE(DbLogic::ScriptTrue(nullptr, &logic, none));
     EXPECT_TRUE(logic.IsDirty());
-    EXPECT_TRUE(Recorder::results.empty());
+    EXPECT_EQ(RoutineResult(&logic, &DbLogic::ScriptTrue, none, -7), -7);
+    EXPECT_TRUE(logic.IsDirty());
 
-    EXPECT_TRUE(DbLogic::ScriptTrue(nullptr, &logic, one));
+    EXPECT_EQ(RoutineResult(&logic, &DbLogic::ScriptTrue, one, -7), 1);
     EXPECT_FALSE(logic.IsDirty());
-    EXPECT_TRUE(DbLogic::ScriptFalse(nullptr, &logic, one));
-    EXPECT_EQ(Recorder::results, (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(RoutineResult(&logic, &DbLogic::ScriptFalse, one, -7), 0);
+    EXPECT_TRUE(DbLogic::ScriptTrue(nullptr, &logic, one));  // no thread to answer
 
     // A cost answers the family "function": not refreshed, no result.
     DbCost cost;
-    EXPECT_TRUE(DbLogic::ScriptTrue(nullptr, &cost, one));
+    EXPECT_EQ(RoutineResult(&cost, &DbLogic::ScriptTrue, one, -7), -7);
     EXPECT_TRUE(cost.IsDirty());
-    EXPECT_EQ(Recorder::results.size(), 2u);
 }
 
 // ---------------------------------------------------------------------------
 // Actions, generators and the game record.
 
 TEST_F(RecordHooksTest, OnlyInteractionsAmongActionsQueueThemselvesForDestruction) {
-    const Atom id = AtomTable::Intern("ACT_Test");
-    DbActionGeneric generic;
-    DbActionMove move;
-    DbSkill skill;
-    DbSpell spell;
-    DbStrike strike;
-    for (DbObject* action :
-         std::initializer_list<DbObject*>{&generic, &move, &skill, &spell, &strike}) {
-        action->SetId(id);
-        action->Destroy();
+    // A live record of each action kind.
+    std::vector<DbObject*> actions;
+    for (const Atom kind : {DbActionGeneric().GetKind(), DbActionMove().GetKind(),
+                            DbSkill().GetKind(), DbSpell().GetKind(), DbStrike().GetKind(),
+                            DbInteraction().GetKind()}) {
+        DbGenericGenerator definition;
+        definition.SetId(AtomTable::Intern((std::string("ACT_") + kind.Text()).c_str()));
+        definition.Type = kind;
+        ASSERT_TRUE(ReadBaseDefinitions({&definition}));
+        actions.push_back(DbRegistry::Find(definition.Id(), 0, true));
+        ASSERT_NE(actions.back(), nullptr) << kind.Text();
+        ASSERT_EQ(actions.back()->GetKind(), kind);
     }
-    EXPECT_TRUE(Recorder::destroyed.empty());
+    DbObject* interaction = actions.back();
+    actions.pop_back();
+    for (DbObject* action : actions)
+        action->Destroy();
+    EXPECT_EQ(DbDestroyQueue().Count(), 0);
 
-    DbInteraction interaction;
-    interaction.SetId(id);
-    interaction.Destroy();
-    ASSERT_EQ(Recorder::destroyed.size(), 1u);
-    EXPECT_EQ(Recorder::destroyed[0], std::make_pair(id, 0));
+    interaction->Destroy();
+    const RecordArray queued = DbDestroyQueue();
+    ASSERT_EQ(queued.Count(), 1);
+    EXPECT_EQ(queued[0], interaction);
 }
 
 TEST(RecordSchemaTest, TemplatesMakeOnlyTheRecordKindTheyName) {

@@ -20,12 +20,14 @@
 #include "database/db_world.h"
 #include "database/record_body.h"
 #include "database/record_services.h"
+#include "database/routine_entry.h"
+#include "database/routine_scheduler.h"
+#include "database/routine_thread.h"
 #include "database/scramble_stream.h"
 #include "database/tests/registry_support.h"
 #include "foundation/log.h"
 #include "foundation/memory_stream.h"
 #include "foundation/wfile.h"
-#include "testing/at_scope_end.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -1058,28 +1060,58 @@ TEST_F(RegistryTest, ClassNamesByPrefixFollowTheClassList) {
     EXPECT_EQ(Joined(DbRegistry::ListClassNamesWithPrefix("SPE_")), "SPE_Wind SPE_Ice SPE_Fire");
 }
 
+// What a record's going shows: its world object, released as the record is
+// deleted, notes the record's number, whether the record is still in the table,
+// and how many routine threads run then, and whether one of them is the
+// record's.
+std::vector<std::string> g_gone;
+
+class GoingProxy : public RecordProxy {
+public:
+    explicit GoingProxy(DbObject* record) : record_(record) {}
+    void Release() override {
+        const RoutineScheduler& threads = GetRoutineScheduler();
+        g_gone.push_back(
+            std::to_string(record_->Number()) +
+            (DbRegistry::Find(record_->Id(), record_->Number(), false) ? " listed" : "") + ", " +
+            std::to_string(threads.Count()) + " threads" +
+            (threads.Find(record_, A("watch")) ? ", its own among them" : ""));
+        delete this;
+    }
+
+private:
+    DbObject* record_;
+};
+
+// A live record of the id that runs its routine "watch" and whose going shows.
+// The routine's one step waits through the record (PRP_Door, 0).
+DbObject* WatchedRecord(Atom id, int32_t number) {
+    DbObject* record = DbRegistry::Find(id, number, true);
+    if (!record) return nullptr;
+    RoutineTable routines(1);
+    routines[0].key = A("watch");
+    RoutineStep& step = *routines[0].steps.AppendOne();
+    step.source.scope = A("PRP_Door");
+    step.source.name = A("wait");
+    SetRoutineTable(record, routines);
+    GetRoutineScheduler().Start(record, A("watch"));
+    record->SetProxy(new GoingProxy(record));
+    return record;
+}
+
 // Detached records are deleted in their list's order, each told to the
 // routine threads just before (nulls skipped), however long the list (the
 // deletion fetches records ahead of their turn).
 TEST_F(RegistryTest, DetachedRecordsGoInListOrderEachToldOnce) {
-    static std::vector<std::string> told;
-    const RegistryRoutineHooks saved = GetRegistryRoutineHooks();
-    const test_support::AtScopeEnd restore([saved] { GetRegistryRoutineHooks() = saved; });
-    GetRegistryRoutineHooks().stopRecord = [](DbObject* r) {
-        told.push_back("stop " + std::to_string(r->Number()));
-    };
-    GetRegistryRoutineHooks().forgetRecord = [](DbObject* r) {
-        told.push_back("forget " + std::to_string(r->Number()));
-    };
     Template barrel("PRP_Barrel", "prop");
     ASSERT_TRUE(ReadBaseDefinitions({&barrel}));
     for (const int count : {0, 1, 5, 40}) {
         SCOPED_TRACE(count);
         DbRegistry::Reset();
-        told.clear();
+        g_gone.clear();
         RecordArray listed;
         for (int i = 0; i < count; ++i)
-            *listed.AppendOne() = DbRegistry::CreateInstance(A("PRP_Barrel"), 0, 0);
+            *listed.AppendOne() = WatchedRecord(A("PRP_Barrel"), i);
         // Newest first, with a gap of null every third place.
         RecordArray detached;
         std::vector<std::string> expected;
@@ -1088,37 +1120,36 @@ TEST_F(RegistryTest, DetachedRecordsGoInListOrderEachToldOnce) {
         for (int i = count - 1; i >= 0; --i) {
             if (i % 3 == 0) *detached.AppendOne() = nullptr;
             *detached.AppendOne() = taken[i];
-            expected.push_back("stop " + std::to_string(taken[i]->Number()));
-            expected.push_back("forget " + std::to_string(taken[i]->Number()));
+            // Its own thread stopped, those of the records after it still run.
+            expected.push_back(std::to_string(taken[i]->Number()) + ", " + std::to_string(i) +
+                               " threads");
         }
         EXPECT_EQ(DbRegistry::RecordCount(), 0);
         DbRegistry::DeleteDetached(detached);
-        EXPECT_EQ(told, expected);
+        EXPECT_EQ(g_gone, expected);
+        EXPECT_EQ(GetRoutineScheduler().Count(), 0);
     }
 }
 
 TEST_F(RegistryTest, RoutineThreadsAreToldWhenRecordsGo) {
-    static std::vector<std::string> told;
-    told.clear();
-    RegistryRoutineHooks saved = GetRegistryRoutineHooks();
-    GetRegistryRoutineHooks().stopRecord = [](DbObject* r) {
-        told.push_back(std::string("stop ") + r->Id().Text());
-    };
-    GetRegistryRoutineHooks().forgetRecord = [](DbObject* r) {
-        // The record is out of the table already.
-        told.push_back(std::string("forget ") + r->Id().Text() +
-                       (DbRegistry::Find(r->Id(), r->Number(), false) ? " listed" : ""));
-    };
-    GetRegistryRoutineHooks().clear = [] { told.push_back("clear"); };
-
-    Template x("PRP_Door", "prop");
-    ASSERT_TRUE(ReadBaseDefinitions({&x}));
-    ASSERT_NE(DbRegistry::Find(A("PRP_Door"), 0, true), nullptr);
+    Template door("PRP_Door", "prop");
+    ASSERT_TRUE(ReadBaseDefinitions({&door}));
+    DbObject* first = WatchedRecord(A("PRP_Door"), 0);
+    DbObject* second = WatchedRecord(A("PRP_Door"), 1);
+    ASSERT_TRUE(first && second && WatchedRecord(A("PRP_Door"), 2));
+    // The second record's thread steps once: it holds the first record.
+    auto* holding = static_cast<ScriptRoutineThread*>(GetRoutineScheduler().Find(second, A("watch")));
+    ASSERT_TRUE(holding->Step());
+    ASSERT_EQ(holding->TouchedRecords().IndexOf(first), 0);
+    g_gone.clear();
+    // Out of the table, and its thread stopped, before it is deleted; the
+    // other threads let it go.
     DbRegistry::Remove(A("PRP_Door"), 0);
+    EXPECT_EQ(g_gone, (std::vector<std::string>{"0, 2 threads"}));
+    EXPECT_EQ(holding->TouchedRecords().IndexOf(first), -1);
+    // A reset stops every thread first.
     DbRegistry::Reset();
-    GetRegistryRoutineHooks() = saved;
-
-    EXPECT_EQ(told, (std::vector<std::string>{"stop PRP_Door", "forget PRP_Door", "clear"}));
+    EXPECT_EQ(g_gone, (std::vector<std::string>{"0, 2 threads", "1, 0 threads", "2, 0 threads"}));
     EXPECT_EQ(MakeRoutineThread(nullptr, A("run")), nullptr);
 }
 

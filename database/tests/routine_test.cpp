@@ -9,7 +9,6 @@
 #include "database/db_generator.h"
 #include "database/db_ops.h"
 #include "database/db_registry.h"
-#include "database/record_services.h"
 #include "database/routine_entry.h"
 #include "database/routine_scheduler.h"
 #include "database/routine_thread.h"
@@ -99,12 +98,8 @@ RoutineTable Table(std::initializer_list<RoutineEntry> entries) {
 class RoutineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedServices_ = GetRecordServices();
-        savedRegistry_ = GetRegistryRoutineHooks();
         // What DbInit does, without its log file in the working folder.
-        DbInstallRecordServices();
         DbRegistry::Reset();
-        InstallRoutineServices();
         g_tick = 0;
         g_marks.clear();
     }
@@ -112,8 +107,6 @@ protected:
         GetRoutineScheduler().Clear();
         DbRegistry::Reset();
         DbRegistry::ClearClassList();
-        GetRecordServices() = savedServices_;
-        GetRegistryRoutineHooks() = savedRegistry_;
     }
 
     // Runs `ticks` game ticks.
@@ -141,10 +134,6 @@ protected:
     }
 
     MarkedRecord marked_;
-
-private:
-    RecordServices savedServices_;
-    RegistryRoutineHooks savedRegistry_;
 };
 
 TEST_F(RoutineTest, WaitResumesInTheThirdTickAfter) {
@@ -298,17 +287,25 @@ TEST_F(RoutineTest, RemovingARecordDeletesOnlyItsThreads) {
     SetRoutineTable(a, idle);
     SetRoutineTable(b, idle);
     RoutineScheduler& scheduler = GetRoutineScheduler();
+    // B's own routine waits through A's "wait": its thread holds A.
+    RoutineStep waitOnA = Method("wait", {"long"});
+    waitOnA.source.scope = A("PRP_A");
+    SetRoutineTable(b, Table({Routine("idle", {waitOnA}, -1, {{"long", 1000}})}));
     scheduler.Start(a, A("idle"));
     scheduler.Start(b, A("idle"));
     scheduler.Start(a, A("watch"));
     RoutineRef toA(scheduler.Find(a, A("watch")));
     Tick();
     ASSERT_EQ(scheduler.Count(), 3);
+    const auto* onB = static_cast<ScriptRoutineThread*>(scheduler.Find(b, A("idle")));
+    ASSERT_EQ(onB->TouchedRecords().IndexOf(a), 0);
 
     DbDestroyObject(A("PRP_A"), 0);
     DbFlushDestroyQueue();
     ASSERT_EQ(scheduler.Count(), 1);
-    EXPECT_EQ(scheduler.At(0)->Record(), b);
+    EXPECT_EQ(scheduler.At(0), onB);
+    // B's thread let A go.
+    EXPECT_EQ(onB->TouchedRecords().IndexOf(a), -1);
     EXPECT_FALSE(toA.Resume(1));
     Tick(2);
     EXPECT_EQ(scheduler.Count(), 1);

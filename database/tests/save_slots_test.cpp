@@ -19,7 +19,8 @@
 #include "database/db_generator.h"
 #include "database/db_ops.h"
 #include "database/db_registry.h"
-#include "database/record_services.h"
+#include "database/routine_entry.h"
+#include "database/routine_scheduler.h"
 #include "database/storage.h"
 #include "database/text_table.h"
 #include "foundation/file_stream.h"
@@ -38,9 +39,6 @@ Atom A(const char* text) {
 class SaveSlotsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = GetRecordServices();
-        // What DbInit does, without its log file in the working folder.
-        DbInstallRecordServices();
         DbRegistry::Reset();
 
         // The definitions, through a base file as the game reads them.
@@ -61,7 +59,6 @@ protected:
     void TearDown() override {
         DbRegistry::Reset();
         DbRegistry::ClearClassList();
-        GetRecordServices() = saved_;
     }
 
     std::string Path(const char* name) const { return (folder_ / name).string(); }
@@ -118,7 +115,6 @@ protected:
     SharedString slot_;
 
 private:
-    RecordServices saved_;
 };
 
 TEST_F(SaveSlotsTest, SavedRecordsComeBackWithTheirState) {
@@ -713,13 +709,8 @@ TEST_F(SaveSlotsTest, ARestoredSnapshotIsTheLoadOfTheSameSave) {
 std::vector<std::string> loadEvents;
 void NoteMade(DbCharacterGenerator&, DbObject* record, int32_t, int32_t) {
     loadEvents.push_back("made " + std::to_string(record->Number()) + " among " +
-                         std::to_string(DbObjectCount()));
-}
-void NoteClear() {
-    loadEvents.push_back("routines cleared");
-}
-void NoteStop(DbObject* record) {
-    loadEvents.push_back(std::string("routines of ") + record->Id().Text() + " stopped");
+                         std::to_string(DbObjectCount()) + ", " +
+                         std::to_string(GetRoutineScheduler().Count()) + " routines running");
 }
 
 // A load replaces the running game before it makes the first saved record:
@@ -727,23 +718,26 @@ void NoteStop(DbObject* record) {
 // so nothing their going does meets the loaded records.
 TEST_F(SaveSlotsTest, ALoadEndsTheRunningGameBeforeItMakesTheSavedRecords) {
     LoadGuardDefinition();
-    DbCreateInstance(A("CHA_Guard"), 0, 0);
+    DbObject* guards[2];
+    guards[0] = DbCreateInstance(A("CHA_Guard"), 0, 0);
     PlayHero();
-    DbCreateInstance(A("CHA_Guard"), 0, 0);
+    guards[1] = DbCreateInstance(A("CHA_Guard"), 0, 0);
     ASSERT_EQ(DbObjectCount(), 6);
     const std::string file = Path("game.hxs");
     ASSERT_TRUE(SaveAllRecords(file.c_str()));
+    // The running guards keep watch.
+    RoutineTable watch(1);
+    watch[0].key = A("watch");
+    for (DbObject* guard : guards) {
+        SetRoutineTable(guard, watch);
+        ASSERT_NE(GetRoutineScheduler().Start(guard, A("watch")), nullptr);
+    }
 
-    const RegistryRoutineHooks saved = GetRegistryRoutineHooks();
     const Generation generation(&NoteMade);
-    GetRegistryRoutineHooks().clear = &NoteClear;
-    GetRegistryRoutineHooks().stopRecord = &NoteStop;
     loadEvents.clear();
-    const bool loaded = LoadSavedRecords(file.c_str());
-    GetRegistryRoutineHooks() = saved;
-    ASSERT_TRUE(loaded);
-    EXPECT_EQ(loadEvents,
-              (std::vector<std::string>{"routines cleared", "made 0 among 1", "made 1 among 6"}));
+    ASSERT_TRUE(LoadSavedRecords(file.c_str()));
+    EXPECT_EQ(loadEvents, (std::vector<std::string>{"made 0 among 1, 0 routines running",
+                                                    "made 1 among 6, 0 routines running"}));
     EXPECT_EQ(DbObjectCount(), 6);
 }
 
@@ -799,9 +793,6 @@ TEST_F(SaveSlotsTest, SlotFolderStaysInsideTheSaveFolder) {
 class BaseDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = GetRecordServices();
-        // What DbInit does, without its log file in the working folder.
-        DbInstallRecordServices();
         DbRegistry::Reset();
     }
     void TearDown() override {
@@ -809,7 +800,6 @@ protected:
         TextTable::Global().Clear();
         DbRegistry::Reset();
         DbRegistry::ClearClassList();
-        GetRecordServices() = saved_;
     }
 
     // A source folder with definitions {id, type} and texts {key, text}.
@@ -840,7 +830,6 @@ protected:
     test_support::TempWorkingFolder folder_{"base_database_test"};
 
 private:
-    RecordServices saved_;
 };
 
 TEST_F(BaseDatabaseTest, EverySourceContributesAndTheFirstTextWins) {

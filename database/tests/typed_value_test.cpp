@@ -6,49 +6,34 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "database/archive.h"
+#include "database/db_generator.h"
 #include "database/db_root.h"
 #include "database/object_handle.h"
-#include "database/record_services.h"
 #include "database/tests/one_record_archive.h"
+#include "database/tests/registry_support.h"
 #include "foundation/memory_stream.h"
 
 namespace {
 
-// A tiny registry: the records a test puts here are what references resolve to.
-std::vector<DbObject*>* g_live = nullptr;
-
-DbObject* FakeFind(Atom id, int32_t number) {
-    if (!g_live) return nullptr;
-    for (DbObject* record : *g_live) {
-        if (record->Id() == id && record->Number() == number && !record->IsDead()) return record;
-    }
-    return nullptr;
-}
-
-class TypedValueTest : public ::testing::Test {
+// References resolve to the live records of the registry.
+class TypedValueTest : public RegistryFixture {
 protected:
-    void SetUp() override {
-        saved_ = GetRecordServices();
-        GetRecordServices().findObject = &FakeFind;
-        GetRecordServices().findOrCreate = &FakeFind;
-        g_live = &live_;
-    }
-    void TearDown() override {
-        GetRecordServices() = saved_;
-        g_live = nullptr;
-    }
-
+    // The live record (id, number), its definition (a prop) read first when the
+    // test has not read one for the id yet.
     DbObject* AddRecord(const char* id, int32_t number) {
-        auto* record = new DbObject();
-        record->SetId(AtomTable::Intern(id));
-        record->SetNumber(number);
-        owned_.emplace_back(record);
-        live_.push_back(record);
+        const Atom atom = AtomTable::Intern(id);
+        if (!DbRegistry::FindDefinition(atom)) {
+            DbGenericGenerator definition;
+            definition.SetId(atom);
+            definition.Type = AtomTable::Intern("prop");
+            EXPECT_TRUE(ReadBaseDefinitions({&definition}));
+        }
+        DbObject* record = DbRegistry::Find(atom, number, true);
+        EXPECT_NE(record, nullptr);
         return record;
     }
 
@@ -70,9 +55,6 @@ protected:
         return into.Read(in);
     }
 
-    RecordServices saved_;
-    std::vector<DbObject*> live_;
-    std::vector<std::unique_ptr<DbObject>> owned_;
 };
 
 TEST_F(TypedValueTest, KindNamesAreTheNineTextsAndOthersAreInvalid) {

@@ -15,8 +15,11 @@
 #include "database/save_slots.h"
 #include "rules/game_episode.h"
 #include "rules/game_services.h"
+#include "rules/logic_conditions.h"
+#include "rules/logic_events.h"
 #include "rules/rules_table.h"
 #include "rules/tests/rules_fixtures.h"
+#include "testing/at_scope_end.h"
 #include "testing/game/records.h"
 #include "testing/temp_folder.h"
 
@@ -414,31 +417,47 @@ TEST_F(GameRulesTest, HasTimeForCountsTheTurnsLeftInTheEpisode) {
 }
 
 TEST_F(GameRulesTest, TheFrameOffersTheLocationsEventsInTurn) {
-    static std::vector<Atom> offered;
-    offered.clear();
-    GetGameServices().tryFireEvent = [](DbObject* event, DbObject*) {
-        offered.push_back(event->Id());
-    };
+    // The events fire for the player they are offered to (the logic rules).
+    const LogicRecordHooks savedLogic = GetLogicRecordHooks();
+    const StoryHooks savedStory = GetStoryHooks();
+    const test_support::AtScopeEnd restore([savedLogic, savedStory] {
+        GetLogicRecordHooks() = savedLogic;
+        GetStoryHooks() = savedStory;
+    });
+    InstallLogicRules();
     auto* hall = Record<DbLocation>("LOC_HALL");
-    for (const char* id : {"EVT_A", "EVT_B", "EVT_C"})
-        *hall->Events.AppendOne() = Record(id);
+    std::vector<DbEvent*> events;
+    for (const char* id : {"EVT_A", "EVT_B", "EVT_C"}) {
+        events.push_back(Record<DbEvent>(id));
+        *hall->Events.AppendOne() = events.back();
+    }
     *game_->ActiveLocations.AppendOne() = hall;
     *game_->Players.AppendOne() = Record("CHA_HERO");
     *game_->Players.AppendOne() = Record("CHA_GUARD");  // not a player: offered nothing
+    // The event each frame fires, once.
+    const auto offered = [this, &events] {
+        std::vector<Atom> fired;
+        for (int i = 0; i < 4; ++i) {
+            std::vector<int32_t> before;
+            for (DbEvent* event : events)
+                before.push_back(event->TriggeredCount);
+            game_->OnFrame();
+            for (size_t e = 0; e < events.size(); ++e) {
+                for (int32_t n = before[e]; n < events[e]->TriggeredCount; ++n)
+                    fired.push_back(events[e]->Id());
+            }
+        }
+        return fired;
+    };
 
     game_->Tick = 0;
-    for (int i = 0; i < 4; ++i)
-        game_->OnFrame();
     const std::vector<Atom> turn = {A("EVT_A"), A("EVT_B"), A("EVT_C"), A("EVT_A")};
-    EXPECT_EQ(offered, turn);
+    EXPECT_EQ(offered(), turn);
 
     // Where Tick wraps, the next frame still offers the next event.
-    offered.clear();
     game_->Tick = INT_MAX - 1;  // 2147483646 mod 3 = 0
-    for (int i = 0; i < 4; ++i)
-        game_->OnFrame();
     const std::vector<Atom> wrapped = {A("EVT_A"), A("EVT_B"), A("EVT_C"), A("EVT_A")};
-    EXPECT_EQ(offered, wrapped);
+    EXPECT_EQ(offered(), wrapped);
     EXPECT_EQ(game_->Tick, INT_MIN + 2);
 }
 
@@ -449,7 +468,6 @@ TEST_F(GameRulesTest, TheFrameAdvancesTheRoutinesByOneTick) {
     RoutineTable table(1);
     table[0] = entry;
     SetRoutineTable(game_, table);
-    InstallRoutineServices();
     RoutineThread* thread = GetRoutineScheduler().Start(game_, A("main"));
     ASSERT_NE(thread, nullptr);
     thread->SetWait(2);

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "database/record_body.h"
-#include "database/record_services.h"
+#include "database/routine_entry.h"
+#include "database/routine_thread.h"
 #include "rules/logic_triggers.h"
 #include "rules/tests/logic_fixture.h"
 
@@ -372,23 +373,38 @@ TEST_F(ConditionTest, ADependentsCycleWrittenInTheDataEnds) {
     EXPECT_TRUE(b_->TestFor(hero_));
 }
 
+// What a routine of the record keeps of its one step, which calls the record's
+// script method with `arguments` arguments: the method's INTEGER result, or -7
+// when the method gives none.
+int32_t RoutineResult(DbObject* record, const char* method, int arguments) {
+    const Atom answer = AtomTable::Intern("answer");
+    RoutineEntry entry;
+    entry.key = AtomTable::Intern("asks");
+    RoutineStep& step = *entry.steps.AppendOne();
+    step.source.scope = AtomTable::Intern("this");
+    step.source.name = AtomTable::Intern(method);
+    step.destination.name = answer;
+    for (int i = 0; i < arguments; ++i) {
+        *step.argumentNames.AppendOne() = Atom();
+        *step.argumentNames.AppendOne() = answer;
+    }
+    AtomArray names(1);
+    names[0] = answer;
+    IntArray kinds(1);
+    kinds[0] = kTypeInteger;
+    entry.routineVariables.Define(names, kinds);
+    *entry.routineVariables.Find(answer).AsInteger() = -7;
+    ScriptRoutineThread thread(record, entry);
+    thread.Init(record, entry.key);
+    thread.Step();
+    return *entry.routineVariables.Find(answer).AsInteger();
+}
+
 TEST_F(ConditionTest, ScriptMethodTrueWithoutArgumentsLeavesTheResultAlone) {
-    int32_t result = -7;
-    static int32_t* target = nullptr;
-    target = &result;
-    const RecordServices saved = GetRecordServices();
-    GetRecordServices().setRoutineResult = [](ScriptRoutineThread*, int32_t value) {
-        *target = value;
-    };
     a_->TimeFlags = 15;
-    EXPECT_TRUE(DbLogic::ScriptTrue(nullptr, a_, TypedValueArray()));
-    EXPECT_EQ(result, -7);
-    TypedValueArray arguments(1);
-    EXPECT_TRUE(DbLogic::ScriptTrue(nullptr, a_, arguments));
-    EXPECT_EQ(result, 1);
-    EXPECT_TRUE(DbLogic::ScriptFalse(nullptr, a_, arguments));
-    EXPECT_EQ(result, 0);
-    GetRecordServices() = saved;
+    EXPECT_EQ(RoutineResult(a_, "true", 0), -7);
+    EXPECT_EQ(RoutineResult(a_, "true", 1), 1);
+    EXPECT_EQ(RoutineResult(a_, "false", 1), 0);
 }
 
 }  // namespace

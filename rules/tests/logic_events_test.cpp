@@ -232,7 +232,7 @@ TEST_F(EventTest, AnEventThatReachesItselfAnswersFalseThereAndFiresOnce) {
 }
 
 TEST_F(EventTest, TheFrameOffersAnEventToAPlayerAndAutoEventsFireByThemselves) {
-    GetGameServices().tryFireEvent(a_, player_);
+    OfferLocationEvent(a_, player_);
     EXPECT_EQ(Lines(), (Trace{"EVT_A triggered CHA_PLAYER"}));
 
     Lines().clear();

@@ -2,7 +2,6 @@
 
 #include "characters/character_services.h"
 #include "characters/player_record.h"
-#include "database/routine_scheduler.h"
 #include "interface/db_interface.h"
 #include "interface/interface_hooks.h"
 #include "interface/ui_document.h"
@@ -48,7 +47,6 @@ DbInterface* AsInterface(DbObject* record) {
 }  // namespace
 
 void InstallSessionServices() {
-    InstallRoutineServices();
     InstallWorldServices();
     InstallGameRules();
     InstallLocationRules();

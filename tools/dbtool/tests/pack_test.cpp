@@ -89,7 +89,6 @@ TEST_F(PackTest, PackedRecordsLoadWithTheirAuthoredValues) {
     ASSERT_EQ(Pack(kFixture, out), 0) << error_;
 
     // What DbInit does, without its log file in the working folder.
-    DbInstallRecordServices();
     DbRegistry::Reset();
     ASSERT_TRUE(LoadBaseRecords((out / "duskwold.hxf").string().c_str()));
     EXPECT_EQ(DbRegistry::ClassCount(), 3);

@@ -38,12 +38,7 @@ int LineCount(const std::string& text) {
     return lines;
 }
 
-void InProcessCommandTest::SetUp() {
-    saved_ = GetRecordServices();
-}
-
 void InProcessCommandTest::TearDown() {
     DbRegistry::Reset();
     DbRegistry::ClearClassList();
-    GetRecordServices() = saved_;
 }

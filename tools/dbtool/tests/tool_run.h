@@ -6,8 +6,6 @@
 
 #include <string>
 
-#include "database/record_services.h"
-
 struct ToolRun {
     int status = -1;
     std::string out;
@@ -25,12 +23,8 @@ ToolRun RunTool(const std::string& arguments);
 int LineCount(const std::string& text);
 
 // Tests that run the commands in their own process (a pack fills the record
-// registry and the services; they are put back after each test).
+// registry; it is emptied after each test).
 class InProcessCommandTest : public ::testing::Test {
 protected:
-    void SetUp() override;
     void TearDown() override;
-
-private:
-    RecordServices saved_;
 };
