@@ -204,7 +204,7 @@ struct RegistryTables {
     // and taking each out at once would shift (and search) the whole table
     // every time. They leave before anything reads the table (CompactTable)
     // and before they are deleted (DeleteDetached).
-    // A flat set: a load adds to it after nearly every record it reads.
+    // A load adds to it after nearly every record it reads.
     RecordSet leavingTable;
     std::vector<RecordBucket> keyBuckets = std::vector<RecordBucket>(DbRegistry::kBucketCount);
     uint32_t keyMask = DbRegistry::kBucketCount - 1;
