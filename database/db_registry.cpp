@@ -205,7 +205,7 @@ struct RegistryTables {
     // and taking each out at once would shift (and search) the whole table
     // every time. They leave before anything reads the table (CompactTable)
     // and before they are deleted (DeleteDetached).
-    // A flat set: a load adds to it after nearly every record it reads.
+    // A load adds to it after nearly every record it reads.
     RecordSet leavingTable;
     std::vector<RecordBucket> keyBuckets = std::vector<RecordBucket>(DbRegistry::kBucketCount);
     uint32_t keyMask = DbRegistry::kBucketCount - 1;
@@ -227,13 +227,12 @@ struct RegistryTables {
     }
 
     // Takes the records waiting in `leavingTable` out of the table; the others
-    // keep their order. (Inline: every look at the table asks, and most often
-    // no record is waiting.)
+    // keep their order.
     void CompactTable() {
         if (!leavingTable.empty()) CompactLeaving();
     }
 
-    [[gnu::noinline]] void CompactLeaving() {
+    void CompactLeaving() {
         constexpr size_t kFewRecords = 16;
         if (leavingTable.size() <= kFewRecords) {
             // Most often the newest records: each searched for from the end.
@@ -267,7 +266,7 @@ struct RegistryTables {
         if (!leavingNumbers.empty()) CompactLeavingNumbers();
     }
 
-    [[gnu::noinline]] void CompactLeavingNumbers() {
+    void CompactLeavingNumbers() {
         // By list and number; a number's removals keep the order of the calls.
         std::stable_sort(leavingNumbers.begin(), leavingNumbers.end(),
                          [](const LeavingNumber& a, const LeavingNumber& b) {
@@ -323,15 +322,13 @@ struct RegistryTables {
 };
 
 // The tables as a base file's reading leaves them between two definitions.
-// (Inline: every look-up asks for them. With MakeMissing and the compactions
-// out of line, GameFrame/50000: 10 % faster.)
-[[gnu::always_inline]] inline RegistryTables& ReadingTables() {
+RegistryTables& ReadingTables() {
     static RegistryTables tables;
     return tables;
 }
 
 // The tables, with every definition read in the class list.
-[[gnu::always_inline]] inline RegistryTables& Tables() {
+RegistryTables& Tables() {
     RegistryTables& tables = ReadingTables();
     // (Asked here, not by a call: definitions wait only while base files are
     // read.)
@@ -570,11 +567,8 @@ bool DbRegistry::ReadBaseRecords(Archive& archive, const char* file) {
 namespace {
 
 // The record (id, number) made from the definition of the id, for Find;
-// null when the id has no definition or the definition makes nothing. Apart
-// from Find: making a record needs a large frame, which a look-up that finds
-// its record (by far the most of them) would otherwise set up and take down
-// for nothing.
-[[gnu::noinline]] DbObject* MakeMissing(RegistryTables& t, Atom id, int32_t number) {
+// null when the id has no definition or the definition makes nothing.
+DbObject* MakeMissing(RegistryTables& t, Atom id, int32_t number) {
     const int32_t classIndex = FindClass(t, id);
     if (classIndex < 0) return nullptr;
     return Make(t, classIndex, id, number, 0, 0);

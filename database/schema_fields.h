@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "database/db_schema.h"
@@ -12,10 +13,10 @@ class DbRoot;
 // A class's fields as loading, zeroing, forgetting and generating records walk
 // them, made once per schema (every class answers its fields from its schema,
 // so they are the same for all its records): the rows in field order, the
-// next field of the same name, a small open-addressing table from a name to
-// the first field of that name, and each field's kind and place in a record,
-// with the places of the INTEGER and FLOAT fields, of the array fields and of
-// the REFERENCE and REFERENCES fields apart. A record's fields are then found without asking
+// next field of the same name, a map from a name to the first field of that
+// name, and each field's kind and place in a record, with the places of the
+// INTEGER and FLOAT fields, of the array fields and of the REFERENCE and
+// REFERENCES fields apart. A record's fields are then found without asking
 // the record for anything but its schema.
 class SchemaFields {
 public:
@@ -23,30 +24,28 @@ public:
         Collect(schema);
         const int32_t n = Count();
         sameName_.assign(static_cast<size_t>(n), -1);
-        uint32_t slotCount = 8;
-        while (slotCount < 2 * static_cast<uint32_t>(n))
-            slotCount *= 2;
-        slotMask_ = slotCount - 1;
-        slots_.assign(slotCount, NameSlot{});
+        firstOfName_.reserve(static_cast<size_t>(n));
         // The last field of each name seen so far, to chain the next one to.
-        std::vector<int32_t> lastOfName(slotCount, -1);
+        std::unordered_map<int32_t, int32_t> lastOfName;
         for (int32_t i = 0; i < n; ++i) {
-            const FieldRow& row = *rows_[static_cast<size_t>(i)];
-            const Atom name = row.Name();
-            const uint32_t slot = SlotOf(name);
-            if (slots_[slot].first < 0) {
-                slots_[slot] = {name, i};
+            const int32_t name = rows_[static_cast<size_t>(i)]->Name().Value();
+            const auto [last, first] = lastOfName.try_emplace(name, i);
+            if (first) {
+                firstOfName_.emplace(name, i);
             } else {
-                sameName_[static_cast<size_t>(lastOfName[slot])] = i;
+                sameName_[static_cast<size_t>(last->second)] = i;
+                last->second = i;
             }
-            lastOfName[slot] = i;
         }
     }
 
     int32_t Count() const { return static_cast<int32_t>(rows_.size()); }
     const FieldRow& Row(int32_t index) const { return *rows_[static_cast<size_t>(index)]; }
     // The first field of that name; -1 when the class has none.
-    int32_t First(Atom name) const { return slots_[SlotOf(name)].first; }
+    int32_t First(Atom name) const {
+        const auto found = firstOfName_.find(name.Value());
+        return found != firstOfName_.end() ? found->second : -1;
+    }
     // The next field after `index` of the same name; -1 after the last.
     int32_t Next(int32_t index) const { return sameName_[static_cast<size_t>(index)]; }
 
@@ -111,13 +110,6 @@ public:
     }
 
 private:
-    // A name and the first field of that name (-1 for a free slot), side by
-    // side so that a look-up reads one place.
-    struct NameSlot {
-        Atom name;
-        int32_t first = -1;
-    };
-
     void Collect(const RecordSchema& schema) {
         if (schema.Base()) Collect(*schema.Base());
         for (int32_t r = 0; r < schema.RowCount(); ++r)
@@ -129,19 +121,10 @@ private:
         if (!placed_) TellPlacesOnce(record);
     }
     void TellPlacesOnce(DbRoot* record) const;
-    // The slot of the name, found by probing from the name's hash: the slot
-    // that holds it, or the free slot where the probe ends.
-    uint32_t SlotOf(Atom name) const {
-        uint32_t slot = (static_cast<uint32_t>(name.Value()) * 0x9E3779B1u >> 7) & slotMask_;
-        while (slots_[slot].first >= 0 && slots_[slot].name != name)
-            slot = (slot + 1) & slotMask_;
-        return slot;
-    }
 
     std::vector<const FieldRow*> rows_;
     std::vector<int32_t> sameName_;
-    std::vector<NameSlot> slots_;
-    uint32_t slotMask_ = 0;
+    std::unordered_map<int32_t, int32_t> firstOfName_;
     mutable bool placed_ = false;
     mutable std::vector<Place> places_;
     mutable std::vector<Place> referencePlaces_;

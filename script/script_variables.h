@@ -280,7 +280,8 @@ private:
     // The names' index: open addressing on the atom's value, a power of two of
     // slots, at most half of them used, so that a lookup (found or not) takes a
     // probe or two instead of a walk over both name lists. When it fills up
-    // it grows in place. TickIdle/1000: 22 % faster than the walk, TickCombat/1000: 14 %.
+    // it grows in place. TickIdle/1000: 22 % faster than the walk, TickCombat/1000: 14 %;
+    // TickCombat/1000: 27 % faster than a std::unordered_map (TickIdle/1000: 7 %).
     // The index also marks the saved names (a saved name without a variable
     // has a slot of its own).
     // Its storage comes from the array pool: hosts are made and dropped by the
