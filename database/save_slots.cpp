@@ -158,50 +158,79 @@ private:
     int64_t written_ = 0;
 };
 
-// Writes the file at `path` whole or not at all (WriteFileByRename), its
-// bytes from `write`, and checks that the file closed with every byte written
-// in it (the last ones leave the stream's buffer only as it closes). `sum` gets the file's size and
-// checksum. False with the path and the reason in `error`.
-//
-// A staged file ('<file>.new') is named by its file in `error`.
-bool WriteCheckedFile(const std::string& path, const std::function<bool(Stream&)>& write,
-                      SlotFileSum* sum, std::string* error) {
+// Writes the bytes from `write` into the open file, counted and summed into
+// `sum`, and closes it; with `toDisk` its bytes are flushed to the disk before
+// the close. False with the reason (the system's, without the file's name)
+// when a byte did not reach the file: the last ones leave the stream's buffer
+// only as it closes, so a failed close is a file cut short.
+bool WriteStream(FileStream& file, const char* path, const std::function<bool(Stream&)>& write,
+                 bool toDisk, SlotFileSum* sum, std::string* reason) {
+    // FileStream's errors name its file first: "'<path>': <reason>".
+    auto fileReason = [&] {
+        const std::string named = "'" + std::string(path) + "': ";
+        const std::string& error = file.Error();
+        return error.rfind(named, 0) == 0 ? error.substr(named.size()) : error;
+    };
+    if (!file.IsOpen()) {
+        *reason = fileReason();
+        return false;
+    }
+    errno = 0;
+    CountingStream counted(file);
+    if (!write(counted)) {
+        *reason = errno != 0 ? SystemReason(errno) : "it could not be written whole";
+        return false;
+    }
+    const SlotFileSum written = counted.Sum();
+    if ((toDisk && !file.SyncToDisk()) || !file.Close()) {
+        *reason = fileReason();
+        return false;
+    }
+    if (sum) *sum = written;
+    return true;
+}
+
+// Writes the file at `path` whole or not at all (WriteFileByRename), its bytes
+// from `write`; `sum` gets the file's size and checksum. False with the path
+// and the reason in `error`.
+bool WriteReplacedFile(const std::string& path, const std::function<bool(Stream&)>& write,
+                       SlotFileSum* sum, std::string* error) {
     std::string reason;
     std::string renameError;
     const bool written = WriteFileByRename(
         path.c_str(),
         [&](const char* temporary) {
-            errno = 0;
-            SlotFileSum written;
             FileStream file(temporary, true);
-            CountingStream counted(file);
-            if (!write(counted)) {
-                reason = errno != 0 ? SystemReason(errno) : "it could not be written whole";
-                return false;
-            }
-            written = counted.Sum();
-            // The last bytes reach the file as it closes: a failed close is a
-            // file cut short.
-            if (!file.Close()) {
-                reason = file.Error();
-                return false;
-            }
-            if (sum) *sum = written;
-            return true;
+            return WriteStream(file, temporary, write, false, sum, &reason);
         },
         &renameError);
     if (written) return true;
     if (reason.empty()) reason = renameError.empty() ? "it could not be written" : renameError;
-    const size_t staged = path.size() - (sizeof kStagedSuffix - 1);
-    const bool isStaged = path.size() > sizeof kStagedSuffix &&
-                          path.compare(staged, std::string::npos, kStagedSuffix) == 0;
-    *error = (isStaged ? path.substr(0, staged) : path) + ": " + reason;
+    *error = path + ": " + reason;
     return false;
 }
 
-bool WriteCheckedText(const std::string& path, const std::string& text, std::string* error) {
-    return WriteCheckedFile(
-        path,
+// Writes a file of the next save under its staged name, `file` with
+// kStagedSuffix after it, once: its bytes from `write`, flushed to the disk
+// before it is closed, so that it is whole on the disk before the sums that
+// name it are renamed in. Whatever stood under the staged name (a file left
+// by a save stopped part way) goes first. `sum` gets the size and checksum.
+// False with `file` (the name the player knows) and the reason in `error`.
+bool WriteStagedFile(const std::string& file, const std::function<bool(Stream&)>& write,
+                     SlotFileSum* sum, std::string* error) {
+    const std::string staged = file + kStagedSuffix;
+    std::error_code ignored;
+    std::filesystem::remove(staged, ignored);
+    FileStream stream(staged.c_str(), true);
+    std::string reason;
+    if (WriteStream(stream, staged.c_str(), write, true, sum, &reason)) return true;
+    *error = file + ": " + reason;
+    return false;
+}
+
+bool WriteStagedText(const std::string& file, const std::string& text, std::string* error) {
+    return WriteStagedFile(
+        file,
         [&](Stream& stream) {
             return stream.Write(text.data(), static_cast<int32_t>(text.size()));
         },
@@ -215,10 +244,17 @@ bool WriteArchive(Stream& stream, const std::function<bool(Archive&)>& write) {
     return (!write || write(archive)) && archive.FinishWrite();
 }
 
+// An archive written whole in place of the file at `path` (WriteReplacedFile),
+// or under the file's staged name (WriteStagedFile).
 bool WriteArchiveFile(const std::string& path, const std::function<bool(Archive&)>& write,
-                      SlotFileSum* sum, std::string* error) {
-    return WriteCheckedFile(
-        path, [&](Stream& stream) { return WriteArchive(stream, write); }, sum, error);
+                      std::string* error) {
+    return WriteReplacedFile(
+        path, [&](Stream& stream) { return WriteArchive(stream, write); }, nullptr, error);
+}
+bool WriteStagedArchive(const std::string& file, const std::function<bool(Archive&)>& write,
+                        SlotFileSum* sum, std::string* error) {
+    return WriteStagedFile(
+        file, [&](Stream& stream) { return WriteArchive(stream, write); }, sum, error);
 }
 
 // LoadSavedRecords on an archive open for reading.
@@ -277,6 +313,7 @@ bool RenameFile(const std::string& from, const std::string& to, std::string* err
 // A second name of the file (a hard link; a copy where the file system has
 // none), for a backup: the slot's files are never written in place, every
 // save renames new files over them, so the link keeps the bytes as they are.
+// A copy is flushed to the disk, as a staged file is.
 bool StageSecondName(const std::string& from, const std::string& staged, std::string* error) {
     std::error_code ignored;
     std::filesystem::remove(staged, ignored);
@@ -286,9 +323,16 @@ bool StageSecondName(const std::string& from, const std::string& staged, std::st
     std::error_code copyError;
     std::filesystem::copy_file(from, staged, std::filesystem::copy_options::overwrite_existing,
                                copyError);
-    if (!copyError && FileSize(staged) == FileSize(from)) return true;
+    std::string reason = copyError ? copyError.message() : "it was copied short";
+    if (!copyError && FileSize(staged) == FileSize(from)) {
+        const int fd = platform::win::OpenRegularForReading(staged.c_str(), &reason);
+        const bool flushed = fd >= 0 && platform::win::CurrentFileCalls().fsync(fd) == 0;
+        if (fd >= 0 && !flushed) reason = SystemReason(errno);
+        if (fd >= 0) close(fd);
+        if (flushed) return true;
+    }
     std::filesystem::remove(staged, ignored);
-    *error = staged + ": " + (copyError ? copyError.message() : "it was copied short");
+    *error = staged + ": " + reason;
     return false;
 }
 
@@ -299,6 +343,61 @@ bool SyncFolder(const SharedString& folder, std::string* error) {
     if (platform::win::FlushFolderToDisk(path, &reason)) return true;
     *error = path + ": " + reason;
     return false;
+}
+
+// CheckSlotCopy, each file of the copy read once. With `complete`, a copy
+// stopped among its renames (its sums renamed in, and each file they do not
+// name beside its staged file that they do) has the rest of the renames made
+// and is kWhole; `completed` then tells that the renames were made and the
+// folder flushed. A rename that fails leaves the copy kNotWhole.
+SlotCheck CheckCopy(const SharedString& folder, SlotCopy copy, bool checksums, bool complete,
+                    SharedString* notWholeFile, std::string* sumsText, bool* completed = nullptr) {
+    const SharedString records = SlotFilePath(folder, kSlotRecordsFileName, copy);
+    const SharedString visual = SlotFilePath(folder, kSlotVisualFileName, copy);
+    const SharedString sumsPath = SlotFilePath(folder, kSlotSumsFileName, copy);
+    if (!SlotFilesExist(folder, copy)) return SlotCheck::kMissing;
+    const std::string sumsFile = Resolved(sumsPath);
+    if (!PathExists(sumsFile)) return SlotCheck::kUnchecked;
+    bool read = false;
+    const std::string text = ReadSmallFile(sumsFile, &read);
+    SlotSums sums;
+    if (!read || !ParseSlotSums(text, &sums)) {
+        if (notWholeFile) *notWholeFile = sumsPath;
+        return SlotCheck::kNotWhole;
+    }
+    if (sumsText) *sumsText = text;
+    std::vector<std::pair<std::string, std::string>> renames;
+    const std::pair<const SharedString*, SlotFileSum> files[] = {{&records, sums.records},
+                                                                 {&visual, sums.visual}};
+    for (const auto& [path, expected] : files) {
+        const std::string file = Resolved(*path);
+        auto matches = [&](const std::string& candidate) {
+            SlotFileSum found;
+            std::string ignored;
+            return checksums ? SumOfFile(candidate, &found, &ignored) && found == expected
+                             : FileSize(candidate) == expected.size;
+        };
+        if (matches(file)) continue;
+        const std::string staged = file + kStagedSuffix;
+        if (complete && matches(staged)) {
+            renames.emplace_back(staged, file);
+            continue;
+        }
+        if (notWholeFile) *notWholeFile = *path;
+        return SlotCheck::kNotWhole;
+    }
+    std::string ignored;
+    for (const auto& [staged, file] : renames) {
+        if (!RenameFile(staged, file, &ignored)) {
+            if (notWholeFile) *notWholeFile = SharedString(file.c_str());
+            return SlotCheck::kNotWhole;
+        }
+    }
+    if (!renames.empty()) {
+        const bool flushed = SyncFolder(folder, &ignored);
+        if (completed) *completed = flushed;
+    }
+    return SlotCheck::kWhole;
 }
 
 }  // namespace
@@ -339,7 +438,7 @@ void SetSlotWriteFault(int nthWrite) {
 bool SaveAllRecords(const char* path, std::string* error) {
     std::string ignored;
     if (!path || !*path) return false;
-    return WriteArchiveFile(platform::win::ResolvePathCase(path), SaveAllInto, nullptr,
+    return WriteArchiveFile(platform::win::ResolvePathCase(path), SaveAllInto,
                             error ? error : &ignored);
 }
 
@@ -353,7 +452,7 @@ bool SaveRecordSet(const char* path, const RecordArray& records, std::string* er
     const RecordArray reachable = DbCollectReachable(records);
     return WriteArchiveFile(
         platform::win::ResolvePathCase(path),
-        [&](Archive& archive) { return DbSaveObjects(archive, reachable); }, nullptr, error);
+        [&](Archive& archive) { return DbSaveObjects(archive, reachable); }, error);
 }
 
 bool LoadSavedRecords(const char* path) {
@@ -399,34 +498,7 @@ PartialSlotCopy FindPartialSlotCopy(const SharedString& folder, SlotCopy copy) {
 
 SlotCheck CheckSlotCopy(const SharedString& folder, SlotCopy copy, bool checksums,
                         SharedString* notWholeFile, std::string* sumsText) {
-    const SharedString records = SlotFilePath(folder, kSlotRecordsFileName, copy);
-    const SharedString visual = SlotFilePath(folder, kSlotVisualFileName, copy);
-    const SharedString sumsPath = SlotFilePath(folder, kSlotSumsFileName, copy);
-    if (!SlotFilesExist(folder, copy)) return SlotCheck::kMissing;
-    const std::string sumsFile = Resolved(sumsPath);
-    if (!PathExists(sumsFile)) return SlotCheck::kUnchecked;
-    bool read = false;
-    const std::string text = ReadSmallFile(sumsFile, &read);
-    SlotSums sums;
-    if (!read || !ParseSlotSums(text, &sums)) {
-        if (notWholeFile) *notWholeFile = sumsPath;
-        return SlotCheck::kNotWhole;
-    }
-    if (sumsText) *sumsText = text;
-    const std::pair<const SharedString*, SlotFileSum> files[] = {{&records, sums.records},
-                                                                 {&visual, sums.visual}};
-    for (const auto& [path, expected] : files) {
-        const std::string file = Resolved(*path);
-        SlotFileSum found;
-        std::string ignored;
-        const bool matches = checksums ? SumOfFile(file, &found, &ignored) && found == expected
-                                       : FileSize(file) == expected.size;
-        if (!matches) {
-            if (notWholeFile) *notWholeFile = *path;
-            return SlotCheck::kNotWhole;
-        }
-    }
-    return SlotCheck::kWhole;
+    return CheckCopy(folder, copy, checksums, false, notWholeFile, sumsText);
 }
 
 bool SaveSlotFiles(const SharedString& folder, const SlotArchiveFunction& writeVisual,
@@ -484,34 +556,36 @@ bool SaveSlotFiles(const SharedString& folder, const SlotArchiveFunction& writeV
         return false;
     };
 
-    // Every file of the new save, and of the backup, first stands ready under
-    // its staged name: a disk that is full, a folder that cannot be written
-    // fail here, with every file of the slot as it was.
-    SlotSums sums;
-    if (!Continue(step)) return false;
-    if (!WriteArchiveFile(latest[1].first, SaveAllInto, &sums.records, error)) return fail();
-    if (!Continue(step)) return false;
-    if (!WriteArchiveFile(latest[2].first, writeVisual, &sums.visual, error)) return fail();
-    if (!Continue(step)) return false;
-    if (!WriteCheckedText(latest[0].first, FormatSlotSums(sums), error)) return fail();
     // The save before becomes the backup only when it is whole: a save that was
     // cut short (its files not those its sums name) is no save, and the backup
     // stays the last whole one. A save written before the sums existed counts
-    // as whole; its sums are taken now.
+    // as whole; its sums are taken now. (By the checksums: a save cut short may
+    // well have the sizes of the other.) A save stopped among its renames is
+    // completed first, before its staged files are written over.
     std::string sumsText;
-    // (By the checksums: a save cut short may well have the sizes of the
-    // other.)
-    const SlotCheck before = CheckSlotCopy(folder, SlotCopy::kLatest, true, nullptr, &sumsText);
-    if (before == SlotCheck::kWhole || before == SlotCheck::kUnchecked) {
-        backingUp = true;
-        if (before == SlotCheck::kUnchecked) {
-            SlotSums old;
-            if (!SumOfFile(records, &old.records, error) || !SumOfFile(visual, &old.visual, error))
-                return fail();
-            sumsText = FormatSlotSums(old);
-        }
+    const SlotCheck before = CheckCopy(folder, SlotCopy::kLatest, true, true, nullptr, &sumsText);
+    backingUp = before == SlotCheck::kWhole || before == SlotCheck::kUnchecked;
+    if (before == SlotCheck::kUnchecked) {
+        SlotSums old;
+        if (!SumOfFile(records, &old.records, error) || !SumOfFile(visual, &old.visual, error))
+            return false;
+        sumsText = FormatSlotSums(old);
+    }
+
+    // Every file of the new save, and of the backup, first stands ready under
+    // its staged name, written once and flushed to the disk: a disk that is
+    // full, a folder that cannot be written fail here, with every file of the
+    // slot as it was.
+    SlotSums sums;
+    if (!Continue(step)) return false;
+    if (!WriteStagedArchive(records, SaveAllInto, &sums.records, error)) return fail();
+    if (!Continue(step)) return false;
+    if (!WriteStagedArchive(visual, writeVisual, &sums.visual, error)) return fail();
+    if (!Continue(step)) return false;
+    if (!WriteStagedText(latest[0].second, FormatSlotSums(sums), error)) return fail();
+    if (backingUp) {
         if (!Continue(step)) return false;
-        if (!WriteCheckedText(backup[0].first, sumsText, error)) return fail();
+        if (!WriteStagedText(backup[0].second, sumsText, error)) return fail();
         if (!Continue(step)) return false;
         if (!StageSecondName(records, backup[1].first, error)) return fail();
         if (!Continue(step)) return false;
@@ -520,7 +594,12 @@ bool SaveSlotFiles(const SharedString& folder, const SlotArchiveFunction& writeV
 
     // Then the renames, the sums first: between any two of them a copy's sums
     // name other files than it holds, so a load that finds it so takes the
-    // other copy, which is whole all the while.
+    // other copy, which is whole all the while (or completes this one from
+    // the staged files beside it). The file systems keep a folder's changes
+    // in the order they are made (journalled), but not a file's bytes, which
+    // is why each staged file was flushed to the disk before the first
+    // rename; one flush of the folder after the last rename makes the save
+    // itself stay.
     if (backingUp) {
         for (const auto& [staged, target] : backup) {
             if (!Continue(step)) return false;
@@ -536,31 +615,9 @@ bool SaveSlotFiles(const SharedString& folder, const SlotArchiveFunction& writeV
 }
 
 bool CompleteCutSave(const SharedString& folder, SlotCopy copy) {
-    if (CheckSlotCopy(folder, copy, true) != SlotCheck::kNotWhole) return false;
-    bool read = false;
-    const std::string text =
-        ReadSmallFile(Resolved(SlotFilePath(folder, kSlotSumsFileName, copy)), &read);
-    SlotSums sums;
-    if (!read || !ParseSlotSums(text, &sums)) return false;
-    // Each file of the pair is the one its sums name, or its staged file is:
-    // the save stopped among its renames, and the rest of them are made.
-    std::vector<std::pair<std::string, std::string>> renames;
-    const std::pair<const char*, SlotFileSum> files[] = {{kSlotRecordsFileName, sums.records},
-                                                         {kSlotVisualFileName, sums.visual}};
-    for (const auto& [name, expected] : files) {
-        const std::string file = Resolved(SlotFilePath(folder, name, copy));
-        SlotFileSum found;
-        std::string ignored;
-        if (SumOfFile(file, &found, &ignored) && found == expected) continue;
-        const std::string staged = file + kStagedSuffix;
-        if (!SumOfFile(staged, &found, &ignored) || !(found == expected)) return false;
-        renames.emplace_back(staged, file);
-    }
-    std::string ignored;
-    for (const auto& [staged, file] : renames) {
-        if (!RenameFile(staged, file, &ignored)) return false;
-    }
-    return SyncFolder(folder, &ignored);
+    bool completed = false;
+    CheckCopy(folder, copy, true, true, nullptr, nullptr, &completed);
+    return completed;
 }
 
 SlotLoad LoadSlotFiles(const SharedString& folder, const SlotArchiveFunction& readVisual,
@@ -568,11 +625,11 @@ SlotLoad LoadSlotFiles(const SharedString& folder, const SlotArchiveFunction& re
     const SharedString records = SlotFilePath(folder, kSlotRecordsFileName, copy);
     const SharedString visual = SlotFilePath(folder, kSlotVisualFileName, copy);
     if (!FileExists(records.CStr()) || !FileExists(visual.CStr())) return SlotLoad::kMissing;
-    CompleteCutSave(folder, copy);
     // Files that are not those the copy's sums name are not of one save:
-    // nothing of them is read.
+    // nothing of them is read. A save stopped among its renames is completed
+    // on the way (CompleteCutSave).
     SharedString notWhole;
-    if (CheckSlotCopy(folder, copy, true, &notWhole) == SlotCheck::kNotWhole) {
+    if (CheckCopy(folder, copy, true, true, &notWhole, nullptr) == SlotCheck::kNotWhole) {
         if (damagedFile) *damagedFile = notWhole;
         return SlotLoad::kDamaged;
     }

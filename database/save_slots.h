@@ -108,13 +108,16 @@ SlotCheck CheckSlotCopy(const SharedString& folder, SlotCopy copy, bool checksum
 
 // Saves into the slot folder: the new "save.hxs" (every live record),
 // "visual.hxs" (with `writeVisual`; none: an archive without records) and
-// their sums are written whole under staged names ('<file>.new'); when the
-// latest copy is whole, its files get second names as the backup (and its
-// sums), renamed over the ".bkp" files; then the new files are renamed into
-// place. False, with the file and the system's reason in `error`, when a file
-// could not be written whole (a full disk, a folder that cannot be written, a
-// missing folder): the slot's files, the backup's too, stay as they were.
-// A latest copy that is not whole (cut short) never becomes the backup.
+// their sums are written once, whole, under staged names ('<file>.new') and
+// flushed to the disk; when the latest copy is whole, its files get second
+// names as the backup (and its sums), renamed over the ".bkp" files; then the
+// new files are renamed into place, and the folder flushed to the disk once.
+// A latest copy stopped among its renames is completed first
+// (CompleteCutSave). False, with the file and the system's reason in `error`,
+// when a file could not be written whole (a full disk, a folder that cannot
+// be written, a missing folder): the slot's files, the backup's too, stay as
+// they were. A latest copy that is not whole (cut short) never becomes the
+// backup.
 //
 // A latest copy that holds only one of its files is no save before this one:
 // its lone file is neither copied over the backups (which stay the last whole
@@ -151,13 +154,13 @@ SharedString SlotFilePath(const SharedString& folder, const char* name,
 bool SlotFilesExist(const SharedString& folder, SlotCopy copy = SlotCopy::kLatest);
 
 // Loads a slot only when both "save.hxs" and "visual.hxs" (or their backup
-// copies) exist: a save stopped among its renames is completed first
-// (CompleteCutSave); a copy with sums whose files are not those named is
-// kDamaged with nothing read; otherwise both archives are read whole, then the records
-// replace the live ones (LoadSavedRecords), then "visual.hxs" is read with
-// `readVisual`. For kDamaged, `damagedFile` (when given) names the file that
-// did not read; the live records may then be those of the file in part, or
-// none at all (only when the records' load itself failed part way).
+// copies) exist: the copy is checked against its sums once, a save stopped
+// among its renames completed on the way (CompleteCutSave); a copy with sums
+// whose files are not those named is kDamaged with nothing read; otherwise
+// both archives are read whole, then the records replace the live ones
+// (LoadSavedRecords), then "visual.hxs" is read with `readVisual`. For kDamaged, `damagedFile`
+// (when given) names the file that did not read; the live records may then be those of the file in
+// part, or none at all (only when the records' load itself failed part way).
 SlotLoad LoadSlotFiles(const SharedString& folder, const SlotArchiveFunction& readVisual,
                        SlotCopy copy = SlotCopy::kLatest, SharedString* damagedFile = nullptr);
 

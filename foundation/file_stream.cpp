@@ -1,87 +1,74 @@
 #include "foundation/file_stream.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cerrno>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/win/file_service.h"
 
-namespace {
-
-// The write buffer: an archive writes a save in values of a few bytes.
-constexpr size_t kWriteBuffer = 64 * 1024;
-
-}  // namespace
-
 FileStream::FileStream(const char* path, bool write) : path_(path ? path : ""), write_(write) {
     if (!path) return;
-    if (write) {
-        fd_ = platform::win::OpenRegularForWriting(path, platform::win::WriteOpen::kTruncate,
-                                                   &error_);
-        if (fd_ >= 0) {
-            buffer_ = std::make_unique<char[]>(kWriteBuffer);
-        } else {
-            failed_ = true;
-        }
+    if (!write) {
+        file_ = platform::win::OpenRegularStdioForReading(path, &error_);
         return;
     }
-    file_ = platform::win::OpenRegularStdioForReading(path, &error_);
+    fd_ = platform::win::OpenRegularForWriting(path, platform::win::WriteOpen::kTruncate, &error_);
+    // Standard I/O's buffer gathers the small writes; its writes and its close
+    // go through the checked file calls.
+    if (fd_ >= 0) file_ = platform::win::StdioOverDescriptor(fd_, "w");
+    if (!file_) {
+        if (fd_ >= 0 && error_.empty()) error_ = "'" + path_ + "': it could not be opened";
+        fd_ = -1;
+        failed_ = true;
+    }
 }
 
 FileStream::~FileStream() {
     Close();
 }
 
-bool FileStream::Fail(const std::string& reason) {
-    if (!failed_) error_ = "'" + path_ + "': " + reason;
+bool FileStream::Fail(int error) {
+    if (!failed_) {
+        error_ = "'" + path_ + "': " +
+                 (error != 0 ? platform::win::SystemReason(error)
+                             : std::string("it could not be written whole"));
+    }
     failed_ = true;
     return false;
-}
-
-bool FileStream::FlushBuffer() {
-    if (buffered_ == 0) return true;
-    std::string reason;
-    const bool written = platform::win::WriteAll(fd_, buffer_.get(), buffered_, &reason);
-    if (written) flushed_ += static_cast<int64_t>(buffered_);
-    buffered_ = 0;
-    return written || Fail(reason);
 }
 
 bool FileStream::Close() {
     if (closed_) return closeResult_;
     closed_ = true;
-    if (file_) {
-        std::fclose(file_);
-        file_ = nullptr;
-        closeResult_ = true;
-        return true;
-    }
-    if (fd_ < 0) return false;
-    bool ok = !failed_ && FlushBuffer();
-    std::string reason;
-    if (!platform::win::CloseFile(fd_, &reason)) ok = Fail(reason);
+    if (!file_) return false;
+    // A written file's last bytes leave the buffer here.
+    errno = 0;
+    const bool closed = std::fclose(file_) == 0;
+    const int why = errno;
+    file_ = nullptr;
     fd_ = -1;
-    buffer_.reset();
-    closeResult_ = ok && !failed_;
+    if (write_ && !closed) Fail(why);
+    closeResult_ = !write_ || !failed_;
     return closeResult_;
 }
 
+bool FileStream::SyncToDisk() {
+    if (!file_ || !write_ || failed_) return false;
+    errno = 0;
+    if (std::fflush(file_) != 0) return Fail(errno);
+    if (platform::win::CurrentFileCalls().fsync(fd_) == 0) return true;
+    Fail(errno);
+    return platform::win::NoteWriteFailure(error_);
+}
+
 bool FileStream::Write(const void* bytes, int32_t size) {
-    if (fd_ < 0 || !write_ || size < 0 || failed_) return false;
+    if (!file_ || !write_ || size < 0 || failed_) return false;
     if (size == 0) return true;
-    const auto* from = static_cast<const char*>(bytes);
-    auto left = static_cast<size_t>(size);
-    while (left > 0) {
-        if (buffered_ == kWriteBuffer && !FlushBuffer()) return false;
-        const size_t take = std::min(left, kWriteBuffer - buffered_);
-        std::memcpy(buffer_.get() + buffered_, from, take);
-        buffered_ += take;
-        from += take;
-        left -= take;
-    }
-    return true;
+    errno = 0;
+    if (std::fwrite(bytes, 1, static_cast<size_t>(size), file_) == static_cast<size_t>(size))
+        return true;
+    return Fail(errno);
 }
 
 bool FileStream::Read(void* bytes, int32_t size) {
@@ -101,29 +88,26 @@ bool FileStream::WriteItems(const void* bytes, int32_t elementSize, int32_t coun
 }
 
 bool FileStream::Seek(int32_t position) {
-    if (file_) return std::fseek(file_, position, SEEK_SET) == 0;
-    if (fd_ < 0 || failed_ || position < 0 || !FlushBuffer()) return false;
-    if (lseek(fd_, position, SEEK_SET) < 0) return false;
-    flushed_ = position;
-    return true;
+    if (!file_ || failed_ || position < 0) return false;
+    return std::fseek(file_, position, SEEK_SET) == 0;
 }
 
 int32_t FileStream::Tell() {
-    if (file_) return static_cast<int32_t>(std::ftell(file_));
-    if (fd_ < 0) return 0;
-    return static_cast<int32_t>(flushed_ + static_cast<int64_t>(buffered_));
+    if (!file_) return 0;
+    return static_cast<int32_t>(std::ftell(file_));
 }
 
 int32_t FileStream::Size() {
-    if (file_) {
-        const int32_t here = Tell();
-        std::fseek(file_, 0, SEEK_END);
-        const int32_t end = Tell();
-        Seek(here);
-        return end;
+    if (!file_) return 0;
+    if (write_) {
+        // The file's bytes and those still in the buffer, without a flush.
+        struct stat info {};
+        if (fstat(fd_, &info) != 0) return Tell();
+        return static_cast<int32_t>(std::max<int64_t>(info.st_size, Tell()));
     }
-    if (fd_ < 0) return 0;
-    struct stat info {};
-    if (fstat(fd_, &info) != 0) return Tell();
-    return static_cast<int32_t>(std::max<int64_t>(info.st_size, Tell()));
+    const int32_t here = Tell();
+    std::fseek(file_, 0, SEEK_END);
+    const int32_t end = Tell();
+    Seek(here);
+    return end;
 }

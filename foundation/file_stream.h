@@ -5,14 +5,14 @@
 //
 // Only a regular file opens: a pipe or a device in the path's place is refused
 // at once (never waited on), and for writing a symbolic link is refused too
-// (never followed). Writes are buffered; every write, the flush of the buffer
-// and the close are checked, and the first failure is kept with the system's
-// reason (Error()). The last flush happens at the close, so a writer learns
-// whether its file is whole only from Close().
+// (never followed). Writes go through standard I/O's buffer over the checked
+// file calls (platform/win/file_service.h); every write, the flush of the
+// buffer and the close are checked, and the first failure is kept with the
+// system's reason (Error()). The last flush happens at the close, so a writer
+// learns whether its file is whole only from Close().
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "foundation/stream.h"
@@ -28,11 +28,16 @@ public:
     FileStream(const FileStream&) = delete;
     FileStream& operator=(const FileStream&) = delete;
 
-    bool IsOpen() const { return file_ != nullptr || fd_ >= 0; }
+    bool IsOpen() const { return file_ != nullptr; }
     // Writes out the buffer and closes the file. True when the file opened
     // and every write, the flush and the close succeeded (for reading: when
     // it opened). A second call gives the first one's answer.
     bool Close();
+    // Writes out the buffer and flushes the file's bytes to the disk, for a
+    // file that must survive a crash before it is named anywhere. False
+    // (Error()) when a write or the flush failed, or the file is not open
+    // for writing.
+    bool SyncToDisk();
     // Why the stream failed: the path and the system's reason; empty while
     // nothing failed.
     const std::string& Error() const { return error_; }
@@ -55,17 +60,16 @@ public:
     int32_t Size() override;
 
 private:
-    bool Fail(const std::string& reason);
-    bool FlushBuffer();
+    // Keeps the first failure, with the system's reason for `error` (0: none
+    // known); gives back false.
+    bool Fail(int error);
 
     std::string path_;
     std::string error_;
-    // Reading: the standard I/O file. Writing: the descriptor and the buffer.
     FILE* file_ = nullptr;
+    // Writing: the descriptor under the file (closed with it), for its flush
+    // to the disk and its size.
     int fd_ = -1;
-    std::unique_ptr<char[]> buffer_;
-    size_t buffered_ = 0;
-    int64_t flushed_ = 0;  // bytes handed to the file system before the buffer
     bool write_ = false;
     bool failed_ = false;
     bool closed_ = false;

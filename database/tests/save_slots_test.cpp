@@ -1,7 +1,10 @@
 #include "database/save_slots.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,7 +28,9 @@
 #include "database/text_table.h"
 #include "foundation/file_stream.h"
 #include "foundation/random.h"
+#include "platform/win/file_service.h"
 #include "testing/at_scope_end.h"
+#include "testing/failing_file_calls.h"
 #include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -35,6 +40,71 @@ namespace {
 Atom A(const char* text) {
     return AtomTable::Intern(text);
 }
+
+// What happens in a folder while the object lives, in order, from the
+// system's notices of the folder (inotify) and the file calls' flush to the
+// disk: "made <name>", "removed <name>", "<from> -> <to>" (a rename),
+// "open <name>" (with IN_OPEN among `events`), "flush <name>" (a file of the
+// folder flushed to the disk) and "flush folder" (the folder's own entries).
+class FolderLog {
+public:
+    FolderLog(const std::string& folder, uint32_t events)
+        : folder_(fs::canonical(folder)), fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(inotify_add_watch(fd_, folder_.c_str(), events), 0);
+        current_ = this;
+        platform::win::CurrentFileCalls().fsync = &Fsync;
+    }
+    ~FolderLog() {
+        platform::win::CurrentFileCalls() = platform::win::RealFileCalls();
+        current_ = nullptr;
+        close(fd_);
+    }
+    FolderLog(const FolderLog&) = delete;
+    FolderLog& operator=(const FolderLog&) = delete;
+
+    std::vector<std::string> Take() {
+        Drain();
+        return std::move(lines_);
+    }
+
+private:
+    static int Fsync(int fd) {
+        current_->Drain();
+        char target[PATH_MAX] = {};
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+        const fs::path path(std::string(target, length > 0 ? static_cast<size_t>(length) : 0));
+        current_->lines_.push_back(path == current_->folder_ ? "flush folder"
+                                   : path.parent_path() == current_->folder_
+                                       ? "flush " + path.filename().string()
+                                       : "flush " + path.string());
+        return fsync(fd);
+    }
+    void Drain() {
+        alignas(inotify_event) char buffer[16384];
+        ssize_t got = 0;
+        while ((got = read(fd_, buffer, sizeof buffer)) > 0) {
+            for (char* at = buffer; at < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                at += sizeof(inotify_event) + event->len;
+                // The folder's own events (its opening) have no name.
+                if (event->len == 0) continue;
+                const std::string name = event->name;
+                if (event->mask & IN_CREATE) lines_.push_back("made " + name);
+                if (event->mask & IN_DELETE) lines_.push_back("removed " + name);
+                if (event->mask & IN_OPEN) lines_.push_back("open " + name);
+                if (event->mask & IN_MOVED_FROM) movedFrom_ = name;
+                if (event->mask & IN_MOVED_TO) lines_.push_back(movedFrom_ + " -> " + name);
+            }
+        }
+    }
+
+    static inline FolderLog* current_ = nullptr;
+    const fs::path folder_;
+    const int fd_;
+    std::string movedFrom_;
+    std::vector<std::string> lines_;
+};
 
 class SaveSlotsTest : public ::testing::Test {
 protected:
@@ -404,6 +474,100 @@ TEST_F(SaveSlotsTest, ASaveStoppedBetweenAnyTwoStepsLeavesOneWholeSave) {
     }
 }
 
+// Each file of a save is written once, under its staged name, and flushed to
+// the disk before the first rename; then the renames, the backup's before the
+// latest's and each copy's sums before its files; then one flush of the
+// folder. Nothing else is made in the folder.
+TEST_F(SaveSlotsTest, ASaveWritesEachFileOnceAndFlushesTheFolderOnce) {
+    PlayHero();
+    const SharedString slot = SlotPath("logged");
+    auto visual = [](Archive& archive) { return archive.WriteInt32(5); };
+    const std::vector<std::string> staging = {"made save.hxs.new",   "flush save.hxs.new",
+                                              "made visual.hxs.new", "flush visual.hxs.new",
+                                              "made save.sum.new",   "flush save.sum.new"};
+    const std::vector<std::string> latestRenames = {
+        "save.sum.new -> save.sum", "save.hxs.new -> save.hxs", "visual.hxs.new -> visual.hxs"};
+    auto joined = [](std::initializer_list<std::vector<std::string>> parts) {
+        std::vector<std::string> all;
+        for (const auto& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"the first save", joined({staging, latestRenames, {"flush folder"}})},
+        {"a save with the one before as its backup",
+         joined({staging,
+                 {"made save.sum.bkp.new", "flush save.sum.bkp.new", "made save.hxs.bkp.new",
+                  "made visual.hxs.bkp.new", "save.sum.bkp.new -> save.sum.bkp",
+                  "save.hxs.bkp.new -> save.hxs.bkp", "visual.hxs.bkp.new -> visual.hxs.bkp"},
+                 latestRenames,
+                 {"flush folder"}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FolderLog log(slot.CStr(), IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO);
+        ASSERT_TRUE(SaveSlotFiles(slot, visual));
+        EXPECT_EQ(log.Take(), c.log);
+    }
+}
+
+// A load reads the copy's sums once and each of its files twice: once for
+// its checksum, once for its records. A copy stopped among its renames is
+// completed on the way, each staged file read once.
+TEST_F(SaveSlotsTest, ALoadChecksTheCopyOnce) {
+    PlayHero();
+    auto visual = [](int32_t value) {
+        return [value](Archive& archive) { return archive.WriteInt32(value); };
+    };
+    auto opens = [](std::vector<std::string> lines) {
+        std::map<std::string, int> counts;
+        for (const std::string& line : lines) {
+            if (line.rfind("open ", 0) == 0) ++counts[line.substr(5)];
+        }
+        return counts;
+    };
+    struct Case {
+        const char* name;
+        int stopAt;  // the save's step it is stopped at (-1: none)
+        std::map<std::string, int> opens;
+    };
+    const Case cases[] = {
+        {"a whole copy", -1, {{"save.sum", 1}, {"save.hxs", 2}, {"visual.hxs", 2}}},
+        // Stopped before the records' rename: the sums name the staged files.
+        {"a copy stopped among its renames",
+         10,
+         {{"save.sum", 1},
+          {"save.hxs", 2},
+          {"save.hxs.new", 1},
+          {"visual.hxs", 2},
+          {"visual.hxs.new", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SharedString slot = SlotPath(c.stopAt < 0 ? "whole" : "cut");
+        Hero()->InventoryCash = 1;
+        ASSERT_TRUE(SaveSlotFiles(slot, visual(1)));
+        Hero()->InventoryCash = 2;
+        SetSlotSaveStop([&](int step) { return step != c.stopAt; });
+        const bool saved = SaveSlotFiles(slot, visual(2));
+        SetSlotSaveStop(nullptr);
+        ASSERT_EQ(saved, c.stopAt < 0);
+        Hero()->InventoryCash = 0;
+
+        FolderLog log(slot.CStr(), IN_OPEN);
+        int32_t seen = 0;
+        EXPECT_EQ(LoadSlotFiles(slot, [&](Archive& archive) { return archive.ReadInt32(seen); }),
+                  SlotLoad::kLoaded);
+        EXPECT_EQ(opens(log.Take()), c.opens);
+        EXPECT_EQ(seen, 2);
+        EXPECT_EQ(Hero()->InventoryCash, 2);
+    }
+}
+
 // A disk that fills at any write of the save, or one that is full for real,
 // or read-only: the save fails with the system's reason and every file of the
 // slot, the backup's too, keeps its bytes; nothing is left over.
@@ -438,6 +602,33 @@ TEST_F(SaveSlotsTest, ASaveOnAFullDiskLeavesEveryFileAsItWas) {
         EXPECT_EQ(contents(slot_.CStr()), before);
     }
     EXPECT_GE(faults, 3);
+
+    // The same when a write, a flush to the disk or a close of the file calls
+    // fails. Only a failed flush of the folder after the last rename (the
+    // fifth flush) finds the new save in place, whole.
+    bool callsSaved = false;
+    std::string callsError;
+    const int points = test_support::ForEachFullDiskPoint(
+        [&] {
+            callsError.clear();
+            fs::remove_all(slot_.CStr());
+            fs::create_directories(slot_.CStr());
+            for (const auto& [name, bytes] : before)
+                std::ofstream(fs::path(slot_.CStr()) / name, std::ios::binary) << bytes;
+        },
+        [&] { callsSaved = SaveSlotFiles(slot_, visual(3), nullptr, &callsError); },
+        [&](test_support::FileCall kind, int n) {
+            SCOPED_TRACE(test_support::FileCallName(kind) + " " + std::to_string(n));
+            EXPECT_FALSE(callsSaved);
+            EXPECT_NE(callsError.find("No space left on device"), std::string::npos) << callsError;
+            if (kind == test_support::FileCall::kFlush && n == 5) {
+                EXPECT_EQ(CheckSlotCopy(slot_, SlotCopy::kLatest, true), SlotCheck::kWhole);
+                EXPECT_EQ(contents(slot_.CStr()).size(), before.size());
+            } else {
+                EXPECT_EQ(contents(slot_.CStr()), before);
+            }
+        });
+    EXPECT_GE(points, 13);  // four files written and closed, each flushed, and the folder
 
     // A small file system of its own, filled to the last byte.
     const fs::path mount = folder_ / "tmpfs";

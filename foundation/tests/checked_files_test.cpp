@@ -33,7 +33,7 @@ std::string ReadAll(const std::string& path) {
 TEST(CheckedFileStream, CloseTellsAFailedWriteOrClose) {
     const test_support::TempFolder folder("stream_full");
     const std::string path = folder.File("save.hxs");
-    const std::string bytes(200000, 'x');  // more than the stream's buffer
+    const std::string bytes(200000, 'x');  // many times the stream's buffer
     bool closed = true;
     std::string error;
     const int points = test_support::ForEachFullDiskPoint(
@@ -50,7 +50,7 @@ TEST(CheckedFileStream, CloseTellsAFailedWriteOrClose) {
             EXPECT_FALSE(closed) << test_support::FileCallName(kind) << " " << n;
             EXPECT_EQ(error, "'" + path + "': No space left on device");
         });
-    EXPECT_GE(points, 4);  // the writes of four buffers and the close
+    EXPECT_GE(points, 4);  // the writes of the buffers and the close
     FileStream file(path.c_str(), true);
     EXPECT_TRUE(file.Write(bytes.data(), static_cast<int32_t>(bytes.size())));
     EXPECT_TRUE(file.Close());

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/client/blob_decoders.h"
 #include "platform/client/console_view.h"
 #include "platform/client/game_client.h"
 
@@ -465,10 +466,22 @@ int ConsoleClient::Run() {
     // q and y, and the signals that end the game as a person does: the game saves
     // ("quitgame": a dead hero rises at home first) and then asks its clients to
     // leave, which ends the wait; a few seconds at most.
+    // The game's notice of a save that failed there ("saveFailed" follows it): the
+    // player's progress since the save before is not on the disk.
+    std::string failedSaveNotice;
     auto quitGame = [&] {
         client.SendCommand("quitgame", "", "");
         for (int frame = 0; frame < kMostQuitFrames; ++frame) {
+            std::string notice;
             for (const Received& r : client.Poll()) {
+                TextMessage message;
+                if (r.type == Received::Type::kBlob && r.blob.kind == kKindTextMessage &&
+                    DecodeTextMessage(r.blob.bytes, &message)) {
+                    if (message.messageClass == "notice") notice = Cp1252ToUtf8(message.text);
+                    if (message.messageClass == "saveFailed") {
+                        failedSaveNotice = notice.empty() ? "The game could not be saved" : notice;
+                    }
+                }
                 if (r.type == Received::Type::kEvent && r.event.type == 0 &&
                     r.event.a == kLeavingState) {
                     return;
@@ -571,12 +584,21 @@ int ConsoleClient::Run() {
             terminal.Draw(view, "");
         }
         quitGame();
+        // A quit the player asked for ends only once the player has read that its
+        // save failed: the window the console runs in closes with it.
+        if (quit && !failedSaveNotice.empty()) {
+            view.SetNotice(failedSaveNotice);
+            terminal.Draw(view, "the game is not saved: any key ends it");
+            while (getch() == ERR && g_stopSignal == 0)
+                std::this_thread::sleep_for(frame);
+        }
     }
     terminal.Close();
     g_stopSignal = 0;
     for (const std::string& line : notes_)
         std::fprintf(stderr, "%s\n", line.c_str());
-    return signal != 0 ? 128 + signal : 0;
+    if (signal != 0) return 128 + signal;
+    return failedSaveNotice.empty() ? 0 : 1;
 }
 
 }  // namespace platform::client

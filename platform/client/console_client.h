@@ -22,7 +22,8 @@
 //
 // The quit key (after asking), SIGINT, SIGTERM and SIGHUP (a closed terminal window)
 // end the game as the module's "quitgame" does: it saves, and the client waits until
-// the game lets it go. The terminal is restored on every way out: those, SIGQUIT (the
+// the game lets it go; when that save failed, a quit by the key shows the game's notice
+// until the next key. The terminal is restored on every way out: those, SIGQUIT (the
 // loop ends and the screen is put back), and the crash signals (the terminal modes
 // are put back before the signal's former handling goes on).
 
@@ -58,8 +59,9 @@ public:
     void Note(const std::string& line);
 
     // Runs until the player quits or a signal ends the loop. Returns 0 on a quit, 128 +
-    // the signal's number when a signal ended it, 1 when there is no terminal or its
-    // type (TERM) is not known (said on standard error).
+    // the signal's number when a signal ended it, 1 when the save at the end failed
+    // (a quit asked for then shows the game's notice until a key is pressed) or when
+    // there is no terminal or its type (TERM) is not known (said on standard error).
     int Run();
 
 private:

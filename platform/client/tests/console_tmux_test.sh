@@ -22,8 +22,9 @@
 # sold at Hobb's shop, then quit, started again in the same folder where the quit's
 # save goes on, and the quick save loaded: the hero home, paid and with the
 # wolfsbane again), "shop" (Hobb's shop opened by the action bar's Trade, a purchase refused,
-# a sale, the box closed by the Trade slot and by Esc) or "tome" (the game's menu on
-# Esc with its choices and the date line, its help and credits pages, the quest log
+# a sale, the box closed by the Trade slot and by Esc), "failedsave" (the save at
+# the quit refused: its notice until a key, status 1, the save before kept) or "tome"
+# (the game's menu on Esc with its choices and the date line, its help and credits pages, the quest log
 # on l, a load chosen from the menu, the hero left to the wolf in Whisperwood, and
 # the dead hero's menu, whose first choice brings him home).
 #
@@ -578,6 +579,29 @@ tome)
     wait_for 'Quit the game\?' "the question"
     tmux_ send-keys -t play y
     restored 0
+    ;;
+failedsave)
+    # The save at the quit fails (a pipe in the place of the backup's sums refuses
+    # it): the game's notice stays on the status line until a key, the host ends
+    # with status 1 and names the slot and the reason, and the autosave before it
+    # keeps its bytes.
+    save=$work/game/Users/demo/Save
+    wait_until '[ -f "$save/save.sum" ]' "the autosave of the first location"
+    mkfifo "$save/save.sum.bkp"
+    before=$(cd "$save" && md5sum save.hxs visual.hxs save.sum)
+    tmux_ send-keys -t play q
+    wait_for 'Quit the game\?' "the question"
+    tmux_ send-keys -t play y
+    wait_for '^The journey could not be written down: .*save' "the notice of the failed save"
+    wait_for '^the game is not saved: any key ends it' "the hint that a key ends the game"
+    sleep 1
+    pane | grep -q '^EXIT=' && fail "the host ended before the player read the notice"
+    tmux_ send-keys -t play x
+    restored 1
+    grep -q "the game is not saved into the unnamed slot: .*save.sum.bkp: not a regular file" \
+        "$work/stderr" || fail "standard error does not name the slot and the reason"
+    [ "$(cd "$save" && md5sum save.hxs visual.hxs save.sum)" = "$before" ] ||
+        fail "the save before the quit changed"
     ;;
 *)
     echo "unknown case $case_name"

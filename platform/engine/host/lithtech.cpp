@@ -34,9 +34,9 @@
 // server shell), when a resource root is not a folder, when the current folder holds no game (no
 // "global.hxm" in it or in a user's folder under "Users"), when the game does not start (the server
 // shell's start fails; the game's console line says why), when a line of the script failed or a
-// save of the game failed without the console (the game's console line says why), or when
-// the console has neither a terminal nor a display; 128 + the signal when a signal ended the
-// console; 2 for a bad command line.
+// save of the game failed without the console, or the console's save at its end failed (the
+// game's console line says why), or when the console has neither a terminal nor a display;
+// 128 + the signal when a signal ended the console; 2 for a bad command line.
 
 #include <signal.h>
 #include <spawn.h>
