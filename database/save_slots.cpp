@@ -595,11 +595,12 @@ bool SaveSlotFiles(const SharedString& folder, const SlotArchiveFunction& writeV
     // Then the renames, the sums first: between any two of them a copy's sums
     // name other files than it holds, so a load that finds it so takes the
     // other copy, which is whole all the while (or completes this one from
-    // the staged files beside it). The file systems keep a folder's changes
-    // in the order they are made (journalled), but not a file's bytes, which
-    // is why each staged file was flushed to the disk before the first
-    // rename; one flush of the folder after the last rename makes the save
-    // itself stay.
+    // the staged files beside it). Each staged file's bytes are on the disk
+    // already; the folder is flushed before the first rename, so that the
+    // staged names stand on the disk before any rename can, on a file system
+    // that does not keep a folder's changes in order too, and once after the
+    // last rename, which makes the save itself stay.
+    if (!SyncFolder(folder, error)) return fail();
     if (backingUp) {
         for (const auto& [staged, target] : backup) {
             if (!Continue(step)) return false;

@@ -475,10 +475,10 @@ TEST_F(SaveSlotsTest, ASaveStoppedBetweenAnyTwoStepsLeavesOneWholeSave) {
 }
 
 // Each file of a save is written once, under its staged name, and flushed to
-// the disk before the first rename; then the renames, the backup's before the
-// latest's and each copy's sums before its files; then one flush of the
-// folder. Nothing else is made in the folder.
-TEST_F(SaveSlotsTest, ASaveWritesEachFileOnceAndFlushesTheFolderOnce) {
+// the disk; the folder is flushed; then the renames, the backup's before the
+// latest's and each copy's sums before its files; then the folder is flushed
+// again. Nothing else is made in the folder.
+TEST_F(SaveSlotsTest, ASaveWritesEachFileOnceAndFlushesTheFolderBeforeAndAfterItsRenames) {
     PlayHero();
     const SharedString slot = SlotPath("logged");
     auto visual = [](Archive& archive) { return archive.WriteInt32(5); };
@@ -498,11 +498,11 @@ TEST_F(SaveSlotsTest, ASaveWritesEachFileOnceAndFlushesTheFolderOnce) {
         std::vector<std::string> log;
     };
     const Case cases[] = {
-        {"the first save", joined({staging, latestRenames, {"flush folder"}})},
+        {"the first save", joined({staging, {"flush folder"}, latestRenames, {"flush folder"}})},
         {"a save with the one before as its backup",
          joined({staging,
                  {"made save.sum.bkp.new", "flush save.sum.bkp.new", "made save.hxs.bkp.new",
-                  "made visual.hxs.bkp.new", "save.sum.bkp.new -> save.sum.bkp",
+                  "made visual.hxs.bkp.new", "flush folder", "save.sum.bkp.new -> save.sum.bkp",
                   "save.hxs.bkp.new -> save.hxs.bkp", "visual.hxs.bkp.new -> visual.hxs.bkp"},
                  latestRenames,
                  {"flush folder"}})},
@@ -605,7 +605,8 @@ TEST_F(SaveSlotsTest, ASaveOnAFullDiskLeavesEveryFileAsItWas) {
 
     // The same when a write, a flush to the disk or a close of the file calls
     // fails. Only a failed flush of the folder after the last rename (the
-    // fifth flush) finds the new save in place, whole.
+    // sixth flush: four files, the folder before the renames, the folder after
+    // them) finds the new save in place, whole.
     bool callsSaved = false;
     std::string callsError;
     const int points = test_support::ForEachFullDiskPoint(
@@ -621,14 +622,14 @@ TEST_F(SaveSlotsTest, ASaveOnAFullDiskLeavesEveryFileAsItWas) {
             SCOPED_TRACE(test_support::FileCallName(kind) + " " + std::to_string(n));
             EXPECT_FALSE(callsSaved);
             EXPECT_NE(callsError.find("No space left on device"), std::string::npos) << callsError;
-            if (kind == test_support::FileCall::kFlush && n == 5) {
+            if (kind == test_support::FileCall::kFlush && n == 6) {
                 EXPECT_EQ(CheckSlotCopy(slot_, SlotCopy::kLatest, true), SlotCheck::kWhole);
                 EXPECT_EQ(contents(slot_.CStr()).size(), before.size());
             } else {
                 EXPECT_EQ(contents(slot_.CStr()), before);
             }
         });
-    EXPECT_GE(points, 13);  // four files written and closed, each flushed, and the folder
+    EXPECT_GE(points, 14);  // four files written and closed, each flushed, and the folder twice
 
     // A small file system of its own, filled to the last byte.
     const fs::path mount = folder_ / "tmpfs";
