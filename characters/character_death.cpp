@@ -1,12 +1,12 @@
 #include "characters/character_death.h"
 
+#include "characters/character_magic.h"
 #include "characters/combat_brain.h"
 #include "characters/monster_record.h"
 #include "characters/player_record.h"
 #include "database/db_character.h"
 #include "database/db_logic.h"
 #include "database/record_body.h"
-#include "database/script_query.h"
 #include "world/character_proxy.h"
 
 namespace {
@@ -70,7 +70,7 @@ void PlayCurrentPose(DbCharacter& c) {
 void Die(DbCharacter& c, Atom event) {
     CombatBrain& brain = GetCombatBrain(c);
     if (brain.inCombat != 0) CreditKiller(c);
-    GetCharacterQueryServices().dropMagicEffects(&c);
+    CharacterMagic::DropActiveEffects(c);
     SetPools(c, 0.0f);
     c.IsDead = 1;
     RefreshTome(c);

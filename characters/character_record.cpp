@@ -8,12 +8,12 @@
 #include "characters/character_belongings.h"
 #include "characters/character_death.h"
 #include "characters/character_magic.h"
+#include "characters/character_travel.h"
 #include "characters/combat_brain.h"
 #include "database/db_character.h"
 #include "database/db_ops.h"
 #include "database/db_world.h"
 #include "database/record_body.h"
-#include "database/script_query.h"
 #include "rules/character_stats.h"
 #include "rules/logic_lists.h"
 #include "world/character_proxy.h"
@@ -106,13 +106,13 @@ void CharacterRecord::Reset(DbCharacter& character) {
 
 bool CharacterRecord::Invalidate(DbCharacter& character) {
     if (character.IsDead != 0) return false;
-    GetCharacterQueryServices().updateWaypointRole(&character, 1);
+    CharacterTravel::UpdateWaypointRole(character, true);
     return true;
 }
 
 void CharacterRecord::OnPartOfDay(DbCharacter& character) {
     if (character.GetKind() == AtomOf<"player">()) return;
-    GetCharacterQueryServices().updateWaypointRole(&character, 1);
+    CharacterTravel::UpdateWaypointRole(character, true);
 }
 
 void CharacterRecord::OnFrame(DbCharacter& character) {

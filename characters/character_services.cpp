@@ -144,10 +144,6 @@ void InstallCharacterServices() {
         return character && CharacterBelongings::HasItemsByName(*character, names);
     };
 
-    GetWorldHooks().applyMagic = [](DbObject* record, const MagicEffect* effect) {
-        DbCharacter* character = AsCharacter(record);
-        if (character && effect) CharacterMagic::ApplyMagic(*character, *effect);
-    };
     GetRecordServices().performStrike = [](DbStrike* strike, DbCharacter* owner,
                                            ActionRequest& request) {
         if (strike && owner) StrikeResolution::Perform(*strike, *owner, request);

@@ -36,7 +36,6 @@ DbObject* QueryCall::PathArgument() const {
     if (Count() == 0) return nullptr;
     const Atom path = Argument(0).ToAtom();
     if (!path.IsValid()) return nullptr;
-    if (Services().resolvePath) return Services().resolvePath(path, context);
     const char* text = path.Text();
     // "@..." starts at the context record; without one it leads nowhere.
     if (text[0] == '@') return context ? ResolveRecordPath(context, text) : nullptr;

@@ -76,11 +76,6 @@ struct CharacterQueryServices {
     // The heading in degrees of the character's world object (asked only when
     // the character has one).
     SeamEntry<float(DbCharacter* character)> proxyHeading{"CharacterQueryServices::proxyHeading"};
-    // Resolves a path argument relative to the context record. When null the
-    // text is a record path (database/record_names.h); a leading '@' makes it
-    // relative to the context record.
-    SeamEntry<DbObject*(Atom path, DbObject* context)> resolvePath{
-        "CharacterQueryServices::resolvePath"};
 };
 
 // The one set of services; every entry null until its owner fills it.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/character_magic.h"
 #include "characters/character_record.h"
 #include "characters/character_services.h"
 #include "characters/combat_brain.h"
@@ -101,9 +102,10 @@ protected:
         GetPlayerInterfaceLinks().notify = [](DbObject* interface, Atom, Atom event, Atom) {
             gLog.push_back(Name(interface) + " " + event.Text());
         };
-        GetCharacterQueryServices().dropMagicEffects = [](DbCharacter* c) {
-            gLog.push_back(Name(c) + " drops its magic effects");
-        };
+        // Each wears one lasting magic effect, which its death drops.
+        for (DbCharacter* c :
+             {static_cast<DbCharacter*>(hero_), static_cast<DbCharacter*>(wolf_), guard_, thief_})
+            *CharacterMagic::ListsOf(*c).activeEffects.AppendOne() = MagicEffect();
     }
     void TearDown() override {
         if (guard_) guard_->Dependents() = RecordArray();
@@ -115,6 +117,9 @@ protected:
         GetPlayerInterfaceLinks() = savedLinks_;
     }
 
+    static int32_t ActiveEffects(DbCharacter& c) {
+        return CharacterMagic::ListsOf(c).activeEffects.Count();
+    }
     static void ExpectPools(const DbCharacter& c, float value) {
         EXPECT_FLOAT_EQ(c.Health, value);
         EXPECT_FLOAT_EQ(c.Concentration, value);
@@ -149,11 +154,14 @@ TEST_F(Death, OutOfCombatNobodyIsCreditedButThePoolsEmptyAndDeathIsAnnounced) {
 
     Die(*guard_, Atom());
     const std::vector<std::string> expected = {
-        "CHA_Guard drops its magic effects", "CHA_Guard leaves its spot",
-        "CHA_Guard var Pose=POSE_DEAD",      "CHA_Guard ON Death",
+        "CHA_Guard leaves its spot",
+        "CHA_Guard var Pose=POSE_DEAD",
+        "CHA_Guard ON Death",
         "CHA_Guard plays pose -1 at -1",
     };
     EXPECT_EQ(gLog, expected);
+    EXPECT_EQ(ActiveEffects(*guard_), 0);
+    EXPECT_EQ(ActiveEffects(*thief_), 1);
     ExpectPools(*guard_, 0.0f);
     EXPECT_EQ(guard_->IsDead, 1);
     EXPECT_EQ(guard_->Enemy, nullptr);
@@ -170,12 +178,12 @@ TEST_F(Death, InCombatTheKillerIsCreditedAndTheTriggersFire) {
     GetCombatBrain(*guard_).inCombat = 1;
     Die(*guard_, A("Slain"));
     std::vector<std::string> expected = {
-        "CHA_Hero ON Kill $=CHA_Guard",      "TRG_Win fired for CHA_Hero",
-        "CHA_Guard drops its magic effects", "CHA_Guard leaves its spot",
-        "CHA_Guard var Pose=POSE_DEAD",      "CHA_Guard ON Slain",
-        "CHA_Guard plays pose -1 at -1",
+        "CHA_Hero ON Kill $=CHA_Guard",   "TRG_Win fired for CHA_Hero",
+        "CHA_Guard leaves its spot",      "CHA_Guard var Pose=POSE_DEAD",
+        "CHA_Guard ON Slain",             "CHA_Guard plays pose -1 at -1",
     };
     EXPECT_EQ(gLog, expected);
+    EXPECT_EQ(ActiveEffects(*guard_), 0);
     EXPECT_EQ(guard_->DamageEnemy, nullptr);
     EXPECT_EQ(GetCombatBrain(*guard_).inCombat, 0);
 
@@ -188,13 +196,13 @@ TEST_F(Death, InCombatTheKillerIsCreditedAndTheTriggersFire) {
     // The player's tome is refreshed once the pools are empty.
     expected = {"CHA_Thief ON Kill $=CHA_Hero",
                 "TRG_Lose fired for CHA_Hero",
-                "CHA_Hero drops its magic effects",
                 "IFC_Hero tomeRefresh",
                 "CHA_Hero leaves its spot",
                 "CHA_Hero var Pose=POSE_DEAD",
                 "CHA_Hero ON Death",
                 "CHA_Hero plays pose -1 at -1"};
     EXPECT_EQ(gLog, expected);
+    EXPECT_EQ(ActiveEffects(*hero_), 0);
 
     // Resurrected, the player plays its pose again and the tome is refreshed.
     gLog.clear();
@@ -220,7 +228,8 @@ TEST_F(Death, AControlledMonstersKillGoesToItsController) {
     guard_->PlayerWinEvent = &win_;
     GetCombatBrain(*guard_).inCombat = 1;
     Die(*guard_, Atom());
-    EXPECT_EQ(gLog.front(), "CHA_Guard drops its magic effects");
+    EXPECT_EQ(gLog.front(), "CHA_Guard leaves its spot");
+    EXPECT_EQ(ActiveEffects(*guard_), 0);
     EXPECT_EQ(guard_->IsDead, 1);
 }
 

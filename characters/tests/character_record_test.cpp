@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/character_magic.h"
 #include "characters/combat_brain.h"
 #include "characters/tests/character_fixture.h"
 #include "database/archive.h"
@@ -13,6 +14,7 @@
 #include "foundation/memory_stream.h"
 #include "rules/rules_constants.h"
 #include "world/character_proxy.h"
+#include "world/placed_proxy.h"
 
 namespace {
 
@@ -40,6 +42,25 @@ private:
     std::string owner_;
     std::string dollar_;
     bool hidden_;
+};
+
+// A placed world object that notes the events fired at it and never takes a
+// spot, so that every waypoint choice sends "GO" again.
+class WalkingProxy : public PlacedProxy {
+public:
+    explicit WalkingProxy(const char* owner) : owner_(owner) {}
+    bool FireEvent(Atom event, Atom param, float) override {
+        Note(owner_ + " " + event.Text() + " " + param.Text() + " $" + dollar_);
+        return true;
+    }
+    void SetVarReference(Atom, DbObject* record) override {
+        dollar_ = record ? record->Id().Text() : "null";
+    }
+    void TakeFreeSpot(Atom, Atom) override {}
+
+private:
+    std::string owner_;
+    std::string dollar_;
 };
 
 class RecordTest : public CharacterTest {
@@ -257,17 +278,21 @@ TEST_F(RecordTest, NameAndDescriptionKeys) {
 constexpr int32_t kStandingPriority = 5;
 
 TEST_F(RecordTest, FrameUpdateDiesOnceAtNoHealth) {
-    // Every death drops the character's magic effects once.
-    GetCharacterQueryServices().dropMagicEffects = [](DbCharacter* character) {
-        Note(std::string("die ") + character->Id().Text());
-    };
+    // The death drops the character's active magic effects; an effect put on
+    // the dead character afterwards stays, as the next step does not die again.
+    MagicEffectArray& active = CharacterMagic::ListsOf(*guard_).activeEffects;
+    *active.AppendOne() = MagicEffect();
     CombatBrain& guardBrain = GetCombatBrain(*guard_);
     guardBrain.runningPriority = kStandingPriority;
     guard_->Health = 0.0f;
     CharacterRecord::FrameUpdate(*guard_);
+    EXPECT_EQ(active.Count(), 0);
+    EXPECT_EQ(guard_->IsDead, 1);
+    *active.AppendOne() = MagicEffect();
     CharacterRecord::FrameUpdate(*guard_);
+    EXPECT_EQ(active.Count(), 1);
     // Without a shown world object the brain does not run.
-    EXPECT_EQ(calls, std::vector<std::string>({"die CHA_GUARD"}));
+    EXPECT_TRUE(calls.empty());
     EXPECT_EQ(guardBrain.runningPriority, kStandingPriority);
     EXPECT_EQ(guard_->IsDead, 1);
 
@@ -346,15 +371,30 @@ TEST_F(RecordTest, OnFrameStepsALivingCharacter) {
 }
 
 TEST_F(RecordTest, WaypointRolesAreChosenAgainByNonPlayersAndTheLiving) {
-    GetCharacterQueryServices().updateWaypointRole = [](DbCharacter* character, int32_t go) {
-        Note(std::string(character->Id().Text()) + " " + std::to_string(go));
-    };
+    // Each waypoint table names the yard, where its character stands and
+    // watches; a choice sends "GO" to the character's world object and sets
+    // the role.
+    hero_->SetProxy(new WalkingProxy("hero"));
+    guard_->SetProxy(new WalkingProxy("guard"));
+    for (DbCharacter* character : {hero_, guard_}) {
+        character->Location = Record("LOC_YARD");
+        character->WayptLocations = Atoms({"LOC_YARD"});
+        character->WayptRoles = Atoms({"watch"});
+    }
     hero_->OnPartOfDay();
+    EXPECT_TRUE(calls.empty()) << "a player keeps its place at a new part of the day";
+    EXPECT_FALSE(hero_->RoleInLocation.IsText("watch"));
     guard_->OnPartOfDay();
+    EXPECT_TRUE(guard_->RoleInLocation.IsText("watch"));
+    guard_->RoleInLocation = A("other");
     EXPECT_TRUE(guard_->Invalidate());
+    EXPECT_TRUE(guard_->RoleInLocation.IsText("watch"));
+    guard_->RoleInLocation = A("other");
     guard_->IsDead = 1;
     EXPECT_FALSE(guard_->Invalidate());
-    EXPECT_EQ(calls, std::vector<std::string>({"CHA_GUARD 1", "CHA_GUARD 1"}));
+    EXPECT_TRUE(guard_->RoleInLocation.IsText("other")) << "the dead choose nothing";
+    EXPECT_EQ(calls, std::vector<std::string>(
+                         {"guard GO default $LOC_YARD", "guard GO default $LOC_YARD"}));
 }
 
 TEST_F(RecordTest, ResetDestroysTheItemsOfTheInventoryOnly) {

@@ -40,7 +40,7 @@ public:
         if (shown || !IsCharacter(record_)) return;
         auto* character = static_cast<DbCharacter*>(record_);
         character->LockWaypt = 0;
-        GetCharacterQueryServices().updateWaypointRole(character, 0);
+        CharacterTravel::UpdateWaypointRole(*character, false);
     }
     bool IsHidden() override { return !shown_; }
     void SetVarReference(Atom name, DbObject* record) override {

@@ -1,6 +1,6 @@
-// The service tables after the server started: every entry of a subsystem that is
-// built is filled. The entries still empty belong to subsystems not built yet; a
-// change that fills one takes it off the list below.
+// The service tables after the server started: every entry is filled. An entry
+// for a subsystem not built yet would stay empty; such an entry goes on the list
+// below until a change fills it.
 
 #include <string>
 #include <vector>
@@ -28,12 +28,8 @@
 
 namespace {
 
-// Empty after the server started, in table order.
-const std::vector<std::string> kStillEmpty = {
-    // Characters and combat: the character queries, the characters' frame,
-    // actions, statistics and items.
-    "CharacterQueryServices::resolvePath",
-};
+// Empty after the server started, in table order: none.
+const std::vector<std::string> kStillEmpty = {};
 
 class Seams : public GameTest {};
 
