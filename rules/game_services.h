@@ -1,7 +1,7 @@
 #pragma once
-// What the game record's clock, frame and world linking ask of the characters,
-// the logic records and the player interface, built above the rules. Their
-// owners fill the entries when they start; tests fake them. With an entry
+// What the game record's clock, frame and world linking, the costs and rewards
+// and the magic effects ask of the characters, built above the rules. The
+// characters fill the entries when they start; tests fake them. With an entry
 // left null the step that needs it is skipped; the first use of each empty
 // entry is logged (foundation/seam.h).
 
@@ -40,17 +40,6 @@ struct GameServices {
     // The combat brain's running priority, movement mode, hand table and path
     // move, which the combat rolls read (rules/combat_rolls.h).
     SeamEntry<CombatMotion(DbObject* character)> combatMotion{"GameServices::combatMotion"};
-
-    // ---- logic records
-    // One action line about a logic record for every player's interface
-    // (LogRecordAction).
-    SeamEntry<void(DbObject* record, Atom word1, Atom word2, Atom word3)> logRecordAction{
-        "GameServices::logRecordAction"};
-
-    // One action line about a record for one player's interface alone (a
-    // reward's line to the player it went to).
-    SeamEntry<void(DbObject* player, DbObject* record, Atom word1, Atom word2, Atom word3)>
-        logRecordActionTo{"GameServices::logRecordActionTo"};
 
     // ---- costs and rewards: what they take from and give to a character
     // Cash up or down (never below 0 by removeCash).

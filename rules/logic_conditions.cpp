@@ -13,7 +13,6 @@
 #include "database/script_query.h"
 #include "foundation/log.h"
 #include "rules/game_clock.h"
-#include "rules/game_services.h"
 #include "rules/logic_events.h"
 #include "rules/logic_lists.h"
 #include "rules/logic_quests.h"
@@ -140,8 +139,7 @@ bool CharacterPasses(DbCondition& c, DbCharacter& ch) {
 }  // namespace
 
 void LogRecordAction(DbObject* record, Atom word1, Atom word2, Atom word3) {
-    GameServices& services = GetGameServices();
-    if (services.logRecordAction) services.logRecordAction(record, word1, word2, word3);
+    LogActionToPlayers(nullptr, record, word1, word2, word3);
 }
 
 void AddToPartOfDayList(DbObject* record) {
@@ -228,37 +226,6 @@ void InstallLogicRules() {
     hooks.triggerPartOfDay = &TriggerRules::OnPartOfDay;
     hooks.triggerUntrigger = &TriggerRules::Untrigger;
     hooks.questCreated = &QuestRules::OnCreated;
-    // The action lines go to every player of the game, each through its own
-    // interface record.
-    GetGameServices().logRecordAction = [](DbObject* record, Atom word1, Atom word2, Atom word3) {
-        LogActionToPlayers(nullptr, record, word1, word2, word3);
-    };
-    // A reward's line to the one player it was granted to.
-    GetGameServices().logRecordActionTo = &LogActionToPlayers;
-    // Events start and end quests and write journal lines through the quest
-    // rules; ForEachQuest hands over only records of kind "quest".
-    StoryHooks& story = GetStoryHooks();
-    story.questCanStart = [](DbObject* quest) {
-        return QuestRules::CanStart(*static_cast<DbQuest*>(quest));
-    };
-    story.questCanEnd = [](DbObject* quest) {
-        return QuestRules::CanEnd(*static_cast<DbQuest*>(quest));
-    };
-    story.questCanStartFor = [](DbObject* quest, DbCharacter* character) {
-        return QuestRules::CanStartFor(*static_cast<DbQuest*>(quest), character);
-    };
-    story.questCanEndFor = [](DbObject* quest, DbCharacter* character) {
-        return QuestRules::CanEndFor(*static_cast<DbQuest*>(quest), character);
-    };
-    story.questStart = [](DbObject* quest) { QuestRules::Start(*static_cast<DbQuest*>(quest)); };
-    story.questClose = [](DbObject* quest) { QuestRules::Close(*static_cast<DbQuest*>(quest)); };
-    story.questStartFor = [](DbObject* quest, DbCharacter* character) {
-        QuestRules::StartFor(*static_cast<DbQuest*>(quest), character);
-    };
-    story.questEndFor = [](DbObject* quest, DbCharacter* character) {
-        QuestRules::EndFor(*static_cast<DbQuest*>(quest), character);
-    };
-    story.addJournalEntry = &AddJournalEntry;
     hooks.eventCreated = &EventRules::OnCreated;
     hooks.eventEvaluate = &EventRules::Evaluate;
     hooks.eventTestFor = &EventRules::TestFor;

@@ -21,7 +21,7 @@ class DbObject;
 
 // One action line about the record, "sys" and a verb ("triggered", "true",
 // "untriggered", ...) and the character concerned or -1, for the interface
-// of every player of the game (GameServices::logRecordAction).
+// of every player of the game (LogActionToPlayers).
 void LogRecordAction(DbObject* record, Atom word1, Atom word2, Atom word3);
 
 // The game record's part-of-day list (ObjectsOnTime) takes the record once /
@@ -57,7 +57,6 @@ public:
 };
 
 // Fills the logic records' hooks (LogicRecordHooks: conditions, triggers,
-// events, costs, rewards, quests) and the players' action lines
-// (GameServices::logRecordAction and logRecordActionTo). Called once at
-// start-up, before records are created or loaded.
+// events, costs, rewards, quests). Called once at start-up, before records
+// are created or loaded.
 void InstallLogicRules();

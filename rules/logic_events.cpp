@@ -15,6 +15,7 @@
 #include "rules/game_clock.h"
 #include "rules/logic_conditions.h"
 #include "rules/logic_lists.h"
+#include "rules/logic_quests.h"
 #include "rules/logic_rewards.h"
 
 namespace {
@@ -24,11 +25,8 @@ DbLogic* AsLogic(DbObject* record) {
     return ObjectPtr(record).IsFamily(AtomOf<"trigger">()) ? static_cast<DbLogic*>(record)
                                                            : nullptr;
 }
-bool IsQuest(DbObject* record) {
-    return ObjectPtr(record).IsKind(AtomOf<"quest">());
-}
-bool IsPlayer(const DbObject* record) {
-    return record && record->GetKind().IsText("player");
+DbQuest* AsQuest(DbObject* record) {
+    return ObjectPtr(record).IsKind(AtomOf<"quest">()) ? static_cast<DbQuest*>(record) : nullptr;
 }
 DbCost* AsCost(DbObject* record) {
     return ObjectPtr(record).IsKind(AtomOf<"cost">()) ? static_cast<DbCost*>(record) : nullptr;
@@ -133,14 +131,18 @@ void FireSubEvents(const DbEvent& e, Open open, FireOne fire) {
 template <typename Step>
 void ForEachQuest(const RecordArray& quests, Step step) {
     const RecordArray copy = quests;
-    for (DbObject* quest : copy) {
-        if (IsQuest(quest)) step(quest);
+    for (DbObject* record : copy) {
+        if (DbQuest* quest = AsQuest(record)) step(*quest);
     }
 }
 
-void JournalFor(DbObject* player, Atom text) {
-    StoryHooks& story = GetStoryHooks();
-    if (story.addJournalEntry) story.addJournalEntry(player, text);
+// Whether every quest of the list passes the check.
+template <typename Check>
+bool EveryQuest(const RecordArray& quests, Check check) {
+    for (DbObject* record : quests) {
+        if (DbQuest* quest = AsQuest(record); quest && !check(*quest)) return false;
+    }
+    return true;
 }
 
 int32_t HeldSum(int64_t sum) {
@@ -195,13 +197,8 @@ void EventRules::Evaluate(DbEvent& e) {
     if (e.IsOnce != 0 && e.TriggeredCount != 0) return;
     if (DbLogic* condition = AsLogic(e.Condition); condition && !condition->Refresh()) return;
     if (!SubEventsPass(e, &AllRecordsTrue, &AnyRecordTrue)) return;
-    StoryHooks& story = GetStoryHooks();
-    for (DbObject* quest : e.QuestsStarted) {
-        if (IsQuest(quest) && story.questCanStart && !story.questCanStart(quest)) return;
-    }
-    for (DbObject* quest : e.QuestsEnded) {
-        if (IsQuest(quest) && story.questCanEnd && !story.questCanEnd(quest)) return;
-    }
+    if (!EveryQuest(e.QuestsStarted, [](DbQuest& q) { return QuestRules::CanStart(q); })) return;
+    if (!EveryQuest(e.QuestsEnded, [](DbQuest& q) { return QuestRules::CanEnd(q); })) return;
     e.IsTrue = 1;
 }
 
@@ -225,18 +222,9 @@ bool EventRules::TestFor(DbEvent& e, DbCharacter* ch) {
             [ch](RecordArray l) { return AnyRecordHolds(l, ch); })) {
         return false;
     }
-    StoryHooks& story = GetStoryHooks();
-    for (DbObject* quest : e.QuestsStarted) {
-        if (IsQuest(quest) && story.questCanStartFor && !story.questCanStartFor(quest, ch)) {
-            return false;
-        }
-    }
-    for (DbObject* quest : e.QuestsEnded) {
-        if (IsQuest(quest) && story.questCanEndFor && !story.questCanEndFor(quest, ch)) {
-            return false;
-        }
-    }
-    return true;
+    return EveryQuest(e.QuestsStarted,
+                      [ch](DbQuest& q) { return QuestRules::CanStartFor(q, ch); }) &&
+           EveryQuest(e.QuestsEnded, [ch](DbQuest& q) { return QuestRules::CanEndFor(q, ch); });
 }
 
 bool EventRules::Fire(DbEvent& e, DbCharacter* ch) {
@@ -246,7 +234,6 @@ bool EventRules::Fire(DbEvent& e, DbCharacter* ch) {
     if (!open) return false;
     LogRecordAction(&e, AtomOf<"sys">(), AtomOf<"triggered">(), ch ? ch->Id() : Atom());
 
-    StoryHooks& story = GetStoryHooks();
     if (ch) {
         if (DbLogic* condition = AsLogic(e.Condition)) condition->FireFor(ch);
         FireSubEvents(
@@ -256,10 +243,10 @@ bool EventRules::Fire(DbEvent& e, DbCharacter* ch) {
         if (ObjectPtr(e.Reward).IsKind(AtomOf<"reward">())) {
             RewardRules::Grant(*static_cast<DbReward*>(e.Reward), ch, e.RewardOp, e.RewardModifier);
         }
-        ForEachQuest(e.QuestsEnded, [&](DbObject* quest) { story.questEndFor(quest, ch); });
-        ForEachQuest(e.QuestsStarted, [&](DbObject* quest) { story.questStartFor(quest, ch); });
+        ForEachQuest(e.QuestsEnded, [ch](DbQuest& q) { QuestRules::EndFor(q, ch); });
+        ForEachQuest(e.QuestsStarted, [ch](DbQuest& q) { QuestRules::StartFor(q, ch); });
         Execute(e, ch);
-        if (e.STR_JournalAddText.IsValid() && IsPlayer(ch)) JournalFor(ch, e.STR_JournalAddText);
+        AddJournalEntry(ch, e.STR_JournalAddText);
         ch->FireEvent(AtomOf<"EVENT">(), e.Id());
         return true;
     }
@@ -267,17 +254,10 @@ bool EventRules::Fire(DbEvent& e, DbCharacter* ch) {
     if (DbLogic* condition = AsLogic(e.Condition)) condition->Fire();
     FireSubEvents(
         e, [](DbLogic& sub) { return sub.Refresh(); }, [](DbLogic& sub) { sub.Fire(); });
-    ForEachQuest(e.QuestsEnded, [&](DbObject* quest) { story.questClose(quest); });
-    ForEachQuest(e.QuestsStarted, [&](DbObject* quest) { story.questStart(quest); });
+    ForEachQuest(e.QuestsEnded, [](DbQuest& q) { QuestRules::Close(q); });
+    ForEachQuest(e.QuestsStarted, [](DbQuest& q) { QuestRules::Start(q); });
     Execute(e, nullptr);
-    if (e.STR_JournalAddText.IsValid()) {
-        if (DbGame* game = CurrentGame()) {
-            const RecordArray players = game->Players;
-            for (DbObject* player : players) {
-                if (IsPlayer(player)) JournalFor(player, e.STR_JournalAddText);
-            }
-        }
-    }
+    AddJournalEntryToPlayers(e.STR_JournalAddText);
     return true;
 }
 

@@ -33,29 +33,12 @@ class DbCharacter;
 class DbEvent;
 class DbObject;
 
-// What events and rewards ask of the quests and the player records, which are
-// built beside them and fill these entries when they start. With an entry
-// empty, a quest check passes and a quest step, journal line or notification
-// is left out.
+// What rewards ask of the player records, built above the rules, which fill
+// these entries when they start: the player's notifications, a bonus of a
+// carried item changed, an item became better known. Nothing for other
+// characters, and nothing while an entry is empty. (The quests and the
+// journal are the rules' own, rules/logic_quests.h.)
 struct StoryHooks {
-    // The quest's own checks, for the game and for one character.
-    SeamEntry<bool(DbObject* quest)> questCanStart{"StoryHooks::questCanStart"};
-    SeamEntry<bool(DbObject* quest)> questCanEnd{"StoryHooks::questCanEnd"};
-    SeamEntry<bool(DbObject* quest, DbCharacter* character)> questCanStartFor{
-        "StoryHooks::questCanStartFor"};
-    SeamEntry<bool(DbObject* quest, DbCharacter* character)> questCanEndFor{
-        "StoryHooks::questCanEndFor"};
-    // Starts / closes the quest for every player, or starts / ends it for one
-    // character.
-    SeamEntry<void(DbObject* quest)> questStart{"StoryHooks::questStart"};
-    SeamEntry<void(DbObject* quest)> questClose{"StoryHooks::questClose"};
-    SeamEntry<void(DbObject* quest, DbCharacter* character)> questStartFor{
-        "StoryHooks::questStartFor"};
-    SeamEntry<void(DbObject* quest, DbCharacter* character)> questEndFor{"StoryHooks::questEndFor"};
-    // A journal line (a text key) for the player.
-    SeamEntry<void(DbObject* player, Atom text)> addJournalEntry{"StoryHooks::addJournalEntry"};
-    // The player's notifications: a bonus of a carried item changed, an item
-    // became better known. Nothing for other characters.
     SeamEntry<void(DbCharacter* character, DbObject* item, Atom property)> itemBonusChanged{
         "StoryHooks::itemBonusChanged"};
     SeamEntry<void(DbCharacter* character, DbObject* item)> itemIdentified{

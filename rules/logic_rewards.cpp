@@ -9,6 +9,7 @@
 #include "database/db_logic.h"
 #include "database/db_world.h"
 #include "database/record_body.h"
+#include "database/record_names.h"
 #include "database/script_query.h"
 #include "database/typed_value.h"
 #include "foundation/float_to_int.h"
@@ -22,6 +23,7 @@
 #include "rules/logic_conditions.h"
 #include "rules/logic_events.h"
 #include "rules/logic_modifiers.h"
+#include "rules/logic_quests.h"
 #include "rules/rules_constants.h"
 
 namespace {
@@ -217,14 +219,11 @@ void RewardRules::Grant(DbReward& reward, DbCharacter* character, Atom operation
                             ModifierRules::RewardValue(reward.GainMin, reward.GainMax, operation,
                                                        modifier, character));
         if (IsPlayer(character)) {
-            services.logRecordActionTo(character, &reward, AtomOf<"reward">(), AtomOf<"gain">(),
-                                       attribute);
+            LogActionToPlayers(character, &reward, AtomOf<"reward">(), AtomOf<"gain">(), attribute);
         }
     }
 
-    if (reward.STR_JournalInfo.IsValid() && IsPlayer(character)) {
-        GetStoryHooks().addJournalEntry(character, reward.STR_JournalInfo);
-    }
+    AddJournalEntry(character, reward.STR_JournalInfo);
     GrantItems(reward, *character);
 }
 

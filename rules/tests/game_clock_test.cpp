@@ -419,11 +419,7 @@ TEST_F(GameRulesTest, HasTimeForCountsTheTurnsLeftInTheEpisode) {
 TEST_F(GameRulesTest, TheFrameOffersTheLocationsEventsInTurn) {
     // The events fire for the player they are offered to (the logic rules).
     const LogicRecordHooks savedLogic = GetLogicRecordHooks();
-    const StoryHooks savedStory = GetStoryHooks();
-    const test_support::AtScopeEnd restore([savedLogic, savedStory] {
-        GetLogicRecordHooks() = savedLogic;
-        GetStoryHooks() = savedStory;
-    });
+    const test_support::AtScopeEnd restore([savedLogic] { GetLogicRecordHooks() = savedLogic; });
     InstallLogicRules();
     auto* hall = Record<DbLocation>("LOC_HALL");
     std::vector<DbEvent*> events;

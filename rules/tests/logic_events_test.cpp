@@ -9,6 +9,7 @@
 
 #include "foundation/log.h"
 #include "foundation/wfile.h"
+#include "rules/logic_quests.h"
 #include "testing/temp_folder.h"
 
 #include "rules/tests/story_fixture.h"
@@ -57,6 +58,8 @@ protected:
         a_->STR_JournalAddText = A("TXT_Journal");
         a_->OnCreated();
         Record<DbTrigger>("TRG_B")->Fire();
+        // The quest it ends is under way for the player; the one it starts is new.
+        QuestRules::StartFor(*Record<DbQuest>("QST_OLD"), player_);
         player_->InventoryCash = 20;
         Lines().clear();
     }
@@ -78,8 +81,9 @@ TEST_F(EventTest, FiringForACharacterRunsItsStepsInTheirOrder) {
                            "EVT_B triggered CHA_PLAYER",
                            "CST_A executed CHA_PLAYER",
                            "RWD_A executed CHA_PLAYER",
-                           "QST_OLD endFor CHA_PLAYER",
-                           "QST_WELL startFor CHA_PLAYER",
+                           "QST_OLD ended CHA_PLAYER",
+                           "QST_OLD closed -",
+                           "QST_WELL started CHA_PLAYER",
                            "TRG_A triggered -",
                            "TRG_B untriggered -",
                            "journal TXT_Journal CHA_PLAYER",
@@ -88,6 +92,10 @@ TEST_F(EventTest, FiringForACharacterRunsItsStepsInTheirOrder) {
     EXPECT_EQ(b_->TriggeredCount, 1);
     EXPECT_EQ(player_->InventoryCash, 20 - 5 + 7);
     EXPECT_EQ(player_->PenaltyTurns, 2);
+    EXPECT_EQ(player_->QuestsActive.IndexOf(Record("QST_WELL")), 0);
+    EXPECT_EQ(player_->QuestsDone.IndexOf(Record("QST_OLD")), 0);
+    // The quests moved on: the event no longer holds for the player.
+    EXPECT_FALSE(a_->TestFor(player_));
 }
 
 TEST_F(EventTest, FiringForTheGameTakesNoCostAndGivesNoReward) {
@@ -97,17 +105,39 @@ TEST_F(EventTest, FiringForTheGameTakesNoCostAndGivesNoReward) {
                            "EVT_A triggered -",
                            "CND_A triggered -",
                            "EVT_B triggered -",
-                           "QST_OLD close -",
-                           "QST_WELL start -",
+                           "QST_OLD closed -",
+                           "QST_WELL started -",
                            "TRG_A triggered -",
                            "TRG_B untriggered -",
                            "journal TXT_Journal CHA_PLAYER",
                        }));
     EXPECT_EQ(player_->InventoryCash, 20);
     EXPECT_EQ(player_->PenaltyTurns, 0);
-    // Fired, the event is dirty again and still true (not IsOnce).
+    // Fired, the event is dirty again. Its quests moved on, so it is false;
+    // it holds again, for the game and for the player (not IsOnce), only with
+    // the quest it ends under way and the one it starts not started.
     EXPECT_TRUE(a_->IsDirty());
-    EXPECT_TRUE(a_->Refresh());
+    auto* old = Record<DbQuest>("QST_OLD");
+    auto* well = Record<DbQuest>("QST_WELL");
+    const struct {
+        const char* what;
+        int32_t oldActive, wellActive;
+        bool holds;
+    } rows[] = {
+        {"as the firing left them", 0, 1, false},
+        {"the quest it starts under way", 1, 1, false},
+        {"the quest it ends done", 0, 0, false},
+        {"both as before the firing", 1, 0, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        old->IsActive = row.oldActive;
+        old->IsDone = 1 - row.oldActive;
+        well->IsActive = row.wellActive;
+        a_->Invalidate();
+        EXPECT_EQ(a_->Refresh(), row.holds);
+        EXPECT_EQ(a_->TestFor(player_), row.holds);
+    }
 }
 
 TEST_F(EventTest, AnEventOnceFiredAnswersFalseAndLogsNothing) {

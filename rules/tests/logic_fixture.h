@@ -1,7 +1,7 @@
 #pragma once
 // The world the logic records' tests run in: a game record with the rules'
-// clock, the conditions' and triggers' rules, a hero, and the action lines
-// the records send to the players, kept as text.
+// clock, the conditions' and triggers' rules, a hero, a player in the game,
+// and the action lines the records send to the players, kept as text.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "database/db_character.h"
 #include "database/db_logic.h"
 #include "database/db_world.h"
+#include "database/record_names.h"
 #include "database/script_query.h"
 #include "rules/game_episode.h"
 #include "rules/game_services.h"
@@ -23,10 +24,31 @@ namespace logic_test {
 using test_support::A;
 using test_support::Record;
 
-// The action lines, "record verb character" each ("-" for no character).
+// The action lines as the first player of the game hears them, "record verb
+// character" each ("-" for no character; a line of another kind than "sys"
+// starts with its kind, "reward: RWD_A gain Strength"). A line reaches every
+// player of the game alike, or the one player it is meant for.
 inline std::vector<std::string>& Lines() {
     static std::vector<std::string> lines;
     return lines;
+}
+
+// Every line handed to a player, "PLAYER_ID line", in order.
+inline std::vector<std::string>& LinesByPlayer() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+// The players' end of the action lines (SetPlayerActionLogSink), where the
+// game puts each player's relay to its interface record (characters/, built
+// above the rules): the rules' lines take their real path up to it.
+inline void HearActionLine(DbObject* player, DbObject* record, Atom word1, Atom word2, Atom word3) {
+    std::string line = word1.IsText("sys") ? "" : std::string(word1.Text()) + ": ";
+    line += std::string(record ? record->Id().Text() : "?") + " " + word2.Text() + " " +
+            (word3.IsValid() ? word3.Text() : "-");
+    LinesByPlayer().push_back(std::string(player->Id().Text()) + " " + line);
+    const DbGame* game = CurrentGame();
+    if (game && game->Players.Count() > 0 && game->Players[0] == player) Lines().push_back(line);
 }
 
 // The hero's abilities as the character queries answer them: level and
@@ -48,11 +70,9 @@ protected:
         InstallGameRules();
         InstallLogicRules();
         Lines().clear();
+        LinesByPlayer().clear();
         Abilities().clear();
-        GetGameServices().logRecordAction = [](DbObject* record, Atom, Atom verb, Atom who) {
-            Lines().push_back(std::string(record ? record->Id().Text() : "?") + " " + verb.Text() +
-                              " " + (who.IsValid() ? who.Text() : "-"));
-        };
+        SetPlayerActionLogSink(&HearActionLine);
         CharacterQueryServices& queries = GetCharacterQueryServices();
         queries.getAbilityLevel = [](DbCharacter*, Atom ability) {
             auto it = Abilities().find(ability.Text());
@@ -71,6 +91,7 @@ protected:
             {"GAME", "game"},
             {"CHA_HERO", "character"},
             {"CHA_ELDER", "character"},
+            {"CHA_PLAYER", "player"},
             {"LOC_YARD", "location"},
             {"ITM_KEY", "trinket"},
             {"CRW_WOLVES", "crowd"},
@@ -84,9 +105,12 @@ protected:
         }));
         game_ = Record<DbGame>("GAME");
         hero_ = Record<DbCharacter>("CHA_HERO");
-        ASSERT_TRUE(game_ && hero_);
+        player_ = Record<DbPlayer>("CHA_PLAYER");
+        ASSERT_TRUE(game_ && hero_ && player_);
+        *game_->Players.AppendOne() = player_;
     }
     void TearDown() override {
+        SetPlayerActionLogSink(nullptr);
         DbRegistry::Reset();
         DbRegistry::ClearClassList();
         GetGameRecordHooks() = savedGameHooks_;
@@ -108,6 +132,7 @@ protected:
     CharacterQueryServices savedQueries_;
     DbGame* game_ = nullptr;
     DbCharacter* hero_ = nullptr;
+    DbPlayer* player_ = nullptr;
 };
 
 }  // namespace logic_test

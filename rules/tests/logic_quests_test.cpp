@@ -14,6 +14,7 @@ namespace {
 
 using logic_test::A;
 using logic_test::Lines;
+using logic_test::LinesByPlayer;
 using logic_test::Record;
 
 // The events a player's world object hears, "event param" each.
@@ -52,6 +53,8 @@ protected:
         ASSERT_TRUE(main_ && sub_ && anna_ && bert_);
         sub_->ParentQuest = main_;
         sub_->OnCreated();
+        // Anna and Bert are the game's players; the trace is Anna's.
+        game_->Players = RecordArray();
         *game_->Players.AppendOne() = anna_;
         *game_->Players.AppendOne() = bert_;
         gHeard.clear();
@@ -67,6 +70,10 @@ TEST_F(QuestTest, StartingASubQuestStartsItsParentFirstForEveryPlayer) {
     ASSERT_TRUE(QuestRules::CanStart(*sub_));
     QuestRules::Start(*sub_);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"QST_MAIN started -", "QST_SUB started -"}));
+    // Each line reaches every player.
+    EXPECT_EQ(LinesByPlayer(), (std::vector<std::string>{
+                                   "PLR_ANNA QST_MAIN started -", "PLR_BERT QST_MAIN started -",
+                                   "PLR_ANNA QST_SUB started -", "PLR_BERT QST_SUB started -"}));
     EXPECT_EQ(main_->IsActive, 1);
     EXPECT_EQ(sub_->IsActive, 1);
     for (DbPlayer* player : {anna_, bert_}) {

@@ -12,6 +12,7 @@
 
 namespace {
 
+using logic_test::LinesByPlayer;
 using story_test::A;
 using story_test::Lines;
 using story_test::Received;
@@ -170,6 +171,8 @@ TEST_F(CostRewardTest, ItemNamesThatMakeNoItemLeaveNothingBehind) {
 }
 
 TEST_F(CostRewardTest, AbilitiesAndASingleAttribute) {
+    ASSERT_TRUE(test_support::DefineTemplates({{"CHA_OTHER", "player"}}));
+    *game_->Players.AppendOne() = Record("CHA_OTHER");
     reward_->LearnName = A("SKL_Climb");
     reward_->LearnDegree = A("improve");
     EXPECT_FALSE(RewardRules::TestFor(*reward_, player_));
@@ -179,7 +182,12 @@ TEST_F(CostRewardTest, AbilitiesAndASingleAttribute) {
     reward_->GainAttribute = Words({"Strength"});
     RewardRules::Grant(*reward_, player_, Atom(), nullptr);
     EXPECT_EQ(Lines(), (Trace{"RWD_A executed CHA_PLAYER", "learn SKL_Climb CHA_PLAYER",
-                              "RWD_A gain CHA_PLAYER Strength"}));
+                              "reward: RWD_A gain Strength"}));
+    // Every player hears that the reward was granted; the gain is told to the
+    // rewarded player alone.
+    EXPECT_EQ(LinesByPlayer(),
+              (Trace{"CHA_PLAYER RWD_A executed CHA_PLAYER", "CHA_OTHER RWD_A executed CHA_PLAYER",
+                     "CHA_PLAYER reward: RWD_A gain Strength"}));
 }
 
 TEST_F(CostRewardTest, IdentifyingMakesAnItemFullyKnownStepByStep) {

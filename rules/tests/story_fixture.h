@@ -1,9 +1,9 @@
 #pragma once
 // The world the events', costs' and rewards' tests run in: the logic world
-// (logic_fixture.h) with a player in the game, events, a cost, a reward,
-// quests and item templates, the characters' cash, alignment and item
-// services kept on the records, and the quest, journal and item notices
-// written into the same trace as the action lines.
+// (logic_fixture.h) with events, a cost, a reward, quests and item templates,
+// the characters' cash, alignment and item services kept on the records, the
+// player's journal, and its journal lines and item notices written into the
+// same trace as the action lines.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "database/db_character.h"
 #include "database/db_logic.h"
 #include "database/db_world.h"
+#include "database/record_services.h"
 #include "foundation/random.h"
 #include "rules/game_services.h"
 #include "rules/logic_events.h"
@@ -51,6 +52,24 @@ inline std::string Trace(const char* who, const char* what, const DbObject* reco
     return std::string(who) + " " + what + " " + (record ? record->Id().Text() : "-");
 }
 
+// The player's world object: when it hears of a journal line ("+" "Journal")
+// the trace takes "journal KEY PLAYER", with the key the journal took last.
+class JournalProxy : public RecordProxy {
+public:
+    explicit JournalProxy(DbPlayer& player) : player_(player) {}
+    bool FireEvent(Atom event, Atom param, float) override {
+        if (!event.IsText("+") || !param.IsText("Journal")) return false;
+        const auto* log = static_cast<const DbQuestLog*>(player_.QuestLog);
+        const int count = log->STR_Journal.Count();
+        Lines().push_back(
+            Trace("journal", count ? log->STR_Journal[count - 1].Text() : "?", &player_));
+        return true;
+    }
+
+private:
+    DbPlayer& player_;
+};
+
 class StoryTest : public logic_test::LogicTest {
 protected:
     void SetUp() override {
@@ -59,7 +78,6 @@ protected:
         savedRandom_ = RandomState();
         Received().clear();
         ASSERT_TRUE(test_support::DefineTemplates({
-            {"CHA_PLAYER", "player"},
             {"EVT_A", "event"},
             {"EVT_B", "event"},
             {"EVT_C", "event"},
@@ -68,14 +86,15 @@ protected:
             {"CST_A", "cost"},
             {"RWD_A", "reward"},
             {"QST_OLD", "quest"},
+            {"QLG_PLAYER", "quest_log"},
             {"ITM_0", "trinket"},
             {"ITM_1", "trinket"},
             {"ITM_2", "trinket"},
             {"ITM_3", "trinket"},
         }));
-        player_ = Record<DbPlayer>("CHA_PLAYER");
-        ASSERT_TRUE(player_);
-        *game_->Players.AppendOne() = player_;
+        player_->QuestLog = Record("QLG_PLAYER");
+        ASSERT_TRUE(player_->QuestLog);
+        player_->SetProxy(new JournalProxy(*player_));
         game_->TimeLimit = 10;
         // Wide enough for every alignment.
         for (DbCondition* c : {Record<DbCondition>("CND_A"), Record<DbCondition>("CND_B")}) {
@@ -85,12 +104,6 @@ protected:
         }
 
         GameServices& services = GetGameServices();
-        // Every line of these records is a "sys" line.
-        services.logRecordAction = [](DbObject* record, Atom word1, Atom verb, Atom who) {
-            EXPECT_TRUE(word1.IsText("sys")) << record->Id().Text();
-            Lines().push_back(std::string(record->Id().Text()) + " " + verb.Text() + " " +
-                              (who.IsValid() ? who.Text() : "-"));
-        };
         services.addCash = [](DbObject* c, int32_t n) {
             static_cast<DbCharacter*>(c)->InventoryCash += n;
         };
@@ -122,31 +135,8 @@ protected:
         services.removeItemsByName = [](DbObject* c, const AtomArray&) {
             Lines().push_back(Trace("items", "taken", c));
         };
-        services.logRecordActionTo = [](DbObject* player, DbObject* record, Atom, Atom verb,
-                                        Atom what) {
-            Lines().push_back(Trace(record->Id().Text(), verb.Text(), player) + " " + what.Text());
-        };
 
         StoryHooks& story = GetStoryHooks();
-        story.questCanStart = [](DbObject*) { return true; };
-        story.questCanEnd = [](DbObject*) { return true; };
-        story.questCanStartFor = [](DbObject*, DbCharacter*) { return true; };
-        story.questCanEndFor = [](DbObject*, DbCharacter*) { return true; };
-        story.questStart = [](DbObject* q) {
-            Lines().push_back(Trace(q->Id().Text(), "start", nullptr));
-        };
-        story.questClose = [](DbObject* q) {
-            Lines().push_back(Trace(q->Id().Text(), "close", nullptr));
-        };
-        story.questStartFor = [](DbObject* q, DbCharacter* c) {
-            Lines().push_back(Trace(q->Id().Text(), "startFor", c));
-        };
-        story.questEndFor = [](DbObject* q, DbCharacter* c) {
-            Lines().push_back(Trace(q->Id().Text(), "endFor", c));
-        };
-        story.addJournalEntry = [](DbObject* p, Atom text) {
-            Lines().push_back(Trace("journal", text.Text(), p));
-        };
         story.itemBonusChanged = [](DbCharacter* c, DbObject* item, Atom property) {
             Lines().push_back(Trace(item->Id().Text(), property.Text(), c));
         };
@@ -162,7 +152,6 @@ protected:
 
     StoryHooks savedStory_;
     uint32_t savedRandom_ = 0;
-    DbPlayer* player_ = nullptr;
 };
 
 }  // namespace story_test

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "database/db_character.h"
+#include "database/record_names.h"
 #include "interface/db_interface.h"
 #include "interface/text_grid.h"
-#include "rules/game_services.h"
 #include "rules/logic_conditions.h"
 #include "shell/game/tests/demo_game.h"
 
@@ -42,11 +42,11 @@ TEST_F(RecordActionLog, ALineAboutARecordReachesThePlayersInterface) {
     const size_t before = ActionLog(*face).size();
 
     LogRecordAction(hero, AtomTable::Intern("sys"), AtomTable::Intern("triggered"), hero->Id());
-    GetGameServices().logRecordActionTo(hero, hero, AtomTable::Intern("reward"),
-                                        AtomTable::Intern("gain"), AtomTable::Intern("Strength"));
+    LogActionToPlayers(hero, hero, AtomTable::Intern("reward"), AtomTable::Intern("gain"),
+                       AtomTable::Intern("Strength"));
     // A record that is no player gets nothing.
-    GetGameServices().logRecordActionTo(face, hero, AtomTable::Intern("reward"),
-                                        AtomTable::Intern("gain"), AtomTable::Intern("Agility"));
+    LogActionToPlayers(face, hero, AtomTable::Intern("reward"), AtomTable::Intern("gain"),
+                       AtomTable::Intern("Agility"));
 
     const std::vector<std::string> rows = ActionLog(*face);
     ASSERT_EQ(rows.size(), before + 2);
