@@ -133,4 +133,3 @@ struct RecordServices {
 
 // The one set of services, filled at start-up; every entry null until then.
 RecordServices& GetRecordServices();
-

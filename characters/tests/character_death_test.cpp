@@ -178,9 +178,9 @@ TEST_F(Death, InCombatTheKillerIsCreditedAndTheTriggersFire) {
     GetCombatBrain(*guard_).inCombat = 1;
     Die(*guard_, A("Slain"));
     std::vector<std::string> expected = {
-        "CHA_Hero ON Kill $=CHA_Guard",   "TRG_Win fired for CHA_Hero",
-        "CHA_Guard leaves its spot",      "CHA_Guard var Pose=POSE_DEAD",
-        "CHA_Guard ON Slain",             "CHA_Guard plays pose -1 at -1",
+        "CHA_Hero ON Kill $=CHA_Guard", "TRG_Win fired for CHA_Hero",
+        "CHA_Guard leaves its spot",    "CHA_Guard var Pose=POSE_DEAD",
+        "CHA_Guard ON Slain",           "CHA_Guard plays pose -1 at -1",
     };
     EXPECT_EQ(gLog, expected);
     EXPECT_EQ(ActiveEffects(*guard_), 0);
@@ -194,12 +194,9 @@ TEST_F(Death, InCombatTheKillerIsCreditedAndTheTriggersFire) {
     GetCombatBrain(*hero_).inCombat = 1;
     Die(*hero_, Atom());
     // The player's tome is refreshed once the pools are empty.
-    expected = {"CHA_Thief ON Kill $=CHA_Hero",
-                "TRG_Lose fired for CHA_Hero",
-                "IFC_Hero tomeRefresh",
-                "CHA_Hero leaves its spot",
-                "CHA_Hero var Pose=POSE_DEAD",
-                "CHA_Hero ON Death",
+    expected = {"CHA_Thief ON Kill $=CHA_Hero", "TRG_Lose fired for CHA_Hero",
+                "IFC_Hero tomeRefresh",         "CHA_Hero leaves its spot",
+                "CHA_Hero var Pose=POSE_DEAD",  "CHA_Hero ON Death",
                 "CHA_Hero plays pose -1 at -1"};
     EXPECT_EQ(gLog, expected);
     EXPECT_EQ(ActiveEffects(*hero_), 0);

@@ -852,9 +852,9 @@ TEST_F(RecordHooksTest, TrueAndFalseMethodsRefreshAndAnswerTheRoutine) {
 TEST_F(RecordHooksTest, OnlyInteractionsAmongActionsQueueThemselvesForDestruction) {
     // A live record of each action kind.
     std::vector<DbObject*> actions;
-    for (const Atom kind : {DbActionGeneric().GetKind(), DbActionMove().GetKind(),
-                            DbSkill().GetKind(), DbSpell().GetKind(), DbStrike().GetKind(),
-                            DbInteraction().GetKind()}) {
+    for (const Atom kind :
+         {DbActionGeneric().GetKind(), DbActionMove().GetKind(), DbSkill().GetKind(),
+          DbSpell().GetKind(), DbStrike().GetKind(), DbInteraction().GetKind()}) {
         DbGenericGenerator definition;
         definition.SetId(AtomTable::Intern((std::string("ACT_") + kind.Text()).c_str()));
         definition.Type = kind;

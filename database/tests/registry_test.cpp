@@ -1138,7 +1138,8 @@ TEST_F(RegistryTest, RoutineThreadsAreToldWhenRecordsGo) {
     DbObject* second = WatchedRecord(A("PRP_Door"), 1);
     ASSERT_TRUE(first && second && WatchedRecord(A("PRP_Door"), 2));
     // The second record's thread steps once: it holds the first record.
-    auto* holding = static_cast<ScriptRoutineThread*>(GetRoutineScheduler().Find(second, A("watch")));
+    auto* holding =
+        static_cast<ScriptRoutineThread*>(GetRoutineScheduler().Find(second, A("watch")));
     ASSERT_TRUE(holding->Step());
     ASSERT_EQ(holding->TouchedRecords().IndexOf(first), 0);
     g_gone.clear();

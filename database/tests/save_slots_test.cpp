@@ -984,9 +984,7 @@ TEST_F(SaveSlotsTest, SlotFolderStaysInsideTheSaveFolder) {
 // layout is relative to the current folder, so the test runs in its own.
 class BaseDatabaseTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        DbRegistry::Reset();
-    }
+    void SetUp() override { DbRegistry::Reset(); }
     void TearDown() override {
         StorageRelease();
         TextTable::Global().Clear();

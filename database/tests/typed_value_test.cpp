@@ -54,7 +54,6 @@ protected:
         EXPECT_TRUE(in.BeginRecord(read));
         return into.Read(in);
     }
-
 };
 
 TEST_F(TypedValueTest, KindNamesAreTheNineTextsAndOthersAreInvalid) {

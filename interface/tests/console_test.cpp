@@ -25,9 +25,7 @@ Atom A(const char* text) {
 
 class ConsoleTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        interface_test::StartInterface(interface_, &player_);
-    }
+    void SetUp() override { interface_test::StartInterface(interface_, &player_); }
 
     // The characters of a console window's row, trailing blanks removed.
     std::string Line(ConsoleWindow which, int row) {

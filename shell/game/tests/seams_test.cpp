@@ -39,12 +39,11 @@ TEST_F(Seams, EveryEntryOfABuiltSubsystemIsFilledOnceTheServerStarted) {
          {SeamEntries(GetRecordServices()), SeamEntries(GetCharacterQueryServices()),
           SeamEntries(GetWorldHooks()), SeamEntries(GetGameServices()),
           SeamEntries(GetInterfaceHooks()), SeamEntries(GetSceneHooks()),
-          SeamEntries(GetCharacterRecordHooks()),
-          SeamEntries(GetLogicRecordHooks()), SeamEntries(GetPlayerInterfaceLinks()),
-          SeamEntries(GetStoryHooks()), SeamEntries(GetCharacterProxyHooks()),
-          SeamEntries(GetVectorServices()), SeamEntries(GetObjectCommandServices()),
-          SeamEntries(GetCommandLinks()), SeamEntries(GetCharacterGeneratorHooks()),
-          SeamEntries(GetShopRecordHooks())}) {
+          SeamEntries(GetCharacterRecordHooks()), SeamEntries(GetLogicRecordHooks()),
+          SeamEntries(GetPlayerInterfaceLinks()), SeamEntries(GetStoryHooks()),
+          SeamEntries(GetCharacterProxyHooks()), SeamEntries(GetVectorServices()),
+          SeamEntries(GetObjectCommandServices()), SeamEntries(GetCommandLinks()),
+          SeamEntries(GetCharacterGeneratorHooks()), SeamEntries(GetShopRecordHooks())}) {
         for (const SeamEntryState& entry : table) {
             if (!entry.filled) empty.push_back(entry.name);
         }
