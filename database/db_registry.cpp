@@ -24,65 +24,15 @@
 
 namespace {
 
-// The entries of one hash bucket in the order added: the first kInline of
-// them inside the bucket itself, any more after them in a vector, so that a
-// look-up whose entry is among the first reads the bucket and nothing else.
-template <typename Entry, int32_t kInline>
-class InlineBucket {
-public:
-    int32_t Count() const { return count_; }
-    const Entry& operator[](int32_t i) const {
-        return i < kInline ? inline_[i] : more_[static_cast<size_t>(i - kInline)];
-    }
-    Entry& operator[](int32_t i) {
-        return i < kInline ? inline_[i] : more_[static_cast<size_t>(i - kInline)];
-    }
-    // A new last entry.
-    Entry* AppendOne() {
-        if (count_ < kInline) return &inline_[count_++];
-        ++count_;
-        return &more_.emplace_back();
-    }
-    // Takes entry i out; the later ones move down one place.
-    void RemoveAt(int32_t i) {
-        for (int32_t j = i; j + 1 < count_; ++j)
-            (*this)[j] = (*this)[j + 1];
-        --count_;
-        if (count_ >= kInline) more_.pop_back();
-    }
-    // Empties the bucket, keeping the storage of the entries beyond the first.
-    void Clear() {
-        count_ = 0;
-        more_.clear();
-    }
-    // Empties the bucket and frees that storage.
-    void Release() {
-        count_ = 0;
-        std::vector<Entry>().swap(more_);
-    }
-    template <typename Visit>
-    void ForEach(Visit visit) const {
-        for (int32_t i = 0; i < count_; ++i)
-            visit((*this)[i]);
-    }
-
-private:
-    Entry inline_[kInline];
-    int32_t count_ = 0;
-    std::vector<Entry> more_;
-};
-
 // The definitions of one id bucket: {class index, id value} in class-list
 // order, the id beside the index so that a look-up compares ids lying together
 // instead of reading each definition.
-using IndexBucket = InlineBucket<IntPair, 4>;
-static_assert(sizeof(IndexBucket) == 64);
+using IndexBucket = std::vector<IntPair>;
 // The live records of one key bucket. It holds the records themselves, not
 // their places in the record table, so that removing a record leaves every
 // other bucket as it is. Beside each record it keeps its key (id and number,
 // as registered), so that a look-up compares keys lying together instead of
-// reading every record of the bucket; the first two entries lie in the bucket
-// itself.
+// reading every record of the bucket.
 class RecordBucket {
 public:
     static uint64_t Key(Atom id, int32_t number) {
@@ -105,8 +55,7 @@ public:
     // The first record registered as (id, number); null when none.
     DbObject* Find(Atom id, int32_t number) const {
         const uint64_t key = Key(id, number);
-        for (int32_t i = 0, n = entries_.Count(); i < n; ++i) {
-            const Entry& entry = entries_[i];
+        for (const Entry& entry : entries_) {
             if (entry.key != key) continue;
             DbObject* record = entry.record;
             if (record && record->Id() == id && record->Number() == number) return record;
@@ -114,25 +63,23 @@ public:
         return nullptr;
     }
     void Add(DbObject* record) {
-        *entries_.AppendOne() = {Key(record->Id(), record->Number()), record};
+        entries_.push_back({Key(record->Id(), record->Number()), record});
     }
     // Takes the first occurrence of the record out; the others keep their order.
     void Remove(const DbObject* record) {
-        for (int32_t i = 0, n = entries_.Count(); i < n; ++i) {
-            if (entries_[i].record != record) continue;
-            entries_.RemoveAt(i);
-            return;
-        }
+        const auto found =
+            std::find_if(entries_.begin(), entries_.end(),
+                         [record](const Entry& entry) { return entry.record == record; });
+        if (found != entries_.end()) entries_.erase(found);
     }
     // Empties the bucket; its storage stays for the records made next (a reset
     // is mostly followed by a world of records again).
-    void Clear() { entries_.Clear(); }
+    void Clear() { entries_.clear(); }
     // Adds every record of the bucket, in order, to its bucket of a larger
     // table (whose bucket of a key is its Hash and `mask`).
     void MoveInto(std::vector<RecordBucket>& table, uint32_t mask) const {
-        entries_.ForEach([&table, mask](const Entry& entry) {
-            *table[Hash(entry.key) & mask].entries_.AppendOne() = entry;
-        });
+        for (const Entry& entry : entries_)
+            table[Hash(entry.key) & mask].entries_.push_back(entry);
     }
 
 private:
@@ -140,9 +87,8 @@ private:
         uint64_t key = 0;
         DbObject* record = nullptr;
     };
-    InlineBucket<Entry, 2> entries_;
+    std::vector<Entry> entries_;
 };
-static_assert(sizeof(RecordBucket) == 64);
 // Every live record in the order made. A std::vector, since records join one
 // at a time and a granule array would copy the whole table at every granule.
 using RecordTable = std::vector<DbObject*>;
@@ -363,9 +309,8 @@ void GrowIdBuckets(RegistryTables& t, size_t definitions) {
     std::vector<IndexBucket> old = std::exchange(t.idBuckets, std::vector<IndexBucket>(count));
     t.idMask = static_cast<uint32_t>(count - 1);
     for (const IndexBucket& bucket : old) {
-        bucket.ForEach([&t](const IntPair& entry) {
-            *t.idBuckets[static_cast<uint32_t>(entry.second) & t.idMask].AppendOne() = entry;
-        });
+        for (const IntPair& entry : bucket)
+            t.idBuckets[static_cast<uint32_t>(entry.second) & t.idMask].push_back(entry);
     }
 }
 
@@ -373,8 +318,7 @@ void GrowIdBuckets(RegistryTables& t, size_t definitions) {
 // definition read in the class list); -1 when none.
 int32_t FindClass(const RegistryTables& t, Atom id) {
     const IndexBucket& bucket = IdBucketOf(t, id);
-    for (int32_t i = 0, n = bucket.Count(); i < n; ++i) {
-        const IntPair& entry = bucket[i];
+    for (const IntPair& entry : bucket) {
         if (entry.second != id.Value()) continue;
         const int32_t index = entry.first;
         if (index >= 0 && index < t.classes.Count() && t.classes[index].definition &&
@@ -517,7 +461,7 @@ bool ReadOneDefinition(Archive& archive, ArchiveRecord& header, const RecordPlac
     RegistryTables& t = ReadingTables();
     const int32_t classIndex = t.classes.Count() + static_cast<int32_t>(t.reading.size());
     GrowIdBuckets(t, static_cast<size_t>(classIndex) + 1);
-    *IdBucketOf(t, header.id).AppendOne() = IntPair(classIndex, header.id.Value());
+    IdBucketOf(t, header.id).emplace_back(classIndex, header.id.Value());
     t.reading.push_back(static_cast<DbGenerator*>(record));
     return true;
 }
@@ -819,7 +763,7 @@ bool DbRegistry::Reset() {
 void DbRegistry::ClearClassList() {
     RegistryTables& t = Tables();
     for (IndexBucket& bucket : t.idBuckets)
-        bucket.Release();
+        IndexBucket().swap(bucket);
     t.prefixes = PrefixIndex();
     t.leavingNumbers.clear();
     DbClassList classes = std::move(t.classes);
