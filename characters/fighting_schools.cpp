@@ -171,8 +171,8 @@ void CompleteHand(const SchoolContext& context, SchoolHand& table, int32_t hand)
     }
     table.defends = defends;
     AtomArray dodges;
+    world::CharacterLevel* body = BodyOf(context.owner);
     for (const Atom dodge : table.dodges) {
-        world::CharacterLevel* body = BodyOf(context.owner);
         if (!body || !body->HasAction(dodge)) continue;
         *table.dodgeActions.AppendOne() = dodge;
         *dodges.AppendOne() = dodge;
