@@ -66,8 +66,11 @@ bool ApplyEffects(DbItem& item, DbCharacter& user, DbCharacter& target) {
 }
 
 // The user's request of the utility's interaction (the utility its target)
-// queued; true when the request has an action.
-bool QueueInteraction(DbUtility& utility, DbCharacter& user, DbInteraction* interaction) {
+// queued; true when the utility names an interaction and the request has an
+// action.
+bool QueueInteraction(DbUtility& utility, DbCharacter& user) {
+    if (!ObjectPtr(utility.Interaction).IsKind(AtomOf<"interaction">())) return false;
+    auto* interaction = static_cast<DbInteraction*>(utility.Interaction);
     const ActionRequest request =
         InteractionRequests::MakeInteractionRequest(user, &utility, interaction, false);
     if (!request.action) return false;
@@ -98,10 +101,7 @@ void UseUtility(DbUtility& utility, DbCharacter& user) {
         applied = ApplyEffects(utility, user, user);
     }
 
-    bool queued = false;
-    if (ObjectPtr(utility.Interaction).IsKind(AtomOf<"interaction">())) {
-        queued = QueueInteraction(utility, user, static_cast<DbInteraction*>(utility.Interaction));
-    }
+    const bool queued = QueueInteraction(utility, user);
     if (!queued && !applied) return;
     // Seconds to ticks; a negative duration recharges nothing.
     utility.Recharging = std::max(0, FloatToInt(utility.RechargingDuration * 10.0f));
