@@ -79,6 +79,12 @@ DbObject* DbFindOrCreate(const ObjectHandle& handle) {
     return record && !Dead(record) ? record : nullptr;
 }
 
+DbObject* FindOrCreateStoredReference(Atom id, int32_t number) {
+    DbObject* record = DbFindOrCreate(ObjectHandle(id, number));
+    if (record) record->SetNamedInArchive(true);
+    return record;
+}
+
 DbObject* DbCreateInstance(Atom id, int32_t a, int32_t b) {
     return DbRegistry::CreateInstance(id, a, b);
 }

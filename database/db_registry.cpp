@@ -466,6 +466,14 @@ bool ReadOneDefinition(Archive& archive, ArchiveRecord& header, const RecordPlac
     return true;
 }
 
+// Stops the record's routine threads; the other threads drop what they hold
+// of it. Done just before a registered record is deleted.
+void EndRoutinesOf(DbObject* record) {
+    RoutineScheduler& routines = GetRoutineScheduler();
+    routines.StopRecord(record);
+    routines.ForgetRecord(record);
+}
+
 // Deletes the records in order. `at(i)` gives the record i of `n` (null:
 // none); `before(record)` runs just before each record is deleted (not for
 // null ones), and must delete none of the records.
@@ -565,8 +573,7 @@ void DbRegistry::Remove(Atom id, int32_t number) {
         // it. (A new record that gets its address puts the table right first,
         // Register.)
         t.leavingTable.insert(record);
-        GetRoutineScheduler().StopRecord(record);
-        GetRoutineScheduler().ForgetRecord(record);
+        EndRoutinesOf(record);
         delete record;
     }
     const int32_t classIndex = FindClass(id);
@@ -675,13 +682,8 @@ void DbRegistry::DeleteDetached(const RecordArray& detached) {
 void DbRegistry::DeleteDetached(DbObject* const* detached, int32_t count) {
     // None of them may stay in the table once deleted.
     Tables().CompactTable();
-    RoutineScheduler& routines = GetRoutineScheduler();
     DeleteRecordsInOrder(
-        count, [detached](int32_t i) { return detached[i]; },
-        [&routines](DbObject* record) {
-            routines.StopRecord(record);
-            routines.ForgetRecord(record);
-        });
+        count, [detached](int32_t i) { return detached[i]; }, &EndRoutinesOf);
 }
 
 int32_t DbRegistry::RecordCount() {

@@ -12,12 +12,6 @@
 #include "database/db_root.h"
 #include "foundation/shared_string.h"
 
-DbObject* FindOrCreateStoredReference(Atom id, int32_t number) {
-    DbObject* record = DbFindOrCreate(ObjectHandle(id, number));
-    if (record) record->SetNamedInArchive(true);
-    return record;
-}
-
 namespace {
 
 const char* const kKindNames[kTypeKindCount] = {

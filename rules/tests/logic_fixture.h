@@ -17,6 +17,7 @@
 #include "rules/game_episode.h"
 #include "rules/game_services.h"
 #include "rules/logic_conditions.h"
+#include "rules/tests/rules_fixtures.h"
 #include "testing/game/records.h"
 
 namespace logic_test {
@@ -58,16 +59,15 @@ inline std::map<std::string, std::pair<int32_t, float>>& Abilities() {
     return abilities;
 }
 
-class LogicTest : public ::testing::Test {
+// The game's and the logic records' rules over a fresh database
+// (rules_test::GameRulesFixture), the players' action lines heard and the
+// hero's abilities faked, with the records every logic test uses.
+class LogicTest : public rules_test::GameRulesFixture {
 protected:
     void SetUp() override {
-        savedGameHooks_ = GetGameRecordHooks();
+        GameRulesFixture::SetUp();
         savedLogicHooks_ = GetLogicRecordHooks();
-        savedServices_ = GetGameServices();
         savedQueries_ = GetCharacterQueryServices();
-        DbInit();
-        DbRegistry::ClearClassList();
-        InstallGameRules();
         InstallLogicRules();
         Lines().clear();
         LinesByPlayer().clear();
@@ -111,11 +111,8 @@ protected:
     }
     void TearDown() override {
         SetPlayerActionLogSink(nullptr);
-        DbRegistry::Reset();
-        DbRegistry::ClearClassList();
-        GetGameRecordHooks() = savedGameHooks_;
+        GameRulesFixture::TearDown();
         GetLogicRecordHooks() = savedLogicHooks_;
-        GetGameServices() = savedServices_;
         GetCharacterQueryServices() = savedQueries_;
     }
 
@@ -126,9 +123,7 @@ protected:
             game_->OnClockTick();
     }
 
-    GameRecordHooks savedGameHooks_;
     LogicRecordHooks savedLogicHooks_;
-    GameServices savedServices_;
     CharacterQueryServices savedQueries_;
     DbGame* game_ = nullptr;
     DbCharacter* hero_ = nullptr;
