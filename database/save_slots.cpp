@@ -1,8 +1,6 @@
 #include "database/save_slots.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -290,7 +288,7 @@ std::string ReadSmallFile(const std::string& path, bool* read) {
     return text;
 }
 
-// The sizes of the copy's two files as they are now (-1: missing).
+// The size of a regular file as it is now (-1: missing, or not a regular file).
 int64_t FileSize(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)
@@ -326,9 +324,9 @@ bool StageSecondName(const std::string& from, const std::string& staged, std::st
     std::string reason = copyError ? copyError.message() : "it was copied short";
     if (!copyError && FileSize(staged) == FileSize(from)) {
         const int fd = platform::win::OpenRegularForReading(staged.c_str(), &reason);
-        const bool flushed = fd >= 0 && platform::win::CurrentFileCalls().fsync(fd) == 0;
+        bool flushed = fd >= 0 && platform::win::CurrentFileCalls().fsync(fd) == 0;
         if (fd >= 0 && !flushed) reason = SystemReason(errno);
-        if (fd >= 0) close(fd);
+        if (fd >= 0 && !platform::win::CloseFile(fd, flushed ? &reason : nullptr)) flushed = false;
         if (flushed) return true;
     }
     std::filesystem::remove(staged, ignored);
