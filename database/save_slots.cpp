@@ -31,6 +31,11 @@ constexpr int kMaxDamagedCopies = 100;
 // all stand ready ('<file>.new').
 constexpr char kStagedSuffix[] = ".new";
 
+// A copy's files in the order a save renames them in: the sums before the
+// files they name.
+constexpr const char* kSlotFilesSumsFirst[] = {kSlotSumsFileName, kSlotRecordsFileName,
+                                               kSlotVisualFileName};
+
 // A test's stop of the save (SetSlotSaveStop) and its failing write
 // (SetSlotWriteFault).
 std::function<bool(int step)>& SaveStop() {
@@ -506,7 +511,7 @@ bool SaveSlotFiles(const SharedString& folder, const SlotArchiveFunction& writeV
     // A pipe, a device or a folder in the place of one of the slot's files is
     // no save of ours: the save is refused, and the thing stays as it is.
     for (const SlotCopy copy : {SlotCopy::kLatest, SlotCopy::kBackup}) {
-        for (const char* name : {kSlotSumsFileName, kSlotRecordsFileName, kSlotVisualFileName}) {
+        for (const char* name : kSlotFilesSumsFirst) {
             const std::string file = Resolved(SlotFilePath(folder, name, copy));
             struct stat info {};
             if (lstat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
@@ -532,10 +537,9 @@ bool SaveSlotFiles(const SharedString& folder, const SlotArchiveFunction& writeV
     auto path = [&](const char* name, SlotCopy copy) {
         return Resolved(SlotFilePath(folder, name, copy));
     };
-    const char* const names[] = {kSlotSumsFileName, kSlotRecordsFileName, kSlotVisualFileName};
     std::vector<std::pair<std::string, std::string>> latest;
     std::vector<std::pair<std::string, std::string>> backup;
-    for (const char* name : names) {
+    for (const char* name : kSlotFilesSumsFirst) {
         const std::string file = path(name, SlotCopy::kLatest);
         latest.emplace_back(file + kStagedSuffix, file);
         const std::string kept = path(name, SlotCopy::kBackup);
@@ -692,7 +696,7 @@ bool RestoreSlotBackup(const SharedString& folder, std::string* error) {
     // A backup without sums (saved before there were any) leaves the latest
     // copy without them too, once its files are the backup's.
     std::string unsummed;
-    for (const char* name : {kSlotSumsFileName, kSlotRecordsFileName, kSlotVisualFileName}) {
+    for (const char* name : kSlotFilesSumsFirst) {
         const std::string from = Resolved(SlotFilePath(folder, name, SlotCopy::kBackup));
         const std::string to = Resolved(SlotFilePath(folder, name, SlotCopy::kLatest));
         if (name == kSlotSumsFileName && !PathExists(from)) {
