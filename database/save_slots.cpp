@@ -627,12 +627,13 @@ SlotLoad LoadSlotFiles(const SharedString& folder, const SlotArchiveFunction& re
                        SlotCopy copy, SharedString* damagedFile) {
     const SharedString records = SlotFilePath(folder, kSlotRecordsFileName, copy);
     const SharedString visual = SlotFilePath(folder, kSlotVisualFileName, copy);
-    if (!FileExists(records.CStr()) || !FileExists(visual.CStr())) return SlotLoad::kMissing;
     // Files that are not those the copy's sums name are not of one save:
     // nothing of them is read. A save stopped among its renames is completed
     // on the way (CompleteCutSave).
     SharedString notWhole;
-    if (CheckCopy(folder, copy, true, true, &notWhole, nullptr) == SlotCheck::kNotWhole) {
+    const SlotCheck check = CheckCopy(folder, copy, true, true, &notWhole, nullptr);
+    if (check == SlotCheck::kMissing) return SlotLoad::kMissing;
+    if (check == SlotCheck::kNotWhole) {
         if (damagedFile) *damagedFile = notWhole;
         return SlotLoad::kDamaged;
     }
