@@ -1,8 +1,6 @@
 #include "database/save_slots.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -32,6 +30,11 @@ constexpr int kMaxDamagedCopies = 100;
 // The name a file of the next save is written under until the save's files
 // all stand ready ('<file>.new').
 constexpr char kStagedSuffix[] = ".new";
+
+// A copy's files in the order a save renames them in: the sums before the
+// files they name.
+constexpr const char* kSlotFilesSumsFirst[] = {kSlotSumsFileName, kSlotRecordsFileName,
+                                               kSlotVisualFileName};
 
 // A test's stop of the save (SetSlotSaveStop) and its failing write
 // (SetSlotWriteFault).
@@ -290,7 +293,7 @@ std::string ReadSmallFile(const std::string& path, bool* read) {
     return text;
 }
 
-// The sizes of the copy's two files as they are now (-1: missing).
+// The size of a regular file as it is now (-1: missing, or not a regular file).
 int64_t FileSize(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)
@@ -326,9 +329,9 @@ bool StageSecondName(const std::string& from, const std::string& staged, std::st
     std::string reason = copyError ? copyError.message() : "it was copied short";
     if (!copyError && FileSize(staged) == FileSize(from)) {
         const int fd = platform::win::OpenRegularForReading(staged.c_str(), &reason);
-        const bool flushed = fd >= 0 && platform::win::CurrentFileCalls().fsync(fd) == 0;
+        bool flushed = fd >= 0 && platform::win::CurrentFileCalls().fsync(fd) == 0;
         if (fd >= 0 && !flushed) reason = SystemReason(errno);
-        if (fd >= 0) close(fd);
+        if (fd >= 0 && !platform::win::CloseFile(fd, flushed ? &reason : nullptr)) flushed = false;
         if (flushed) return true;
     }
     std::filesystem::remove(staged, ignored);
@@ -508,7 +511,7 @@ bool SaveSlotFiles(const SharedString& folder, const SlotArchiveFunction& writeV
     // A pipe, a device or a folder in the place of one of the slot's files is
     // no save of ours: the save is refused, and the thing stays as it is.
     for (const SlotCopy copy : {SlotCopy::kLatest, SlotCopy::kBackup}) {
-        for (const char* name : {kSlotSumsFileName, kSlotRecordsFileName, kSlotVisualFileName}) {
+        for (const char* name : kSlotFilesSumsFirst) {
             const std::string file = Resolved(SlotFilePath(folder, name, copy));
             struct stat info {};
             if (lstat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
@@ -534,10 +537,9 @@ bool SaveSlotFiles(const SharedString& folder, const SlotArchiveFunction& writeV
     auto path = [&](const char* name, SlotCopy copy) {
         return Resolved(SlotFilePath(folder, name, copy));
     };
-    const char* const names[] = {kSlotSumsFileName, kSlotRecordsFileName, kSlotVisualFileName};
     std::vector<std::pair<std::string, std::string>> latest;
     std::vector<std::pair<std::string, std::string>> backup;
-    for (const char* name : names) {
+    for (const char* name : kSlotFilesSumsFirst) {
         const std::string file = path(name, SlotCopy::kLatest);
         latest.emplace_back(file + kStagedSuffix, file);
         const std::string kept = path(name, SlotCopy::kBackup);
@@ -625,12 +627,13 @@ SlotLoad LoadSlotFiles(const SharedString& folder, const SlotArchiveFunction& re
                        SlotCopy copy, SharedString* damagedFile) {
     const SharedString records = SlotFilePath(folder, kSlotRecordsFileName, copy);
     const SharedString visual = SlotFilePath(folder, kSlotVisualFileName, copy);
-    if (!FileExists(records.CStr()) || !FileExists(visual.CStr())) return SlotLoad::kMissing;
     // Files that are not those the copy's sums name are not of one save:
     // nothing of them is read. A save stopped among its renames is completed
     // on the way (CompleteCutSave).
     SharedString notWhole;
-    if (CheckCopy(folder, copy, true, true, &notWhole, nullptr) == SlotCheck::kNotWhole) {
+    const SlotCheck check = CheckCopy(folder, copy, true, true, &notWhole, nullptr);
+    if (check == SlotCheck::kMissing) return SlotLoad::kMissing;
+    if (check == SlotCheck::kNotWhole) {
         if (damagedFile) *damagedFile = notWhole;
         return SlotLoad::kDamaged;
     }
@@ -694,7 +697,7 @@ bool RestoreSlotBackup(const SharedString& folder, std::string* error) {
     // A backup without sums (saved before there were any) leaves the latest
     // copy without them too, once its files are the backup's.
     std::string unsummed;
-    for (const char* name : {kSlotSumsFileName, kSlotRecordsFileName, kSlotVisualFileName}) {
+    for (const char* name : kSlotFilesSumsFirst) {
         const std::string from = Resolved(SlotFilePath(folder, name, SlotCopy::kBackup));
         const std::string to = Resolved(SlotFilePath(folder, name, SlotCopy::kLatest));
         if (name == kSlotSumsFileName && !PathExists(from)) {
