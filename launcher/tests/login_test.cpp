@@ -24,6 +24,20 @@ launcher::LauncherPrograms Programs() {
     return {"/opt/movieplayer", "/opt/lithtech"};
 }
 
+// A Login that stops before it starts anything: it returns false, runs nothing and
+// shows one message, which holds said. The message shown (empty when not one was).
+RecordingMessageBox::Shown RefusedLogin(const GameFolder& game, const std::string& profile,
+                                        const std::string& said) {
+    RecordingRunner runner;
+    RecordingMessageBox messages;
+    EXPECT_FALSE(launcher::Login(game.Folder(), profile, runner, Programs(), messages));
+    EXPECT_TRUE(runner.runs.empty());
+    EXPECT_EQ(messages.shown.size(), 1u);
+    if (messages.shown.size() != 1) return {};
+    EXPECT_NE(messages.shown[0].text.find(said), std::string::npos) << messages.shown[0].text;
+    return messages.shown[0];
+}
+
 // Difficulty 1, effects 2, music on, resolution 1, mouse 5, invert on, 16-bit depth:
 // each written file equals its golden file byte for byte.
 TEST(Login, WritesTheGoldenFilesAndStartsTheEngine) {
@@ -129,13 +143,7 @@ TEST(Login, AMissingTemplateStopsBeforeAnythingIsWritten) {
         GameFolder game;
         game.AddProfile("Anna", "profile_anna");
         std::filesystem::remove(game.File(missing));
-        RecordingRunner runner;
-        RecordingMessageBox messages;
-        EXPECT_FALSE(launcher::Login(game.Folder(), "Anna", runner, Programs(), messages));
-        EXPECT_TRUE(runner.runs.empty());
-        ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_NE(messages.shown[0].text.find("is missing"), std::string::npos);
-        EXPECT_EQ(messages.shown[0].buttons, "0");
+        EXPECT_EQ(RefusedLogin(game, "Anna", "is missing").buttons, "0");
         for (const char* written : {"user.txt", "autoexec.cfg", "Users/Anna/server.hxm",
                                     "Users/Anna/client.hxm", "Users/Anna/global.hxm"})
             EXPECT_FALSE(game.Exists(written)) << written;
@@ -144,11 +152,7 @@ TEST(Login, AMissingTemplateStopsBeforeAnythingIsWritten) {
 
 TEST(Login, AMissingProfileFolderStopsTheLogin) {
     GameFolder game;
-    RecordingRunner runner;
-    RecordingMessageBox messages;
-    EXPECT_FALSE(launcher::Login(game.Folder(), "Nobody", runner, Programs(), messages));
-    EXPECT_TRUE(runner.runs.empty());
-    EXPECT_EQ(messages.shown.size(), 1u);
+    RefusedLogin(game, "Nobody", "is missing");
     EXPECT_FALSE(game.Exists("user.txt"));
 }
 
@@ -162,17 +166,14 @@ TEST(Login, AProfileInPlayIsSaidAndNothingIsWritten) {
     platform::win::ProfileLock running;
     std::string error;
     ASSERT_TRUE(running.Acquire(game.File("Users/Anna"), &error)) << error;
-    RecordingRunner runner;
-    RecordingMessageBox messages;
-    EXPECT_FALSE(launcher::Login(game.Folder(), "Anna", runner, Programs(), messages));
-    EXPECT_TRUE(runner.runs.empty());
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_NE(messages.shown[0].text.find("is in play"), std::string::npos);
+    RefusedLogin(game, "Anna", "is in play");
     EXPECT_FALSE(game.Exists("user.txt"));
     EXPECT_FALSE(game.Exists("autoexec.cfg"));
     EXPECT_EQ(ReadBytes(game.File("Users/Anna/global.hxm")), "the running game's");
 
     running.Release();
+    RecordingRunner runner;
+    RecordingMessageBox messages;
     EXPECT_TRUE(launcher::Login(game.Folder(), "Anna", runner, Programs(), messages));
 }
 

@@ -402,7 +402,7 @@ std::vector<std::string> StoryView::TakePanel(const std::string& panel, const Do
 void StoryView::ShopLine(HeldLine line, std::vector<std::string>* lines) {
     if (line.list) {
         for (const ShopRow& row : line.list->rows) {
-            if (names_.count(row.reference) != 0 || !asked_.insert(row.reference).second) continue;
+            if (!asked_.insert(row.reference).second) continue;
             lastCard_ = NextRequestId(lastCard_, kFirstShopRequest, kLastShopRequest);
             cards_[static_cast<uint32_t>(lastCard_)] = row.reference;
             cardRequests_.push_back({static_cast<uint32_t>(lastCard_), row.reference});

@@ -216,10 +216,7 @@ void SetSettingText(const char* name, const char* text) {
     UserSettings().SetEntry(Intern("ATOM"), Intern(name), text);
 }
 
-}  // namespace
-
-namespace {
-
+// The lock on the profile the game runs on, held from the start to the end.
 platform::win::ProfileLock& ProfileLockOfTheGame() {
     static platform::win::ProfileLock lock;
     return lock;
