@@ -8,6 +8,7 @@
 #include "characters/character_record.h"
 #include "characters/combat_brain.h"
 #include "characters/dialogs.h"
+#include "characters/equipment.h"
 #include "characters/fighting_schools.h"
 #include "characters/interaction_requests.h"
 #include "characters/player_record.h"
@@ -436,9 +437,11 @@ void CombatBrain::Tick() {
     if (IsHidden(owner) || !IsIdle(*this)) return;
 
     strikeCount = 0;
-    if (commandFlags & kCommandPoseReset) {
-        commandFlags &= ~kCommandPoseReset;
+    if (commandFlags & kCommandSwapWeaponSets) {
+        commandFlags &= ~kCommandSwapWeaponSets;
         self.RunProxyCommand(AtomOf<"SYSTEM">(), AtomOf<"PoseReset">(), TypedValueArray());
+        // The other set in hand; the schools of its weapon are loaded below.
+        Equipment::SwapWeaponSets(self);
         FightingSchools::RebuildSchools(*this);
         FightingSchools::UpdateGuard(*this);
         if (inCombat) PlayGuardPose(*this);
@@ -449,7 +452,7 @@ void CombatBrain::Tick() {
 void CombatBrain::ApplyPlayerCommands() {
     DbCharacter& self = *owner;
     const uint32_t flags = commandFlags;
-    const bool poseReset = (flags & kCommandPoseReset) != 0;
+    const bool swapSets = (flags & kCommandSwapWeaponSets) != 0;
     if (flags & kCommandSlot) {
         schoolSlot = requestedSlot;
         FightingSchools::UpdateGuard(*this);
@@ -489,5 +492,6 @@ void CombatBrain::ApplyPlayerCommands() {
     }
     commandFlags = 0;
     if (pending) commandFlags |= kCommandSwitchTarget;
-    if (poseReset) commandFlags |= kCommandPoseReset;
+    // The swap waits for the end of the idle tick.
+    if (swapSets) commandFlags |= kCommandSwapWeaponSets;
 }

@@ -22,7 +22,9 @@
 //     SeekEnemy, FollowPath, Manoeuvre and TryStrike;
 //   - the player's pending commands, the guard pose, contact with noticed
 //     players (characters that are neither players nor monsters, out of
-//     combat), the pose reset and the idle events "cbIdleCombat" / "cbIdle".
+//     combat), the player's swap of the weapon sets (a pose reset, the
+//     exchange of Weapon/Shield with WeaponAlt/ShieldAlt, the schools again)
+//     and the idle events "cbIdleCombat" / "cbIdle".
 //
 // Every step reads the contact list the location keeps for the character;
 // the tick is linear in the number of contacts.
@@ -41,7 +43,9 @@ inline constexpr uint32_t kLockAIManoeuvre = 1u << 5;
 inline constexpr uint32_t kCommandSlot = 1u << 0;
 inline constexpr uint32_t kCommandHand = 1u << 1;
 inline constexpr uint32_t kCommandSwitchTarget = 1u << 3;
-inline constexpr uint32_t kCommandPoseReset = 1u << 4;
+// The player's swap of the weapon sets, done by the idle tick with a pose
+// reset.
+inline constexpr uint32_t kCommandSwapWeaponSets = 1u << 4;
 
 // At most this many line-of-sight rays are tested per contact.
 inline constexpr int32_t kMaxPerceptionRays = 3;

@@ -411,7 +411,7 @@ public:
     int32_t runningPriority = 0;
     int32_t inCombat = 0;
     // Pending player commands: bit 0 select requestedSlot, bit 1
-    // requestedHand, bit 3 switch target, bit 4 reset the pose.
+    // requestedHand, bit 3 switch target, bit 4 swap the weapon sets.
     uint32_t commandFlags = 0;
     int32_t requestedSlot = 0;
     int32_t requestedHand = 0;

@@ -48,7 +48,9 @@ public:
     // ("ON", "Weapon") and makes the brain reload its fighting schools.
     static void Equip(DbCharacter& character, DbObject* item);
     // Exchanges Weapon/Shield with WeaponAlt/ShieldAlt ("OFF" for the old
-    // pair, "ON" for the new one, even for empty slots).
+    // pair, "ON" for the new one, even for empty slots), then as a change of
+    // weapon, and refreshes a player's tome. The combat brain calls it when
+    // the player asked for the other set (brain_tick.h).
     static void SwapWeaponSets(DbCharacter& character);
     // Shield holds a record of kind "clothing".
     static bool HasShield(const DbCharacter& character);

@@ -9,6 +9,8 @@
 #include "characters/brain_tick.h"
 #include "characters/character_attitude.h"
 #include "characters/tests/brain_fixture.h"
+#include "database/db_interface_base.h"
+#include "database/db_item.h"
 #include "scene/collider.h"
 #include "scene/scene_classes.h"
 #include "world/record_proxy.h"
@@ -38,6 +40,12 @@ public:
         log_.push_back(name_ + ":" + word.Text() + "," + subWord.Text());
         return true;
     }
+    void SetVarReference(Atom name, DbObject* record) override {
+        if (name.IsText("$")) dollar = record;
+    }
+    void SetVarAtom(Atom name, Atom) override {
+        if (name.IsText("$")) dollar = nullptr;
+    }
     TypedValue FindVariable(Atom name) override {
         auto found = variables.find(name.Text());
         return found == variables.end() ? TypedValue() : TypedValue::BindAtom(&found->second);
@@ -47,6 +55,8 @@ public:
     bool hidden = false;
     std::map<std::string, Atom> variables;
     std::function<void(Atom, Atom)> onEvent;
+    // The record of "$" while an event fires with one.
+    DbObject* dollar = nullptr;
 
 private:
     std::string name_;
@@ -431,21 +441,86 @@ TEST_F(BrainTickTest, StanceCodes) {
 
 // The idle hooks: "cbIdle" out of combat, "cbIdleCombat" in it; a pose reset
 // asked for by the player runs once.
-TEST_F(BrainTickTest, IdleHooksAndPoseReset) {
+// What a player's interface hears (the tome's refresh).
+std::vector<std::string>& Notices() {
+    static std::vector<std::string> notices;
+    return notices;
+}
+
+// The idle events, and the player's swap of the weapon sets at the end of an
+// idle tick: the pose reset, the exchange with its "Equipment" events (the
+// empty slots too) and "ON" "Weapon", then the schools of the new weapon. A
+// player's tome hears of it.
+TEST_F(BrainTickTest, IdleHooksAndTheSwapOfTheWeaponSets) {
+    auto* sword = Record<DbWeapon>("ITM_Sword");
+    ASSERT_NE(sword, nullptr);
+    sword->WeaponType = A("sword");
+    guard_->WeaponAlt = sword;
+    std::vector<std::string> with;
+    guardBody_->onEvent = [&](Atom event, Atom param) {
+        DbObject* dollar = guardBody_->dollar;
+        with.push_back(event.Text() + std::string(",") + param.Text() +
+                       ",$=" + (dollar ? dollar->Id().Text() : "-"));
+    };
     guardBody_->variables["cbIdle"] = A("Yawn");
     guardBody_->variables["cbIdleCombat"] = A("Growl");
-    brain_->commandFlags = kCommandPoseReset;
+    brain_->commandFlags = kCommandSwapWeaponSets;
     brain_->Tick();
     EXPECT_EQ(Heard("guard:"),
-              (std::vector<std::string>{"guard:SYSTEM,PoseReset", "guard:ON,Yawn"}));
+              (std::vector<std::string>{"guard:SYSTEM,PoseReset", "guard:OFF,Equipment",
+                                        "guard:OFF,Equipment", "guard:ON,Equipment",
+                                        "guard:ON,Equipment", "guard:ON,Weapon", "guard:ON,Yawn"}));
+    EXPECT_EQ(with, (std::vector<std::string>{"OFF,Equipment,$=-", "OFF,Equipment,$=-",
+                                              "ON,Equipment,$=ITM_Sword", "ON,Equipment,$=-",
+                                              "ON,Weapon,$=-", "ON,Yawn,$=-"}));
+    EXPECT_EQ(guard_->Weapon, sword);
+    EXPECT_EQ(guard_->WeaponAlt, nullptr);
+    EXPECT_EQ(brain_->schoolKey, A("sword"));
     EXPECT_EQ(brain_->commandFlags, 0u);
 
+    // Without the command the sets stay; in combat the guard pose follows.
     log_.clear();
+    guardBody_->onEvent = nullptr;
     MakeHostile();
     Sense({wolfBody_});
     brain_->Tick();
     EXPECT_EQ(Heard("guard:"),
               (std::vector<std::string>{"guard:ON,Combat", "guard:pose,-1,1", "guard:ON,Growl"}));
+    EXPECT_EQ(guard_->Weapon, sword);
+
+    // A player: the tome is refreshed after the exchange.
+    Notices().clear();
+    GetPlayerInterfaceLinks().notify = [](DbObject*, Atom, Atom event, Atom) {
+        Notices().push_back(event.Text());
+    };
+    DbInterfaceBase interface;
+    interface.SetId(A("IFC_Hero"));
+    static_cast<DbPlayer*>(hero_)->Interface = &interface;
+    CombatBrain& heroBrain = GetCombatBrain(*hero_);
+    MoveBehaviour* const moves = heroBrain.motion.behaviour;
+    heroBrain.motion.behaviour = &quiet_;
+    hero_->Weapon = sword;
+    heroBrain.commandFlags = kCommandSwapWeaponSets;
+    heroBrain.Tick();
+    heroBrain.motion.behaviour = moves;
+    static_cast<DbPlayer*>(hero_)->Interface = nullptr;
+    EXPECT_EQ(hero_->Weapon, nullptr);
+    EXPECT_EQ(hero_->WeaponAlt, sword);
+    EXPECT_EQ(Notices(), (std::vector<std::string>{"tomeRefresh"}));
+    EXPECT_EQ(heroBrain.commandFlags, 0u);
+}
+
+// A swap asked while the brain is busy waits for its next idle tick.
+TEST_F(BrainTickTest, TheSwapWaitsForAnIdleTick) {
+    auto* sword = Record<DbWeapon>("ITM_Sword");
+    guard_->WeaponAlt = sword;
+    brain_->commandFlags = kCommandSwapWeaponSets;
+    fake_.Add(true);
+    brain_->runningPriority = kPriorityStrike;
+    brain_->Tick();
+    EXPECT_EQ(guard_->WeaponAlt, sword);
+    EXPECT_EQ(guard_->Weapon, nullptr);
+    EXPECT_EQ(brain_->commandFlags, kCommandSwapWeaponSets);
 }
 
 // The player's choice of a slot waits for the next command step, which

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -31,18 +32,22 @@ MagicEffect Effect(std::initializer_list<const char*> texts, float magnitude,
     return effect;
 }
 
-// A world object that notes the events fired at it.
+// A world object that notes the events fired at it, then runs the test's
+// handler.
 class NotingProxy : public world::RecordProxy<DbCharacter> {
 public:
-    NotingProxy(DbCharacter* record, std::vector<std::string>& heard)
-        : world::RecordProxy<DbCharacter>(record), heard_(heard) {}
+    NotingProxy(DbCharacter* record, std::vector<std::string>& heard,
+                std::function<void(Atom)>& handler)
+        : world::RecordProxy<DbCharacter>(record), heard_(heard), handler_(handler) {}
     bool FireEvent(Atom event, Atom, float) override {
         heard_.push_back(event.Text());
+        if (handler_) handler_(event);
         return true;
     }
 
 private:
     std::vector<std::string>& heard_;
+    std::function<void(Atom)>& handler_;
 };
 
 class CharacterMagicTest : public ::testing::Test {
@@ -50,7 +55,7 @@ protected:
     void SetUp() override {
         TheRulesConstants = RulesConstants();
         MagicTable::Load(nullptr);
-        character.SetProxy(new NotingProxy(&character, heard));
+        character.SetProxy(new NotingProxy(&character, heard, handler));
     }
     void TearDown() override { character.ReleaseProxy(); }
 
@@ -61,6 +66,7 @@ protected:
     }
 
     std::vector<std::string> heard;
+    std::function<void(Atom)> handler;
     DbCharacter character;
 };
 
@@ -85,6 +91,43 @@ TEST_F(CharacterMagicTest, ALastingEffectRunsOutOnItsLastStep) {
     EXPECT_EQ(character.WFTerran + character.WFLunar + character.WFSolar, 0.0f);
 }
 
+// An effect that runs out is off the active list before its "Craft:OFF" is
+// published and fired, so the event's handler cannot lose what it does to
+// the list: an effect it renews stays (it would have joined the ending one
+// and gone with it), and a list it empties, as a death does, ends the pass.
+TEST_F(CharacterMagicTest, ACraftOffHandlerFindsTheEndedEffectOffTheList) {
+    const auto strength = [](float magnitude, float duration) {
+        return Effect({"u", "f", "wear", "modulate", "p", "+", "Strength", "X"}, magnitude,
+                      duration);
+    };
+    CharacterMagic::ApplyMagic(character, strength(5.0f, 0.05f));
+    Take();
+    bool renewed = false;
+    handler = [&](Atom event) {
+        if (!event.IsText("Craft:OFF") || renewed) return;
+        renewed = true;
+        CharacterMagic::ApplyMagic(character, strength(2.0f, 1.0f));
+    };
+    CharacterMagic::UpdateMagicEffects(character);
+    EXPECT_EQ(Take(), (Lines{"Craft:OFF", "Craft:ON"}));
+    ASSERT_EQ(ActiveCount(), 1);
+    EXPECT_FLOAT_EQ(CharacterMagic::ListsOf(character).activeEffects[0].magnitude, 2.0f);
+
+    CharacterMagic::DropActiveEffects(character);
+    CharacterMagic::ApplyMagic(character, strength(5.0f, 0.05f));
+    CharacterMagic::ApplyMagic(
+        character, Effect({"u", "f", "wear", "modulate", "p", "+", "Agility", "X"}, 5.0f, 0.05f));
+    ASSERT_EQ(ActiveCount(), 2);
+    Take();
+    handler = [&](Atom event) {
+        if (event.IsText("Craft:OFF")) CharacterMagic::DropActiveEffects(character);
+    };
+    CharacterMagic::UpdateMagicEffects(character);
+    EXPECT_EQ(Take(), Lines{"Craft:OFF"});
+    EXPECT_EQ(ActiveCount(), 0);
+    handler = nullptr;
+}
+
 TEST_F(CharacterMagicTest, WhatAnIncomingEffectBecomes) {
     struct Case {
         std::vector<const char*> words;
@@ -105,7 +148,7 @@ TEST_F(CharacterMagicTest, WhatAnIncomingEffectBecomes) {
     };
     for (const Case& c : kCases) {
         DbCharacter target;
-        target.SetProxy(new NotingProxy(&target, heard));
+        target.SetProxy(new NotingProxy(&target, heard, handler));
         MagicEffect effect;
         AtomArray list;
         for (const char* w : c.words)
