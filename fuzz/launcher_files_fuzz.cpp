@@ -125,7 +125,7 @@ void LoginFiles(const uint8_t* data, size_t size) {
 
 class NoMessages final : public launcher::MessageBox {
 public:
-    int Show(const std::string&, const std::string&) override { return 0; }
+    int Show(const std::string&, const std::string&, launcher::Encoding) override { return 0; }
 };
 
 void ProfileFolders(const uint8_t* data, size_t size) {

@@ -67,12 +67,17 @@ struct MessageButtons {
 };
 MessageButtons ButtonsOf(const std::string& buttonSet);
 
+// How the bytes of a message are written, and so how the box reads them: a line of
+// the caption file in the language files' code page; a text the launcher makes, with
+// the names and paths it takes from the file system, in the system's encoding.
+enum class Encoding { kCodePage, kSystem };
+
 // Shows a text and answers kAnswerYes or kAnswerNoOrOk; the window toolkit supplies it,
 // tests record.
 class MessageBox {
 public:
     virtual ~MessageBox() = default;
-    virtual int Show(const std::string& text, const std::string& buttonSet) = 0;
+    virtual int Show(const std::string& text, const std::string& buttonSet, Encoding encoding) = 0;
 };
 
 }  // namespace launcher

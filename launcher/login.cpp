@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include "platform/win/profile_lock.h"
-
 namespace launcher {
 
 namespace {
@@ -114,10 +112,8 @@ LoginPlan PlanLogin(const ProgramFolder& folder, const std::string& profile) {
     }
     // A game that runs on the profile reads and writes its files: nothing is
     // written under it, and no second game starts.
-    if (platform::win::ProfileInPlay(folder.Path(profileFolder))) {
-        plan.problem = "The profile \"" + profile + "\" is in play: a game runs on it.";
-        return plan;
-    }
+    plan.problem = InPlayProblem(folder, profile);
+    if (!plan.problem.empty()) return plan;
     const Settings settings = ProfileSettings(folder, profile);
     const std::vector<std::string> codes = ProfileKeyCodes(folder, profile);
     const std::string fx = EffectsWord(settings.effects);
@@ -191,7 +187,7 @@ bool Login(const ProgramFolder& folder, const std::string& profile, ProcessRunne
     if (problem.empty() && !StartEngine(runner, programs, folder))
         problem = "The engine \"" + programs.engine + "\" could not be started.";
     if (problem.empty()) return true;
-    messages.Show(problem, "0");
+    messages.Show(problem, "0", Encoding::kSystem);
     return false;
 }
 

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/win/profile_lock.h"
+
 namespace launcher {
 
 namespace fs = std::filesystem;
@@ -27,22 +29,43 @@ bool IsFolder(const fs::path& path) {
     return fs::symlink_status(path, error).type() == fs::file_type::directory;
 }
 
-// Copies the regular files of a folder (not its sub-folders, not links) into another.
+// Copies the regular files of a folder (not its sub-folders, not links) into another;
+// never the lock file of a game that plays on the profile.
 bool CopyPlainFiles(const fs::path& from, const fs::path& to) {
     std::error_code error;
     fs::directory_iterator it(from, error);
     if (error) return false;
     for (const fs::directory_entry& entry : it) {
         if (entry.symlink_status(error).type() != fs::file_type::regular) continue;
-        if (!fs::copy_file(entry.path(), to / entry.path().filename(),
-                           fs::copy_options::overwrite_existing, error)) {
+        const std::string name = entry.path().filename().string();
+        if (SameIgnoringCase(name, platform::win::kProfileLockFileName)) continue;
+        if (!fs::copy_file(entry.path(), to / name, fs::copy_options::overwrite_existing, error))
             return false;
-        }
+    }
+    return true;
+}
+
+// Copies a profile's saved games: the files of "Save" itself (the unnamed slot) and
+// those of each slot folder in it (the named slots, the quick slot "quick").
+bool CopySaves(const fs::path& from, const fs::path& to) {
+    if (!CopyPlainFiles(from, to)) return false;
+    std::error_code error;
+    fs::directory_iterator it(from, error);
+    if (error) return false;
+    for (const fs::directory_entry& entry : it) {
+        if (entry.symlink_status(error).type() != fs::file_type::directory) continue;
+        const fs::path slot = to / entry.path().filename();
+        if (!fs::create_directory(slot, error) || !CopyPlainFiles(entry.path(), slot)) return false;
     }
     return true;
 }
 
 }  // namespace
+
+std::string InPlayProblem(const ProgramFolder& folder, const std::string& profile) {
+    if (!platform::win::ProfileInPlay(folder.Path("Users\\" + profile))) return std::string();
+    return "The profile \"" + profile + "\" is in play: a game runs on it.";
+}
 
 int CheckProfileName(const std::string& name) {
     if (name.empty() || name.size() > kMaxProfileName) return caption::kNameNotAllowed;
@@ -106,7 +129,7 @@ std::string ProfileStore::Duplicate(const std::string& source, const std::string
     std::error_code error;
     bool ok = fs::create_directory(target, error) && CopyPlainFiles(from, target) &&
               fs::create_directory(target / "Save", error);
-    if (ok && IsFolder(from / "Save")) ok = CopyPlainFiles(from / "Save", target / "Save");
+    if (ok && IsFolder(from / "Save")) ok = CopySaves(from / "Save", target / "Save");
     if (!ok) {
         fs::remove_all(target, error);
         return "The profile \"" + name + "\" could not be made.";
@@ -118,6 +141,7 @@ std::string ProfileStore::Remove(const std::string& name) const {
     const fs::path target = fs::path(UsersPath()) / name;
     if (name.empty() || CheckProfileName(name) != 0 || !IsFolder(target))
         return "The profile \"" + name + "\" cannot be deleted.";
+    if (std::string inPlay = InPlayProblem(folder_, name); !inPlay.empty()) return inPlay;
     std::error_code error;
     fs::remove_all(target, error);
     if (error) return "The profile \"" + name + "\" could not be deleted: " + error.message();
@@ -134,7 +158,7 @@ ProfileForm::ProfileForm(ProfileStore& store, MessageBox& messages, Captions cap
     : store_(store), messages_(messages), captions_(std::move(captions)) {}
 
 void ProfileForm::Show(int line) {
-    messages_.Show(captions_.Line(line), "0");
+    messages_.Show(captions_.Line(line), "0", Encoding::kCodePage);
 }
 
 void ProfileForm::Refresh() {
@@ -151,7 +175,7 @@ void ProfileForm::Load() {
     selection_ = -1;
     if (profiles_.empty()) {
         const std::string problem = store_.Create(kFirstProfile);
-        if (!problem.empty()) messages_.Show(problem, "0");
+        if (!problem.empty()) messages_.Show(problem, "0", Encoding::kSystem);
         profiles_ = store_.List();
     }
     usable_ = !profiles_.empty();
@@ -208,7 +232,7 @@ bool ProfileForm::ConfirmAdd(const std::string& name) {
     frameShown_ = false;
     Refresh();
     if (!problem.empty()) {
-        messages_.Show(problem, "0");
+        messages_.Show(problem, "0", Encoding::kSystem);
         return false;
     }
     SelectName(name, true);
@@ -222,11 +246,13 @@ void ProfileForm::CancelAdd() {
 
 void ProfileForm::DeleteSelected() {
     if (!RequireSelection()) return;
-    if (messages_.Show(captions_.Line(caption::kDeleteProfile), "1") != kAnswerYes) return;
+    if (messages_.Show(captions_.Line(caption::kDeleteProfile), "1", Encoding::kCodePage) !=
+        kAnswerYes)
+        return;
     const int position = selection_;
     const std::string problem = store_.Remove(Selected());
     if (!problem.empty()) {
-        messages_.Show(problem, "0");
+        messages_.Show(problem, "0", Encoding::kSystem);
         Refresh();
         return;
     }
@@ -242,7 +268,7 @@ bool ProfileForm::RequireSelection() {
 }
 
 bool ProfileForm::Exit() {
-    return messages_.Show(captions_.Line(caption::kLeave), "1") == kAnswerYes;
+    return messages_.Show(captions_.Line(caption::kLeave), "1", Encoding::kCodePage) == kAnswerYes;
 }
 
 bool ProfileForm::Escape() {

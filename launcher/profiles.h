@@ -19,6 +19,11 @@ inline constexpr size_t kMaxProfileName = 64;
 // that refuses it (caption::kNameNotAllowed). Uniqueness is checked apart.
 int CheckProfileName(const std::string& name);
 
+// "" when no game plays on the profile; while one does (it holds the profile's lock),
+// the text that says the profile is in play. A profile in play is neither logged
+// into nor deleted: the game reads and writes its files.
+std::string InPlayProblem(const ProgramFolder& folder, const std::string& profile);
+
 class ProfileStore {
 public:
     explicit ProfileStore(ProgramFolder folder) : folder_(std::move(folder)) {}
@@ -32,9 +37,12 @@ public:
     // A new profile from the template's plain files, with an empty "Save". An empty text
     // on success, else what went wrong.
     std::string Create(const std::string& name) const;
-    // A new profile with the plain files of another and those of its "Save".
+    // A new profile with the plain files of another (never the lock of a game that
+    // plays on it) and its saved games: the files of its "Save" and of each slot
+    // folder there.
     std::string Duplicate(const std::string& source, const std::string& name) const;
-    // Removes the profile's folder with everything in it, links not followed.
+    // Removes the profile's folder with everything in it, links not followed; a
+    // profile in play is kept (InPlayProblem's text).
     std::string Remove(const std::string& name) const;
     // The trimmed first line of "user.txt"; "" when there is none.
     std::string LastUser() const;

@@ -42,7 +42,7 @@ KeyCapture::Outcome SettingsForm::KeyPressed(int virtualKey, const unsigned char
                                              MessageBox& messages) {
     const KeyCapture::Outcome outcome = capture_.KeyPressed(virtualKey, state, keys_);
     if (outcome == KeyCapture::Outcome::kKeyInUse)
-        messages.Show(captions_.Line(caption::kKeyInUse), "0");
+        messages.Show(captions_.Line(caption::kKeyInUse), "0", Encoding::kCodePage);
     return outcome;
 }
 

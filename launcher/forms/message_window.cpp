@@ -1,7 +1,10 @@
 #include "launcher/forms/message_window.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -28,8 +31,46 @@ void CentreOnScreen(QWidget* window) {
 
 }  // namespace
 
+QStringList MessageLines(const QString& text, const QFont& font, int width) {
+    QString laid = text;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laid, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        QString part = laid.mid(line.textStart(), line.textLength());
+        while (!part.isEmpty() && part.back().isSpace())
+            part.chop(1);
+        lines << part;
+    }
+    layout.endLayout();
+    return lines;
+}
+
+int WrappedLabel::heightForWidth(int width) const {
+    return fontMetrics().lineSpacing() * MessageLines(text(), font(), width).size();
+}
+
+void WrappedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QStringList lines = MessageLines(text(), font(), width());
+    const int spacing = fontMetrics().lineSpacing();
+    int top = std::max(0, (height() - spacing * lines.size()) / 2);
+    for (const QString& line : lines) {
+        painter.drawText(QRect(0, top, width(), spacing), Qt::AlignHCenter | Qt::AlignTop, line);
+        top += spacing;
+    }
+}
+
 MessageWindow::MessageWindow(const launcher::ProgramFolder& folder, const std::string& text,
-                             const std::string& buttonSet, QWidget* owner)
+                             const std::string& buttonSet, launcher::Encoding encoding,
+                             QWidget* owner)
     : QDialog(owner, Qt::FramelessWindowHint | Qt::Dialog) {
     setWindowTitle(QStringLiteral("LithTech"));
     setModal(true);
@@ -37,13 +78,18 @@ MessageWindow::MessageWindow(const launcher::ProgramFolder& folder, const std::s
     const TextCodepage codepage(names.characterSet);
     const launcher::Captions captions = launcher::Captions::Load(folder);
 
-    message_ = new QLabel(codepage.Decode(text), this);
+    // A caption line is in the language files' code page; the launcher's own texts
+    // carry names and paths as the file system has them.
+    const QByteArray bytes(text.data(), static_cast<int>(text.size()));
+    message_ =
+        new WrappedLabel(encoding == launcher::Encoding::kCodePage ? codepage.Decode(text)
+                                                                   : QFile::decodeName(bytes),
+                         this);
     message_->setObjectName(QStringLiteral("message"));
-    message_->setAlignment(Qt::AlignCenter);
-    message_->setWordWrap(true);
     message_->setFont(FormFont(14.25));
-    // A text longer than the label holds would be cut at its top and bottom: the
-    // label, and the box with it, grow by what the wrapped text needs beyond it.
+    // The box keeps its width: a text longer than the label holds would be cut at its
+    // top and bottom, so the label, and the box with it, grow by what the wrapped text
+    // needs beyond it.
     const int extra = std::max(0, message_->heightForWidth(Px(kMessageWidth)) - Px(kMessageHeight));
     setFixedSize(Px(kWidth), Px(kHeight) + extra);
     SetBackground(this, SettingsPicture(folder, "message.bmp"));
@@ -81,8 +127,9 @@ void MessageWindow::Answer(int answer) {
     done(QDialog::Accepted);
 }
 
-int WindowMessageBox::Show(const std::string& text, const std::string& buttonSet) {
-    MessageWindow window(folder_, text, buttonSet, owner_);
+int WindowMessageBox::Show(const std::string& text, const std::string& buttonSet,
+                           launcher::Encoding encoding) {
+    MessageWindow window(folder_, text, buttonSet, encoding, owner_);
     window.exec();
     return window.Answer();
 }

@@ -7,15 +7,31 @@
 #include "launcher/language.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <string>
 
 namespace launcher_forms {
 
+// The lines the message label draws a text in at a width, blanks at their ends left
+// out: the text breaks at blanks, and a word wider than the width breaks where the
+// width ends, so that every character is shown.
+QStringList MessageLines(const QString& text, const QFont& font, int width);
+
+// A label that draws its text in MessageLines, centred, and is as high as they need.
+class WrappedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 class MessageWindow : public QDialog {
 public:
     MessageWindow(const launcher::ProgramFolder& folder, const std::string& text,
-                  const std::string& buttonSet, QWidget* owner);
+                  const std::string& buttonSet, launcher::Encoding encoding, QWidget* owner);
 
     int Answer() const { return answer_; }
     LabelButton* YesButton() const { return yes_; }
@@ -43,7 +59,8 @@ class WindowMessageBox : public launcher::MessageBox {
 public:
     WindowMessageBox(launcher::ProgramFolder folder, QWidget* owner)
         : folder_(std::move(folder)), owner_(owner) {}
-    int Show(const std::string& text, const std::string& buttonSet) override;
+    int Show(const std::string& text, const std::string& buttonSet,
+             launcher::Encoding encoding) override;
 
 private:
     launcher::ProgramFolder folder_;

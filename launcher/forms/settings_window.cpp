@@ -245,7 +245,7 @@ void SettingsWindow::Ok() {
     const std::string problem = form_.Save();
     if (!problem.empty()) {
         // Nothing is lost: the form stays open, and Cancel leaves the files as they were.
-        messages_.Show(problem, "0");
+        messages_.Show(problem, "0", launcher::Encoding::kSystem);
         return;
     }
     accept();

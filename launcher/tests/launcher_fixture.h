@@ -68,9 +68,11 @@ public:
     struct Shown {
         std::string text;
         std::string buttons;
+        launcher::Encoding encoding;
     };
-    int Show(const std::string& text, const std::string& buttonSet) override {
-        shown.push_back({text, buttonSet});
+    int Show(const std::string& text, const std::string& buttonSet,
+             launcher::Encoding encoding) override {
+        shown.push_back({text, buttonSet, encoding});
         return answer;
     }
     std::vector<Shown> shown;

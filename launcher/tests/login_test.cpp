@@ -35,6 +35,7 @@ RecordingMessageBox::Shown RefusedLogin(const GameFolder& game, const std::strin
     EXPECT_EQ(messages.shown.size(), 1u);
     if (messages.shown.size() != 1) return {};
     EXPECT_NE(messages.shown[0].text.find(said), std::string::npos) << messages.shown[0].text;
+    EXPECT_EQ(messages.shown[0].encoding, launcher::Encoding::kSystem);
     return messages.shown[0];
 }
 

@@ -1,6 +1,7 @@
 #include "launcher/profiles.h"
 
 #include "launcher/tests/launcher_fixture.h"
+#include "platform/win/profile_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -138,22 +139,42 @@ TEST(ProfileForm, AddRefusesNamesWithTheirMessageLine) {
     }
 }
 
-TEST(ProfileForm, DuplicateCopiesTheProfileAndItsSaves) {
+// The copy holds the source's saved games: the unnamed slot in "Save" itself, a named
+// slot and the quick slot in their folders, each with its backup. The lock of the
+// game that plays on the source stays with the source.
+TEST(ProfileForm, DuplicateCopiesTheProfileAndEverySaveSlot) {
     GameFolder game;
     game.Write("Users/Alf/Settings.cfg", " 0\r\n");
-    game.Write("Users/Alf/Save/slot1", "saved");
+    const std::vector<std::string> saves = {"Save/save.hxs",         "Save/visual.hxs",
+                                            "Save/save.sum",         "Save/save.hxs.bkp",
+                                            "Save/s1/save.hxs",      "Save/s1/visual.hxs",
+                                            "Save/s1/save.sum",      "Save/quick/save.hxs",
+                                            "Save/quick/visual.hxs", "Save/quick/save.sum.bkp"};
+    for (const std::string& file : saves)
+        game.Write("Users/Alf/" + file, "the bytes of " + file);
     game.Write("Users/Alf/Work/spots.hxm", "work");
+    game.Write("Outside/save.hxs", "not Alf's");
+    fs::create_directory_symlink(game.File("Outside"), game.File("Users/Alf/Save/linked"));
+    platform::win::ProfileLock running;
+    std::string error;
+    ASSERT_TRUE(running.Acquire(game.File("Users/Alf"), &error)) << error;
+
     Form f(game);
     f.form.Load();
     f.form.DuplicateSelected();
     EXPECT_TRUE(f.form.AddFrameShown());
     EXPECT_FALSE(f.form.AddMode());
     ASSERT_TRUE(f.form.ConfirmAdd("Bea"));
+    EXPECT_TRUE(f.messages.shown.empty());
     EXPECT_EQ(f.form.Selected(), "Bea");
     EXPECT_EQ(ReadBytes(game.File("Users/Bea/Settings.cfg")), " 0\r\n");
-    EXPECT_EQ(ReadBytes(game.File("Users/Bea/Save/slot1")), "saved");
+    for (const std::string& file : saves)
+        EXPECT_EQ(ReadBytes(game.File("Users/Bea/" + file)), "the bytes of " + file);
+    EXPECT_FALSE(game.Exists("Users/Bea/profile.lock"));
+    EXPECT_FALSE(game.Exists("Users/Bea/Save/linked"));
     EXPECT_FALSE(game.Exists("Users/Bea/keyboard.cfg"));
     EXPECT_FALSE(game.Exists("Users/Bea/Work"));
+    EXPECT_EQ(launcher::InPlayProblem(game.Folder(), "Bea"), "");
 }
 
 TEST(ProfileForm, OperationsWithoutASelectionShowLineOne) {
@@ -203,6 +224,40 @@ TEST(ProfileForm, DeleteRemovesTheWholeFolderAndSelectsTheEntryBefore) {
     f.form.DeleteSelected();
     EXPECT_TRUE(f.form.Profiles().empty());
     EXPECT_EQ(f.form.Selection(), -1);
+}
+
+// A game that plays on the profile holds its lock: Delete, even when Yes was
+// answered, keeps the folder and every save and says that the profile is in play,
+// its name as the file system has it. Once the game has ended Delete goes on.
+TEST(ProfileForm, DeleteKeepsAProfileInPlay) {
+    GameFolder game;
+    const std::string name = "J\xc3\xb6rg";  // "Jörg" in the system's encoding
+    game.Write("Users/" + name + "/Save/save.hxs", "saved");
+    game.Write("Users/" + name + "/Save/quick/save.hxs", "quick");
+    platform::win::ProfileLock running;
+    std::string error;
+    ASSERT_TRUE(running.Acquire(game.File("Users/" + name), &error)) << error;
+    Form f(game);
+    f.form.Load();
+    ASSERT_EQ(f.form.Selected(), name);
+    f.messages.answer = launcher::kAnswerYes;
+    f.form.DeleteSelected();
+    ASSERT_EQ(f.messages.shown.size(), 2u);
+    EXPECT_EQ(f.messages.shown[0].text, "Line 3");
+    EXPECT_EQ(f.messages.shown[0].encoding, launcher::Encoding::kCodePage);
+    EXPECT_EQ(f.messages.shown[1].text,
+              "The profile \"" + name + "\" is in play: a game runs on it.");
+    EXPECT_EQ(f.messages.shown[1].encoding, launcher::Encoding::kSystem);
+    EXPECT_EQ(f.messages.shown[1].buttons, "0");
+    EXPECT_EQ(ReadBytes(game.File("Users/" + name + "/Save/save.hxs")), "saved");
+    EXPECT_EQ(ReadBytes(game.File("Users/" + name + "/Save/quick/save.hxs")), "quick");
+    EXPECT_EQ(f.form.Profiles(), std::vector<std::string>{name});
+    EXPECT_EQ(f.form.Selected(), name);
+
+    running.Release();
+    f.form.DeleteSelected();
+    EXPECT_FALSE(game.Exists("Users/" + name));
+    EXPECT_TRUE(f.form.Profiles().empty());
 }
 
 TEST(ProfileForm, AFailedDeleteShowsAMessageAndRefreshes) {

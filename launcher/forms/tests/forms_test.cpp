@@ -9,6 +9,7 @@
 #include "launcher/forms/settings_window.h"
 #include "launcher/login.h"
 #include "launcher/tests/launcher_fixture.h"
+#include "platform/win/profile_lock.h"
 #include "testing/temp_folder.h"
 
 #include <QApplication>
@@ -102,6 +103,31 @@ void WhenModal(std::function<void(QWidget*)> inside) {
         ASSERT_NE(modal, nullptr);
         inside(modal);
     });
+}
+
+// Clicks through the message boxes that `click` brings up: each box in turn goes to
+// the next handler, which answers it with a button. A box left open, or one more than
+// there are handlers, is closed with the answer 0 and fails the test.
+void AnswerMessageBoxes(std::vector<std::function<void(MessageWindow&)>> handlers,
+                        const std::function<void()>& click) {
+    size_t next = 0;
+    size_t extra = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* box = dynamic_cast<MessageWindow*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) return;
+        if (next < handlers.size())
+            handlers[next++](*box);
+        else
+            ++extra;
+        if (box->isVisible()) box->done(QDialog::Rejected);
+    });
+    timer.start();
+    click();
+    timer.stop();
+    EXPECT_EQ(next, handlers.size()) << "message boxes shown";
+    EXPECT_EQ(extra, 0u) << "message boxes beyond those expected";
 }
 
 TEST(Frontdoor, StartPlaysTheTwoMoviesThenShowsTheProfileFormWithTheLastUser) {
@@ -255,7 +281,7 @@ TEST(Frontdoor, TheMessageBoxShowsItsButtonSetAndAnswersSixOrZero) {
             Click(test.clickYes ? window->YesButton()
                                 : (yesNo ? window->NoButton() : window->OkButton()));
         });
-        EXPECT_EQ(box.Show("Leave?", test.buttons), test.answer);
+        EXPECT_EQ(box.Show("Leave?", test.buttons, launcher::Encoding::kCodePage), test.answer);
     }
 }
 
@@ -290,7 +316,7 @@ TEST(Frontdoor, OutsideAGameFolderTheLauncherSaysWhyAndEnds) {
     for (const launcher::ProgramFolder& where : {folder, game.Folder()}) {
         for (const std::string& text : {std::string("Leave?"), missing, longText}) {
             SCOPED_TRACE(where.Root() + ": " + text);
-            MessageWindow window(where, text, "0", nullptr);
+            MessageWindow window(where, text, "0", launcher::Encoding::kSystem, nullptr);
             const QLabel* label = window.MessageLabel();
             EXPECT_GE(label->height(), label->heightForWidth(label->width()));
             EXPECT_GE(label->y(), 0);
@@ -306,7 +332,9 @@ TEST(Frontdoor, OutsideAGameFolderTheLauncherSaysWhyAndEnds) {
     }
 }
 
-// Texts are shown in the code page line 1 of "settings\actions.lng" names.
+// Captions are shown in the code page line 1 of "settings\actions.lng" names; the
+// launcher's own texts, with the names and paths they take from the file system, in
+// the system's encoding.
 TEST(Frontdoor, CaptionsAreDecodedFromTheLanguageFilesCharacterSet) {
     DemoFolder game;
     std::string buttons = ReadBytes(game.File("settings/Buttons.lng"));
@@ -314,8 +342,107 @@ TEST(Frontdoor, CaptionsAreDecodedFromTheLanguageFilesCharacterSet) {
     ASSERT_GE(lines.size(), 31u);
     lines[29] = "J\xe1";  // "Já" in the Western code page
     ASSERT_TRUE(launcher::WriteFile(game.File("settings/Buttons.lng"), launcher::JoinLines(lines)));
-    MessageWindow window(game.Folder(), "x", "1", nullptr);
-    EXPECT_EQ(window.YesButton()->text(), QString::fromUtf8("J\xc3\xa1"));
+    const QString jorg = QString::fromUtf8("J\xc3\xb6rg");
+    struct Case {
+        std::string text;
+        launcher::Encoding encoding;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"J\xf6rg", launcher::Encoding::kCodePage, jorg},
+        {"The profile \"J\xc3\xb6rg\" is in play.", launcher::Encoding::kSystem,
+         QStringLiteral("The profile \"") + jorg + QStringLiteral("\" is in play.")},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.text);
+        MessageWindow window(game.Folder(), test.text, "1", test.encoding, nullptr);
+        EXPECT_EQ(window.MessageLabel()->text(), test.shown);
+        EXPECT_EQ(window.YesButton()->text(), QString::fromUtf8("J\xc3\xa1"));
+    }
+}
+
+// Delete on a profile a game plays on, Yes answered: the box says the profile is in
+// play, its name as the list shows it, and the profile keeps its saves.
+TEST(Frontdoor, DeleteOfAProfileInPlaySaysSoInTheMessageBox) {
+    DemoFolder game;
+    const std::string name = "J\xc3\xb6rg";
+    const std::string save = game.File("Users/" + name + "/Save/quick/save.hxs");
+    fs::create_directories(fs::path(save).parent_path());
+    ASSERT_TRUE(launcher::WriteFile(save, "quick"));
+    platform::win::ProfileLock running;
+    std::string error;
+    ASSERT_TRUE(running.Acquire(game.File("Users/" + name), &error)) << error;
+    RecordingRunner runner;
+    ProfileWindow window(
+        game.Folder(), runner, {"movies", "engine"}, [] {}, nullptr);
+    window.show();
+    const QList<QListWidgetItem*> rows =
+        window.List()->findItems(QString::fromUtf8(name.c_str()), Qt::MatchExactly);
+    ASSERT_EQ(rows.size(), 1);
+    window.List()->setCurrentItem(rows[0]);
+    ASSERT_EQ(window.Form().Selected(), name);
+    const QString listed = rows[0]->text();  // the list is made anew after a click
+
+    QString said;
+    AnswerMessageBoxes({[](MessageWindow& question) { Click(question.YesButton()); },
+                        [&](MessageWindow& message) {
+                            said = message.MessageLabel()->text();
+                            Click(message.OkButton());
+                        }},
+                       [&] { Click(window.PictureButtonAt(ProfileWindow::kDelete)); });
+    EXPECT_EQ(said, QStringLiteral("The profile \"") + listed +
+                        QStringLiteral("\" is in play: a game runs on it."));
+    EXPECT_EQ(ReadBytes(save), "quick");
+    EXPECT_EQ(window.List()->count(), 2);
+}
+
+// A word wider than the box, as a file's name or path is, breaks across lines where
+// the width ends: the box keeps its width, and every character of the text is drawn
+// inside the label.
+TEST(Frontdoor, TheMessageBoxBreaksAWordWiderThanItself) {
+    DemoFolder game;
+    const std::string missing = "settings/_client_hxm_fx_high_music.txt";  // the demo profile's
+    fs::remove(game.File(missing));
+    RecordingRunner runner;
+    ProfileWindow profiles(
+        game.Folder(), runner, {"movies", "engine"}, [] {}, nullptr);
+    profiles.show();
+    std::vector<std::string> texts;
+    AnswerMessageBoxes({[&](MessageWindow& message) {
+                           texts.push_back(message.MessageLabel()->text().toStdString());
+                           Click(message.OkButton());
+                       }},
+                       [&] { Click(profiles.PictureButtonAt(ProfileWindow::kLogin)); });
+    EXPECT_TRUE(runner.runs.empty());
+    ASSERT_EQ(texts.size(), 1u);
+    ASSERT_NE(texts[0].find("_client_hxm_fx_high_music.txt"), std::string::npos) << texts[0];
+    texts.push_back("The file \"" + game.File("Users/demo/a_settings_file_of_a_long_name.cfg") +
+                    "\" could not be written (No space left on device).");
+
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        MessageWindow window(game.Folder(), text, "0", launcher::Encoding::kSystem, nullptr);
+        window.show();
+        const QLabel* label = window.MessageLabel();
+        const QFontMetrics metrics(label->font());
+        const QString shown = QString::fromStdString(text);
+        const QString word = shown.section(QLatin1Char(' '), 2, 2);
+        EXPECT_GT(metrics.horizontalAdvance(word), label->width()) << "a word wider than the box";
+        EXPECT_EQ(label->text(), shown);
+        EXPECT_EQ(window.width(), launcher_forms::Px(3750));
+
+        const QStringList lines =
+            launcher_forms::MessageLines(shown, label->font(), label->width());
+        QString drawn;
+        for (const QString& line : lines) {
+            EXPECT_LE(metrics.horizontalAdvance(line), label->width()) << line.toStdString();
+            drawn += line;
+        }
+        EXPECT_EQ(QString(drawn).remove(QLatin1Char(' ')), QString(shown).remove(QLatin1Char(' ')));
+        EXPECT_LE(lines.size() * metrics.lineSpacing(), label->height());
+        EXPECT_GE(label->y(), 0);
+        EXPECT_LE(label->geometry().bottom(), window.OkButton()->y());
+    }
 }
 
 class SettingsFormTest : public ::testing::Test {
@@ -536,7 +663,7 @@ TEST(Frontdoor, ScreenshotsOfTheFormsAreWritten) {
     SettingsWindow settings(game.Folder(), "demo", messages, nullptr);
     settings.show();
     MessageWindow message(game.Folder(), launcher::Captions::Load(game.Folder()).Line(32), "1",
-                          nullptr);
+                          launcher::Encoding::kCodePage, nullptr);
     message.show();
     const std::pair<QWidget*, const char*> shots[] = {
         {&profiles, "frontdoor_profiles.png"},
