@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, when any is missing: the compilers and
 # tools, GoogleTest and Google Benchmark, Qt 5 for the launcher, ncursesw for the
 # console client, and for the console's tests and window tmux, xterm, Xvfb and the X
-# utilities (xwininfo, xwd). With the argument "bench", also the comparators the
+# utilities (xwininfo). With the argument "bench", also the comparators the
 # benchmarks measure against and python3 for their table; with "fuzz", clang and its
 # libFuzzer runtime.
 #
