@@ -349,6 +349,45 @@ TEST_F(SaveSlotsTest, BackupsHoldTheSaveBefore) {
                                                "save.sum.bkp", "visual.hxs", "visual.hxs.bkp"}));
 }
 
+// A symbolic link in the place of a latest file: the save after it makes the
+// backup a regular file of the bytes the link leads to, so that what the link
+// leads to later is no part of the backup; a backup that is a link is put in
+// place as such a file too.
+TEST_F(SaveSlotsTest, ABackupOfALinkIsAFileOfItsOwn) {
+    PlayHero();
+    const SharedString slot = SlotPath("linked");
+    auto file = [&](const char* name) { return fs::path(slot.Concat(name).CStr()); };
+    auto bytes = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    auto visual = [](Archive& archive) { return archive.WriteInt32(1); };
+    ASSERT_TRUE(SaveSlotFiles(slot, visual));
+    const fs::path outside = folder_ / "outside.hxs";
+    fs::rename(file("save.hxs"), outside);
+    fs::create_symlink(outside, file("save.hxs"));
+    const std::string saved = bytes(outside);
+
+    ASSERT_TRUE(SaveSlotFiles(slot, visual));
+    EXPECT_FALSE(fs::is_symlink(file("save.hxs.bkp")));
+    EXPECT_TRUE(fs::is_regular_file(file("save.hxs.bkp")));
+    EXPECT_EQ(bytes(file("save.hxs.bkp")), saved);
+    EXPECT_FALSE(fs::is_symlink(file("save.hxs"))) << "the link replaced, never written through";
+    EXPECT_EQ(bytes(outside), saved);
+    test_support::WriteBytes(outside, "changed outside");
+    EXPECT_EQ(CheckSlotCopy(slot, SlotCopy::kBackup, true), SlotCheck::kWhole);
+
+    // The backup a link: put in place, the latest copy is a file of its own.
+    test_support::WriteBytes(outside, saved);
+    fs::remove(file("save.hxs.bkp"));
+    fs::create_symlink(outside, file("save.hxs.bkp"));
+    ASSERT_TRUE(SetSlotFilesAside(slot, SlotCopy::kLatest));
+    ASSERT_TRUE(RestoreSlotBackup(slot));
+    EXPECT_FALSE(fs::is_symlink(file("save.hxs")));
+    EXPECT_EQ(bytes(file("save.hxs")), saved);
+    EXPECT_EQ(CheckSlotCopy(slot, SlotCopy::kLatest, true), SlotCheck::kWhole);
+}
+
 // The save of the slot that holds 2 (its backup 1) is stopped before each of
 // its steps in turn, as a crash would stop it, from a slot with sums and from
 // one saved before them. Whatever the step, the latest copy loads the whole

@@ -320,12 +320,11 @@ void GameSession::EnterNextLocation() {
     if (PendingLoad != 0) {
         PendingLoad = 0;
         SharedString folder;
-        // A slot that holds neither file of its last save cannot be loaded and
-        // tears nothing down: the game goes on where it was. One that lost one
-        // of the two files goes on as a slot that does not load: its lone file
-        // is set aside and the save before it tried.
-        if (!SlotFolderOf(PendingLoadSlot.CStr(), folder) ||
-            (!SlotFilesExist(folder) && !FindPartialSlotCopy(folder).IsPartial())) {
+        // A slot that holds no file of its last save nor of the save before
+        // cannot be loaded and tears nothing down: the game goes on where it
+        // was. One that lost a file goes on as a slot that does not load: its
+        // lone file is set aside and the save before it tried.
+        if (!SlotFolderOf(PendingLoadSlot.CStr(), folder) || !SlotHoldsAFile(folder)) {
             ConsoleLine("GameSession: the save slot to load is missing; the game goes on");
         } else {
             // The game as it stands, to go back to when the slot does not load.
