@@ -138,6 +138,27 @@ protected:
         return ReadBytes(kSave / "save.hxs.bkp");
     }
 
+    // The named slot saved in the years `year` and `year` + 1, the game then
+    // in the year `year` + 2; the bytes of the first save, its ".bkp".
+    std::string SaveTwiceIntoSlot(const char* slot, int32_t year) {
+        Game()->Year = year;
+        ConsoleSaveSlot(slot);
+        Game()->Year = year + 1;
+        ConsoleSaveSlot(slot);
+        Game()->Year = year + 2;
+        return ReadBytes(kSave / slot / "save.hxs.bkp");
+    }
+
+    // A load of the slot from the console, frames run until the console
+    // printed the line and a few after it.
+    void LoadFromTheConsole(const char* slot, const std::string& line) {
+        Server().ClearConsole();
+        ConsoleLoadSlot(slot);
+        for (int i = 0; i < 12 && !ConsolePrinted(line); ++i)
+            Frames(1);
+        Frames(4);
+    }
+
     // The game runs and its ticks advance.
     void ExpectPlays() {
         ASSERT_NE(Game(), nullptr);
@@ -316,20 +337,11 @@ TEST_F(DamagedSave, ALatestCopyThatIsNotThereOrDoesNotLoadGivesWayToTheBackup) {
         // A named slot in the same state loads its backup from the console.
         const fs::path slot = kSave / "s1";
         StartRunning();
-        Game()->Year = 31;
-        ConsoleSaveSlot("s1");
-        Game()->Year = 32;
-        ConsoleSaveSlot("s1");
-        const std::string named = ReadBytes(slot / "save.hxs.bkp");
+        const std::string named = SaveTwiceIntoSlot("s1", 31);
         c.damage(slot);
-        Game()->Year = 33;
-        Server().ClearConsole();
-        ConsoleLoadSlot("s1");
         const std::string loaded = "GameSession: the save before it, '" +
                                    (slot / "save.hxs.bkp").string() + "', is loaded instead";
-        for (int i = 0; i < 12 && !ConsolePrinted(loaded); ++i)
-            Frames(1);
-        Frames(4);
+        LoadFromTheConsole("s1", loaded);
         EXPECT_TRUE(ConsolePrinted(loaded));
         EXPECT_FALSE(
             ConsolePrinted("GameSession: the save slot to load is missing; the game goes on"));
@@ -456,22 +468,12 @@ TEST_F(DamagedSave, ALastSaveWithOneOfItsFilesLostIsKeptAsideAndTheSaveBeforeLoa
 TEST_F(DamagedSave, TheConsoleLoadsAndSavesASlotWithALostFileWithoutLosingTheOther) {
     const fs::path slot = kSave / "mygame";
     StartRunning();
-    Game()->Year = 12;
-    ConsoleSaveSlot("mygame");
-    Game()->Year = 13;
-    ConsoleSaveSlot("mygame");
+    SaveTwiceIntoSlot("mygame", 12);
     const std::string lone = ReadBytes(slot / "save.hxs");
     fs::remove(slot / "visual.hxs");
-    Game()->Year = 14;
-    Server().ClearConsole();
 
-    ConsoleLoadSlot("mygame");
-    for (int i = 0;
-         i < 12 && !ConsolePrinted("GameSession: the save before it, '" +
-                                   (slot / "save.hxs.bkp").string() + "', is loaded instead");
-         ++i)
-        Frames(1);
-    Frames(4);
+    LoadFromTheConsole("mygame", "GameSession: the save before it, '" +
+                                     (slot / "save.hxs.bkp").string() + "', is loaded instead");
     EXPECT_TRUE(ConsolePrinted(
         NotLoadingWithout(slot / "save.hxs", slot / "visual.hxs", "save.hxs.damaged")));
     ASSERT_EQ(GameSession::Instance().State(), kSessionRunning);
