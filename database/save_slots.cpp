@@ -36,10 +36,19 @@ constexpr char kStagedSuffix[] = ".new";
 constexpr const char* kSlotFilesSumsFirst[] = {kSlotSumsFileName, kSlotRecordsFileName,
                                                kSlotVisualFileName};
 
-// A test's stop of the save (SetSlotSaveStop) and its failing write
-// (SetSlotWriteFault).
+// A test's stop of the save (SetSlotSaveStop), of the recovery of a slot
+// (SetSlotRecoveryStop) and its failing write (SetSlotWriteFault).
 std::function<bool(int step)>& SaveStop() {
     static std::function<bool(int)> stop;
+    return stop;
+}
+struct RecoveryStop {
+    std::function<bool(int)> stop;
+    int next = 0;
+    bool stopped = false;
+};
+RecoveryStop& TheRecoveryStop() {
+    static RecoveryStop stop;
     return stop;
 }
 int g_writeFault = 0;
@@ -307,22 +316,52 @@ bool Continue(int& step) {
     return !stop || stop(step++);
 }
 
+// A recovery stopped by the test, as a crash would stop it.
+bool Stopped(std::string* error) {
+    *error = "stopped";
+    return false;
+}
+
+// The steps of a recovery (each rename, link or removal of a slot's file
+// that sets a copy aside or puts the backup in place), numbered for
+// SetSlotRecoveryStop; once stopped, no later step runs, as after a crash.
+bool RecoveryContinues() {
+    RecoveryStop& recovery = TheRecoveryStop();
+    if (!recovery.stop) return true;
+    if (!recovery.stopped && !recovery.stop(recovery.next++)) recovery.stopped = true;
+    return !recovery.stopped;
+}
+
+// Renames the staged file over its file. Where both are names of one file
+// already (a backup put in place is a second name of the latest file, and the
+// next save stages a second name of it as the backup again), the rename would
+// leave both names: the staged one is removed, the file holding its bytes.
 bool RenameFile(const std::string& from, const std::string& to, std::string* error) {
-    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-    *error = to + ": " + SystemReason(errno);
+    struct stat staged {};
+    struct stat target {};
+    const bool sameFile = lstat(from.c_str(), &staged) == 0 && lstat(to.c_str(), &target) == 0 &&
+                          S_ISREG(target.st_mode) && staged.st_dev == target.st_dev &&
+                          staged.st_ino == target.st_ino;
+    if (sameFile ? std::remove(from.c_str()) == 0 : std::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    *error = (sameFile ? from : to) + ": " + SystemReason(errno);
     return false;
 }
 
 // A second name of the file (a hard link; a copy where the file system has
 // none), for a backup: the slot's files are never written in place, every
 // save renames new files over them, so the link keeps the bytes as they are.
-// A copy is flushed to the disk, as a staged file is.
+// A symbolic link in the file's place gets a copy of the bytes it leads to:
+// a second name of the link would be a backup that follows whatever the link
+// leads to later. A copy is flushed to the disk, as a staged file is.
 bool StageSecondName(const std::string& from, const std::string& staged, std::string* error) {
     std::error_code ignored;
     std::filesystem::remove(staged, ignored);
-    std::error_code linkError;
-    std::filesystem::create_hard_link(from, staged, linkError);
-    if (!linkError) return true;
+    if (!std::filesystem::is_symlink(from, ignored)) {
+        std::error_code linkError;
+        std::filesystem::create_hard_link(from, staged, linkError);
+        if (!linkError) return true;
+    }
     std::error_code copyError;
     std::filesystem::copy_file(from, staged, std::filesystem::copy_options::overwrite_existing,
                                copyError);
@@ -350,23 +389,34 @@ bool SyncFolder(const SharedString& folder, std::string* error) {
 
 // CheckSlotCopy, each file of the copy read once. With `complete`, a copy
 // stopped among its renames (its sums renamed in, and each file they do not
-// name beside its staged file that they do) has the rest of the renames made
-// and is kWhole; `completed` then tells that the renames were made and the
-// folder flushed. A rename that fails leaves the copy kNotWhole.
+// name, or that is not there, beside its staged file that they do) has the
+// rest of the renames made and is kWhole; `completed` then tells that the
+// renames were made and the folder flushed. A rename that fails leaves the
+// copy kNotWhole (kMissing when a file of the pair is still not there).
 SlotCheck CheckCopy(const SharedString& folder, SlotCopy copy, bool checksums, bool complete,
                     SharedString* notWholeFile, std::string* sumsText, bool* completed = nullptr) {
     const SharedString records = SlotFilePath(folder, kSlotRecordsFileName, copy);
     const SharedString visual = SlotFilePath(folder, kSlotVisualFileName, copy);
     const SharedString sumsPath = SlotFilePath(folder, kSlotSumsFileName, copy);
-    if (!SlotFilesExist(folder, copy)) return SlotCheck::kMissing;
+    // A file of the pair that is not there can only come from its staged file
+    // (the backup put in place stopped among its renames).
+    const bool pairThere = SlotFilesExist(folder, copy);
+    if (!pairThere) {
+        if (!complete) return SlotCheck::kMissing;
+        for (const SharedString* file : {&records, &visual}) {
+            if (!FileExists(file->CStr()) && !PathExists(Resolved(*file) + kStagedSuffix))
+                return SlotCheck::kMissing;
+        }
+    }
+    const SlotCheck notWhole = pairThere ? SlotCheck::kNotWhole : SlotCheck::kMissing;
     const std::string sumsFile = Resolved(sumsPath);
-    if (!PathExists(sumsFile)) return SlotCheck::kUnchecked;
+    if (!PathExists(sumsFile)) return pairThere ? SlotCheck::kUnchecked : SlotCheck::kMissing;
     bool read = false;
     const std::string text = ReadSmallFile(sumsFile, &read);
     SlotSums sums;
     if (!read || !ParseSlotSums(text, &sums)) {
-        if (notWholeFile) *notWholeFile = sumsPath;
-        return SlotCheck::kNotWhole;
+        if (notWholeFile && pairThere) *notWholeFile = sumsPath;
+        return notWhole;
     }
     if (sumsText) *sumsText = text;
     std::vector<std::pair<std::string, std::string>> renames;
@@ -386,14 +436,14 @@ SlotCheck CheckCopy(const SharedString& folder, SlotCopy copy, bool checksums, b
             renames.emplace_back(staged, file);
             continue;
         }
-        if (notWholeFile) *notWholeFile = *path;
-        return SlotCheck::kNotWhole;
+        if (notWholeFile && pairThere) *notWholeFile = *path;
+        return notWhole;
     }
     std::string ignored;
     for (const auto& [staged, file] : renames) {
         if (!RenameFile(staged, file, &ignored)) {
-            if (notWholeFile) *notWholeFile = SharedString(file.c_str());
-            return SlotCheck::kNotWhole;
+            if (notWholeFile && pairThere) *notWholeFile = SharedString(file.c_str());
+            return notWhole;
         }
     }
     if (!renames.empty()) {
@@ -432,6 +482,10 @@ bool ParseSlotSums(const std::string& text, SlotSums* sums) {
 
 void SetSlotSaveStop(std::function<bool(int step)> stop) {
     SaveStop() = std::move(stop);
+}
+
+void SetSlotRecoveryStop(std::function<bool(int step)> stop) {
+    TheRecoveryStop() = RecoveryStop{std::move(stop), 0, false};
 }
 
 void SetSlotWriteFault(int nthWrite) {
@@ -488,6 +542,15 @@ bool SlotFilesExist(const SharedString& folder, SlotCopy copy) {
            FileExists(SlotFilePath(folder, kSlotVisualFileName, copy).CStr());
 }
 
+bool SlotHoldsAFile(const SharedString& folder) {
+    for (const SlotCopy copy : {SlotCopy::kLatest, SlotCopy::kBackup}) {
+        for (const char* name : {kSlotRecordsFileName, kSlotVisualFileName}) {
+            if (FileExists(SlotFilePath(folder, name, copy).CStr())) return true;
+        }
+    }
+    return false;
+}
+
 PartialSlotCopy FindPartialSlotCopy(const SharedString& folder, SlotCopy copy) {
     PartialSlotCopy partial;
     const SharedString records = SlotFilePath(folder, kSlotRecordsFileName, copy);
@@ -519,19 +582,6 @@ bool SaveSlotFiles(const SharedString& folder, const SlotArchiveFunction& writeV
                 *error = file + ": not a regular file";
                 return false;
             }
-        }
-    }
-    // The lone file of a copy that lost its other half would become half of
-    // the backups, the whole save before it dropped, and the save after this
-    // one would write over it: it goes aside first, and while it cannot,
-    // nothing is saved.
-    PartialSlotCopy partial = FindPartialSlotCopy(folder);
-    if (partial.IsPartial()) {
-        const bool moved = SetSlotFilesAside(folder, SlotCopy::kLatest, &partial.keptAs);
-        if (setAside) *setAside = partial;
-        if (!moved) {
-            *error = std::string(partial.lone.CStr()) + ": it could not be set aside";
-            return false;
         }
     }
     auto path = [&](const char* name, SlotCopy copy) {
@@ -566,6 +616,20 @@ bool SaveSlotFiles(const SharedString& folder, const SlotArchiveFunction& writeV
     // completed first, before its staged files are written over.
     std::string sumsText;
     const SlotCheck before = CheckCopy(folder, SlotCopy::kLatest, true, true, nullptr, &sumsText);
+    // The lone file of a copy that lost its other half would become half of
+    // the backups, the whole save before it dropped, and the save after this
+    // one would write over it: it goes aside first, and while it cannot,
+    // nothing is saved.
+    PartialSlotCopy partial =
+        before == SlotCheck::kMissing ? FindPartialSlotCopy(folder) : PartialSlotCopy{};
+    if (partial.IsPartial()) {
+        const bool moved = SetSlotFilesAside(folder, SlotCopy::kLatest, &partial.keptAs);
+        if (setAside) *setAside = partial;
+        if (!moved) {
+            *error = std::string(partial.lone.CStr()) + ": it could not be set aside";
+            return false;
+        }
+    }
     backingUp = before == SlotCheck::kWhole || before == SlotCheck::kUnchecked;
     if (before == SlotCheck::kUnchecked) {
         SlotSums old;
@@ -617,12 +681,6 @@ bool SaveSlotFiles(const SharedString& folder, const SlotArchiveFunction& writeV
     return SyncFolder(folder, error);
 }
 
-bool CompleteCutSave(const SharedString& folder, SlotCopy copy) {
-    bool completed = false;
-    CheckCopy(folder, copy, true, true, nullptr, nullptr, &completed);
-    return completed;
-}
-
 SlotLoad LoadSlotFiles(const SharedString& folder, const SlotArchiveFunction& readVisual,
                        SlotCopy copy, SharedString* damagedFile) {
     const SharedString records = SlotFilePath(folder, kSlotRecordsFileName, copy);
@@ -669,9 +727,13 @@ bool SetSlotFilesAside(const SharedString& folder, SlotCopy copy, SharedString* 
         std::string to = from + ".damaged";
         for (int n = 2; PathExists(to) && n <= kMaxDamagedCopies; ++n)
             to = from + ".damaged." + std::to_string(n);
+        if (!RecoveryContinues()) {
+            allMoved = false;
+            break;
+        }
         if (PathExists(to) || std::rename(from.c_str(), to.c_str()) != 0) {
             // The sums of a copy whose files went aside name nothing.
-            if (sums && std::remove(from.c_str()) == 0) continue;
+            if (sums && RecoveryContinues() && std::remove(from.c_str()) == 0) continue;
             allMoved = false;
             continue;
         }
@@ -705,16 +767,22 @@ bool RestoreSlotBackup(const SharedString& folder, std::string* error) {
             continue;
         }
         staged.emplace_back(to + kStagedSuffix, to);
+        if (!RecoveryContinues()) return Stopped(error);
         if (!StageSecondName(from, staged.back().first, error)) return dropStaged();
     }
     // Sums that would name the files before them go first.
-    if (!unsummed.empty() && std::remove(unsummed.c_str()) != 0 && errno != ENOENT) {
-        *error = unsummed + ": " + SystemReason(errno);
-        return dropStaged();
+    if (!unsummed.empty()) {
+        if (!RecoveryContinues()) return Stopped(error);
+        if (std::remove(unsummed.c_str()) != 0 && errno != ENOENT) {
+            *error = unsummed + ": " + SystemReason(errno);
+            return dropStaged();
+        }
     }
     for (const auto& [from, to] : staged) {
+        if (!RecoveryContinues()) return Stopped(error);
         if (!RenameFile(from, to, error)) return dropStaged();
     }
+    if (!RecoveryContinues()) return Stopped(error);
     return SyncFolder(folder, error);
 }
 

@@ -110,14 +110,14 @@ SlotCheck CheckSlotCopy(const SharedString& folder, SlotCopy copy, bool checksum
 // "visual.hxs" (with `writeVisual`; none: an archive without records) and
 // their sums are written once, whole, under staged names ('<file>.new') and
 // flushed to the disk; when the latest copy is whole, its files get second
-// names as the backup (and its sums), renamed over the ".bkp" files; then the
-// new files are renamed into place, and the folder flushed to the disk once.
-// A latest copy stopped among its renames is completed first
-// (CompleteCutSave). False, with the file and the system's reason in `error`,
-// when a file could not be written whole (a full disk, a folder that cannot
-// be written, a missing folder): the slot's files, the backup's too, stay as
-// they were. A latest copy that is not whole (cut short) never becomes the
-// backup.
+// names as the backup (and its sums; a symbolic link in a file's place gets a
+// regular file of the bytes it leads to), renamed over the ".bkp" files; then
+// the new files are renamed into place, and the folder flushed to the disk
+// once. A latest copy stopped among its renames is completed first. False,
+// with the file and the system's reason in `error`, when a file could not be
+// written whole (a full disk, a folder that cannot be written, a missing
+// folder): the slot's files, the backup's too, stay as they were. A latest
+// copy that is not whole (cut short) never becomes the backup.
 //
 // A latest copy that holds only one of its files is no save before this one:
 // its lone file is neither copied over the backups (which stay the last whole
@@ -135,11 +135,13 @@ void SetSlotSaveStop(std::function<bool(int step)> stop);
 // fails as on a full disk (errno ENOSPC); 0: none.
 void SetSlotWriteFault(int nthWrite);
 
-// A copy whose sums were renamed in, but not yet each file they name (a save
-// stopped among its renames): when each file not named is beside its staged
-// file that is, the renames are made and the copy is whole again (true).
-// False, nothing changed, for any other copy.
-bool CompleteCutSave(const SharedString& folder, SlotCopy copy);
+// For the tests: `stop` is asked before each step of a recovery from now on
+// (each rename or removal that sets a copy's files aside, each second name
+// and rename that puts the backup in place, the folder's flush), numbered
+// from 0 across the calls; once it answers false, that step and every later
+// one are not made, as after a crash (nothing is cleaned up). An empty
+// function stops nothing.
+void SetSlotRecoveryStop(std::function<bool(int step)> stop);
 
 enum class SlotLoad {
     kLoaded,   // both files were read
@@ -152,10 +154,15 @@ SharedString SlotFilePath(const SharedString& folder, const char* name,
                           SlotCopy copy = SlotCopy::kLatest);
 // Whether both files of the copy exist.
 bool SlotFilesExist(const SharedString& folder, SlotCopy copy = SlotCopy::kLatest);
+// Whether either copy of the slot holds a file of its pair: false for a slot
+// that holds no save at all.
+bool SlotHoldsAFile(const SharedString& folder);
 
 // Loads a slot only when both "save.hxs" and "visual.hxs" (or their backup
-// copies) exist: the copy is checked against its sums once, a save stopped
-// among its renames completed on the way (CompleteCutSave); a copy with sums
+// copies) exist: the copy is checked against its sums once, a copy stopped
+// among its renames completed on the way (its sums renamed in, and each file
+// they do not name, or that is not there, beside its staged file that they
+// do: the staged files are renamed into place); a copy with sums
 // whose files are not those named is kDamaged with nothing read; otherwise
 // both archives are read whole, then the records replace the live ones
 // (LoadSavedRecords), then "visual.hxs" is read with `readVisual`. For kDamaged, `damagedFile`
@@ -173,9 +180,12 @@ SlotLoad LoadSlotFiles(const SharedString& folder, const SlotArchiveFunction& re
 bool SetSlotFilesAside(const SharedString& folder, SlotCopy copy, SharedString* names = nullptr);
 
 // Puts the backup's files in place of the latest ones (after the latest were
-// set aside), so that the slot holds the save before again: second names of
-// the backup's files, renamed into place the sums first, so the backup stays
-// as it is and a stop half way leaves a latest copy that its sums find out.
+// set aside, or lost), so that the slot holds the save before again: second
+// names of the backup's files (a copy of the bytes a symbolic link leads to),
+// renamed into place the sums first, so the backup stays as it is. Stopped at
+// any step, the latest copy holds no file, or is found out by its sums, or is
+// completed by the next load from the staged files: the next load takes the
+// backup or that whole latest copy.
 // False (the reason in `error`) when a file could not be put in place.
 bool RestoreSlotBackup(const SharedString& folder, std::string* error = nullptr);
 

@@ -1,10 +1,8 @@
 #include "database/save_slots.h"
 
 #include <gtest/gtest.h>
-#include <limits.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -31,6 +29,7 @@
 #include "platform/win/file_service.h"
 #include "testing/at_scope_end.h"
 #include "testing/failing_file_calls.h"
+#include "testing/folder_log.h"
 #include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -41,70 +40,7 @@ Atom A(const char* text) {
     return AtomTable::Intern(text);
 }
 
-// What happens in a folder while the object lives, in order, from the
-// system's notices of the folder (inotify) and the file calls' flush to the
-// disk: "made <name>", "removed <name>", "<from> -> <to>" (a rename),
-// "open <name>" (with IN_OPEN among `events`), "flush <name>" (a file of the
-// folder flushed to the disk) and "flush folder" (the folder's own entries).
-class FolderLog {
-public:
-    FolderLog(const std::string& folder, uint32_t events)
-        : folder_(fs::canonical(folder)), fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        EXPECT_GE(inotify_add_watch(fd_, folder_.c_str(), events), 0);
-        current_ = this;
-        platform::win::CurrentFileCalls().fsync = &Fsync;
-    }
-    ~FolderLog() {
-        platform::win::CurrentFileCalls() = platform::win::RealFileCalls();
-        current_ = nullptr;
-        close(fd_);
-    }
-    FolderLog(const FolderLog&) = delete;
-    FolderLog& operator=(const FolderLog&) = delete;
-
-    std::vector<std::string> Take() {
-        Drain();
-        return std::move(lines_);
-    }
-
-private:
-    static int Fsync(int fd) {
-        current_->Drain();
-        char target[PATH_MAX] = {};
-        const std::string link = "/proc/self/fd/" + std::to_string(fd);
-        const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
-        const fs::path path(std::string(target, length > 0 ? static_cast<size_t>(length) : 0));
-        current_->lines_.push_back(path == current_->folder_ ? "flush folder"
-                                   : path.parent_path() == current_->folder_
-                                       ? "flush " + path.filename().string()
-                                       : "flush " + path.string());
-        return fsync(fd);
-    }
-    void Drain() {
-        alignas(inotify_event) char buffer[16384];
-        ssize_t got = 0;
-        while ((got = read(fd_, buffer, sizeof buffer)) > 0) {
-            for (char* at = buffer; at < buffer + got;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(at);
-                at += sizeof(inotify_event) + event->len;
-                // The folder's own events (its opening) have no name.
-                if (event->len == 0) continue;
-                const std::string name = event->name;
-                if (event->mask & IN_CREATE) lines_.push_back("made " + name);
-                if (event->mask & IN_DELETE) lines_.push_back("removed " + name);
-                if (event->mask & IN_OPEN) lines_.push_back("open " + name);
-                if (event->mask & IN_MOVED_FROM) movedFrom_ = name;
-                if (event->mask & IN_MOVED_TO) lines_.push_back(movedFrom_ + " -> " + name);
-            }
-        }
-    }
-
-    static inline FolderLog* current_ = nullptr;
-    const fs::path folder_;
-    const int fd_;
-    std::string movedFrom_;
-    std::vector<std::string> lines_;
-};
+using test_support::FolderLog;
 
 class SaveSlotsTest : public ::testing::Test {
 protected:
@@ -411,6 +347,45 @@ TEST_F(SaveSlotsTest, BackupsHoldTheSaveBefore) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"save.hxs", "save.hxs.bkp", "save.sum",
                                                "save.sum.bkp", "visual.hxs", "visual.hxs.bkp"}));
+}
+
+// A symbolic link in the place of a latest file: the save after it makes the
+// backup a regular file of the bytes the link leads to, so that what the link
+// leads to later is no part of the backup; a backup that is a link is put in
+// place as such a file too.
+TEST_F(SaveSlotsTest, ABackupOfALinkIsAFileOfItsOwn) {
+    PlayHero();
+    const SharedString slot = SlotPath("linked");
+    auto file = [&](const char* name) { return fs::path(slot.Concat(name).CStr()); };
+    auto bytes = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    auto visual = [](Archive& archive) { return archive.WriteInt32(1); };
+    ASSERT_TRUE(SaveSlotFiles(slot, visual));
+    const fs::path outside = folder_ / "outside.hxs";
+    fs::rename(file("save.hxs"), outside);
+    fs::create_symlink(outside, file("save.hxs"));
+    const std::string saved = bytes(outside);
+
+    ASSERT_TRUE(SaveSlotFiles(slot, visual));
+    EXPECT_FALSE(fs::is_symlink(file("save.hxs.bkp")));
+    EXPECT_TRUE(fs::is_regular_file(file("save.hxs.bkp")));
+    EXPECT_EQ(bytes(file("save.hxs.bkp")), saved);
+    EXPECT_FALSE(fs::is_symlink(file("save.hxs"))) << "the link replaced, never written through";
+    EXPECT_EQ(bytes(outside), saved);
+    test_support::WriteBytes(outside, "changed outside");
+    EXPECT_EQ(CheckSlotCopy(slot, SlotCopy::kBackup, true), SlotCheck::kWhole);
+
+    // The backup a link: put in place, the latest copy is a file of its own.
+    test_support::WriteBytes(outside, saved);
+    fs::remove(file("save.hxs.bkp"));
+    fs::create_symlink(outside, file("save.hxs.bkp"));
+    ASSERT_TRUE(SetSlotFilesAside(slot, SlotCopy::kLatest));
+    ASSERT_TRUE(RestoreSlotBackup(slot));
+    EXPECT_FALSE(fs::is_symlink(file("save.hxs")));
+    EXPECT_EQ(bytes(file("save.hxs")), saved);
+    EXPECT_EQ(CheckSlotCopy(slot, SlotCopy::kLatest, true), SlotCheck::kWhole);
 }
 
 // The save of the slot that holds 2 (its backup 1) is stopped before each of

@@ -68,19 +68,12 @@ void ConsoleLine(const char* text) {
 
 namespace {
 
-// The console line of a game that cannot start: the reason, and the base files
-// that are there but did not read (most likely what the reason comes from).
-// Without any definition and no such file, where to look.
-void SayWhyTheGameCannotStart(const std::string& reason, const std::vector<std::string>& damaged) {
+// The console line of a game that cannot start, with the reason. Without any
+// definition, where to look.
+void SayWhyTheGameCannotStart(const std::string& reason) {
     std::string line = "GameSession: the game cannot start: " + reason;
-    if (!damaged.empty()) {
-        line += damaged.size() == 1 ? " (the base file " : " (the base files ";
-        for (size_t i = 0; i < damaged.size(); ++i)
-            line.append(i == 0 ? "'" : ", '").append(damaged[i]).append("'");
-        line += damaged.size() == 1 ? " is damaged)" : " are damaged)";
-    } else if (DbRegistry::ClassCount() == 0) {
+    if (DbRegistry::ClassCount() == 0)
         line += " (is global.hxm there and whole, and are the base files it names?)";
-    }
     ConsoleLine(line.c_str());
 }
 
@@ -119,27 +112,29 @@ int32_t GameSession::Start(Atom episode, float level) {
     // new game autosaves when it enters its first location.
     JustLoaded = 0;
 
-    // Without the game's own data whole, a save that does not load is not the
-    // save's fault: the saves stay as they are, and no new game starts over
-    // them.
+    // Without the game's own data whole, no game is played: a save that does
+    // not load would be blamed on the save and set aside, one that loads
+    // would be played on damaged data, and a new game would start over them.
+    // The saves stay as they are.
+    if (!damaged.empty()) {
+        std::string line = damaged.size() == 1
+                               ? "GameSession: the game cannot start: the base file "
+                               : "GameSession: the game cannot start: the base files ";
+        for (size_t i = 0; i < damaged.size(); ++i)
+            line.append(i == 0 ? "'" : ", '").append(damaged[i]).append("'");
+        line += damaged.size() == 1 ? " is damaged" : " are damaged";
+        ConsoleLine((line + "; the saves are kept as they are").c_str());
+        return 0;
+    }
     if (StorageSourceCount() == 0 || DbRegistry::ClassCount() == 0) {
         SayWhyTheGameCannotStart(
             StorageSourceCount() == 0
                 ? "'" + std::string(JoinPath(UserFolder().folder, "global.hxm").CStr()) +
                       "' names no database source"
-                : std::string("no database source gave any definition"),
-            damaged);
+                : std::string("no database source gave any definition"));
         return 0;
     }
-    const bool dataWhole = damaged.empty();
-    const SlotLoad resumed = LoadSlotOf("", dataWhole);
-    if (resumed == SlotLoad::kDamaged && !dataWhole) {
-        SayWhyTheGameCannotStart(
-            "the save of the unnamed slot does not load with the game's data as it is (the "
-            "saves are kept as they are)",
-            damaged);
-        return 0;
-    }
+    const SlotLoad resumed = LoadSlotOf("");
     if (resumed != SlotLoad::kLoaded) {
         if (resumed == SlotLoad::kDamaged) {
             ConsoleLine("GameSession: no save of the unnamed slot loads; a new game starts");
@@ -150,8 +145,7 @@ int32_t GameSession::Start(Atom episode, float level) {
         if (game == nullptr) {
             SayWhyTheGameCannotStart(DbRegistry::ClassCount() == 0
                                          ? "no database source gave any definition"
-                                         : "the database defines no record GAME",
-                                     damaged);
+                                         : "the database defines no record GAME");
             return 0;
         }
         // The players are made anew at the start level, the argument the
@@ -165,7 +159,7 @@ int32_t GameSession::Start(Atom episode, float level) {
             char reason[256];
             std::snprintf(reason, sizeof reason, "'%.200s' is not an episode of the database",
                           episode.Text());
-            SayWhyTheGameCannotStart(reason, damaged);
+            SayWhyTheGameCannotStart(reason);
             return 0;
         }
         game->LinkWorld(episodeRecord);
@@ -326,12 +320,11 @@ void GameSession::EnterNextLocation() {
     if (PendingLoad != 0) {
         PendingLoad = 0;
         SharedString folder;
-        // A slot that holds neither file of its last save cannot be loaded and
-        // tears nothing down: the game goes on where it was. One that lost one
-        // of the two files goes on as a slot that does not load: its lone file
-        // is set aside and the save before it tried.
-        if (!SlotFolderOf(PendingLoadSlot.CStr(), folder) ||
-            (!SlotFilesExist(folder) && !FindPartialSlotCopy(folder).IsPartial())) {
+        // A slot that holds no file of its last save nor of the save before
+        // cannot be loaded and tears nothing down: the game goes on where it
+        // was. One that lost a file goes on as a slot that does not load: its
+        // lone file is set aside and the save before it tried.
+        if (!SlotFolderOf(PendingLoadSlot.CStr(), folder) || !SlotHoldsAFile(folder)) {
             ConsoleLine("GameSession: the save slot to load is missing; the game goes on");
         } else {
             // The game as it stands, to go back to when the slot does not load.

@@ -105,7 +105,8 @@ public:
     int32_t Reset();
 
     // ---- save slots ----
-    // Saves into the slot named by the settings' "SaveSlot" entry. A last
+    // Saves into the slot named by the settings' "SaveSlot" entry; the save
+    // folder and the slot's folder are made when missing. A last
     // save of the slot that lost one of its two files is set aside first
     // (said on the console), so that the backups stay the last whole save.
     // A save that fails is told: a console line with the slot and the
@@ -122,10 +123,11 @@ public:
     void RequestLoadSlot();
     // Loads the slot when both its files exist and read whole; true then.
     // Files that exist but do not load, and a lone file whose other half is
-    // missing, are named on the console and set aside ('<file>.damaged'),
-    // and the slot's save before them (".bkp") is
-    // loaded instead when it is there and loads (it becomes the slot's save
-    // again); when nothing loads, no record of the slot stays.
+    // missing, are named on the console and set aside ('<file>.damaged').
+    // Whenever the latest copy does not load, missing included, the slot's
+    // save before it (".bkp") is loaded instead when it is there and loads
+    // (said on the console; it becomes the slot's save again); the backup is
+    // read only then. When nothing loads, no record of the slot stays.
     bool LoadSlot(const char* slot);
     // A new game with a named "SaveSlot": the player record and what it
     // reaches go to '<slot folder><episode>.hxs'.
@@ -201,11 +203,10 @@ private:
     void LeaveLocation(bool episodePending);
     // The current location is hidden and the magic name counter reset.
     void HideCurrentLocation();
-    // LoadSlot, telling a slot whose files are missing (nothing was loaded or
-    // torn down) from one whose files did not load or lost one of the two
-    // (kDamaged: no record of the slot is left).
-    // Without `blameSave` a slot that does not load is left as it is.
-    SlotLoad LoadSlotOf(const char* slot, bool blameSave = true);
+    // LoadSlot, telling a slot whose copies are both missing (nothing was
+    // loaded or torn down) from one whose files did not load or lost one of
+    // the two (kDamaged: no record of the slot is left).
+    SlotLoad LoadSlotOf(const char* slot);
     // The session's state after a slot loaded.
     void AfterSlotLoad();
     // The slot folder of a slot name; false for a refused name.

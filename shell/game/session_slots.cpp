@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "database/archive.h"
 #include "database/db_ops.h"
@@ -15,6 +16,8 @@
 #include "database/text_table.h"
 #include "foundation/text_document.h"
 #include "interface/db_interface.h"
+#include "platform/win/file_service.h"
+#include "platform/win/files.h"
 #include "rules/game_episode.h"
 #include "shell/engine_interfaces.h"
 #include "shell/game/game_session.h"
@@ -63,34 +66,52 @@ bool SetDamagedFilesAside(const SharedString& folder, SlotCopy copy,
 // its files are set aside (`setAside` false when a file stayed where it was).
 // A copy that holds only one of its two files does not load either, but is
 // never read: `read` tells whether the live records were replaced (in part,
-// or by none at all). A copy with neither file is kMissing.
-//
-// Without `blameSave` (the game's own data did not read whole) nothing is set
-// aside and nothing said: a copy that does not load may be whole.
-SlotLoad LoadOrSetAside(const SharedString& folder, SlotCopy copy, bool blameSave, bool& setAside,
-                        bool& read) {
-    const PartialSlotCopy partial = FindPartialSlotCopy(folder, copy);
-    if (partial.IsPartial()) {
-        if (blameSave) setAside = SetDamagedFilesAside(folder, copy, partial.lone, partial.missing);
-        return SlotLoad::kDamaged;
-    }
-    // Not partial: a copy LoadSlotFile finds missing holds neither file.
+// or by none at all). A copy with neither file is kMissing. A copy stopped
+// among its renames is completed on the way, so it is found whole or partial
+// as it then is.
+SlotLoad LoadOrSetAside(const SharedString& folder, SlotCopy copy, bool& setAside, bool& read) {
     SharedString damagedFile;
     const SlotLoad result = LoadSlotFile(folder, copy, &damagedFile);
-    if (result == SlotLoad::kMissing) return result;
-    read = true;
-    if (result == SlotLoad::kDamaged && blameSave) {
-        setAside = SetDamagedFilesAside(folder, copy, damagedFile);
+    if (result == SlotLoad::kMissing) {
+        const PartialSlotCopy partial = FindPartialSlotCopy(folder, copy);
+        if (!partial.IsPartial()) return result;
+        setAside = SetDamagedFilesAside(folder, copy, partial.lone, partial.missing);
+        return SlotLoad::kDamaged;
     }
+    read = true;
+    if (result == SlotLoad::kDamaged) setAside = SetDamagedFilesAside(folder, copy, damagedFile);
     return result;
 }
 
-// A named slot's folder is made when it is missing, so that a save into a new
-// slot has somewhere to go. The save folder itself is not made here.
-void MakeSlotFolder(const char* slot, const SharedString& folder) {
-    if (slot == nullptr || slot[0] == '\0' || folder.IsEmpty()) return;
-    std::error_code error;
-    std::filesystem::create_directory(folder.CStr(), error);
+// The save folder and a named slot's folder are made when they are missing,
+// so that a save has somewhere to go (the profile's folder itself is not
+// made). False, with the folder and the system's reason in `error`, when one
+// cannot be made.
+bool MakeSlotFolder(const char* slot, const SharedString& folder, std::string* error) {
+    if (folder.IsEmpty()) return true;
+    std::vector<std::string> folders = {SaveFolder().folder.CStr()};
+    if (slot != nullptr && slot[0] != '\0') folders.emplace_back(folder.CStr());
+    for (std::string path : folders) {
+        if (path.empty()) continue;
+        path = platform::win::ResolvePathCase(path.c_str());
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        std::error_code made;
+        const bool created = std::filesystem::create_directory(path, made);
+        if (made) {
+            *error = path + ": " + made.message();
+            return false;
+        }
+        if (!created) continue;
+        // The new folder's name stands on the disk before a save's files in it.
+        const std::string parent = std::filesystem::path(path).parent_path().string();
+        std::string reason;
+        if (!platform::win::FlushFolderToDisk(parent.empty() ? "." : parent, &reason)) {
+            *error = path + ": " + reason;
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -123,9 +144,13 @@ bool GameSession::SaveSlot() {
         TellSaveFailed(slot.CStr(), "the slot name is refused");
         return false;
     }
-    MakeSlotFolder(slot.CStr(), folder);
-    PartialSlotCopy setAside;
     std::string error;
+    if (!MakeSlotFolder(slot.CStr(), folder, &error)) {
+        lastSaveFailed_ = true;
+        TellSaveFailed(slot.CStr(), error);
+        return false;
+    }
+    PartialSlotCopy setAside;
     const bool saved = SaveSlotFiles(folder, SaveVisualRecords, &setAside, &error);
     if (setAside.IsPartial()) {
         std::string line = "GameSession: the save '";
@@ -184,41 +209,45 @@ bool GameSession::LoadSlot(const char* slot) {
     return LoadSlotOf(slot) == SlotLoad::kLoaded;
 }
 
-SlotLoad GameSession::LoadSlotOf(const char* slot, bool blameSave) {
+SlotLoad GameSession::LoadSlotOf(const char* slot) {
     SharedString folder;
     if (!SlotFolderOf(slot, folder)) return SlotLoad::kMissing;
-    // A backup whose making was stopped among its renames is made whole, so
-    // that it is there for the save after this load too.
-    CompleteCutSave(folder, SlotCopy::kBackup);
     // The damaged files go out of the way, so that the next start does not
-    // stumble over them again; the save before them is tried next.
-    bool setAside = blameSave;
+    // stumble over them again; the save before them is tried next, as it is
+    // when the latest copy is not there at all. The backup is read only then.
+    bool setAside = true;
     bool read = false;
-    SlotLoad result = LoadOrSetAside(folder, SlotCopy::kLatest, blameSave, setAside, read);
-    if (result == SlotLoad::kDamaged) {
-        bool backupSetAside = true;
-        if (LoadOrSetAside(folder, SlotCopy::kBackup, blameSave, backupSetAside, read) ==
-            SlotLoad::kLoaded) {
-            result = SlotLoad::kLoaded;
-            // The save before becomes the slot's save again (never over a
-            // damaged file that could not be set aside).
-            std::string error;
-            if (setAside && !RestoreSlotBackup(folder, &error)) {
-                ConsoleLine(
-                    ("GameSession: the save before could not be put back in place: " + error)
-                        .c_str());
-            }
-            ConsoleLine((std::string("GameSession: the save before it, '") +
-                         SlotFilePath(folder, kSlotRecordsFileName, SlotCopy::kBackup).CStr() +
-                         "', is loaded instead")
-                            .c_str());
-        }
-        // What a failed load left of the slot's records goes.
-        if (result != SlotLoad::kLoaded && read) DbRegistry::Reset();
+    const SlotLoad latest = LoadOrSetAside(folder, SlotCopy::kLatest, setAside, read);
+    if (latest == SlotLoad::kLoaded) {
+        AfterSlotLoad();
+        return latest;
     }
-    if (result != SlotLoad::kLoaded) return result;
+    bool backupSetAside = true;
+    const SlotLoad backup = LoadOrSetAside(folder, SlotCopy::kBackup, backupSetAside, read);
+    if (backup != SlotLoad::kLoaded) {
+        // What a failed load left of the slot's records goes.
+        if (read) DbRegistry::Reset();
+        return latest == SlotLoad::kMissing ? backup : latest;
+    }
+    if (latest == SlotLoad::kMissing) {
+        ConsoleLine((std::string("GameSession: the save '") +
+                     SlotFilePath(folder, kSlotRecordsFileName).CStr() + "' is not there")
+                        .c_str());
+    }
+    // The save before becomes the slot's save again (never over a damaged
+    // file that could not be set aside). Stopped at any step, the slot still
+    // loads the save before at the next start.
+    std::string error;
+    if (setAside && !RestoreSlotBackup(folder, &error)) {
+        ConsoleLine(
+            ("GameSession: the save before could not be put back in place: " + error).c_str());
+    }
+    ConsoleLine((std::string("GameSession: the save before it, '") +
+                 SlotFilePath(folder, kSlotRecordsFileName, SlotCopy::kBackup).CStr() +
+                 "', is loaded instead")
+                    .c_str());
     AfterSlotLoad();
-    return result;
+    return SlotLoad::kLoaded;
 }
 
 void GameSession::AfterSlotLoad() {
@@ -238,13 +267,16 @@ bool GameSession::SaveHeroRecords(Atom episode) {
         TellSaveFailed(slot.CStr(), "the slot name is refused");
         return false;
     }
-    MakeSlotFolder(slot.CStr(), folder);
+    std::string error;
+    if (!MakeSlotFolder(slot.CStr(), folder, &error)) {
+        TellSaveFailed(slot.CStr(), error);
+        return false;
+    }
     SharedString path = folder;
     path.Append(episode.Text());
     path.Append(".hxs");
     RecordArray hero;
     *hero.AppendOne() = DbFindOrCreate(ObjectHandle(AtomTable::Intern(kPlayerRecordId), 0));
-    std::string error;
     if (SaveRecordSet(path.CStr(), hero, &error)) return true;
     TellSaveFailed(slot.CStr(), error);
     return false;

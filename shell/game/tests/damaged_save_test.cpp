@@ -9,11 +9,13 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "database/db_character.h"
 #include "database/db_world.h"
+#include "database/save_slots.h"
 #include "shell/game/game_session.h"
 #include "shell/game/tests/demo_game.h"
 #include "shell/game/tlts_shell.h"
@@ -136,6 +138,27 @@ protected:
         return ReadBytes(kSave / "save.hxs.bkp");
     }
 
+    // The named slot saved in the years `year` and `year` + 1, the game then
+    // in the year `year` + 2; the bytes of the first save, its ".bkp".
+    std::string SaveTwiceIntoSlot(const char* slot, int32_t year) {
+        Game()->Year = year;
+        ConsoleSaveSlot(slot);
+        Game()->Year = year + 1;
+        ConsoleSaveSlot(slot);
+        Game()->Year = year + 2;
+        return ReadBytes(kSave / slot / "save.hxs.bkp");
+    }
+
+    // A load of the slot from the console, frames run until the console
+    // printed the line and a few after it.
+    void LoadFromTheConsole(const char* slot, const std::string& line) {
+        Server().ClearConsole();
+        ConsoleLoadSlot(slot);
+        for (int i = 0; i < 12 && !ConsolePrinted(line); ++i)
+            Frames(1);
+        Frames(4);
+    }
+
     // The game runs and its ticks advance.
     void ExpectPlays() {
         ASSERT_NE(Game(), nullptr);
@@ -248,6 +271,154 @@ TEST_F(DamagedSave, TheSaveBeforeIsLoadedAndBecomesTheSlotsSave) {
     }
 }
 
+// Whichever way the latest copy of a slot is gone (its three files removed,
+// or set aside by hand under other names) or damaged (cut in half), the
+// backup is loaded in its place, said on the console, and becomes the slot's
+// save again; the starts and saves after it go on from it. A named slot in
+// that state loads its backup from the console.
+TEST_F(DamagedSave, ALatestCopyThatIsNotThereOrDoesNotLoadGivesWayToTheBackup) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& slot)> damage;
+        bool missing;  // the start says that the latest copy is not there
+    };
+    const Case cases[] = {
+        {"removed",
+         [](const fs::path& slot) {
+             for (const char* name : {"save.hxs", "visual.hxs", "save.sum"})
+                 fs::remove(slot / name);
+         },
+         true},
+        {"set aside",
+         [](const fs::path& slot) {
+             for (const char* name : {"save.hxs", "visual.hxs", "save.sum"})
+                 fs::rename(slot / name, slot / (std::string(name) + ".damaged"));
+         },
+         true},
+        {"cut", [](const fs::path& slot) { WriteBytes(slot / "save.hxs", ""); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = SaveTwiceIntoANewSlot();
+        c.damage(kSave);
+
+        Restart();
+        EXPECT_EQ(ConsolePrinted("GameSession: the save '" + (kSave / "save.hxs").string() +
+                                 "' is not there"),
+                  c.missing);
+        EXPECT_TRUE(ConsolePrinted("GameSession: the save before it, '" +
+                                   (kSave / "save.hxs.bkp").string() + "', is loaded instead"));
+        EXPECT_FALSE(
+            ConsolePrinted("GameSession: no save of the unnamed slot loads; a new game "
+                           "starts"));
+        ASSERT_NE(Game(), nullptr);
+        EXPECT_EQ(Game()->Year, 21);
+        EXPECT_TRUE(GameSession::Instance().IsJustLoaded());
+        EXPECT_TRUE(ReadBytes(kSave / "save.hxs") == before);
+        EXPECT_TRUE(ReadBytes(kSave / "save.hxs.bkp") == before);
+        if (c.missing) {
+            EXPECT_FALSE(fs::exists(kSave / "save.hxs.damaged.2")) << "nothing else set aside";
+        }
+
+        // Two starts, each with a save: the game goes on from the backup, and
+        // nothing of the saves' making is left over.
+        for (int start = 0; start < 2; ++start) {
+            StartRunning();
+            EXPECT_EQ(Game()->Year, 21);
+            ConsoleSaveSlot("");
+            for (const auto& entry : fs::directory_iterator(kSave))
+                EXPECT_NE(entry.path().extension(), ".new") << entry.path();
+            Restart();
+            EXPECT_TRUE(Server().ConsoleLines().empty());
+            ASSERT_NE(Game(), nullptr);
+            EXPECT_EQ(Game()->Year, 21);
+        }
+
+        // A named slot in the same state loads its backup from the console.
+        const fs::path slot = kSave / "s1";
+        StartRunning();
+        const std::string named = SaveTwiceIntoSlot("s1", 31);
+        c.damage(slot);
+        const std::string loaded = "GameSession: the save before it, '" +
+                                   (slot / "save.hxs.bkp").string() + "', is loaded instead";
+        LoadFromTheConsole("s1", loaded);
+        EXPECT_TRUE(ConsolePrinted(loaded));
+        EXPECT_FALSE(
+            ConsolePrinted("GameSession: the save slot to load is missing; the game goes on"));
+        ASSERT_EQ(GameSession::Instance().State(), kSessionRunning);
+        ASSERT_NE(Game(), nullptr);
+        EXPECT_EQ(Game()->Year, 31);
+        EXPECT_TRUE(ReadBytes(slot / "save.hxs") == named);
+    }
+}
+
+// The recovery from a latest copy that does not load or is not there (its
+// files set aside, the backup's files put in their place) stopped before each
+// of its steps in turn, as a crash would stop it: the next start loads the
+// backup (or the latest copy the recovery completed, the backup's bytes), no
+// new game starts, and the backup's bytes stay in the slot through the save
+// after it.
+TEST_F(DamagedSave, ARecoveryStoppedAtAnyStepLeavesTheBackupForTheNextStart) {
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        int steps;  // the recovery's steps: renames, second names and the folder's flush
+        std::set<std::string> setAside;  // the save files kept aside in the end
+    };
+    const Case cases[] = {
+        {"cut",
+         [] { WriteBytes(kSave / "save.hxs", ""); },
+         10,
+         {"save.hxs.damaged", "visual.hxs.damaged"}},
+        {"removed",
+         [] {
+             for (const char* name : {"save.hxs", "visual.hxs", "save.sum"})
+                 fs::remove(kSave / name);
+         },
+         7,
+         {}},
+    };
+    // The save files set aside: a copy the stopped recovery put in place in
+    // part is completed, never taken for a damaged one.
+    auto setAside = [] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(kSave)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".hxs.damaged") != std::string::npos) names.insert(name);
+        }
+        return names;
+    };
+    for (const Case& c : cases) {
+        int stops = 0;
+        for (int stopAt = 0;; ++stopAt) {
+            SCOPED_TRACE(std::string(c.name) + ", stopped before step " + std::to_string(stopAt));
+            const std::string before = SaveTwiceIntoANewSlot();
+            c.damage();
+            bool stopped = false;
+            SetSlotRecoveryStop([&](int step) { return !(stopped = step == stopAt); });
+            Restart();
+            SetSlotRecoveryStop(nullptr);
+            ASSERT_NE(Game(), nullptr);
+            EXPECT_EQ(Game()->Year, 21);
+            if (!stopped) break;
+            ++stops;
+
+            Restart();
+            EXPECT_FALSE(ConsolePrinted(
+                "GameSession: no save of the unnamed slot loads; a new game starts"));
+            ASSERT_NE(Game(), nullptr);
+            EXPECT_EQ(Game()->Year, 21);
+            EXPECT_TRUE(ReadBytes(kSave / "save.hxs") == before);
+            EXPECT_TRUE(ReadBytes(kSave / "save.hxs.bkp") == before);
+            EXPECT_EQ(setAside(), c.setAside);
+            StartRunning();
+            ConsoleSaveSlot("");
+            EXPECT_TRUE(ReadBytes(kSave / "save.hxs.bkp") == before);
+        }
+        EXPECT_EQ(stops, c.steps) << c.name;
+    }
+}
+
 // A last save that lost one of its two files does not load: the start says
 // so, keeps the lone file aside and loads the save before it when that is
 // whole, else says that a new game starts. The saves after it keep the lone
@@ -297,22 +468,12 @@ TEST_F(DamagedSave, ALastSaveWithOneOfItsFilesLostIsKeptAsideAndTheSaveBeforeLoa
 TEST_F(DamagedSave, TheConsoleLoadsAndSavesASlotWithALostFileWithoutLosingTheOther) {
     const fs::path slot = kSave / "mygame";
     StartRunning();
-    Game()->Year = 12;
-    ConsoleSaveSlot("mygame");
-    Game()->Year = 13;
-    ConsoleSaveSlot("mygame");
+    SaveTwiceIntoSlot("mygame", 12);
     const std::string lone = ReadBytes(slot / "save.hxs");
     fs::remove(slot / "visual.hxs");
-    Game()->Year = 14;
-    Server().ClearConsole();
 
-    ConsoleLoadSlot("mygame");
-    for (int i = 0;
-         i < 12 && !ConsolePrinted("GameSession: the save before it, '" +
-                                   (slot / "save.hxs.bkp").string() + "', is loaded instead");
-         ++i)
-        Frames(1);
-    Frames(4);
+    LoadFromTheConsole("mygame", "GameSession: the save before it, '" +
+                                     (slot / "save.hxs.bkp").string() + "', is loaded instead");
     EXPECT_TRUE(ConsolePrinted(
         NotLoadingWithout(slot / "save.hxs", slot / "visual.hxs", "save.hxs.damaged")));
     ASSERT_EQ(GameSession::Instance().State(), kSessionRunning);

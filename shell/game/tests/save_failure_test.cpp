@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -111,40 +112,52 @@ TEST_F(SaveFailure, ASaveThatFailsIsToldAndKeepsTheFiles) {
 }
 
 // The game's own data does not read (an empty "global.hxm": no database
-// source; the base records cut in half) beside a good autosave and its
-// backup: the game does not start, the line names the data file, nothing
-// speaks of a new game, and every save stays as it was. Mended, the game
-// starts from the save.
+// source; the base records cut in half or their last byte flipped; the text
+// table cut) beside a good autosave and its backup and a named slot: the game
+// does not start, the line names the data file, nothing speaks of a new game,
+// and every save stays as it was, whether or not a save would load on what
+// was read. Mended, the game starts from the save.
 TEST_F(SaveFailure, DamagedGameDataIsNotBlamedOnTheSave) {
+    auto half = [](const std::string& whole) { return whole.substr(0, whole.size() / 2); };
+    auto lastByteFlipped = [](std::string bytes) {
+        bytes.back() = static_cast<char>(bytes.back() ^ 1);
+        return bytes;
+    };
     struct Case {
         const char* name;
         fs::path file;
+        std::function<std::string(const std::string&)> damage;
         const char* named;
     };
     const Case cases[] = {
-        {"empty global.hxm", "Users/demo/global.hxm",
+        {"empty global.hxm", "Users/demo/global.hxm", [](const std::string&) { return ""; },
          "'Users/demo/global.hxm' names no database source"},
-        {"base records cut", "database/duskwold.hxf", "'database/duskwold.hxf' is damaged"},
+        {"base records cut", "database/duskwold.hxf", half,
+         "the base file 'database/duskwold.hxf' is damaged; the saves are kept as they are"},
+        {"base records' last byte flipped", "database/duskwold.hxf", lastByteFlipped,
+         "the base file 'database/duskwold.hxf' is damaged; the saves are kept as they are"},
+        {"text table cut", "database/duskwold.hxs", half,
+         "the base file 'database/duskwold.hxs' is damaged; the saves are kept as they are"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(Restart(), 0u);
         StartRunning();
         Game()->Year = 31;
-        ConsoleSaveSlot("");
-        ConsoleSaveSlot("");
+        for (const char* slot : {"", "", "mygame", "mygame"})
+            ConsoleSaveSlot(slot);
         const auto saves = Contents(kSave);
         ASSERT_TRUE(saves.count((kSave / "save.hxs.bkp").string()));
+        ASSERT_TRUE(saves.count((kSave / "mygame" / "save.hxs.bkp").string()));
         std::ifstream in(c.file, std::ios::binary);
         const std::string whole(std::istreambuf_iterator<char>(in), {});
         in.close();
-        test_support::WriteBytes(c.file, c.file.filename() == "global.hxm"
-                                             ? std::string()
-                                             : whole.substr(0, whole.size() / 2));
+        test_support::WriteBytes(c.file, c.damage(whole));
         EXPECT_EQ(Restart(), TLTSShell::kGameStartFailed);
         EXPECT_TRUE(ConsolePrintedHolding(c.named));
         EXPECT_FALSE(ConsolePrintedHolding("new game"));
         EXPECT_FALSE(ConsolePrintedHolding("does not load"));
+        EXPECT_FALSE(ConsolePrintedHolding("loaded instead"));
         EXPECT_EQ(Contents(kSave), saves);
 
         test_support::WriteBytes(c.file, whole);

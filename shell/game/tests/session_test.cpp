@@ -269,16 +269,24 @@ TEST_F(Session, ABaseFileThatIsDamagedIsNamedWhenTheGameCannotStart) {
     };
 
     // Cut in half, the definitions do not read, and the line says where to look.
+    // The text table alone cut short leaves every definition in place: the
+    // game does not start on it either.
     fs::resize_file(records, fs::file_size(records) / 2);
     EXPECT_EQ(restart(), TLTSShell::kGameStartFailed);
-    EXPECT_TRUE(ConsolePrinted(
-        "GameSession: the game cannot start: no database source gave any definition (the base "
-        "file 'database/duskwold.hxf' is damaged)"));
+    EXPECT_TRUE(
+        ConsolePrinted("GameSession: the game cannot start: the base file "
+                       "'database/duskwold.hxf' is damaged; the saves are kept as they are"));
     fs::resize_file(texts, 3);
     EXPECT_EQ(restart(), TLTSShell::kGameStartFailed);
     EXPECT_TRUE(ConsolePrinted(
-        "GameSession: the game cannot start: no database source gave any definition (the base "
-        "files 'database/duskwold.hxf', 'database/duskwold.hxs' are damaged)"));
+        "GameSession: the game cannot start: the base files 'database/duskwold.hxf', "
+        "'database/duskwold.hxs' are damaged; the saves are kept as they are"));
+    fs::copy_file(fs::path(records).concat(".whole"), records,
+                  fs::copy_options::overwrite_existing);
+    EXPECT_EQ(restart(), TLTSShell::kGameStartFailed);
+    EXPECT_TRUE(
+        ConsolePrinted("GameSession: the game cannot start: the base file "
+                       "'database/duskwold.hxs' is damaged; the saves are kept as they are"));
 
     // Whole again, the game starts.
     for (const fs::path& file : {records, texts})

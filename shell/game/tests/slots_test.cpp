@@ -1,6 +1,9 @@
 // Save slots in the demo game: the autosave at location entry, named saves and
-// loads, slot names a client may not use, a load of a missing slot, the hero
-// file of a new game and the world objects' part of a slot.
+// loads, slot names a client may not use, a load of a missing slot, the save
+// folder the first save makes, the backup read only when it is needed, the
+// hero file of a new game and the world objects' part of a slot.
+
+#include <sys/inotify.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +20,8 @@
 #include "shell/game/game_session.h"
 #include "shell/game/tests/demo_game.h"
 #include "shell/game/tlts_shell.h"
+#include "testing/folder_log.h"
+#include "testing/temp_folder.h"
 #include "world/location_proxy.h"
 #include "world/world_proxy.h"
 
@@ -90,6 +95,52 @@ TEST_F(Slots, TheLocationEntryAutosavesIntoTheUnnamedSlot) {
     EXPECT_EQ(Listing(kSave),
               (std::set<std::string>{"save.hxs", "save.hxs.bkp", "save.sum", "save.sum.bkp",
                                      "visual.hxs", "visual.hxs.bkp"}));
+}
+
+// A profile without its save folder: the first save makes it, for the
+// unnamed slot and for a named one.
+TEST_F(Slots, TheFirstSaveMakesTheSaveFolder) {
+    StartRunning();
+    for (const char* slot : {"", "mygame"}) {
+        SCOPED_TRACE(slot);
+        fs::remove_all(kSave);
+        Server().ClearConsole();
+        ConsoleSaveSlot(slot);
+        EXPECT_TRUE(Server().ConsoleLines().empty());
+        EXPECT_EQ(Listing(fs::path(kSave) / slot),
+                  (std::set<std::string>{"save.hxs", "save.sum", "visual.hxs"}));
+    }
+    // A file in the folder's place is named, and stays.
+    fs::remove_all(kSave);
+    test_support::WriteBytes(kSave, "a file");
+    Server().ClearConsole();
+    ConsoleSaveSlot("");
+    EXPECT_TRUE(ConsolePrinted(
+        "GameSession: the game is not saved into the unnamed slot: Users/demo/Save: File exists"));
+    fs::remove(kSave);
+}
+
+// A start reads the backup of the slot only when the latest copy does not load.
+TEST_F(Slots, TheStartReadsTheBackupOnlyWhenTheLatestCopyDoesNotLoad) {
+    StartRunning();
+    ConsoleSaveSlot("");
+    ConsoleSaveSlot("");
+    auto backupOpened = [](const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) {
+            if (line.rfind("open ", 0) == 0 && line.find(".bkp") != std::string::npos) return true;
+        }
+        return false;
+    };
+    {
+        test_support::FolderLog log(kSave, IN_OPEN);
+        ASSERT_EQ(Restart(), 0u);
+        ASSERT_TRUE(GameSession::Instance().IsJustLoaded());
+        EXPECT_FALSE(backupOpened(log.Take()));
+    }
+    test_support::WriteBytes(fs::path(kSave) / "visual.hxs", "");
+    test_support::FolderLog log(kSave, IN_OPEN);
+    ASSERT_EQ(Restart(), 0u);
+    EXPECT_TRUE(backupOpened(log.Take()));
 }
 
 TEST_F(Slots, SaveAndLoadANamedSlot) {
