@@ -6,7 +6,7 @@
 // shell does when the server is initialised.
 
 #include "foundation/wfile_base.h"
-#include "platform/engine/file_service.h"
+#include "platform/engine/api/file_service.h"
 
 class EngineFileStream : public WFileBase {
 public:

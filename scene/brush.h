@@ -18,7 +18,7 @@
 #include "foundation/dynarray.h"
 #include "foundation/symbol.h"
 #include "foundation/wstring.h"
-#include "platform/engine/engine_types.h"
+#include "platform/engine/api/engine_types.h"
 #include "scene/trigger.h"
 #include "shell/wnode_object.h"
 

@@ -24,7 +24,7 @@
 #include "foundation/symbol.h"
 #include "foundation/vec3.h"
 #include "foundation/vec4.h"
-#include "platform/engine/engine_types.h"
+#include "platform/engine/api/engine_types.h"
 #include "shell/wnode_object.h"
 
 // The type code of cameras (GetTypeCode), shared with start positions.

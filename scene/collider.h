@@ -20,7 +20,7 @@
 
 #include "foundation/dynarray.h"
 #include "foundation/vec4.h"
-#include "platform/engine/engine_types.h"
+#include "platform/engine/api/engine_types.h"
 #include "scene/list_removal.h"
 #include "shell/wnode_object.h"
 

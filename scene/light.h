@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "foundation/vec4.h"
-#include "platform/engine/engine_types.h"
+#include "platform/engine/api/engine_types.h"
 #include "shell/wnode_object.h"
 
 class WMessage;

@@ -39,7 +39,7 @@
 #include "foundation/symbol.h"
 #include "foundation/vec4.h"
 #include "foundation/wstring.h"
-#include "platform/engine/engine_types.h"
+#include "platform/engine/api/engine_types.h"
 
 class WFileBase;
 

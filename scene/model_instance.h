@@ -23,7 +23,7 @@
 #include "foundation/matrix4.h"
 #include "foundation/symbol.h"
 #include "foundation/vec4.h"
-#include "platform/engine/engine_types.h"
+#include "platform/engine/api/engine_types.h"
 #include "scene/model.h"
 #include "shell/wnode_object.h"
 

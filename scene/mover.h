@@ -21,7 +21,7 @@
 #include "foundation/vec3.h"
 #include "foundation/vec4.h"
 #include "foundation/wstring.h"
-#include "platform/engine/engine_types.h"
+#include "platform/engine/api/engine_types.h"
 #include "shell/wnode_object.h"
 
 class AMoverNode : public WNodeObject {

@@ -15,7 +15,7 @@
 
 #include "foundation/matrix4.h"
 #include "foundation/symbol.h"
-#include "platform/engine/engine_types.h"
+#include "platform/engine/api/engine_types.h"
 #include "scene/scene_classes.h"
 #include "shell/wnode_object.h"
 

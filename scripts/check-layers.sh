@@ -16,10 +16,6 @@
 #     folder's CMakeLists.txt gives that library (duskwold_library DEPS,
 #     target_link_libraries) is that folder's, and every library it gives is included
 #     by some file of the folder.
-# The engine's interface headers (the headers of the boundary table in
-# platform/engine/README.md) are the folder row of library platform_engine_api; the
-# other files of platform/engine/ are the stand-in engine's row.
-#
 # Prints one line per problem; exit status 0 when there is none, 1 otherwise, 2 when the
 # tree has no README with a Layout table.
 set -euo pipefail
@@ -54,16 +50,6 @@ if [ ! -s "$work/rows" ]; then
     exit 2
 fi
 
-# The engine's interface headers.
-engine_readme="$root/platform/engine/README.md"
-if [ -f "$engine_readme" ]; then
-    awk '/^## / { inBoundary = ($0 ~ /^## The boundary/); next }
-         inBoundary && /^\| *`[^`]*\.h`/ { match($0, /`[^`]*`/); print substr($0, RSTART + 1, RLENGTH - 2) }' \
-        "$engine_readme" >"$work/engine_api"
-else
-    : >"$work/engine_api"
-fi
-
 # The library declarations of every row's CMakeLists.txt, one a line:
 # "duskwold_library NAME x DEPS a b" / "target_link_libraries x PUBLIC a b" / ...
 : >"$work/declarations"
@@ -87,9 +73,9 @@ done <"$work/rows"
     xargs -r grep -H -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' <"$work/files" || true
 ) >"$work/includes"
 
-awk -F '\t' -v rowsFile="$work/rows" -v apiFile="$work/engine_api" \
-    -v declFile="$work/declarations" -v filesFile="$work/files" '
-function rowOf(path,    i, best, bestLength, base) {
+awk -F '\t' -v rowsFile="$work/rows" -v declFile="$work/declarations" \
+    -v filesFile="$work/files" '
+function rowOf(path,    i, best, bestLength) {
     best = 0
     bestLength = -1
     for (i = 1; i <= rowCount; ++i) {
@@ -97,11 +83,6 @@ function rowOf(path,    i, best, bestLength, base) {
             best = i
             bestLength = length(folder[i])
         }
-    }
-    if (best == 0) return 0
-    if (folder[best] == "platform/engine/") {
-        base = substr(path, length(folder[best]) + 1)
-        return (base in api) ? apiRow : standInRow
     }
     return best
 }
@@ -120,10 +101,7 @@ BEGIN {
         libraries[rowCount] = part[2]
         n = split(part[2], names, " ")
         for (k = 1; k <= n; ++k) rowOfLibrary[names[k]] = rowCount
-        if (part[2] ~ /(^| )platform_engine_api( |$)/) apiRow = rowCount
-        else if (folder[rowCount] == "platform/engine/") standInRow = rowCount
     }
-    while ((getline line < apiFile) > 0) api[line] = 1
     while ((getline line < declFile) > 0) {
         n = split(line, word, " ")
         # word[1] is the folder, word[2] the command.

@@ -24,7 +24,7 @@
 #include <cstdint>
 
 #include "foundation/dynarray.h"
-#include "platform/engine/engine_types.h"
+#include "platform/engine/api/engine_types.h"
 
 class ANetMessage;
 class WDistributable;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/engine/class_def.h"
+#include "platform/engine/api/class_def.h"
 
 // Offers a string: copied into the next slot only when it is shorter than maxLength
 // and count + 1 stays below maxCount; otherwise skipped.

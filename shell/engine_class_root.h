@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <new>
 
-#include "platform/engine/class_def.h"
-#include "platform/engine/messages.h"
+#include "platform/engine/api/class_def.h"
+#include "platform/engine/api/messages.h"
 
 class EngineClassRoot;
 

@@ -2,7 +2,7 @@
 // linked into the class list in this order (so that the engine receives them in the
 // reverse order, GenericObject first).
 
-#include "platform/engine/server_interface.h"
+#include "platform/engine/api/server_interface.h"
 #include "shell/editor_hooks.h"
 #include "shell/engine_classes.h"
 #include "shell/interface_holder.h"

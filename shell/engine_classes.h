@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/engine/class_def.h"
+#include "platform/engine/api/class_def.h"
 #include "shell/engine_class_root.h"
 
 class BaseClass : public EngineClassRoot {

@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-#include "platform/engine/interface_table.h"
-#include "platform/engine/interface_table_core.h"
+#include "platform/engine/api/interface_table.h"
+#include "platform/engine/api/interface_table_core.h"
 
 // Compares two names byte by byte: 0 less, 1 equal, 2 greater.
 inline int CompareNames(const char* a, const char* b) {

@@ -3,7 +3,7 @@
 // as the engine's implementation of its name and version is current (null until
 // then and after it goes).
 
-#include "platform/engine/server_interface.h"
+#include "platform/engine/api/server_interface.h"
 
 // The game's server interface ("ILTServer.Default", 202); ObjectDLLSetup writes it too.
 extern ILTServer* EngineServer;

@@ -5,7 +5,7 @@
 
 #include "foundation/matrix4.h"
 #include "foundation/vec4.h"
-#include "platform/engine/engine_types.h"
+#include "platform/engine/api/engine_types.h"
 
 // Creates an object of the engine class "BaseClass" from the record; its handle, or 0
 // when the engine creates none.

@@ -22,7 +22,7 @@
 
 #include "foundation/dynarray.h"
 #include "foundation/wstring.h"
-#include "platform/engine/engine_types.h"
+#include "platform/engine/api/engine_types.h"
 
 class ANetMessage;
 class WDistributable;

@@ -1,6 +1,6 @@
 #include "shell/game_info.h"
 
-#include "platform/engine/engine_types.h"
+#include "platform/engine/api/engine_types.h"
 
 void AGameInfo::SetFromGameInfo(const EngineGameInfo& info) {
     mode_ = info.mode;

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/engine/interface_table.h"
+#include "platform/engine/api/interface_table.h"
 #include "shell/engine_interface_database.h"
 
 template <class T>

@@ -4,7 +4,7 @@
 // each id). The ids 10 and 11 mean one message from the client and another to it.
 //
 // The engine's own messages to the module's objects (create, first update, update,
-// all objects created) belong to the engine's interface: platform/engine/class_def.h.
+// all objects created) belong to the engine's interface: platform/engine/api/class_def.h.
 
 #include <cstdint>
 

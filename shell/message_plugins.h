@@ -16,7 +16,7 @@
 
 #include "foundation/symbol.h"
 #include "foundation/wstring.h"
-#include "platform/engine/engine_types.h"
+#include "platform/engine/api/engine_types.h"
 #include "shell/wdistributable.h"
 
 class ANetMessage;

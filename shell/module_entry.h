@@ -6,8 +6,8 @@
 // pushes its class at the head of ClassList when the file's statics are built, so
 // the list holds the classes in the reverse order of their registration.
 
-#include "platform/engine/class_def.h"
-#include "platform/engine/server_interface.h"
+#include "platform/engine/api/class_def.h"
+#include "platform/engine/api/server_interface.h"
 
 struct ClassListNode {
     ClassDef* definition;

@@ -19,7 +19,7 @@
 #include "foundation/vec3.h"
 #include "foundation/vec4.h"
 #include "foundation/wstring.h"
-#include "platform/engine/messages.h"
+#include "platform/engine/api/messages.h"
 #include "shell/wobject.h"
 
 class ANetMessage : public WObject {

@@ -23,7 +23,7 @@
 
 #include "foundation/dynarray.h"
 #include "foundation/wstring.h"
-#include "platform/engine/class_def.h"
+#include "platform/engine/api/class_def.h"
 #include "shell/node_proxy_classes.h"
 
 class ANode;

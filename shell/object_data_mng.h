@@ -20,7 +20,7 @@
 #include "foundation/dynarray.h"
 #include "foundation/matrix4.h"
 #include "foundation/wstring.h"
-#include "platform/engine/engine_types.h"
+#include "platform/engine/api/engine_types.h"
 #include "shell/wnode_object.h"
 
 class ANetMessage;

@@ -14,7 +14,7 @@
 
 #include "foundation/dynarray.h"
 #include "foundation/symbol.h"
-#include "platform/engine/engine_types.h"
+#include "platform/engine/api/engine_types.h"
 #include "shell/distribution_mng.h"
 #include "shell/wdistributable.h"
 

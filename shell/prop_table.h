@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/engine/class_def.h"
+#include "platform/engine/api/class_def.h"
 #include "shell/engine_class_root.h"
 
 inline constexpr const char* kNoPropName = "\"__NOPROP__!!\"";

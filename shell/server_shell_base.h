@@ -27,7 +27,7 @@
 #include "foundation/symbol.h"
 #include "foundation/vec4.h"
 #include "foundation/wstring.h"
-#include "platform/engine/server_shell.h"
+#include "platform/engine/api/server_shell.h"
 
 class ANetMessage;
 class WObject;

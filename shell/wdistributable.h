@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "foundation/dynarray.h"
-#include "platform/engine/engine_types.h"
+#include "platform/engine/api/engine_types.h"
 #include "shell/field_watch.h"
 #include "shell/wobject.h"
 

@@ -6,7 +6,7 @@
 
 #include "foundation/symbol.h"
 #include "foundation/vec4.h"
-#include "platform/engine/engine_types.h"
+#include "platform/engine/api/engine_types.h"
 
 // A named object of the engine bridge; its name is a Symbol of the global table.
 class EngineNamedBase {

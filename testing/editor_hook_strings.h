@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/class_def.h"
+#include "platform/engine/api/class_def.h"
 
 namespace test_support {
 

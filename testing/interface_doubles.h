@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/engine/interface_table.h"
+#include "platform/engine/api/interface_table.h"
 
 namespace test_support {
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "platform/engine/file_service.h"
+#include "platform/engine/api/file_service.h"
 
 namespace test_support {
 

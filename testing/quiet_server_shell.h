@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/engine/server_shell.h"
+#include "platform/engine/api/server_shell.h"
 
 namespace test_support {
 

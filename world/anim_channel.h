@@ -33,7 +33,7 @@
 #include "foundation/vec3.h"
 
 // The engine's object handle (a 32-bit number, 0 = none), as
-// platform/engine/engine_types.h gives it; that header is not included here,
+// platform/engine/api/engine_types.h gives it; that header is not included here,
 // since its ModelSocket would meet the model definitions' one.
 using AnimObjectHandle = uint32_t;
 

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine/messages.h"
+#include "platform/engine/api/messages.h"
 
 namespace platform::engine {
 

@@ -3,8 +3,8 @@
 // object flags, rotations and dimensions, texture and render-style names, polygon
 // surfaces and the statement tokenizer.
 
+#include "platform/engine/api/server_interface.h"
 #include "platform/engine/server.h"
-#include "platform/engine/server_interface.h"
 
 namespace platform::engine {
 

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "platform/engine/interface_table_core.h"
+#include "platform/engine/api/interface_table_core.h"
 
 namespace platform::engine {
 

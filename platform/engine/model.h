@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "platform/engine/api/server_interface.h"
 #include "platform/engine/server.h"
-#include "platform/engine/server_interface.h"
 
 namespace platform::engine {
 

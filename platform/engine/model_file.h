@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/engine/engine_types.h"
+#include "platform/engine/api/engine_types.h"
 
 namespace platform::engine {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/engine/class_def.h"
+#include "platform/engine/api/class_def.h"
 
 namespace platform::engine {
 

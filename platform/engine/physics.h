@@ -6,8 +6,8 @@
 // interface's stack about each box it would run into. Every call is appended to the
 // server's call log.
 
+#include "platform/engine/api/server_interface.h"
 #include "platform/engine/server.h"
-#include "platform/engine/server_interface.h"
 
 namespace platform::engine {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "platform/engine/engine_types.h"
+#include "platform/engine/api/engine_types.h"
 #include "platform/win/files.h"
 
 namespace platform::engine {

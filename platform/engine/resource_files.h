@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/file_service.h"
+#include "platform/engine/api/file_service.h"
 
 namespace platform::engine {
 

@@ -29,10 +29,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/engine/api/server_interface.h"
+#include "platform/engine/api/server_shell.h"
 #include "platform/engine/model_file.h"
 #include "platform/engine/resource_files.h"
-#include "platform/engine/server_interface.h"
-#include "platform/engine/server_shell.h"
 #include "platform/engine/world_file.h"
 
 namespace platform::engine {

@@ -4,8 +4,8 @@
 // collision filter stack that moves consult. The model and filter calls are appended
 // to the server's call log.
 
+#include "platform/engine/api/server_interface.h"
 #include "platform/engine/server.h"
-#include "platform/engine/server_interface.h"
 
 namespace platform::engine {
 

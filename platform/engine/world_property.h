@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/engine/class_def.h"
-#include "platform/engine/engine_types.h"
+#include "platform/engine/api/class_def.h"
+#include "platform/engine/api/engine_types.h"
 
 namespace platform::engine {
 

@@ -34,7 +34,7 @@
 #include "foundation/shared_string.h"
 #include "foundation/stream.h"
 #include "foundation/vec3.h"
-#include "platform/engine/engine_types.h"
+#include "platform/engine/api/engine_types.h"
 #include "shell/channel/client_command.h"
 
 class ANetMessage;

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/engine/engine_types.h"
+#include "platform/engine/api/engine_types.h"
 #include "shell/channel/client_channel.h"
 
 class ANetMessage;

@@ -32,7 +32,7 @@
 #include "foundation/atom.h"
 #include "foundation/shared_array.h"
 #include "foundation/shared_string.h"
-#include "platform/engine/engine_types.h"
+#include "platform/engine/api/engine_types.h"
 
 class Archive;
 class ClientLink;

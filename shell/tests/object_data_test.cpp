@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/engine/engine_types.h"
+#include "platform/engine/api/engine_types.h"
 #include "shell/game_info.h"
 #include "shell/object_data_mng.h"
 #include "shell/tests/replication_support.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/engine/server_interface.h"
+#include "platform/engine/api/server_interface.h"
 
 namespace test_support {
 

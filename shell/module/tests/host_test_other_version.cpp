@@ -1,7 +1,7 @@
 // A module that answers another version than the engine host runs, for the host's
 // tests: it hands over no classes and joins nothing.
 
-#include "platform/engine/class_def.h"
+#include "platform/engine/api/class_def.h"
 
 #define TEST_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -8,10 +8,10 @@
 
 #include <cstdint>
 
-#include "platform/engine/class_def.h"
-#include "platform/engine/engine_types.h"
-#include "platform/engine/interface_table.h"
-#include "platform/engine/messages.h"
+#include "platform/engine/api/class_def.h"
+#include "platform/engine/api/engine_types.h"
+#include "platform/engine/api/interface_table.h"
+#include "platform/engine/api/messages.h"
 
 namespace platform {
 class FileService;

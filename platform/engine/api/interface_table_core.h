@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/engine/interface_table.h"
+#include "platform/engine/api/interface_table.h"
 
 class InterfaceTableCore : public InterfaceTableBase {
 public:

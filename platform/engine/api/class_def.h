@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/engine/engine_types.h"
+#include "platform/engine/api/engine_types.h"
 
 class ILTMessageRead;
 class EngineAggregate;  // the module's own: objects that share an object's messages

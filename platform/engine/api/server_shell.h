@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "platform/engine/engine_types.h"
-#include "platform/engine/interface_table.h"
-#include "platform/engine/messages.h"
+#include "platform/engine/api/engine_types.h"
+#include "platform/engine/api/interface_table.h"
+#include "platform/engine/api/messages.h"
 
 inline constexpr uint32_t kServerShellVersion = 2;
 inline constexpr const char* kServerShellName = "IServerShell.Default";

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "platform/engine/engine_types.h"
+#include "platform/engine/api/engine_types.h"
 
 // Delivery flags of ILTServer::SendToClient.
 inline constexpr uint32_t kMessageGuaranteed = 1;
