@@ -255,17 +255,8 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
         errors << "dropped: " << FormatReceived(received) << "\n";
         return false;
     }
-    if (received.type == Received::Type::kEvent && received.event.type == 0) {
-        // The session asks for a state: a new location or a load; no dialog goes on,
-        // and the tome's page is of the game left.
-        const bool open = dialogBox_ != DialogBox::kNone || tomeShown_;
-        CloseDialog();
-        CloseTome();
-        // Entering a location ends the stance.
-        EndStance();
-        // The game's shop closes with the box: it stays open across a journey.
-        return shop_.Close(true) || open;
-    }
+    if (received.type == Received::Type::kEvent && received.event.type == 0)
+        return TakeStateRequest();
     if (received.type != Received::Type::kBlob) return false;
     const Blob& blob = received.blob;
     if (std::find(std::begin(kDataKinds), std::end(kDataKinds), blob.kind) ==
@@ -274,118 +265,152 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
                << " (an unknown kind)\n";
         return false;
     }
-    if (blob.kind == kKindConsoleScreen) {
-        std::string error;
-        Screen screen;
-        if (!DecodeScreen(blob.bytes, &screen, &error)) {
-            errors << error << "\n";
+    switch (blob.kind) {
+        case kKindConsoleScreen:
+            return TakeScreen(blob, errors);
+        case kKindTextMessage:
+            return TakeTextMessage(blob, errors);
+        case kKindCommand:
+            return TakePrintCommand(blob);
+        case kKindDocument:
+            return TakeDocument(blob, errors);
+        default:
             return false;
-        }
-        ++screens_;
-        // The client asks for the screen twice a second; an unchanged one is not redrawn.
-        if (hasScreen_ && screen == screen_) return false;
-        screen_ = screen;
-        hasScreen_ = true;
+    }
+}
+
+bool ConsoleView::TakeStateRequest() {
+    // The session asks for a state: a new location or a load; no dialog goes on, and
+    // the tome's page is of the game left.
+    const bool open = dialogBox_ != DialogBox::kNone || tomeShown_;
+    CloseDialog();
+    CloseTome();
+    // Entering a location ends the stance.
+    EndStance();
+    // The game's shop closes with the box: it stays open across a journey.
+    return shop_.Close(true) || open;
+}
+
+bool ConsoleView::TakeScreen(const Blob& blob, std::ostream& errors) {
+    std::string error;
+    Screen screen;
+    if (!DecodeScreen(blob.bytes, &screen, &error)) {
+        errors << error << "\n";
+        return false;
+    }
+    ++screens_;
+    // The client asks for the screen twice a second; an unchanged one is not redrawn.
+    if (hasScreen_ && screen == screen_) return false;
+    screen_ = screen;
+    hasScreen_ = true;
+    return true;
+}
+
+bool ConsoleView::TakeTextMessage(const Blob& blob, std::ostream& errors) {
+    TextMessage message;
+    if (!DecodeTextMessage(blob.bytes, &message)) {
+        errors << "text message refused: " << blob.bytes.size() << " bytes\n";
+        return false;
+    }
+    if (shop_.TakeEvent(message.messageClass)) {
+        // The shop takes the place of the tome.
+        if (shop_.Shown()) CloseTome();
         return true;
     }
-    if (blob.kind == kKindTextMessage) {
-        TextMessage message;
-        if (!DecodeTextMessage(blob.bytes, &message)) {
-            errors << "text message refused: " << blob.bytes.size() << " bytes\n";
-            return false;
-        }
-        if (shop_.TakeEvent(message.messageClass)) {
-            // The shop takes the place of the tome.
-            if (shop_.Shown()) CloseTome();
-            return true;
-        }
-        if (message.messageClass == kDialogOn) {
-            // The dialog takes the place of the tome.
-            const bool shown = tomeShown_;
-            CloseTome();
-            dialogAsk_ = true;
-            dialogReplyLast_ = false;
-            // A dialog's start closes the game's shop.
-            return shop_.Close(false) || shown;
-        }
-        if (message.messageClass == kTomeGame) {
-            // A dialog on the way or on screen, or the shop, goes first.
-            if (!DialogShown() && !dialogAsk_ && !dialogAwaited_ && !shop_.Shown())
-                OpenTome(kMenuPage);
-            return false;
-        }
-        if (message.messageClass == kTomeHide) {
-            const bool shown = tomeShown_;
-            CloseTome();
-            return shown;
-        }
-        if (message.messageClass == kTomeRefresh) {
-            // The page on its way, or else the one shown, asked for again.
-            if (tomeShown_ && !tomeAsk_)
-                OpenTome(tomeAwaited_ ? tomeRequestAddress_ : tomeAddress_);
-            return false;
-        }
-        if (message.messageClass == kSaveFailed) {
-            // The game's notice of it came first and stays.
-            savingSlot_.clear();
-            return false;
-        }
-        if (message.messageClass == kDialogOff) {
-            // The panel's reply on the way holds the last lines: they show until a key.
-            if (dialogAsk_ || dialogAwaited_) {
-                dialogReplyLast_ = true;
-                return false;
-            }
-            const bool shown = dialogBox_ != DialogBox::kNone;
-            CloseDialog();
-            return shown;
-        }
-        // The interface's other events (dialog_next, playMovie...) share the kind; the
-        // status line shows the notices.
-        if (message.messageClass != kNoticeClass) return false;
-        notice_ = Cp1252ToUtf8(message.text);
-        return true;
+    if (message.messageClass == kDialogOn) {
+        // The dialog takes the place of the tome.
+        const bool shown = tomeShown_;
+        CloseTome();
+        dialogAsk_ = true;
+        dialogReplyLast_ = false;
+        // A dialog's start closes the game's shop.
+        return shop_.Close(false) || shown;
     }
-    if (blob.kind == kKindCommand) {
-        // A script's CLIENT Print to the message panel, which this client has not:
-        // the story's lines show on the status line.
-        Command command;
-        if (!DecodeCommand(blob.bytes, &command) || command.atoms.size() < 2 ||
-            command.atoms[0] != "Message" || command.atoms[1] != "Print" ||
-            command.strings.empty()) {
+    if (message.messageClass == kTomeGame) {
+        // A dialog on the way or on screen, or the shop, goes first.
+        if (!DialogShown() && !dialogAsk_ && !dialogAwaited_ && !shop_.Shown()) OpenTome(kMenuPage);
+        return false;
+    }
+    if (message.messageClass == kTomeHide) {
+        const bool shown = tomeShown_;
+        CloseTome();
+        return shown;
+    }
+    if (message.messageClass == kTomeRefresh) {
+        // The page on its way, or else the one shown, asked for again.
+        if (tomeShown_ && !tomeAsk_) OpenTome(tomeAwaited_ ? tomeRequestAddress_ : tomeAddress_);
+        return false;
+    }
+    if (message.messageClass == kSaveFailed) {
+        // The game's notice of it came first and stays.
+        savingSlot_.clear();
+        return false;
+    }
+    if (message.messageClass == kDialogOff) {
+        // The panel's reply on the way holds the last lines: they show until a key.
+        if (dialogAsk_ || dialogAwaited_) {
+            dialogReplyLast_ = true;
             return false;
         }
-        std::string text;
-        for (const std::string& part : command.strings)
-            text += part;
-        while (!text.empty() && text.back() == ' ')
-            text.pop_back();
-        notice_ = Cp1252ToUtf8(text);
-        return true;
+        const bool shown = dialogBox_ != DialogBox::kNone;
+        CloseDialog();
+        return shown;
     }
-    if (blob.kind != kKindDocument) return false;
+    // The interface's other events (dialog_next, playMovie...) share the kind; the
+    // status line shows the notices.
+    if (message.messageClass != kNoticeClass) return false;
+    notice_ = Cp1252ToUtf8(message.text);
+    return true;
+}
+
+bool ConsoleView::TakePrintCommand(const Blob& blob) {
+    // A script's CLIENT Print to the message panel, which this client has not: the
+    // story's lines show on the status line.
+    Command command;
+    if (!DecodeCommand(blob.bytes, &command) || command.atoms.size() < 2 ||
+        command.atoms[0] != "Message" || command.atoms[1] != "Print" || command.strings.empty()) {
+        return false;
+    }
+    std::string text;
+    for (const std::string& part : command.strings)
+        text += part;
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    notice_ = Cp1252ToUtf8(text);
+    return true;
+}
+
+bool ConsoleView::TakeDocument(const Blob& blob, std::ostream& errors) {
     Document document;
     if (!DecodeDocument(blob.bytes, &document)) {
         errors << "document refused: " << blob.bytes.size() << " bytes\n";
-        // The tag leads the blob; a reply to the dialog's request that cannot be read
-        // shows nothing.
-        int32_t tag = 0;
-        if (!ByteReader(blob.bytes.data(), blob.bytes.size()).ReadI32(&tag)) return false;
-        if (dialogAwaited_ && tag == dialogRequest_) {
-            notice_ = "dialog: its panel could not be read";
-            CloseDialog();
-            return true;
-        }
-        if (tomeAwaited_ && tag == tomeRequest_) {
-            notice_ = "tome: its page could not be read";
-            CloseTome();
-            return true;
-        }
-        return shop_.TakeUnreadable(tag);
+        return TakeUnreadableDocument(blob);
     }
     if (dialogAwaited_ && document.tag == dialogRequest_) return TakeDialogPanel(document);
     if (tomeAwaited_ && document.tag == tomeRequest_) return TakeTomePanel(document);
     if (shop_.Awaits(document.tag)) return shop_.TakePanel(document);
+    return TakeHudDocument(document);
+}
+
+bool ConsoleView::TakeUnreadableDocument(const Blob& blob) {
+    // The tag leads the blob; a reply to the dialog's request that cannot be read
+    // shows nothing.
+    int32_t tag = 0;
+    if (!ByteReader(blob.bytes.data(), blob.bytes.size()).ReadI32(&tag)) return false;
+    if (dialogAwaited_ && tag == dialogRequest_) {
+        notice_ = "dialog: its panel could not be read";
+        CloseDialog();
+        return true;
+    }
+    if (tomeAwaited_ && tag == tomeRequest_) {
+        notice_ = "tome: its page could not be read";
+        CloseTome();
+        return true;
+    }
+    return shop_.TakeUnreadable(tag);
+}
+
+bool ConsoleView::TakeHudDocument(const Document& document) {
     switch (document.tag) {
         case kHealthTag:
             health_ = document.FirstInt(0);
@@ -400,24 +425,10 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
                 actionNames_.push_back(Cp1252ToUtf8(name));
             return true;
         case kBeltTag:
-        case kGemsTag: {
-            std::vector<BeltSlot> slots;
-            const std::vector<std::string>& names = document.Strings(kSlotNameField);
-            const std::vector<std::string>& states = document.Strings(kSlotStateField);
-            const std::vector<std::string>& references = document.Strings(kSlotReferenceField);
-            for (size_t i = 0; i < references.size(); ++i) {
-                slots.push_back({references[i], i < names.size() ? Cp1252ToUtf8(names[i]) : "",
-                                 i < states.size() ? Cp1252ToUtf8(states[i]) : ""});
-            }
-            // The document's part of the list takes the new slots.
-            const bool own = document.tag == kBeltTag;
-            const auto first = belt_.begin() + static_cast<ptrdiff_t>(own ? 0 : beltOwnSlots_);
-            const auto last = own ? first + static_cast<ptrdiff_t>(beltOwnSlots_) : belt_.end();
-            belt_.insert(belt_.erase(first, last), slots.begin(), slots.end());
-            if (own) beltOwnSlots_ = slots.size();
+        case kGemsTag:
+            TakeBeltDocument(document);
             // The status line shows the belt only while it waits for its key.
             return beltShown_;
-        }
         case kDateTag:
             // Year, Month, Date, Day; the texts of the month and the weekday. Date is
             // the day of the month from 0.
@@ -437,6 +448,23 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
         default:
             return false;
     }
+}
+
+void ConsoleView::TakeBeltDocument(const Document& document) {
+    std::vector<BeltSlot> slots;
+    const std::vector<std::string>& names = document.Strings(kSlotNameField);
+    const std::vector<std::string>& states = document.Strings(kSlotStateField);
+    const std::vector<std::string>& references = document.Strings(kSlotReferenceField);
+    for (size_t i = 0; i < references.size(); ++i) {
+        slots.push_back({references[i], i < names.size() ? Cp1252ToUtf8(names[i]) : "",
+                         i < states.size() ? Cp1252ToUtf8(states[i]) : ""});
+    }
+    // The document's part of the list takes the new slots.
+    const bool own = document.tag == kBeltTag;
+    const auto first = belt_.begin() + static_cast<ptrdiff_t>(own ? 0 : beltOwnSlots_);
+    const auto last = own ? first + static_cast<ptrdiff_t>(beltOwnSlots_) : belt_.end();
+    belt_.insert(belt_.erase(first, last), slots.begin(), slots.end());
+    if (own) beltOwnSlots_ = slots.size();
 }
 
 bool ConsoleView::EditorPageShown() const {

@@ -322,6 +322,21 @@ private:
     // page asked for.
     void ChooseTome(size_t number, ConsoleKeyAction* action);
     ConsoleShop shop_;
+
+    // The steps of Take: a state request of the session, and a blob of each kind the
+    // view reads (each true when the screen or the status line changed).
+    bool TakeStateRequest();
+    bool TakeScreen(const Blob& blob, std::ostream& errors);
+    // A text message: the interface's events of the boxes and the save, or a notice.
+    bool TakeTextMessage(const Blob& blob, std::ostream& errors);
+    // A script's Print to the message panel.
+    bool TakePrintCommand(const Blob& blob);
+    // A document: the reply to a box's panel request, else one of the HUD's.
+    bool TakeDocument(const Blob& blob, std::ostream& errors);
+    bool TakeUnreadableDocument(const Blob& blob);
+    bool TakeHudDocument(const Document& document);
+    // The belt's slots or the gems' from their document.
+    void TakeBeltDocument(const Document& document);
 };
 
 }  // namespace platform::client
