@@ -311,310 +311,429 @@ void ConsoleClient::Note(const std::string& line) {
     pendingNotice_ = line;
 }
 
+class ConsoleClient::Session {
+public:
+    Session(ConsoleClient& console, Terminal& terminal)
+        : console_(console),
+          terminal_(terminal),
+          client_(console.host_),
+          frame_(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+              std::chrono::duration<double>(console.options_.frameTime))) {}
+
+    // The player's keys read, the game's console turned on and its first answers taken.
+    void Start();
+    // One frame: the keys pressed since the last, what the game sent, one host frame
+    // (while the terminal is large enough and no question waits) and the redraw. False
+    // once the player answered y to the quit question.
+    bool Frame();
+    // Sleeps until the next frame is due; a loop that fell far behind starts again
+    // from now.
+    void WaitForNextFrame();
+    // The end of the loop, ended by the player or by the signal (0 for none): a quit,
+    // SIGINT, SIGTERM and SIGHUP end the game as "quitgame" does. False when its save
+    // failed.
+    bool Leave(int signal);
+
+private:
+    void TurnConsoleOn();
+    // What the game sent: the view takes it, its requests are sent, the refusals are
+    // noted, the engine's latest line shown and the quick save watched.
+    void TakeReceived();
+    void SendViewRequests();
+    void NoteRefusals();
+    // Whether the save asked for is written in its slot's folder.
+    void WatchSave();
+
+    // The keys pressed, each in turn; false once the player quit.
+    bool ReadKeys();
+    // The key pressed while the quit question waits: y quits, any other key goes on.
+    void AnswerQuitQuestion(int code);
+    void TakeMouse();
+    void TakeKey(int code);
+    // What the key's action sends or shows.
+    void Dispatch(const ConsoleKeyAction& action);
+    void Press(int32_t code);
+    void Click(int column, int row);
+    void SwitchConsole();
+    void SaveTo(const std::string& slot);
+    void LoadFrom(const std::string& slot);
+
+    // One host frame, and now and then a request to redraw the console.
+    void RunGameFrame();
+    // The console, or on a terminal too small what it needs, when something changed.
+    void Draw(bool largeEnough);
+    std::string Hint() const;
+
+    // Asks the game to quit ("quitgame": it saves, and a dead hero rises at home
+    // first) and waits until it lets the client go, a few seconds at most.
+    void QuitGame();
+
+    ConsoleClient& console_;
+    Terminal& terminal_;
+    GameClient client_;
+    ConsoleView view_;
+    // The profile played, whose keys and saves are the player's.
+    std::string profile_;
+    // What the view refused, noted after each take.
+    std::ostringstream errors_;
+    // The quit question waits for its answer; the player answered y.
+    bool asking_ = false;
+    bool quit_ = false;
+    bool consoleOn_ = true;
+    // The screen is to be drawn again.
+    bool dirty_ = true;
+    int framesSinceRefresh_ = 0;
+    bool wasLargeEnough_ = false;
+    // The folder of the slot a save was asked into, and when its save was written
+    // before.
+    std::string saveFolder_;
+    std::optional<std::filesystem::file_time_type> savedBefore_;
+    // The game's notice of a save that failed at the quit ("saveFailed" follows it):
+    // the player's progress since the save before is not on the disk.
+    std::string failedSaveNotice_;
+    const std::chrono::steady_clock::duration frame_;
+    std::chrono::steady_clock::time_point next_;
+};
+
+void ConsoleClient::Session::Start() {
+    // The player's keys, as the launcher's settings set them for the profile played.
+    view_.SetKeys(ReadProfileKeys(console_.options_.gameFolder, &profile_));
+    if (!view_.Keys().Warning().empty()) console_.Note(view_.Keys().Warning());
+    TurnConsoleOn();
+    TakeReceived();
+    next_ = std::chrono::steady_clock::now();
+    // The first frame draws the console or what the terminal lacks.
+    wasLargeEnough_ = !terminal_.LargeEnough();
+}
+
+bool ConsoleClient::Session::Frame() {
+    if (!ReadKeys()) return false;
+    TakeReceived();
+    const bool largeEnough = terminal_.LargeEnough();
+    if (largeEnough != wasLargeEnough_) {
+        erase();
+        dirty_ = true;
+        wasLargeEnough_ = largeEnough;
+    }
+    // The game waits while the terminal is too small or the quit question is asked.
+    if (largeEnough && !asking_) RunGameFrame();
+    Draw(largeEnough);
+    return true;
+}
+
+void ConsoleClient::Session::WaitForNextFrame() {
+    next_ += frame_;
+    const auto now = std::chrono::steady_clock::now();
+    if (now > next_ + kMaxLateFrames * frame_) next_ = now;
+    if (next_ > now) std::this_thread::sleep_until(next_);
+}
+
+bool ConsoleClient::Session::Leave(int signal) {
+    // SIGQUIT only ends the loop.
+    if (!quit_ && signal != SIGINT && signal != SIGTERM && signal != SIGHUP) return true;
+    // A hung-up terminal (the window closed) is not drawn on any more.
+    if (signal != SIGHUP) {
+        view_.SetNotice("saving the game before it ends...");
+        terminal_.Draw(view_, "");
+    }
+    QuitGame();
+    // A quit the player asked for ends only once the player has read that its save
+    // failed: the window the console runs in closes with it.
+    if (quit_ && !failedSaveNotice_.empty()) {
+        view_.SetNotice(failedSaveNotice_);
+        terminal_.Draw(view_, "the game is not saved: any key ends it");
+        while (getch() == ERR && g_stopSignal == 0)
+            std::this_thread::sleep_for(frame_);
+    }
+    return failedSaveNotice_.empty();
+}
+
+void ConsoleClient::Session::TurnConsoleOn() {
+    client_.SendCommand("vizzart_on", "", "");
+    client_.SendCommand("sendblit", "", "");
+    consoleOn_ = true;
+}
+
+void ConsoleClient::Session::TakeReceived() {
+    // A click or a command makes the server answer at once; its answer may ask for the
+    // running state again, so this drains until nothing more arrives.
+    for (int round = 0; round < 4; ++round) {
+        const std::vector<Received> received = client_.Poll();
+        if (received.empty()) break;
+        for (const Received& r : received) {
+            if (r.type == Received::Type::kEvent && r.event.type == 0 &&
+                r.event.a == kRunningState) {
+                TurnConsoleOn();
+            }
+            if (view_.Take(r, errors_)) dirty_ = true;
+        }
+        SendViewRequests();
+    }
+    NoteRefusals();
+    if (!console_.pendingNotice_.empty()) {
+        view_.SetNotice(console_.pendingNotice_);
+        console_.pendingNotice_.clear();
+        dirty_ = true;
+    }
+    WatchSave();
+}
+
+void ConsoleClient::Session::SendViewRequests() {
+    // "dialog_on": the dialog's lines and answers, asked for at once.
+    if (const std::optional<int32_t> request = view_.TakeDialogRequest())
+        client_.SendPanelRequest(static_cast<uint32_t>(*request), "UDialog", "", "", "");
+    // "tomeGame", a choice of a page, "tomeRefresh": the tome's page.
+    if (const std::optional<ConsoleView::TomeRequest> page = view_.TakeTomeRequest())
+        client_.SendPanelRequest(static_cast<uint32_t>(page->id), "JEntry", "", page->address, "");
+    // The shop box's panels, and its "tomeoff" when a journey closed it.
+    for (const ShopSend& send : view_.Shop().TakeSends())
+        client_.SendPanelRequest(send.request, send.panel, send.command, send.argument, "");
+}
+
+void ConsoleClient::Session::NoteRefusals() {
+    const std::string refused = errors_.str();
+    if (refused.empty()) return;
+    std::istringstream refusals(refused);
+    for (std::string line; std::getline(refusals, line);)
+        console_.Note(line);
+    errors_.str("");
+}
+
+void ConsoleClient::Session::WatchSave() {
+    if (!view_.SavePending()) return;
+    const std::optional<std::filesystem::file_time_type> saved = SlotSaveTime(saveFolder_);
+    view_.CheckSave(saved && saved != savedBefore_);
+    dirty_ = dirty_ || !view_.SavePending();
+}
+
+bool ConsoleClient::Session::ReadKeys() {
+    for (int code = getch(); code != ERR; code = getch()) {
+        if (code == KEY_RESIZE) {
+            dirty_ = true;
+        } else if (asking_) {
+            AnswerQuitQuestion(code);
+            if (quit_) return false;
+        } else if (code == KEY_MOUSE) {
+            TakeMouse();
+        } else {
+            TakeKey(code);
+        }
+    }
+    return true;
+}
+
+void ConsoleClient::Session::AnswerQuitQuestion(int code) {
+    asking_ = false;
+    if (code == 'y' || code == 'Y') {
+        quit_ = true;
+        return;
+    }
+    view_.SetNotice("");
+    dirty_ = true;
+}
+
+void ConsoleClient::Session::TakeMouse() {
+    MEVENT event;
+    if (getmouse(&event) != OK || (event.bstate & BUTTON1_PRESSED) == 0 || event.y < 0 ||
+        event.y >= kScreenRows || event.x < 0 || event.x >= kScreenColumns) {
+        return;
+    }
+    view_.SetCursor(event.x, event.y);
+    Click(event.x, event.y);
+    dirty_ = true;
+}
+
+void ConsoleClient::Session::TakeKey(int code) {
+    ConsoleKey key;
+    if (!KeyOf(code, &key)) return;
+    // A terminal too small for the console takes only q, which asks to quit.
+    if (!terminal_.LargeEnough()) {
+        if (code == 'q') Dispatch(ConsoleKeys::FixedAction(key));
+        return;
+    }
+    dirty_ = true;
+    // The help shows until the next key; Esc and the help's own keys only close it, any
+    // other key goes on to do what it does.
+    if (view_.HelpShown()) {
+        view_.ShowHelp(false);
+        const ConsoleKeyAction fixed = ConsoleKeys::FixedAction(key);
+        if (key.type == ConsoleKey::Type::kEscape || fixed.type == ConsoleKeyAction::Type::kHelp)
+            return;
+    }
+    Dispatch(view_.KeyAction(key));
+}
+
+void ConsoleClient::Session::Dispatch(const ConsoleKeyAction& action) {
+    switch (action.type) {
+        case ConsoleKeyAction::Type::kNone:
+            return;
+        case ConsoleKeyAction::Type::kMoveCursor:
+            view_.MoveCursor(action.dx, action.dy);
+            break;
+        case ConsoleKeyAction::Type::kClickCursor:
+            Click(view_.CursorColumn(), view_.CursorRow());
+            break;
+        case ConsoleKeyAction::Type::kActionKey:
+            Press(action.code);
+            break;
+        case ConsoleKeyAction::Type::kEditorKey:
+            client_.SendEvent(Event{kEditorKeyType, action.code, 0, 0});
+            break;
+        case ConsoleKeyAction::Type::kCommand:
+            client_.SendCommand(action.command, action.argument, "");
+            break;
+        case ConsoleKeyAction::Type::kConsoleSwitch:
+            SwitchConsole();
+            break;
+        case ConsoleKeyAction::Type::kHelp:
+            view_.ShowHelp(true);
+            break;
+        case ConsoleKeyAction::Type::kQuit:
+            asking_ = true;
+            view_.SetNotice(kQuitQuestion);
+            break;
+        case ConsoleKeyAction::Type::kTome:
+            view_.OpenTome(action.argument);
+            break;
+        case ConsoleKeyAction::Type::kBelt:
+            view_.ShowBelt();
+            break;
+        case ConsoleKeyAction::Type::kSave:
+            SaveTo(action.argument);
+            break;
+        case ConsoleKeyAction::Type::kLoad:
+            LoadFrom(action.argument);
+            break;
+        case ConsoleKeyAction::Type::kMenuClick:
+            if (const std::optional<int> column = view_.MenuColumn(action.argument)) {
+                client_.SendConsoleClick(static_cast<uint32_t>(*column), kMenuBarRow);
+            } else {
+                view_.SetNotice("this page's menu bar has no " + action.argument);
+            }
+            break;
+        case ConsoleKeyAction::Type::kNotice:
+            view_.SetNotice(action.argument);
+            break;
+        case ConsoleKeyAction::Type::kRedraw:
+            terminal_.Repaint();
+            client_.SendCommand("sendblit", "", "");
+            break;
+    }
+    dirty_ = true;
+}
+
+void ConsoleClient::Session::Press(int32_t code) {
+    client_.SendKey(code, 1);
+    client_.SendKey(code, 0);
+}
+
+void ConsoleClient::Session::Click(int column, int row) {
+    client_.SendConsoleClick(static_cast<uint32_t>(column), static_cast<uint32_t>(row));
+    if (const std::string notice = view_.ClickNotice(row); !notice.empty()) view_.SetNotice(notice);
+}
+
+void ConsoleClient::Session::SwitchConsole() {
+    if (consoleOn_) {
+        client_.SendCommand("vizzart_off", "", "");
+        consoleOn_ = false;
+    } else {
+        TurnConsoleOn();
+    }
+}
+
+void ConsoleClient::Session::SaveTo(const std::string& slot) {
+    // A save that fails is answered ("saveFailed"); one that is written shows in the
+    // slot's folder, which WatchSave looks at from now on.
+    saveFolder_ = SlotFolderOf(console_.options_.gameFolder, profile_, slot);
+    savedBefore_ = SlotSaveTime(saveFolder_);
+    client_.SendCommand("savegame", slot, "");
+    view_.SaveSent(slot);
+}
+
+void ConsoleClient::Session::LoadFrom(const std::string& slot) {
+    std::error_code error;
+    if (std::filesystem::is_directory(SlotFolderOf(console_.options_.gameFolder, profile_, slot),
+                                      error)) {
+        client_.SendCommand("loadgame", slot, "");
+        view_.SetNotice("loading the slot " + slot);
+        return;
+    }
+    const std::string save = view_.Keys().KeyOf("QuickSave");
+    view_.SetNotice("no save in the slot " + slot + " yet" +
+                    (save.empty() ? "" : " (" + save + " saves one)"));
+}
+
+void ConsoleClient::Session::RunGameFrame() {
+    console_.host_.RunFrames(1);
+    // The game redraws its console only after a click; the client asks for it now and
+    // then, so that the page follows the game.
+    if (consoleOn_ && ++framesSinceRefresh_ >= kRefreshFrames) {
+        client_.SendCommand("sendblit", "", "");
+        framesSinceRefresh_ = 0;
+    }
+    TakeReceived();
+}
+
+void ConsoleClient::Session::Draw(bool largeEnough) {
+    if (dirty_) {
+        if (largeEnough) {
+            terminal_.Draw(view_, Hint());
+        } else {
+            terminal_.DrawTooSmall(asking_ ? kQuitQuestion : "");
+        }
+    }
+    dirty_ = false;
+}
+
+std::string ConsoleClient::Session::Hint() const {
+    if (view_.HelpShown()) return view_.HelpRows(COLS)[1];
+    std::string text = "cell " + std::to_string(view_.CursorColumn()) + "," +
+                       std::to_string(view_.CursorRow()) + "  " + view_.KeysHint();
+    if (const std::string slots = view_.ActionSlots(); !slots.empty()) text += "  " + slots;
+    if (view_.DialogHidden()) text += "  F2 dialog";
+    if (!consoleOn_) text += "  (console off: F6)";
+    if (!view_.HasScreen()) text += "  (waiting for the game's console)";
+    return text;
+}
+
+void ConsoleClient::Session::QuitGame() {
+    client_.SendCommand("quitgame", "", "");
+    for (int frame = 0; frame < kMostQuitFrames; ++frame) {
+        std::string notice;
+        for (const Received& r : client_.Poll()) {
+            TextMessage message;
+            if (r.type == Received::Type::kBlob && r.blob.kind == kKindTextMessage &&
+                DecodeTextMessage(r.blob.bytes, &message)) {
+                if (message.messageClass == "notice") notice = Cp1252ToUtf8(message.text);
+                if (message.messageClass == "saveFailed") {
+                    failedSaveNotice_ = notice.empty() ? "The game could not be saved" : notice;
+                }
+            }
+            if (r.type == Received::Type::kEvent && r.event.type == 0 &&
+                r.event.a == kLeavingState) {
+                return;
+            }
+        }
+        console_.host_.RunFrames(1);
+    }
+}
+
 int ConsoleClient::Run() {
     Terminal terminal;
     g_stopSignal = 0;
     if (!terminal.Open()) return 1;
-
-    GameClient client(host_);
-    ConsoleView view;
-    // The player's keys, as the launcher's settings set them for the profile played.
-    std::string profile;
-    view.SetKeys(ReadProfileKeys(options_.gameFolder, &profile));
-    if (!view.Keys().Warning().empty()) Note(view.Keys().Warning());
-    std::ostringstream errors;
-    bool asking = false;
-    bool quit = false;
-    bool consoleOn = true;
-    bool dirty = true;
-    int framesSinceRefresh = 0;
-    // The folder of the slot a save was asked into, and when its save was written
-    // before.
-    std::string saveFolder;
-    std::optional<std::filesystem::file_time_type> savedBefore;
-
-    auto turnConsoleOn = [&] {
-        client.SendCommand("vizzart_on", "", "");
-        client.SendCommand("sendblit", "", "");
-        consoleOn = true;
-    };
-    auto take = [&] {
-        // A click or a command makes the server answer at once; its answer may ask for
-        // the running state again, so this drains until nothing more arrives.
-        for (int round = 0; round < 4; ++round) {
-            const std::vector<Received> received = client.Poll();
-            if (received.empty()) break;
-            for (const Received& r : received) {
-                if (r.type == Received::Type::kEvent && r.event.type == 0 &&
-                    r.event.a == kRunningState) {
-                    turnConsoleOn();
-                }
-                if (view.Take(r, errors)) dirty = true;
-            }
-            // "dialog_on": the dialog's lines and answers, asked for at once.
-            if (const std::optional<int32_t> request = view.TakeDialogRequest()) {
-                client.SendPanelRequest(static_cast<uint32_t>(*request), "UDialog", "", "", "");
-            }
-            // "tomeGame", a choice of a page, "tomeRefresh": the tome's page.
-            if (const std::optional<ConsoleView::TomeRequest> page = view.TakeTomeRequest()) {
-                client.SendPanelRequest(static_cast<uint32_t>(page->id), "JEntry", "",
-                                        page->address, "");
-            }
-            // The shop box's panels, and its "tomeoff" when a journey closed it.
-            for (const ShopSend& send : view.Shop().TakeSends())
-                client.SendPanelRequest(send.request, send.panel, send.command, send.argument, "");
-        }
-        const std::string refused = errors.str();
-        if (!refused.empty()) {
-            std::istringstream refusals(refused);
-            for (std::string line; std::getline(refusals, line);)
-                Note(line);
-            errors.str("");
-        }
-        if (!pendingNotice_.empty()) {
-            view.SetNotice(pendingNotice_);
-            pendingNotice_.clear();
-            dirty = true;
-        }
-        if (view.SavePending()) {
-            const std::optional<std::filesystem::file_time_type> saved = SlotSaveTime(saveFolder);
-            view.CheckSave(saved && saved != savedBefore);
-            dirty = dirty || !view.SavePending();
-        }
-    };
-    auto hint = [&] {
-        if (view.HelpShown()) return view.HelpRows(COLS)[1];
-        std::string text = "cell " + std::to_string(view.CursorColumn()) + "," +
-                           std::to_string(view.CursorRow()) + "  " + view.KeysHint();
-        if (const std::string slots = view.ActionSlots(); !slots.empty()) text += "  " + slots;
-        if (view.DialogHidden()) text += "  F2 dialog";
-        if (!consoleOn) text += "  (console off: F6)";
-        if (!view.HasScreen()) text += "  (waiting for the game's console)";
-        return text;
-    };
-    auto press = [&](int32_t code) {
-        client.SendKey(code, 1);
-        client.SendKey(code, 0);
-    };
-    auto click = [&](int column, int row) {
-        client.SendConsoleClick(static_cast<uint32_t>(column), static_cast<uint32_t>(row));
-        if (const std::string notice = view.ClickNotice(row); !notice.empty())
-            view.SetNotice(notice);
-    };
-    auto act = [&](const ConsoleKeyAction& action) {
-        switch (action.type) {
-            case ConsoleKeyAction::Type::kNone:
-                return;
-            case ConsoleKeyAction::Type::kMoveCursor:
-                view.MoveCursor(action.dx, action.dy);
-                break;
-            case ConsoleKeyAction::Type::kClickCursor:
-                click(view.CursorColumn(), view.CursorRow());
-                break;
-            case ConsoleKeyAction::Type::kActionKey:
-                press(action.code);
-                break;
-            case ConsoleKeyAction::Type::kEditorKey:
-                client.SendEvent(Event{kEditorKeyType, action.code, 0, 0});
-                break;
-            case ConsoleKeyAction::Type::kCommand:
-                client.SendCommand(action.command, action.argument, "");
-                break;
-            case ConsoleKeyAction::Type::kConsoleSwitch:
-                if (consoleOn) {
-                    client.SendCommand("vizzart_off", "", "");
-                    consoleOn = false;
-                } else {
-                    turnConsoleOn();
-                }
-                break;
-            case ConsoleKeyAction::Type::kHelp:
-                view.ShowHelp(true);
-                break;
-            case ConsoleKeyAction::Type::kQuit:
-                asking = true;
-                view.SetNotice(kQuitQuestion);
-                break;
-            case ConsoleKeyAction::Type::kTome:
-                view.OpenTome(action.argument);
-                break;
-            case ConsoleKeyAction::Type::kBelt:
-                view.ShowBelt();
-                break;
-            case ConsoleKeyAction::Type::kSave:
-                // A save that fails is answered ("saveFailed"); one that is written
-                // shows in the slot's folder, which take looks at from now on.
-                saveFolder = SlotFolderOf(options_.gameFolder, profile, action.argument);
-                savedBefore = SlotSaveTime(saveFolder);
-                client.SendCommand("savegame", action.argument, "");
-                view.SaveSent(action.argument);
-                break;
-            case ConsoleKeyAction::Type::kLoad: {
-                std::error_code error;
-                if (std::filesystem::is_directory(
-                        SlotFolderOf(options_.gameFolder, profile, action.argument), error)) {
-                    client.SendCommand("loadgame", action.argument, "");
-                    view.SetNotice("loading the slot " + action.argument);
-                } else {
-                    const std::string save = view.Keys().KeyOf("QuickSave");
-                    view.SetNotice("no save in the slot " + action.argument + " yet" +
-                                   (save.empty() ? "" : " (" + save + " saves one)"));
-                }
-                break;
-            }
-            case ConsoleKeyAction::Type::kMenuClick:
-                if (const std::optional<int> column = view.MenuColumn(action.argument)) {
-                    client.SendConsoleClick(static_cast<uint32_t>(*column), kMenuBarRow);
-                } else {
-                    view.SetNotice("this page's menu bar has no " + action.argument);
-                }
-                break;
-            case ConsoleKeyAction::Type::kNotice:
-                view.SetNotice(action.argument);
-                break;
-            case ConsoleKeyAction::Type::kRedraw:
-                terminal.Repaint();
-                client.SendCommand("sendblit", "", "");
-                break;
-        }
-        dirty = true;
-    };
-    // q and y, and the signals that end the game as a person does: the game saves
-    // ("quitgame": a dead hero rises at home first) and then asks its clients to
-    // leave, which ends the wait; a few seconds at most.
-    // The game's notice of a save that failed there ("saveFailed" follows it): the
-    // player's progress since the save before is not on the disk.
-    std::string failedSaveNotice;
-    auto quitGame = [&] {
-        client.SendCommand("quitgame", "", "");
-        for (int frame = 0; frame < kMostQuitFrames; ++frame) {
-            std::string notice;
-            for (const Received& r : client.Poll()) {
-                TextMessage message;
-                if (r.type == Received::Type::kBlob && r.blob.kind == kKindTextMessage &&
-                    DecodeTextMessage(r.blob.bytes, &message)) {
-                    if (message.messageClass == "notice") notice = Cp1252ToUtf8(message.text);
-                    if (message.messageClass == "saveFailed") {
-                        failedSaveNotice = notice.empty() ? "The game could not be saved" : notice;
-                    }
-                }
-                if (r.type == Received::Type::kEvent && r.event.type == 0 &&
-                    r.event.a == kLeavingState) {
-                    return;
-                }
-            }
-            host_.RunFrames(1);
-        }
-    };
-
-    turnConsoleOn();
-    take();
-    const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(options_.frameTime));
-    auto next = std::chrono::steady_clock::now();
-    bool wasLargeEnough = !terminal.LargeEnough();
-    while (!quit && g_stopSignal == 0) {
-        for (int code = getch(); code != ERR; code = getch()) {
-            if (code == KEY_RESIZE) {
-                dirty = true;
-                continue;
-            }
-            if (asking) {
-                asking = false;
-                if (code == 'y' || code == 'Y') {
-                    quit = true;
-                    break;
-                }
-                view.SetNotice("");
-                dirty = true;
-                continue;
-            }
-            if (code == KEY_MOUSE) {
-                MEVENT event;
-                if (getmouse(&event) == OK && (event.bstate & BUTTON1_PRESSED) != 0 &&
-                    event.y >= 0 && event.y < kScreenRows && event.x >= 0 &&
-                    event.x < kScreenColumns) {
-                    view.SetCursor(event.x, event.y);
-                    click(event.x, event.y);
-                    dirty = true;
-                }
-                continue;
-            }
-            ConsoleKey key;
-            if (!KeyOf(code, &key)) continue;
-            if (!terminal.LargeEnough()) {
-                if (code == 'q') act(ConsoleKeys::FixedAction(key));
-                continue;
-            }
-            dirty = true;
-            // The help shows until the next key; Esc and the help's own keys only
-            // close it, any other key goes on to do what it does.
-            if (view.HelpShown()) {
-                view.ShowHelp(false);
-                const ConsoleKeyAction fixed = ConsoleKeys::FixedAction(key);
-                if (key.type == ConsoleKey::Type::kEscape ||
-                    fixed.type == ConsoleKeyAction::Type::kHelp) {
-                    continue;
-                }
-            }
-            act(view.KeyAction(key));
-        }
-        if (quit) break;
-        take();
-
-        const bool largeEnough = terminal.LargeEnough();
-        if (largeEnough != wasLargeEnough) {
-            erase();
-            dirty = true;
-            wasLargeEnough = largeEnough;
-        }
-        if (!largeEnough) {
-            if (dirty) terminal.DrawTooSmall(asking ? kQuitQuestion : "");
-            dirty = false;
-        } else {
-            if (!asking) {
-                host_.RunFrames(1);
-                // The game redraws its console only after a click; the client asks for
-                // it now and then, so that the page follows the game.
-                if (consoleOn && ++framesSinceRefresh >= kRefreshFrames) {
-                    client.SendCommand("sendblit", "", "");
-                    framesSinceRefresh = 0;
-                }
-                take();
-            }
-            if (dirty) terminal.Draw(view, hint());
-            dirty = false;
-        }
-
-        next += frame;
-        const auto now = std::chrono::steady_clock::now();
-        if (now > next + kMaxLateFrames * frame) next = now;
-        if (next > now) std::this_thread::sleep_until(next);
-    }
-
+    Session session(*this, terminal);
+    session.Start();
+    while (g_stopSignal == 0 && session.Frame())
+        session.WaitForNextFrame();
     const int signal = g_stopSignal;
-    if (quit || signal == SIGINT || signal == SIGTERM || signal == SIGHUP) {
-        // A hung-up terminal (the window closed) is not drawn on any more.
-        if (signal != SIGHUP) {
-            view.SetNotice("saving the game before it ends...");
-            terminal.Draw(view, "");
-        }
-        quitGame();
-        // A quit the player asked for ends only once the player has read that its
-        // save failed: the window the console runs in closes with it.
-        if (quit && !failedSaveNotice.empty()) {
-            view.SetNotice(failedSaveNotice);
-            terminal.Draw(view, "the game is not saved: any key ends it");
-            while (getch() == ERR && g_stopSignal == 0)
-                std::this_thread::sleep_for(frame);
-        }
-    }
+    const bool saved = session.Leave(signal);
     terminal.Close();
     g_stopSignal = 0;
     for (const std::string& line : notes_)
         std::fprintf(stderr, "%s\n", line.c_str());
     if (signal != 0) return 128 + signal;
-    return failedSaveNotice.empty() ? 0 : 1;
+    return saved ? 0 : 1;
 }
 
 }  // namespace platform::client

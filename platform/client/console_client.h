@@ -65,6 +65,10 @@ public:
     int Run();
 
 private:
+    // One run: the terminal, the game's client, the view and what the loop keeps
+    // between its frames, with the loop's steps (console_client.cpp).
+    class Session;
+
     ClientHost& host_;
     ConsoleOptions options_;
     std::string pendingNotice_;
