@@ -66,7 +66,7 @@ bool LocationEditor::Reset() {
     state.classList.Release();
     state.classListCurrent = false;
     state.filter = -1;
-    state.category = AtomTable::Intern("PROPS");
+    state.category = AtomOf<"PROPS">();
     state.categoryIsGroup = true;
     state.categoryCode = 1;
     state.pageView = Atom();
