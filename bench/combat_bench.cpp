@@ -176,8 +176,7 @@ private:
         // errand, and half a minute later his script sends him into the forest,
         // where the session would leave the yard and its crowd unticked. The
         // yard keeps him: Hobb gives no errand.
-        if (auto* hobb =
-                dynamic_cast<DbCharacter*>(DbFindObject(AtomTable::Intern("CHA_01_Hobb"), 0)))
+        if (auto* hobb = dynamic_cast<DbCharacter*>(DbFindObject(AtomOf<"CHA_01_Hobb">(), 0)))
             hobb->OnPlayerContactEvents = RecordArray();
         hero_ = static_cast<DbCharacter*>(hero);
         started_ = true;
@@ -207,7 +206,7 @@ private:
     // the pairs on a grid 150 units apart south of the yard; in combat the two
     // of a pair are each other's forced enemies.
     void AddOne() {
-        DbObject* made = DbCreateInstance(AtomTable::Intern("CHA_02_Wolf"), 0, 0);
+        DbObject* made = DbCreateInstance(AtomOf<"CHA_02_Wolf">(), 0, 0);
         auto* wolf = dynamic_cast<DbCharacter*>(made);
         if (!wolf) Fail("no wolf made");
         const int index = static_cast<int>(crowd_.size());

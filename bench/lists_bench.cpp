@@ -192,7 +192,7 @@ constexpr const char* kProp = "PRP_Bench";
 bool ReadPropDefinition() {
     DbGenericGenerator prop;
     prop.SetId(AtomTable::Intern(kProp));
-    prop.Type = AtomTable::Intern("prop");
+    prop.Type = AtomOf<"prop">();
     DbRegistry::Reset();
     DbRegistry::ClearClassList();
     return ReadBaseDefinitions({&prop});

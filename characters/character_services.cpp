@@ -39,14 +39,18 @@ DbCharacter* AsCharacter(DbObject* record) {
     return IsCharacter(record) ? static_cast<DbCharacter*>(record) : nullptr;
 }
 
-}  // namespace
+// A game service that runs a character's operation: on the character behind
+// the record, and nothing for any other record.
+template <auto Operation, typename... Args>
+void OnCharacter(DbObject* record, Args... args) {
+    if (DbCharacter* character = AsCharacter(record)) Operation(*character, args...);
+}
 
-void InstallCharacterServices() {
-    InstallCharacterTravel();
-    InstallItemRecords();
+// The action lines and a reward's item notices reach a player through its own
+// record.
+void InstallPlayerNotices() {
     // The action lines relayed to players go to their interface records.
     SetPlayerActionLogSink(&PlayerRecord::LogAction);
-    // A reward's item notices reach the player through its own record.
     StoryHooks& story = GetStoryHooks();
     story.itemBonusChanged = [](DbCharacter* character, DbObject* item, Atom property) {
         if (character) PlayerRecord::OnItemBonusChanged(*character, item, property);
@@ -54,10 +58,9 @@ void InstallCharacterServices() {
     story.itemIdentified = [](DbCharacter* character, DbObject* item) {
         if (character) PlayerRecord::OnItemIdentified(*character, item);
     };
-    InstallActionProtocol();
-    InstallBrainRequests();
-    InstallCharacterWorldLinks();
-    InstallInteractionRequests();
+}
+
+void InstallCharacterRecordHooks() {
     CharacterRecordHooks& hooks = GetCharacterRecordHooks();
     hooks.onCreated = &CharacterRecord::OnCreated;
     hooks.reset = &CharacterRecord::Reset;
@@ -65,28 +68,27 @@ void InstallCharacterServices() {
     hooks.invalidate = &CharacterRecord::Invalidate;
     hooks.onPartOfDay = &CharacterRecord::OnPartOfDay;
     hooks.onFrame = &CharacterRecord::OnFrame;
+}
 
-    // Spells that reach a character (a spell aimed at it, a magic object's
-    // hit) add or renew a copy of their effect on it.
+// Spells that reach a character (a spell aimed at it, a magic object's hit)
+// add or renew a copy of their effect on it.
+void InstallMagicArrival() {
     GetWorldHooks().applyMagic = [](DbObject* record, const MagicEffect* effect) {
         DbCharacter* character = AsCharacter(record);
         if (character && effect) CharacterMagic::ApplyMagic(*character, *effect);
     };
+}
 
+// The rules' operations on characters.
+void InstallGameServices() {
     GameServices& game = GetGameServices();
     game.runningPriority = &GetRunningPriority;
     game.combatMotion = [](DbObject* record) {
         DbCharacter* character = AsCharacter(record);
         return character ? StrikeResolution::MotionOf(GetCombatBrain(*character)) : CombatMotion();
     };
-    game.updateMagic = [](DbObject* record) {
-        if (DbCharacter* character = AsCharacter(record)) {
-            CharacterMagic::UpdateMagicEffects(*character);
-        }
-    };
-    game.drainHealth = [](DbObject* record, float damage) {
-        if (DbCharacter* character = AsCharacter(record)) DrainHealth(*character, damage);
-    };
+    game.updateMagic = &OnCharacter<&CharacterMagic::UpdateMagicEffects>;
+    game.drainHealth = &OnCharacter<&DrainHealth>;
     game.activeMagicEffects = [](DbObject* record) -> MagicEffectArray* {
         DbCharacter* character = AsCharacter(record);
         CharacterMagicLists* lists = character ? CharacterMagic::FindLists(*character) : nullptr;
@@ -97,58 +99,35 @@ void InstallCharacterServices() {
             static_cast<DbItem*>(item)->ComputeUserAlignment(AsCharacter(record));
         }
     };
-    game.updateCombatBrain = [](DbObject* record) {
-        if (DbCharacter* character = AsCharacter(record)) CharacterRecord::FrameUpdate(*character);
-    };
+    game.updateCombatBrain = &OnCharacter<&CharacterRecord::FrameUpdate>;
     // The world link finishes a player's statistics before it sums the
     // levels; the after-create step has computed the rest from the player's
     // definition values.
-    game.finishStatistics = [](DbObject* record) {
-        if (DbCharacter* character = AsCharacter(record)) FinishStatistics(*character);
-    };
-    game.removeItemsByName = [](DbObject* record, const AtomArray& names) {
-        if (DbCharacter* character = AsCharacter(record)) {
-            CharacterBelongings::RemoveItemsByName(*character, names);
-        }
-    };
+    game.finishStatistics = &OnCharacter<&FinishStatistics>;
+    game.removeItemsByName = &OnCharacter<&CharacterBelongings::RemoveItemsByName>;
     // The rules' gains and losses (costs paid, rewards granted) reach a
     // player's version of each operation, which notifies its world object.
-    game.addCash = [](DbObject* record, int32_t amount) {
-        if (DbCharacter* character = AsCharacter(record)) PlayerRecord::AddCash(*character, amount);
-    };
-    game.removeCash = [](DbObject* record, int32_t amount) {
-        if (DbCharacter* character = AsCharacter(record)) {
-            PlayerRecord::RemoveCash(*character, amount);
-        }
-    };
-    game.addAlignment = [](DbObject* record, float delta) {
-        if (DbCharacter* character = AsCharacter(record)) {
-            PlayerRecord::AddAlignment(*character, delta);
-        }
-    };
-    game.learnAbility = [](DbObject* record, Atom ability) {
-        if (DbCharacter* character = AsCharacter(record)) {
-            PlayerRecord::LearnAbility(*character, ability);
-        }
-    };
-    game.receiveItems = [](DbObject* record, const RecordArray& items) {
-        if (DbCharacter* character = AsCharacter(record)) {
-            PlayerRecord::ReceiveItems(*character, items);
-        }
-    };
-    game.equipItem = [](DbObject* record, DbObject* item) {
-        if (DbCharacter* character = AsCharacter(record)) Equipment::Equip(*character, item);
-    };
+    game.addCash = &OnCharacter<&PlayerRecord::AddCash>;
+    game.removeCash = &OnCharacter<&PlayerRecord::RemoveCash>;
+    game.addAlignment = &OnCharacter<&PlayerRecord::AddAlignment>;
+    game.learnAbility = &OnCharacter<&PlayerRecord::LearnAbility>;
+    game.receiveItems = &OnCharacter<&PlayerRecord::ReceiveItems>;
+    game.equipItem = &OnCharacter<&Equipment::Equip>;
     game.hasItemsByName = [](DbObject* record, const AtomArray& names) {
         const DbCharacter* character = AsCharacter(record);
         return character && CharacterBelongings::HasItemsByName(*character, names);
     };
+}
 
+void InstallStrikeResolution() {
     GetRecordServices().performStrike = [](DbStrike* strike, DbCharacter* owner,
                                            ActionRequest& request) {
         if (strike && owner) StrikeResolution::Perform(*strike, *owner, request);
     };
+}
 
+// What the lower libraries ask of a character.
+void InstallCharacterQueries() {
     CharacterQueryServices& queries = GetCharacterQueryServices();
     queries.setFocus = [](DbCharacter* character, DbObject* target) {
         if (character) CharacterRecord::SetFocus(*character, target);
@@ -192,4 +171,21 @@ void InstallCharacterServices() {
         if (!character) return AtomArray();
         return list == 0 ? character->SpellSchools : character->AggressiveSchools;
     };
+}
+
+}  // namespace
+
+void InstallCharacterServices() {
+    InstallCharacterTravel();
+    InstallItemRecords();
+    InstallPlayerNotices();
+    InstallActionProtocol();
+    InstallBrainRequests();
+    InstallCharacterWorldLinks();
+    InstallInteractionRequests();
+    InstallCharacterRecordHooks();
+    InstallMagicArrival();
+    InstallGameServices();
+    InstallStrikeResolution();
+    InstallCharacterQueries();
 }

@@ -6,16 +6,12 @@
 
 namespace {
 
-Atom Intern(const char* text) {
-    return AtomTable::Intern(text);
-}
-
 // The body of the script methods "true" (wanted = true) and "false".
 bool AnswerTruth(ScriptRoutineThread* thread, DbObject* record, const TypedValueArray& arguments,
                  bool wanted) {
     if (arguments.Count() == 0) return true;
     // Only logic records answer the family "trigger".
-    if (!record || record->GetFamily() != Intern("trigger")) return true;
+    if (!record || record->GetFamily() != AtomOf<"trigger">()) return true;
     const bool isTrue = static_cast<DbLogic*>(record)->Refresh();
     if (thread) thread->SetResult(isTrue == wanted ? 1 : 0);
     return true;

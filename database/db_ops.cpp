@@ -49,9 +49,9 @@ RecordArray Collect(bool includeDead, Test test) {
 
 // The kinds and families at which the reference closure stops.
 struct StopKinds {
-    Atom location = AtomTable::Intern("location");
-    Atom exit = AtomTable::Intern("exit");
-    Atom episode = AtomTable::Intern("episode");
+    Atom location = AtomOf<"location">();
+    Atom exit = AtomOf<"exit">();
+    Atom episode = AtomOf<"episode">();
 
     bool Holds(Atom atom) const { return atom == location || atom == exit || atom == episode; }
 };

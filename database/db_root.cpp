@@ -24,13 +24,9 @@
 
 namespace {
 
-Atom Intern(const char* text) {
-    return AtomTable::Intern(text);
-}
-
 // The atom a proxy is asked with for the record's icon.
 Atom IconAtom() {
-    return Intern("icon");
+    return AtomOf<"icon">();
 }
 
 }  // namespace
@@ -528,7 +524,7 @@ bool DbObject::FireEvent(Atom event, Atom param) {
 
 bool DbObject::FireEventWith(Atom event, Atom param, DbObject* record) {
     if (!proxy_) return false;
-    const Atom value = Intern("$");
+    const Atom value = AtomOf<"$">();
     const Atom saved = proxy_->FindVariable(value).ToAtom();
     proxy_->SetVarReference(value, record);
     const bool fired = proxy_->FireEvent(event, param, 0.0f);

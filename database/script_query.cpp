@@ -12,10 +12,6 @@
 
 namespace {
 
-Atom Intern(const char* text) {
-    return AtomTable::Intern(text);
-}
-
 // One query in progress.
 struct QueryCall {
     DbCharacter& character;
@@ -111,9 +107,9 @@ TypedValue QueryCraft(QueryCall& call) {
 }
 
 TypedValue AnswerHostility(float hostility) {
-    if (hostility > 0.0f) return AnswerAtom(Intern("enemy"));
-    if (hostility < 0.0f) return AnswerAtom(Intern("ally"));
-    return AnswerAtom(Intern("neutral"));
+    if (hostility > 0.0f) return AnswerAtom(AtomOf<"enemy">());
+    if (hostility < 0.0f) return AnswerAtom(AtomOf<"ally">());
+    return AnswerAtom(AtomOf<"neutral">());
 }
 
 DbCharacter* CharacterArgument(QueryCall& call) {
@@ -221,9 +217,9 @@ TypedValue QueryRandomCast(QueryCall& call) {
     const Atom school = list[RandomIndex(list.Count())];
 
     // The spheres of the character's spells of that school.
-    const Atom spellKind = Intern("spell");
-    const Atom schoolField = Intern("School");
-    const Atom sphereField = Intern("Sphere");
+    const Atom spellKind = AtomOf<"spell">();
+    const Atom schoolField = AtomOf<"School">();
+    const Atom sphereField = AtomOf<"Sphere">();
     AtomArray spheres;
     const AtomArray abilities = character.AbilityNames;
     for (const Atom ability : abilities) {

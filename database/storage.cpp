@@ -68,8 +68,8 @@ void ReadSources(StorageState& state) {
     TextDocument global;
     global.LoadFile(JoinPath(state.userFolder.folder, "global.hxm").CStr(), kCombineDuplicate,
                     UserDocumentOptions());
-    const Atom source = AtomTable::Intern("Source");
-    const Atom flagsName = AtomTable::Intern("Flags");
+    const Atom source = AtomOf<"Source">();
+    const Atom flagsName = AtomOf<"Flags">();
     Atom kind;
     Atom name;
     global.Rewind();
@@ -118,9 +118,8 @@ void StorageInit(Atom database, std::string* problem) {
     state.database = database;
     FindUserFolders(state);
     ReadSources(state);
-    const SharedString settings =
-        JoinPath(state.userFolder.folder,
-                 PathWithExtension(database.Text(), AtomTable::Intern("hxm")).CStr());
+    const SharedString settings = JoinPath(
+        state.userFolder.folder, PathWithExtension(database.Text(), AtomOf<"hxm">()).CStr());
     state.userSettings.LoadFile(settings.CStr(), kCombineDuplicate, UserDocumentOptions());
     state.userSettings.NextBlock();
 }
@@ -176,7 +175,7 @@ bool StorageExportBlock(Atom className, Atom name, std::string* error) {
     const SharedString classFolder = JoinPath(work.folder, className.Text());
     if (!CanList(classFolder.CStr())) return true;
     const SharedString target =
-        JoinPath(classFolder, PathWithExtension(name.Text(), AtomTable::Intern("hxm")).CStr());
+        JoinPath(classFolder, PathWithExtension(name.Text(), AtomOf<"hxm">()).CStr());
     TextDocument* doc = FindDocument(className, name);
     if (!doc) return true;
     const SharedStringArray lines = doc->ToLines();

@@ -16,7 +16,7 @@ namespace {
 constexpr int kMaxClassFolderDepth = 32;
 
 SharedString CachePath(const StorageSource& source, Atom db) {
-    return JoinPath(source.folder, PathWithExtension(db.Text(), AtomTable::Intern("hxv")).CStr());
+    return JoinPath(source.folder, PathWithExtension(db.Text(), AtomOf<"hxv">()).CStr());
 }
 
 // The documents of a source are in the game folder: their includes stay in the
@@ -36,7 +36,7 @@ void StorageScanClassFolder(StorageClassTable& table, const SharedString& path, 
     if (depth > kMaxClassFolderDepth) return;
     FolderListing listing;
     if (!listing.List(path.CStr())) return;
-    const Atom hxm = AtomTable::Intern("hxm");
+    const Atom hxm = AtomOf<"hxm">();
     for (const SharedString& file : listing.files) {
         if (PathExtensionAtom(file.CStr()) != hxm) continue;
         const Atom name = AtomTable::InternString(PathWithoutExtension(file.CStr()));

@@ -106,9 +106,9 @@ bool ReadTextTableFile(const char* path, TextTableEntryArray& entries) {
 }
 
 TextTableEntryArray TextTableEntriesFromSource(TextDocument& source) {
-    const Atom kind = AtomTable::Intern("text");
-    const Atom text = AtomTable::Intern("Text");
-    const Atom flag = AtomTable::Intern("Flag");
+    const Atom kind = AtomOf<"text">();
+    const Atom text = AtomOf<"Text">();
+    const Atom flag = AtomOf<"Flag">();
     std::vector<TextTableEntry> read;
     source.Rewind();
     while (source.FindBlock(kind, Atom())) {

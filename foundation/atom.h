@@ -92,10 +92,12 @@ struct AtomText {
     }
 };
 
-// The atom of a fixed text, interned the first time it is asked for and kept,
-// for code that runs every tick: interning again would search the text's
-// bucket each time, and the buckets grow with the database. The text takes its
-// place in the atom numbering at that first use, as with AtomTable::Intern.
+// The atom of a fixed text, interned the first time it is asked for and kept:
+// the code names every atom of a literal text this way (a text made at run
+// time goes to AtomTable::Intern; one from outside is only looked up, with
+// AtomTable::Find). Interning again would search the text's bucket each time,
+// and the buckets grow with the database. The text takes its place in the atom
+// numbering at that first use, as with AtomTable::Intern.
 //   GetProperty(record, AtomOf<"PenaltyTurns">())
 template <AtomText T>
 Atom AtomOf() {

@@ -412,172 +412,203 @@ const TextSource::Found& TextSource::Open(const std::string& path, bool confine)
     return found;
 }
 
+// One open file of a walk.
+struct TextSource::Frame {
+    std::unique_ptr<LineStream> stream;  // the file named to the load
+    TextSourceFile* file = nullptr;      // an included file
+    std::string name;                    // the document path it was reached by
+    const std::string* identity = nullptr;
+    size_t next = 0;
+};
+
+// The include line a walk stopped at.
+struct TextSource::IncludeLine {
+    const std::string* text = nullptr;  // the include text, blanks collapsed
+    int32_t physical = 0;               // its line number
+    std::string streamed;               // the text, when the line came from the streamed file
+};
+
 bool TextSource::Walk(const char* path, TextLineSink& sink) {
     if (path == nullptr || *path == '\0') return true;
-    struct Frame {
-        std::unique_ptr<LineStream> stream;  // the file named to the load
-        TextSourceFile* file = nullptr;      // an included file
-        std::string name;                    // the document path it was reached by
-        const std::string* identity = nullptr;
-        size_t next = 0;
-    };
-
-    const std::string rootName = path;
     std::vector<Frame> stack;
-    if (options_.wholeLines) {
-        // Read whole like an included file (only its includes are confined).
-        const Found& root = Open(rootName, false);
-        if (root.file == nullptr) {
-            if (root.refusal.empty()) return true;
-            Report(rootName + ": not read: " + root.refusal);
+    switch (OpenRoot(path, stack)) {
+        case RootOpen::kMissing:
+            return true;
+        case RootOpen::kRefused:
             return false;
-        }
-        stack.emplace_back();
-        stack.back().file = root.file;
-        stack.back().identity = &root.identity;
-    } else {
-        const Found& root = Resolve(rootName);
-        if (root.disk.empty()) {
-            if (root.refusal.empty()) return true;
-            Report(rootName + ": not read: " + root.refusal);
-            return false;
-        }
-        FILE* rootFile = platform::win::OpenRegularStdioForReading(root.disk.c_str());
-        if (rootFile == nullptr) return true;
-        stack.emplace_back();
-        stack.back().stream = std::make_unique<LineStream>(rootFile);
-        stack.back().identity = &root.identity;
+        case RootOpen::kOpened:
+            break;
     }
-    stack.back().name = rootName;
-    int64_t includedFiles = 0;
-    int64_t includedBytes = 0;
-    std::string streamedInclude;
+    IncludeTotals totals;
+    IncludeLine include;
     while (!stack.empty()) {
-        Frame& frame = stack.back();
-        const std::string* includeText = nullptr;
-        int32_t physical = 0;
-        if (frame.stream) {
-            TextLine line;
-            if (!frame.stream->Next(line.text, line.length, line.openEnd, physical)) {
-                stack.pop_back();
-                continue;
-            }
-            if (line.text[0] != '@') {
-                line.document = &frame.name;
-                line.physical = physical;
-                sink.Line(line);
-                continue;
-            }
-            streamedInclude = IncludeText(line.text, line.length);
-            includeText = &streamedInclude;
-        } else {
-            if (frame.next >= frame.file->lines.size()) {
-                stack.pop_back();
-                continue;
-            }
-            const int32_t index = static_cast<int32_t>(frame.next++);
-            const TextSourceFile::Line& line = frame.file->lines[static_cast<size_t>(index)];
-            physical = line.physical;
-            if (line.include < 0) {
-                TextLine visit;
-                visit.file = frame.file;
-                visit.index = index;
-                visit.document = &frame.name;
-                visit.physical = physical;
-                sink.Line(visit);
-                continue;
-            }
-            includeText = &frame.file->includes[static_cast<size_t>(line.include)];
-        }
-
-        const std::string& text = *includeText;
-        std::string childName = Folder(frame.name) + text;
-        // Tells of an include event: to the options' `include`, or as an error
-        // line.
-        auto event = [&](TextIncludeEvent kind, const std::string& detail = std::string()) {
-            if (options_.include) {
-                options_.include(kind,
-                                 TextIncludeSite{frame.name, physical, text, childName, detail});
-                return;
-            }
-            const std::string at =
-                frame.name + ":" + std::to_string(physical) + ": include '" + text + "'";
-            switch (kind) {
-                case TextIncludeEvent::kMissing:
-                    break;
-                case TextIncludeEvent::kNotFollowed:
-                    Report(at + " refused: includes are not followed; the document is refused");
-                    break;
-                case TextIncludeEvent::kRefused:
-                    Report(at + " refused: " + detail);
-                    break;
-                case TextIncludeEvent::kCycle:
-                    Report(at + " skipped: '" + childName +
-                           "' is already being read (an include cycle)");
-                    break;
-                case TextIncludeEvent::kTooDeep:
-                    Report(at + " nests includes deeper than " +
-                           std::to_string(options_.maxIncludeNesting) +
-                           " levels; the document is refused");
-                    break;
-                case TextIncludeEvent::kTooMany:
-                    Report(at + " goes past " + std::to_string(options_.maxIncludedFiles) +
-                           " included files in one load; the document is refused");
-                    break;
-                case TextIncludeEvent::kTooLarge:
-                    Report(at + " goes past " + std::to_string(kMaxIncludedBytes) +
-                           " bytes of included text in one load; the document is refused");
-                    break;
-            }
-        };
-        if (!options_.followIncludes) {
-            event(TextIncludeEvent::kNotFollowed);
-            return false;
-        }
-        // A load kept inside a root refuses an absolute include in the same words,
-        // rather than looking it up inside the including file's folder.
-        if (options_.confineIncludes || !options_.confineRoot.empty()) {
-            const std::string why =
-                options_.confineIncludes ? ConfinedPathRefusal(text) : AbsoluteIncludeRefusal(text);
-            if (!why.empty()) {
-                event(TextIncludeEvent::kRefused, why);
-                continue;
-            }
-        }
-        const Found& child = Open(childName);
-        if (child.file == nullptr) {
-            event(child.refusal.empty() ? TextIncludeEvent::kMissing : TextIncludeEvent::kRefused,
-                  child.refusal);
+        if (!VisitUntilInclude(stack.back(), sink, include)) {
+            stack.pop_back();
             continue;
         }
-        bool cycle = false;
-        for (const Frame& open : stack)
-            cycle = cycle || *open.identity == child.identity;
-        if (cycle) {
-            event(TextIncludeEvent::kCycle);
-            continue;
-        }
-        if (static_cast<int64_t>(stack.size()) > options_.maxIncludeNesting) {
-            event(TextIncludeEvent::kTooDeep);
-            return false;
-        }
-        if (++includedFiles > options_.maxIncludedFiles) {
-            event(TextIncludeEvent::kTooMany);
-            return false;
-        }
-        includedBytes += child.file->keptBytes;
-        if (includedBytes > kMaxIncludedBytes) {
-            event(TextIncludeEvent::kTooLarge);
-            return false;
-        }
-        // `frame` is not used past this point: the push may move the frames.
-        Frame next;
-        next.file = child.file;
-        next.name = std::move(childName);
-        next.identity = &child.identity;
-        stack.push_back(std::move(next));
+        if (!FollowInclude(stack, include, totals)) return false;
     }
     return true;
+}
+
+TextSource::RootOpen TextSource::OpenRoot(const std::string& name, std::vector<Frame>& stack) {
+    const std::string* identity = nullptr;
+    std::unique_ptr<LineStream> stream;
+    TextSourceFile* file = nullptr;
+    if (options_.wholeLines) {
+        // Read whole like an included file (only its includes are confined).
+        const Found& root = Open(name, false);
+        if (root.file == nullptr) {
+            if (root.refusal.empty()) return RootOpen::kMissing;
+            Report(name + ": not read: " + root.refusal);
+            return RootOpen::kRefused;
+        }
+        file = root.file;
+        identity = &root.identity;
+    } else {
+        const Found& root = Resolve(name);
+        if (root.disk.empty()) {
+            if (root.refusal.empty()) return RootOpen::kMissing;
+            Report(name + ": not read: " + root.refusal);
+            return RootOpen::kRefused;
+        }
+        FILE* rootFile = platform::win::OpenRegularStdioForReading(root.disk.c_str());
+        if (rootFile == nullptr) return RootOpen::kMissing;
+        stream = std::make_unique<LineStream>(rootFile);
+        identity = &root.identity;
+    }
+    stack.emplace_back();
+    stack.back().stream = std::move(stream);
+    stack.back().file = file;
+    stack.back().identity = identity;
+    stack.back().name = name;
+    return RootOpen::kOpened;
+}
+
+bool TextSource::VisitUntilInclude(Frame& frame, TextLineSink& sink, IncludeLine& include) {
+    if (frame.stream) {
+        TextLine line;
+        int32_t physical = 0;
+        while (frame.stream->Next(line.text, line.length, line.openEnd, physical)) {
+            if (line.text[0] == '@') {
+                include.streamed = IncludeText(line.text, line.length);
+                include.text = &include.streamed;
+                include.physical = physical;
+                return true;
+            }
+            line.document = &frame.name;
+            line.physical = physical;
+            sink.Line(line);
+        }
+        return false;
+    }
+    while (frame.next < frame.file->lines.size()) {
+        const int32_t index = static_cast<int32_t>(frame.next++);
+        const TextSourceFile::Line& line = frame.file->lines[static_cast<size_t>(index)];
+        if (line.include >= 0) {
+            include.text = &frame.file->includes[static_cast<size_t>(line.include)];
+            include.physical = line.physical;
+            return true;
+        }
+        TextLine visit;
+        visit.file = frame.file;
+        visit.index = index;
+        visit.document = &frame.name;
+        visit.physical = line.physical;
+        sink.Line(visit);
+    }
+    return false;
+}
+
+bool TextSource::FollowInclude(std::vector<Frame>& stack, const IncludeLine& include,
+                               IncludeTotals& totals) {
+    const Frame& frame = stack.back();
+    const std::string& text = *include.text;
+    std::string childName = Folder(frame.name) + text;
+    auto tell = [&](TextIncludeEvent kind, const std::string& detail = std::string()) {
+        TellInclude(kind, TextIncludeSite{frame.name, include.physical, text, childName, detail});
+    };
+    if (!options_.followIncludes) {
+        tell(TextIncludeEvent::kNotFollowed);
+        return false;
+    }
+    // A load kept inside a root refuses an absolute include in the same words,
+    // rather than looking it up inside the including file's folder.
+    if (options_.confineIncludes || !options_.confineRoot.empty()) {
+        const std::string why =
+            options_.confineIncludes ? ConfinedPathRefusal(text) : AbsoluteIncludeRefusal(text);
+        if (!why.empty()) {
+            tell(TextIncludeEvent::kRefused, why);
+            return true;
+        }
+    }
+    const Found& child = Open(childName);
+    if (child.file == nullptr) {
+        tell(child.refusal.empty() ? TextIncludeEvent::kMissing : TextIncludeEvent::kRefused,
+             child.refusal);
+        return true;
+    }
+    bool cycle = false;
+    for (const Frame& open : stack)
+        cycle = cycle || *open.identity == child.identity;
+    if (cycle) {
+        tell(TextIncludeEvent::kCycle);
+        return true;
+    }
+    if (static_cast<int64_t>(stack.size()) > options_.maxIncludeNesting) {
+        tell(TextIncludeEvent::kTooDeep);
+        return false;
+    }
+    if (++totals.files > options_.maxIncludedFiles) {
+        tell(TextIncludeEvent::kTooMany);
+        return false;
+    }
+    totals.bytes += child.file->keptBytes;
+    if (totals.bytes > kMaxIncludedBytes) {
+        tell(TextIncludeEvent::kTooLarge);
+        return false;
+    }
+    // `frame` is not used past this point: the push may move the frames.
+    Frame next;
+    next.file = child.file;
+    next.name = std::move(childName);
+    next.identity = &child.identity;
+    stack.push_back(std::move(next));
+    return true;
+}
+
+void TextSource::TellInclude(TextIncludeEvent kind, const TextIncludeSite& site) const {
+    if (options_.include) {
+        options_.include(kind, site);
+        return;
+    }
+    const std::string at =
+        site.document + ":" + std::to_string(site.line) + ": include '" + site.text + "'";
+    switch (kind) {
+        case TextIncludeEvent::kMissing:
+            break;
+        case TextIncludeEvent::kNotFollowed:
+            Report(at + " refused: includes are not followed; the document is refused");
+            break;
+        case TextIncludeEvent::kRefused:
+            Report(at + " refused: " + site.detail);
+            break;
+        case TextIncludeEvent::kCycle:
+            Report(at + " skipped: '" + site.path + "' is already being read (an include cycle)");
+            break;
+        case TextIncludeEvent::kTooDeep:
+            Report(at + " nests includes deeper than " +
+                   std::to_string(options_.maxIncludeNesting) + " levels; the document is refused");
+            break;
+        case TextIncludeEvent::kTooMany:
+            Report(at + " goes past " + std::to_string(options_.maxIncludedFiles) +
+                   " included files in one load; the document is refused");
+            break;
+        case TextIncludeEvent::kTooLarge:
+            Report(at + " goes past " + std::to_string(kMaxIncludedBytes) +
+                   " bytes of included text in one load; the document is refused");
+            break;
+    }
 }
 
 // ---- the public loader ----

@@ -125,6 +125,28 @@ public:
 
 private:
     struct Found;
+    struct Frame;
+    struct IncludeLine;
+    // The files and bytes a load has included so far.
+    struct IncludeTotals {
+        int64_t files = 0;
+        int64_t bytes = 0;
+    };
+    enum class RootOpen { kOpened, kMissing, kRefused };
+
+    // Puts the file named to the load on the stack: streamed, or with whole
+    // lines read whole. kMissing visits nothing; kRefused was reported.
+    RootOpen OpenRoot(const std::string& name, std::vector<Frame>& stack);
+    // Hands the frame's ordinary lines to the sink up to its next include line,
+    // which it sets in `include`; false at the frame's end.
+    bool VisitUntilInclude(Frame& frame, TextLineSink& sink, IncludeLine& include);
+    // Checks the include of the frame on top of the stack against the load's
+    // rules and bounds and pushes the included file, or tells why it skips it.
+    // False when the include refuses the document.
+    bool FollowInclude(std::vector<Frame>& stack, const IncludeLine& include,
+                       IncludeTotals& totals);
+    // Tells of an include event: to the options' `include`, or as an error line.
+    void TellInclude(TextIncludeEvent kind, const TextIncludeSite& site) const;
 
     // Where a document path leads (memoized per path).
     Found& Resolve(const std::string& path);

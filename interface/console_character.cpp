@@ -16,7 +16,6 @@ using console::Column;
 using console::NextRow;
 using console::Print;
 using console::PrintNameHot;
-using console::Word;
 
 namespace {
 
@@ -69,13 +68,13 @@ const EquipmentSlot kSlots[] = {
 // piece of clothing's armour class.
 void PrintSlotValues(TextWindow& window, DbObject* item, bool weaponSlot) {
     const ObjectPtr record(item);
-    if (weaponSlot && record.IsKind(Word("weapon"))) {
+    if (weaponSlot && record.IsKind(AtomOf<"weapon">())) {
         const DbWeapon& weapon = *static_cast<DbWeapon*>(item);
         const int32_t colour = window.defaultAttribute;
         PrintValues(window, {{"BA: ", weapon.Balance, colour},
                              {"  BL: ", weapon.DamageBashing, colour},
                              {"  PI: ", weapon.DamagePiercing, colour}});
-    } else if (!weaponSlot && record.IsKind(Word("clothing"))) {
+    } else if (!weaponSlot && record.IsKind(AtomOf<"clothing">())) {
         const DbClothing& clothing = *static_cast<DbClothing*>(item);
         const int32_t colour = window.defaultAttribute;
         PrintValues(window,
@@ -108,7 +107,7 @@ void DbInterface::BuildInventoryPage() {
     if (!player) return;
 
     for (DbObject* item : player->Inventory) {
-        inventory.SetHotRecord(Word("focus"), item);
+        inventory.SetHotRecord(AtomOf<"focus">(), item);
         inventory.PrintRecordName(item, 30);
         if (item) {
             inventory.templateCell.attribute = 2;
@@ -126,7 +125,8 @@ void DbInterface::BuildInventoryPage() {
     for (const EquipmentSlot& slot : kSlots) {
         NextRow(equipment, 2);
         Column(equipment, 3);
-        console::PrintHot(equipment, slot.label, slot.colour, "puppet", Word(slot.word), 0);
+        console::PrintHot(equipment, slot.label, slot.colour, "puppet",
+                          AtomTable::Intern(slot.word), 0);
         Column(equipment, 20);
         DbObject* item = player->*slot.item;
         equipment.PrintRecordName(item, 0);

@@ -17,7 +17,6 @@ using console::Column;
 using console::NextRow;
 using console::Print;
 using console::PrintHot;
-using console::Word;
 
 namespace {
 
@@ -29,7 +28,7 @@ const char* const kSummaryFamilies[] = {"control", "object",  "item",   "charact
 // for a null record.
 void PrintRecordHot(TextWindow& window, DbObject* record, int32_t colour) {
     if (!record) return;
-    window.SetHotRecord(Word("debfoc"), record);
+    window.SetHotRecord(AtomOf<"debfoc">(), record);
     window.templateCell.attribute = colour;
     window.PrintRecordId(record);
 }
@@ -125,7 +124,7 @@ void BuildRecordView(TextWindow& view, DbObject* focus, int32_t viewScroll) {
     Column(view, 70);
     PrintHot(view, "references", 3, "debref", Atom(), 0);
 
-    if (record.IsFamily(Word("trigger"))) {
+    if (record.IsFamily(AtomOf<"trigger">())) {
         NextRow(view);
         const int32_t* isTrue = focus->GetField(0).AsInteger();
         PrintHot(view, "Evaluate trigger", isTrue && *isTrue != 0 ? 4 : 0, "debtru", Atom(), 0);
@@ -184,11 +183,11 @@ void BuildSummary(TextWindow& view) {
     int64_t totalBytes = 0;
     int64_t totalCount = 0;
     for (const char* family : kSummaryFamilies) {
-        const RecordArray records = DbObjectsOfFamily(Word(family), false);
+        const RecordArray records = DbObjectsOfFamily(AtomTable::Intern(family), false);
         int64_t bytes = 0;
         for (DbObject* record : records)
             bytes += MemorySize(record);
-        PrintHot(view, family, 3, "debfoci", Word(family), 0);
+        PrintHot(view, family, 3, "debfoci", AtomTable::Intern(family), 0);
         Column(view, 30);
         view.PrintInt(records.Count(), 0);
         Column(view, 40);

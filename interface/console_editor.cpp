@@ -20,7 +20,6 @@ using console::Column;
 using console::NextRow;
 using console::Print;
 using console::PrintHot;
-using console::Word;
 using location_editor::EditorState;
 using location_editor::State;
 
@@ -83,7 +82,7 @@ void PrintBarEntries(TextWindow& bar, const BarEntry* entries, int count) {
     for (int i = 0; i < count; ++i) {
         const BarEntry& entry = entries[i];
         PrintHot(bar, entry.text, entry.colour, entry.command,
-                 entry.object ? Word(entry.object) : Atom(), 0);
+                 entry.object ? AtomTable::Intern(entry.object) : Atom(), 0);
         bar.cursorX += 2;
     }
 }
@@ -102,7 +101,7 @@ void BuildLocationPicker(TextWindow& list) {
     console::ColumnList columns(33, 50);
     for (DbObject* location : LocationEditor::ListLocations()) {
         if (!location || !columns.Next(list)) continue;
-        list.SetHot(Word("locset"), location->Id(), location->Number());
+        list.SetHot(AtomOf<"locset">(), location->Id(), location->Number());
         list.templateCell.attribute = 3;
         list.PrintRecordId(location);
     }
@@ -138,7 +137,7 @@ void BuildWaypointSpots(TextWindow& groups, DbObject* location, LocationProxy& p
     AtomArray names;
     std::unordered_set<int32_t> seen;
     for (DbObject* record : DbInstancesOf(state.pageGroup, false)) {
-        if (!ObjectPtr(record).IsFamily(Word("character"))) continue;
+        if (!ObjectPtr(record).IsFamily(AtomOf<"character">())) continue;
         const DbCharacter& character = *static_cast<DbCharacter*>(record);
         const int32_t n = character.WayptLocations.Count();
         for (int32_t j = 0; j < n && j < character.WayptSpots.Count(); ++j) {
@@ -166,12 +165,12 @@ AtomArray Candidates(DbLocation* location) {
     };
     switch (state.categoryCode) {
         case 0:
-            addRecords(DbObjectsOfKind(Word("character"), false));
+            addRecords(DbObjectsOfKind(AtomOf<"character">(), false));
             break;
         case 3:
         case 4:
             if (location) addRecords(location->Exits);
-            if (state.categoryCode == 4) addRecords(DbObjectsOfKind(Word("trigger"), false));
+            if (state.categoryCode == 4) addRecords(DbObjectsOfKind(AtomOf<"trigger">(), false));
             break;
         case 1:
         case 2: {
@@ -207,8 +206,9 @@ void BuildObjectList(TextWindow& header, TextWindow& list, TextWindow& groups, D
         if (id == state.pageGroup) {
             colour = 3;
         } else if (proxy) {
-            const bool present = state.categoryIsGroup ? proxy->FindSpot(state.category, id, 0)
-                                                       : proxy->FindSpot(id, Word("default"), 0);
+            const bool present = state.categoryIsGroup
+                                     ? proxy->FindSpot(state.category, id, 0)
+                                     : proxy->FindSpot(id, AtomOf<"default">(), 0);
             if (present) colour = 4;
         }
         PrintHot(list, AtomTable::Text(id), colour, command, id, 0);
@@ -265,8 +265,9 @@ void LocationEditor::BuildPage(DbInterface& console) {
     }
     DbObject* current = ValidateLocation();
     if (current) header.PrintAtom(current->Id(), 0);
-    DbLocation* location =
-        ObjectPtr(current).IsFamily(Word("location")) ? static_cast<DbLocation*>(current) : nullptr;
+    DbLocation* location = ObjectPtr(current).IsFamily(AtomOf<"location">())
+                               ? static_cast<DbLocation*>(current)
+                               : nullptr;
     LocationProxy* proxy = CurrentLocation();
 
     const EditorState& state = State();
@@ -293,7 +294,7 @@ void LocationEditor::OnClick(DbInterface& console, Atom command, Atom object, in
             spot.name = object;
         } else {
             spot.group = object;
-            spot.name = Word("default");
+            spot.name = AtomOf<"default">();
         }
         spot.position = GetEditorPlacePosition();
         spot.orientation = GetEditorPlaceAngles();
@@ -325,12 +326,12 @@ void LocationEditor::OnClick(DbInterface& console, Atom command, Atom object, in
         state.pageGroup = Atom();
         state.filter = number;
     } else if (command.IsText("location")) {
-        state.pageView = Word("location");
+        state.pageView = AtomOf<"location">();
     } else if (command.IsText("spots")) {
         state.pageSpotName = Atom();
         state.pageSpotIndex = 0;
         state.pageGroup = Atom();
-        state.pageView = Word("spots");
+        state.pageView = AtomOf<"spots">();
     } else if (command.IsText("locset")) {
         ClearUndo();
         SetLocation(ObjectPtr(object, number).Get());

@@ -11,7 +11,6 @@
 
 using console::NextRow;
 using console::PrintNameHot;
-using console::Word;
 
 namespace {
 
@@ -42,7 +41,7 @@ void PrintHeaderDate(TextWindow& header) {
 // One character row: the name (in colour 11 for an enemy), ", ", then the
 // rank and class unless they are the plain ones.
 void PrintCharacterRow(TextWindow& window, DbObject* entry) {
-    const bool isCharacter = ObjectPtr(entry).IsFamily(Word("character"));
+    const bool isCharacter = ObjectPtr(entry).IsFamily(AtomOf<"character">());
     DbCharacter* character = isCharacter ? static_cast<DbCharacter*>(entry) : nullptr;
     const bool enemy = character && character->Role.IsText("enemy");
     PrintNameHot(window, entry, enemy ? 11 : window.defaultAttribute, "focus");
@@ -74,7 +73,7 @@ void DbInterface::BuildGamePage() {
         windows_[which].Clear();
     DbCharacter* player = Character();
     DbObject* where = player ? player->Location : nullptr;
-    if (!ObjectPtr(where).IsFamily(Word("location"))) return;
+    if (!ObjectPtr(where).IsFamily(AtomOf<"location">())) return;
     DbLocation& location = *static_cast<DbLocation*>(where);
 
     TextWindow& header = windows_[kWinHeader];
@@ -97,7 +96,7 @@ void DbInterface::BuildGamePage() {
         NextRow(ways);
     }
     for (DbObject* entry : location.Exits) {
-        const bool isExit = ObjectPtr(entry).IsKind(Word("exit"));
+        const bool isExit = ObjectPtr(entry).IsKind(AtomOf<"exit">());
         DbExit* exit = isExit ? static_cast<DbExit*>(entry) : nullptr;
         PrintNameHot(ways, entry, exit && exit->IsBlocked() ? 7 : 5, "goto");
         if (exit && exit->Prop) {

@@ -13,19 +13,18 @@ using console::FlowParagraph;
 using console::NextRow;
 using console::Print;
 using console::PrintHot;
-using console::Word;
 
 namespace {
 
 DbPlayer* AsPlayer(DbObject* record) {
-    return ObjectPtr(record).IsKind(Word("player")) ? static_cast<DbPlayer*>(record) : nullptr;
+    return ObjectPtr(record).IsKind(AtomOf<"player">()) ? static_cast<DbPlayer*>(record) : nullptr;
 }
 
 // One quest name of the list: "  " and the name, hot ("quelog", its id, 0).
 void PrintQuestName(TextWindow& window, DbObject* quest) {
     if (!quest) return;
     window.Print("  ", 0);
-    window.SetHot(Word("quelog"), quest->Id(), 0);
+    window.SetHot(AtomOf<"quelog">(), quest->Id(), 0);
     window.PrintRecordName(quest, 0);
     window.SetHot(Atom(), Atom(), 0);
 }
@@ -48,7 +47,7 @@ void DbInterface::BuildJournalPage() {
 
     DbPlayer* player = AsPlayer(Player);
     DbObject* log = player ? player->QuestLog : nullptr;
-    if (ObjectPtr(log).IsKind(Word("quest_log"))) {
+    if (ObjectPtr(log).IsKind(AtomOf<"quest_log">())) {
         const AtomArray& entries = static_cast<DbQuestLog*>(log)->STR_Journal;
         for (int32_t i = journalScroll_ < 0 ? 0 : journalScroll_; i < entries.Count(); ++i)
             FlowParagraph(journal, entries[i], 5);
@@ -61,7 +60,7 @@ void DbInterface::BuildJournalPage() {
         PrintHot(quests, "<--", 2, "quelog", Atom(), 0);
         NextRow(quests, 2);
         DbObject* quest = ObjectPtr(selectedQuest_, 0).Get();
-        if (ObjectPtr(quest).IsKind(Word("quest")))
+        if (ObjectPtr(quest).IsKind(AtomOf<"quest">()))
             FlowParagraph(quests, static_cast<DbQuest*>(quest)->STR_QuestLog,
                           quests.defaultAttribute);
         return;
@@ -102,6 +101,6 @@ void DbInterface::BuildItemPage() {
         const Atom key = focus->GetDescriptionKey(index);
         if (key.Value() != Atom::kNone) FlowParagraph(text, key, text.defaultAttribute);
     }
-    if (ObjectPtr(focus).IsFamily(Word("item")))
+    if (ObjectPtr(focus).IsFamily(AtomOf<"item">()))
         itemClass.PrintKey(static_cast<DbItem*>(focus)->Class, 0);
 }

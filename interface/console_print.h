@@ -13,10 +13,6 @@
 
 namespace console {
 
-inline Atom Word(const char* text) {
-    return AtomTable::Intern(text);
-}
-
 // The cursor to the start of a later row (rows below the window print
 // nothing; the window never scrolls).
 inline void NextRow(TextWindow& window, int32_t rows = 1) {
@@ -38,14 +34,14 @@ inline void Print(TextWindow& window, const char* text, int32_t colour) {
 // A hot print: every cell carries (command, object, number).
 inline void PrintHot(TextWindow& window, const char* text, int32_t colour, const char* command,
                      Atom object, int32_t number) {
-    window.SetHot(Word(command), object, number);
+    window.SetHot(AtomTable::Intern(command), object, number);
     Print(window, text, colour);
 }
 
 // The record's localized name, hot (command, the record).
 inline void PrintNameHot(TextWindow& window, DbObject* record, int32_t colour,
                          const char* command) {
-    window.SetHotRecord(Word(command), record);
+    window.SetHotRecord(AtomTable::Intern(command), record);
     window.templateCell.attribute = colour;
     window.PrintRecordName(record, 0);
     // A null record printed nothing; its hot fields and colour go as well.

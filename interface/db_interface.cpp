@@ -10,10 +10,6 @@
 
 namespace {
 
-Atom Word(const char* text) {
-    return AtomTable::Intern(text);
-}
-
 // One console window's place and colours as the console reset sets them.
 struct WindowLayout {
     ConsoleWindow window;
@@ -148,7 +144,7 @@ void DbInterface::ResetConsole() {
 
 void DbInterface::BindHudPanels() {
     for (const LiveBinding& binding : kLiveBindings)
-        live_[binding.live].SetSchema(Word(binding.schema));
+        live_[binding.live].SetSchema(AtomTable::Intern(binding.schema));
     for (const LiveBinding& binding : kLiveBindings)
         live_[binding.live].Reset();
     for (int copy = 0; copy < kSentCopyCount; ++copy)
@@ -179,8 +175,8 @@ void DbInterface::DialogOn(DbObject* dialog, DbObject* partner) {
     dialogPartner_ = partner;
     const ObjectPtr d(dialog);
     const ObjectPtr p(partner);
-    if (d.IsKind(Word("dialog")) && p.IsFamily(Word("character"))) {
-        partner->FireEvent(Word("DIALOG"), dialog->Id());
+    if (d.IsKind(AtomOf<"dialog">()) && p.IsFamily(AtomOf<"character">())) {
+        partner->FireEvent(AtomOf<"DIALOG">(), dialog->Id());
         // The dialog is spoken: the partner's attitude moves, its triggers fire.
         DbCharacter* player = Character();
         DialogRecord::Trigger(*static_cast<DbDialog*>(dialog), player,
@@ -189,16 +185,16 @@ void DbInterface::DialogOn(DbObject* dialog, DbObject* partner) {
     }
     if (dialog_) {
         openShop_ = nullptr;
-        Notify(Word("interface"), Word("dialog_on"), Atom());
+        Notify(AtomOf<"interface">(), AtomOf<"dialog_on">(), Atom());
     } else {
         DialogOff();
     }
 }
 
 void DbInterface::DialogOff() {
-    Notify(Word("interface"), Word("dialog_off"), Atom());
-    const Atom dialogWord = Word("DIALOG");
-    const Atom endWord = Word("END");
+    Notify(AtomOf<"interface">(), AtomOf<"dialog_off">(), Atom());
+    const Atom dialogWord = AtomOf<"DIALOG">();
+    const Atom endWord = AtomOf<"END">();
     if (Player) Player->FireEvent(dialogWord, endWord);
     if (dialogPartner_) dialogPartner_->FireEvent(dialogWord, endWord);
     dialog_ = nullptr;

@@ -32,10 +32,6 @@
 
 namespace {
 
-Atom Word(const char* text) {
-    return AtomTable::Intern(text);
-}
-
 // A command's handler. The game session's commands go through its hooks
 // (interface_hooks.h).
 using CommandHandler = void (*)(DbInterface& self, const SharedString& argument);
@@ -58,7 +54,7 @@ void Branch(DbInterface& self, const SharedString& argument) {
         event = AtomTable::InternString(SharedString::FromSubstring(argument, 0, bar));
         parameter = AtomTable::InternString(argument.Tail(bar + 1));
     } else {
-        event = Word("CLIENT");
+        event = AtomOf<"CLIENT">();
         parameter = AtomTable::InternString(argument);
     }
     if (DbObject* player = self.GetPlayer()) player->FireEvent(event, parameter);
@@ -322,7 +318,7 @@ void DbInterface::HandleCommand(SharedString command, SharedString argument, Sha
 
 bool DbInterface::FillPanel(UiDocument& document, PanelRequestArgs args) {
     for (const PanelRow& row : kPanels) {
-        if (!document.SchemaIs(Word(row.schema))) continue;
+        if (!document.SchemaIs(AtomTable::Intern(row.schema))) continue;
         return row.filler(*this, document, args.second);
     }
     return false;

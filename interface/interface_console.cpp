@@ -23,10 +23,6 @@
 
 namespace {
 
-Atom Word(const char* text) {
-    return AtomTable::Intern(text);
-}
-
 // The console's wait commands: the next running tick advances the clock by at
 // least this many turns (the game session's, through its hook).
 void WaitClockTurns(int32_t turns) {
@@ -145,7 +141,8 @@ void DbInterface::BuildMenuBar() {
     for (const MenuEntry& entry : kMenu) {
         if (entry.onlyWithEditor && !editorReady_) continue;
         if (entry.column >= 0) menu.cursorX = entry.column;
-        menu.SetHot(Word(entry.command), entry.object ? Word(entry.object) : Atom(), 0);
+        menu.SetHot(AtomTable::Intern(entry.command),
+                    entry.object ? AtomTable::Intern(entry.object) : Atom(), 0);
         menu.templateCell.attribute = entry.colour;
         menu.Print(entry.text, 0);
         menu.cursorX = AddSaturated(menu.cursorX, entry.blanksAfter);
@@ -282,7 +279,7 @@ void DbInterface::RunConsoleCommand(Atom command, Atom object, int32_t number) {
          [](DbInterface& self, Atom object, int32_t number) {
              DbObject* location = ObjectPtr(object, number).Get();
              DbCharacter* player = self.Character();
-             if (player && ObjectPtr(location).IsFamily(Word("location")))
+             if (player && ObjectPtr(location).IsFamily(AtomOf<"location">()))
                  CharacterTravel::EnterLocation(*player, location);
          }},
         {"view",
@@ -305,7 +302,7 @@ void DbInterface::RunConsoleCommand(Atom command, Atom object, int32_t number) {
          }},
         {"debtru",
          [](DbInterface& self, Atom, int32_t) {
-             if (ObjectPtr(self.databaseFocus_).IsFamily(Word("trigger")))
+             if (ObjectPtr(self.databaseFocus_).IsFamily(AtomOf<"trigger">()))
                  static_cast<DbLogic*>(self.databaseFocus_)->Refresh();
          }},
         {"debfoc",

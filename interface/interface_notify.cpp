@@ -13,10 +13,6 @@
 
 namespace {
 
-Atom Word(const char* text) {
-    return AtomTable::Intern(text);
-}
-
 // The colour of the notifications window's next print by the target word;
 // -1 keeps the window's default attribute.
 struct TargetColour {
@@ -80,12 +76,12 @@ void DbInterface::LogAction(DbObject* record, Atom kind, Atom text, Atom value) 
     if (clientLink_ && kind.IsText("interface"))
         clientLink_->SendTextMessage(text, AtomTable::Text(value));
     if (kind.IsText("chat")) {
-        Notify(Word("chat"), text, record ? record->Id() : Atom());
+        Notify(AtomOf<"chat">(), text, record ? record->Id() : Atom());
         return;
     }
     TextWindow& window = windows_[kWinActionLog];
     window.templateCell.attribute = 3;
-    window.SetHotRecord(Word("debfoc"), record);
+    window.SetHotRecord(AtomOf<"debfoc">(), record);
     window.PrintRecordName(record, 0);
     window.Print(" -> ", 0);
     if (kind.IsText("action")) window.templateCell.attribute = 11;
@@ -112,5 +108,5 @@ void DbInterface::SendNotice(Atom first, Atom second, Atom third, int32_t, float
     // A NaN is no number to show.
     if (number != 0.0f && !std::isnan(number))
         text.Append(SharedString::FromInt(FloatToInt(number)).CStr());
-    clientLink_->SendTextMessage(Word("notice"), text.CStr());
+    clientLink_->SendTextMessage(AtomOf<"notice">(), text.CStr());
 }

@@ -55,7 +55,7 @@ bool LocationEditor::Reset() {
     EditorState& state = State();
     state.classList = DbRegistry::ListClassNames();
     state.filter = -1;
-    state.category = AtomTable::Intern("PROPS");
+    state.category = AtomOf<"PROPS">();
     state.categoryIsGroup = true;
     state.categoryCode = 1;
     state.pageView = Atom();

@@ -28,13 +28,9 @@ GameServices& GetGameServices() {
 
 namespace {
 
-Atom Intern(const char* text) {
-    return AtomTable::Intern(text);
-}
-
 // The name atom of a calendar table entry; -1 for an index outside it.
 Atom TableName(const char* const* names, int32_t count, int32_t index) {
-    return index >= 0 && index < count ? Intern(names[index]) : Atom();
+    return index >= 0 && index < count ? AtomTable::Intern(names[index]) : Atom();
 }
 
 bool IsKind(DbObject* record, Atom kind) {
@@ -308,7 +304,7 @@ bool GameClock::HasTimeFor(DbGame& game, DbObject* character, int32_t turns) {
     if (game.LockTime != 0) return false;
     int64_t bonus = 0;
     if (IsKind(character, AtomOf<"player">())) {
-        bonus = GetIntProperty(character, Intern("TimeBonus"));
+        bonus = GetIntProperty(character, AtomOf<"TimeBonus">());
         if (bonus < 0) bonus = 0;
     }
     // In 64 bits: the product must not overflow for large limits.
@@ -331,7 +327,7 @@ DbObject* GameClock::FindShopAt(DbGame& game, DbObject* location) {
     if (!shops) return nullptr;
     for (DbObject* shop : *shops) {
         if (IsKind(shop, AtomOf<"shop">()) &&
-            GetReferenceProperty(shop, Intern("Location")) == location) {
+            GetReferenceProperty(shop, AtomOf<"Location">()) == location) {
             return shop;
         }
     }
@@ -340,7 +336,7 @@ DbObject* GameClock::FindShopAt(DbGame& game, DbObject* location) {
 
 bool GameClock::IsNotStoryItem(DbGame& game, DbObject* item) {
     if (!game.CurrentEpisode) return true;
-    const AtomArray* story = GetProperty(game.CurrentEpisode, Intern("StoryItems")).AsAtoms();
+    const AtomArray* story = GetProperty(game.CurrentEpisode, AtomOf<"StoryItems">()).AsAtoms();
     if (!story || !item) return true;
     return story->IndexOf(item->Id()) < 0;
 }
@@ -380,7 +376,7 @@ namespace {
 
 SharedString CalendarText(const char* const* names, int32_t count, int32_t index) {
     if (index < 0 || index >= count) return SharedString("");
-    const char* text = TextTable::Global().Lookup(Intern(names[index]), 0);
+    const char* text = TextTable::Global().Lookup(AtomTable::Intern(names[index]), 0);
     return SharedString(text ? text : "");
 }
 

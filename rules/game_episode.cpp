@@ -27,10 +27,6 @@ float DifficultyOffset = 0.0f;
 
 namespace {
 
-Atom Intern(const char* text) {
-    return AtomTable::Intern(text);
-}
-
 bool IsKind(DbObject* record, const char* kind) {
     return ObjectPtr(record).Kind().IsText(kind);
 }
@@ -41,18 +37,18 @@ bool IsFamily(DbObject* record, const char* family) {
 
 RecordArray ListOf(DbObject* record, const char* field) {
     if (!record) return RecordArray();
-    RecordArray* list = GetProperty(record, Intern(field)).AsReferences();
+    RecordArray* list = GetProperty(record, AtomTable::Intern(field)).AsReferences();
     return list ? *list : RecordArray();
 }
 
 AtomArray AtomsOf(DbObject* record, const char* field) {
     if (!record) return AtomArray();
-    AtomArray* list = GetProperty(record, Intern(field)).AsAtoms();
+    AtomArray* list = GetProperty(record, AtomTable::Intern(field)).AsAtoms();
     return list ? *list : AtomArray();
 }
 
 void EmptyList(DbObject* record, const char* field) {
-    if (RecordArray* list = GetProperty(record, Intern(field)).AsReferences()) {
+    if (RecordArray* list = GetProperty(record, AtomTable::Intern(field)).AsReferences()) {
         *list = RecordArray();
     }
 }
@@ -60,17 +56,17 @@ void EmptyList(DbObject* record, const char* field) {
 // An atom entry of the server settings' current block; -1 when absent.
 Atom ServerSetting(const char* key) {
     TextDocument& settings = UserSettings();
-    return settings.GetAtom(settings.FindEntry(Intern(key)), Atom());
+    return settings.GetAtom(settings.FindEntry(AtomTable::Intern(key)), Atom());
 }
 
 // The player's quest log loses the journal entries of the episode; the three
 // journal lists are parallel and lose the same index.
 void DropEpisodeJournal(DbObject* player, Atom episode) {
-    DbObject* log = GetReferenceProperty(player, Intern("QuestLog"));
+    DbObject* log = GetReferenceProperty(player, AtomOf<"QuestLog">());
     if (!log) return;
-    AtomArray* texts = GetProperty(log, Intern("STR_Journal")).AsAtoms();
-    AtomArray* episodes = GetProperty(log, Intern("EPI_Journal")).AsAtoms();
-    IntArray* times = GetProperty(log, Intern("TimeJournal")).AsIntegers();
+    AtomArray* texts = GetProperty(log, AtomOf<"STR_Journal">()).AsAtoms();
+    AtomArray* episodes = GetProperty(log, AtomOf<"EPI_Journal">()).AsAtoms();
+    IntArray* times = GetProperty(log, AtomOf<"TimeJournal">()).AsIntegers();
     if (!episodes) return;
     episodes->MakeUnique();
     if (texts) texts->MakeUnique();
@@ -107,7 +103,7 @@ bool MakesEpisode(Atom id) {
 void CreateSpotObjects(DbObject* location) {
     auto* place = dynamic_cast<world::LocationLevel*>(world::LocationVisual(location, false));
     if (!place) return;
-    for (const Atom group : {Intern("PROPS"), Intern("ITEMS")}) {
+    for (const Atom group : {AtomOf<"PROPS">(), AtomOf<"ITEMS">()}) {
         const SpotChoiceList spots = place->GetGroupSpots(group);
         for (const SpotChoice& spot : spots)
             place->CreateSpotObject(group, spot.name, spot.index);
@@ -159,8 +155,8 @@ void GameEpisodes::ResetForEpisode(DbGame& game) {
             if (services.removeItemsByName) {
                 services.removeItemsByName(player, AtomsOf(episode, "EndRemovedItems"));
             }
-            if (GetIntProperty(episode, Intern("NoRestart")) == 0) {
-                if (AtomArray* done = GetProperty(player, Intern("EpisodesDone")).AsAtoms()) {
+            if (GetIntProperty(episode, AtomOf<"NoRestart">()) == 0) {
+                if (AtomArray* done = GetProperty(player, AtomOf<"EpisodesDone">()).AsAtoms()) {
                     done->MakeUnique();
                     done->AddUnique(episode->Id());
                 }
@@ -168,12 +164,12 @@ void GameEpisodes::ResetForEpisode(DbGame& game) {
         }
         EmptyList(player, "QuestsActive");
         EmptyList(player, "QuestsDone");
-        SetReferenceProperty(player, Intern("Focus"), nullptr);
-        SetReferenceProperty(player, Intern("Enemy"), nullptr);
-        SetReferenceProperty(player, Intern("DamageEnemy"), nullptr);
+        SetReferenceProperty(player, AtomOf<"Focus">(), nullptr);
+        SetReferenceProperty(player, AtomOf<"Enemy">(), nullptr);
+        SetReferenceProperty(player, AtomOf<"DamageEnemy">(), nullptr);
         EmptyList(player, "ForcedEnemy");
         EmptyList(player, "ForcedAlly");
-        SetReferenceProperty(player, Intern("Location"), nullptr);
+        SetReferenceProperty(player, AtomOf<"Location">(), nullptr);
         *keep.AppendOne() = player;
     }
 
@@ -190,8 +186,8 @@ void GameEpisodes::ResetForEpisode(DbGame& game) {
     game.LockTime = 0;
 
     keep = DbCollectReachable(keep);
-    *keep.AppendOne() = DbFindOrCreate(ObjectHandle(Intern("GAME"), 0));
-    *keep.AppendOne() = DbFindOrCreate(ObjectHandle(Intern("WEATHER"), 0));
+    *keep.AppendOne() = DbFindOrCreate(ObjectHandle(AtomOf<"GAME">(), 0));
+    *keep.AppendOne() = DbFindOrCreate(ObjectHandle(AtomOf<"WEATHER">(), 0));
     const RecordSet kept(keep.begin(), keep.end());
     const RecordArray all = DbAllObjects(false);
     for (DbObject* record : all) {
@@ -219,17 +215,17 @@ void GameEpisodes::LinkWorld(DbGame& game, DbObject* episode) {
     game.CurrentEpisode = episode;
     game.DaysSpent = 0;
     game.TimeSpent = 0;
-    const int32_t limit = GetIntProperty(episode, Intern("TimeLimit"));
+    const int32_t limit = GetIntProperty(episode, AtomOf<"TimeLimit">());
     game.TimeLimit = limit > 0 ? limit : 30;
-    game.TimeRequired = GetIntProperty(episode, Intern("TimeRequired"));
+    game.TimeRequired = GetIntProperty(episode, AtomOf<"TimeRequired">());
 
     // 3-5. The players and the difficulty from the sum of their levels.
-    game.Players = DbObjectsOfKind(Intern("player"), false);
+    game.Players = DbObjectsOfKind(AtomOf<"player">(), false);
     float levels = 0.0f;
     const RecordArray players = game.Players;
     for (DbObject* player : players) {
         if (services.finishStatistics) services.finishStatistics(player);
-        levels += GetFloatProperty(player, Intern("Level"));
+        levels += GetFloatProperty(player, AtomOf<"Level">());
         if (services.removeItemsByName) {
             services.removeItemsByName(player, AtomsOf(episode, "RemovedItems"));
         }
@@ -243,7 +239,7 @@ void GameEpisodes::LinkWorld(DbGame& game, DbObject* episode) {
     game.ObjectsOnTime = RecordArray();
     game.ObjectsOnTurn = RecordArray();
     game.ObjectsOnTick = RecordArray();
-    const RecordArray triggers = DbObjectsOfFamily(Intern("trigger"), false);
+    const RecordArray triggers = DbObjectsOfFamily(AtomOf<"trigger">(), false);
     for (DbObject* trigger : triggers)
         trigger->OnCreated();
     for (DbObject* trigger : triggers)
@@ -271,7 +267,7 @@ void GameEpisodes::LinkWorld(DbGame& game, DbObject* episode) {
     }
 
     // 10-13. The start location and the starting exit.
-    Atom startExit = GetProperty(episode, Intern("StartingExit")).ToAtom();
+    Atom startExit = GetProperty(episode, AtomOf<"StartingExit">()).ToAtom();
     DbObject* start = nullptr;
     const Atom exitSetting = ServerSetting("Exit");
     if (exitSetting.IsValid()) {
@@ -318,13 +314,13 @@ void GameEpisodes::LinkWorld(DbGame& game, DbObject* episode) {
     // 16. Every location's props, exits and events take their spots. An exit
     //     or event finds its location by the lists that hold it: indexed once
     //     for the whole placement.
-    const Atom defaultSpot = Intern("default");
+    const Atom defaultSpot = AtomOf<"default">();
     const world::ListingIndexScope listings;
     for (DbObject* location : ListOf(episode, "Locations")) {
         if (!IsFamily(location, "location")) continue;
         for (DbObject* prop : ListOf(location, "Props")) {
             if (!IsFamily(prop, "prop")) continue;
-            SetReferenceProperty(prop, Intern("Location"), location);
+            SetReferenceProperty(prop, AtomOf<"Location">(), location);
             prop->TakeSpot(prop->Id(), defaultSpot, 0);
         }
         for (DbObject* exit : ListOf(location, "Exits")) {
@@ -338,7 +334,7 @@ void GameEpisodes::LinkWorld(DbGame& game, DbObject* episode) {
 
     // 17. The players take their start spot.
     for (DbObject* player : RecordArray(game.Players)) {
-        if (player) player->TakeFreeSpot(Intern("EXITS"), startExit);
+        if (player) player->TakeFreeSpot(AtomOf<"EXITS">(), startExit);
     }
 
     // 18. The game record's own start.

@@ -5,10 +5,6 @@
 
 namespace {
 
-Atom Intern(const char* text) {
-    return AtomTable::Intern(text);
-}
-
 using EntryList = SharedArray<std::shared_ptr<const MagicTableEntry>, 8>;
 
 EntryList& Entries() {
@@ -23,10 +19,10 @@ MagicTableEntry& Default() {
 
 void SetUpDefault() {
     MagicTableEntry& entry = Default();
-    entry.name = Intern("DEFAULT");
-    entry.Branch = Intern("DEFAULT");
-    entry.BranchSpawn = Intern("MAGIC");
-    entry.Icon = Intern("dam");
+    entry.name = AtomOf<"DEFAULT">();
+    entry.Branch = AtomOf<"DEFAULT">();
+    entry.BranchSpawn = AtomOf<"MAGIC">();
+    entry.Icon = AtomOf<"dam">();
     entry.IconOverride = Atom();
     entry.Duration = 15.0f;
 }
@@ -44,8 +40,8 @@ void MagicTable::Load(TextDocument* document) {
     SetUpDefault();
     Entries().Release();
     if (!document) return;
-    const Atom magic = Intern("magic");
-    const Atom reserved = Intern("MAGIC");
+    const Atom magic = AtomOf<"magic">();
+    const Atom reserved = AtomOf<"MAGIC">();
     // The blocks are counted first, so that the list is sized once.
     int32_t count = 0;
     document->Rewind();
@@ -61,7 +57,9 @@ void MagicTable::Load(TextDocument* document) {
         const Atom blockName = document->GetBlockName();
         if (blockName == reserved) continue;
         auto entry = std::make_shared<MagicTableEntry>();
-        auto entryOf = [document](const char* key) { return document->FindEntry(Intern(key)); };
+        auto entryOf = [document](const char* key) {
+            return document->FindEntry(AtomTable::Intern(key));
+        };
         entry->name = blockName;
         entry->Branch = document->GetAtom(entryOf("Branch"), Atom());
         entry->BranchSpawn = document->GetAtom(entryOf("BranchSpawn"), Atom());
@@ -73,7 +71,7 @@ void MagicTable::Load(TextDocument* document) {
         entry->IconOverride = document->GetAtom(entryOf("IconOverride"), Atom());
         entry->Duration = document->GetFloat(entryOf("Duration"), DefaultMagicDuration);
         if (!entry->Branch.IsValid()) entry->Branch = blockName;
-        if (!entry->BranchSpawn.IsValid()) entry->BranchSpawn = Intern("MAGIC");
+        if (!entry->BranchSpawn.IsValid()) entry->BranchSpawn = AtomOf<"MAGIC">();
         entries[filled++] = entry;
     }
 }

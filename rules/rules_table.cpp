@@ -12,10 +12,6 @@ namespace {
 FloatArray gameLevels;
 FloatArray characterLevels;
 
-Atom Intern(const char* text) {
-    return AtomTable::Intern(text);
-}
-
 // Finite points strictly rising from point to point: usable as the x points
 // of a mapping (no segment of width 0 to divide by, no infinite or NaN level).
 bool IsRising(const FloatArray& points) {
@@ -37,9 +33,9 @@ void SetDefaultCurve() {
 
 void ReadLevelCurve(TextDocument& document) {
     document.Rewind();
-    if (!document.FindBlock(Intern("rules"), Intern("Level"))) return;
-    gameLevels = document.GetFloatList(document.FindEntry(Intern("Game")));
-    characterLevels = document.GetFloatList(document.FindEntry(Intern("Character")));
+    if (!document.FindBlock(AtomOf<"rules">(), AtomOf<"Level">())) return;
+    gameLevels = document.GetFloatList(document.FindEntry(AtomOf<"Game">()));
+    characterLevels = document.GetFloatList(document.FindEntry(AtomOf<"Character">()));
     if (gameLevels.Count() > characterLevels.Count()) gameLevels.Resize(characterLevels.Count());
     if (characterLevels.Count() > gameLevels.Count()) characterLevels.Resize(gameLevels.Count());
 }
@@ -47,11 +43,11 @@ void ReadLevelCurve(TextDocument& document) {
 }  // namespace
 
 void RulesTable::ReadFloat(const TextDocument& document, float& value, const char* key) {
-    value = document.GetFloat(document.FindEntry(Intern(key)), value);
+    value = document.GetFloat(document.FindEntry(AtomTable::Intern(key)), value);
 }
 
 void RulesTable::ReadInt(const TextDocument& document, int32_t& value, const char* key) {
-    value = document.GetInt(document.FindEntry(Intern(key)), value);
+    value = document.GetInt(document.FindEntry(AtomTable::Intern(key)), value);
 }
 
 void RulesTable::Load(TextDocument* document) {
@@ -81,7 +77,7 @@ void RulesTable::Load(TextDocument* document) {
         if (!section || std::strcmp(section, row.section) != 0) {
             section = row.section;
             document->Rewind();
-            found = document->FindBlock(Intern("rules"), Intern(section));
+            found = document->FindBlock(AtomOf<"rules">(), AtomTable::Intern(section));
         }
         if (!found) continue;
         if (row.real) {

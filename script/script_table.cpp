@@ -63,7 +63,7 @@ ScriptTableRef ScriptTableCache::Find(Atom nodeId) {
 ScriptTableRef ScriptTableCache::FindOrParse(Atom nodeId) {
     if (nodeId < 0) return nullptr;
     if (ScriptTableRef cached = Find(nodeId)) return cached;
-    TextDocument* document = StorageFindBlock(AtomTable::Intern("Script"), nodeId);
+    TextDocument* document = StorageFindBlock(AtomOf<"Script">(), nodeId);
     if (!document) return nullptr;
     ScriptTableRef table = ScriptTable::Parse(nodeId, *document);
     Add(table);

@@ -31,7 +31,7 @@ bool IsSafeFileName(const char* text) {
 
 void ScriptTrace::LoadDebugList() {
     TextDocument& settings = UserSettings();
-    SetDebugList(settings.GetAtomList(settings.FindEntry(AtomTable::Intern("DebugList"))));
+    SetDebugList(settings.GetAtomList(settings.FindEntry(AtomOf<"DebugList">())));
 }
 
 void ScriptTrace::SetDebugList(const AtomArray& names) {

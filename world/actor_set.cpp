@@ -16,10 +16,6 @@
 
 namespace {
 
-Atom Intern(const char* text) {
-    return AtomTable::Intern(text);
-}
-
 using world::ToShared;
 
 // The old elements followed by the collected ones, sized once.
@@ -51,7 +47,7 @@ AtomArray Words(const SharedString& text) {
     atoms.reserve(static_cast<size_t>(words.Count()));
     for (const SharedString& word : words) {
         const SharedString trimmed = Collapsed(word);
-        if (trimmed.CStr()[0] != '\0') atoms.push_back(Intern(trimmed.CStr()));
+        if (trimmed.CStr()[0] != '\0') atoms.push_back(AtomTable::Intern(trimmed.CStr()));
     }
     return ToShared<Atom, 16>(atoms);
 }
@@ -105,7 +101,7 @@ public:
     }
 
 private:
-    int32_t Entry(const char* key) const { return document_.FindEntry(Intern(key)); }
+    int32_t Entry(const char* key) const { return document_.FindEntry(AtomTable::Intern(key)); }
     bool Has(int32_t entry) const { return entry >= 0; }
 
     int32_t GroupTotal() const { return groups_.Count() + static_cast<int32_t>(newGroups_.size()); }
@@ -116,11 +112,11 @@ private:
     }
 
     void ReadBlocks() {
-        const Atom actorKind = Intern("actor");
-        const Atom actionKind = Intern("action");
-        const Atom propsKind = Intern("props");
-        const Atom animationKind = Intern("animation");
-        const Atom spineKind = Intern("spine");
+        const Atom actorKind = AtomOf<"actor">();
+        const Atom actionKind = AtomOf<"action">();
+        const Atom propsKind = AtomOf<"props">();
+        const Atom animationKind = AtomOf<"animation">();
+        const Atom spineKind = AtomOf<"spine">();
         document_.Rewind();
         Atom kind;
         Atom name;
@@ -231,7 +227,7 @@ private:
         limit.limitMax = ReadVec3("LimitMax", limit.limitMin);
         limit.speed = ReadVec3("Speed", Vec3(1000.0f, 1000.0f, 1000.0f));
         limit.weight = document_.GetFloat(Entry("Weight"), 1.0f);
-        limit.bone = document_.GetAtom(Entry("Name"), Intern("pelvis"));
+        limit.bone = document_.GetAtom(Entry("Name"), AtomOf<"pelvis">());
         builder.boneLimits.push_back(limit);
     }
 

@@ -20,10 +20,6 @@
 
 namespace {
 
-Atom Intern(const char* text) {
-    return AtomTable::Intern(text);
-}
-
 LocationProxy* activeLocation = nullptr;
 uint64_t lastSerial = 0;
 // Every location proxy that exists, by its serial number. A proxy that
@@ -163,7 +159,9 @@ void LocationProxy::ReadSpot(TextDocument& document) {
 }
 
 void LocationProxy::ReadWorldBlock(TextDocument& document) {
-    auto entry = [&document](const char* key) { return document.FindEntry(Intern(key)); };
+    auto entry = [&document](const char* key) {
+        return document.FindEntry(AtomTable::Intern(key));
+    };
     const int32_t filename = entry("Filename");
     worldFile_ = document.GetText(filename, "LINGO");
     // With several "world" blocks the last one names the world, and its fault is told.
@@ -469,7 +467,7 @@ void LocationProxy::AddEffect(WorldProxy* magic) {
 
 RecordArray* LocationProxy::RecordList(const char* field) const {
     if (!record_) return nullptr;
-    return GetProperty(record_, Intern(field)).AsReferences();
+    return GetProperty(record_, AtomTable::Intern(field)).AsReferences();
 }
 
 int32_t LocationProxy::ListCount(WorldProxy* location, const char* field) {

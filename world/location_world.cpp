@@ -31,10 +31,6 @@
 
 namespace {
 
-Atom Intern(const char* text) {
-    return AtomTable::Intern(text);
-}
-
 // Names that documents give and that become file names under "worlds/": only
 // letters, digits, '_', '.' and '-', and no "..", so that none leads out of the
 // folder or names a device.
@@ -109,7 +105,7 @@ bool LocationProxy::LoadPathGrid(WorldProxy* location) {
 void LocationProxy::BuildMapNodes() {
     RemoveMapNodes();
     if (!TheNodeMng) return;
-    const Atom player = Intern("player");
+    const Atom player = AtomOf<"player">();
     for (const SpotRecord& spot : spots_) {
         if (spot.group != player) continue;
         SharedString name = SharedString("__MAP_").Concat(spot.name.Text());

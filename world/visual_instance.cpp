@@ -27,7 +27,7 @@ IdPool& Pool() {
 }  // namespace
 
 VisualInstance::VisualInstance(int32_t instanceFlags)
-    : name(AtomTable::Intern("test")), flags(instanceFlags) {}
+    : name(AtomOf<"test">()), flags(instanceFlags) {}
 
 void VisualInstance::Publish(VisualInstance& instance) {
     IdPool& pool = Pool();

@@ -143,7 +143,7 @@ bool WorldProxy::RunCommandWithAtom(Atom word, Atom subWord, Atom value) {
 
 void WorldProxy::FireVisualEvent(Atom param) {
     CommandScope scope;
-    FireEvent(AtomTable::Intern("VISUAL"), param, 0.0f);
+    FireEvent(AtomOf<"VISUAL">(), param, 0.0f);
 }
 
 void WorldProxy::FireVisualFromVariable(Atom variable) {

@@ -68,49 +68,76 @@ void SettingsWindow::Build(const launcher::ProgramFolder& folder) {
     off_ = SettingsPicture(folder, "cb.bmp");
     on_ = SettingsPicture(folder, "cb_h.bmp");
 
-    const launcher::Captions& captions = form_.CaptionLines();
-    auto caption = [&](int line, const char* name, QRect where, int hint) {
-        auto* label = new HoverLabel(codepage_.Decode(captions.Line(line)), this);
-        label->setObjectName(QString::fromLatin1(name));
-        label->setFont(FormFont(10));
-        label->setPalette(LightText(label->palette()));
-        label->setGeometry(where);
-        if (hint >= 0)
-            label->onEnter = [this, hint] {
-                hints_->setText(codepage_.Decode(form_.Hints()[static_cast<size_t>(hint)]));
-            };
-        return label;
-    };
-    auto picture = [&](const QString& name, QRect where) {
-        auto* button = new PictureButton(off_, on_, this);
-        button->setObjectName(name);
-        button->setGeometry(where);
-        return button;
-    };
+    BuildRadios();
+    BuildResolution();
+    BuildMouseSlider();
+    BuildSwitches();
+    BuildHints();
+    BuildKeyTable();
+    BuildButtons();
+    ShowRadio(difficulty_, 3, form_.Values().difficulty);
+    ShowRadio(effects_, 4, form_.Values().effects);
 
+    auto* preview = new KeyPreview(
+        this, [this](QKeyEvent* event, bool pressed) { return KeyEvent(event, pressed); });
+    preview->WatchChildren();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+HoverLabel* SettingsWindow::AddCaption(int line, const char* name, QRect where, int hint) {
+    auto* label = new HoverLabel(codepage_.Decode(form_.CaptionLines().Line(line)), this);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(FormFont(10));
+    label->setPalette(LightText(label->palette()));
+    label->setGeometry(where);
+    if (hint >= 0)
+        label->onEnter = [this, hint] {
+            hints_->setText(codepage_.Decode(form_.Hints()[static_cast<size_t>(hint)]));
+        };
+    return label;
+}
+
+PictureButton* SettingsWindow::AddPicture(const QString& name, QRect where) {
+    auto* button = new PictureButton(off_, on_, this);
+    button->setObjectName(name);
+    button->setGeometry(where);
+    return button;
+}
+
+LabelButton* SettingsWindow::AddButton(int line, const char* name, QRect where) {
+    auto* button = new LabelButton(codepage_.Decode(form_.CaptionLines().Line(line)), this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFont(FormFont(10));
+    button->setGeometry(where);
+    return button;
+}
+
+void SettingsWindow::BuildRadios() {
     // Difficulty and effects: radios with captions under their headings.
-    caption(10, "Frame2", QRect(20, 16, 150, 20), -1);
+    AddCaption(10, "Frame2", QRect(20, 16, 150, 20), -1);
     for (int i = 0; i < 3; ++i) {
         difficulty_[i] =
-            picture(QStringLiteral("cdGameLevel%1").arg(i), QRect(24, 42 + 24 * i, 16, 16));
-        caption(11 + i, "lGameLevel", QRect(46, 40 + 24 * i, 120, 20), i);
+            AddPicture(QStringLiteral("cdGameLevel%1").arg(i), QRect(24, 42 + 24 * i, 16, 16));
+        AddCaption(11 + i, "lGameLevel", QRect(46, 40 + 24 * i, 120, 20), i);
         difficulty_[i]->onClick = [this, i] {
             form_.Values().difficulty = i;
             ShowRadio(difficulty_, 3, i);
         };
     }
-    caption(14, "Frame1", QRect(20, 120, 150, 20), -1);
+    AddCaption(14, "Frame1", QRect(20, 120, 150, 20), -1);
     for (int i = 0; i < 4; ++i) {
-        effects_[i] = picture(QStringLiteral("cbFX%1").arg(i), QRect(24, 146 + 24 * i, 16, 16));
-        caption(15 + i, "lFX", QRect(46, 144 + 24 * i, 120, 20), 3 + i);
+        effects_[i] = AddPicture(QStringLiteral("cbFX%1").arg(i), QRect(24, 146 + 24 * i, 16, 16));
+        AddCaption(15 + i, "lFX", QRect(46, 144 + 24 * i, 120, 20), 3 + i);
         effects_[i]->onClick = [this, i] {
             form_.Values().effects = i;
             ShowRadio(effects_, 4, i);
         };
     }
+}
 
-    // Resolution.
-    caption(9, "Label2", QRect(20, 250, 150, 20), -1);
+void SettingsWindow::BuildResolution() {
+    AddCaption(9, "Label2", QRect(20, 250, 150, 20), -1);
     resolution_ = new QComboBox(this);
     resolution_->setObjectName(QStringLiteral("cResolution"));
     for (const char* entry : kResolutions)
@@ -121,9 +148,10 @@ void SettingsWindow::Build(const launcher::ProgramFolder& folder) {
             [this](int index) {
                 if (index >= 0) form_.Values().resolution = index;
             });
+}
 
-    // Mouse speed.
-    caption(26, "lMouse", QRect(20, 318, 160, 20), 13);
+void SettingsWindow::BuildMouseSlider() {
+    AddCaption(26, "lMouse", QRect(20, 318, 160, 20), 13);
     mouse_ = new QSlider(Qt::Horizontal, this);
     mouse_->setObjectName(QStringLiteral("hsMouse"));
     mouse_->setRange(1, 9);
@@ -133,16 +161,18 @@ void SettingsWindow::Build(const launcher::ProgramFolder& folder) {
     mouse_->setValue(form_.Values().mouseSpeed);
     connect(mouse_, &QSlider::valueChanged, this,
             [this](int value) { form_.Values().mouseSpeed = launcher::SliderPosition(value); });
-    caption(27, "lMouseLeft", QRect(20, 368, 70, 18), -1);
-    caption(28, "lMouseRight", QRect(120, 368, 60, 18), -1)->setAlignment(Qt::AlignRight);
+    AddCaption(27, "lMouseLeft", QRect(20, 368, 70, 18), -1);
+    AddCaption(28, "lMouseRight", QRect(120, 368, 60, 18), -1)->setAlignment(Qt::AlignRight);
+}
 
-    // The switches.
+void SettingsWindow::BuildSwitches() {
     for (int i = 0; i < kSwitches; ++i) {
         const SwitchSpec& spec = kSwitchSpecs[i];
         SwitchParts& parts = switches_[i];
-        parts.picture = picture(QString::fromLatin1(spec.picture), QRect(178, 18 + 24 * i, 16, 16));
+        parts.picture =
+            AddPicture(QString::fromLatin1(spec.picture), QRect(178, 18 + 24 * i, 16, 16));
         parts.caption =
-            caption(spec.captionLine, spec.caption, QRect(198, 16 + 24 * i, 138, 20), spec.hint);
+            AddCaption(spec.captionLine, spec.caption, QRect(198, 16 + 24 * i, 138, 20), spec.hint);
         parts.caption->setFont(FormFont(9));
         if (i + 1 == kSwitches) {
             // The last caption may take a second line.
@@ -156,7 +186,9 @@ void SettingsWindow::Build(const launcher::ProgramFolder& folder) {
         };
         ShowSwitch(i);
     }
+}
 
+void SettingsWindow::BuildHints() {
     hints_ = new QLabel(this);
     hints_->setObjectName(QStringLiteral("lHints"));
     hints_->setWordWrap(true);
@@ -164,8 +196,9 @@ void SettingsWindow::Build(const launcher::ProgramFolder& folder) {
     hints_->setFont(FormFont(10));
     hints_->setPalette(LightText(hints_->palette()));
     hints_->setGeometry(178, 230, 150, 170);
+}
 
-    // The key table.
+void SettingsWindow::BuildKeyTable() {
     launcher::KeyTable& table = form_.Keys();
     keys_ = new QTableWidget(table.Rows(), 3, this);
     keys_->setObjectName(QStringLiteral("gKeys"));
@@ -192,34 +225,18 @@ void SettingsWindow::Build(const launcher::ProgramFolder& folder) {
     }
     connect(keys_, &QTableWidget::cellClicked, this,
             [this](int row, int) { form_.BeginCapture(row); });
+}
 
-    newKey_ = new LabelButton(codepage_.Decode(captions.Line(24)), this);
-    newKey_->setObjectName(QStringLiteral("bNewKey"));
-    newKey_->setFont(FormFont(10));
-    newKey_->setGeometry(338, 404, 100, 26);
+void SettingsWindow::BuildButtons() {
+    newKey_ = AddButton(24, "bNewKey", QRect(338, 404, 100, 26));
     newKey_->onClick = [this] { form_.BeginCapture(std::max(keys_->currentRow(), 0)); };
-    ok_ = new LabelButton(codepage_.Decode(captions.Line(8)), this);
-    ok_->setObjectName(QStringLiteral("bOK"));
-    ok_->setFont(FormFont(10));
-    ok_->setGeometry(420, 440, 90, 26);
+    ok_ = AddButton(8, "bOK", QRect(420, 440, 90, 26));
     ok_->onClick = [this] { Ok(); };
-    cancel_ = new LabelButton(codepage_.Decode(captions.Line(7)), this);
-    cancel_->setObjectName(QStringLiteral("bCancel"));
-    cancel_->setFont(FormFont(10));
-    cancel_->setGeometry(525, 440, 90, 26);
+    cancel_ = AddButton(7, "bCancel", QRect(525, 440, 90, 26));
     cancel_->onClick = [this] { reject(); };
     keyNumber_ = new QLabel(this);
     keyNumber_->setObjectName(QStringLiteral("lKeyNumber"));
     keyNumber_->hide();
-
-    ShowRadio(difficulty_, 3, form_.Values().difficulty);
-    ShowRadio(effects_, 4, form_.Values().effects);
-
-    auto* preview = new KeyPreview(
-        this, [this](QKeyEvent* event, bool pressed) { return KeyEvent(event, pressed); });
-    preview->WatchChildren();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 }
 
 void SettingsWindow::ShowRadio(std::array<PictureButton*, 4>& group, int count, int chosen) {

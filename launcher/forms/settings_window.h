@@ -52,6 +52,21 @@ private:
     };
 
     void Build(const launcher::ProgramFolder& folder);
+    // The form's parts, each built in place.
+    void BuildRadios();
+    void BuildResolution();
+    void BuildMouseSlider();
+    void BuildSwitches();
+    void BuildHints();
+    void BuildKeyTable();
+    void BuildButtons();
+    // A caption from the form's caption lines that shows hint `hint` under the
+    // mouse (-1: none).
+    HoverLabel* AddCaption(int line, const char* name, QRect where, int hint);
+    // A check picture, dark until lit.
+    PictureButton* AddPicture(const QString& name, QRect where);
+    // A button captioned with caption line `line`.
+    LabelButton* AddButton(int line, const char* name, QRect where);
     void ShowRadio(std::array<PictureButton*, 4>& group, int count, int chosen);
     void ShowSwitch(int index);
     void ShowKeyRow(int row);

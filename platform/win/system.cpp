@@ -50,6 +50,10 @@ uint64_t ReadTimeStampCounter() {
     return MonotonicNanoseconds();
 }
 
+// The block pool's slabs (foundation/block_pool.h) on large pages where the system
+// backs them only on request: LoadSlot/50000 14 % faster with the advice than
+// without it (289 / 327 ms, the median of five pairs; 18 % in a second run of five),
+// SaveSlot/50000 3 % (9 %).
 void AdviseLargePages(void* block, size_t bytes) {
 #if defined(MADV_HUGEPAGE)
     if (block != nullptr && bytes > 0) madvise(block, bytes, MADV_HUGEPAGE);

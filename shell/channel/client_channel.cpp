@@ -95,11 +95,7 @@ ClientTableAccess GetClientTableAccess() {
 }
 
 void BroadcastClientData(uint32_t kind, const MemoryStream& blob) {
-    if (TableAccess.count == nullptr || TableAccess.linkAt == nullptr) return;
-    const int count = TableAccess.count();
-    for (int i = 0; i < count; ++i) {
-        if (const ClientChannel* link = TableAccess.linkAt(i)) link->SendData(kind, blob);
-    }
+    ForEachClientChannel([&](const ClientChannel& link) { link.SendData(kind, blob); });
 }
 
 void BroadcastEditorRecords(const EditorRecordArray& records) {

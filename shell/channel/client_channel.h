@@ -167,6 +167,17 @@ struct ClientTableAccess {
 };
 void SetClientTableAccess(const ClientTableAccess& access);
 ClientTableAccess GetClientTableAccess();
+// Calls send(channel) with the channel of every client-table entry that has one, in
+// table order.
+template <typename Send>
+void ForEachClientChannel(const Send& send) {
+    const ClientTableAccess table = GetClientTableAccess();
+    if (table.count == nullptr || table.linkAt == nullptr) return;
+    const int count = table.count();
+    for (int i = 0; i < count; ++i) {
+        if (const ClientChannel* link = table.linkAt(i)) send(*link);
+    }
+}
 
 // The location editor's lists, to every client: 1000 int32 n and n records; 1001 no
 // bytes; 1002 one int32 (the selected index, -1 for none); 1003 one record; 1004 int32

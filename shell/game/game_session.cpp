@@ -35,10 +35,6 @@
 
 namespace {
 
-Atom Intern(const char* text) {
-    return AtomTable::Intern(text);
-}
-
 // The interface record of a player record; null when the record is not a
 // player or its "Interface" is not an interface record.
 DbInterface* InterfaceOfPlayer(DbObject* record) {
@@ -139,7 +135,7 @@ int32_t GameSession::Start(Atom episode, float level) {
         if (resumed == SlotLoad::kDamaged) {
             ConsoleLine("GameSession: no save of the unnamed slot loads; a new game starts");
         }
-        DbFindOrCreate(ObjectHandle(Intern("GAME"), 0));
+        DbFindOrCreate(ObjectHandle(AtomOf<"GAME">(), 0));
         DbGame* game = Game();
         // A game that cannot start says why, once (the host ends with a failure).
         if (game == nullptr) {
@@ -171,8 +167,8 @@ int32_t GameSession::Start(Atom episode, float level) {
 }
 
 void GameSession::ReloadBaseRecords() {
-    RulesTable::Load(StorageFindBlock(Intern("Global"), Intern("Rules")));
-    MagicTable::Load(StorageFindBlock(Intern("Global"), Intern("Magic")));
+    RulesTable::Load(StorageFindBlock(AtomOf<"Global">(), AtomOf<"Rules">()));
+    MagicTable::Load(StorageFindBlock(AtomOf<"Global">(), AtomOf<"Magic">()));
 }
 
 // ---------------------------------------------------------------------------
@@ -225,7 +221,7 @@ void GameSession::ReleaseClientTable() {
 bool GameSession::OnPlayerEnter(ClientLink* link, const char* id) {
     // One client is served; later ones are not bound.
     if (ClientTable.Count() > 0 || link == nullptr) return false;
-    DbObject* record = DbFindOrCreate(ObjectHandle(Intern(id != nullptr ? id : ""), 0));
+    DbObject* record = DbFindOrCreate(ObjectHandle(AtomTable::Intern(id != nullptr ? id : ""), 0));
     DbInterface* interface = InterfaceOfPlayer(record);
     if (interface == nullptr) {
         // No entry is made for a client that cannot be bound: it would keep
@@ -247,7 +243,7 @@ bool GameSession::OnPlayerEnter(ClientLink* link, const char* id) {
     interface->BindHudPanels();
     link->SetInterface(interface);
     if (LinkedEpisodeName.IsValid()) {
-        interface->Notify(Intern("interface"), Intern("playMovie"), LinkedEpisodeName);
+        interface->Notify(AtomOf<"interface">(), AtomOf<"playMovie">(), LinkedEpisodeName);
         LinkedEpisodeName = Atom();
     }
     return false;
@@ -375,9 +371,10 @@ void GameSession::ShowLocation() {
     // An autosave that failed was told as such: no notice says it was made.
     const bool announce = JustLoaded == 0 && !lastSaveFailed_;
     const Atom autoSave =
-        announce ? Intern(TextTable::Global().Lookup(Intern("MSG_AutoSave"), 0)) : Atom();
+        announce ? AtomTable::Intern(TextTable::Global().Lookup(AtomOf<"MSG_AutoSave">(), 0))
+                 : Atom();
     const auto* environment =
-        static_cast<const UiDocument*>(location->QueryComponent(Intern("TLTXProxy")));
+        static_cast<const UiDocument*>(location->QueryComponent(AtomOf<"TLTXProxy">()));
     for (int i = 0; i < ClientTable.Count(); ++i) {
         DbInterface* interface = ClientTable[i].interface;
         if (interface == nullptr) continue;
@@ -387,7 +384,7 @@ void GameSession::ShowLocation() {
             if (link->CharacterComponent() == nullptr) {
                 if (WorldProxy* character = ProxyOfRecord(interface->GetPlayer())) {
                     link->SetCharacterComponent(static_cast<TLTOCharacter*>(
-                        character->QueryComponent(Intern("TLTOCharacter"))));
+                        character->QueryComponent(AtomOf<"TLTOCharacter">())));
                 }
             }
             // Every location shown sends its environment, whether or not the
@@ -395,7 +392,7 @@ void GameSession::ShowLocation() {
             if (environment != nullptr) link->SendPanel(kHudEnvironment, *environment);
             link->StepHold();
         }
-        if (announce) interface->Notify(Intern("interface"), Intern("notice"), autoSave);
+        if (announce) interface->Notify(AtomOf<"interface">(), AtomOf<"notice">(), autoSave);
     }
     TellPendingSaveFailure();
     JustLoaded = 0;

@@ -165,7 +165,6 @@ public:
     const ObjectHandle& GetCurrentLocation() const { return CurrentLocation; }
     bool IsLoadPending() const { return PendingLoad != 0; }
     bool IsJustLoaded() const { return JustLoaded != 0; }
-    float GetEffectiveDifficulty() const { return EffectiveDifficulty; }
     // Clock turns the next running tick advances at least (the console's wait
     // commands set it).
     void SetPendingClockTicks(int32_t turns) { PendingClockTicks = turns; }

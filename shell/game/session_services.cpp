@@ -19,13 +19,6 @@
 
 namespace {
 
-// The instance's description, written once and sent to every client of the table.
-void BroadcastVisual(uint32_t kind, const VisualInstance& instance) {
-    MemoryStream blob;
-    WriteVisualDescription(blob, instance.Describe());
-    BroadcastClientData(kind, blob);
-}
-
 int ClientCount() {
     return GameSession::Instance().Clients().Count();
 }
@@ -36,6 +29,12 @@ const ClientChannel* ClientLinkAt(int index) {
         return nullptr;
     }
     return clients[index].interface->GetClientLink();
+}
+
+// The save the world asks for on entering a location and the interface asks for
+// when the hero rises: the session's save to its slot.
+void SaveGame() {
+    GameSession::Instance().SaveSlot();
 }
 
 // The interface record behind a record of the kind "interface"; null otherwise.
@@ -57,19 +56,21 @@ void InstallSessionServices() {
     InstallInterfaceServices();
 
     WorldHooks& hooks = GetWorldHooks();
-    hooks.saveGame = [] { GameSession::Instance().SaveSlot(); };
+    hooks.saveGame = &SaveGame;
     hooks.justLoaded = [] { return GameSession::Instance().IsJustLoaded(); };
     hooks.loadWorldFile = &LoadWorldFile;
+    // Every client of the table is told, through its channel.
     hooks.sendVisualCreated = [](const VisualInstance& instance) {
-        BroadcastVisual(kDataVisualCreated, instance);
+        const VisualDescription visual = instance.Describe();
+        ForEachClientChannel([&](const ClientChannel& link) { link.SendVisualCreated(visual); });
     };
     hooks.sendVisualChanged = [](const VisualInstance& instance) {
-        BroadcastVisual(kDataVisualChanged, instance);
+        const VisualDescription visual = instance.Describe();
+        ForEachClientChannel([&](const ClientChannel& link) { link.SendVisualChanged(visual); });
     };
     hooks.sendVisualReleased = [](const VisualInstance& instance) {
-        MemoryStream blob;
-        StreamWriteInt32(blob, instance.id);
-        BroadcastClientData(kDataVisualReleased, blob);
+        ForEachClientChannel(
+            [&](const ClientChannel& link) { link.SendVisualReleased(instance.id); });
     };
     hooks.createDocument = [](Atom schema) {
         auto* document = new UiDocument(schema);
@@ -119,7 +120,7 @@ void InstallSessionServices() {
     interfaceHooks.saveSlotNamed = &ConsoleSaveSlot;
     interfaceHooks.loadSlotNamed = &ConsoleLoadSlot;
     interfaceHooks.resetGame = &ConsoleResetGame;
-    interfaceHooks.saveGame = [] { GameSession::Instance().SaveSlot(); };
+    interfaceHooks.saveGame = &SaveGame;
     interfaceHooks.requestLoadSlot = [] { GameSession::Instance().RequestLoadSlot(); };
     interfaceHooks.setPendingClockTicks = [](int32_t turns) {
         GameSession::Instance().SetPendingClockTicks(turns);

@@ -175,7 +175,7 @@ void GameSession::TellSaveFailed(const char* slot, const std::string& reason) {
     ConsoleLine(("GameSession: the game is not saved into " + name + ": " + reason).c_str());
     // The player hears of it as a notice; the client that asked for the save
     // learns it by the event "saveFailed" with the slot's name.
-    const char* text = TextTable::Global().Find(AtomTable::Intern("MSG_SaveFailed"), 0);
+    const char* text = TextTable::Global().Find(AtomOf<"MSG_SaveFailed">(), 0);
     const std::string notice = text != nullptr && *text != '\0'
                                    ? std::string(text)
                                    : std::string("The game could not be saved");
@@ -191,10 +191,8 @@ void GameSession::TellPendingSaveFailure() {
     // the world: it hears of it when the location is shown.
     for (const ClientEntry& entry : ClientTable) {
         if (entry.interface == nullptr) continue;
-        entry.interface->Notify(AtomTable::Intern("interface"), AtomTable::Intern("notice"),
-                                failureNotice_);
-        entry.interface->Notify(AtomTable::Intern("interface"), AtomTable::Intern("saveFailed"),
-                                failureSlot_);
+        entry.interface->Notify(AtomOf<"interface">(), AtomOf<"notice">(), failureNotice_);
+        entry.interface->Notify(AtomOf<"interface">(), AtomOf<"saveFailed">(), failureSlot_);
         failureToTell_ = false;
     }
 }

@@ -32,10 +32,6 @@ TLTSShell* GameShell = nullptr;
 
 namespace {
 
-Atom Intern(const char* text) {
-    return AtomTable::Intern(text);
-}
-
 // The instance handle the engine may store with the module ("IInstanceHandleServer.
 // Default", version 2).
 class CInstanceHandleServer final : public InterfaceImplementation {
@@ -213,7 +209,7 @@ const GameMessageRow kGameMessages[] = {
 
 // Sets a text entry of the settings' current block (its first block).
 void SetSettingText(const char* name, const char* text) {
-    UserSettings().SetEntry(Intern("ATOM"), Intern(name), text);
+    UserSettings().SetEntry(AtomOf<"ATOM">(), AtomTable::Intern(name), text);
 }
 
 // The lock on the profile the game runs on, held from the start to the end.
@@ -240,7 +236,7 @@ uint32_t TLTSShell::OnServerInitialized() {
     if (EngineServer != nullptr) EngineFileStream::SetService(EngineServer->GetFileService());
     InstallSessionServices();
     std::string storageProblem;
-    StorageInit(Intern("server"), &storageProblem);
+    StorageInit(AtomOf<"server">(), &storageProblem);
     if (!storageProblem.empty() && EngineServer != nullptr) {
         EngineServer->CPrint(("TLTSShell: " + storageProblem +
                               "; the user's name is taken from "
@@ -255,9 +251,9 @@ uint32_t TLTSShell::OnServerInitialized() {
     }
     RegisterUiSchemas();
     TextDocument& settings = UserSettings();
-    SharedString episode = settings.GetText(settings.FindEntry(Intern("Episode")), "");
+    SharedString episode = settings.GetText(settings.FindEntry(AtomOf<"Episode">()), "");
     if (episode.IsEmpty()) episode = "EPI_TRAINING";
-    const float level = settings.GetFloat(settings.FindEntry(Intern("Level")), 0.0f);
+    const float level = settings.GetFloat(settings.FindEntry(AtomOf<"Level">()), 0.0f);
     TickAccumulator = 0.0f;
     // A start that fails (its console line says why) fails the server's start.
     if (GameSession::Instance().Start(AtomTable::InternString(episode), level) == 0) {

@@ -84,10 +84,6 @@ constexpr char kHelp[] =
 // Warning lines printed in full; the rest are counted.
 constexpr size_t kWarningLinesShown = 20;
 
-Atom Intern(const std::string& text) {
-    return AtomTable::Intern(text.c_str());
-}
-
 // Every .hxm file under the folder, in path order.
 bool ListSourceFiles(const std::string& folder, std::vector<std::string>& files,
                      std::string& error) {
@@ -121,7 +117,7 @@ bool ListSourceFiles(const std::string& folder, std::vector<std::string>& files,
 
 ValueRead ReadAtom(const std::string& token, Atom& out) {
     if (token.size() > static_cast<size_t>(kMaxAtomTextLength)) return ValueRead::kTooLong;
-    out = Intern(token);
+    out = AtomTable::Intern(token.c_str());
     return ValueRead::kOk;
 }
 
@@ -357,7 +353,7 @@ bool DefinitionBuilder::FindField(DbRoot& record, const SourceEntry& entry, Type
 
 void DefinitionBuilder::NoteReferences(const SourceEntry& entry, Atom field) {
     for (const std::string& id : entry.values)
-        references_.push_back({Intern(id), file_, entry.line, field});
+        references_.push_back({AtomTable::Intern(id.c_str()), file_, entry.line, field});
 }
 
 bool DefinitionBuilder::SetTemplateField(DbRoot& generator, const SourceEntry& entry) {
@@ -492,8 +488,8 @@ std::unique_ptr<DbRoot> DefinitionBuilder::Build() {
                               std::to_string(kMaxAtomTextLength));
         return nullptr;
     }
-    const Atom kind = Intern(block_.kind);
-    const Atom id = Intern(block_.name);
+    const Atom kind = AtomTable::Intern(block_.kind.c_str());
+    const Atom id = AtomTable::Intern(block_.name.c_str());
     std::unique_ptr<DbRoot> made(CreateRecord(kind, id));
     if (!made) {
         Fail(block_.line,

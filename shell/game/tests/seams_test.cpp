@@ -18,6 +18,7 @@
 #include "rules/event_commands.h"
 #include "rules/game_services.h"
 #include "rules/logic_events.h"
+#include "script/script_craft.h"
 #include "script/script_object.h"
 #include "script/script_vectors.h"
 #include "shell/game/game_session.h"
@@ -43,7 +44,8 @@ TEST_F(Seams, EveryEntryOfABuiltSubsystemIsFilledOnceTheServerStarted) {
           SeamEntries(GetPlayerInterfaceLinks()), SeamEntries(GetStoryHooks()),
           SeamEntries(GetCharacterProxyHooks()), SeamEntries(GetVectorServices()),
           SeamEntries(GetObjectCommandServices()), SeamEntries(GetCommandLinks()),
-          SeamEntries(GetCharacterGeneratorHooks()), SeamEntries(GetShopRecordHooks())}) {
+          SeamEntries(GetCharacterGeneratorHooks()), SeamEntries(GetItemGeneratorHooks()),
+          SeamEntries(GetShopRecordHooks()), SeamEntries(GetCraftServices())}) {
         for (const SeamEntryState& entry : table) {
             if (!entry.filled) empty.push_back(entry.name);
         }
