@@ -50,8 +50,6 @@ bool ReadClientString(ANetMessage& message, SharedString* text) {
     return true;
 }
 
-ClientTableAccess TableAccess;
-
 }  // namespace
 
 // ---- the channel ----
@@ -86,19 +84,17 @@ void SendClientEvent(EngineClient client, const ClientEvent& record) {
     message.Send(client, kMessageGuaranteed);
 }
 
-void SetClientTableAccess(const ClientTableAccess& access) {
-    TableAccess = access;
-}
-
-ClientTableAccess GetClientTableAccess() {
-    return TableAccess;
+ClientTableAccess& GetClientTableAccess() {
+    static ClientTableAccess access;
+    return access;
 }
 
 void BroadcastClientData(uint32_t kind, const MemoryStream& blob) {
-    if (TableAccess.count == nullptr || TableAccess.linkAt == nullptr) return;
-    const int count = TableAccess.count();
+    const ClientTableAccess& table = GetClientTableAccess();
+    if (!table.count || !table.linkAt) return;
+    const int count = table.count();
     for (int i = 0; i < count; ++i) {
-        if (const ClientChannel* link = TableAccess.linkAt(i)) link->SendData(kind, blob);
+        if (const ClientChannel* link = table.linkAt(i)) link->SendData(kind, blob);
     }
 }
 

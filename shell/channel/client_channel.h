@@ -30,6 +30,7 @@
 
 #include "foundation/atom.h"
 #include "foundation/memory_stream.h"
+#include "foundation/seam.h"
 #include "foundation/shared_array.h"
 #include "foundation/shared_string.h"
 #include "foundation/stream.h"
@@ -157,16 +158,15 @@ void SendClientEvent(EngineClient client, const ClientEvent& record);
 // order.
 void BroadcastClientData(uint32_t kind, const MemoryStream& blob);
 
-// How the broadcasts walk the game session's client table. The session installs it;
-// until then (and with both functions null) a broadcast reaches no one.
+// How the broadcasts walk the game session's client table. The session fills it;
+// until then (while either entry is empty) a broadcast reaches no one.
 struct ClientTableAccess {
     // The number of entries.
-    int (*count)() = nullptr;
+    SeamEntry<int()> count{"ClientTableAccess::count"};
     // The channel of entry i; null for an entry without an interface record or link.
-    const ClientChannel* (*linkAt)(int index) = nullptr;
+    SeamEntry<const ClientChannel*(int index)> linkAt{"ClientTableAccess::linkAt"};
 };
-void SetClientTableAccess(const ClientTableAccess& access);
-ClientTableAccess GetClientTableAccess();
+ClientTableAccess& GetClientTableAccess();
 
 // The location editor's lists, to every client: 1000 int32 n and n records; 1001 no
 // bytes; 1002 one int32 (the selected index, -1 for none); 1003 one record; 1004 int32

@@ -38,6 +38,12 @@ const ClientChannel* ClientLinkAt(int index) {
     return clients[index].interface->GetClientLink();
 }
 
+// Saves the game into the current save slot: the autosave on entering a location
+// (WorldHooks) and the save before the game ends (InterfaceHooks).
+void SaveGame() {
+    GameSession::Instance().SaveSlot();
+}
+
 // The interface record behind a record of the kind "interface"; null otherwise.
 DbInterface* AsInterface(DbObject* record) {
     return ObjectPtr(record).IsKind(AtomOf<"interface">()) ? static_cast<DbInterface*>(record)
@@ -57,7 +63,7 @@ void InstallSessionServices() {
     InstallInterfaceServices();
 
     WorldHooks& hooks = GetWorldHooks();
-    hooks.saveGame = [] { GameSession::Instance().SaveSlot(); };
+    hooks.saveGame = &SaveGame;
     hooks.justLoaded = [] { return GameSession::Instance().IsJustLoaded(); };
     hooks.loadWorldFile = &LoadWorldFile;
     hooks.sendVisualCreated = [](const VisualInstance& instance) {
@@ -91,10 +97,9 @@ void InstallSessionServices() {
         document->SetString(field, text);
     };
 
-    ClientTableAccess access;
-    access.count = &ClientCount;
-    access.linkAt = &ClientLinkAt;
-    SetClientTableAccess(access);
+    ClientTableAccess& table = GetClientTableAccess();
+    table.count = &ClientCount;
+    table.linkAt = &ClientLinkAt;
 
     PlayerInterfaceLinks& player = GetPlayerInterfaceLinks();
     player.logAction = [](DbObject* record, DbObject* about, Atom word1, Atom word2, Atom word3) {
@@ -119,7 +124,7 @@ void InstallSessionServices() {
     interfaceHooks.saveSlotNamed = &ConsoleSaveSlot;
     interfaceHooks.loadSlotNamed = &ConsoleLoadSlot;
     interfaceHooks.resetGame = &ConsoleResetGame;
-    interfaceHooks.saveGame = [] { GameSession::Instance().SaveSlot(); };
+    interfaceHooks.saveGame = &SaveGame;
     interfaceHooks.requestLoadSlot = [] { GameSession::Instance().RequestLoadSlot(); };
     interfaceHooks.setPendingClockTicks = [](int32_t turns) {
         GameSession::Instance().SetPendingClockTicks(turns);
