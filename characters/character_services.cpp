@@ -45,7 +45,7 @@ void InstallCharacterServices() {
     InstallCharacterTravel();
     InstallItemRecords();
     // The action lines relayed to players go to their interface records.
-    SetPlayerActionLogSink(&PlayerRecord::LogAction);
+    GetActionLogHooks().logToPlayer = &PlayerRecord::LogAction;
     // A reward's item notices reach the player through its own record.
     StoryHooks& story = GetStoryHooks();
     story.itemBonusChanged = [](DbCharacter* character, DbObject* item, Atom property) {
