@@ -57,13 +57,16 @@ bool FollowPathOf(DbCharacter* character) {
     motion.mode = motion.stanceCode;
     const int32_t n = brain.path.Count();
     auto* body = CharacterBodyOf(ProxyOfRecord(character));
-    // The move ends at the goal, and on a path too short to have a leg.
+    // The move ends at the goal.
     auto arrive = [&] {
         if (body) body->TurnRelease();
         brain.travelling = 0;
         return false;
     };
-    if (n < 2) return arrive();
+    if (n == 0) return false;
+    // A path of one point has no leg to walk (the steps below read the point
+    // before the one headed for): the move ends as an arrival does.
+    if (n == 1) return arrive();
     const int32_t last = n - 1;
 
     const float step = VarFloat(character, AtomOf<"aiRangeStep">(), 0.5f * brain.outer);

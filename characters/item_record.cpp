@@ -125,8 +125,9 @@ void ItemRecords::RebuildProxy(DbItem& item) {
 
 void ItemRecords::MoveTo(DbItem& item, DbObject* holder) {
     if (holder == item.Location) {
-        // An item made with its holder already named (a template's Location)
-        // comes to that holder's inventory too, or it would be lost from it.
+        // An item made with its holder already named (a generator's Location
+        // reference) comes into that holder's inventory too, received as any
+        // item is, or it would be lost from it.
         if (IsCharacter(holder) && static_cast<DbCharacter*>(holder)->Inventory.IndexOf(&item) < 0)
             ReceiveByCharacter(item, *static_cast<DbCharacter*>(holder));
         return;

@@ -7,26 +7,9 @@
 # come in the output in this order, each after the one before. VIEW=story plays
 # the script in the client's story view (as scripts/run.sh does): no line then
 # comes twice in a row, and none is a message's full view.
-file(REMOVE_RECURSE ${WORK_DIR})
-file(COPY ${GAME_DIR}/ DESTINATION ${WORK_DIR})
-if(VIEW)
-    file(READ ${SCRIPT} script_text)
-    file(WRITE ${WORK_DIR}/view_script.txt "view ${VIEW}\n${script_text}")
-    set(SCRIPT ${WORK_DIR}/view_script.txt)
-endif()
-# As a game never played: the saves a play left in the game folder (the run
-# command plays there) stay behind, or the story would load them.
-file(GLOB played_saves ${WORK_DIR}/Users/*/Save/*)
-if(played_saves)
-    file(REMOVE_RECURSE ${played_saves})
-endif()
-execute_process(COMMAND ${PROGRAM} -rez . ${ARGS} --client script
-                WORKING_DIRECTORY ${WORK_DIR}
-                INPUT_FILE ${SCRIPT}
-                RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "exit status ${status}\n${output}${errors}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/play_demo.cmake)
+play_demo(WORK_DIR ${WORK_DIR} SCRIPT ${SCRIPT} VIEW "${VIEW}" ARGS ${ARGS} OUTPUT output)
+set(errors "${output_ERRORS}")
 foreach(pattern IN LISTS EXPECT)
     if(NOT output MATCHES "${pattern}")
         message(FATAL_ERROR "the client's output lacks '${pattern}':\n${output}${errors}")
@@ -42,9 +25,6 @@ foreach(text IN LISTS ORDER)
     math(EXPR at "${at} + ${length}")
     string(SUBSTRING "${rest}" ${at} -1 rest)
 endforeach()
-if(output MATCHES "(^|\n)(error|bad )")
-    message(FATAL_ERROR "the client refused something:\n${output}${errors}")
-endif()
 if(VIEW STREQUAL "story")
     string(REPLACE "\n" ";" story_lines "${output}")
     set(previous "")

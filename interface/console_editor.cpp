@@ -176,7 +176,7 @@ AtomArray Candidates(DbLocation* location) {
         case 1:
         case 2: {
             const char* prefix = state.categoryCode == 1 ? "PRP" : "ITM";
-            for (Atom id : location_editor::ClassList()) {
+            for (Atom id : state.classList) {
                 const char* text = AtomTable::Text(id);
                 if (std::strlen(text) >= 3 && std::strncmp(text, prefix, 3) != 0) continue;
                 if (LocationEditor::PassesFilter(id, state.filter)) AddOnce(ids, seen, id);

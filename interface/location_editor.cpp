@@ -13,20 +13,10 @@ EditorState& State() {
     return state;
 }
 
-const AtomArray& ClassList() {
-    EditorState& state = State();
-    if (!state.classListCurrent) {
-        state.classList = DbRegistry::ListClassNames();
-        state.classListCurrent = true;
-    }
-    return state.classList;
-}
-
 }  // namespace location_editor
 
 namespace {
 
-using location_editor::ClassList;
 using location_editor::EditorState;
 using location_editor::State;
 
@@ -63,8 +53,7 @@ SpotRecord SelectedSpot() {
 
 bool LocationEditor::Reset() {
     EditorState& state = State();
-    state.classList.Release();
-    state.classListCurrent = false;
+    state.classList = DbRegistry::ListClassNames();
     state.filter = -1;
     state.category = AtomTable::Intern("PROPS");
     state.categoryIsGroup = true;
@@ -76,7 +65,6 @@ bool LocationEditor::Reset() {
 void LocationEditor::SetActive(bool on, DbInterface* console) {
     EditorState& state = State();
     state.active = on;
-    if (on) ClassList();
     if (on) ListContents();
     EditorActive = on ? 1 : 0;
     if (!on) ClearClients();
@@ -224,7 +212,7 @@ Atom LocationEditor::PageView() {
     return State().pageView;
 }
 int32_t LocationEditor::ClassCount() {
-    return ClassList().Count();
+    return State().classList.Count();
 }
 Atom LocationEditor::SelectionGroup() {
     return State().selectionGroup;

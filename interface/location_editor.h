@@ -23,12 +23,11 @@ class DbInterface;
 
 class LocationEditor : public LocationEditing {
 public:
-    // The console reset: filter -1, category "PROPS" (a group, code 1), page
-    // view -1, and the class list is to be listed again: it becomes the ids
-    // of every definition when it is next used (the editor is opened or its
-    // count is asked for). Always true.
+    // The console reset: the class list becomes the ids of every definition,
+    // filter -1, category "PROPS" (a group, code 1), page view -1. Always
+    // true.
     static bool Reset();
-    // On: active (the class list listed when due), the current location's
+    // On: active, the current location's
     // content list sent, and the game shell's EditorActive is set. Off: inactive,
     // EditorActive cleared, and every client gets the editor reset (data kind
     // 1001). Both: no selection (and so no held key), and the console of

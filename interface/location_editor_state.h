@@ -26,11 +26,8 @@ struct EditorState {
     int32_t categoryCode = 0;
     Atom pageView;
     int32_t filter = -1;
-    // The ids of every definition, listed when the editor is opened after a
-    // reset (the console resets the editor with every interface record, and
-    // most never open it).
+    // The ids of every definition, listed at each reset.
     AtomArray classList;
-    bool classListCurrent = false;
     SpotTable undo;
     uint8_t motionMode = 0;
     uint8_t heldKey = 0;
@@ -40,8 +37,5 @@ struct EditorState {
 };
 
 EditorState& State();
-
-// The class list as the editor shows it: listed anew after a reset.
-const AtomArray& ClassList();
 
 }  // namespace location_editor

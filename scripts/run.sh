@@ -51,4 +51,11 @@ cd "$run"
 if [ $# -gt 0 ]; then
     exec "$host" -rez . "$@"
 fi
-{ echo "view $view"; cat "$root/demo/demo_script.txt"; } | exec "$host" -rez . --client script
+# The script's step that turns Logic off and on again (a check of the engine's
+# switch, which the tests read) tells a reader nothing: the story leaves it out, and
+# with it the engine's "Logic: OFF" and "Logic: ON" lines.
+{
+    echo "view $view"
+    awk '/^echo Logic off/ { skip = 1; next } skip && /^echo / { skip = 0 } !skip' \
+        "$root/demo/demo_script.txt"
+} | exec "$host" -rez . --client script

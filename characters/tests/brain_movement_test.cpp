@@ -579,9 +579,10 @@ TEST_F(BrainMovement, FollowPathArrivesAtTheRangeStepWhenTheRangeIsSmaller) {
         EXPECT_GE(brain_->pathIndex, 1) << index;
         EXPECT_LE(brain_->pathIndex, 2) << index;
     }
-    // A path without a leg (none, or one point) ends the move as an arrival
-    // does, reading nothing outside the path.
-    for (int32_t points : {0, 1}) {
+    // A path of one point has no leg: the move ends as an arrival does,
+    // reading nothing outside the path. Without a path the answer is only
+    // false: the move is left as it was.
+    for (int32_t points : {1, 0}) {
         brain_->path = SharedArray<Vec3, 16>();
         for (int32_t i = 0; i < points; ++i)
             *brain_->path.AppendOne() = Cell(2, 0);
@@ -589,8 +590,8 @@ TEST_F(BrainMovement, FollowPathArrivesAtTheRangeStepWhenTheRangeIsSmaller) {
         brain_->pathIndex = 1;
         body_->turnReleases = 0;
         EXPECT_FALSE(behaviour.FollowPath()) << points;
-        EXPECT_EQ(brain_->travelling, 0) << points;
-        EXPECT_EQ(body_->turnReleases, 1) << points;
+        EXPECT_EQ(brain_->travelling, points == 1 ? 0 : 1) << points;
+        EXPECT_EQ(body_->turnReleases, points == 1 ? 1 : 0) << points;
     }
 }
 

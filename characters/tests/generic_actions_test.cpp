@@ -95,8 +95,9 @@ private:
     LogicRecordHooks savedLogic_;
 };
 
-// The branch word is not a place: a BRANCH on a character with a world
-// object is in reach by the character's own position.
+// The branch word is not a place: a BRANCH (or a PLAY with a branch) on a
+// character with a world object is in reach by the character's own position,
+// where, read as a place, it would wait for ever.
 TEST_F(GenericActionsTest, BranchFiresItsEventOnceAndWaitsWhenAsked) {
     for (int32_t wait : {0, 1}) {
         SCOPED_TRACE(wait);
@@ -123,6 +124,16 @@ TEST_F(GenericActionsTest, BranchFiresItsEventOnceAndWaitsWhenAsked) {
         EXPECT_EQ(request.routineRunning, 1);
         EXPECT_EQ(body->events.size(), 1u);
     }
+    ActionRequest play = On("PLAY", guard_);
+    play.key1 = A("Wave");
+    play.key2 = A("Loop");
+    Verb("PLAY")->Perform(hero_, play);
+    ASSERT_NE(play.visual, nullptr);
+    EXPECT_STREQ(FakeActionQueue::Fake(play.visual)->settings.branch.Text(), "Loop");
+    FakeActionQueue::Fake(play.visual)->completed = true;
+    fake_.queued.clear();
+    Verb("PLAY")->Perform(hero_, play);
+    EXPECT_FLOAT_EQ(play.progress, 100.0f);
 }
 
 TEST_F(GenericActionsTest, BranchOutOfReachWaitsWithoutFiring) {

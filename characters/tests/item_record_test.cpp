@@ -252,16 +252,22 @@ TEST_F(ItemTest, AReceivingPlayerRunsThePickupEventWhenItsTestPasses) {
     potion->PickupEvent = nullptr;
 }
 
-// An item whose Location already names its new holder (as a template's
-// Location makes it) still comes into that holder's inventory, once.
+// An item whose Location already names its new holder (as a generator's
+// Location reference makes it) still comes into that holder's inventory,
+// once, and is received as any item is: its pickup event runs once.
 TEST_F(ItemTest, AnItemMadeForItsHolderComesIntoTheInventory) {
     DbCharacter* player = hero_;
+    PickupEvent event;
     auto* potion = Record<DbPotion>("ITM_Potion1");
+    potion->PickupEvent = &event;
     potion->Location = player;
     potion->Use(player);
     EXPECT_EQ(Names(player->Inventory), (Lines{"ITM_Potion1"}));
+    EXPECT_EQ(event.asked, (Lines{"test PLY_Hero", "fire PLY_Hero"}));
     potion->Use(player);
     EXPECT_EQ(Names(player->Inventory), (Lines{"ITM_Potion1"}));
+    EXPECT_EQ(event.asked.size(), 2u);
+    potion->PickupEvent = nullptr;
 }
 
 TEST_F(ItemTest, AnEquippedItemIsTakenOffBeforeItLeavesItsCharacter) {

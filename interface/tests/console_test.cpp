@@ -241,13 +241,12 @@ TEST_F(ConsoleTest, ALoadOnTheEditorPageLetsTheGameGo) {
     EXPECT_EQ(EditorActive, 0);  // the game ticks again
 }
 
-// The editor lists the definitions that exist when it is opened, not those of
-// its last reset (every interface record resets it, most before any base file
-// is read or long before the editor is used).
+// The editor lists the definitions that exist at its reset (the console's,
+// on every creation and load of an interface record); opening it lists
+// nothing anew.
 class LocationEditorClasses : public RegistryFixture {};
 
-TEST_F(LocationEditorClasses, TheClassListIsTakenWhenTheEditorOpens) {
-    LocationEditor::Reset();
+TEST_F(LocationEditorClasses, TheClassListIsTakenAtEachReset) {
     std::vector<std::unique_ptr<DbGenericGenerator>> definitions;
     for (const char* id : {"PRP_Barrel", "PRP_Crate", "SPE_Spark"}) {
         definitions.push_back(std::make_unique<DbGenericGenerator>());
@@ -255,10 +254,10 @@ TEST_F(LocationEditorClasses, TheClassListIsTakenWhenTheEditorOpens) {
         definitions.back()->Type = A("prop");
     }
     ASSERT_TRUE(ReadBaseDefinitions({definitions[0].get(), definitions[1].get()}));
-    LocationEditor::SetActive(true, nullptr);
+    LocationEditor::Reset();
     EXPECT_EQ(LocationEditor::ClassCount(), 2);
-    // Read again only after the next reset.
     ASSERT_TRUE(ReadBaseDefinitions({definitions[2].get()}));
+    LocationEditor::SetActive(true, nullptr);
     EXPECT_EQ(LocationEditor::ClassCount(), 2);
     LocationEditor::SetActive(false, nullptr);
     LocationEditor::Reset();

@@ -204,9 +204,9 @@ public:
 
     bool LargeEnough() const { return LINES >= kConsoleTerminalRows && COLS >= kScreenColumns; }
 
-    void DrawTooSmall() {
+    void DrawTooSmall(const std::string& question) {
         erase();
-        const std::vector<std::string> rows = TooSmallRows(COLS, LINES);
+        const std::vector<std::string> rows = TooSmallRows(COLS, LINES, question);
         for (size_t i = 0; i < rows.size(); ++i)
             mvaddstr(static_cast<int>(i), 0, rows[i].c_str());
         refresh();
@@ -228,13 +228,17 @@ public:
                 mvadd_wch(row, column, &shown);
             }
         }
-        // The dialog, the shop or the tome over the page, in the middle of the game's rows.
-        const std::vector<std::string>& dialog = view.BoxRows();
-        const int top = (kScreenRows - static_cast<int>(dialog.size())) / 2;
-        for (size_t i = 0; i < dialog.size(); ++i) {
-            const int left = (kScreenColumns - Utf8Length(dialog[i])) / 2;
-            attrset(A_NORMAL);
-            mvaddstr(top + static_cast<int>(i), std::max(left, 0), dialog[i].c_str());
+        // The help, the dialog, the shop or the tome over the page, in the middle of
+        // the game's rows. The rows it stands on show it alone: the page's words
+        // would peek out beside it, cut at its frame.
+        const std::vector<std::string>& box = view.BoxRows();
+        const int top = (kScreenRows - static_cast<int>(box.size())) / 2;
+        attrset(A_NORMAL);
+        for (size_t i = 0; i < box.size(); ++i) {
+            const int row = top + static_cast<int>(i);
+            const int left = (kScreenColumns - Utf8Length(box[i])) / 2;
+            mvhline(row, 0, ' ', kScreenColumns);
+            mvaddstr(row, std::max(left, 0), box[i].c_str());
         }
         attrset(A_REVERSE);
         mvaddstr(kStatusRow, 0, view.StatusLine(COLS).c_str());
@@ -324,6 +328,10 @@ int ConsoleClient::Run() {
     bool consoleOn = true;
     bool dirty = true;
     int framesSinceRefresh = 0;
+    // The folder of the slot a save was asked into, and when its save was written
+    // before.
+    std::string saveFolder;
+    std::optional<std::filesystem::file_time_type> savedBefore;
 
     auto turnConsoleOn = [&] {
         client.SendCommand("vizzart_on", "", "");
@@ -367,6 +375,11 @@ int ConsoleClient::Run() {
             view.SetNotice(pendingNotice_);
             pendingNotice_.clear();
             dirty = true;
+        }
+        if (view.SavePending()) {
+            const std::optional<std::filesystem::file_time_type> saved = SlotSaveTime(saveFolder);
+            view.CheckSave(saved && saved != savedBefore);
+            dirty = dirty || !view.SavePending();
         }
     };
     auto hint = [&] {
@@ -420,7 +433,7 @@ int ConsoleClient::Run() {
                 break;
             case ConsoleKeyAction::Type::kQuit:
                 asking = true;
-                view.SetNotice("Quit the game? y quits, any other key goes on");
+                view.SetNotice(kQuitQuestion);
                 break;
             case ConsoleKeyAction::Type::kTome:
                 view.OpenTome(action.argument);
@@ -429,9 +442,12 @@ int ConsoleClient::Run() {
                 view.ShowBelt();
                 break;
             case ConsoleKeyAction::Type::kSave:
-                // The game answers no command; a save that fails says so on its console.
+                // A save that fails is answered ("saveFailed"); one that is written
+                // shows in the slot's folder, which take looks at from now on.
+                saveFolder = SlotFolderOf(options_.gameFolder, profile, action.argument);
+                savedBefore = SlotSaveTime(saveFolder);
                 client.SendCommand("savegame", action.argument, "");
-                view.SetNotice("saving to the slot " + action.argument);
+                view.SaveSent(action.argument);
                 break;
             case ConsoleKeyAction::Type::kLoad: {
                 std::error_code error;
@@ -446,11 +462,11 @@ int ConsoleClient::Run() {
                 }
                 break;
             }
-            case ConsoleKeyAction::Type::kInventory:
-                if (const std::optional<int> column = view.MenuColumn("inventory")) {
+            case ConsoleKeyAction::Type::kMenuClick:
+                if (const std::optional<int> column = view.MenuColumn(action.argument)) {
                     client.SendConsoleClick(static_cast<uint32_t>(*column), kMenuBarRow);
                 } else {
-                    view.SetNotice("this page's menu bar has no inventory");
+                    view.SetNotice("this page's menu bar has no " + action.argument);
                 }
                 break;
             case ConsoleKeyAction::Type::kNotice:
@@ -553,7 +569,7 @@ int ConsoleClient::Run() {
             wasLargeEnough = largeEnough;
         }
         if (!largeEnough) {
-            if (dirty) terminal.DrawTooSmall();
+            if (dirty) terminal.DrawTooSmall(asking ? kQuitQuestion : "");
             dirty = false;
         } else {
             if (!asking) {

@@ -55,7 +55,7 @@ constexpr BoundAction kActions[] = {
     {"Stop", nullptr, A::kActionKey, 157, "", "no stance", true},
     {"Journal", nullptr, A::kTome, 0, "J", "journal", false},
     {"Use", nullptr, A::kActionKey, 10, "", "use", false},
-    {"Inventory", nullptr, A::kInventory, 0, "", "inventory", false},
+    {"Inventory", nullptr, A::kMenuClick, 0, "inventory", "inventory", false},
     {"QuickSave", nullptr, A::kSave, 0, kQuickSlot, "save", false},
     {"QuickLoad", nullptr, A::kLoad, 0, kQuickSlot, "load", false},
     {"Console", nullptr, A::kConsoleSwitch, 0, "", "console", false},
@@ -84,11 +84,19 @@ struct CursorKey {
     int dx;
     int dy;
 };
+// A move this long reaches the edge of the game's rows from any cell.
+constexpr int kToTheEdge = 1000;
+// The arrows a cell, PgUp and PgDn kPageRows rows, Home the first cell, End the
+// first cell of the last row (the menu bar).
 constexpr CursorKey kCursorKeys[] = {
     {K::kUp, 0, -1},
     {K::kDown, 0, 1},
     {K::kLeft, -1, 0},
     {K::kRight, 1, 0},
+    {K::kPageUp, 0, -kPageRows},
+    {K::kPageDown, 0, kPageRows},
+    {K::kHome, -kToTheEdge, -kToTheEdge},
+    {K::kEnd, -kToTheEdge, kToTheEdge},
 };
 
 // The key that makes the next one a fixed key.
@@ -300,7 +308,7 @@ std::string ConsoleKeys::FixedLabel(const ConsoleKey& key) const {
 std::array<std::string, 2> ConsoleKeys::HelpRows(int width) const {
     // The entries in order: the fixed keys that walk and fight, the stances, the
     // menu keys with the journal among them, the player's other keys, then the
-    // console's own.
+    // console's own (Ctrl-L's redraw is the help box's alone).
     std::vector<std::string> entries;
     auto fixed = [&](const ConsoleKey& key, const std::string& what) {
         entries.push_back(FixedLabel(key) + " " + what);
@@ -331,23 +339,30 @@ std::array<std::string, 2> ConsoleKeys::HelpRows(int width) const {
     for (size_t action = 0; action < std::size(kActions); ++action) {
         if (!kActions[action].stance && action != kJournalAction) bound(action);
     }
-    fixed({K::kControl, 'l'}, "redraw");
     fixed({K::kCharacter, '?'}, "keys");
     fixed({K::kCharacter, 'q'}, "quit");
 
+    entries.push_back(EditorKeyHelp());
+
+    // The status line holds width cells, the hint line one fewer (a terminal may
+    // scroll as its last cell is written). The entries fill the first, then the
+    // second, in order; from the first that fits in neither on, they are left to
+    // the help box, which tells every key.
     std::array<std::string, 2> rows;
     size_t row = 0;
+    auto fits = [&](const std::string& entry) {
+        const size_t room = static_cast<size_t>(std::max(row == 0 ? width : width - 1, 0));
+        const std::string& text = rows[row];
+        return text.size() + (text.empty() ? 0 : 2) + entry.size() <= room;
+    };
     for (const std::string& entry : entries) {
-        std::string& text = rows[row];
-        const size_t joined = text.size() + (text.empty() ? 0 : 2) + entry.size();
-        if (row == 0 && !text.empty() && joined > static_cast<size_t>(std::max(width, 0))) {
+        if (!fits(entry)) {
+            if (row == 1) break;
             row = 1;
-            rows[1] = entry;
-        } else {
-            Join(entry, &text);
+            if (!fits(entry)) break;
         }
+        Join(entry, &rows[row]);
     }
-    Join(EditorKeyHelp(), &rows[1]);
     return rows;
 }
 
@@ -359,9 +374,11 @@ std::vector<std::string> ConsoleKeys::HelpText() const {
     auto fixed = [&](const ConsoleKey& k) { return FixedLabel(k); };
     std::vector<std::string> text;
     text.push_back("Walk: click a name twice (the mouse, or the arrows and " +
-                   fixed({K::kEnter, 0}) +
-                   " on it): the hero goes there, or takes a thing, or talks. Or hold a "
-                   "stance: " +
+                   fixed({K::kEnter, 0}) + " on it; " + fixed({K::kPageUp, 0}) + " and " +
+                   fixed({K::kPageDown, 0}) + " move the cursor " + std::to_string(kPageRows) +
+                   " rows, " + fixed({K::kHome, 0}) + " to the top, " + fixed({K::kEnd, 0}) +
+                   " to the menu bar): the hero goes there, or takes a thing, or talks. Or "
+                   "hold a stance: " +
                    key("Forward") + " walks forward, " + key("Backward") + " back, " +
                    key("StrafeLeft") + " and " + key("StrafeRight") + " step aside, " +
                    key("Defend") + " defends. A stance holds until " + key("Stop") +
@@ -379,10 +396,14 @@ std::vector<std::string> ConsoleKeys::HelpText() const {
                    fixed({K::kCharacter, 'q'}) + ", then y: the game saves first.");
     text.push_back(fixed({K::kEscape, 0}) + " the menu, " + key("Journal") + " the journal, " +
                    fixed({K::kCharacter, 'l'}) + " the quests, " + key("Inventory") +
-                   " the inventory, " + key("Console") + " the console on and off, " +
-                   fixed({K::kControl, 'l'}) +
-                   " redraws. ^G, then a key: the console's own "
-                   "key where one of yours took it.");
+                   " the inventory page; the same key again goes back to the game page, and " +
+                   fixed({K::kEscape, 0}) + " does from the menu bar's other pages. " +
+                   key("Console") + " the console on and off, " + fixed({K::kControl, 'l'}) +
+                   " redraws. ^G, then a key: the console's own key where one of yours took "
+                   "it.");
+    text.push_back(
+        "On the location editor's page: l r u d f b move the chosen spot until Space, + and - "
+        "set the step, M, R and S move, turn or scale it, U undoes.");
     if (!warning_.empty()) text.push_back(warning_);
     return text;
 }
@@ -410,6 +431,14 @@ std::string SlotFolderOf(const std::string& gameFolder, const std::string& profi
                          const std::string& slot) {
     const launcher::ProgramFolder folder(gameFolder);
     return folder.Path((profile.empty() ? "" : "Users\\" + profile + "\\") + "Save\\" + slot);
+}
+
+std::optional<std::filesystem::file_time_type> SlotSaveTime(const std::string& slotFolder) {
+    std::error_code error;
+    const std::filesystem::file_time_type time =
+        std::filesystem::last_write_time(std::filesystem::path(slotFolder) / "save.sum", error);
+    if (error) return std::nullopt;
+    return time;
 }
 
 }  // namespace platform::client

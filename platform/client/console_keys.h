@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -58,7 +59,7 @@ struct ConsoleKey {
 struct ConsoleKeyAction {
     enum class Type {
         kNone,
-        kMoveCursor,     // dx, dy
+        kMoveCursor,     // dx, dy (a move past the game's rows stops at their edge)
         kClickCursor,    // message 14 at the cursor
         kActionKey,      // input type 2 with code, pressed then released
         kEditorKey,      // input type 3 with the character code
@@ -70,7 +71,7 @@ struct ConsoleKeyAction {
         kBelt,           // the belt on the status line, its slot chosen by the next key
         kSave,           // "savegame" into the slot in argument, said on the status line
         kLoad,           // "loadgame" of the slot in argument, when the slot holds a save
-        kInventory,      // a click on the menu bar's "inventory"
+        kMenuClick,      // a click on the menu bar's word in argument ("inventory", "game")
         kNotice,         // argument on the status line
         kRedraw,         // the terminal drawn again from nothing, and "sendblit"
     };
@@ -84,6 +85,8 @@ struct ConsoleKeyAction {
 
 // The slot the quick save writes and the quick load reads.
 inline constexpr char kQuickSlot[] = "quick";
+// The rows PgUp and PgDn move the keyboard cursor.
+inline constexpr int kPageRows = 10;
 
 // The terminal key of a DirectInput scan code; nothing for a code a terminal cannot
 // send.
@@ -127,12 +130,14 @@ public:
     std::string KeyOf(const std::string& action) const;
     // The label of a fixed key: the key, or "^G key" when a player's key took it over.
     std::string FixedLabel(const ConsoleKey& key) const;
-    // The key list in two rows of a terminal width cells wide (the status line and the
-    // hint line), broken between its entries; the location editor's keys end the
-    // second.
+    // The key list in two rows of a terminal width cells wide: the status line's
+    // width cells and the hint line's one fewer, broken between its entries, the
+    // location editor's keys last; the entries from the first that fits in neither
+    // row on are left out (the help box, HelpText, tells them all).
     std::array<std::string, 2> HelpRows(int width) const;
-    // The help box's paragraphs: how to walk, attack, use, drink, save, load and quit
-    // with the keys bound now.
+    // The help box's paragraphs: how to walk and move the cursor, attack, use,
+    // drink, save, load and quit, open the pages and go back, and the location
+    // editor's keys, with the keys bound now.
     std::vector<std::string> HelpText() const;
 
 private:
@@ -157,5 +162,9 @@ ConsoleKeys ReadProfileKeys(const std::string& gameFolder, std::string* profile 
 // ("Users/<profile>/Save/<slot>", "Save/<slot>" without a profile).
 std::string SlotFolderOf(const std::string& gameFolder, const std::string& profile,
                          const std::string& slot);
+// When the save in the slot's folder was last written: the time of its sums file
+// ("save.sum", which names the save's files and is put in place whole); nothing
+// while the folder holds none.
+std::optional<std::filesystem::file_time_type> SlotSaveTime(const std::string& slotFolder);
 
 }  // namespace platform::client

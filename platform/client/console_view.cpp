@@ -76,6 +76,19 @@ constexpr char kMenuPage[] = "M";
 
 // The menu bar's first entry.
 constexpr const char kMenuFirst[] = "examine";
+// The first row of the pages' windows, and the equipment window's first label on
+// the inventory page.
+constexpr int kPageTopRow = 4;
+constexpr char kWeaponLabel[] = "Weapon:";
+constexpr int kWeaponLabelRow = 6;
+constexpr size_t kWeaponLabelColumn = 63;
+// The menu bar's entries the page keys click.
+constexpr char kGameEntry[] = "game";
+constexpr char kInventoryEntry[] = "inventory";
+// The menu key.
+constexpr int32_t kMenuKeyCode = 9;
+// The interface's event of a save that failed.
+constexpr char kSaveFailed[] = "saveFailed";
 
 // The field's first int plus add, as text; "?" when there is none.
 std::string DocumentInt(const Document& document, size_t field, int64_t add = 0) {
@@ -189,15 +202,51 @@ int32_t NextRequestId(int32_t last, int32_t first, int32_t most) {
     return last < first || last >= most ? first : last + 1;
 }
 
-std::vector<std::string> TooSmallRows(int columns, int lines) {
+std::vector<std::string> TooSmallRows(int columns, int lines, const std::string& question) {
     const std::string text =
         "The console needs a terminal of at least " + std::to_string(kScreenColumns) + " x " +
         std::to_string(kConsoleTerminalRows) + " cells; this one is " + std::to_string(columns) +
         " x " + std::to_string(lines) + ". Make it larger; the game waits. q quits.";
-    std::vector<std::string> rows = WrapUtf8(text, std::max(columns, 1));
+    const int width = std::max(columns, 1);
+    std::vector<std::string> rows;
+    if (!question.empty()) {
+        rows = WrapUtf8(question, width);
+        rows.emplace_back();
+    }
+    for (std::string& row : WrapUtf8(text, width))
+        rows.push_back(std::move(row));
     if (rows.size() > static_cast<size_t>(std::max(lines, 0)))
         rows.resize(static_cast<size_t>(std::max(lines, 0)));
     return rows;
+}
+
+ConsolePage PageOf(const Screen& screen) {
+    const auto& menu = screen.cells[kMenuBarRow];
+    for (size_t i = 0; kMenuFirst[i] != '\0'; ++i) {
+        if (menu[i].character != static_cast<uint8_t>(kMenuFirst[i])) return ConsolePage::kEditor;
+    }
+    const uint8_t left = screen.cells[kPageTopRow][0].background;
+    const uint8_t right = screen.cells[kPageTopRow][kScreenColumns / 2].background;
+    switch (left) {
+        case 0:
+            if (right == 0) return ConsolePage::kGame;
+            if (right != 2) return ConsolePage::kUnknown;
+            for (size_t i = 0; kWeaponLabel[i] != '\0'; ++i) {
+                if (screen.cells[kWeaponLabelRow][kWeaponLabelColumn + i].character !=
+                    static_cast<uint8_t>(kWeaponLabel[i])) {
+                    return ConsolePage::kSheet;
+                }
+            }
+            return ConsolePage::kInventory;
+        case 1:
+            return ConsolePage::kBrowse;
+        case 2:
+            return ConsolePage::kItem;
+        case 3:
+            return ConsolePage::kJournal;
+        default:
+            return ConsolePage::kUnknown;
+    }
 }
 
 bool ConsoleView::Take(const Received& received, std::ostream& errors) {
@@ -213,7 +262,7 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
         CloseDialog();
         CloseTome();
         // Entering a location ends the stance.
-        stanceHeld_ = false;
+        EndStance();
         // The game's shop closes with the box: it stays open across a journey.
         return shop_.Close(true) || open;
     }
@@ -274,6 +323,11 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
             // The page on its way, or else the one shown, asked for again.
             if (tomeShown_ && !tomeAsk_)
                 OpenTome(tomeAwaited_ ? tomeRequestAddress_ : tomeAddress_);
+            return false;
+        }
+        if (message.messageClass == kSaveFailed) {
+            // The game's notice of it came first and stays.
+            savingSlot_.clear();
             return false;
         }
         if (message.messageClass == kDialogOff) {
@@ -386,12 +440,11 @@ bool ConsoleView::Take(const Received& received, std::ostream& errors) {
 }
 
 bool ConsoleView::EditorPageShown() const {
-    if (!hasScreen_) return false;
-    const auto& row = screen_.cells[kMenuBarRow];
-    for (size_t i = 0; kMenuFirst[i] != '\0'; ++i) {
-        if (row[i].character != static_cast<uint8_t>(kMenuFirst[i])) return true;
-    }
-    return false;
+    return Page() == ConsolePage::kEditor;
+}
+
+ConsolePage ConsoleView::Page() const {
+    return hasScreen_ ? PageOf(screen_) : ConsolePage::kUnknown;
 }
 
 std::string ConsoleView::ActionSlots() const {
@@ -720,22 +773,75 @@ ConsoleKeyAction ConsoleView::KeyAction(const ConsoleKey& key) {
         (!DialogShown() && shop_.TakeKey(key, &action))) {
         return action;
     }
-    action = keys_.Action(key, EditorPageShown());
-    if (action.type == ConsoleKeyAction::Type::kActionKey) {
-        // The stances that step (150 to 153) cancel the hero's walks and pick-ups
-        // while they hold; defend (156) and none (157) end them.
-        if (action.code >= 150 && action.code <= 153) stanceHeld_ = true;
-        if (action.code == 156 || action.code == 157) stanceHeld_ = false;
+    const ConsolePage page = Page();
+    action = keys_.Action(key, page == ConsolePage::kEditor);
+    using A = ConsoleKeyAction::Type;
+    switch (action.type) {
+        case A::kActionKey:
+            // The stances that step (150 to 153) cancel the hero's walks and pick-ups
+            // while they hold; defend (156) and none (157) end them.
+            if (action.code >= 150 && action.code <= 153) stanceHeld_ = true;
+            if (action.code == 156 || action.code == 157) EndStance();
+            // The menu key on a page the menu bar opened goes back to the game page.
+            if (action.code == kMenuKeyCode &&
+                (page == ConsolePage::kInventory || page == ConsolePage::kSheet ||
+                 page == ConsolePage::kJournal || page == ConsolePage::kItem ||
+                 page == ConsolePage::kBrowse)) {
+                action = ConsoleKeyAction();
+                action.type = A::kMenuClick;
+                action.argument = kGameEntry;
+            }
+            break;
+        case A::kMenuClick:
+            if (action.argument == kInventoryEntry && page == ConsolePage::kInventory)
+                action.argument = kGameEntry;
+            break;
+        case A::kTome:
+            // The key of the part of the tome shown closes it.
+            if (tomeShown_ && tomeAddress_.substr(0, tomeAddress_.find('#')) == action.argument) {
+                CloseTome();
+                action = ConsoleKeyAction();
+            }
+            break;
+        default:
+            break;
     }
     return action;
 }
 
-std::string ConsoleView::ClickNotice(int row) const {
-    if (!stanceHeld_ || row >= kMenuBarRow) return std::string();
+void ConsoleView::EndStance() {
+    if (stanceHeld_ && notice_ == StanceNotice()) notice_.clear();
+    stanceHeld_ = false;
+}
+
+std::string ConsoleView::StanceNotice() const {
     // Short enough to stand beside the health and the date.
     const std::string stop = keys_.KeyOf("Stop");
     return "a stance holds until " + (stop.empty() ? std::string("it ends") : stop) +
            ": the hero neither walks nor takes";
+}
+
+std::string ConsoleView::ClickNotice(int row) const {
+    if (!stanceHeld_ || row >= kMenuBarRow) return std::string();
+    return StanceNotice();
+}
+
+void ConsoleView::SaveSent(const std::string& slot) {
+    savingSlot_ = slot;
+    saveChecks_ = 0;
+    notice_ = "saving to the slot " + slot;
+}
+
+void ConsoleView::CheckSave(bool written) {
+    if (savingSlot_.empty()) return;
+    if (written) {
+        notice_ = "the game is saved in the slot " + savingSlot_;
+    } else if (++saveChecks_ >= kMostSaveChecks) {
+        notice_ = "no word from the game of the save to the slot " + savingSlot_;
+    } else {
+        return;
+    }
+    savingSlot_.clear();
 }
 
 std::optional<int> ConsoleView::MenuColumn(const std::string& word) const {

@@ -83,9 +83,22 @@ std::optional<int> MenuColumn(const Screen& screen, const std::string& word);
 // range of its own.
 int32_t NextRequestId(int32_t last, int32_t first, int32_t most);
 
+// What the quit key asks (q; y quits).
+inline constexpr char kQuitQuestion[] = "Quit the game? y quits, any other key goes on";
+
 // The rows of the message a terminal too small for the console shows, wrapped
-// between words to the terminal's columns.
-std::vector<std::string> TooSmallRows(int columns, int lines);
+// between words to the terminal's columns; a question asked (kQuitQuestion) comes
+// first, where the player reads.
+std::vector<std::string> TooSmallRows(int columns, int lines, const std::string& question = "");
+
+// The console's page as its screen shows it. The editor's bar stands on the menu
+// bar's row; the other pages are told apart by the window colours of their rows
+// from row 4 on: the game page's three lists have none (0), the inventory's and the
+// sheet's right window 2 (the inventory's with the equipment's "Weapon:" at column
+// 63 of row 6), the journal's left window 3, the item page's 2 and the database
+// list's 1.
+enum class ConsolePage { kUnknown, kGame, kInventory, kSheet, kJournal, kItem, kBrowse, kEditor };
+ConsolePage PageOf(const Screen& screen);
 
 class ConsoleView {
 public:
@@ -103,6 +116,8 @@ public:
     // The location editor's page is shown: its bar stands on the menu bar's row, which
     // then does not begin with the menu's first entry.
     bool EditorPageShown() const;
+    // The page the screen shows (kUnknown before the first screen).
+    ConsolePage Page() const;
 
     // The status line, UTF-8, at most width characters: the notice (or the help, or a
     // question) and the hero's health, stamina and the date.
@@ -125,14 +140,30 @@ public:
     const ConsoleKeys& Keys() const { return keys_; }
     // What a key does: the belt shown takes it first, then the dialog's box, the
     // tome's, the shop's (when no dialog shows), then the keys (ConsoleKeys::Action).
+    // A page's key goes back from its page: the journal's and the quest log's close
+    // the tome that shows their part, the inventory's on the inventory page clicks
+    // the menu bar's "game"; so does the menu key (Esc) on the pages the menu bar
+    // opens (the inventory, the sheet, the journal, the item and the database pages).
     ConsoleKeyAction KeyAction(const ConsoleKey& key);
     // A stance that steps (attack, retreat, strafe) holds: the module keeps it until
     // another stance, "none" or a new location, and while it holds the hero walks to
     // no name and takes nothing.
     bool StanceHeld() const { return stanceHeld_; }
     // What the status line says of a click on a cell: that a stance holds, for a
-    // click on the game's rows above the menu bar; empty otherwise.
+    // click on the game's rows above the menu bar; empty otherwise. The stance let
+    // go (or ended by a new location) takes the notice away.
     std::string ClickNotice(int row) const;
+
+    // The quick save (the command "savegame" sent): the status line says "saving to
+    // the slot S" until the game answers. A save that fails gives the game's notice
+    // and the event "saveFailed", which ends the wait (the notice stays); the client
+    // tells the view each time it looks at the slot whether the save is written
+    // there (CheckSave), and once it is, the status line says so; after
+    // kMostSaveChecks looks without either it says that no word came.
+    static constexpr int kMostSaveChecks = 100;
+    void SaveSent(const std::string& slot);
+    bool SavePending() const { return !savingSlot_.empty(); }
+    void CheckSave(bool written);
     // The column of the first cell of a word on the menu bar; nothing while the page
     // shows no such word.
     std::optional<int> MenuColumn(const std::string& word) const;
@@ -250,6 +281,13 @@ private:
     mutable int keyRowsWidth_ = -1;
     mutable std::string keysHint_;
     bool stanceHeld_ = false;
+    // The stance let go: the notice that it holds goes.
+    void EndStance();
+    std::string StanceNotice() const;
+    // The slot of the save the game has not answered yet ("" when none), and the
+    // looks at it so far.
+    std::string savingSlot_;
+    int saveChecks_ = 0;
     int cursorX_ = 0;
     int cursorY_ = 0;
     DialogPanel dialog_;

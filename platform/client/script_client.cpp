@@ -273,6 +273,8 @@ constexpr int32_t kStoryHealthTag = 0;
 constexpr int32_t kStoryDateTag = 5;
 // The game page's first row names the place before this.
 constexpr char kPlaceEnd[] = ", in the year ";
+// The session's state request of the running game (a location shown, a load done).
+constexpr int32_t kRunningState = 1;
 
 }  // namespace
 
@@ -556,7 +558,10 @@ void ScriptClient::Start() {
 }
 
 void ScriptClient::Print(const std::vector<Received>& received) {
+    bool running = false;
     for (const Received& r : received) {
+        running = running || (r.type == Received::Type::kEvent && r.event.type == 0 &&
+                              r.event.a == kRunningState);
         const bool screen = r.type == Received::Type::kBlob && r.blob.kind == kKindConsoleScreen;
         TextMessage message;
         if (r.type == Received::Type::kBlob && r.blob.kind == kKindTextMessage &&
@@ -573,6 +578,13 @@ void ScriptClient::Print(const std::vector<Received>& received) {
             arrived_ = true;
         if (!story_ && screens_ && screen) PrintScreenRows(out_, r.blob);
         if (story_) AskCards();
+    }
+    if (story_ && running) {
+        // The place the game runs in now, from the game page's first row, as the
+        // console client asks for it: the console on, and its screen at once.
+        client_.SendCommand("vizzart_on", "", "");
+        client_.SendCommand("sendblit", "", "");
+        Flush();
     }
     out_.flush();
 }

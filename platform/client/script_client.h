@@ -32,9 +32,10 @@ namespace platform::client {
 // notices, the dialog's lines and answers (the "UDialog" panel's replies) and the
 // answer given, the shop's goods, the hero's purse and pack ("SShop", "IInventory"),
 // and the hero's health, the date and the place (the console screen's first line)
-// when they change. The engine's traffic, the HUD documents that did not change, the
-// visuals and the session's requests give no line; a message or blob that could
-// not be read gives its full line.
+// when they change (the script client asks for the screen whenever the game runs
+// anew, so that the place is told as the hero arrives). The engine's traffic, the HUD documents
+// that did not change, the visuals and the session's requests give no line; a message or blob that
+// could not be read gives its full line.
 //
 // The shop's lists give references only: their things are named by their item cards
 // ("IItem"), which the view asks for (TakeCardRequests, each reference once) and
@@ -118,7 +119,9 @@ public:
     // after "| "); off at the start.
     void ShowScreens(bool on) { screens_ = on; }
     // Whether the story view (StoryView) is printed in place of the full view of
-    // every message; off at the start.
+    // every message; off at the start. In the story view each state request of the
+    // running game (a location shown, a load) is followed by "vizzart_on" and
+    // "sendblit", as the console client sends them: the screen names the place.
     void ShowStory(bool on) { story_ = on; }
     bool StoryShown() const { return story_; }
     StoryView& Story() { return storyView_; }

@@ -206,6 +206,25 @@ TEST_F(CostRewardTest, IdentifyingMakesAnItemFullyKnownStepByStep) {
     EXPECT_FALSE(RewardRules::TestFor(*reward_, player_));
     EXPECT_EQ(unique->KnownDescFlags, 0);
     EXPECT_EQ(other->KnownDescFlags, 0);
+
+    // From what an item is made with (a rare item knows the line of the one
+    // effect it copied: 1, 2 or 4), it still ends fully known and stops being
+    // offered; with 2 and 4 alone it would stay at 6 for ever.
+    const struct {
+        int32_t made;
+        int32_t steps[2];
+    } starts[] = {{1, {3, 7}}, {2, {6, 7}}, {4, {6, 7}}};
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.made);
+        DbItem* rare = Carry("ITM_0");
+        rare->KnownDescFlags = start.made;
+        for (int32_t flags : start.steps) {
+            EXPECT_TRUE(RewardRules::TestFor(*reward_, player_));
+            RewardRules::Grant(*reward_, player_, Atom(), nullptr);
+            EXPECT_EQ(rare->KnownDescFlags, flags);
+        }
+        EXPECT_FALSE(RewardRules::TestFor(*reward_, player_));
+    }
 }
 
 TEST_F(CostRewardTest, AligningMovesTheItemsSpheresTowardTheCharacters) {

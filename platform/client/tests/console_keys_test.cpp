@@ -12,6 +12,10 @@ namespace {
 using K = ConsoleKey::Type;
 using A = ConsoleKeyAction::Type;
 
+// Moves this long reach the edges of the game's 120 x 52 cells from any cell.
+constexpr int kScreenColumnsForTests = 120;
+constexpr int kScreenRowsForTests = 52;
+
 // The demo's key table, as its settings form writes it for a profile.
 const std::vector<std::string> kDemoActions = {"Forward", "Backward",  "StrafeLeft", "StrafeRight",
                                                "Defend",  "Stop",      "Use",        "Console",
@@ -82,7 +86,7 @@ TEST(ConsoleKeys, TheDemosKeysAndTheFixedOnes) {
         {{K::kCharacter, 'r'}, false, A::kActionKey, 10, ""},
         {{K::kFunction, 6}, false, A::kConsoleSwitch, 0, ""},
         {{K::kCharacter, 'j'}, false, A::kTome, 0, "J"},
-        {{K::kCharacter, 'i'}, false, A::kInventory, 0, ""},
+        {{K::kCharacter, 'i'}, false, A::kMenuClick, 0, "inventory"},
         {{K::kFunction, 5}, false, A::kSave, 0, "quick"},
         {{K::kFunction, 9}, false, A::kLoad, 0, "quick"},
         // On the location editor's page its keys go first.
@@ -114,6 +118,11 @@ TEST(ConsoleKeys, TheDemosKeysAndTheFixedOnes) {
     }
     EXPECT_EQ(keys.Action({K::kControl, 'l'}, false).type, A::kRedraw);
     EXPECT_EQ(keys.Action({K::kUp, 0}, false).dy, -1);
+    EXPECT_EQ(keys.Action({K::kPageDown, 0}, false).dy, kPageRows);
+    EXPECT_EQ(keys.Action({K::kPageUp, 0}, true).dy, -kPageRows);
+    EXPECT_LE(keys.Action({K::kEnd, 0}, false).dx, -kScreenColumnsForTests);
+    EXPECT_GE(keys.Action({K::kEnd, 0}, false).dy, kScreenRowsForTests);
+    EXPECT_LE(keys.Action({K::kHome, 0}, false).dy, -kScreenRowsForTests);
     EXPECT_EQ(keys.KeyOf("Stop"), "x");
     EXPECT_EQ(keys.KeyOf("quicksave"), "F5");
     EXPECT_EQ(keys.KeyOf("Jump"), "");
@@ -166,26 +175,56 @@ TEST(ConsoleKeys, BadLinesAreSkippedWithOneWarning) {
 TEST(ConsoleKeys, TheHelpNamesTheKeysBoundNow) {
     const ConsoleKeys keys = DemoKeys();
     const std::array<std::string, 2> rows = keys.HelpRows(120);
-    EXPECT_LE(rows[0].size(), 120u) << rows[0];
     EXPECT_EQ(rows[0].rfind("arrows+Enter click  1-4 action bar  b belt  w s a d e x stances", 0),
               0u)
         << rows[0];
     EXPECT_NE(rows[0].find("Esc menu  j journal  l quests"), std::string::npos) << rows[0];
-    const size_t editor = rows[1].find("? keys  q quit  " + EditorKeyHelp());
-    ASSERT_NE(editor, std::string::npos) << rows[1];
     EXPECT_NE(rows[1].find("F5 save  F9 load"), std::string::npos) << rows[1];
-    EXPECT_EQ(keys.HelpRows(1000)[1], EditorKeyHelp());
+    EXPECT_TRUE(rows[1].ends_with("? keys  q quit  " + EditorKeyHelp())) << rows[1];
+    // The whole list on one row.
+    const std::string whole = keys.HelpRows(1000)[0];
+    EXPECT_TRUE(whole.ends_with("q quit  " + EditorKeyHelp())) << whole;
+    EXPECT_EQ(keys.HelpRows(1000)[1], "");
+    // However wide the terminal, the status line's row holds its width, the hint
+    // line's one fewer, and the two are the list's first entries, whole.
+    for (int width : {0, 10, 40, 80, 119, 120, 121, 200, 1000}) {
+        const std::array<std::string, 2> cut = keys.HelpRows(width);
+        EXPECT_LE(static_cast<int>(cut[0].size()), width) << width;
+        EXPECT_LE(static_cast<int>(cut[1].size()), std::max(width - 1, 0)) << width;
+        const std::string both = cut[0] + (cut[1].empty() ? "" : "  " + cut[1]);
+        EXPECT_TRUE(whole.starts_with(both)) << width << ": " << both;
+        EXPECT_TRUE(both.empty() || both.size() == whole.size() ||
+                    whole.substr(both.size(), 2) == "  ")
+            << width << ": " << both;
+    }
 
     std::string text;
     for (const std::string& paragraph : keys.HelpText())
         text += paragraph + "\n";
     for (const char* said :
-         {"click a name twice", "the arrows and Enter", "w walks forward", "A stance holds until x",
+         {"click a name twice", "the arrows and Enter", "PgUp and PgDn move the cursor 10 rows",
+          "Home to the top, End to the menu bar", "w walks forward", "A stance holds until x",
           "Attack: w", "click the enemy twice", "b, then the slot's digit drinks",
           "F5 saves into the slot \"quick\", F9 loads it", "Quit: q, then y: the game saves first",
-          "j the journal", "^G, then a key"}) {
+          "j the journal", "the same key again goes back to the game page",
+          "Esc does from the menu bar's other pages", "^G, then a key",
+          "On the location editor's page: l r u d f b move"}) {
         EXPECT_NE(text.find(said), std::string::npos) << said << "\n" << text;
     }
+}
+
+// When the save of a slot was written: the time of its sums file, none without it.
+TEST(ConsoleKeys, TheTimeASlotsSaveWasWritten) {
+    test_support::TempFolder game("console_keys");
+    const std::string slot = game.File("Users/demo/Save/quick");
+    EXPECT_EQ(SlotSaveTime(slot), std::nullopt);
+    game.Write("Users/demo/Save/quick/save.hxs", "records");
+    EXPECT_EQ(SlotSaveTime(slot), std::nullopt);
+    game.Write("Users/demo/Save/quick/save.sum", "sums");
+    const std::optional<std::filesystem::file_time_type> first = SlotSaveTime(slot);
+    ASSERT_TRUE(first);
+    std::filesystem::last_write_time(slot + "/save.sum", *first + std::chrono::seconds(3));
+    EXPECT_EQ(SlotSaveTime(slot), *first + std::chrono::seconds(3));
 }
 
 // The profile's keys as the Login pairs them: the profile "user.txt" names, its own

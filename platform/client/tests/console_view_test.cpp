@@ -33,6 +33,39 @@ Received BlobOf(uint32_t kind, std::vector<uint8_t> bytes) {
     return r;
 }
 
+// The screen as a blob of one run a cell.
+Received ScreenOf(const Screen& screen) {
+    Bytes rows;
+    for (const auto& row : screen.cells) {
+        for (int column = 0; column < kScreenColumns; ++column) {
+            const ScreenCell& cell = row[column];
+            rows.U8(cell.background).U8(cell.foreground).U8(column == kScreenColumns - 1 ? 1 : 0);
+            rows.U8(1).U8(cell.character).U8(0);
+        }
+    }
+    Bytes blob;
+    blob.I32(static_cast<int64_t>(rows.data.size())).Raw(rows.data);
+    return BlobOf(kKindConsoleScreen, blob.data);
+}
+
+void Put(Screen* screen, int column, int row, const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i)
+        screen->cells[row][column + static_cast<int>(i)].character = static_cast<uint8_t>(text[i]);
+}
+
+// A page of the console: the window colours of its left and right halves from row 4
+// to row 47, the menu bar's words on row 51.
+Screen PageScreen(uint8_t left, uint8_t right,
+                  const std::string& menu = "examine  inventory  sheet  journal  game") {
+    Screen screen;
+    for (int row = 4; row < 48; ++row) {
+        for (int column = 0; column < kScreenColumns; ++column)
+            screen.cells[row][column].background = column < 60 ? left : right;
+    }
+    Put(&screen, 0, kMenuBarRow, menu);
+    return screen;
+}
+
 TEST(ConsoleView, EveryTextColourStandsOutOnEveryBackground) {
     EXPECT_DOUBLE_EQ(ContrastRatio(15, 0), 21.0);
     EXPECT_DOUBLE_EQ(ContrastRatio(4, 4), 1.0);
@@ -98,6 +131,15 @@ TEST(ConsoleView, TheSizeMessageWrapsBetweenWords) {
     EXPECT_EQ(joined, expected);
     EXPECT_EQ(TooSmallRows(30, 2).size(), 2u);
     EXPECT_TRUE(TooSmallRows(30, 0).empty());
+
+    // The quit key's question comes first, where the player reads.
+    const std::vector<std::string> asked = TooSmallRows(30, 24, kQuitQuestion);
+    ASSERT_EQ(asked.size(), TooSmallRows(30, 24).size() + 3);
+    EXPECT_EQ(asked[0], "Quit the game? y quits, any");
+    EXPECT_EQ(asked[1], "other key goes on");
+    EXPECT_EQ(asked[2], "");
+    EXPECT_EQ(std::vector<std::string>(asked.begin() + 3, asked.end()), TooSmallRows(30, 24));
+    EXPECT_EQ(TooSmallRows(30, 1, kQuitQuestion)[0], asked[0]);
 }
 
 // The key list and the hint's keys, kept between redraws, follow the keys set and
@@ -147,20 +189,28 @@ TEST(ConsoleView, KeysActAndAStanceHoldsUntilX) {
                   Utf8Length("health 100  stamina 100/100  Moonday 30 January, year 1012"),
               120);
     EXPECT_EQ(view.ClickNotice(kMenuBarRow), "");
-    EXPECT_EQ(view.KeyAction({K::kCharacter, 'i'}).type, A::kInventory);
+    EXPECT_EQ(view.KeyAction({K::kCharacter, 'i'}).type, A::kMenuClick);
     EXPECT_TRUE(view.StanceHeld());
+    // Let go, the stance's note leaves the status line.
+    view.SetNotice(view.ClickNotice(10));
     EXPECT_EQ(view.KeyAction({K::kCharacter, 'x'}).code, 157);
     EXPECT_FALSE(view.StanceHeld());
-    // Defending steps nowhere: it ends a step's stance.
+    EXPECT_EQ(view.Notice(), "");
+    EXPECT_EQ(view.ClickNotice(10), "");
+    // Defending steps nowhere: it ends a step's stance; a notice that came since stays.
     view.KeyAction({K::kCharacter, 'w'});
+    view.SetNotice("the wolf falls dead");
     EXPECT_EQ(view.KeyAction({K::kCharacter, 'e'}).code, 156);
     EXPECT_FALSE(view.StanceHeld());
+    EXPECT_EQ(view.Notice(), "the wolf falls dead");
     view.KeyAction({K::kCharacter, 'w'});
+    view.SetNotice(view.ClickNotice(10));
     Received entry;
     entry.type = Received::Type::kEvent;
     entry.event = Event{0, 3, 0, 0};
     view.Take(entry, errors);
     EXPECT_FALSE(view.StanceHeld());
+    EXPECT_EQ(view.Notice(), "") << "a new location ends the stance and its note";
 
     // The help: the key list on the status line and a box of what the keys do.
     view.ShowHelp(true);
@@ -170,6 +220,159 @@ TEST(ConsoleView, KeysActAndAStanceHoldsUntilX) {
     EXPECT_NE(box.find("holds until x"), std::string::npos) << box;
     view.ShowHelp(false);
     EXPECT_TRUE(view.BoxRows().empty());
+}
+
+// The page the screen shows, by its windows' colours; on it the page keys go back
+// to the game page: i from the inventory, Esc from every page the menu bar opens.
+TEST(ConsoleView, ThePageShownAndItsKeysBack) {
+    using K = ConsoleKey::Type;
+    using A = ConsoleKeyAction::Type;
+    Screen inventory = PageScreen(0, 2);
+    Put(&inventory, 63, 6, "Weapon:");
+    Screen sheet = PageScreen(0, 2);
+    Put(&sheet, 60, 5, "Combat schools:");
+    const struct {
+        const char* name;
+        Screen screen;
+        ConsolePage page;
+        std::string inventoryKey;  // the menu word i clicks
+        bool escapeBack;           // Esc clicks "game" (else it is the menu key)
+    } cases[] = {
+        {"game", PageScreen(0, 0), ConsolePage::kGame, "inventory", false},
+        {"inventory", inventory, ConsolePage::kInventory, "game", true},
+        {"sheet", sheet, ConsolePage::kSheet, "inventory", true},
+        {"journal", PageScreen(3, 0), ConsolePage::kJournal, "inventory", true},
+        {"item", PageScreen(2, 1), ConsolePage::kItem, "inventory", true},
+        {"browse", PageScreen(1, 0), ConsolePage::kBrowse, "inventory", true},
+        {"editor", PageScreen(0, 9, "save  undo  locations"), ConsolePage::kEditor, "inventory",
+         false},
+        {"unknown", PageScreen(0, 5), ConsolePage::kUnknown, "inventory", false},
+    };
+    ConsoleKeys keys;
+    keys.Bind({"Inventory"}, {"23"}, "keyboard.cfg");
+    for (const auto& c : cases) {
+        EXPECT_EQ(PageOf(c.screen), c.page) << c.name;
+        ConsoleView view;
+        view.SetKeys(keys);
+        EXPECT_EQ(view.Page(), ConsolePage::kUnknown);
+        std::ostringstream errors;
+        view.Take(ScreenOf(c.screen), errors);
+        ASSERT_EQ(errors.str(), "") << c.name;
+        EXPECT_EQ(view.Page(), c.page) << c.name;
+        const ConsoleKeyAction i = view.KeyAction({K::kCharacter, 'i'});
+        EXPECT_EQ(i.type, A::kMenuClick) << c.name;
+        EXPECT_EQ(i.argument, c.inventoryKey) << c.name;
+        const ConsoleKeyAction escape = view.KeyAction({K::kEscape, 0});
+        if (c.escapeBack) {
+            EXPECT_EQ(escape.type, A::kMenuClick) << c.name;
+            EXPECT_EQ(escape.argument, "game") << c.name;
+        } else {
+            EXPECT_EQ(escape.type, A::kActionKey) << c.name;
+            EXPECT_EQ(escape.code, 9) << c.name;
+        }
+    }
+}
+
+// j and l open their part of the tome and, while it shows, close it again; the
+// other part's key shows the other part.
+TEST(ConsoleView, TheTomesKeysOpenAndCloseTheirPart) {
+    using K = ConsoleKey::Type;
+    using A = ConsoleKeyAction::Type;
+    ConsoleView view;
+    ConsoleKeys keys;
+    keys.Bind({"Journal"}, {"36"}, "keyboard.cfg");
+    view.SetKeys(keys);
+    std::ostringstream errors;
+    auto show = [&](const std::string& address) {
+        view.OpenTome(address);
+        const std::optional<ConsoleView::TomeRequest> request = view.TakeTomeRequest();
+        ASSERT_TRUE(request);
+        view.Take(DocumentBlob(request->id, {{"Some text."}, {"A title"}}), errors);
+        ASSERT_TRUE(view.TomeShown());
+    };
+    const ConsoleKeyAction journal = view.KeyAction({K::kCharacter, 'j'});
+    EXPECT_EQ(journal.type, A::kTome);
+    EXPECT_EQ(journal.argument, "J");
+    show("J#EPI_Demo.3");  // a day of the journal
+    EXPECT_EQ(view.KeyAction({K::kCharacter, 'j'}).type, A::kNone);
+    EXPECT_FALSE(view.TomeShown());
+    show("J");
+    const ConsoleKeyAction quests = view.KeyAction({K::kCharacter, 'l'});
+    EXPECT_EQ(quests.type, A::kTome);
+    EXPECT_EQ(quests.argument, "Q");
+    EXPECT_TRUE(view.TomeShown()) << "the journal shows until the quest log comes";
+    show("Q#QST_WellRope");
+    EXPECT_EQ(view.KeyAction({K::kCharacter, 'l'}).type, A::kNone);
+    EXPECT_FALSE(view.TomeShown());
+    EXPECT_EQ(errors.str(), "");
+}
+
+// The quick save: the status line says it is on its way, then that it is written, or
+// shows the game's notice of its failure, or, after as many looks as it waits for,
+// that no word came.
+TEST(ConsoleView, TheQuickSaveSaysWhenItIsWritten) {
+    ConsoleView view;
+    std::ostringstream errors;
+    EXPECT_FALSE(view.SavePending());
+    view.SaveSent("quick");
+    EXPECT_TRUE(view.SavePending());
+    EXPECT_EQ(view.Notice(), "saving to the slot quick");
+    view.CheckSave(false);
+    EXPECT_EQ(view.Notice(), "saving to the slot quick");
+    view.CheckSave(true);
+    EXPECT_FALSE(view.SavePending());
+    EXPECT_EQ(view.Notice(), "the game is saved in the slot quick");
+
+    view.SaveSent("quick");
+    Bytes notice;
+    notice.WireString("notice").WireString("The journey could not be written down: disk full");
+    view.Take(BlobOf(kKindTextMessage, notice.data), errors);
+    view.Take(BlobOf(kKindTextMessage, Bytes().WireString("saveFailed").WireString("quick").data),
+              errors);
+    EXPECT_FALSE(view.SavePending());
+    view.CheckSave(true);
+    EXPECT_EQ(view.Notice(), "The journey could not be written down: disk full");
+
+    view.SaveSent("quick");
+    for (int look = 1; look < ConsoleView::kMostSaveChecks; ++look)
+        view.CheckSave(false);
+    EXPECT_TRUE(view.SavePending());
+    view.CheckSave(false);
+    EXPECT_FALSE(view.SavePending());
+    EXPECT_EQ(view.Notice(), "no word from the game of the save to the slot quick");
+    EXPECT_EQ(errors.str(), "");
+}
+
+// The keyboard cursor: the arrows a cell, PgUp and PgDn ten rows, Home the first
+// cell, End the menu bar's first; never off the game's rows.
+TEST(ConsoleView, TheCursorKeysMoveAndStopAtTheEdges) {
+    using K = ConsoleKey::Type;
+    ConsoleView view;
+    auto press = [&](ConsoleKey::Type type) {
+        const ConsoleKeyAction action = view.KeyAction({type, 0});
+        ASSERT_EQ(action.type, ConsoleKeyAction::Type::kMoveCursor);
+        view.MoveCursor(action.dx, action.dy);
+    };
+    press(K::kPageDown);
+    EXPECT_EQ(view.CursorRow(), kPageRows);
+    press(K::kRight);
+    press(K::kPageDown);
+    press(K::kPageDown);
+    press(K::kPageDown);
+    EXPECT_EQ(view.CursorRow(), 4 * kPageRows);
+    EXPECT_EQ(view.CursorColumn(), 1);
+    press(K::kEnd);
+    EXPECT_EQ(view.CursorRow(), kMenuBarRow);
+    EXPECT_EQ(view.CursorColumn(), 0);
+    press(K::kPageDown);
+    EXPECT_EQ(view.CursorRow(), kMenuBarRow);
+    press(K::kPageUp);
+    EXPECT_EQ(view.CursorRow(), kMenuBarRow - kPageRows);
+    press(K::kHome);
+    EXPECT_EQ(view.CursorRow(), 0);
+    EXPECT_EQ(view.CursorColumn(), 0);
+    press(K::kPageUp);
+    EXPECT_EQ(view.CursorRow(), 0);
 }
 
 // The action bar's document (HUD slot 4) names what the keys 1 to 4 do: the first

@@ -357,6 +357,59 @@ TEST(ScriptClient, TellsTheStoryWaitsForATextAndClicksWhatTheScreenShows) {
     EXPECT_EQ(host.sent.back(), BuildConsoleClick(0, 3));
 }
 
+// A screen whose game page names the place on its first row.
+std::vector<uint8_t> PlaceScreen(const std::string& place) {
+    Bytes rows;
+    for (int row = 0; row < 52; ++row) {
+        std::string text(120, ' ');
+        const std::string first = place + ", in the year 1012";
+        if (row == 1) text.replace(0, first.size(), first);
+        rows.U8(0).U8(1).U8(1).U8(120).Raw(text).U8(0);
+    }
+    Bytes blob;
+    blob.I32(static_cast<int32_t>(rows.data.size())).Raw(rows.data);
+    return blob.data;
+}
+
+// The story view tells the place as the hero arrives: whenever the game asks for the
+// running state, the client turns the console on and asks for its screen, whose first
+// row names the place; the full view sends nothing of its own.
+TEST(ScriptClient, TheStoryTellsThePlaceAsTheHeroArrives) {
+    for (const bool story : {true, false}) {
+        FakeClientHost host;
+        std::string place = "Mossgate Yard";
+        const std::vector<uint8_t> sendblit = BuildPanelRequest(0, "", "sendblit", "", "");
+        host.onMessage = [&](const std::vector<uint8_t>& bytes) {
+            if (bytes == sendblit) QueueScreen(host, PlaceScreen(place));
+        };
+        host.onFrame = [&](int frame) {
+            if (frame != 2) return;
+            place = "Whisperwood";
+            host.Queue(
+                Bytes::Chunk(3, true, MessageCommand("Print", "the trees close in ").blob.bytes));
+            host.Queue(Bytes::EventMessage(0, 1, 0, 0));
+        };
+        host.Queue(Bytes::EventMessage(0, 1, 0, 0));
+        std::istringstream in(std::string(story ? "view story\n" : "") +
+                              "echo the yard\nframes 3\necho the wood\n");
+        std::ostringstream out;
+        EXPECT_EQ(RunScriptClient(in, out, host), 0);
+        const auto sent = [&](const std::string& command) {
+            return std::count(host.sent.begin(), host.sent.end(),
+                              BuildPanelRequest(0, "", command, "", ""));
+        };
+        if (story) {
+            EXPECT_EQ(out.str(),
+                      "the place: Mossgate Yard\n# the yard\nthe trees close in\n"
+                      "the place: Whisperwood\n# the wood\n");
+            EXPECT_EQ(sent("vizzart_on"), 2);
+            EXPECT_EQ(sent("sendblit"), 2);
+        } else {
+            EXPECT_EQ(sent("vizzart_on") + sent("sendblit"), 0) << out.str();
+        }
+    }
+}
+
 TEST(ReceivedFormat, OneLinePerKind) {
     auto blob = [](uint32_t kind, std::vector<uint8_t> bytes) {
         Received r;

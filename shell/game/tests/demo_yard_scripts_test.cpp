@@ -5,7 +5,8 @@
 // walking to the pump (OBJECT Queue of the movement action Walk). A save and a
 // load keep the rope in the hero's hands, the bell rung, Hobb by the pump and
 // the saved variable that marks the chores done, and the chores are not done
-// a second time.
+// a second time; the yard shown anew leaves its open gate and the mill's open
+// door as they were, and Hobb takes no steps again.
 
 // The engine's socket handles are read as EngineSocketHandle here, apart from
 // the model definitions' sockets.
@@ -22,6 +23,7 @@
 #include "shell/game/game_session.h"
 #include "world/character_proxy.h"
 #include "world/location_proxy.h"
+#include "world/object_proxies.h"
 #include "world/world_proxy.h"
 
 namespace {
@@ -47,11 +49,16 @@ protected:
         return LocationProxy::FromProxy(
             FindLocationProxy(GameSession::Instance().GetCurrentLocation()));
     }
-    static int32_t ChoresDone() {
-        LocationProxy* yard = Yard();
-        if (yard == nullptr) return -1;
-        const TypedValue value = yard->FindVariable(AtomTable::Intern("ChoresDone"));
-        return value.kind == kTypeInteger ? value.ToInt() : -1;
+    // A variable of a world object's script as an integer; -1 when it has none.
+    static int32_t Variable(WorldProxy* object, const char* name) {
+        if (object == nullptr) return -1;
+        const TypedValue value = object->FindVariable(AtomTable::Intern(name));
+        return value.kind == kTypeInteger || value.kind == kTypeFloat ? value.ToInt() : -1;
+    }
+    static int32_t ChoresDone() { return Variable(Yard(), "ChoresDone"); }
+    static PropProxy* Door() {
+        DbObject* record = Record("PRP_Door");
+        return record != nullptr ? dynamic_cast<PropProxy*>(record->GetProxy()) : nullptr;
     }
     // How often the hero's Inventory holds the record.
     int RopesCarried() {
@@ -102,6 +109,8 @@ TEST_F(DemoYardScripts, TheChoresGiveTheRopeRingTheBellAndSendHobbToThePump) {
     EXPECT_EQ(GetCombatBrain(*hobbRecord).travelling, 0) << "the walk ended";
     EXPECT_LE(FromPump(*Hobb()), kReach) << "he arrived";
 
+    ASSERT_EQ(Variable(Yard(), "GateState"), 2) << "the gate open";
+    ASSERT_EQ(Variable(Door(), "Opened"), 1) << "the door open";
     ASSERT_NO_FATAL_FAILURE(SaveAndLoad("yard_chores"));
     ASSERT_NE(Hobb(), nullptr);
     EXPECT_LE(FromPump(*Hobb()), kReach) << "Hobb still stands by the pump";
@@ -115,7 +124,17 @@ TEST_F(DemoYardScripts, TheChoresGiveTheRopeRingTheBellAndSendHobbToThePump) {
 
     // The chores are not done again on the loaded yard.
     EXPECT_FALSE(Yard()->IsEventPending(AtomTable::Intern("YARD"), AtomTable::Intern("chores")));
-    Frames(60);
+    // Nor is the gate barred again, nor the door unlatched anew, nor does Hobb walk.
+    EXPECT_FALSE(Door()->IsEventPending(AtomTable::Intern("DOOR"), AtomTable::Intern("unlatch")));
+    const Vec3 stands = Hobb()->Model().GetPosition();
+    for (int i = 0; i < 60; ++i) {
+        Frames(1);
+        ASSERT_EQ(Variable(Yard(), "GateState"), 2) << "frame " << i;
+        ASSERT_EQ(Variable(Door(), "Opened"), 1) << "frame " << i;
+        ASSERT_EQ(Door()->Model().GetRotation().y, 90.0f) << "frame " << i;
+    }
+    const Vec3 stood = Hobb()->Model().GetPosition();
+    EXPECT_EQ(std::hypot(stood.x - stands.x, stood.z - stands.z), 0.0f) << "Hobb stays put";
     EXPECT_EQ(RopesCarried(), 1);
     EXPECT_EQ(Player()->Inventory.Count(), carried + 1);
 }
