@@ -50,7 +50,7 @@ void OnCharacter(DbObject* record, Args... args) {
 // record.
 void InstallPlayerNotices() {
     // The action lines relayed to players go to their interface records.
-    SetPlayerActionLogSink(&PlayerRecord::LogAction);
+    GetActionLogHooks().logToPlayer = &PlayerRecord::LogAction;
     StoryHooks& story = GetStoryHooks();
     story.itemBonusChanged = [](DbCharacter* character, DbObject* item, Atom property) {
         if (character) PlayerRecord::OnItemBonusChanged(*character, item, property);

@@ -14,6 +14,7 @@
 #include "foundation/random_int.h"
 #include "rules/arena.h"
 #include "rules/event_commands.h"
+#include "rules/game_clock.h"
 #include "rules/game_episode.h"
 #include "rules/game_services.h"
 #include "rules/logic_lists.h"
@@ -97,7 +98,7 @@ void CharacterTravel::EnterLocation(DbCharacter& character, DbObject* location) 
     character.Location = location;
     character.ShowProxy(!location->IsProxyHidden());
     if (IsPlayer(character)) {
-        if (DbGame* game = CurrentGame()) game->UpdateActiveLocations();
+        if (DbGame* game = CurrentGame()) GameClock::UpdateActiveLocations(*game);
     }
 }
 

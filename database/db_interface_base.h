@@ -4,7 +4,7 @@
 // "Player", a state REFERENCE to the player character. The player interface's
 // record class (DbInterface, interface/db_interface.h) derives from it and adds the
 // run-time state of what the player sees; the record factory makes that class once
-// the player interface has registered it (SetInterfaceRecordFactory). A program
+// the player interface has registered it (RecordFactoryHooks). A program
 // without the player interface (the data tool) registers DbInterfaceBase::Create
 // instead, and reads and writes interface records with the same kind and fields.
 

@@ -280,9 +280,8 @@ void DbEvent::OnCreated() {
 }
 void DbEvent::RebuildProxy() {
     ReleaseProxy();
-    if (GetWorldRecordHooks().createEventProxy) {
-        SetProxy(GetWorldRecordHooks().createEventProxy(this));
-    }
+    const WorldRecordHooks& hooks = GetWorldRecordHooks();
+    if (hooks.createEventProxy) SetProxy(hooks.createEventProxy(this));
 }
 void DbEvent::OnFrame() {
     Fire();

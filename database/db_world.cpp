@@ -274,37 +274,23 @@ PlaceRecordHooks& GetPlaceRecordHooks() {
 
 void DbGame::OnCreated() {
     DbObject::OnCreated();
-    if (GetGameRecordHooks().onCreated) GetGameRecordHooks().onCreated(*this);
+    GetGameRecordHooks().onCreated(*this);
 }
 
 void DbGame::OnClockTick() {
-    if (GetGameRecordHooks().onClockTick) GetGameRecordHooks().onClockTick(*this);
+    GetGameRecordHooks().onClockTick(*this);
 }
 
 void DbGame::OnPartOfDay() {
-    if (GetGameRecordHooks().onPartOfDay) GetGameRecordHooks().onPartOfDay(*this);
+    GetGameRecordHooks().onPartOfDay(*this);
 }
 
 void DbGame::OnNewDay() {
-    if (GetGameRecordHooks().onNewDay) GetGameRecordHooks().onNewDay(*this);
+    GetGameRecordHooks().onNewDay(*this);
 }
 
 void DbGame::OnFrame() {
-    if (GetGameRecordHooks().onFrame) GetGameRecordHooks().onFrame(*this);
-}
-
-void DbGame::LinkWorld(DbObject* episode) {
-    if (GetGameRecordHooks().linkWorld) GetGameRecordHooks().linkWorld(*this, episode);
-}
-
-void DbGame::UpdateActiveLocations() {
-    if (GetGameRecordHooks().updateActiveLocations) {
-        GetGameRecordHooks().updateActiveLocations(*this);
-    }
-}
-
-void DbGame::StartPendingEpisode() {
-    if (GetGameRecordHooks().startPendingEpisode) GetGameRecordHooks().startPendingEpisode(*this);
+    GetGameRecordHooks().onFrame(*this);
 }
 
 Atom DbGame::GetKind() const {
@@ -343,13 +329,12 @@ void DbLocation::OnCreated() {
 
 void DbLocation::RebuildProxy() {
     ReleaseProxy();
-    if (GetWorldRecordHooks().createLocationProxy) {
-        SetProxy(GetWorldRecordHooks().createLocationProxy(this));
-    }
+    const WorldRecordHooks& hooks = GetWorldRecordHooks();
+    if (hooks.createLocationProxy) SetProxy(hooks.createLocationProxy(this));
 }
 
 bool DbLocation::Contains(DbObject* record) {
-    return GetPlaceRecordHooks().contains ? GetPlaceRecordHooks().contains(*this, record) : false;
+    return GetPlaceRecordHooks().contains(*this, record);
 }
 
 Atom DbLocation::GetDescriptionKey(int32_t index) {
@@ -371,16 +356,14 @@ void DbExit::OnCreated() {
 }
 void DbExit::RebuildProxy() {
     ReleaseProxy();
-    if (GetWorldRecordHooks().createExitProxy) {
-        SetProxy(GetWorldRecordHooks().createExitProxy(this));
-    }
+    const WorldRecordHooks& hooks = GetWorldRecordHooks();
+    if (hooks.createExitProxy) SetProxy(hooks.createExitProxy(this));
 }
 bool DbExit::IsBlockedFor(DbCharacter* character) {
-    const PlaceRecordHooks& hooks = GetPlaceRecordHooks();
-    return hooks.isBlockedFor ? hooks.isBlockedFor(*this, character) : false;
+    return GetPlaceRecordHooks().isBlockedFor(*this, character);
 }
 bool DbExit::IsBlocked() {
-    return GetPlaceRecordHooks().isBlocked ? GetPlaceRecordHooks().isBlocked(*this) : false;
+    return GetPlaceRecordHooks().isBlocked(*this);
 }
 
 Atom DbProp::GetKind() const {
@@ -401,18 +384,17 @@ void DbProp::OnCreated() {
 }
 void DbProp::RebuildProxy() {
     ReleaseProxy();
-    if (GetWorldRecordHooks().createPropProxy) {
-        SetProxy(GetWorldRecordHooks().createPropProxy(this));
-    }
+    const WorldRecordHooks& hooks = GetWorldRecordHooks();
+    if (hooks.createPropProxy) SetProxy(hooks.createPropProxy(this));
 }
 void DbProp::Use(DbObject* target) {
     MoveTo(target);
 }
 void DbProp::MoveTo(DbObject* location) {
-    if (GetPlaceRecordHooks().moveTo) GetPlaceRecordHooks().moveTo(*this, location);
+    GetPlaceRecordHooks().moveTo(*this, location);
 }
 DbObject* DbProp::FindExit() {
-    return GetPlaceRecordHooks().findExit ? GetPlaceRecordHooks().findExit(*this) : nullptr;
+    return GetPlaceRecordHooks().findExit(*this);
 }
 Atom DbProp::GetDescriptionKey(int32_t index) {
     return index == 0 ? STR_Desc : Atom();

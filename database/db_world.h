@@ -18,44 +18,44 @@ class DbLocation;
 class DbProp;
 class DbShop;
 
-// The game rules behind the game record's operations: the calendar clock, the
-// frame, world linking and episodes. The rules fill these when the game starts
-// (InstallGameRules); with an entry left null the operation does nothing.
+// The game rules behind the game record's operations that records of every
+// kind answer: its start, the calendar clock and the frame. The rules fill these
+// when the game starts (InstallGameRules); while an entry is empty the operation
+// does nothing beyond the record's own part.
 struct GameRecordHooks {
-    void (*onCreated)(DbGame& game) = nullptr;
-    void (*onClockTick)(DbGame& game) = nullptr;
-    void (*onPartOfDay)(DbGame& game) = nullptr;
-    void (*onNewDay)(DbGame& game) = nullptr;
-    void (*onFrame)(DbGame& game) = nullptr;
-    void (*linkWorld)(DbGame& game, DbObject* episode) = nullptr;
-    void (*updateActiveLocations)(DbGame& game) = nullptr;
-    void (*startPendingEpisode)(DbGame& game) = nullptr;
+    SeamEntry<void(DbGame& game)> onCreated{"GameRecordHooks::onCreated"};
+    SeamEntry<void(DbGame& game)> onClockTick{"GameRecordHooks::onClockTick"};
+    SeamEntry<void(DbGame& game)> onPartOfDay{"GameRecordHooks::onPartOfDay"};
+    SeamEntry<void(DbGame& game)> onNewDay{"GameRecordHooks::onNewDay"};
+    SeamEntry<void(DbGame& game)> onFrame{"GameRecordHooks::onFrame"};
 };
 GameRecordHooks& GetGameRecordHooks();
 
 // The world objects that the world's records create for themselves after
 // they are created or loaded. The world objects fill these at start-up
-// (InstallWorldServices); with an entry left null the record stays without a
+// (InstallWorldServices); while an entry is empty the record stays without a
 // world object.
 struct WorldRecordHooks {
-    RecordProxy* (*createLocationProxy)(DbLocation* record) = nullptr;
-    RecordProxy* (*createExitProxy)(DbExit* record) = nullptr;
-    RecordProxy* (*createPropProxy)(DbProp* record) = nullptr;
+    SeamEntry<RecordProxy*(DbLocation* record)> createLocationProxy{
+        "WorldRecordHooks::createLocationProxy"};
+    SeamEntry<RecordProxy*(DbExit* record)> createExitProxy{"WorldRecordHooks::createExitProxy"};
+    SeamEntry<RecordProxy*(DbProp* record)> createPropProxy{"WorldRecordHooks::createPropProxy"};
     // Null for an event without an "Object" definition.
-    RecordProxy* (*createEventProxy)(DbEvent* record) = nullptr;
+    SeamEntry<RecordProxy*(DbEvent* record)> createEventProxy{"WorldRecordHooks::createEventProxy"};
 };
 WorldRecordHooks& GetWorldRecordHooks();
 
 // The game rules behind the operations of locations, exits and props:
 // membership, the blocking of exits and the moves of props. The rules fill
-// these when the game starts (InstallLocationRules); with an entry left null
+// these when the game starts (InstallLocationRules); while an entry is empty
 // the operation gives its neutral answer (false, null, nothing).
 struct PlaceRecordHooks {
-    bool (*contains)(DbLocation& location, DbObject* record) = nullptr;
-    bool (*isBlockedFor)(DbExit& exit, DbCharacter* character) = nullptr;
-    bool (*isBlocked)(DbExit& exit) = nullptr;
-    void (*moveTo)(DbProp& prop, DbObject* location) = nullptr;
-    DbObject* (*findExit)(DbProp& prop) = nullptr;
+    SeamEntry<bool(DbLocation& location, DbObject* record)> contains{"PlaceRecordHooks::contains"};
+    SeamEntry<bool(DbExit& exit, DbCharacter* character)> isBlockedFor{
+        "PlaceRecordHooks::isBlockedFor"};
+    SeamEntry<bool(DbExit& exit)> isBlocked{"PlaceRecordHooks::isBlocked"};
+    SeamEntry<void(DbProp& prop, DbObject* location)> moveTo{"PlaceRecordHooks::moveTo"};
+    SeamEntry<DbObject*(DbProp& prop)> findExit{"PlaceRecordHooks::findExit"};
 };
 PlaceRecordHooks& GetPlaceRecordHooks();
 
@@ -70,8 +70,9 @@ public:
     Atom GetFamily() const override;  // "control"
     DB_SCHEMA_DECLARE();
 
-    // The game's operations; each runs the game rules' body (GameRecordHooks).
-    // After creation, after a load and as the last step of world linking.
+    // The operations every record answers; each runs the game rules' body
+    // (GameRecordHooks). After creation, after a load and as the last step of
+    // world linking.
     void OnCreated() override;
     // One clock turn (operation 25); a new part of the day (26); a new day
     // (27); one game frame (28).
@@ -79,6 +80,10 @@ public:
     void OnPartOfDay() override;
     void OnNewDay() override;
     void OnFrame() override;
+    // The game's own operations, which only the rules and the layers above
+    // them call: defined by the rules (GameEpisodes::LinkWorld,
+    // GameClock::UpdateActiveLocations, GameEpisodes::StartPendingEpisode in
+    // rules/game_episode.cpp), so a program that calls them links the rules.
     // Links the loaded world for play with the episode.
     void LinkWorld(DbObject* episode);
     // Recomputes ActiveLocations from the locations that hold a player.

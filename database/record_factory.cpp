@@ -14,15 +14,13 @@
 
 namespace {
 
-InterfaceRecordFactory g_interfaceFactory = nullptr;
-
 template <typename Class>
 DbRoot* Make() {
     return new (std::nothrow) Class();
 }
 
 DbRoot* MakeInterface() {
-    return g_interfaceFactory ? g_interfaceFactory() : nullptr;
+    return GetRecordFactoryHooks().createInterface();
 }
 
 // One kind the factory knows. `onlyId`, when set, restricts the row to that
@@ -157,12 +155,9 @@ DbObject* CreateObjectRecord(Atom kind, Atom id) {
     return static_cast<DbObject*>(Create(kind, id, true));
 }
 
-void SetInterfaceRecordFactory(InterfaceRecordFactory factory) {
-    g_interfaceFactory = factory;
-}
-
-InterfaceRecordFactory GetInterfaceRecordFactory() {
-    return g_interfaceFactory;
+RecordFactoryHooks& GetRecordFactoryHooks() {
+    static RecordFactoryHooks hooks;
+    return hooks;
 }
 
 int32_t RecordKindCount() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "foundation/atom.h"
+#include "foundation/seam.h"
 
 class DbObject;
 class DbRoot;
@@ -28,12 +29,15 @@ DbRoot* CreateRecord(Atom kind, Atom id);
 // make a record that is not a DbObject. Templates make their records with it.
 DbObject* CreateObjectRecord(Atom kind, Atom id);
 
-// The interface record's factory: the player interface registers its record class;
-// a program without the player interface registers the stored form,
-// DbInterfaceBase::Create (db_interface_base.h).
-using InterfaceRecordFactory = DbObject* (*)();
-void SetInterfaceRecordFactory(InterfaceRecordFactory factory);
-InterfaceRecordFactory GetInterfaceRecordFactory();
+// The interface record's factory: the player interface fills it with its record
+// class when its library loads (RegisterInterfaceRecordFactory, at static
+// initialisation); a program without the player interface fills it with the
+// stored form, DbInterfaceBase::Create (db_interface_base.h). While it is empty
+// "interface" makes no record.
+struct RecordFactoryHooks {
+    SeamEntry<DbObject*()> createInterface{"RecordFactoryHooks::createInterface"};
+};
+RecordFactoryHooks& GetRecordFactoryHooks();
 
 // The kind texts the factory knows, in the order it compares them (a kind
 // that appears twice, "weapon", is listed twice).

@@ -11,8 +11,6 @@
 
 namespace {
 
-PlayerActionLogSink g_actionLogSink = nullptr;
-
 // The record a walk ended at and how many parts resolved.
 struct PathWalk {
     DbObject* record = nullptr;
@@ -115,15 +113,17 @@ RecordArray FilterRecordsNotOfKind(const RecordArray& records, const AtomArray& 
     return Filter(records, kinds, false);
 }
 
-void SetPlayerActionLogSink(PlayerActionLogSink sink) {
-    g_actionLogSink = sink;
+ActionLogHooks& GetActionLogHooks() {
+    static ActionLogHooks hooks;
+    return hooks;
 }
 
 void LogActionToPlayers(DbObject* player, DbObject* record, Atom word1, Atom word2, Atom word3) {
-    if (!g_actionLogSink) return;
+    const ActionLogHooks& hooks = GetActionLogHooks();
+    if (!hooks.logToPlayer) return;
     if (player) {
         if (player->GetKind().IsText("player"))
-            g_actionLogSink(player, record, word1, word2, word3);
+            hooks.logToPlayer(player, record, word1, word2, word3);
         return;
     }
     DbGame* game = CurrentGame();
@@ -132,6 +132,6 @@ void LogActionToPlayers(DbObject* player, DbObject* record, Atom word1, Atom wor
     RecordArray players = game->Players;
     players.MakeUnique();
     for (DbObject* entry : players) {
-        if (entry) g_actionLogSink(entry, record, word1, word2, word3);
+        if (entry) hooks.logToPlayer(entry, record, word1, word2, word3);
     }
 }

@@ -12,6 +12,7 @@
 #include "database/object_handle.h"
 #include "database/typed_value.h"
 #include "foundation/atom.h"
+#include "foundation/seam.h"
 #include "foundation/shared_array.h"
 
 class DbObject;
@@ -61,12 +62,14 @@ DbObject* ResolveRecordPathPartial(DbObject* start, const ObjectHandleArray& par
 RecordArray FilterRecordsByKind(const RecordArray& records, const AtomArray& kinds);
 RecordArray FilterRecordsNotOfKind(const RecordArray& records, const AtomArray& kinds);
 
-// Where a player's action-log lines go: the characters register the player's
-// relay to its interface record. Until then the lines go nowhere. A line is
-// about a record, with three words.
-using PlayerActionLogSink = void (*)(DbObject* player, DbObject* record, Atom word1, Atom word2,
-                                     Atom word3);
-void SetPlayerActionLogSink(PlayerActionLogSink sink);
+// Where a player's action-log lines go: the characters fill it with the player's
+// relay to its interface record. While it is empty the lines go nowhere. A line
+// is about a record, with three words.
+struct ActionLogHooks {
+    SeamEntry<void(DbObject* player, DbObject* record, Atom word1, Atom word2, Atom word3)>
+        logToPlayer{"ActionLogHooks::logToPlayer"};
+};
+ActionLogHooks& GetActionLogHooks();
 
 // Relays one action-log line about `record`. With a player: to it when its
 // kind is "player", else to nobody. With null: to every player of the current

@@ -19,6 +19,21 @@
 //   hooks.saveGame = &SaveGame;            // filled by its owner
 //   if (hooks.saveGame) hooks.saveGame();  // asked, then called
 //   hooks.saveGame();                      // or called: empty answers quietly
+//
+// A filled entry costs what a plain function pointer costs: one test for null,
+// then the call; the noted flag is read only on the way of an empty entry.
+// An entry is made at compile time (its constructor is constexpr), so a table
+// may be filled while the program's statics are made, as the record factory's
+// is; only asking an empty entry writes to the log.
+//
+// Every table through which a lower library reaches a higher one is made of
+// entries. The function pointers left plain are no such seam: the file calls of
+// platform/win/file_service.h (FileCalls) sit below this library and are never
+// empty (the real system calls, which a test swaps to fail as a full disk does);
+// the engine's SegmentQuery::filter and CollisionFilter's entries
+// (platform/engine/api/engine_types.h) are callbacks handed in with each call,
+// beside their userData; a schema row's FieldRow::address (database/db_schema.h)
+// is the accessor of one field.
 
 #include <array>
 #include <bit>

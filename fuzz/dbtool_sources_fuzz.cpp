@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > fuzz::kMaxInputBytes || size < 1) return 0;
     // As the tool's start sets it: the player's interface record in its stored form.
     static const bool ready = [] {
-        SetInterfaceRecordFactory(&DbInterfaceBase::Create);
+        GetRecordFactoryHooks().createInterface = &DbInterfaceBase::Create;
         return true;
     }();
     (void)ready;

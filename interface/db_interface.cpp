@@ -71,7 +71,7 @@ struct RegisterAtLoad {
 }  // namespace
 
 void RegisterInterfaceRecordFactory() {
-    SetInterfaceRecordFactory(&DbInterface::Create);
+    GetRecordFactoryHooks().createInterface = &DbInterface::Create;
 }
 
 DbInterface::DbInterface() = default;

@@ -379,7 +379,7 @@ Vec3 GetPlayerFocusPosition(WorldProxy* object) {
 }
 
 void InstallInterfaceServices() {
-    ScriptHost::PlayerFocusPosition = [](ScriptHost& host) {
+    GetScriptHostServices().playerFocusPosition = [](ScriptHost& host) {
         return GetPlayerFocusPosition(static_cast<WorldProxy*>(host.GetProxy()));
     };
 }

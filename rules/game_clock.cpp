@@ -143,7 +143,7 @@ void NewDay(DbGame& game) {
     WalkBackwards(game.ObjectsOnDay, AtomOf<"trigger">(), false, newDay);
     WalkBackwards(game.ObjectsOnDay, AtomOf<"event">(), false, newDay);
     WalkBackwards(game.ObjectsOnDay, AtomOf<"character">(), true, newDay);
-    game.OnNewDay();
+    GameClock::OnNewDay(game);
 }
 
 void NewPartOfDay(DbGame& game) {
@@ -160,7 +160,7 @@ void NewPartOfDay(DbGame& game) {
     WalkBackwards(game.ObjectsOnTime, AtomOf<"trigger">(), false, partOfDay);
     WalkBackwards(game.ObjectsOnTime, AtomOf<"event">(), false, partOfDay);
     WalkBackwards(game.ObjectsOnTime, AtomOf<"character">(), true, partOfDay);
-    game.OnPartOfDay();
+    GameClock::OnPartOfDay(game);
 }
 
 }  // namespace
@@ -175,11 +175,11 @@ void GameClock::OnCreated(DbGame& game) {
             DbFindOrCreate(ObjectHandle(name, 0));
     }
     game.Tick = 0;
-    game.UpdateActiveLocations();
+    UpdateActiveLocations(game);
 }
 
 void GameClock::OnClockTick(DbGame& game) {
-    if (game.ActiveLocations.Count() == 0) game.UpdateActiveLocations();
+    if (game.ActiveLocations.Count() == 0) UpdateActiveLocations(game);
     if (game.Turn >= kTurnsPerPart - 1) {
         NewPartOfDay(game);
     } else {
@@ -209,7 +209,7 @@ int32_t GameClock::RunPendingTurns(DbGame& game, int32_t pending) {
     pending = std::min(pending, kMaxTurnsPerTick);
     int32_t run = 0;
     for (; pending > 0; --pending) {
-        game.OnClockTick();
+        OnClockTick(game);
         ++run;
     }
     return run;

@@ -139,8 +139,8 @@ void GameEpisodes::StartPendingEpisode(DbGame& game) {
     }
     ResetForEpisode(game);
     DbObject* episode = DbFindOrCreate(ObjectHandle(names[0], 0));
-    if (IsKind(episode, "episode")) game.LinkWorld(episode);
-    game.UpdateActiveLocations();
+    if (IsKind(episode, "episode")) LinkWorld(game, episode);
+    GameClock::UpdateActiveLocations(game);
 }
 
 void GameEpisodes::ResetForEpisode(DbGame& game) {
@@ -341,6 +341,19 @@ void GameEpisodes::LinkWorld(DbGame& game, DbObject* episode) {
     game.OnCreated();
 }
 
+// The game record's own operations (database/db_world.h) are the rules'.
+void DbGame::LinkWorld(DbObject* episode) {
+    GameEpisodes::LinkWorld(*this, episode);
+}
+
+void DbGame::UpdateActiveLocations() {
+    GameClock::UpdateActiveLocations(*this);
+}
+
+void DbGame::StartPendingEpisode() {
+    GameEpisodes::StartPendingEpisode(*this);
+}
+
 void InstallGameRules() {
     GameRecordHooks& hooks = GetGameRecordHooks();
     hooks.onCreated = &GameClock::OnCreated;
@@ -348,9 +361,6 @@ void InstallGameRules() {
     hooks.onPartOfDay = &GameClock::OnPartOfDay;
     hooks.onNewDay = &GameClock::OnNewDay;
     hooks.onFrame = &GameClock::OnFrame;
-    hooks.linkWorld = &GameEpisodes::LinkWorld;
-    hooks.updateActiveLocations = &GameClock::UpdateActiveLocations;
-    hooks.startPendingEpisode = &GameEpisodes::StartPendingEpisode;
     InstallItemGenerator();
     InstallMagicEffectHooks();
     InstallRecordEffects();

@@ -45,8 +45,7 @@ public:
     static void LinkWorld(DbGame& game, DbObject* episode);
 };
 
-// Fills the game record's hooks (GameRecordHooks) with the clock, the frame
-// and world linking of the rules, and the item templates' hook with the item
-// generator. Called once at start-up, before the game
-// record is created or loaded.
+// Fills the game record's hooks (GameRecordHooks) with the start, the clock and
+// the frame of the rules, and the item templates' hook with the item generator.
+// Called once at start-up, before the game record is created or loaded.
 void InstallGameRules();

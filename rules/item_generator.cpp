@@ -14,6 +14,7 @@
 #include "foundation/random_int.h"
 #include "rules/game_episode.h"
 #include "rules/rules_constants.h"
+#include "script/script_object.h"
 #include "world/world_hooks.h"
 
 namespace {
@@ -299,6 +300,11 @@ DbObject* GenerateItemOnly(Atom name, float quality) {
 
 void InstallItemGenerator() {
     GetItemGeneratorHooks().generate = &GenerateHook;
-    // The items that locations create on their "ITEMS" spots.
+    // The items that locations create on their "ITEMS" spots, and those the
+    // scripts' object commands make: the generator reads only a FLOAT quality,
+    // which the scripts' parameter never is.
     GetWorldHooks().generateItem = [](Atom name) { return GenerateItem(name, 0, 0); };
+    GetObjectCommandServices().generateItem = [](Atom name, const TypedValue&) {
+        return GenerateItem(name, 0, 0);
+    };
 }

@@ -1,6 +1,6 @@
 // The spell requests and the world objects hold magic effects by pointer; these
-// are the operations they reach them through: the copy and the destruction
-// through the craft services, the rest through the world hooks.
+// are the operations they reach them through: the parsing, the copy and the
+// destruction through the craft services, the rest through the world hooks.
 
 #include "rules/magic_effect.h"
 #include "script/script_craft.h"
@@ -51,11 +51,11 @@ Atom Branch(const MagicEffect* effect) {
 
 void InstallMagicEffectHooks() {
     CraftServices& craft = GetCraftServices();
+    craft.parseEffect = &ParseEffect;
     craft.copyEffect = &CopyEffect;
     craft.destroyEffect = &DestroyEffect;
     WorldHooks& hooks = GetWorldHooks();
     hooks.magicEffectDuration = &Duration;
-    hooks.parseMagicEffect = &ParseEffect;
     hooks.magicEffectStepCount = &StepCount;
     hooks.magicEffectCraft = &Craft;
     hooks.magicEffectCaster = &Caster;

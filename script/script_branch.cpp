@@ -36,8 +36,7 @@ void SendToObjects(Atom event, const AtomArray& branches, float delay,
     for (const ScriptValue& target : targets) {
         if (target.type != kTypeAtom || target.atom < 0) continue;
         RecordProxy* object = host.ResolveObject(target.atom);
-        ScriptHost* other =
-            object && ScriptHost::HostOfProxy ? ScriptHost::HostOfProxy(object) : nullptr;
+        ScriptHost* other = object ? GetScriptHostServices().hostOfProxy(object) : nullptr;
         if (!other) continue;
         const Atom remembered = other->GetVarAtom(dollar);
         for (Atom branch : branches) {

@@ -36,8 +36,7 @@ ScriptValueList RunContactsCommand(const ScriptValueList& arguments, ScriptHost&
     int32_t i = 0;
     if (count > 0 && values[0].type == kTypeAtom && values[0].atom == AtomOf<"$">()) {
         subject = host.ResolveDollarObject();
-        ScriptHost* other =
-            subject && ScriptHost::HostOfProxy ? ScriptHost::HostOfProxy(subject) : nullptr;
+        ScriptHost* other = subject ? GetScriptHostServices().hostOfProxy(subject) : nullptr;
         record = other ? other->GetRecord() : nullptr;
         i = 1;
     }

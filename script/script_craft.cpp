@@ -107,8 +107,8 @@ void RunCraftCommand(const ScriptValueList& defaultList, const TypedValueArray& 
     }
 
     RecordProxy* spawned = MagicRequest::Dispatch(request);
-    if (!spawned || !ScriptHost::HostOfProxy) return;
-    ScriptHost* spawnedHost = ScriptHost::HostOfProxy(spawned);
+    if (!spawned) return;
+    ScriptHost* spawnedHost = GetScriptHostServices().hostOfProxy(spawned);
     const ScriptValueList* create = host.FindList(AtomOf<"Create">());
     if (!spawnedHost || !create) return;
     *spawnedHost->FindOrCreateList(AtomOf<"Create">()) = CopyScriptValueList(*create);

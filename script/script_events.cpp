@@ -282,7 +282,7 @@ ScriptCommand ScriptHost::ExpandCommand(const ScriptCommand& command) {
                 const Atom variable = name.View().ToAtom();
                 value = ScriptValue();
                 if (RecordProxy* object = ResolveDollarObject()) {
-                    ScriptHost* host = HostOfProxy ? HostOfProxy(object) : nullptr;
+                    ScriptHost* host = GetScriptHostServices().hostOfProxy(object);
                     value = host ? host->LookupForExpansion(variable)
                                  : ScriptValue::FromView(object->FindVariable(variable));
                 }
@@ -293,7 +293,7 @@ ScriptCommand ScriptHost::ExpandCommand(const ScriptCommand& command) {
                 ScriptHost* host = this;
                 if (value.atom == kListDollar) {
                     RecordProxy* object = ResolveDollarObject();
-                    host = object && HostOfProxy ? HostOfProxy(object) : nullptr;
+                    host = object ? GetScriptHostServices().hostOfProxy(object) : nullptr;
                 }
                 if (host) {
                     for (ScriptValue& entry : host->DefaultList())

@@ -6,9 +6,15 @@
 #include "database/record_services.h"
 #include "script/script_model_part.h"
 
-RecordProxy* (*ScriptHost::FindHostLocation)(ScriptHost& host) = nullptr;
-RecordProxy* (*ScriptHost::ResolveObjectPath)(ScriptHost& host, Atom path) = nullptr;
-ScriptHost* (*ScriptHost::HostOfProxy)(RecordProxy* proxy) = nullptr;
+ScriptHostServices& GetScriptHostServices() {
+    static ScriptHostServices services;
+    return services;
+}
+
+FootprintServices& GetFootprintServices() {
+    static FootprintServices services;
+    return services;
+}
 
 namespace {
 
@@ -125,7 +131,7 @@ void ScriptHost::Activate(bool on) {
     if (on == (active_ != 0)) return;
     if (on) {
         ReleaseTables();
-        location_ = FindHostLocation ? FindHostLocation(*this) : nullptr;
+        location_ = GetScriptHostServices().findHostLocation(*this);
         if (model_) {
             variant_ = model_->SelectVariant(variant_);
             const AtomArray nodes = model_->CurrentScriptNodes();

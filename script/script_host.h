@@ -15,6 +15,7 @@
 
 #include "database/typed_value.h"
 #include "foundation/atom.h"
+#include "foundation/seam.h"
 #include "foundation/shared_array.h"
 #include "foundation/shared_string.h"
 #include "foundation/vec3.h"
@@ -286,27 +287,6 @@ public:
     // (state, that name) fires from the first table.
     void OnCollision(Atom state, PathFootprint& own, PathFootprint& other);
 
-    // What the footprint calls need of the world objects and their locations;
-    // the world layer fills them at start-up. An entry left null skips its step.
-    struct FootprintServices {
-        // The shape the host's world object presents for the shape-value name.
-        FootprintShape (*shapeOf)(ScriptHost& host, Atom shapeName) = nullptr;
-        // The footprint joins the location's present and moved footprints.
-        void (*enter)(RecordProxy* location, PathFootprint& footprint) = nullptr;
-        // The footprint leaves the location that holds it: its contacts end.
-        void (*leave)(PathFootprint& footprint) = nullptr;
-        // The footprint joins the moved footprints of the location that holds it.
-        void (*moved)(PathFootprint& footprint) = nullptr;
-        // Marks (or clears) the path-grid cells under the footprint's shape.
-        void (*markCells)(PathFootprint& footprint, bool mark) = nullptr;
-        // The world object `self` hears of a contact with `other`
-        // (OnContact with the state and the own footprint's kind).
-        void (*contact)(RecordProxy* self, Atom state, int32_t kind, RecordProxy* other) = nullptr;
-        // The object path text of a world object.
-        SharedString (*pathOf)(RecordProxy* proxy) = nullptr;
-    };
-    static FootprintServices Footprints;
-
     // The shape figures of a model definition that the shape values read.
     struct DefinitionShape {
         float mass = 1.0f;
@@ -348,40 +328,6 @@ public:
     // those named in `names` unless it is empty; a block named "SAVE" puts its
     // variables on the saved names. The host's icon becomes the document's.
     void CreateVarsFromRecord(const AtomArray& names);
-
-    // Where an activated host stands: the world layer answers the location
-    // world object of the host's owner, else the active location. Null until
-    // the world layer fills it.
-    static RecordProxy* (*FindHostLocation)(ScriptHost& host);
-    // The world object named by an object path text (a path starting with "@"
-    // is relative to the host's own object). Null until the world layer's
-    // object paths fill it; the "$" object is then never found.
-    static RecordProxy* (*ResolveObjectPath)(ScriptHost& host, Atom path);
-    // The script host of a world object (its "tModel" component).
-    static ScriptHost* (*HostOfProxy)(RecordProxy* proxy);
-    // The stored placement (position, orientation in degrees) of the host's
-    // world object: read (false when there is none) and written. Null until
-    // the world layer fills them; the stored placement is then left alone.
-    static bool (*GetOwnerPlacement)(ScriptHost& host, Vec3& position, Vec3& orientation);
-    static void (*SetOwnerPlacement)(ScriptHost& host, const Vec3& position,
-                                     const Vec3& orientation);
-    // The shape figures of the model definition; false (defaults kept) until
-    // the world layer's model definitions fill it.
-    static bool (*ReadDefinitionShape)(const ModelDefinition* definition, DefinitionShape& shape);
-    // The player's focus position for the host's world object; (0, 0, 0)
-    // until the player interface fills it.
-    static Vec3 (*PlayerFocusPosition)(ScriptHost& host);
-    // A spot of the location world object: with `free`, a free spot of the
-    // group whose name passes the filter `name` is chosen, and its name and
-    // index come back in `name` and `index`; else the spot (group, name,
-    // index) is selected. False when the location has no such spot. Null
-    // until the world layer's locations fill it; "VISUAL" "Spot" then does
-    // nothing.
-    static bool (*FindLocationSpot)(RecordProxy& location, Atom group, bool free, Atom& name,
-                                    int32_t& index);
-    // The world object's spot fields become (group, name, index); null until
-    // the world layer fills it.
-    static void (*SetOwnerSpot)(RecordProxy& owner, Atom group, Atom name, int32_t index);
 
 private:
     bool FireNow(Atom event, Atom param, int32_t tableIndex);
@@ -427,3 +373,72 @@ private:
     MotionChannel positionZ_;
     int32_t runningHandlers_ = 0;
 };
+
+// What the script host asks of the world objects and of the player interface,
+// which fill these at start-up; while an entry is empty its step gives the
+// quiet result written beside it.
+struct ScriptHostServices {
+    // Where an activated host stands: the location world object of the
+    // host's owner, else the active location; null while empty.
+    SeamEntry<RecordProxy*(ScriptHost& host)> findHostLocation{
+        "ScriptHostServices::findHostLocation"};
+    // The world object named by an object path text (a path starting with "@"
+    // is relative to the host's own object); while empty the "$" object is
+    // never found.
+    SeamEntry<RecordProxy*(ScriptHost& host, Atom path)> resolveObjectPath{
+        "ScriptHostServices::resolveObjectPath"};
+    // The script host of a world object (its "tModel" component); null while
+    // empty.
+    SeamEntry<ScriptHost*(RecordProxy* proxy)> hostOfProxy{"ScriptHostServices::hostOfProxy"};
+    // The stored placement (position, orientation in degrees) of the host's
+    // world object: read (false when there is none) and written; while either
+    // is empty the stored placement is left alone.
+    SeamEntry<bool(ScriptHost& host, Vec3& position, Vec3& orientation)> getOwnerPlacement{
+        "ScriptHostServices::getOwnerPlacement"};
+    SeamEntry<void(ScriptHost& host, const Vec3& position, const Vec3& orientation)>
+        setOwnerPlacement{"ScriptHostServices::setOwnerPlacement"};
+    // The shape figures of the model definition (the world layer's model
+    // definitions); false, the defaults kept, while empty.
+    SeamEntry<bool(const ModelDefinition* definition, ScriptHost::DefinitionShape& shape)>
+        readDefinitionShape{"ScriptHostServices::readDefinitionShape"};
+    // The player's focus position for the host's world object (the player
+    // interface); (0, 0, 0) while empty.
+    SeamEntry<Vec3(ScriptHost& host)> playerFocusPosition{
+        "ScriptHostServices::playerFocusPosition"};
+    // A spot of the location world object: with `free`, a free spot of the
+    // group whose name passes the filter `name` is chosen, and its name and
+    // index come back in `name` and `index`; else the spot (group, name,
+    // index) is selected. False when the location has no such spot; while
+    // empty "VISUAL" "Spot" does nothing.
+    SeamEntry<bool(RecordProxy& location, Atom group, bool free, Atom& name, int32_t& index)>
+        findLocationSpot{"ScriptHostServices::findLocationSpot"};
+    // The world object's spot fields become (group, name, index).
+    SeamEntry<void(RecordProxy& owner, Atom group, Atom name, int32_t index)> setOwnerSpot{
+        "ScriptHostServices::setOwnerSpot"};
+};
+ScriptHostServices& GetScriptHostServices();
+
+// What the footprint calls need of the world objects and their locations; the
+// world layer fills them at start-up. While an entry is empty its step is
+// skipped.
+struct FootprintServices {
+    // The shape the host's world object presents for the shape-value name.
+    SeamEntry<FootprintShape(ScriptHost& host, Atom shapeName)> shapeOf{
+        "FootprintServices::shapeOf"};
+    // The footprint joins the location's present and moved footprints.
+    SeamEntry<void(RecordProxy* location, PathFootprint& footprint)> enter{
+        "FootprintServices::enter"};
+    // The footprint leaves the location that holds it: its contacts end.
+    SeamEntry<void(PathFootprint& footprint)> leave{"FootprintServices::leave"};
+    // The footprint joins the moved footprints of the location that holds it.
+    SeamEntry<void(PathFootprint& footprint)> moved{"FootprintServices::moved"};
+    // Marks (or clears) the path-grid cells under the footprint's shape.
+    SeamEntry<void(PathFootprint& footprint, bool mark)> markCells{"FootprintServices::markCells"};
+    // The world object `self` hears of a contact with `other` (OnContact with
+    // the state and the own footprint's kind).
+    SeamEntry<void(RecordProxy* self, Atom state, int32_t kind, RecordProxy* other)> contact{
+        "FootprintServices::contact"};
+    // The object path text of a world object.
+    SeamEntry<SharedString(RecordProxy* proxy)> pathOf{"FootprintServices::pathOf"};
+};
+FootprintServices& GetFootprintServices();

@@ -72,8 +72,7 @@ void HomeCommand(ScriptHost& host, const TypedValueArray& arguments) {
     if (model == nullptr) return;
     RecordProxy* target =
         arguments.Count() > 0 ? host.ResolveObject(arguments[0].ToAtom()) : nullptr;
-    ScriptHost* targetHost =
-        target && ScriptHost::HostOfProxy ? ScriptHost::HostOfProxy(target) : nullptr;
+    ScriptHost* targetHost = target ? GetScriptHostServices().hostOfProxy(target) : nullptr;
     TLTOModel* targetModel = targetHost ? targetHost->PlacedModel() : nullptr;
     if (targetModel == nullptr) {
         model->SetParentNode(nullptr);
@@ -99,29 +98,30 @@ void HomeCommand(ScriptHost& host, const TypedValueArray& arguments) {
 // spot of that index, becomes the object's spot.
 void SpotCommand(ScriptHost& host, const TypedValueArray& arguments) {
     RecordProxy* location = host.Location();
-    if (location == nullptr || arguments.Count() < 2 || !ScriptHost::FindLocationSpot) return;
+    ScriptHostServices& services = GetScriptHostServices();
+    if (location == nullptr || arguments.Count() < 2 || !services.findLocationSpot) return;
     const Atom group = arguments[0].ToAtom();
     Atom name = arguments[1].ToAtom();
     int32_t index = 0;
     const bool free = arguments.Count() == 2;
     if (!free) index = arguments[2].ToInt();
-    if (!ScriptHost::FindLocationSpot(*location, group, free, name, index)) return;
+    if (!services.findLocationSpot(*location, group, free, name, index)) return;
     RecordProxy* owner = host.Model() ? host.Model()->Owner() : nullptr;
-    if (owner && name.IsValid() && ScriptHost::SetOwnerSpot)
-        ScriptHost::SetOwnerSpot(*owner, group, name, index);
+    if (owner && name.IsValid()) services.setOwnerSpot(*owner, group, name, index);
 }
 
 // VISUAL Skin variants...: the variant the names choose applies at the next
 // activation.
 void SkinCommand(ScriptHost& host, const TypedValueArray& arguments) {
     TLTOModel* model = host.PlacedModel();
-    if (model == nullptr || model->Definition() == nullptr || !TLTOModel::ChooseVariant) return;
+    ModelDefinitionServices& services = GetModelDefinitionServices();
+    if (model == nullptr || model->Definition() == nullptr || !services.chooseVariant) return;
     ScriptValueList values = host.BuildValueList(arguments, 0);
     AtomArray names(values.Count());
     for (int32_t i = 0; i < values.Count(); ++i)
         names[i] = values[i].View().ToAtom();
-    const ModelVariant* variant = TLTOModel::ChooseVariant(model->Definition(), names);
-    if (variant && TLTOModel::VariantName) host.VariantRef() = TLTOModel::VariantName(variant);
+    const ModelVariant* variant = services.chooseVariant(model->Definition(), names);
+    if (variant && services.variantName) host.VariantRef() = services.variantName(variant);
 }
 
 // VISUAL Download type name: one value of the object in the default list,
@@ -187,7 +187,7 @@ bool ScriptHost::RunCommand(Atom word, Atom subWord, TypedValueArray arguments,
             SkinCommand(*this, arguments);
         } else if (subWord == AtomOf<"Summon">()) {
             ForEachNamedObject(*this, arguments, [](RecordProxy* object) {
-                if (ScriptHost* host = HostOfProxy ? HostOfProxy(object) : nullptr)
+                if (ScriptHost* host = GetScriptHostServices().hostOfProxy(object))
                     host->Activate(true);
             });
             return true;

@@ -10,8 +10,8 @@
 // Objects by name
 
 RecordProxy* ScriptHost::ResolveObject(Atom path) {
-    if (path < 0 || !ResolveObjectPath) return nullptr;
-    return ResolveObjectPath(*this, path);
+    if (path < 0) return nullptr;
+    return GetScriptHostServices().resolveObjectPath(*this, path);
 }
 
 RecordProxy* ScriptHost::ResolveDollarObject() {
@@ -20,7 +20,7 @@ RecordProxy* ScriptHost::ResolveDollarObject() {
 
 ScriptHost* ScriptHost::DollarHost() {
     RecordProxy* object = ResolveDollarObject();
-    return object && HostOfProxy ? HostOfProxy(object) : nullptr;
+    return object ? GetScriptHostServices().hostOfProxy(object) : nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -37,14 +37,10 @@ TLTOModel* ScriptModelPart::AsModel() {
     return nullptr;
 }
 
-void (*TLTOModel::LoadDefinition)(TLTOModel& model, Atom kind, Atom name,
-                                  const char* folder) = nullptr;
-const ModelVariant* (*TLTOModel::FindVariantNamed)(const ModelDefinition* definition,
-                                                   Atom name) = nullptr;
-Atom (*TLTOModel::VariantName)(const ModelVariant* variant) = nullptr;
-AtomArray (*TLTOModel::VariantScripts)(const ModelVariant* variant) = nullptr;
-const ModelVariant* (*TLTOModel::ChooseVariant)(const ModelDefinition* definition,
-                                                const AtomArray& atoms) = nullptr;
+ModelDefinitionServices& GetModelDefinitionServices() {
+    static ModelDefinitionServices services;
+    return services;
+}
 
 TLTOModel::~TLTOModel() = default;
 
@@ -121,18 +117,18 @@ int32_t TLTOModel::Update() {
 
 Atom TLTOModel::SelectVariant(Atom variant) {
     if (!definition_) return variant;
-    if (FindVariantNamed) {
-        if (const ModelVariant* named = FindVariantNamed(definition_, variant)) variant_ = named;
-    }
-    return variant_ && VariantName ? VariantName(variant_) : Atom();
+    ModelDefinitionServices& services = GetModelDefinitionServices();
+    if (const ModelVariant* named = services.findVariantNamed(definition_, variant))
+        variant_ = named;
+    return variant_ ? services.variantName(variant_) : Atom();
 }
 
 AtomArray TLTOModel::CurrentScriptNodes() const {
-    return variant_ && VariantScripts ? VariantScripts(variant_) : AtomArray();
+    return variant_ ? GetModelDefinitionServices().variantScripts(variant_) : AtomArray();
 }
 
 void TLTOModel::ReadDefinition(Atom kind, Atom name, const char* folder) {
-    if (LoadDefinition) LoadDefinition(*this, kind, name, folder);
+    GetModelDefinitionServices().loadDefinition(*this, kind, name, folder);
 }
 
 void TLTOModel::SetParentNode(WNode*) {}

@@ -14,6 +14,7 @@
 
 #include "database/typed_value.h"
 #include "foundation/atom.h"
+#include "foundation/seam.h"
 #include "foundation/shared_array.h"
 #include "foundation/shared_string.h"
 #include "foundation/vec3.h"
@@ -145,22 +146,9 @@ public:
     Atom SelectVariant(Atom variant) override;
     // The current variant's Script node ids.
     AtomArray CurrentScriptNodes() const override;
-    // Through LoadDefinition; nothing until the world layer fills it.
+    // Through ModelDefinitionServices::loadDefinition; nothing until the world
+    // layer fills it.
     void ReadDefinition(Atom kind, Atom name, const char* folder) override;
-
-    // How the part reaches model definitions, which the world layer reads
-    // (world/model_definition.h) and fills these with at start-up. Null until
-    // then: the part keeps no definition.
-    // Looks up the document of (kind, name) and sets it as the definition.
-    static void (*LoadDefinition)(TLTOModel& model, Atom kind, Atom name, const char* folder);
-    // The definition's variant of exactly that name; null when none.
-    static const ModelVariant* (*FindVariantNamed)(const ModelDefinition* definition, Atom name);
-    static Atom (*VariantName)(const ModelVariant* variant);
-    static AtomArray (*VariantScripts)(const ModelVariant* variant);
-    // The variant the atoms choose among the definition's (its filters);
-    // null when none.
-    static const ModelVariant* (*ChooseVariant)(const ModelDefinition* definition,
-                                                const AtomArray& atoms);
 
     // The "FX" and "VISUAL" commands: true when the word is one of them
     // (whatever they did), false for any other word. False here: this part
@@ -258,3 +246,25 @@ private:
     bool moveDirty_ = false;
     bool turnDirty_ = false;
 };
+
+// How the model part reaches model definitions, which the world layer reads
+// (world/model_definition.h) and fills these with at start-up. While they are
+// empty the part keeps no definition, its variant stays as it is (its name and
+// Script nodes read -1 and none) and "VISUAL" "Skin" does nothing.
+struct ModelDefinitionServices {
+    // Looks up the document of (kind, name) and sets it as the definition.
+    SeamEntry<void(TLTOModel& model, Atom kind, Atom name, const char* folder)> loadDefinition{
+        "ModelDefinitionServices::loadDefinition"};
+    // The definition's variant of exactly that name; null when none.
+    SeamEntry<const ModelVariant*(const ModelDefinition* definition, Atom name)> findVariantNamed{
+        "ModelDefinitionServices::findVariantNamed"};
+    SeamEntry<Atom(const ModelVariant* variant)> variantName{
+        "ModelDefinitionServices::variantName"};
+    SeamEntry<AtomArray(const ModelVariant* variant)> variantScripts{
+        "ModelDefinitionServices::variantScripts"};
+    // The variant the atoms choose among the definition's (its filters); null
+    // when none.
+    SeamEntry<const ModelVariant*(const ModelDefinition* definition, const AtomArray& atoms)>
+        chooseVariant{"ModelDefinitionServices::chooseVariant"};
+};
+ModelDefinitionServices& GetModelDefinitionServices();

@@ -103,6 +103,7 @@ void ScriptHost::RunPlayCommand(Atom subWord, const TypedValueArray& arguments) 
                                       AtomOf<"OrientationZ">()};
     const Atom positionWords[3] = {AtomOf<"PositionX">(), AtomOf<"PositionY">(),
                                    AtomOf<"PositionZ">()};
+    ScriptHostServices& services = GetScriptHostServices();
     bool done = false;
     for (int32_t axis = 0; axis < 3 && !done; ++axis) {
         if (subWord != orientationWords[axis]) continue;
@@ -112,9 +113,9 @@ void ScriptHost::RunPlayCommand(Atom subWord, const TypedValueArray& arguments) 
             model->SetRotation(WithAxis(current, axis, orientation[axis]->value));
             Vec3 storedPosition;
             Vec3 storedOrientation;
-            if (GetOwnerPlacement && SetOwnerPlacement &&
-                GetOwnerPlacement(*this, storedPosition, storedOrientation)) {
-                SetOwnerPlacement(*this, storedPosition, model->GetRotation());
+            if (services.setOwnerPlacement &&
+                services.getOwnerPlacement(*this, storedPosition, storedOrientation)) {
+                services.setOwnerPlacement(*this, storedPosition, model->GetRotation());
             }
         }
     }
@@ -126,9 +127,9 @@ void ScriptHost::RunPlayCommand(Atom subWord, const TypedValueArray& arguments) 
             model->SetPosition(WithAxis(current, axis, position[axis]->value));
             Vec3 storedPosition;
             Vec3 storedOrientation;
-            if (GetOwnerPlacement && SetOwnerPlacement &&
-                GetOwnerPlacement(*this, storedPosition, storedOrientation)) {
-                SetOwnerPlacement(*this, model->GetPosition(), storedOrientation);
+            if (services.setOwnerPlacement &&
+                services.getOwnerPlacement(*this, storedPosition, storedOrientation)) {
+                services.setOwnerPlacement(*this, model->GetPosition(), storedOrientation);
             }
         }
     }
@@ -173,8 +174,8 @@ TLTOModel* ScriptHost::PlacedModel() const {
 }
 
 void ScriptHost::StoreModelPlacement(TLTOModel& model) {
-    if (SetOwnerPlacement && GetProxy())
-        SetOwnerPlacement(*this, model.GetPosition(), model.GetRotation());
+    if (GetProxy())
+        GetScriptHostServices().setOwnerPlacement(*this, model.GetPosition(), model.GetRotation());
 }
 
 void ScriptHost::Update(int32_t phase) {
@@ -234,11 +235,12 @@ void ScriptHost::AdvanceChannels(float dt) {
 void ScriptHost::OnCollision(Atom state, PathFootprint& own, PathFootprint& other) {
     RecordProxy* self = GetProxy();
     RecordProxy* partner = other.owner ? other.owner->GetProxy() : nullptr;
-    if (self && partner && Footprints.contact) Footprints.contact(self, state, own.kind, partner);
+    FootprintServices& footprints = GetFootprintServices();
+    if (self && partner) footprints.contact(self, state, own.kind, partner);
     const Atom callback = GetVarAtom(AtomOf<"cbCollision">());
     if (!callback.IsValid()) return;
     const Atom path =
-        partner && Footprints.pathOf ? AtomTable::InternString(Footprints.pathOf(partner)) : Atom();
+        partner && footprints.pathOf ? AtomTable::InternString(footprints.pathOf(partner)) : Atom();
     SetVarAtom(AtomOf<"$">(), path);
     FireEvent(state, callback, 0.0f, -1);
 }

@@ -181,8 +181,8 @@ bool PropertyTarget(const TypedValueArray& arguments, ScriptHost& host, DbObject
 
 // Gives the new object a private copy of the creator's list "Create".
 void PassCreateList(RecordProxy* proxy, ScriptHost& creator) {
-    if (!proxy || !ScriptHost::HostOfProxy) return;
-    ScriptHost* created = ScriptHost::HostOfProxy(proxy);
+    if (!proxy) return;
+    ScriptHost* created = GetScriptHostServices().hostOfProxy(proxy);
     if (!created) return;
     const ScriptValueList* list = creator.FindList(AtomOf<"Create">());
     if (!list) return;
@@ -211,8 +211,7 @@ void MakeFromNames(ScriptHost& host, Make make) {
 // when none or it has no record.
 DbObject* NamedObjectRecord(ScriptHost& host, Atom path) {
     RecordProxy* object = host.ResolveObject(path);
-    ScriptHost* other =
-        object && ScriptHost::HostOfProxy ? ScriptHost::HostOfProxy(object) : nullptr;
+    ScriptHost* other = object ? GetScriptHostServices().hostOfProxy(object) : nullptr;
     return other ? other->GetRecord() : nullptr;
 }
 

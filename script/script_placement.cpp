@@ -8,25 +8,12 @@
 #include "script/script_model_part.h"
 #include "shell/wnode.h"
 
-bool (*ScriptHost::GetOwnerPlacement)(ScriptHost& host, Vec3& position,
-                                      Vec3& orientation) = nullptr;
-void (*ScriptHost::SetOwnerPlacement)(ScriptHost& host, const Vec3& position,
-                                      const Vec3& orientation) = nullptr;
-bool (*ScriptHost::ReadDefinitionShape)(const ModelDefinition* definition,
-                                        DefinitionShape& shape) = nullptr;
-Vec3 (*ScriptHost::PlayerFocusPosition)(ScriptHost& host) = nullptr;
-bool (*ScriptHost::FindLocationSpot)(RecordProxy& location, Atom group, bool free, Atom& name,
-                                     int32_t& index) = nullptr;
-void (*ScriptHost::SetOwnerSpot)(RecordProxy& owner, Atom group, Atom name,
-                                 int32_t index) = nullptr;
-ScriptHost::FootprintServices ScriptHost::Footprints;
-
 void ScriptHost::ApplyModelPlacement() {
     TLTOModel* model = PlacedModel();
     Vec3 position;
     Vec3 orientation;
-    if (!model || !GetProxy() || !GetOwnerPlacement ||
-        !GetOwnerPlacement(*this, position, orientation)) {
+    if (!model || !GetProxy() ||
+        !GetScriptHostServices().getOwnerPlacement(*this, position, orientation)) {
         return;
     }
     model->SetRotation(orientation);
@@ -91,8 +78,8 @@ float ScriptHost::GetShapeValue(Atom name) {
     const float scaleH = model ? model->ScaleH() : 1.0f;
     DefinitionShape shape;
     bool defined = false;
-    if (model && model->Definition() && ReadDefinitionShape) {
-        defined = ReadDefinitionShape(model->Definition(), shape);
+    if (model && model->Definition()) {
+        defined = GetScriptHostServices().readDefinitionShape(model->Definition(), shape);
     }
     if (!defined) shape = DefinitionShape();
     if (name == AtomOf<"mass">()) {
@@ -117,7 +104,7 @@ Atom ScriptHost::GetIcon(Atom name) const {
 
 Vec3 ScriptHost::GetVectorValue(Atom name) {
     TLTOModel* model = PlacedModel();
-    if (name == AtomOf<"FOCUS">()) return PlayerFocusPosition ? PlayerFocusPosition(*this) : Vec3();
+    if (name == AtomOf<"FOCUS">()) return GetScriptHostServices().playerFocusPosition(*this);
     if (!model) return Vec3();
     if (name == AtomOf<"speedMove">()) return model->GetMoveSpeed();
     if (name == AtomOf<"speedTurn">()) return model->GetTurnSpeed();
@@ -131,8 +118,9 @@ namespace {
 
 // Marks or clears the footprint's cells and remembers whether they are marked.
 void MarkFootprintCells(PathFootprint& footprint, bool mark) {
-    if (!ScriptHost::Footprints.markCells) return;
-    ScriptHost::Footprints.markCells(footprint, mark);
+    FootprintServices& footprints = GetFootprintServices();
+    if (!footprints.markCells) return;
+    footprints.markCells(footprint, mark);
     footprint.cellsMarked = mark ? 1 : 0;
 }
 
@@ -142,8 +130,9 @@ void ScriptHost::UpdatePathOccupancy(bool enter, PathFootprint& footprint) {
     if (!GetProxy() || footprint.flags == 0) return;
     if (enter) {
         if (!location_) return;
-        if (Footprints.shapeOf) footprint.shape = Footprints.shapeOf(*this, footprint.shapeName);
-        if (Footprints.enter) Footprints.enter(location_, footprint);
+        FootprintServices& footprints = GetFootprintServices();
+        if (footprints.shapeOf) footprint.shape = footprints.shapeOf(*this, footprint.shapeName);
+        footprints.enter(location_, footprint);
         if (footprint.MarksCells()) MarkFootprintCells(footprint, true);
         return;
     }
@@ -151,7 +140,7 @@ void ScriptHost::UpdatePathOccupancy(bool enter, PathFootprint& footprint) {
     // contacts then end there, whether or not this host is still active: an
     // object that hid must not stay listed.
     if (footprint.cellsMarked) MarkFootprintCells(footprint, false);
-    if (Footprints.leave) Footprints.leave(footprint);
+    GetFootprintServices().leave(footprint);
 }
 
 void ScriptHost::MovePathOccupancy(PathFootprint& footprint) {
@@ -159,7 +148,8 @@ void ScriptHost::MovePathOccupancy(PathFootprint& footprint) {
     // The cells marked before go even when the footprint was switched off
     // since: a switched-off object blocks nothing.
     if (footprint.cellsMarked) MarkFootprintCells(footprint, false);
-    if (Footprints.shapeOf) footprint.shape = Footprints.shapeOf(*this, footprint.shapeName);
+    FootprintServices& footprints = GetFootprintServices();
+    if (footprints.shapeOf) footprint.shape = footprints.shapeOf(*this, footprint.shapeName);
     if (footprint.MarksCells()) MarkFootprintCells(footprint, true);
-    if (Footprints.moved) Footprints.moved(footprint);
+    footprints.moved(footprint);
 }

@@ -305,7 +305,7 @@ inline WorldProxy* ContactModelOf(const PathFootprint& footprint, const PathFoot
 }
 
 // The location world object a script host stands in: the location of its world
-// object's visual part, else the active location (ScriptHost::FindHostLocation).
+// object's visual part, else the active location (ScriptHostServices::findHostLocation).
 RecordProxy* HostLocationProxy(ScriptHost& host);
 
 // Fills the hooks through which the script host finds its location, the

@@ -128,6 +128,7 @@ void SetOwnerSpot(RecordProxy& owner, Atom group, Atom name, int32_t index) {
 }  // namespace
 
 void InstallSpotServices() {
-    ScriptHost::FindLocationSpot = &FindLocationSpot;
-    ScriptHost::SetOwnerSpot = &SetOwnerSpot;
+    ScriptHostServices& services = GetScriptHostServices();
+    services.findLocationSpot = &FindLocationSpot;
+    services.setOwnerSpot = &SetOwnerSpot;
 }

@@ -673,21 +673,23 @@ RecordProxy* CreateLocationProxy(DbLocation* record) {
 }  // namespace
 
 void InstallWorldServices() {
-    ScriptHost::FindHostLocation = &HostLocationProxy;
-    ScriptHost::HostOfProxy = &HostOfProxy;
-    ScriptHost::GetOwnerPlacement = &GetOwnerPlacement;
-    ScriptHost::SetOwnerPlacement = &SetOwnerPlacement;
+    ScriptHostServices& host = GetScriptHostServices();
+    host.findHostLocation = &HostLocationProxy;
+    host.hostOfProxy = &HostOfProxy;
+    host.getOwnerPlacement = &GetOwnerPlacement;
+    host.setOwnerPlacement = &SetOwnerPlacement;
     InstallModelDefinitionServices();
     InstallObjectPathServices();
     InstallSpotServices();
-    GetWorldRecordHooks().createLocationProxy = &CreateLocationProxy;
-    GetWorldRecordHooks().createExitProxy = [](DbExit* record) -> RecordProxy* {
+    WorldRecordHooks& records = GetWorldRecordHooks();
+    records.createLocationProxy = &CreateLocationProxy;
+    records.createExitProxy = [](DbExit* record) -> RecordProxy* {
         return ExitProxy::Create(record);
     };
-    GetWorldRecordHooks().createPropProxy = [](DbProp* record) -> RecordProxy* {
+    records.createPropProxy = [](DbProp* record) -> RecordProxy* {
         return PropProxy::Create(record);
     };
-    GetWorldRecordHooks().createEventProxy = [](DbEvent* record) -> RecordProxy* {
+    records.createEventProxy = [](DbEvent* record) -> RecordProxy* {
         return EventProxy::Create(record);
     };
     InstallMagicServices();

@@ -426,10 +426,11 @@ bool ReadDefinitionShape(const ModelDefinition* definition, ScriptHost::Definiti
 }  // namespace
 
 void InstallModelDefinitionServices() {
-    ScriptHost::ReadDefinitionShape = &ReadDefinitionShape;
-    TLTOModel::LoadDefinition = &LoadModelDefinition;
-    TLTOModel::FindVariantNamed = &FindVariantNamed;
-    TLTOModel::VariantName = &VariantName;
-    TLTOModel::VariantScripts = &VariantScripts;
-    TLTOModel::ChooseVariant = &ModelDefinition::ChooseVariant;
+    GetScriptHostServices().readDefinitionShape = &ReadDefinitionShape;
+    ModelDefinitionServices& services = GetModelDefinitionServices();
+    services.loadDefinition = &LoadModelDefinition;
+    services.findVariantNamed = &FindVariantNamed;
+    services.variantName = &VariantName;
+    services.variantScripts = &VariantScripts;
+    services.chooseVariant = &ModelDefinition::ChooseVariant;
 }

@@ -80,5 +80,5 @@ WorldProxy* WorldProxy::FindProxyByPathWithLinks(const ObjectPath& path, Atom& g
 }
 
 void InstallObjectPathServices() {
-    ScriptHost::ResolveObjectPath = &ResolveHostPath;
+    GetScriptHostServices().resolveObjectPath = &ResolveHostPath;
 }

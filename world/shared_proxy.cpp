@@ -103,7 +103,7 @@ SharedString PathOf(RecordProxy* proxy) {
 }  // namespace
 
 void InstallFootprintServices() {
-    ScriptHost::FootprintServices& services = ScriptHost::Footprints;
+    FootprintServices& services = GetFootprintServices();
     services.shapeOf = &OwnerShape;
     services.enter = &EnterLocation;
     services.leave = &LeaveFootprint;
@@ -146,11 +146,6 @@ void InstallFootprintServices() {
         }
         return DbCreateInstance(id, parameter.kind, word);
     };
-    // The item generator reads only a FLOAT quality, which the scripts'
-    // parameter never is.
-    objects.generateItem = [](Atom name, const TypedValue&) {
-        return GetWorldHooks().generateItem(name);
-    };
 }
 
 WorldProxy* LocationProxy::SpawnMagic(const MagicRequest& request) {
@@ -167,10 +162,6 @@ namespace {
 
 WorldProxy* HostObject(ScriptHost& host) {
     return static_cast<WorldProxy*>(host.GetProxy());
-}
-
-MagicEffect* ParseEffect(const AtomArray& words, float strength) {
-    return GetWorldHooks().parseMagicEffect(words, strength);
 }
 
 void SetEffectDuration(MagicEffect* effect, float seconds) {
@@ -234,7 +225,6 @@ RecordProxy* Dispatch(const MagicRequest& request) {
 
 void InstallMagicServices() {
     CraftServices& services = GetCraftServices();
-    services.parseEffect = &ParseEffect;
     services.setEffectDuration = &SetEffectDuration;
     services.spotPlacement = &SpotPlacement;
     services.resolveRecord = &ResolveRecord;

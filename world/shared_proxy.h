@@ -15,7 +15,7 @@ class WorldProxy;
 struct PathFootprint;
 
 // The location side of the script host's footprint calls
-// (ScriptHost::Footprints): entering, moving, leaving, marking cells and the
+// (FootprintServices): entering, moving, leaving, marking cells and the
 // contact report to the world object. Called by InstallWorldServices.
 void InstallFootprintServices();
 

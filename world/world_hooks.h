@@ -57,10 +57,6 @@ struct WorldHooks {
     // (their copy and destruction are the craft services', script/script_craft.h)
     // The address of the effect's duration field (seconds); null when none.
     SeamEntry<float*(MagicEffect* effect)> magicEffectDuration{"WorldHooks::magicEffectDuration"};
-    // A new effect parsed from the words with the strength (the craft value it
-    // keeps); null when the words make no valid effect.
-    SeamEntry<MagicEffect*(const AtomArray& words, float strength)> parseMagicEffect{
-        "WorldHooks::parseMagicEffect"};
     // The remaining 0.1-second steps of the effect's duration, at least 1; 1
     // for an effect without a mode.
     SeamEntry<int32_t(const MagicEffect* effect)> magicEffectStepCount{

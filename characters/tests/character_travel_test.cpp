@@ -92,7 +92,6 @@ protected:
         CharacterTest::SetUp();
         savedLogic_ = GetLogicRecordHooks();
         savedPlaces_ = GetPlaceRecordHooks();
-        savedGameHooks_ = GetGameRecordHooks();
         savedRandom_ = RandomState();
         savedEpisode_ = RequestedEpisode;
         InstallLogicRules();
@@ -126,7 +125,6 @@ protected:
     void TearDown() override {
         GetLogicRecordHooks() = savedLogic_;
         GetPlaceRecordHooks() = savedPlaces_;
-        GetGameRecordHooks() = savedGameHooks_;
         SetRandomState(savedRandom_);
         RequestedEpisode = savedEpisode_;
         CharacterTest::TearDown();
@@ -152,7 +150,6 @@ protected:
 
     LogicRecordHooks savedLogic_;
     PlaceRecordHooks savedPlaces_;
-    GameRecordHooks savedGameHooks_;
     uint32_t savedRandom_ = 0;
     Atom savedEpisode_;
     DbGame* game_ = nullptr;
@@ -200,16 +197,19 @@ TEST_F(TravelTest, TheCharacterIsShownAsItsNewLocationIs) {
     }
 }
 
+// The active locations are recomputed from the players' locations when a player
+// enters another location; they are left as they stand otherwise.
 TEST_F(TravelTest, APlayerEnteringRecomputesTheActiveLocations) {
-    static int updates = 0;
-    updates = 0;
-    GetGameRecordHooks().updateActiveLocations = [](DbGame&) { ++updates; };
+    ASSERT_EQ(CurrentGame(), game_);
+    *game_->Players.AppendOne() = hero_;
     CharacterTravel::EnterLocation(*guard_, hall_);
-    EXPECT_EQ(updates, 0);
+    EXPECT_EQ(game_->ActiveLocations.Count(), 0);
     CharacterTravel::EnterLocation(*hero_, hall_);
-    EXPECT_EQ(updates, 1);
+    ASSERT_EQ(game_->ActiveLocations.Count(), 1);
+    EXPECT_EQ(game_->ActiveLocations[0], hall_);
+    game_->ActiveLocations = RecordArray();
     CharacterTravel::EnterLocation(*hero_, hall_);
-    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(game_->ActiveLocations.Count(), 0);
 }
 
 TEST_F(TravelTest, AnExitLeadsToItsDestinationAndItsSpots) {

@@ -86,7 +86,7 @@ protected:
     }
     void TearDown() override {
         GetPlayerInterfaceLinks() = savedLinks_;
-        SetPlayerActionLogSink(nullptr);
+        GetActionLogHooks().logToPlayer = nullptr;
         CharacterTest::TearDown();
     }
 

@@ -109,8 +109,8 @@ struct SavedFile {
 class DbOpsTest : public RegistryFixture {
 protected:
     void SetUp() override {
-        savedFactory_ = GetInterfaceRecordFactory();
-        SetInterfaceRecordFactory(&MakeWatcher);
+        savedFactory_ = GetRecordFactoryHooks();
+        GetRecordFactoryHooks().createInterface = &MakeWatcher;
         RegistryFixture::SetUp();
         ASSERT_TRUE(Define({
             {"CHA_Hero", "player"},
@@ -135,10 +135,10 @@ protected:
     }
     void TearDown() override {
         RegistryFixture::TearDown();
-        SetInterfaceRecordFactory(savedFactory_);
+        GetRecordFactoryHooks() = savedFactory_;
     }
 
-    InterfaceRecordFactory savedFactory_ = nullptr;
+    RecordFactoryHooks savedFactory_;
 };
 
 TEST_F(DbOpsTest, InitEmptiesItsLogFileAndTheRegistry) {

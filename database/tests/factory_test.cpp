@@ -114,14 +114,15 @@ DbObject* MakeFakeInterface() {
 }
 
 TEST(FactoryTest, InterfaceGoesThroughItsFactory) {
-    const InterfaceRecordFactory saved = GetInterfaceRecordFactory();
-    SetInterfaceRecordFactory(nullptr);
+    RecordFactoryHooks& hooks = GetRecordFactoryHooks();
+    const RecordFactoryHooks saved = hooks;
+    hooks.createInterface = nullptr;
     EXPECT_EQ(Make("interface"), nullptr);
-    SetInterfaceRecordFactory(&MakeFakeInterface);
+    hooks.createInterface = &MakeFakeInterface;
     auto record = Make("interface");
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->Number(), 77);
-    SetInterfaceRecordFactory(saved);
+    hooks = saved;
 }
 
 TEST(FactoryTest, TemplatesNeverMakeTemplates) {
@@ -147,7 +148,7 @@ TEST(FactoryTest, TemplatesNeverMakeTemplates) {
 
 TEST(FactoryTest, NewRecordsHoldTheConstructorDefaultsAndZeroNumbers) {
     // Walks every kind the factory knows and every field of each.
-    SetInterfaceRecordFactory(&MakeFakeInterface);
+    GetRecordFactoryHooks().createInterface = &MakeFakeInterface;
     for (int32_t k = 0; k < RecordKindCount(); ++k) {
         const char* kind = RecordKindText(k);
         SCOPED_TRACE(kind);
@@ -175,7 +176,7 @@ TEST(FactoryTest, NewRecordsHoldTheConstructorDefaultsAndZeroNumbers) {
             }
         }
     }
-    SetInterfaceRecordFactory(nullptr);
+    GetRecordFactoryHooks().createInterface = nullptr;
 }
 
 // Every kind's field table, asked for in turns (more classes than the tables
@@ -183,7 +184,7 @@ TEST(FactoryTest, NewRecordsHoldTheConstructorDefaultsAndZeroNumbers) {
 // and backwards: each answer is its own class's table, the one the record's
 // fields give one by one, and the same table each time.
 TEST(FactoryTest, EveryKindsFieldTableIsItsOwnInAnyOrder) {
-    SetInterfaceRecordFactory(&MakeFakeInterface);
+    GetRecordFactoryHooks().createInterface = &MakeFakeInterface;
     std::vector<std::unique_ptr<DbRoot>> records;
     for (int32_t k = 0; k < RecordKindCount(); ++k) {
         records.push_back(Make(RecordKindText(k)));
@@ -213,7 +214,7 @@ TEST(FactoryTest, EveryKindsFieldTableIsItsOwnInAnyOrder) {
         }
     }
     records.clear();
-    SetInterfaceRecordFactory(nullptr);
+    GetRecordFactoryHooks().createInterface = nullptr;
 }
 
 // The factory leaves the number fields to the constructors: a record made

@@ -45,7 +45,7 @@ protected:
     }
     void TearDown() override {
         RegistryFixture::TearDown();
-        SetPlayerActionLogSink(nullptr);
+        GetActionLogHooks().logToPlayer = nullptr;
     }
 
     static DbObject* Live(const char* id, int32_t number = 0) {
@@ -175,12 +175,13 @@ TEST_F(RecordNamesTest, FiltersSkipNullRecords) {
 std::vector<DbObject*> g_logged;
 
 TEST_F(RecordNamesTest, ActionLogReachesPlayersOnly) {
-    SetPlayerActionLogSink([](DbObject* player, DbObject* record, Atom word1, Atom, Atom word3) {
+    GetActionLogHooks().logToPlayer = [](DbObject* player, DbObject* record, Atom word1, Atom,
+                                         Atom word3) {
         EXPECT_EQ(record, Live("ITM_Knife"));
         EXPECT_EQ(word1, A("sys"));
         EXPECT_EQ(word3, A("CHA_Guard"));
         g_logged.push_back(player);
-    });
+    };
     g_logged.clear();
     DbPlayer hero;
     DbPlayer friendOfHero;

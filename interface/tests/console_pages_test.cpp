@@ -47,7 +47,8 @@ protected:
         GetPlaceRecordHooks().isBlocked = [](DbExit& exit) { return exit.Id().IsText("EXT_Gate"); };
         savedTable_ = GetClientTableAccess();
         theLink = &link_;
-        SetClientTableAccess({[] { return 1; }, [](int) { return theLink; }});
+        GetClientTableAccess().count = [] { return 1; };
+        GetClientTableAccess().linkAt = [](int) { return theLink; };
 
         ASSERT_TRUE(test_support::DefineTemplates({
             {"LOC_Yard", "location"},
@@ -146,7 +147,7 @@ protected:
     void TearDown() override {
         if (LocationEditor::IsActive()) LocationEditor::SetActive(false, nullptr);
         LocationEditor::SetLocation(nullptr);
-        SetClientTableAccess(savedTable_);
+        GetClientTableAccess() = savedTable_;
         GetPlaceRecordHooks() = savedPlaceHooks_;
         game_.reset();
         RegistryFixture::TearDown();

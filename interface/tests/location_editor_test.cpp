@@ -48,7 +48,8 @@ protected:
 
         savedTable_ = GetClientTableAccess();
         theLink = &link_;
-        SetClientTableAccess({[] { return 1; }, [](int) { return theLink; }});
+        GetClientTableAccess().count = [] { return 1; };
+        GetClientTableAccess().linkAt = [](int) { return theLink; };
         LocationEditor::Reset();
         LocationEditor::ClearUndo();
         LocationEditor::OnKey(' ');
@@ -60,7 +61,7 @@ protected:
         LocationEditor::Select(Atom(), Atom(), 0);
         LocationEditor::ClearUndo();
         LocationEditor::SetLocation(nullptr);
-        SetClientTableAccess(savedTable_);
+        GetClientTableAccess() = savedTable_;
         game_.reset();
         DbRegistry::Reset();
         DbRegistry::ClearClassList();

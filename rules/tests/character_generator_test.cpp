@@ -186,7 +186,7 @@ TEST_F(CharacterGeneratorTest, ReplicateWithAnAtomGivesTheLevelOfItsTruth) {
     WorldLevel = 3.0f;
     const std::vector<CharacterLevel>& seen = WatchWolfLevels();
     const ObjectCommandServices savedObjects = GetObjectCommandServices();
-    const ScriptHost::FootprintServices savedFootprints = ScriptHost::Footprints;
+    const FootprintServices savedFootprints = GetFootprintServices();
     InstallFootprintServices();
     ScriptModelPart model;
     ScriptHost host{&model, A("Object"), Atom(), "Props", SharedString("maker")};
@@ -199,7 +199,7 @@ TEST_F(CharacterGeneratorTest, ReplicateWithAnAtomGivesTheLevelOfItsTruth) {
         EXPECT_NE(ScriptValueToRecord(host.DefaultList()[0], nullptr), nullptr);
     }
     GetObjectCommandServices() = savedObjects;
-    ScriptHost::Footprints = savedFootprints;
+    GetFootprintServices() = savedFootprints;
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_TRUE(seen[0].given);
     EXPECT_FLOAT_EQ(seen[0].level, 4.0f);

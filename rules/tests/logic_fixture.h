@@ -40,7 +40,7 @@ inline std::vector<std::string>& LinesByPlayer() {
     return lines;
 }
 
-// The players' end of the action lines (SetPlayerActionLogSink), where the
+// The players' end of the action lines (ActionLogHooks), where the
 // game puts each player's relay to its interface record (characters/, built
 // above the rules): the rules' lines take their real path up to it.
 inline void HearActionLine(DbObject* player, DbObject* record, Atom word1, Atom word2, Atom word3) {
@@ -72,7 +72,7 @@ protected:
         Lines().clear();
         LinesByPlayer().clear();
         Abilities().clear();
-        SetPlayerActionLogSink(&HearActionLine);
+        GetActionLogHooks().logToPlayer = &HearActionLine;
         CharacterQueryServices& queries = GetCharacterQueryServices();
         queries.getAbilityLevel = [](DbCharacter*, Atom ability) {
             auto it = Abilities().find(ability.Text());
@@ -110,7 +110,7 @@ protected:
         *game_->Players.AppendOne() = player_;
     }
     void TearDown() override {
-        SetPlayerActionLogSink(nullptr);
+        GetActionLogHooks().logToPlayer = nullptr;
         GameRulesFixture::TearDown();
         GetLogicRecordHooks() = savedLogicHooks_;
         GetCharacterQueryServices() = savedQueries_;

@@ -38,13 +38,14 @@ protected:
 
 TEST_F(MagicEffectHooksTest, CraftedWordsParseIntoAnOwnedEffectOrNothing) {
     WorldHooks& hooks = GetWorldHooks();
+    CraftServices& craft = GetCraftServices();
     // Too few words, or an operation short of its parameters: no effect.
     for (const AtomArray& words :
          {Words({"s", "s", "trap"}), Words({"u", "f", "wear", "modulate", "i", "+", "MAGIC"})})
-        EXPECT_EQ(hooks.parseMagicEffect(words, 3.0f), nullptr);
+        EXPECT_EQ(craft.parseEffect(words, 3.0f), nullptr);
 
     const AtomArray lasting = Words({"u", "f", "trap", "damage", "t", "-", "fire", "MAGIC"});
-    MagicEffect* effect = hooks.parseMagicEffect(lasting, 3.0f);
+    MagicEffect* effect = craft.parseEffect(lasting, 3.0f);
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(*hooks.magicEffectCraft(effect), 3.0f);
     *hooks.magicEffectDuration(effect) = 2.0f;
@@ -54,22 +55,22 @@ TEST_F(MagicEffectHooksTest, CraftedWordsParseIntoAnOwnedEffectOrNothing) {
     EXPECT_EQ(hooks.magicEffectCaster(effect), nullptr);
 
     // A copy is whole and its own; its lists are shared.
-    MagicEffect* copy = GetCraftServices().copyEffect(effect);
+    MagicEffect* copy = craft.copyEffect(effect);
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, effect);
     EXPECT_TRUE(copy->words.SharesWith(effect->words));
     *hooks.magicEffectDuration(copy) = 0.5f;
     EXPECT_EQ(*hooks.magicEffectDuration(effect), 2.0f);
     EXPECT_EQ(hooks.magicEffectBranch(copy), effect->branch);
-    GetCraftServices().destroyEffect(copy);
-    GetCraftServices().destroyEffect(effect);
+    craft.destroyEffect(copy);
+    craft.destroyEffect(effect);
 
     // An instant effect counts one step.
     MagicEffect* instant =
-        hooks.parseMagicEffect(Words({"u", "f", "trap", "damage", "i", "-", "MAGIC"}), 0.0f);
+        craft.parseEffect(Words({"u", "f", "trap", "damage", "i", "-", "MAGIC"}), 0.0f);
     ASSERT_NE(instant, nullptr);
     EXPECT_EQ(hooks.magicEffectStepCount(instant), 1);
-    GetCraftServices().destroyEffect(instant);
+    craft.destroyEffect(instant);
 }
 
 }  // namespace

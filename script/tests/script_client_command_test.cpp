@@ -65,7 +65,8 @@ protected:
         savedTable_ = GetClientTableAccess();
         TableLinks[0] = &first_;
         TableLinks[1] = &second_;
-        SetClientTableAccess({[] { return 2; }, [](int i) { return TableLinks[i]; }});
+        GetClientTableAccess().count = [] { return 2; };
+        GetClientTableAccess().linkAt = [](int i) { return TableLinks[i]; };
 
         // The localised texts the commands look up.
         TextTableEntryArray entries(2);
@@ -81,7 +82,7 @@ protected:
         engine_.ClearSent();
     }
     void TearDown() override {
-        SetClientTableAccess(savedTable_);
+        GetClientTableAccess() = savedTable_;
         TextTable::Global().Clear();
         ScriptTableCache::Clear();
     }

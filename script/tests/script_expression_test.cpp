@@ -81,12 +81,12 @@ protected:
     void SetUp() override {
         model_.SetOwner(&owner_, nullptr);
         theTarget = &target_;
-        ScriptHost::ResolveObjectPath = &ResolveTestPath;
-        ScriptHost::HostOfProxy = &HostOfTestProxy;
+        GetScriptHostServices().resolveObjectPath = &ResolveTestPath;
+        GetScriptHostServices().hostOfProxy = &HostOfTestProxy;
     }
     void TearDown() override {
-        ScriptHost::ResolveObjectPath = nullptr;
-        ScriptHost::HostOfProxy = nullptr;
+        GetScriptHostServices().resolveObjectPath = nullptr;
+        GetScriptHostServices().hostOfProxy = nullptr;
         theTarget = nullptr;
     }
 

@@ -84,12 +84,12 @@ protected:
     void SetUp() override {
         ScriptingOff = 0;
         theObjects = {&self_, &other_};
-        ScriptHost::ResolveObjectPath = &ResolveByName;
-        ScriptHost::HostOfProxy = &HostOf;
+        GetScriptHostServices().resolveObjectPath = &ResolveByName;
+        GetScriptHostServices().hostOfProxy = &HostOf;
     }
     void TearDown() override {
-        ScriptHost::ResolveObjectPath = nullptr;
-        ScriptHost::HostOfProxy = nullptr;
+        GetScriptHostServices().resolveObjectPath = nullptr;
+        GetScriptHostServices().hostOfProxy = nullptr;
         theObjects.clear();
         ScriptTableCache::Clear();
     }

@@ -57,14 +57,14 @@ protected:
     void SetUp() override {
         ScriptingOff = 0;
         FrameTime = 0.1f;
-        ScriptHost::GetOwnerPlacement = &GetPlacement;
-        ScriptHost::SetOwnerPlacement = &SetPlacement;
+        GetScriptHostServices().getOwnerPlacement = &GetPlacement;
+        GetScriptHostServices().setOwnerPlacement = &SetPlacement;
     }
     void TearDown() override {
-        ScriptHost::GetOwnerPlacement = nullptr;
-        ScriptHost::SetOwnerPlacement = nullptr;
-        ScriptHost::ReadDefinitionShape = nullptr;
-        ScriptHost::PlayerFocusPosition = nullptr;
+        GetScriptHostServices().getOwnerPlacement = nullptr;
+        GetScriptHostServices().setOwnerPlacement = nullptr;
+        GetScriptHostServices().readDefinitionShape = nullptr;
+        GetScriptHostServices().playerFocusPosition = nullptr;
         ScriptTableCache::Clear();
         FrameTime = 0.0f;
     }
@@ -331,7 +331,7 @@ TEST_F(MotionTest, ShapeValuesComeFromTheDefinitionAndTheScale) {
     EXPECT_LE(light, 3.0f * 1.1f);
     EXPECT_EQ(host.GetShapeValue(A("inner")), 0.0f);
 
-    ScriptHost::ReadDefinitionShape = &ReadShape;
+    GetScriptHostServices().readDefinitionShape = &ReadShape;
     object.model.SetDefinition(
         nullptr, reinterpret_cast<const ModelDefinition*>(&definitionStandIn), nullptr);
     const struct {
@@ -367,7 +367,7 @@ TEST_F(MotionTest, VectorValuesBaseScaleAnchorAndAccess) {
         const Vec3 v = host.GetVectorValue(A(name));
         EXPECT_EQ(v.x + v.y + v.z, 0.0f) << name;
     }
-    ScriptHost::PlayerFocusPosition = [](ScriptHost&) { return Vec3(1, 2, 3); };
+    GetScriptHostServices().playerFocusPosition = [](ScriptHost&) { return Vec3(1, 2, 3); };
     EXPECT_EQ(host.GetVectorValue(A("FOCUS")).y, 2.0f);
 
     host.SetBaseScale(2.0f);

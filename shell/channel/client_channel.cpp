@@ -50,8 +50,6 @@ bool ReadClientString(ANetMessage& message, SharedString* text) {
     return true;
 }
 
-ClientTableAccess TableAccess;
-
 }  // namespace
 
 // ---- the channel ----
@@ -86,12 +84,9 @@ void SendClientEvent(EngineClient client, const ClientEvent& record) {
     message.Send(client, kMessageGuaranteed);
 }
 
-void SetClientTableAccess(const ClientTableAccess& access) {
-    TableAccess = access;
-}
-
-ClientTableAccess GetClientTableAccess() {
-    return TableAccess;
+ClientTableAccess& GetClientTableAccess() {
+    static ClientTableAccess access;
+    return access;
 }
 
 void BroadcastClientData(uint32_t kind, const MemoryStream& blob) {

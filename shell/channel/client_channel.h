@@ -30,6 +30,7 @@
 
 #include "foundation/atom.h"
 #include "foundation/memory_stream.h"
+#include "foundation/seam.h"
 #include "foundation/shared_array.h"
 #include "foundation/shared_string.h"
 #include "foundation/stream.h"
@@ -157,22 +158,21 @@ void SendClientEvent(EngineClient client, const ClientEvent& record);
 // order.
 void BroadcastClientData(uint32_t kind, const MemoryStream& blob);
 
-// How the broadcasts walk the game session's client table. The session installs it;
-// until then (and with both functions null) a broadcast reaches no one.
+// How the broadcasts walk the game session's client table. The session fills it;
+// until then (while either entry is empty) a broadcast reaches no one.
 struct ClientTableAccess {
     // The number of entries.
-    int (*count)() = nullptr;
+    SeamEntry<int()> count{"ClientTableAccess::count"};
     // The channel of entry i; null for an entry without an interface record or link.
-    const ClientChannel* (*linkAt)(int index) = nullptr;
+    SeamEntry<const ClientChannel*(int index)> linkAt{"ClientTableAccess::linkAt"};
 };
-void SetClientTableAccess(const ClientTableAccess& access);
-ClientTableAccess GetClientTableAccess();
+ClientTableAccess& GetClientTableAccess();
 // Calls send(channel) with the channel of every client-table entry that has one, in
 // table order.
 template <typename Send>
 void ForEachClientChannel(const Send& send) {
-    const ClientTableAccess table = GetClientTableAccess();
-    if (table.count == nullptr || table.linkAt == nullptr) return;
+    const ClientTableAccess& table = GetClientTableAccess();
+    if (!table.count || !table.linkAt) return;
     const int count = table.count();
     for (int i = 0; i < count; ++i) {
         if (const ClientChannel* link = table.linkAt(i)) send(*link);

@@ -158,7 +158,7 @@ int32_t GameSession::Start(Atom episode, float level) {
             SayWhyTheGameCannotStart(reason);
             return 0;
         }
-        game->LinkWorld(episodeRecord);
+        GameEpisodes::LinkWorld(*game, episodeRecord);
         SaveHeroRecords(episode);
     }
     RelocateRequest = 0;
@@ -337,7 +337,7 @@ void GameSession::EnterNextLocation() {
                 if (before.Restore(LoadVisualRecords) == SlotLoad::kLoaded) AfterSlotLoad();
             }
             if (DbGame* game = Game()) {
-                game->UpdateActiveLocations();
+                GameClock::UpdateActiveLocations(*game);
                 if (game->ActiveLocations.Count() > 0) {
                     CurrentLocation = ObjectHandle::FromRecord(game->ActiveLocations[0]);
                 }
@@ -428,7 +428,7 @@ void GameSession::RunGameTick() {
         }
     }
 
-    game->OnFrame();
+    GameClock::OnFrame(*game);
 
     game = Game();
     if (game != nullptr && game->ActiveLocations.Count() > 0) {
@@ -453,7 +453,7 @@ void GameSession::LeaveLocation(bool episodePending) {
     HideCurrentLocation();
     DbGame* game = Game();
     if (episodePending && game != nullptr) {
-        game->StartPendingEpisode();
+        GameEpisodes::StartPendingEpisode(*game);
     } else {
         DbFlushDestroyQueue();
     }

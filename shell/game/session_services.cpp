@@ -92,10 +92,9 @@ void InstallSessionServices() {
         document->SetString(field, text);
     };
 
-    ClientTableAccess access;
-    access.count = &ClientCount;
-    access.linkAt = &ClientLinkAt;
-    SetClientTableAccess(access);
+    ClientTableAccess& table = GetClientTableAccess();
+    table.count = &ClientCount;
+    table.linkAt = &ClientLinkAt;
 
     PlayerInterfaceLinks& player = GetPlayerInterfaceLinks();
     player.logAction = [](DbObject* record, DbObject* about, Atom word1, Atom word2, Atom word3) {

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     // Every record kind of the game can be authored, the player's interface
     // record among them: the tool makes it in its stored form, the kind and the
     // fields that the game's interface record has too.
-    SetInterfaceRecordFactory(&DbInterfaceBase::Create);
+    GetRecordFactoryHooks().createInterface = &DbInterfaceBase::Create;
     const Command* command = FindCommand(argv[1]);
     if (command == nullptr) {
         std::fprintf(stderr, "dbtool: unknown command '%s' (see dbtool --help)\n", argv[1]);

@@ -78,7 +78,7 @@ protected:
         place_.reset();
         ScriptTableCache::Clear();
         GetWorldHooks() = WorldHooks();
-        ScriptHost::Footprints = ScriptHost::FootprintServices();
+        GetFootprintServices() = FootprintServices();
     }
 
     WorldProxy* Place() { return place_.get(); }

@@ -80,12 +80,13 @@ protected:
 
         savedTable_ = GetClientTableAccess();
         theLink = &link_;
-        SetClientTableAccess({[] { return 1; }, [](int) { return theLink; }});
+        GetClientTableAccess().count = [] { return 1; };
+        GetClientTableAccess().linkAt = [](int) { return theLink; };
         engine_.ClearSent();
     }
 
     void TearDown() override {
-        SetClientTableAccess(savedTable_);
+        GetClientTableAccess() = savedTable_;
         game_.reset();
         LocationEditing::SetLocation(nullptr);
         DbRegistry::Reset();

@@ -308,12 +308,13 @@ TEST_F(LocationPathTest, TheHostMarksItsObjectsCellsWhileItStandsAndIsSwitchedOn
     WriteGrid("yard", ::Yard());
     ASSERT_TRUE(LocationProxy::LoadPathGrid(Yard()));
     // The host stands in the yard once it is active.
-    RecordProxy* (*const findLocation)(ScriptHost&) = ScriptHost::FindHostLocation;
-    ScriptHost::FindHostLocation = [](ScriptHost&) -> RecordProxy* { return Yard(); };
+    ScriptHostServices& services = GetScriptHostServices();
+    const ScriptHostServices saved = services;
+    services.findHostLocation = [](ScriptHost&) -> RecordProxy* { return Yard(); };
     Blocker blocker;
     blocker.position = CentreOf(1, 1);
     blocker.host.Activate(true);
-    ScriptHost::FindHostLocation = findLocation;
+    services = saved;
     ASSERT_EQ(blocker.host.Location(), Yard());
 
     PathFootprint footprint(PathFootprint::kMarksCells, 2, 0);

@@ -286,12 +286,12 @@ TEST_F(ModelPartTest, VisualHomeHangsTheObjectUnderASocketAndBack) {
     HostedModel holder("Holder");
     HostedModel held("Held");
     hostedModels = {&holder, &held};
-    ScriptHost::ResolveObjectPath = [](ScriptHost&, Atom path) -> RecordProxy* {
+    GetScriptHostServices().resolveObjectPath = [](ScriptHost&, Atom path) -> RecordProxy* {
         for (HostedModel* object : hostedModels)
             if (object->host.OwnerName().CStr() == std::string(path.Text())) return object;
         return nullptr;
     };
-    ScriptHost::HostOfProxy = [](RecordProxy* proxy) {
+    GetScriptHostServices().hostOfProxy = [](RecordProxy* proxy) {
         return &static_cast<HostedModel*>(proxy)->host;
     };
     holder.model.SetDefinition(&document_, nullptr, nullptr);
@@ -342,8 +342,8 @@ TEST_F(ModelPartTest, VisualHomeHangsTheObjectUnderASocketAndBack) {
     EXPECT_FALSE(holder.model.Anchor().IsValid());
     EXPECT_FALSE(holder.host.Anchor().IsValid());
 
-    ScriptHost::ResolveObjectPath = nullptr;
-    ScriptHost::HostOfProxy = nullptr;
+    GetScriptHostServices().resolveObjectPath = nullptr;
+    GetScriptHostServices().hostOfProxy = nullptr;
     hostedModels.clear();
     held.model.ReleaseEngineObject();
     holder.model.ReleaseEngineObject();

@@ -281,7 +281,7 @@ TEST_F(ObjectPathTest, ResolvingMakesMissingInstancesAndTheLookupOnlyFinds) {
 }
 
 TEST_F(ObjectPathTest, ScriptHostsNamePathsFromTheirOwnObject) {
-    const auto saved = ScriptHost::ResolveObjectPath;
+    const ScriptHostServices saved = GetScriptHostServices();
     InstallObjectPathServices();
     ScriptModelPart guardModel;
     guardModel.SetOwner(guardProxy_, guard_);
@@ -304,9 +304,9 @@ TEST_F(ObjectPathTest, ScriptHostsNamePathsFromTheirOwnObject) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.IsValid() ? c.text.Text() : "<none>");
-        EXPECT_EQ(ScriptHost::ResolveObjectPath(*c.host, c.text), c.found);
+        EXPECT_EQ(GetScriptHostServices().resolveObjectPath(*c.host, c.text), c.found);
     }
-    ScriptHost::ResolveObjectPath = saved;
+    GetScriptHostServices() = saved;
 }
 
 }  // namespace

@@ -50,18 +50,18 @@ void InstallFakeMagicHooks() {
         --liveEffects;
         delete Fake(effect);
     };
+    // Five words or more make an effect; "bad" as the fourth word does not.
+    craft.parseEffect = [](const AtomArray& words, float strength) -> MagicEffect* {
+        if (words.Count() < 5 || words[3].IsText("bad")) return nullptr;
+        ++liveEffects;
+        return reinterpret_cast<MagicEffect*>(new FakeEffect{30.0f, strength, 1});
+    };
     WorldHooks& hooks = GetWorldHooks();
     hooks = WorldHooks();
     hooks.magicEffectDuration = [](MagicEffect* effect) { return &Fake(effect)->duration; };
     hooks.magicEffectCraft = [](MagicEffect* effect) { return &Fake(effect)->craft; };
     hooks.magicEffectStepCount = [](const MagicEffect* effect) {
         return reinterpret_cast<const FakeEffect*>(effect)->steps;
-    };
-    // Five words or more make an effect; "bad" as the fourth word does not.
-    hooks.parseMagicEffect = [](const AtomArray& words, float strength) -> MagicEffect* {
-        if (words.Count() < 5 || words[3].IsText("bad")) return nullptr;
-        ++liveEffects;
-        return reinterpret_cast<MagicEffect*>(new FakeEffect{30.0f, strength, 1});
     };
     hooks.applyMagic = [](DbObject* character, const MagicEffect*) {
         applied.push_back(character->Id().Text());

@@ -440,7 +440,7 @@ story)
 
     # A quick save (F5): the status line says so and the slot "quick" holds it.
     tmux_ send-keys -t play F5
-    wait_for 'saving to the slot quick' "the quick save's note" 30
+    wait_for 'the game is saved in the slot quick' "the quick save's note" 30
     wait_until '[ -n "$(ls -A "$work/game/Users/demo/Save/quick" 2>/dev/null)" ]' "the slot quick written"
 
     # The pay spent at Hobb's: the Trade slot opens his shop, a flask of fernwater

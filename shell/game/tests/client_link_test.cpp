@@ -44,7 +44,7 @@ protected:
     void TearDown() override {
         EngineCommon = savedCommon_;
         FrameworkServer = savedServer_;
-        SetClientTableAccess(savedTable_);
+        GetClientTableAccess() = savedTable_;
     }
 
     std::vector<platform::engine::ClientMessage> Take() {
@@ -184,7 +184,8 @@ TEST_F(ClientLinkTest, BroadcastsReachEveryLinkOfTheTableInOrder) {
     TableLinks[0] = &other;
     TableLinks[1] = nullptr;
     TableLinks[2] = &first;
-    SetClientTableAccess({[] { return 3; }, [](int i) { return TableLinks[i]; }});
+    GetClientTableAccess().count = [] { return 3; };
+    GetClientTableAccess().linkAt = [](int i) { return TableLinks[i]; };
 
     EditorRecordArray records(2);
     records[1].first = 7;
@@ -197,7 +198,7 @@ TEST_F(ClientLinkTest, BroadcastsReachEveryLinkOfTheTableInOrder) {
     values[1] = 5;
     BroadcastEditorValues(values);
     BroadcastEditorPick(Vec3(5.0f, 6.0f, 7.0f));
-    SetClientTableAccess({});
+    GetClientTableAccess() = ClientTableAccess();
     BroadcastEditorValue(3);
 
     const int32_t one = 0x3f800000;

@@ -11,6 +11,8 @@
 #include "database/db_generator.h"
 #include "database/db_logic.h"
 #include "database/db_world.h"
+#include "database/record_factory.h"
+#include "database/record_names.h"
 #include "database/record_services.h"
 #include "database/script_query.h"
 #include "interface/db_interface.h"
@@ -19,8 +21,11 @@
 #include "rules/game_services.h"
 #include "rules/logic_events.h"
 #include "script/script_craft.h"
+#include "script/script_host.h"
+#include "script/script_model_part.h"
 #include "script/script_object.h"
 #include "script/script_vectors.h"
+#include "shell/channel/client_channel.h"
 #include "shell/game/game_session.h"
 #include "shell/game/tests/demo_game.h"
 #include "shell/scene_hooks.h"
@@ -36,16 +41,33 @@ class Seams : public GameTest {};
 
 TEST_F(Seams, EveryEntryOfABuiltSubsystemIsFilledOnceTheServerStarted) {
     std::vector<std::string> empty;
-    for (const std::vector<SeamEntryState>& table :
-         {SeamEntries(GetRecordServices()), SeamEntries(GetCharacterQueryServices()),
-          SeamEntries(GetWorldHooks()), SeamEntries(GetGameServices()),
-          SeamEntries(GetInterfaceHooks()), SeamEntries(GetSceneHooks()),
-          SeamEntries(GetCharacterRecordHooks()), SeamEntries(GetLogicRecordHooks()),
-          SeamEntries(GetPlayerInterfaceLinks()), SeamEntries(GetStoryHooks()),
-          SeamEntries(GetCharacterProxyHooks()), SeamEntries(GetVectorServices()),
-          SeamEntries(GetObjectCommandServices()), SeamEntries(GetCommandLinks()),
-          SeamEntries(GetCharacterGeneratorHooks()), SeamEntries(GetItemGeneratorHooks()),
-          SeamEntries(GetShopRecordHooks()), SeamEntries(GetCraftServices())}) {
+    for (const std::vector<SeamEntryState>& table : {SeamEntries(GetRecordServices()),
+                                                     SeamEntries(GetCharacterQueryServices()),
+                                                     SeamEntries(GetWorldHooks()),
+                                                     SeamEntries(GetGameServices()),
+                                                     SeamEntries(GetInterfaceHooks()),
+                                                     SeamEntries(GetSceneHooks()),
+                                                     SeamEntries(GetCharacterRecordHooks()),
+                                                     SeamEntries(GetLogicRecordHooks()),
+                                                     SeamEntries(GetPlayerInterfaceLinks()),
+                                                     SeamEntries(GetStoryHooks()),
+                                                     SeamEntries(GetCharacterProxyHooks()),
+                                                     SeamEntries(GetVectorServices()),
+                                                     SeamEntries(GetObjectCommandServices()),
+                                                     SeamEntries(GetCommandLinks()),
+                                                     SeamEntries(GetCharacterGeneratorHooks()),
+                                                     SeamEntries(GetShopRecordHooks()),
+                                                     SeamEntries(GetGameRecordHooks()),
+                                                     SeamEntries(GetWorldRecordHooks()),
+                                                     SeamEntries(GetPlaceRecordHooks()),
+                                                     SeamEntries(GetScriptHostServices()),
+                                                     SeamEntries(GetFootprintServices()),
+                                                     SeamEntries(GetModelDefinitionServices()),
+                                                     SeamEntries(GetRecordFactoryHooks()),
+                                                     SeamEntries(GetClientTableAccess()),
+                                                     SeamEntries(GetActionLogHooks()),
+                                                     SeamEntries(GetItemGeneratorHooks()),
+                                                     SeamEntries(GetCraftServices())}) {
         for (const SeamEntryState& entry : table) {
             if (!entry.filled) empty.push_back(entry.name);
         }
