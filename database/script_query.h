@@ -8,9 +8,9 @@
 // query overwrites, so callers copy the value at once.
 //
 // What the queries ask of a character's own machinery (its combat brain,
-// abilities, magic effects, world object) belongs to the characters and the
-// world objects; it is reached through CharacterQueryServices, which those
-// parts fill when they start. An entry left null gives the neutral answer
+// abilities, magic effects, world object) is reached through
+// CharacterQueryServices, which the characters fill when they start (the world
+// objects ask it too). An entry left null gives the neutral answer
 // (nothing done, 0, 0.0, -1, false); the first use of each empty entry is
 // logged (foundation/seam.h).
 

@@ -1,9 +1,10 @@
 #pragma once
-// What the game record's clock, frame and world linking, the costs and rewards
-// and the magic effects ask of the characters, built above the rules. The
-// characters fill the entries when they start; tests fake them. With an entry
-// left null the step that needs it is skipped; the first use of each empty
-// entry is logged (foundation/seam.h).
+// What the game record's clock, frame and world linking, the costs and rewards,
+// the magic effects, the character generator, the statistics and the combat
+// rolls ask of the characters, built above the rules. The characters fill the
+// entries when they start; tests fake them. With an entry left null the step
+// that needs it is skipped; the first use of each empty entry is logged
+// (foundation/seam.h).
 
 #include <cstdint>
 

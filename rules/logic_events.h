@@ -34,8 +34,8 @@ class DbEvent;
 class DbObject;
 
 // What rewards ask of the player records, built above the rules, which fill
-// these entries when they start: the player's notifications, a bonus of a
-// carried item changed, an item became better known. Nothing for other
+// these entries when they start: the player's notices of a bonus of a carried
+// item changed and of an item become better known. Nothing for other
 // characters, and nothing while an entry is empty. (The quests and the
 // journal are the rules' own, rules/logic_quests.h.)
 struct StoryHooks {

@@ -1,14 +1,17 @@
 #pragma once
 // What the world objects ask of the layers above them: the game session
-// (saving, the just-loaded flag, loading a world file, the clients of the
-// client table), the player interface's UI documents (a location's
-// environment is a UiDocument), the game rules' magic effects and the
-// characters' magic. The game
-// shell fills these entries when it starts; tests fake them. With an entry
-// left null the step that needs it is skipped: no autosave, no world load
-// (answered false), no document, nothing sent to clients, no effect copied (a
-// spell request's copy holds the empty effect); the first use of each empty
-// entry is logged (foundation/seam.h).
+// (saving, the just-loaded flag, loading a world file), the clients of the
+// client table (the visuals, sent through each client's channel), the player
+// interface's UI documents (a location's environment is a UiDocument), the
+// game rules' magic effects, item generation and travel, and the characters'
+// magic. Three layers fill these entries when the game starts: the game shell
+// those of the session, the clients and the documents
+// (shell/game/session_services.cpp), the rules the magic effects',
+// generateItem and travel, the characters applyMagic; tests fake them. With
+// an entry left null the step that needs it is skipped: no autosave, no world
+// load (answered false), no document, nothing sent to clients, no item made on
+// a spot, no effect applied (an effect's fields read as none); the first use
+// of each empty entry is logged (foundation/seam.h).
 
 #include <cstdint>
 
@@ -82,5 +85,5 @@ struct WorldHooks {
         "WorldHooks::applyMagic"};
 };
 
-// The one set of hooks; every entry null until the game shell fills it.
+// The one set of hooks; every entry null until its owner fills it.
 WorldHooks& GetWorldHooks();
