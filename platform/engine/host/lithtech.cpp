@@ -262,10 +262,10 @@ std::string ProfileFolderOfTheGame() {
 // no game plays on it meanwhile, its "Save" (whatever stands there) is renamed to
 // "Save.DATE_TIME" beside it (a count added should that be taken), and an empty
 // "Save" is made. The lock goes again before the game starts, which takes it itself.
-// `said` gets the line that says where the saves went (also printed on standard
-// error); false, with the reason printed and nothing moved, when another game holds
-// the profile or the rename fails (and when the empty "Save" cannot be made, the
-// saves staying where the line said).
+// `said` gets the line that says where the saves went (printed on standard error
+// when the empty "Save" cannot be made; otherwise the game says it, see RunGame);
+// false, with the reason printed and nothing moved, when another game holds the
+// profile or the rename fails.
 bool MoveSavesAside(std::string* said) {
     const std::string profile = ProfileFolderOfTheGame();
     const std::string shown = profile.empty() ? "the game folder" : "'" + profile + "'";
@@ -311,10 +311,9 @@ bool MoveSavesAside(std::string* said) {
         }
         *said = "a new game on " + shown + ": its saves before it are in " + aside;
     }
-    std::fprintf(stderr, "lithtech: %s\n", said->c_str());
     if (mkdir(save.c_str(), 0755) != 0) {
-        std::fprintf(stderr, "lithtech: no new game: %s cannot be made: %s\n", save.c_str(),
-                     std::strerror(errno));
+        std::fprintf(stderr, "lithtech: %s\nlithtech: no new game: %s cannot be made: %s\n",
+                     said->c_str(), save.c_str(), std::strerror(errno));
         return false;
     }
     return true;
@@ -329,8 +328,9 @@ std::string ModulePath(const std::string& path) {
 // The game with one client, as the engine runs it; answers the number of script lines
 // that failed or the console's exit status, or -1 when the game did not start.
 // `failedSaves` gets the number of saves the game said failed while the script
-// client (or the quiet one of --frames) ran. The console shows `note` (when there is
-// one) on its status line and prints it again when it ends.
+// client (or the quiet one of --frames) ran. A `note` (when there is one) goes to
+// standard error as the game starts; the console shows it on its status line and
+// prints it when it ends.
 int RunGame(platform::engine::Engine& engine, const Options& options, int* failedSaves,
             const std::string& note) {
     *failedSaves = 0;
@@ -356,7 +356,9 @@ int RunGame(platform::engine::Engine& engine, const Options& options, int* faile
         }
     });
 
+    if (!console && !note.empty()) std::fprintf(stderr, "lithtech: %s\n", note.c_str());
     if (engine.InitializeServer() != 0) {
+        if (console && !note.empty()) std::fprintf(stderr, "lithtech: %s\n", note.c_str());
         // The game said why on the console.
         std::fprintf(stderr, "lithtech: the game did not start\n");
         engine.TerminateServer();
