@@ -5,7 +5,9 @@
 # the launcher's Login plays from too).
 #
 #   bash scripts/play.sh [ARGS...]        the game from its last save
-#   bash scripts/play.sh --new [ARGS...]  a new game: the profile's saves are removed first
+#   bash scripts/play.sh --new [ARGS...]  a new game: the profile's saves are moved aside
+#                                         first, to Save.DATE_TIME beside them (the host's
+#                                         --new-game: never while a game plays on it)
 #   bash scripts/play.sh --help           this text
 #
 # The terminal must be at least 120 x 54 cells. ARGS go to the host (for example
@@ -25,7 +27,10 @@ fi
 source scripts/build-game.sh
 cd build/release/demo/game
 if [ -n "$new" ]; then
-    rm -rf Users/demo/Save
+    # The host takes the profile's lock before it moves anything, says where the
+    # saves went, and starts the new game.
+    set -- --new-game "$@"
+else
+    mkdir -p Users/demo/Save
 fi
-mkdir -p Users/demo/Save
 exec "$host" -rez engine.rez -rez . --client console "$@"

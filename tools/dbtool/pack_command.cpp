@@ -37,7 +37,9 @@ constexpr char kHelp[] =
     "  source: OUT_DIR/duskwold.hxf (the definitions) and OUT_DIR/duskwold.hxs (the\n"
     "  text table), both stored scrambled as the game reads them. Every .hxm file\n"
     "  under SOURCE_DIR is read, sub-folders too, in path order; include lines\n"
-    "  ('@ file') are refused, since every file is read anyway.\n"
+    "  ('@ file') are refused, since every file is read anyway. A .hxm that cannot\n"
+    "  be read (a pipe, a device, a link to nothing, a file without read\n"
+    "  permission) is an error: every such file is named and nothing is written.\n"
     "\n"
     "  Each block defines one id (the block's name):\n"
     "  - a block of a record kind (\"player\", \"location\", \"exit\", \"weapon\" ...)\n"
@@ -84,7 +86,10 @@ constexpr char kHelp[] =
 // Warning lines printed in full; the rest are counted.
 constexpr size_t kWarningLinesShown = 20;
 
-// Every .hxm file under the folder, in path order.
+// Every .hxm file under the folder, in path order. A ".hxm" entry that is not a
+// folder and cannot be read as a regular file (a pipe, a device, a dangling
+// link, a file without read permission) fails the listing: every such entry is
+// named, one a line, so that no source is left out of the base files unseen.
 bool ListSourceFiles(const std::string& folder, std::vector<std::string>& files,
                      std::string& error) {
     std::error_code code;
@@ -92,16 +97,36 @@ bool ListSourceFiles(const std::string& folder, std::vector<std::string>& files,
         error = folder + ": not a folder";
         return false;
     }
+    std::vector<std::string> unreadable;
     fs::recursive_directory_iterator it(folder, code), end;
     for (; !code && it != end; it.increment(code)) {
-        if (!it->is_regular_file(code)) continue;
         std::string extension = it->path().extension().string();
         std::transform(extension.begin(), extension.end(), extension.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (extension == ".hxm") files.push_back(it->path().generic_string());
+        if (extension != ".hxm") continue;
+        std::error_code kind;
+        if (it->is_directory(kind)) continue;
+        const std::string path = it->path().generic_string();
+        std::string why;
+        const int descriptor = platform::win::OpenRegularForReading(path.c_str(), &why);
+        if (descriptor < 0) {
+            std::error_code target;
+            const bool dangling = it->is_symlink(kind) && !fs::exists(it->path(), target);
+            unreadable.push_back(dangling ? "'" + path + "': a link to nothing" : why);
+            continue;
+        }
+        platform::win::CloseFile(descriptor);
+        files.push_back(path);
     }
     if (code) {
         error = folder + ": " + code.message();
+        return false;
+    }
+    if (!unreadable.empty()) {
+        error = std::to_string(unreadable.size()) +
+                (unreadable.size() == 1 ? " source cannot be read:" : " sources cannot be read:");
+        for (const std::string& line : unreadable)
+            error += "\n  " + line;
         return false;
     }
     std::sort(files.begin(), files.end());

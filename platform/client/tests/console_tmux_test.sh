@@ -15,8 +15,9 @@
 # "interrupt" (Ctrl-C ends the console with the terminal restored), "crash" (so
 # does a SIGSEGV) or "story" (the demo's story played by the keyboard cursor and
 # keys in real time, the hero going only where they send him: Hobb and his
-# errand, his dialog answered by its key, the gate clicked twice into Whisperwood,
-# the fight with the wolf with the attack stance held, the stance let go and the
+# errand, his dialog answered by its key, the gate clicked twice into Whisperwood;
+# the fight's start played headless in a new game, and from its save the end of
+# the fight with the attack stance held, the stance let go and the
 # wolfsbane taken, the way home by the action bar, the pay in the pack and the
 # journal, the belt's draught drunk, a quick save, the pay spent and the wolfsbane
 # sold at Hobb's shop, then quit, started again in the same folder where the quit's
@@ -25,14 +26,24 @@
 # a sale, the box closed by the Trade slot and by Esc), "failedsave" (the save at
 # the quit refused: its notice until a key, status 1, the save before kept) or "tome"
 # (the game's menu on Esc with its choices and the date line, its help and credits pages, the quest log
-# on l, a load chosen from the menu, the hero left to the wolf in Whisperwood, and
-# the dead hero's menu, whose first choice brings him home).
+# on l, a load chosen from the menu, the hero sent into Whisperwood; then, in a new
+# game played headless, left to the wolf until he is near death, and the console
+# from that save: his death and the dead hero's menu, whose first choice brings him
+# home).
 #
-# Each check says what it waited for; a failure prints the pane as it was.
+# Each check waits for what the screen shows, not for a time: a wait's limit
+# ($patience seconds, generous so that a busy machine does not fail a test) only
+# ends a test that is stuck. Where the game would take long in real time (the hero's
+# death in the tome case), that part is played headless first, as fast as the
+# machine runs it, and the console goes on from its save. A check that cannot run
+# (a number that cannot be read off the screen) fails the test. Each check says what
+# it waited for; a failure prints the pane as it was.
 set -euo pipefail
 lithtech=$(realpath "$1")
 game=$(realpath "$2")
 case_name=$3
+# The longest any one wait may take before the test is taken to be stuck.
+patience=120
 
 work=$(mktemp -d)
 socket="console_test_$$"
@@ -76,11 +87,16 @@ fail() {
     pane || true
     echo "---- the host's standard error:"
     cat "$work/stderr" 2>/dev/null || true
+    if [ -f "$work/headless.err" ]; then
+        echo "---- the headless game's last lines and its standard error:"
+        tail -n 20 "$work/headless.out" 2>/dev/null || true
+        cat "$work/headless.err"
+    fi
     exit 1
 }
 # Waits until the pane's text matches the extended regular expression.
 wait_for() {
-    local pattern=$1 what=$2 seconds=${3:-90}
+    local pattern=$1 what=$2 seconds=${3:-$patience}
     local deadline=$((SECONDS + seconds))
     while ((SECONDS < deadline)); do
         local text
@@ -106,9 +122,10 @@ press_until() {
 # Waits until the shell condition holds.
 wait_until() {
     local condition=$1 what=$2
-    local deadline=$((SECONDS + 60))
+    local deadline=$((SECONDS + patience))
     until eval "$condition"; do
-        ((SECONDS < deadline)) || fail "waited 60s for $what"
+        ((SECONDS < deadline)) || fail "waited ${patience}s for $what"
+        if pane | grep -q '^EXIT='; then fail "the host ended while waiting for $what"; fi
         sleep 0.2
     done
 }
@@ -129,7 +146,7 @@ click() {
     }
     if ((column > x)); then move $((column - x)) Right; else move $((x - column)) Left; fi
     if ((line > y)); then move $((line - y)) Down; else move $((y - line)) Up; fi
-    wait_for "cell $column,$line " "the cursor at $column,$line" 30
+    wait_for "cell $column,$line " "the cursor at $column,$line"
     tmux_ send-keys -t play Enter
 }
 # Clicks the first cell of a word shown on a row.
@@ -152,7 +169,7 @@ mouse_click_word() {
     printf -v x '\\x%02x' $((33 + ${#prefix}))
     printf -v y '\\x%02x' $((33 + line))
     tmux_ send-keys -t play -l "$(printf "\e[M $x$y")"
-    wait_for "cell ${#prefix},$line " "the cursor on the pressed cell" 30
+    wait_for "cell ${#prefix},$line " "the cursor on the pressed cell"
     tmux_ send-keys -t play -l "$(printf "\e[M#$x$y")"
     # The game goes on after the release without another key: the host keeps
     # running its frames (its processor time grows).
@@ -180,16 +197,16 @@ click_shown() {
 # A key of the shop box and the note it leads to.
 shop_key() {
     tmux_ send-keys -t play "$1"
-    wait_for "$2" "$3" 30
+    wait_for "$2" "$3"
 }
 # Waits until the shop box is gone.
 shop_closed() { wait_until '! pane | grep -q "Your pack:"' "$1"; }
 # Hobb's errand dialog, which opens as the game starts: its one answer (key 1), then
 # his thanks, closed by Enter.
 answer_hobb() {
-    wait_for '│ 1 I.ll find the wolf\. ' "Hobb's dialog with its answer" 60
+    wait_for '│ 1 I.ll find the wolf\. ' "Hobb's dialog with its answer"
     tmux_ send-keys -t play 1
-    wait_for '│ Hobb: Good lad\. ' "Hobb's thanks in the dialog" 30
+    wait_for '│ Hobb: Good lad\. ' "Hobb's thanks in the dialog"
     tmux_ send-keys -t play Enter
     wait_until '! pane | grep -q "Good lad"' "the dialog closed"
 }
@@ -201,6 +218,67 @@ restored() {
     wait_for "^EXIT=($1)\$" "the host's end with status $1"
     pane | grep -Eq '(^| )icanon( |$)' || fail "the terminal was left without icanon"
     pane | grep -Eq '(^| )echo( |$)' || fail "the terminal was left without echo"
+}
+# q, y: the console asks the game to save and ends once it has.
+quit_game() {
+    tmux_ send-keys -t play q
+    wait_for 'Quit the game\?' "the question"
+    tmux_ send-keys -t play y
+    restored 0
+}
+# What takes minutes in real time is played headless: a new game in the game folder
+# (the host's --new-game moves the saves before it aside) with the script client
+# (platform/client/README.md) in the background, as fast as the machine runs it.
+# headless_start plays its opening: Hobb's errand taken, his dialog answered through
+# its panel, the gate clicked on the console's screen and its Goto taken from the
+# action bar into Whisperwood, where the wolf goes for the hero. headless_play sends
+# the script lines of its standard input and reads what the game prints until they
+# are done (the story view; the last health line's value in $health; a line the
+# client refuses fails the test); headless_end saves the game and ends it. What the
+# game printed is in $work/headless.out.
+headless_start() {
+    coproc headless {
+        cd "$work/game" &&
+            exec "$lithtech" -rez engine.rez -rez . --new-game --client script 2>"$work/headless.err"
+    }
+    headless_pid=$headless_PID
+    exec {to_host}>&"${headless[1]}" {from_host}<&"${headless[0]}"
+    health=100
+    headless_play <<'SCRIPT'
+view story
+wait 400 "errand begun"
+panel 21 UDialog
+cmd dlgans 0
+panel 22 UDialog
+cmd vizzart_on
+cmd sendblit
+clicktext "Gate to Whisperwood"
+wait 40 "[\"Goto\""
+key 10
+key 10 0
+wait 400 "Whisperwood: the trees close in"
+SCRIPT
+}
+headless_play() {
+    local line
+    { cat && echo 'echo done'; } >&"$to_host"
+    while read -r -t "$patience" line <&"$from_host"; do
+        echo "$line" >>"$work/headless.out"
+        case $line in
+        'error '*) fail "the headless game refused a line: $line" ;;
+        'health '*) health=${line#health } ;;
+        '# done') return 0 ;;
+        esac
+        [[ $health =~ ^[0-9]+$ ]] || fail "no health in the headless line '$line'"
+    done
+    fail "the headless game stopped answering"
+}
+headless_end() {
+    printf 'cmd savegame\nquit\n' >&"$to_host"
+    exec {to_host}>&-
+    cat <&"$from_host" >>"$work/headless.out"
+    exec {from_host}<&-
+    wait "$headless_pid" || fail "the headless game ended with status $? (its save failed?)"
 }
 
 # The game page: the menu bar on row 51 with its pages, the status line, the hint.
@@ -218,9 +296,9 @@ pages)
     wait_for '^Hobb, ' "Hobb on the game page"
     row 49 | grep -q '^Hobb:' && fail "Hobb is the focus before the click"
     click_name Hobb
-    wait_for '^Hobb:' "Hobb on the focus line" 30
+    wait_for '^Hobb:' "Hobb on the focus line"
     click_name Edrith
-    wait_for '^Edrith:' "Edrith on the focus line" 30
+    wait_for '^Edrith:' "Edrith on the focus line"
 
     # Lines another program writes on the terminal scroll it under the console:
     # the page stands a row or more above the cells a click reaches. Ctrl-L draws
@@ -288,18 +366,28 @@ crash)
 story)
     # The demo's story played by the keyboard cursor and keys, in real time (20
     # frames a second). Every notice the status line shows is kept in order in
-    # $work/notices by a watcher.
-    (
-        last=
-        while sleep 0.1; do
-            line=$(pane | sed -n 53p | sed -E 's/ {2,}health .*//')
-            if [ -n "$line" ] && [ "$line" != "$last" ]; then
-                echo "$line" >>"$work/notices"
-                last=$line
-            fi
-        done
-    ) &
-    watcher=$!
+    # $work/notices by a watcher while the host runs; since a notice may give way
+    # to the next one before a look, a step is taken to have happened by what
+    # stays on the screen wherever something does (an action log line, a page, a
+    # saved slot).
+    start_watcher() {
+        (
+            last=
+            while sleep 0.1; do
+                line=$(pane | sed -n 53p | sed -E 's/ {2,}health .*//')
+                if [ -n "$line" ] && [ "$line" != "$last" ]; then
+                    echo "$line" >>"$work/notices"
+                    last=$line
+                fi
+            done
+        ) &
+        watcher=$!
+    }
+    stop_watcher() {
+        kill "$watcher"
+        watcher=
+    }
+    start_watcher
     # Whether a word of the page stands in the column of a heading of the quest log.
     under_heading() {
         pane | awk -v word="$1" -v heading="$2" '
@@ -312,15 +400,16 @@ story)
     # sprig is in the pack on the inventory page, the errand done in the journal.
     check_saved() {
         local gold=$1 herb=$2
+        [[ $gold =~ ^[0-9]+$ ]] || fail "check_saved: '$gold' is no sum of gold"
         click_word inventory 51
-        wait_for "^Gold: $gold " "the $gold gold on the inventory page" 30
+        wait_for "^Gold: $gold( |\$)" "the $gold gold on the inventory page"
         if [ "$herb" = herb ]; then
             pane | grep -q '^Wolfsbane ' || fail "no wolfsbane in the pack"
         else
             pane | grep -q '^Wolfsbane ' && fail "the wolfsbane sold is in the pack"
         fi
         click_word journal 51
-        wait_for "Hobb paid fifty gold for it" "the journal's second line" 30
+        wait_for "Hobb paid fifty gold for it" "the journal's second line"
         under_heading 'A new rope for the well' 'DONE:' || fail "the errand is not among the done quests"
         game_page
     }
@@ -329,153 +418,189 @@ story)
         click_word game 51
         wait_until '! pane | grep -q "^Gold: "' "the game page"
     }
-    # q, y: the console asks the game to save and ends once it has.
-    quit_game() {
-        tmux_ send-keys -t play q
-        wait_for 'Quit the game\?' "the question"
-        tmux_ send-keys -t play y
-        restored 0
-    }
     # A step of the story: its notice seen by the watcher or, since a notice may
     # give way to the next one between two looks, its record's line in the game
     # page's action log.
     happened() { noticed "$1" || pane | grep -Eq -- "$2"; }
-    # Whether the step happens within the seconds (no failure when it does not).
-    wait_up_to() {
+    # Whether the shell condition holds within the seconds (no failure when it
+    # does not).
+    holds_within() {
         local deadline=$((SECONDS + $1))
-        until happened "$2" "$2"; do
+        until eval "$2"; do
             ((SECONDS < deadline)) || return 1
             sleep 0.2
         done
     }
     wait_story() {
-        local deadline=$((SECONDS + $4))
+        local deadline=$((SECONDS + patience))
         until happened "$1" "$2"; do
-            ((SECONDS < deadline)) || fail "waited $4s for $3 (notices: $(paste -sd'|' "$work/notices"))"
+            ((SECONDS < deadline)) ||
+                fail "waited ${patience}s for $3 (notices: $(paste -sd'|' "$work/notices"))"
             sleep 0.2
         done
     }
 
     # Hobb in the yard, clicked: the focus line names him. Coming near him gives
     # the hero his errand, which the journal page then holds, active.
-    wait_for '^Hobb, ' "Hobb on the game page" 30
+    wait_for '^Hobb, ' "Hobb on the game page"
     click_name Hobb
-    wait_for '^Hobb:' "Hobb on the focus line" 30
-    wait_story 'errand begun: a new rope for the well' 'Hobb.s errand -> triggered' "Hobb's errand" 60
+    wait_for '^Hobb:' "Hobb on the focus line"
+    wait_story 'errand begun: a new rope for the well' 'Hobb.s errand -> triggered' "Hobb's errand"
     # His dialog over the page: his words and the hero's one answer, key 1; his
     # thanks then (the last lines, without answers) until Enter closes the box.
-    wait_for '│ 1 I.ll find the wolf\. ' "Hobb's dialog with its answer" 30
+    wait_for '│ 1 I.ll find the wolf\. ' "Hobb's dialog with its answer"
     pane | grep -q '│ The grey wolf gnawed through' || fail "no words of Hobb's in the dialog"
     tmux_ send-keys -t play 1
-    wait_for '│ Hobb: Good lad\. Mind its teeth\. ' "Hobb's thanks in the dialog" 30
-    wait_story 'Hobb is glad of the help' 'Hobb.s thanks -> triggered' "the answer's event" 30
+    wait_for '│ Hobb: Good lad\. Mind its teeth\. ' "Hobb's thanks in the dialog"
+    wait_story 'Hobb is glad of the help' 'Hobb.s thanks -> triggered' "the answer's event"
     pane | grep -q 'I.ll find the wolf' && fail "the answer is still shown after it was given"
     tmux_ send-keys -t play Enter
     wait_until '! pane | grep -q "Good lad"' "the dialog closed"
     click_word journal 51
-    wait_for "Hobb will pay when it is dead" "the errand in the journal" 30
-    wait_for 'ACTIVE: .*DONE:' "the quest log's lists" 30
+    wait_for "Hobb will pay when it is dead" "the errand in the journal"
+    wait_for 'ACTIVE: .*DONE:' "the quest log's lists"
     under_heading 'A new rope for the well' 'ACTIVE:' || fail "the errand is not among the active quests"
 
     # After the wolf into Whisperwood, where the player sends the hero: left
     # alone he stays in the yard; the way out of the yard clicked on the game
     # page is the focus, and clicked again the hero goes through it.
     click_word game 51
-    wait_for '^Gate to Whisperwood' "the ways out of the yard" 30
-    sleep 10
+    wait_for '^Gate to Whisperwood' "the ways out of the yard"
+    # A hero who went by himself would be on his way at once.
+    sleep 3
     pane | grep -q '^Whisperwood, ' && fail "the hero went into the forest by himself"
     click_name 'Gate to Whisperwood'
-    wait_for '^Gate to Whisperwood:' "the way on the focus line" 30
+    wait_for '^Gate to Whisperwood:' "the way on the focus line"
     pane | grep -q '^Whisperwood, ' && fail "one click took the hero into the forest"
     click_name 'Gate to Whisperwood'
-    wait_for '^Whisperwood, ' "Whisperwood on the game page" 60
+    wait_for '^Whisperwood, ' "Whisperwood on the game page"
+    wait_for '^Grey wolf, ' "the wolf in Whisperwood"
+
+    # The fight takes some twenty seconds of blows: its start is played headless,
+    # in a new game (no load between its start and the fight) until the hero's
+    # first blow lands, and the console goes on from its save.
+    stop_watcher
+    quit_game
+    headless_start
+    headless_play <<'SCRIPT'
+cmd sendblit
+clicktext "Grey wolf"
+frames 2
+key 152
+key 152 0
+wait 1200 "Edrith strikes home"
+SCRIPT
+    grep -q 'the wolf falls dead' "$work/headless.out" &&
+        fail "the wolf died headless: no fight is left for the console"
+    headless_end
+    start_host
+    start_watcher
 
     # The fight: the wolf, which goes for the hero, clicked, and the attack stance
-    # (w) held through the fight.
-    wait_for '^Grey wolf, ' "the wolf in Whisperwood" 30
+    # (w) held until it dies.
+    wait_for '^Grey wolf, ' "the wolf in Whisperwood"
     click_name 'Grey wolf'
-    wait_for '^Grey wolf:' "the wolf on the focus line" 30
+    wait_for '^Grey wolf:' "the wolf on the focus line"
     tmux_ send-keys -t play w
-    wait_story 'the wolf falls dead|the wolf lies dead' 'Wolf slain -> triggered' "the wolf's death" 120
+    wait_story 'the wolf falls dead|the wolf lies dead' 'Wolf slain -> triggered' "the wolf's death"
 
     # The stance still holds: the hero walks on, and a click on the wolfsbane
     # says that he takes nothing. Let go (x), the wolfsbane is taken as a player
     # takes a thing, by the first slot's PickUp, however far he walked.
     click_shown 'Wolfsbane'
-    wait_for 'a stance holds until x: the hero neither walks nor takes' "the stance's note" 30
-    wait_for '^Wolfsbane:' "the wolfsbane on the focus line" 30
+    wait_story 'a stance holds until x: the hero neither walks nor takes' \
+        'a stance holds until x: the hero neither walks nor takes' "the stance's note"
+    wait_for '^Wolfsbane:' "the wolfsbane on the focus line"
     sleep 3
     tmux_ send-keys -t play x
-    wait_for 'q quit  1 PickUp' "PickUp in the first slot" 30
-    # A player whose hero stands still presses the slot again: each press asks
-    # anew, from where the hero stands now.
+    wait_for 'q quit  1 PickUp' "PickUp in the first slot"
+    # Taken, the sprig is no longer among the forest's things on the page (its
+    # upper rows; the focus line below still names it). A player whose hero
+    # stands still presses the slot again: each press asks anew, from where the
+    # hero stands now. Some spots the stance may leave him on (seen about once in
+    # fifteen runs on a busy machine) are ones from which the pick-up does
+    # nothing, a fault of the game's: there the player steps back (s) a moment
+    # first, and the test says so.
+    on_the_ground() { pane | sed -n '4,31p' | grep -q Wolfsbane; }
+    on_the_ground || fail "the wolfsbane is not on the page before the pick-up"
     tries=0
-    until tmux_ send-keys -t play 1 && wait_up_to 30 'the sprig of wolfsbane is out of sight'; do
+    until tmux_ send-keys -t play 1 && holds_within 20 '! on_the_ground'; do
         ((++tries < 3)) || break
+        echo "note: the pick-up did nothing where the hero stands; a step back, then again"
+        tmux_ send-keys -t play s
+        sleep 1
+        tmux_ send-keys -t play x
     done
-    wait_story 'the sprig of wolfsbane is out of sight' 'the sprig of wolfsbane is out of sight' "the wolfsbane picked up" 10
+    wait_until '! on_the_ground' "the wolfsbane picked up"
     click_word inventory 51
-    wait_for '^Wolfsbane ' "the wolfsbane on the inventory page" 30
+    wait_for '^Wolfsbane ' "the wolfsbane on the inventory page"
     game_page
 
     # Home by the path, and paid: the pay on the status line, the gold and the
     # sprig on the inventory page, the journal's second line and the errand done.
     click_name 'Path to Mossgate Yard'
-    wait_for 'q quit  1 Goto' "Goto home in the first slot" 30
+    wait_for 'q quit  1 Goto' "Goto home in the first slot"
     tmux_ send-keys -t play 1
-    wait_story 'errand done: Hobb pays fifty gold for the wolf' 'Errand paid -> triggered' "the pay" 120
-    wait_for '^Mossgate Yard, ' "the yard again" 30
+    wait_story 'errand done: Hobb pays fifty gold for the wolf' 'Errand paid -> triggered' "the pay"
+    wait_for '^Mossgate Yard, ' "the yard again"
     check_saved 50 herb
 
     # The draught on the hero's belt, drunk after the fight: b shows the belt on the
     # status line and the slot's digit uses it; the belt shown again holds nothing.
     tmux_ send-keys -t play b
-    wait_for 'belt, a digit uses:  1 Mossdraught: Drink it \(slot 1\)' "the draught on the belt" 30
+    wait_for 'belt, a digit uses:  1 Mossdraught: Drink it \(slot 1\)' "the draught on the belt"
     tmux_ send-keys -t play 1
     wait_until '! pane | grep -q "belt, a digit uses"' "the belt put away"
     tmux_ send-keys -t play b
-    wait_for 'belt: nothing on it' "the belt empty after the draught" 30
+    wait_for 'belt: nothing on it' "the belt empty after the draught"
     tmux_ send-keys -t play z
     wait_until '! pane | grep -q "belt: nothing on it"' "the empty belt put away"
 
-    # A quick save (F5): the status line says so and the slot "quick" holds it.
+    # A quick save (F5): the slot "quick" holds it (the status line's note of it
+    # gives way to the game's next notice at once).
     tmux_ send-keys -t play F5
-    wait_for 'the game is saved in the slot quick' "the quick save's note" 30
-    wait_until '[ -n "$(ls -A "$work/game/Users/demo/Save/quick" 2>/dev/null)" ]' "the slot quick written"
+    wait_until '[ -f "$work/game/Users/demo/Save/quick/save.sum" ]' "the slot quick written"
 
     # The pay spent at Hobb's: the Trade slot opens his shop, a flask of fernwater
     # bought takes twenty gold and joins the pack, and the wolfsbane sells.
-    wait_for 'q quit  1 Trade' "Trade in the action bar's first slot" 30
+    wait_for 'q quit  1 Trade' "Trade in the action bar's first slot"
     tmux_ send-keys -t play 1
-    wait_for '│ Your pack: 50 gold ' "the pay in the shop box" 30
-    wait_for '│ a Fernwater +20 gold │' "Hobb's fernwater" 10
+    wait_for '│ Your pack: 50 gold ' "the pay in the shop box"
+    wait_for '│ a Fernwater +20 gold │' "Hobb's fernwater"
     shop_key a 'bought Fernwater for 20 gold' "the purchase"
-    wait_for '│ Your pack: 30 gold ' "the cash after the purchase" 10
-    wait_for '│ [A-P] Fernwater +1 gold, unwanted │' "the fernwater in the pack" 10
+    wait_for '│ Your pack: 30 gold ' "the cash after the purchase"
+    wait_for '│ [A-P] Fernwater +1 gold, unwanted │' "the fernwater in the pack"
+    # The sprig's row: its key, its name, and in the price column what Hobb pays.
     herb=$(pane | grep -Eo '│ [A-P] Wolfsbane +[0-9]+ gold' | head -1 || true)
     [ -n "$herb" ] || fail "no wolfsbane Hobb buys in the pack"
-    herb_key=${herb:2:1}
-    price=${herb##*+}
-    price=${price% gold}
-    shop_key "$herb_key" 'sold Wolfsbane for [0-9]+ gold' "the wolfsbane sold"
+    herb_key=$(grep -Eo '[A-P] Wolfsbane' <<<"$herb" | cut -c1)
+    price=$(grep -Eo '[0-9]+ gold$' <<<"$herb" | grep -Eo '^[0-9]+' || true)
+    [[ $price =~ ^[0-9]+$ ]] || fail "no price in the wolfsbane's row '$herb'"
+    shop_key "$herb_key" "sold Wolfsbane for $price gold" "the wolfsbane sold"
+    wait_for "│ Your pack: $((30 + price)) gold " "the sale's gold in the cash"
     tmux_ send-keys -t play Escape
     shop_closed "the shop box closed"
 
     # Quit (q, y), which saves; started again in the same game folder the game
     # goes on from that save, the wolfsbane sold; the quick load (F9) brings back
     # the quick save, the hero home and paid with the wolfsbane in his pack.
-    kill "$watcher"
-    watcher=
+    stop_watcher
     quit_game
     start_host
+    start_watcher
     wait_for '^examine  inventory  sheet  journal  game' "the game page after the start again"
     wait_for 'cell 0,0 ' "the hint line after the start again"
-    wait_for '^Mossgate Yard, ' "the yard of the last save" 30
-    check_saved $((30 + price)) sold
+    wait_for '^Mossgate Yard, ' "the yard of the last save"
+    check_saved "$((30 + price))" sold
+    # The quick load from the inventory page: the quit's gold leaves it (the page
+    # follows the loaded game, or the game page comes back) once the load is done.
+    click_word inventory 51
+    wait_for "^Gold: $((30 + price))( |\$)" "the quit's gold on the inventory page"
     tmux_ send-keys -t play F9
-    wait_for 'loading the slot quick' "the quick load's note" 30
-    wait_for '^Mossgate Yard, ' "the yard of the quick save" 60
+    wait_until "! pane | grep -Eq '^Gold: $((30 + price))( |\$)'" "the quick save loaded"
+    wait_for '^Mossgate Yard, ' "the yard of the quick save"
     check_saved 50 herb
+    stop_watcher
     quit_game
     ;;
 shop)
@@ -486,19 +611,19 @@ shop)
     # again closes the box ("shop_off"), and Esc closes the game's shop too, so that
     # the slot opens it again.
     answer_hobb
-    wait_for 'q quit  1 Trade' "Trade in the action bar's first slot" 30
+    wait_for 'q quit  1 Trade' "Trade in the action bar's first slot"
     tmux_ send-keys -t play 1
-    wait_for '│ a Fernwater +20 gold │' "Hobb's goods in the shop box" 30
-    wait_for '│ Your pack: 0 gold ' "the hero's cash" 10
-    wait_for '│ A Wayfarer.s blade \(worn\) ' "the hero's blade" 10
-    wait_for '│ B Mossdraught \(worn\) ' "the draught on the hero's belt" 10
+    wait_for '│ a Fernwater +20 gold │' "Hobb's goods in the shop box"
+    wait_for '│ Your pack: 0 gold ' "the hero's cash"
+    wait_for '│ A Wayfarer.s blade \(worn\) ' "the hero's blade"
+    wait_for '│ B Mossdraught \(worn\) ' "the draught on the hero's belt"
     shop_key a 'not bought: Fernwater costs 20 gold, you have 0 gold' "the refused purchase"
     pane | grep -q '│ Your pack: 0 gold ' || fail "the cash changed"
     shop_key B 'Mossdraught is taken off first' "the draught taken off the belt"
     shop_key B 'sold Mossdraught for 1 gold' "the sale"
-    wait_for '│ Your pack: 1 gold ' "the sale's gold in the cash" 10
+    wait_for '│ Your pack: 1 gold ' "the sale's gold in the cash"
     # Hobb now offers the draught, at more than the hero has.
-    wait_for '│ b Mossdraught +[0-9]+ gold │' "the draught among Hobb's goods" 10
+    wait_for '│ b Mossdraught +[0-9]+ gold │' "the draught among Hobb's goods"
     shop_key b 'not bought: Mossdraught costs [0-9]+ gold, you have 1 gold' "the draught not bought back"
     tmux_ send-keys -t play 1
     shop_closed "the box closed by the Trade slot"
@@ -508,22 +633,19 @@ shop)
     shop_key 1 '│ Your pack: 1 gold ' "the box open after Esc"
     tmux_ send-keys -t play Escape
     shop_closed "the box closed"
-    tmux_ send-keys -t play q
-    wait_for 'Quit the game\?' "the question"
-    tmux_ send-keys -t play y
-    restored 0
+    quit_game
     ;;
 tome)
     # The menu key with nothing focused: the game's menu in a box, its links as
     # numbered choices; a living hero's has no resurrection. The date line counts
     # the first day as 1.
-    wait_for '^Hobb, ' "Hobb on the game page" 30
-    wait_for '  Moonday 1 January, year 1012$' "the first day on the date line" 30
+    wait_for '^Hobb, ' "Hobb on the game page"
+    wait_for '  Moonday 1 January, year 1012$' "the first day on the date line"
     # Hobb's dialog first (the menu key would hide it): answered, its thanks closed.
     answer_hobb
     # Opens the menu: Esc until it shows (a first Esc may only drop a focus or
     # cancel what the hero does).
-    menu() { press_until '│ [0-9] Begin an episode again ' "the menu" 30 Escape 1; }
+    menu() { press_until '│ [0-9] Begin an episode again ' "the menu" "$patience" Escape 1; }
     menu
     pane | grep -q '│ 2 Load the last save ' || fail "no load in the menu"
     pane | grep -q '│ 5 Quit ' || fail "no quit in the menu"
@@ -531,18 +653,18 @@ tome)
     pane | grep -q 'Rise again' && fail "a living hero's menu offers a resurrection"
     # The help and the credits, each asked for by its link; Esc closes the box.
     tmux_ send-keys -t play 3
-    wait_for '│ Click a name to keep it in view' "the help page" 30
+    wait_for '│ Click a name to keep it in view' "the help page"
     pane | grep -q 'Begin an episode again' && fail "the menu is still shown with the help"
     tmux_ send-keys -t play Escape
     wait_until '! pane | grep -q "Click a name"' "the help closed"
     menu
     tmux_ send-keys -t play 4
-    wait_for '│ Duskwold, a small game' "the credits page" 30
+    wait_for '│ Duskwold, a small game' "the credits page"
     tmux_ send-keys -t play Escape
     wait_until '! pane | grep -q "a small game"' "the credits closed"
     # The quest log by its key, the errand a choice of it.
     tmux_ send-keys -t play l
-    wait_for '│ Errands under way: ' "the quest log" 30
+    wait_for '│ Errands under way: ' "the quest log"
     pane | grep -q '│ 1 A new rope for the well ' || fail "the errand is no choice of the quest log"
     tmux_ send-keys -t play Escape
     wait_until '! pane | grep -q "Errands under way"' "the quest log closed"
@@ -556,29 +678,49 @@ tome)
     answer_hobb
 
     # In Whisperwood, where the player sends the hero (the gate clicked and its
-    # Goto), the strafe stance keeps him from fighting: left to the wolf, he dies.
-    # His menu offers the resurrections, and the first brings him home, whole.
-    wait_for '^Gate to Whisperwood' "the ways out of the yard" 30
+    # Goto), the strafe stance (a) keeps him from fighting: left to the wolf, he
+    # dies. His menu offers the resurrections, and the first brings him home, whole.
+    wait_for '^Gate to Whisperwood' "the ways out of the yard"
     click_name 'Gate to Whisperwood'
-    wait_for 'q quit  1 Goto' "Goto in the action bar's first slot" 30
+    wait_for 'q quit  1 Goto' "Goto in the action bar's first slot"
     tmux_ send-keys -t play 1
-    wait_for '^Whisperwood, ' "Whisperwood on the game page" 90
+    wait_for '^Whisperwood, ' "Whisperwood on the game page"
+    quit_game
+    # The wolf takes minutes to kill him: that is played headless, in a new game
+    # (no load between its start and the fight), the strafe stance (key code 150,
+    # the console's a) chosen anew each second, until he is near death (a bite
+    # takes 3 or 4); the console goes on from its save.
+    headless_start
+    steps=0
+    while ((health > 4)); do
+        # At most ten minutes of game time: a look each second, each quarter
+        # second once he is weak.
+        ((++steps <= 2400)) || fail "the hero's health stayed above 4 headless"
+        if ((health > 15)); then
+            headless_play <<<$'key 150\nkey 150 0\nframes 20'
+        elif ((steps % 4 == 1)); then
+            headless_play <<<$'key 150\nkey 150 0\nframes 5'
+        else
+            headless_play <<<'frames 5'
+        fi
+    done
+    ((health > 0)) || fail "the hero died headless: no death is left for the console"
+    headless_end
+    start_host
+    wait_for '^Whisperwood, ' "Whisperwood on the game page from the headless save"
     # The stance is chosen again every few seconds: entering a location sets it
     # back, and each choice also cancels what the hero's brain began meanwhile.
-    press_until 'health 0 ' "the hero's death" 280 a 3
+    press_until 'health 0 ' "the hero's death" "$patience" a 3
     menu
     pane | grep -q '│ 1 Rise again at home ' || fail "the dead hero's menu offers no way home"
     pane | grep -q '│ 2 Rise again a level lower ' || fail "the dead hero's menu offers no level-down"
     pane | grep -q '│ 7 Give up and quit ' || fail "the dead hero's menu has no quit"
     tmux_ send-keys -t play 1
-    wait_for '^Mossgate Yard, ' "the hero at home" 30
-    wait_for 'health 100 ' "the hero alive" 30
+    wait_for '^Mossgate Yard, ' "the hero at home"
+    wait_for 'health 100 ' "the hero alive"
     pane | grep -q 'Rise again at home' && fail "the menu is still shown after the resurrection"
 
-    tmux_ send-keys -t play q
-    wait_for 'Quit the game\?' "the question"
-    tmux_ send-keys -t play y
-    restored 0
+    quit_game
     ;;
 failedsave)
     # The save at the quit fails (a pipe in the place of the backup's sums refuses

@@ -2,13 +2,19 @@
 // game with one client.
 //
 //   lithtech [-rez DIR]... [-windowtitle TITLE] [--module PATH] [--list-classes]
-//            [--frames N] [--frame-time S] [--client script|console] [--help | -h]
+//            [--new-game] [--frames N] [--frame-time S] [--client script|console]
+//            [--help | -h]
 //
 // -rez adds a resource root (later roots win); -windowtitle names the terminal window
 // the console opens when the host has no terminal; --module loads the module from PATH
 // instead of "Object.lto" beside the program (a bare file name is a file in the current
 // folder); --list-classes prints the number of engine classes the module hands over
 // and their names in its order, one a line, and ends; --help prints the usage.
+// --new-game starts a new game on the profile: holding the profile's lock (as the
+// game holds it), the host moves the profile's "Save" folder aside, to a folder
+// beside it named by the time ("Save.2024-05-01_14-03-59"), makes an empty "Save",
+// says where the saves went, and lets the game start; a profile that another game
+// holds is left as it is (exit status 1).
 //
 // Otherwise the host runs the game as the engine would: the shell's
 // OnServerInitialized, one client connected (OnAddClient; it enters each world the
@@ -35,11 +41,13 @@
 // "global.hxm" in it or in a user's folder under "Users"), when the game does not start (the server
 // shell's start fails; the game's console line says why), when a line of the script failed or a
 // save of the game failed without the console, or the console's save at its end failed (the
-// game's console line says why), or when the console has neither a terminal nor a display;
+// game's console line says why), when --new-game finds the profile in play or cannot move
+// its saves aside, or when the console has neither a terminal nor a display;
 // 128 + the signal when a signal ended the console; 2 for a bad command line.
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,25 +56,31 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "database/storage_folder.h"
+#include "database/storage_paths.h"
+#include "database/storage_user.h"
 #include "platform/client/console_client.h"
 #include "platform/client/engine_client_host.h"
 #include "platform/client/script_client.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/module_library.h"
 #include "platform/win/files.h"
+#include "platform/win/profile_lock.h"
 
 extern char** environ;
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: lithtech [-rez DIR]... [-windowtitle TITLE] [--module PATH] [--list-classes]\n"
+    "usage: lithtech [-rez DIR]... [-windowtitle TITLE] [--module PATH] [--list-classes] "
+    "[--new-game]\n"
     "                [--frames N] [--frame-time S] [--client script|console] [--help | -h]\n"
     "\n"
     "  -rez DIR           add a folder of game resources (later folders win)\n"
@@ -80,11 +94,15 @@ constexpr const char* kUsage =
     "  --client console   then play the game in the terminal, in real time\n"
     "                     (the default without --client and --frames; without a\n"
     "                     terminal it opens an xterm on the display)\n"
+    "  --new-game         a new game: the profile's saves (its Save folder) are moved\n"
+    "                     aside to Save.DATE_TIME beside it first, never while\n"
+    "                     another game holds the profile\n"
     "  --help, -h         print this and end\n"
     "\n"
     "Run it in the game folder. Exit status: 0 on success, 1 when the module cannot\n"
     "be used, the folder holds no game, the game does not start, a script line failed,\n"
-    "a save failed without the console, or the console has no terminal and no display,\n"
+    "a save failed without the console, --new-game found the profile in play or could\n"
+    "not move its saves, or the console has no terminal and no display,\n"
     "128 + the signal that ended the console, 2 for a bad command line.\n";
 
 constexpr float kDefaultFrameTime = 0.05f;
@@ -102,6 +120,7 @@ struct Options {
     enum class Client { kNone, kScript, kConsole };
     Client client = Client::kNone;
     bool framesGiven = false;
+    bool newGame = false;
     bool help = false;
 };
 
@@ -164,6 +183,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
             if (!value(&options->module)) return false;
         } else if (option == "--list-classes") {
             options->listClasses = true;
+        } else if (option == "--new-game") {
+            options->newGame = true;
         } else if (option == "--frames") {
             if (!value(&text)) return false;
             if (!ParseCount(text, &options->frames)) return bad(text, "a count of 0 to 100000000");
@@ -224,6 +245,80 @@ bool HoldsGame(const std::filesystem::path& folder) {
     return false;
 }
 
+// The folder of the profile the game plays on, found as the game finds it: the
+// user "user.txt" names (else the system's user, else "_default"), whose folder
+// "Users/<user>" holds the profile when both folders list; otherwise the game folder
+// itself (""), whose "Save" the game then uses.
+std::string ProfileFolderOfTheGame() {
+    SharedString user = ReadUserName();
+    if (user.IsEmpty()) user = "_default";
+    const SharedString folder = JoinPath(SharedString("Users"), user.CStr());
+    FolderListing probe;
+    return probe.List("Users") && probe.List(folder.CStr()) ? std::string(folder.CStr())
+                                                            : std::string();
+}
+
+// A new game on the profile of the game folder: with the profile's lock held, so that
+// no game plays on it meanwhile, its "Save" (whatever stands there) is renamed to
+// "Save.DATE_TIME" beside it (a count added should that be taken), and an empty
+// "Save" is made. The lock goes again before the game starts, which takes it itself.
+// `said` gets the line that says where the saves went (printed on standard error
+// when the empty "Save" cannot be made; otherwise the game says it, see RunGame);
+// false, with the reason printed and nothing moved, when another game holds the
+// profile or the rename fails.
+bool MoveSavesAside(std::string* said) {
+    const std::string profile = ProfileFolderOfTheGame();
+    const std::string shown = profile.empty() ? "the game folder" : "'" + profile + "'";
+    platform::win::ProfileLock lock;
+    std::string error;
+    if (!lock.Acquire(profile, &error)) {
+        std::fprintf(stderr, "lithtech: no new game: %s; the saves stay as they are\n",
+                     error.c_str());
+        return false;
+    }
+    const std::string save =
+        platform::win::ResolvePathCase(JoinPath(SharedString(profile.c_str()), "Save").CStr());
+    struct stat info {};
+    if (lstat(save.c_str(), &info) != 0) {
+        if (errno != ENOENT) {
+            std::fprintf(stderr, "lithtech: no new game: %s: %s; the saves stay as they are\n",
+                         save.c_str(), std::strerror(errno));
+            return false;
+        }
+        *said = "a new game on " + shown + " (it had no saves)";
+    } else {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        char stamp[32] = "";
+        if (localtime_r(&now, &local) != nullptr)
+            std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+        std::string aside = save + "." + stamp;
+        // Nothing is renamed over: while the lock is held no game makes a folder here.
+        for (int count = 2; lstat(aside.c_str(), &info) == 0 || errno != ENOENT; ++count) {
+            if (count > 1000) {
+                std::fprintf(stderr, "lithtech: no new game: no free name beside %s\n",
+                             save.c_str());
+                return false;
+            }
+            aside = save + "." + stamp + "-" + std::to_string(count);
+        }
+        if (std::rename(save.c_str(), aside.c_str()) != 0) {
+            std::fprintf(stderr,
+                         "lithtech: no new game: %s cannot be moved aside: %s; the saves stay "
+                         "as they are\n",
+                         save.c_str(), std::strerror(errno));
+            return false;
+        }
+        *said = "a new game on " + shown + ": its saves before it are in " + aside;
+    }
+    if (mkdir(save.c_str(), 0755) != 0) {
+        std::fprintf(stderr, "lithtech: %s\nlithtech: no new game: %s cannot be made: %s\n",
+                     said->c_str(), save.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
 // The module's path as dlopen takes it: a bare file name would make dlopen search the
 // library path, so it names the file in the current folder.
 std::string ModulePath(const std::string& path) {
@@ -233,8 +328,11 @@ std::string ModulePath(const std::string& path) {
 // The game with one client, as the engine runs it; answers the number of script lines
 // that failed or the console's exit status, or -1 when the game did not start.
 // `failedSaves` gets the number of saves the game said failed while the script
-// client (or the quiet one of --frames) ran.
-int RunGame(platform::engine::Engine& engine, const Options& options, int* failedSaves) {
+// client (or the quiet one of --frames) ran. A `note` (when there is one) goes to
+// standard error as the game starts; the console shows it on its status line and
+// prints it when it ends.
+int RunGame(platform::engine::Engine& engine, const Options& options, int* failedSaves,
+            const std::string& note) {
     *failedSaves = 0;
     platform::engine::Server& server = engine.GetServer();
     const bool console = options.client == Options::Client::kConsole;
@@ -258,7 +356,9 @@ int RunGame(platform::engine::Engine& engine, const Options& options, int* faile
         }
     });
 
+    if (!console && !note.empty()) std::fprintf(stderr, "lithtech: %s\n", note.c_str());
     if (engine.InitializeServer() != 0) {
+        if (console && !note.empty()) std::fprintf(stderr, "lithtech: %s\n", note.c_str());
         // The game said why on the console.
         std::fprintf(stderr, "lithtech: the game did not start\n");
         engine.TerminateServer();
@@ -284,6 +384,7 @@ int RunGame(platform::engine::Engine& engine, const Options& options, int* faile
         if (console) {
             platform::client::ConsoleClient player(host, {options.frameTime});
             consoleClient = &player;
+            if (!note.empty()) player.Note("lithtech: " + note);
             failed = player.Run();
             consoleClient = nullptr;
         }
@@ -453,24 +554,30 @@ int main(int argc, char** argv) {
         } else {
             status = RunInTerminalWindow(argc, argv, options);
         }
-    } else if (options.client == Options::Client::kConsole) {
-        int failedSaves = 0;
-        const int result = RunGame(engine, options, &failedSaves);
-        status = result < 0 ? 1 : result;
     } else {
-        // A run without the console has no player to see a save fail: its
-        // status tells it.
-        int failedSaves = 0;
-        const int failed = RunGame(engine, options, &failedSaves);
-        if (failed > 0) {
-            std::fprintf(stderr, "lithtech: %d script line%s failed\n", failed,
-                         failed == 1 ? "" : "s");
+        // The window's host (above) moves the saves in its own run of this program.
+        std::string note;
+        if (options.newGame && !MoveSavesAside(&note)) {
+            status = 1;
+        } else if (options.client == Options::Client::kConsole) {
+            int failedSaves = 0;
+            const int result = RunGame(engine, options, &failedSaves, note);
+            status = result < 0 ? 1 : result;
+        } else {
+            // A run without the console has no player to see a save fail: its
+            // status tells it.
+            int failedSaves = 0;
+            const int failed = RunGame(engine, options, &failedSaves, note);
+            if (failed > 0) {
+                std::fprintf(stderr, "lithtech: %d script line%s failed\n", failed,
+                             failed == 1 ? "" : "s");
+            }
+            if (failedSaves > 0) {
+                std::fprintf(stderr, "lithtech: %d save%s of the game failed\n", failedSaves,
+                             failedSaves == 1 ? "" : "s");
+            }
+            if (failed != 0 || failedSaves > 0) status = 1;
         }
-        if (failedSaves > 0) {
-            std::fprintf(stderr, "lithtech: %d save%s of the game failed\n", failedSaves,
-                         failedSaves == 1 ? "" : "s");
-        }
-        if (failed != 0 || failedSaves > 0) status = 1;
     }
 
     // The module's objects go before its code does.

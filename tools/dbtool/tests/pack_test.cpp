@@ -1,7 +1,9 @@
 #include "tools/dbtool/pack_command.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/base_records.h"
@@ -300,6 +303,48 @@ TEST_F(PackTest, ToolExitsWithOneOnABadSource) {
     EXPECT_EQ(WEXITSTATUS(raw), 1);
     EXPECT_NE(ReadFile(err).find("bad.hxm:2: 'Nope' is not a field"), std::string::npos)
         << ReadFile(err);
+}
+
+// A ".hxm" that cannot be read is never left out of the base files unseen: the
+// tool names every such source, one a line, exits with 1 and writes nothing. A
+// link to a source that is there is read as the source.
+TEST_F(PackTest, EverySourceThatCannotBeReadIsNamedAndFailsThePack) {
+    const fs::path source = folder_ / "src";
+    WriteBytes(source / "good.hxm", "BEGIN text NAME_Good\n  STRING Text = Good\nEND\n");
+    WriteBytes(folder_ / "elsewhere.hxm", "BEGIN text NAME_Linked\n  STRING Text = Linked\nEND\n");
+    fs::create_symlink(folder_ / "elsewhere.hxm", source / "linked.hxm");
+    // The sources that cannot be read, and what the tool says of each.
+    std::vector<std::pair<fs::path, std::string>> unreadable;
+    ASSERT_EQ(mkfifo((source / "pipe.hxm").c_str(), 0644), 0);
+    unreadable.push_back({source / "pipe.hxm", "not a regular file"});
+    fs::create_directories(source / "sub");
+    fs::create_symlink(folder_ / "gone.hxm", source / "sub" / "dangling.hxm");
+    unreadable.push_back({source / "sub" / "dangling.hxm", "a link to nothing"});
+    if (geteuid() != 0) {
+        // Root reads every file whatever its permissions.
+        WriteBytes(source / "locked.hxm", "BEGIN text NAME_Locked\nEND\n");
+        fs::permissions(source / "locked.hxm", fs::perms::none);
+        unreadable.push_back({source / "locked.hxm", "Permission denied"});
+    }
+    const fs::path out = folder_ / "out";
+    const ToolRun run = RunTool("pack '" + source.string() + "' '" + out.string() + "'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(std::to_string(unreadable.size()) + " sources cannot be read"),
+              std::string::npos)
+        << run.err;
+    for (const auto& [path, reason] : unreadable)
+        EXPECT_NE(run.err.find("'" + path.generic_string() + "': " + reason), std::string::npos)
+            << run.err;
+    EXPECT_FALSE(fs::exists(out / "duskwold.hxf"));
+    EXPECT_FALSE(fs::exists(out / "duskwold.hxs"));
+
+    for (const auto& entry : unreadable)
+        fs::remove(entry.first);
+    const ToolRun packed = RunTool("pack '" + source.string() + "' '" + out.string() + "'");
+    EXPECT_EQ(packed.status, 0) << packed.err;
+    const ToolRun dumped = RunTool("dump '" + out.string() + "'");
+    EXPECT_NE(dumped.out.find("NAME_Linked"), std::string::npos) << dumped.out;
+    EXPECT_NE(dumped.out.find("NAME_Good"), std::string::npos) << dumped.out;
 }
 
 TEST_F(PackTest, DumpRefusesWhatItCannotRead) {
