@@ -337,8 +337,9 @@ void GameEpisodes::LinkWorld(DbGame& game, DbObject* episode) {
         if (player) player->TakeFreeSpot(AtomOf<"EXITS">(), startExit);
     }
 
-    // 18. The game record's own start.
-    game.OnCreated();
+    // 18. The game record's own start: the record's, then the calendar's.
+    game.DbObject::OnCreated();
+    GameClock::OnCreated(game);
 }
 
 // The game record's own operations (database/db_world.h) are the rules'.

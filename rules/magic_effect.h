@@ -158,7 +158,7 @@ void ApplyElementalDamage(DbObject* character, float amount, int32_t element, bo
 // resistance factor per step. 0 for element 0 or an unknown one.
 float ElementalResistance(float terran, float lunar, float solar, int32_t element, bool perStep);
 
-// Fills the craft services through which spell requests copy and destroy their
-// effects, and the world hooks through which magic objects parse and read
-// them. Called by InstallGameRules.
+// Fills the craft services through which scripts parse effects and spell
+// requests copy and destroy them, and the world hooks through which magic
+// objects read them. Called by InstallGameRules.
 void InstallMagicEffectHooks();

@@ -5,10 +5,10 @@
 // its character, and the script's Craft command reaches both through the craft
 // services.
 
-// Fills the craft services of the scripts (script/script_craft.h): the
-// effect's parse and duration through the world hooks, placements and paths
-// through the world objects, and the dispatcher. Called by
-// InstallWorldServices.
+// Fills the world's craft services of the scripts (script/script_craft.h): an
+// effect's duration set through the world hooks, placements and paths through
+// the world objects, and the dispatcher (the rules fill the effect's parse,
+// copy and destroy). Called by InstallWorldServices.
 void InstallMagicServices();
 
 class WorldProxy;

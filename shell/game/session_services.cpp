@@ -32,7 +32,7 @@ const ClientChannel* ClientLinkAt(int index) {
 }
 
 // The save the world asks for on entering a location and the interface asks for
-// when the hero rises: the session's save to its slot.
+// before the game ends (`DbInterface::SaveBeforeQuit`): the session's save to its slot.
 void SaveGame() {
     GameSession::Instance().SaveSlot();
 }
