@@ -4,6 +4,9 @@
 
 const FieldRow DbInterfaceBase::kFields[] = {
     DB_FIELD(DbInterfaceBase, Reference, Player, "Player", kStateField),
+    DB_FIELD(DbInterfaceBase, Reference, Dialog, "Dialog", kStateField),
+    DB_FIELD(DbInterfaceBase, Reference, DialogPartner, "DialogPartner", kStateField),
+    DB_FIELD(DbInterfaceBase, References, DialogAnswers, "DialogAnswers", kStateField),
 };
 DB_SCHEMA_DEFINE(DbInterfaceBase, DbObject)
 

@@ -1,12 +1,17 @@
 #pragma once
 // DbInterfaceBase: the player's interface record as the record database knows it
-// (kind "interface", family "object"): its kind and its one reflected field,
-// "Player", a state REFERENCE to the player character. The player interface's
-// record class (DbInterface, interface/db_interface.h) derives from it and adds the
-// run-time state of what the player sees; the record factory makes that class once
-// the player interface has registered it (RecordFactoryHooks). A program
-// without the player interface (the data tool) registers DbInterfaceBase::Create
-// instead, and reads and writes interface records with the same kind and fields.
+// (kind "interface", family "object"): its kind and its state fields. "Player", a
+// REFERENCE to the player character, and the dialog the player has open, so that a
+// save taken during a dialog loads with the dialog still open: "Dialog" (the dialog
+// record running, null when none), "DialogPartner" (the record the player talks
+// to) and "DialogAnswers" (the follow-up dialog of each answer the dialog panel
+// last offered). A save of the older form, which holds "Player" alone, loads with no
+// dialog open. The player interface's record class (DbInterface,
+// interface/db_interface.h) derives from it and adds the run-time state of what the
+// player sees; the record factory makes that class once the player interface has
+// registered it (RecordFactoryHooks). A program without the player interface (the
+// data tool) registers DbInterfaceBase::Create instead, and reads and writes
+// interface records with the same kind and fields.
 
 #include "database/db_root.h"
 #include "database/db_schema.h"
@@ -22,6 +27,11 @@ public:
     Atom GetKind() const override;  // "interface"
     DB_SCHEMA_DECLARE();
 
-    // The record's one field: the player character.
+    // The player character.
     DbObject* Player = nullptr;
+    // The dialog open: the running dialog record, its partner and the follow-up
+    // of each answer offered.
+    DbObject* Dialog = nullptr;
+    DbObject* DialogPartner = nullptr;
+    RecordArray DialogAnswers;
 };

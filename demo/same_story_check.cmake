@@ -1,10 +1,10 @@
 # The demo's story (SCRIPT, demo/demo_script.txt) played with a save and a load
-# before five of its steps tells the same story as without them, apart from what
-# the game's own rules make a load show, each line of it named below with its
-# rule.
+# before six of its steps (the first while Hobb's dialog is open, before its
+# answer) tells the same story as without them, apart from what the game's own
+# rules make a load show, each line of it named below with its rule.
 #   cmake -DPROGRAM=lithtech -DGAME_DIR=... -DWORK_DIR=... -DSCRIPT=... -P same_story_check.cmake
 # Two runs in the story view, each in a fresh copy of the game folder: before each
-# of the five steps, one saves into the slot "quick" and loads it at once, waits
+# of the six steps, one saves into the slot "quick" and loads it at once, waits
 # until the game runs again and turns the console on again, as the console client
 # does after every load (the console's switch is the interface's, which a load
 # makes anew, switched off); the other waits the same frames there without a
@@ -25,7 +25,12 @@ set(tick_again "one tick runs between loadgame and the load: a line of that tick
 after the load, which brings back the game from before it")
 # The steps, each with the words its echo line begins with and what the load
 # before it shows.
-set(steps gate wolfsbane path_home belt trade)
+set(steps answer gate wolfsbane path_home belt trade)
+set(answer_name "Hobb's answer")
+set(answer_echo "echo Hobb's dialog: the client asks for its panel")
+set(answer_shows
+    "${shown_anew}|bucket rises"
+    "${met_anew}|a snare snaps shut")
 set(gate_name "the gate")
 set(gate_echo "echo the console on; the gate clicked")
 set(gate_shows

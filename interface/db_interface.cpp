@@ -92,20 +92,16 @@ void DbInterface::ForgetRecord(DbObject* record) {
     if (!record) return;
     ForgetActionBarRecord(record);
     if (openShop_ == record) openShop_ = nullptr;
-    if (dialog_ == record) dialog_ = nullptr;
-    if (dialogPartner_ == record) dialogPartner_ = nullptr;
     if (databaseFocus_ == record) databaseFocus_ = nullptr;
-    RemoveAll(dialogAnswers_, record);
     RemoveAll(databaseList_, record);
 }
 
 void DbInterface::ForgetRecords(const RecordSet& going) {
     DbObject::ForgetRecords(going);
     ForgetActionBarRecords(going);
-    for (DbObject** held : {&openShop_, &dialog_, &dialogPartner_, &databaseFocus_}) {
+    for (DbObject** held : {&openShop_, &databaseFocus_}) {
         if (*held && going.count(*held) != 0) *held = nullptr;
     }
-    RemoveRecordsIn(dialogAnswers_, going);
     RemoveRecordsIn(databaseList_, going);
 }
 
@@ -157,7 +153,7 @@ void DbInterface::ResetLastSentHud() {
 }
 
 bool DbInterface::IsInDialog() {
-    return dialog_ != nullptr;
+    return Dialog != nullptr;
 }
 
 void DbInterface::GetGoToPosition(float position[3]) {
@@ -171,8 +167,8 @@ ObjectHandle DbInterface::GetGoToTarget() {
 }
 
 void DbInterface::DialogOn(DbObject* dialog, DbObject* partner) {
-    dialog_ = dialog;
-    dialogPartner_ = partner;
+    Dialog = dialog;
+    DialogPartner = partner;
     const ObjectPtr d(dialog);
     const ObjectPtr p(partner);
     if (d.IsKind(AtomOf<"dialog">()) && p.IsFamily(AtomOf<"character">())) {
@@ -183,9 +179,10 @@ void DbInterface::DialogOn(DbObject* dialog, DbObject* partner) {
                               static_cast<DbCharacter*>(partner));
         dialogOpened_ = 1;
     }
-    if (dialog_) {
+    if (Dialog) {
         openShop_ = nullptr;
         Notify(AtomOf<"interface">(), AtomOf<"dialog_on">(), Atom());
+        dialogTold_ = clientLink_ != nullptr ? 1 : 0;
     } else {
         DialogOff();
     }
@@ -196,9 +193,9 @@ void DbInterface::DialogOff() {
     const Atom dialogWord = AtomOf<"DIALOG">();
     const Atom endWord = AtomOf<"END">();
     if (Player) Player->FireEvent(dialogWord, endWord);
-    if (dialogPartner_) dialogPartner_->FireEvent(dialogWord, endWord);
-    dialog_ = nullptr;
-    dialogPartner_ = nullptr;
+    if (DialogPartner) DialogPartner->FireEvent(dialogWord, endWord);
+    Dialog = nullptr;
+    DialogPartner = nullptr;
 }
 
 void DbInterface::ResetStance() {

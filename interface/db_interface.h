@@ -3,10 +3,12 @@
 // "object"). It holds what the server keeps about what one player sees and
 // does through the client: the live HUD documents and the copies last sent,
 // the console's text windows and page state, the dialog, shop and target
-// state, and the link to the player's client. Its one reflected field,
-// "Player" (a state REFERENCE, declared by its base DbInterfaceBase of the record
-// database), refers back to the player character, so a save stores and restores
-// only that; every other member is run-time state.
+// state, and the link to the player's client. Its reflected fields, declared by
+// its base DbInterfaceBase of the record database, are state fields: "Player"
+// refers back to the player character, and "Dialog", "DialogPartner" and
+// "DialogAnswers" hold the dialog open, so that a save restores the dialog as it
+// was (a loaded record tells its client "dialog_on" at its first HUD update, and
+// nothing is spoken or fired again). Every other member is run-time state.
 //
 // Beside the operations of DbObject it has eight of its own (LogAction,
 // Notify, SendNotice, IsInDialog, DialogOn, DialogOff, GetGoToPosition,
@@ -215,13 +217,13 @@ public:
     void ResetLastSentHud();
 
     // ---- panels, dialogs, resurrection and the belt ----
-    // The running dialog, its partner and the follow-up dialog of each answer
-    // the dialog panel last showed (what "dlgans" picks by index).
-    DbObject* GetDialog() const { return dialog_; }
-    DbObject* GetDialogPartner() const { return dialogPartner_; }
+    // The running dialog and its partner; the follow-up dialog of each answer
+    // the dialog panel last showed (what "dlgans" picks by index) is the field
+    // DialogAnswers.
+    DbObject* GetDialog() const { return Dialog; }
+    DbObject* GetDialogPartner() const { return DialogPartner; }
     // The answer command moves the running dialog on to the answer's follow-up.
-    void SetDialog(DbObject* dialog) { dialog_ = dialog; }
-    RecordArray& DialogAnswers() { return dialogAnswers_; }
+    void SetDialog(DbObject* dialog) { Dialog = dialog; }
     // The player back to life, each only while he is dead: at the location his
     // scripts named (else the episode's first home location), at the spot he
     // last stood on, or there after the hostile characters around were
@@ -352,10 +354,10 @@ private:
     UiDocument live_[kLiveDocumentCount];
     UiDocument sent_[kSentCopyCount];
     DbObject* openShop_ = nullptr;
-    DbObject* dialog_ = nullptr;
-    DbObject* dialogPartner_ = nullptr;
-    RecordArray dialogAnswers_;
     uint8_t dialogOpened_ = 0;
+    // Whether the client has heard "dialog_on" of the dialog open: a record
+    // loaded with a dialog open has not, and tells it at its first HUD update.
+    uint8_t dialogTold_ = 0;
     LastSpot lastSpot_;
     Atom stance_;
     uint8_t actionKeyFlag_ = 0;

@@ -203,7 +203,7 @@ void DialogAnswer(DbInterface& self, const SharedString& argument) {
     if (!self.IsInDialog()) return;
     self.SetOpenShop(nullptr);
     const int32_t n = NumberOf(argument);
-    RecordArray& answers = self.DialogAnswers();
+    RecordArray& answers = self.DialogAnswers;
     if (n < 0 || n >= answers.Count()) return;
     DbObject* next = answers[n];
     self.SetDialog(next);

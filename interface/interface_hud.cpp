@@ -96,12 +96,24 @@ void DbInterface::UpdateHud() {
         }
     }
 
+    // A dialog that came open with a load is shown to the client as it was:
+    // nothing is spoken or fired again. One whose dialog or partner did not
+    // come back with the load ends.
+    if (IsInDialog() && dialogTold_ == 0) {
+        dialogTold_ = 1;
+        if (ObjectPtr(Dialog).IsKind(AtomOf<"dialog">()) &&
+            ObjectPtr(DialogPartner).IsFamily(AtomOf<"character">())) {
+            Notify(AtomOf<"interface">(), AtomOf<"dialog_on">(), Atom());
+        } else {
+            DialogOff();
+        }
+    }
     // A running dialog is nudged on every tick on which neither speaker locks
     // it.
     if (IsInDialog() && player->LockDialog == 0) {
-        const ObjectPtr partner(dialogPartner_);
+        const ObjectPtr partner(DialogPartner);
         const bool partnerFree = !partner.IsFamily(AtomOf<"character">()) ||
-                                 static_cast<DbCharacter*>(dialogPartner_)->LockDialog == 0;
+                                 static_cast<DbCharacter*>(DialogPartner)->LockDialog == 0;
         if (partnerFree) Notify(AtomOf<"interface">(), AtomOf<"dialog_next">(), Atom());
     }
 

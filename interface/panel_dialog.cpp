@@ -72,7 +72,7 @@ bool FillDialogPanel(DbInterface& self, UiDocument& document, const SharedString
         }
 
         // Answers.
-        RecordArray& chosen = self.DialogAnswers();
+        RecordArray& chosen = self.DialogAnswers;
         chosen.Release();
         std::unordered_set<DbObject*> visited{&dialog};
         RecordArray leftovers;
@@ -112,6 +112,6 @@ bool FillDialogPanel(DbInterface& self, UiDocument& document, const SharedString
     document.SetStringList(AtomOf<"Sounds">(), sounds);
     document.SetStringList(AtomOf<"Speakers">(), speakers);
     document.SetStringList(AtomOf<"Answers">(), answers);
-    if (self.DialogAnswers().Count() == 0) self.DialogOff();
+    if (self.DialogAnswers.Count() == 0) self.DialogOff();
     return true;
 }

@@ -170,6 +170,14 @@ void GameEpisodes::ResetForEpisode(DbGame& game) {
         EmptyList(player, "ForcedEnemy");
         EmptyList(player, "ForcedAlly");
         SetReferenceProperty(player, AtomOf<"Location">(), nullptr);
+        // A dialog the player's interface holds open stays behind with the
+        // episode left, and its partner with it: the records it names are not
+        // kept for it.
+        if (DbObject* interface = GetReferenceProperty(player, AtomOf<"Interface">())) {
+            SetReferenceProperty(interface, AtomOf<"Dialog">(), nullptr);
+            SetReferenceProperty(interface, AtomOf<"DialogPartner">(), nullptr);
+            EmptyList(interface, "DialogAnswers");
+        }
         *keep.AppendOne() = player;
     }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -50,22 +51,42 @@ protected:
     std::vector<std::pair<std::string, std::string>> events_;
 };
 
-TEST_F(DbInterfaceTest, IsTheFactorysInterfaceRecordWithOneStateField) {
+// Its state fields: the player, and the dialog open with its partner and the
+// follow-ups of its answers, which a save keeps.
+TEST_F(DbInterfaceTest, IsTheFactorysInterfaceRecordWithItsStateFields) {
     std::unique_ptr<DbRoot> made(CreateRecord(A("interface"), A("IFC_Test")));
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetKind(), A("interface"));
     EXPECT_EQ(made->GetFamily(), A("object"));
 
+    const struct {
+        const char* name;
+        int32_t kind;
+    } fields[] = {{"Player", kTypeReference},
+                  {"Dialog", kTypeReference},
+                  {"DialogPartner", kTypeReference},
+                  {"DialogAnswers", kTypeReferences}};
     const int32_t own = DbObject::Schema().Count();
-    EXPECT_EQ(made->GetFieldCount(), own + 1);
-    EXPECT_EQ(made->GetFieldName(own), A("Player"));
-    EXPECT_FALSE(made->IsDefinitionField(own));
-    const TypedValue field = made->GetField(own);
-    EXPECT_EQ(field.kind, kTypeReference);
-    *field.AsReference() = &player_;
-    EXPECT_EQ(static_cast<DbInterface*>(made.get())->GetPlayer(), &player_);
-    EXPECT_EQ(made->GetField(own + 1).kind, kTypeInvalid);
-    EXPECT_EQ(made->GetFieldName(own + 1), Atom());
+    const int32_t count = static_cast<int32_t>(std::size(fields));
+    EXPECT_EQ(made->GetFieldCount(), own + count);
+    for (int32_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(fields[i].name);
+        EXPECT_EQ(made->GetFieldName(own + i), A(fields[i].name));
+        EXPECT_FALSE(made->IsDefinitionField(own + i));
+        EXPECT_EQ(made->GetField(own + i).kind, fields[i].kind);
+    }
+    auto* record = static_cast<DbInterface*>(made.get());
+    *made->GetField(own).AsReference() = &player_;
+    EXPECT_EQ(record->GetPlayer(), &player_);
+    DbDialog dialog;
+    *made->GetField(own + 1).AsReference() = &dialog;
+    *made->GetField(own + 2).AsReference() = &player_;
+    EXPECT_TRUE(record->IsInDialog());
+    EXPECT_EQ(record->GetDialog(), &dialog);
+    EXPECT_EQ(record->GetDialogPartner(), &player_);
+    record->SetDialog(nullptr);
+    EXPECT_EQ(made->GetField(own + count).kind, kTypeInvalid);
+    EXPECT_EQ(made->GetFieldName(own + count), Atom());
 }
 
 TEST_F(DbInterfaceTest, StartsWithoutTargetDialogOrStance) {

@@ -135,7 +135,7 @@ protected:
         hero_->Interface = nullptr;
         interface_.SetPlayer(nullptr);
         interface_.SetOpenShop(nullptr);
-        interface_.DialogAnswers().Release();
+        interface_.DialogAnswers.Release();
         interface_.SetDialog(nullptr);
         DbFlushDestroyQueue();
         DbRegistry::Reset();

@@ -446,8 +446,8 @@ TEST_F(DialogPanelTest, PassThroughDialogsAreExpandedOnce) {
     Answer(passB_, &DbDialog::AnswerDirections_1, keyed_, &DbDialog::Answer_STR_1, "ANS_Bye");
     auto panel = Open();
     EXPECT_EQ(Strings(*panel, "Answers"), (Texts{"ANS_Bye"}));
-    ASSERT_EQ(interface_.DialogAnswers().Count(), 1);
-    EXPECT_EQ(interface_.DialogAnswers()[0], &keyed_);
+    ASSERT_EQ(interface_.DialogAnswers.Count(), 1);
+    EXPECT_EQ(interface_.DialogAnswers[0], &keyed_);
 }
 
 TEST_F(DialogPanelTest, AnUnkeyedFollowUpContinues) {
@@ -467,8 +467,8 @@ TEST_F(DialogPanelTest, AnUnkeyedFollowUpContinues) {
     Answer(main_, &DbDialog::AnswerDirections_0, keyed_, &DbDialog::Answer_STR_0, "ANS_Bye");
     Answer(main_, &DbDialog::AnswerDirections_1, deep_);
     EXPECT_EQ(Strings(*Open(), "Answers"), (Texts{"ANS_Bye", "Go on"}));
-    EXPECT_EQ(interface_.DialogAnswers().Count(), 2);
-    EXPECT_EQ(interface_.DialogAnswers()[1], &deep_);
+    EXPECT_EQ(interface_.DialogAnswers.Count(), 2);
+    EXPECT_EQ(interface_.DialogAnswers[1], &deep_);
     EXPECT_TRUE(interface_.IsInDialog());
 }
 

@@ -6,15 +6,18 @@
 #include <vector>
 
 #include "database/db_character.h"
+#include "database/db_interface_base.h"
 #include "database/db_item.h"
 #include "database/db_logic.h"
 #include "database/db_world.h"
+#include "database/record_factory.h"
 #include "database/routine_scheduler.h"
 #include "database/storage.h"
 #include "foundation/text_document.h"
 #include "rules/game_services.h"
 #include "rules/rules_table.h"
 #include "rules/tests/rules_fixtures.h"
+#include "testing/at_scope_end.h"
 #include "testing/game/records.h"
 #include "world/record_proxy.h"
 
@@ -361,6 +364,35 @@ TEST_F(EpisodeChangeTest, ANewEpisodeKeepsOnlyWhatThePlayersCarry) {
     EXPECT_EQ(hero_->Location, nullptr);
     ASSERT_EQ(game_->Players.Count(), 1);
     EXPECT_EQ(game_->Players[0], hero_);
+}
+
+// The hero's interface is carried into the new episode; a dialog it holds open
+// is not, nor its partner or its answers through it.
+TEST_F(EpisodeChangeTest, ADialogHeldOpenStaysBehindWithTheEpisodeLeft) {
+    RecordFactoryHooks& hooks = GetRecordFactoryHooks();
+    const test_support::AtScopeEnd restore([&hooks, saved = hooks] { hooks = saved; });
+    hooks.createInterface = &DbInterfaceBase::Create;
+    ASSERT_TRUE(test_support::DefineTemplates(
+        {{"IFC_HERO", "interface"}, {"DLG_A", "dialog"}, {"DLG_B", "dialog"}}));
+    auto* interface = Record<DbInterfaceBase>("IFC_HERO");
+    ASSERT_NE(interface, nullptr);
+    interface->Player = hero_;
+    interface->Dialog = Record("DLG_A");
+    interface->DialogPartner = Record("CHA_GUARD");
+    *interface->DialogAnswers.AppendOne() = Record("DLG_B");
+    hero_->Interface = interface;
+
+    GameEpisodes::RequestEpisode(A("EPI_TWO"));
+    game_->StartPendingEpisode();
+
+    EXPECT_EQ(DbFindObject(A("IFC_HERO"), 0), interface);
+    EXPECT_EQ(hero_->Interface, interface);
+    EXPECT_EQ(interface->Player, hero_);
+    EXPECT_EQ(interface->Dialog, nullptr);
+    EXPECT_EQ(interface->DialogPartner, nullptr);
+    EXPECT_EQ(interface->DialogAnswers.Count(), 0);
+    for (const char* gone : {"CHA_GUARD", "DLG_A", "DLG_B"})
+        EXPECT_EQ(DbFindObject(A(gone), 0), nullptr) << gone;
 }
 
 TEST_F(EpisodeChangeTest, AnEpisodeThatMayBeRestartedIsNotCountedDone) {

@@ -22,7 +22,9 @@
 # journal, the belt's draught drunk, a quick save, the pay spent and the wolfsbane
 # sold at Hobb's shop, then quit, started again in the same folder where the quit's
 # save goes on, and the quick save loaded: the hero home, paid and with the
-# wolfsbane again), "shop" (Hobb's shop opened by the action bar's Trade, a purchase refused,
+# wolfsbane again), "dialogsave" (Hobb's dialog open at the quit's save and at a
+# quick save: shown again after the start that goes on from the first and after
+# the quick load, and answered once), "shop" (Hobb's shop opened by the action bar's Trade, a purchase refused,
 # a sale, the box closed by the Trade slot and by Esc), "failedsave" (the save at
 # the quit refused: its notice until a key, status 1, the save before kept) or "tome"
 # (the game's menu on Esc with its choices and the date line, its help and credits pages, the quest log
@@ -601,6 +603,34 @@ SCRIPT
     wait_for '^Mossgate Yard, ' "the yard of the quick save"
     check_saved 50 herb
     stop_watcher
+    quit_game
+    ;;
+dialogsave)
+    # Hobb's dialog open at the save the quit makes and at a quick save: after the
+    # start that goes on from the quit's save, and after the quick load, the box
+    # shows it again with its one answer, and the answer brings his thanks, whose
+    # event ("Hobb's thanks -> triggered" in the action log) comes once.
+    wait_for '│ 1 I.ll find the wolf\. ' "Hobb's dialog with its answer"
+    quit_game
+    start_host
+    wait_for '^examine  inventory  sheet  journal  game' "the game page after the start again"
+    wait_for '│ 1 I.ll find the wolf\. ' "Hobb's dialog after the start from the quit's save"
+    tmux_ send-keys -t play F5
+    wait_until '[ -f "$work/game/Users/demo/Save/quick/save.sum" ]' "the slot quick written"
+    # The box hidden (Esc): only the loaded game's dialog shows it again.
+    tmux_ send-keys -t play Escape
+    wait_until '! pane | grep -q "I.ll find the wolf"' "the dialog box hidden"
+    tmux_ send-keys -t play F9
+    wait_for '│ 1 I.ll find the wolf\. ' "Hobb's dialog after the quick load"
+    pane | grep -q 'Hobb.s thanks -> triggered' && fail "the thanks came before the answer"
+    tmux_ send-keys -t play 1
+    wait_for '│ Hobb: Good lad\. Mind its teeth\. ' "Hobb's thanks in the dialog"
+    wait_for 'Hobb.s thanks -> triggered' "the thanks' event in the action log"
+    tmux_ send-keys -t play Enter
+    wait_until '! pane | grep -q "Good lad"' "the dialog closed"
+    sleep 1
+    thanks=$(pane | grep -c 'Hobb.s thanks -> triggered' || true)
+    [ "$thanks" = 1 ] || fail "the thanks' event came $thanks times"
     quit_game
     ;;
 shop)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,6 +69,68 @@ protected:
         return documents.empty() ? platform::client::Document() : documents[0];
     }
 };
+
+// Hobb's errand dialog open at a save: the quick save and its load (F5, F9), and
+// the save at the quit followed by the next start. After each the dialog is open
+// again as it was (it is once only: begun anew it could not be), the client hears
+// "dialog_on" once, and the answer gives his thanks, once, which warms him once.
+TEST_F(DemoInterface, HobbsDialogOpenAtASaveIsOpenAgainAfterItsLoad) {
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "the save at the quit and the next start" : "the quick save and load");
+        // A new game: the saves before it go.
+        std::filesystem::remove_all("Users/demo/Save");
+        std::filesystem::create_directories("Users/demo/Save");
+        ASSERT_EQ(Restart(), 0u);
+        StartRunning();
+        std::vector<Received> received;
+        for (int i = 0; i < 120 && TextAt(received, "dialog_on") < 0; ++i) {
+            for (Received& r : Frames(1))
+                received.push_back(std::move(r));
+        }
+        ASSERT_GE(TextAt(received, "dialog_on"), 0) << "Hobb's dialog opens";
+        const float attitude = Record<DbCharacter>("CHA_01_Hobb")->AttitudeTowardPlayers;
+
+        received.clear();
+        if (quit) {
+            Command("quitgame");
+            ASSERT_EQ(Restart(), 0u);
+            received = StartRunning();
+        } else {
+            Command("savegame", "quick");
+            Command("loadgame", "quick");
+        }
+        for (int i = 0; i < 20; ++i) {
+            for (Received& r : Frames(1))
+                received.push_back(std::move(r));
+        }
+        ASSERT_EQ(GameSession::Instance().State(), kSessionRunning);
+        int told = 0;
+        for (const auto& text : TextMessages(received))
+            told += text.messageClass == "dialog_on" ? 1 : 0;
+        EXPECT_EQ(told, 1) << "the client hears of the dialog open";
+        EXPECT_EQ(TextAt(received, "dialog_off"), -1);
+        EXPECT_FALSE(HasStartingWith(Printed(received), "errand begun: "));
+        auto* hobb = Record<DbCharacter>("CHA_01_Hobb");
+        ASSERT_NE(hobb, nullptr);
+        EXPECT_EQ(hobb->AttitudeTowardPlayers, attitude) << "nothing spoken again";
+
+        const platform::client::Document panel = Document(Ask(21, "UDialog", ""), 21);
+        ASSERT_EQ(panel.strings.size(), 5u);
+        EXPECT_EQ(panel.strings[3], (std::vector<std::string>{"I'll find the wolf."}));
+        received = Command("dlgans", "0");
+        for (Received& r : Frames(10))
+            received.push_back(std::move(r));
+        int thanks = 0;
+        for (const std::string& line : Printed(received))
+            thanks += line == "Hobb is glad of the help " ? 1 : 0;
+        EXPECT_EQ(thanks, 1);
+        const float warmed = hobb->AttitudeTowardPlayers;
+        EXPECT_GT(warmed, attitude);
+        Ask(22, "UDialog", "");
+        Frames(5);
+        EXPECT_EQ(hobb->AttitudeTowardPlayers, warmed);
+    }
+}
 
 TEST_F(DemoInterface, HobbsDialogIsAnsweredThroughItsPanelAndHisShopTrades) {
     StartRunning();
