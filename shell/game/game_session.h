@@ -21,7 +21,8 @@
 // Save slots are folders under the user's save folder (save_slots.h). A slot
 // name comes from the client: only names of letters, digits, blanks, '_' and
 // '-' of at most 64 characters become folders (the empty name is the unnamed
-// slot, the save folder itself); any other name is refused. A slot whose files
+// slot, the save folder itself); any other name is refused, and so is one with
+// blanks before, after or doubled between its words (ConsoleSaveSlot). A slot whose files
 // do not load never leaves the game stuck: the start begins a new game, a
 // load from the console goes back to the game as it was.
 
