@@ -534,9 +534,18 @@ const std::optional<Screen>& ScriptClient::LastScreen() const {
 void ScriptClient::Flush() {
     std::vector<Received> received = client_.Poll();
     for (const Received& r : received) {
-        if (r.type != Received::Type::kBlob || r.blob.kind != kKindConsoleScreen) continue;
-        lastScreenBytes_ = r.blob.bytes;
-        lastScreenDecoded_ = false;
+        if (r.type != Received::Type::kBlob) continue;
+        if (r.blob.kind == kKindConsoleScreen) {
+            lastScreenBytes_ = r.blob.bytes;
+            lastScreenDecoded_ = false;
+        }
+        // Counted as they come, whether or not they are printed (what comes
+        // before the first command is held, and a run without a script
+        // prints nothing).
+        TextMessage message;
+        if (r.blob.kind != kKindTextMessage || !DecodeTextMessage(r.blob.bytes, &message)) continue;
+        if (message.messageClass == "saveFailed") ++failedSaves_;
+        if (message.messageClass == "loadFailed") ++failedLoads_;
     }
     if (!started_) {
         // Held until the script has chosen how to print (a long run before the
@@ -563,11 +572,6 @@ void ScriptClient::Print(const std::vector<Received>& received) {
         running = running || (r.type == Received::Type::kEvent && r.event.type == 0 &&
                               r.event.a == kRunningState);
         const bool screen = r.type == Received::Type::kBlob && r.blob.kind == kKindConsoleScreen;
-        TextMessage message;
-        if (r.type == Received::Type::kBlob && r.blob.kind == kKindTextMessage &&
-            DecodeTextMessage(r.blob.bytes, &message) && message.messageClass == "saveFailed") {
-            ++failedSaves_;
-        }
         if (story_) {
             PrintLines(storyView_.Take(r));
         } else if (traffic_ || !IsEngineTraffic(r)) {

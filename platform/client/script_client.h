@@ -136,9 +136,11 @@ public:
     void Say(const std::string& line);
 
     int Rejected() const { return rejected_; }
-    // The saves the game said failed (the interface event "saveFailed"), among
-    // what the client received so far.
+    // The saves and the loads the game said failed (the interface events
+    // "saveFailed" and "loadFailed"), among what the client received so far,
+    // printed or not.
     int FailedSaves() const { return failedSaves_; }
+    int FailedLoads() const { return failedLoads_; }
     GameClient& Client() { return client_; }
 
 private:
@@ -159,6 +161,7 @@ private:
     GameClient client_;
     int rejected_ = 0;
     int failedSaves_ = 0;
+    int failedLoads_ = 0;
     bool quit_ = false;
     bool traffic_ = false;
     bool screens_ = false;

@@ -1,12 +1,35 @@
 #include "shell/game/client_link.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+
 #include "interface/db_interface.h"
 #include "interface/ui_document.h"
+#include "shell/game/game_session.h"
 
 namespace {
 
 // Picks restart the hold countdown at this many location shows.
 constexpr int32_t kHoldSteps = 2;
+
+// Whether the string read holds a NUL before its end: what follows it would
+// reach no one (a text is read up to its first NUL), so "s1" NUL "x" would
+// act as "s1".
+bool HoldsNul(const SharedString& text) {
+    return text.Count() > 0 && text.Length() < text.Count() - 1;
+}
+
+// The string read with each NUL written as "\0", for the console and the
+// client's notice.
+std::string WithNulsShown(const SharedString& text) {
+    std::string shown;
+    for (int i = 0; i + 1 < text.Count(); ++i) {
+        const char c = text.CStr()[i];
+        shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    }
+    return shown;
+}
 
 }  // namespace
 
@@ -18,7 +41,31 @@ void ClientLink::OnKey(int32_t key, uint8_t pressed, int32_t extra) {
 
 void ClientLink::OnPanelRequest(ANetMessage& message) {
     PanelRequest request;
-    if (ReadPanelRequest(message, &request)) OnPanelRequest(request);
+    if (!ReadPanelRequest(message, &request)) return;
+    const SharedString* texts[] = {&request.panel, &request.args[0], &request.args[1],
+                                   &request.args[2]};
+    const SharedString* const* nul =
+        std::find_if(std::begin(texts), std::end(texts),
+                     [](const SharedString* text) { return HoldsNul(*text); });
+    if (nul == std::end(texts)) {
+        OnPanelRequest(request);
+        return;
+    }
+    // Refused whole. A save or a load asked for is told as one that failed,
+    // so that the client that asked learns it.
+    const std::string shown = WithNulsShown(**nul);
+    const std::string reason = "the text '" + shown + "' holds a NUL";
+    const bool command = request.panel.IsEmpty();
+    if (command && request.args[0].Equals("savegame")) {
+        GameSession::Instance().TellSaveFailed(WithNulsShown(request.args[1]).c_str(),
+                                               "the slot name is refused: " + reason);
+    } else if (command && request.args[0].Equals("loadgame")) {
+        GameSession::Instance().TellLoadFailed(
+            WithNulsShown(request.args[1]).c_str(),
+            "the slot name is refused: " + reason + "; nothing is loaded");
+    } else {
+        ConsoleLine(("ClientLink: a request is refused: " + reason).c_str());
+    }
 }
 
 void ClientLink::OnPanelRequest(const PanelRequest& request) {

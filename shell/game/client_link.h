@@ -35,7 +35,9 @@ public:
     // asks for that panel's document, sent back as kind 2 behind the request id when
     // the interface record fills it; an empty name makes the three arguments an
     // interface command. A truncated message, a link without an interface record and
-    // an unknown panel get nothing.
+    // an unknown panel get nothing. A request with a NUL inside one of its texts is
+    // refused whole (the game reads a text up to its NUL): a console line, and for
+    // "savegame" and "loadgame" a failed save or load told to the player.
     void OnPanelRequest(ANetMessage& message);
     void OnPanelRequest(const PanelRequest& request);
 

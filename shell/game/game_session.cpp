@@ -246,6 +246,9 @@ bool GameSession::OnPlayerEnter(ClientLink* link, const char* id) {
         interface->Notify(AtomOf<"interface">(), AtomOf<"playMovie">(), LinkedEpisodeName);
         LinkedEpisodeName = Atom();
     }
+    // A save or load that failed before the client came is told at once: a
+    // run may end before the location is shown.
+    TellPendingFailures();
     return false;
 }
 
@@ -321,7 +324,7 @@ void GameSession::EnterNextLocation() {
         // was. One that lost a file goes on as a slot that does not load: its
         // lone file is set aside and the save before it tried.
         if (!SlotFolderOf(PendingLoadSlot.CStr(), folder) || !SlotHoldsAFile(folder)) {
-            ConsoleLine("GameSession: the save slot to load is missing; the game goes on");
+            TellLoadFailed(PendingLoadSlot.CStr(), "the slot holds no save; the game goes on");
         } else {
             // The game as it stands, to go back to when the slot does not load.
             SlotSnapshot before;
@@ -333,7 +336,8 @@ void GameSession::EnterNextLocation() {
             ReloadBaseRecords();
             ScriptTrace::LoadDebugList();
             if (LoadSlotOf(PendingLoadSlot.CStr()) != SlotLoad::kLoaded) {
-                ConsoleLine("GameSession: the save slot to load does not load; the game goes on");
+                TellLoadFailed(PendingLoadSlot.CStr(),
+                               "the slot's saves do not load; the game goes on");
                 if (before.Restore(LoadVisualRecords) == SlotLoad::kLoaded) AfterSlotLoad();
             }
             if (DbGame* game = Game()) {
@@ -394,7 +398,7 @@ void GameSession::ShowLocation() {
         }
         if (announce) interface->Notify(AtomOf<"interface">(), AtomOf<"notice">(), autoSave);
     }
-    TellPendingSaveFailure();
+    TellPendingFailures();
     JustLoaded = 0;
     for (int i = 0; i < ClientTable.Count(); ++i) {
         if (DbInterface* interface = ClientTable[i].interface) UpdateClock(interface, 1);

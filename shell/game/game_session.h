@@ -21,12 +21,14 @@
 // Save slots are folders under the user's save folder (save_slots.h). A slot
 // name comes from the client: only names of letters, digits, blanks, '_' and
 // '-' of at most 64 characters become folders (the empty name is the unnamed
-// slot, the save folder itself); any other name is refused. A slot whose files
+// slot, the save folder itself); any other name is refused, and so is one with
+// blanks before, after or doubled between its words (ConsoleSaveSlot). A slot whose files
 // do not load never leaves the game stuck: the start begins a new game, a
 // load from the console goes back to the game as it was.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "database/object_handle.h"
 #include "foundation/atom.h"
@@ -115,8 +117,15 @@ public:
     bool SaveSlot();
     // Tells that the game was not saved into the slot, for the reason.
     void TellSaveFailed(const char* slot, const std::string& reason);
-    // Tells a failed save to the bound clients, when one was not told yet.
-    void TellPendingSaveFailure();
+    // Tells that the game was not loaded from the slot, for the reason: a
+    // console line with the slot and the reason, and a notice to every player
+    // with the event "loadFailed" and the slot's name.
+    void TellLoadFailed(const char* slot, const std::string& reason);
+    // Tells the failed saves and loads not told yet to the bound clients. A
+    // failure while no client is bound (the autosave of a new game's first
+    // location runs before the client enters the world; a load leaves the
+    // world) waits for the next client to be bound.
+    void TellPendingFailures();
     // Marks a load of the slot named by the settings' "LoadSlot" entry; the
     // next running tick leaves the location and the step after the clients'
     // 3 loads it.
@@ -208,6 +217,18 @@ private:
     SlotLoad LoadSlotOf(const char* slot);
     // The session's state after a slot loaded.
     void AfterSlotLoad();
+    // What a failed save or load is told by: the console's words ("saved
+    // into"), the event the client learns it by, the text table's key of the
+    // player's notice and the notice's text when the table has none.
+    struct FailureWords {
+        const char* done;
+        Atom event;
+        Atom noticeKey;
+        const char* notice;
+    };
+    // A failed save or load: its console line, and its notice and event for
+    // the clients (kept until one is bound).
+    void TellFailed(const FailureWords& words, const char* slot, const std::string& reason);
     // The slot folder of a slot name; false for a refused name.
     static bool SlotFolderOf(const char* slot, SharedString& folder);
     // The settings' first block's text entry (empty when absent).
@@ -221,10 +242,14 @@ private:
     ClientEntryArray ClientTable;
     // The last SaveSlot failed (the autosave's notice is not shown then).
     bool lastSaveFailed_ = false;
-    // A failed save's notice and slot not yet told to a bound client.
-    bool failureToTell_ = false;
-    Atom failureNotice_;
-    Atom failureSlot_;
+    // A failed save or load not yet told to a bound client: its event
+    // ("saveFailed", "loadFailed"), its notice and its slot's name.
+    struct UntoldFailure {
+        Atom event;
+        Atom notice;
+        Atom slot;
+    };
+    std::vector<UntoldFailure> untoldFailures_;
     ObjectHandle CurrentLocation{Atom(), 0};
     uint8_t PendingLoad = 0;
     SharedString PendingLoadSlot;

@@ -168,33 +168,56 @@ bool GameSession::SaveSlot() {
     return saved;
 }
 
+namespace {
+
+// The most failures kept for a client not bound yet; older ones give way.
+constexpr size_t kMostUntoldFailures = 16;
+
+}  // namespace
+
 void GameSession::TellSaveFailed(const char* slot, const std::string& reason) {
+    // The player hears of it as a notice; the client that asked for the save
+    // learns it by the event "saveFailed" with the slot's name.
+    TellFailed({"saved into", AtomOf<"saveFailed">(), AtomOf<"MSG_SaveFailed">(),
+                "The game could not be saved"},
+               slot, reason);
+}
+
+void GameSession::TellLoadFailed(const char* slot, const std::string& reason) {
+    TellFailed({"loaded from", AtomOf<"loadFailed">(), AtomOf<"MSG_LoadFailed">(),
+                "The game could not be loaded"},
+               slot, reason);
+}
+
+void GameSession::TellFailed(const FailureWords& words, const char* slot,
+                             const std::string& reason) {
     const std::string name = slot != nullptr && *slot != '\0'
                                  ? "the slot '" + std::string(slot) + "'"
                                  : "the unnamed slot";
-    ConsoleLine(("GameSession: the game is not saved into " + name + ": " + reason).c_str());
-    // The player hears of it as a notice; the client that asked for the save
-    // learns it by the event "saveFailed" with the slot's name.
-    const char* text = TextTable::Global().Find(AtomOf<"MSG_SaveFailed">(), 0);
-    const std::string notice = text != nullptr && *text != '\0'
-                                   ? std::string(text)
-                                   : std::string("The game could not be saved");
-    failureNotice_ = AtomTable::Intern((notice + ": " + reason).c_str());
-    failureSlot_ = AtomTable::Intern(slot != nullptr ? slot : "");
-    failureToTell_ = true;
-    TellPendingSaveFailure();
+    ConsoleLine(
+        ("GameSession: the game is not " + std::string(words.done) + " " + name + ": " + reason)
+            .c_str());
+    const char* text = TextTable::Global().Find(words.noticeKey, 0);
+    const std::string notice = text != nullptr && *text != '\0' ? text : words.notice;
+    untoldFailures_.push_back({words.event, AtomTable::Intern((notice + ": " + reason).c_str()),
+                               AtomTable::Intern(slot != nullptr ? slot : "")});
+    TellPendingFailures();
 }
 
-void GameSession::TellPendingSaveFailure() {
-    if (!failureToTell_) return;
-    // The autosave of a location entry runs before the client is bound to
-    // the world: it hears of it when the location is shown.
+void GameSession::TellPendingFailures() {
+    if (untoldFailures_.size() > kMostUntoldFailures) {
+        untoldFailures_.erase(untoldFailures_.begin(), untoldFailures_.end() - kMostUntoldFailures);
+    }
+    bool told = false;
     for (const ClientEntry& entry : ClientTable) {
         if (entry.interface == nullptr) continue;
-        entry.interface->Notify(AtomOf<"interface">(), AtomOf<"notice">(), failureNotice_);
-        entry.interface->Notify(AtomOf<"interface">(), AtomOf<"saveFailed">(), failureSlot_);
-        failureToTell_ = false;
+        for (const UntoldFailure& failure : untoldFailures_) {
+            entry.interface->Notify(AtomOf<"interface">(), AtomOf<"notice">(), failure.notice);
+            entry.interface->Notify(AtomOf<"interface">(), failure.event, failure.slot);
+        }
+        told = true;
     }
+    if (told) untoldFailures_.clear();
 }
 
 void GameSession::RequestLoadSlot() {

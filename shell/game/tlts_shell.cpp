@@ -212,6 +212,34 @@ void SetSettingText(const char* name, const char* text) {
     UserSettings().SetEntry(AtomOf<"ATOM">(), AtomTable::Intern(name), text);
 }
 
+// The text entry as the settings keep it (all its words, one blank between two).
+std::string SettingTextOf(const char* name) {
+    TextDocument& settings = UserSettings();
+    return settings.GetText(settings.FindEntry(AtomTable::Intern(name)), "").CStr();
+}
+
+// Sets the slot entry to the slot name for a save or a load. The entry keeps
+// words: a name it would change (blanks before, after or between its words
+// doubled, or blanks only) would save into or load another slot than the one
+// named. Such a name, and one IsValidSlotName refuses, leaves the entry as it
+// was: false, with the reason.
+bool SetSlotSetting(const char* entry, const char* slot, std::string* reason) {
+    const char* name = slot != nullptr ? slot : "";
+    if (!IsValidSlotName(name)) {
+        *reason = "the slot name is refused";
+        return false;
+    }
+    const std::string before = SettingTextOf(entry);
+    SetSettingText(entry, name);
+    const std::string kept = SettingTextOf(entry);
+    if (kept == name) return true;
+    SetSettingText(entry, before.c_str());
+    *reason = "the slot name is refused: the settings would keep it as " +
+              (kept.empty() ? std::string("the unnamed slot") : "'" + kept + "'") +
+              " (one blank between words, none before or after them)";
+    return false;
+}
+
 // The lock on the profile the game runs on, held from the start to the end.
 platform::win::ProfileLock& ProfileLockOfTheGame() {
     static platform::win::ProfileLock lock;
@@ -400,21 +428,21 @@ void TLTSShell::OnPickMessage(EngineClient client, const Vec3& start, const Vec3
 // Console commands and world files
 
 void ConsoleSaveSlot(const char* slot) {
-    if (!IsValidSlotName(slot)) {
-        GameSession::Instance().TellSaveFailed(slot, "the slot name is refused");
+    std::string refused;
+    if (!SetSlotSetting("SaveSlot", slot, &refused)) {
+        GameSession::Instance().TellSaveFailed(slot, refused);
         return;
     }
-    SetSettingText("SaveSlot", slot != nullptr ? slot : "");
     GameSession::Instance().SaveSlot();
     SetSettingText("SaveSlot", "");
 }
 
 void ConsoleLoadSlot(const char* slot) {
-    if (!IsValidSlotName(slot)) {
-        ConsoleLine("loadgame: the slot name is refused; nothing is loaded");
+    std::string refused;
+    if (!SetSlotSetting("LoadSlot", slot, &refused)) {
+        GameSession::Instance().TellLoadFailed(slot, refused + "; nothing is loaded");
         return;
     }
-    SetSettingText("LoadSlot", slot != nullptr ? slot : "");
     GameSession::Instance().RequestLoadSlot();
     SetSettingText("LoadSlot", "");
 }

@@ -104,7 +104,9 @@ private:
 extern TLTSShell* GameShell;
 
 // The interface commands "savegame", "loadgame" and "quitgame". A slot name
-// that IsValidSlotName refuses saves or loads nothing.
+// that IsValidSlotName refuses, or that the settings' slot entry would keep as
+// another (it keeps words with one blank between two: "   ", " s1", "a  b"),
+// saves or loads nothing and is told as a failed save or load.
 void ConsoleSaveSlot(const char* slot);
 void ConsoleLoadSlot(const char* slot);
 void ConsoleResetGame();

@@ -162,6 +162,41 @@ TEST(ScriptClient, RejectsBadLinesAndGoesOn) {
     EXPECT_TRUE(host.sent.empty());
 }
 
+// The game's word that a save or a load failed counts as it comes: held before
+// the first command, in a run of frames that prints nothing (--frames without a
+// script), and with the script printed. Other text messages, a failure's
+// notice included, do not count.
+TEST(ScriptClient, CountsFailedSavesAndLoadsAsTheyCome) {
+    FakeClientHost host;
+    auto tell = [&host](const char* messageClass, const char* slot) {
+        host.Queue(Bytes::Chunk(4, true, TextBlob(messageClass, slot)));
+    };
+    host.onFrame = [&](int frame) {
+        if (frame == 1) tell("saveFailed", "");
+        if (frame == 2) tell("loadFailed", "s1");
+    };
+    tell("notice", "The journey could not be written down: No space left on device");
+    tell("saveFailed", "");
+    std::ostream quiet(nullptr);
+    ScriptClient client(host, quiet);
+    client.Flush();
+    EXPECT_EQ(client.FailedSaves(), 1) << "before the first command";
+    client.RunFrames(2);
+    EXPECT_EQ(client.FailedSaves(), 2);
+    EXPECT_EQ(client.FailedLoads(), 1) << "a run of frames that prints nothing";
+
+    FakeClientHost scripted;
+    scripted.Queue(Bytes::Chunk(4, true, TextBlob("loadFailed", "a  b")));
+    scripted.Queue(Bytes::Chunk(4, true, TextBlob("notice", "loadFailed")));
+    std::istringstream in("echo x\n");
+    std::ostringstream out;
+    ScriptClient script(scripted, out);
+    EXPECT_EQ(script.Run(in), 0);
+    EXPECT_EQ(script.FailedLoads(), 1);
+    EXPECT_EQ(script.FailedSaves(), 0);
+    EXPECT_EQ(out.str(), "text loadFailed a  b\ntext notice loadFailed\necho x\n");
+}
+
 // A console screen blob: every row one run of 120 characters, row r filled
 // with the letter 'a' + r % 26 up to column r % 7 and blanks after it.
 std::vector<uint8_t> ScreenBlob() {

@@ -40,10 +40,11 @@
 // server shell), when a resource root is not a folder, when the current folder holds no game (no
 // "global.hxm" in it or in a user's folder under "Users"), when the game does not start (the server
 // shell's start fails; the game's console line says why), when a line of the script failed or a
-// save of the game failed without the console, or the console's save at its end failed (the
-// game's console line says why), when --new-game finds the profile in play or cannot move
-// its saves aside, or when the console has neither a terminal nor a display;
-// 128 + the signal when a signal ended the console; 2 for a bad command line.
+// save or a load of the game failed without the console (a new game's first autosave too, however
+// soon the run ends), or the console's save at its end failed (the game's console line says why),
+// when --new-game finds the profile in play or cannot move its saves aside, or when the console has
+// neither a terminal nor a display; 128 + the signal when a signal ended the console; 2 for a bad
+// command line.
 
 #include <signal.h>
 #include <spawn.h>
@@ -101,8 +102,8 @@ constexpr const char* kUsage =
     "\n"
     "Run it in the game folder. Exit status: 0 on success, 1 when the module cannot\n"
     "be used, the folder holds no game, the game does not start, a script line failed,\n"
-    "a save failed without the console, --new-game found the profile in play or could\n"
-    "not move its saves, or the console has no terminal and no display,\n"
+    "a save or a load failed without the console, --new-game found the profile in play\n"
+    "or could not move its saves, or the console has no terminal and no display,\n"
     "128 + the signal that ended the console, 2 for a bad command line.\n";
 
 constexpr float kDefaultFrameTime = 0.05f;
@@ -327,13 +328,14 @@ std::string ModulePath(const std::string& path) {
 
 // The game with one client, as the engine runs it; answers the number of script lines
 // that failed or the console's exit status, or -1 when the game did not start.
-// `failedSaves` gets the number of saves the game said failed while the script
-// client (or the quiet one of --frames) ran. A `note` (when there is one) goes to
-// standard error as the game starts; the console shows it on its status line and
-// prints it when it ends.
+// `failedSaves` and `failedLoads` get the numbers of saves and loads the game said
+// failed while the script client (or the quiet one of --frames) ran. A `note` (when there is one)
+// goes to standard error as the game starts; the console shows it on its status line and prints it
+// when it ends.
 int RunGame(platform::engine::Engine& engine, const Options& options, int* failedSaves,
-            const std::string& note) {
+            int* failedLoads, const std::string& note) {
     *failedSaves = 0;
+    *failedLoads = 0;
     platform::engine::Server& server = engine.GetServer();
     const bool console = options.client == Options::Client::kConsole;
     platform::client::ConsoleClient* consoleClient = nullptr;
@@ -381,6 +383,7 @@ int RunGame(platform::engine::Engine& engine, const Options& options, int* faile
         scriptClient.RunFrames(options.frames);
         if (script) failed = scriptClient.Run(std::cin);
         *failedSaves = scriptClient.FailedSaves();
+        *failedLoads = scriptClient.FailedLoads();
         if (console) {
             platform::client::ConsoleClient player(host, {options.frameTime});
             consoleClient = &player;
@@ -561,13 +564,15 @@ int main(int argc, char** argv) {
             status = 1;
         } else if (options.client == Options::Client::kConsole) {
             int failedSaves = 0;
-            const int result = RunGame(engine, options, &failedSaves, note);
+            int failedLoads = 0;
+            const int result = RunGame(engine, options, &failedSaves, &failedLoads, note);
             status = result < 0 ? 1 : result;
         } else {
-            // A run without the console has no player to see a save fail: its
-            // status tells it.
+            // A run without the console has no player to see a save or a load
+            // fail: its status tells it.
             int failedSaves = 0;
-            const int failed = RunGame(engine, options, &failedSaves, note);
+            int failedLoads = 0;
+            const int failed = RunGame(engine, options, &failedSaves, &failedLoads, note);
             if (failed > 0) {
                 std::fprintf(stderr, "lithtech: %d script line%s failed\n", failed,
                              failed == 1 ? "" : "s");
@@ -576,7 +581,11 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "lithtech: %d save%s of the game failed\n", failedSaves,
                              failedSaves == 1 ? "" : "s");
             }
-            if (failed != 0 || failedSaves > 0) status = 1;
+            if (failedLoads > 0) {
+                std::fprintf(stderr, "lithtech: %d load%s of the game failed\n", failedLoads,
+                             failedLoads == 1 ? "" : "s");
+            }
+            if (failed != 0 || failedSaves > 0 || failedLoads > 0) status = 1;
         }
     }
 

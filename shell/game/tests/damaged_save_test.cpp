@@ -178,14 +178,20 @@ protected:
         Server().ClearConsole();
         ConsoleLoadSlot("mygame");
         bool left = false;
+        int loadsFailed = 0;
         for (int i = 0; i < 12 && !(left && GameSession::Instance().State() == kSessionRunning);
              ++i) {
-            for (const platform::client::Event& event : Events(Frames(1)))
+            const std::vector<platform::client::Received> received = Frames(1);
+            for (const platform::client::Event& event : Events(received))
                 left = left || event == platform::client::Event{0, 3, 0, 0};
+            for (const platform::client::TextMessage& message : TextMessages(received))
+                loadsFailed += message.messageClass == "loadFailed" && message.text == "mygame";
         }
         EXPECT_TRUE(left);
-        EXPECT_TRUE(
-            ConsolePrinted("GameSession: the save slot to load does not load; the game goes on"));
+        EXPECT_TRUE(ConsolePrinted(
+            "GameSession: the game is not loaded from the slot 'mygame': the slot's saves do not "
+            "load; the game goes on"));
+        EXPECT_EQ(loadsFailed, 1) << "the client is told once it is back in the world";
         EXPECT_TRUE(ConsolePrinted(
             NotLoading(kSave / "mygame" / "save.hxs", "save.hxs.damaged, visual.hxs.damaged")));
         ASSERT_EQ(GameSession::Instance().State(), kSessionRunning);
@@ -343,8 +349,9 @@ TEST_F(DamagedSave, ALatestCopyThatIsNotThereOrDoesNotLoadGivesWayToTheBackup) {
                                    (slot / "save.hxs.bkp").string() + "', is loaded instead";
         LoadFromTheConsole("s1", loaded);
         EXPECT_TRUE(ConsolePrinted(loaded));
-        EXPECT_FALSE(
-            ConsolePrinted("GameSession: the save slot to load is missing; the game goes on"));
+        EXPECT_FALSE(ConsolePrinted(
+            "GameSession: the game is not loaded from the slot 's1': the slot holds no save; the "
+            "game goes on"));
         ASSERT_EQ(GameSession::Instance().State(), kSessionRunning);
         ASSERT_NE(Game(), nullptr);
         EXPECT_EQ(Game()->Year, 31);

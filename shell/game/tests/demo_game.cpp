@@ -208,6 +208,16 @@ bool ConsolePrinted(const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+std::map<std::string, std::string> FolderContents(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
 std::vector<std::vector<std::string>> PrintedStrings(const std::vector<Received>& received) {
     std::vector<std::vector<std::string>> printed;
     for (const Received& item : received) {

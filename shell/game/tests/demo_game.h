@@ -86,6 +86,8 @@ std::vector<platform::client::Event> Events(
     const std::vector<platform::client::Received>& received);
 // Whether the console printed the line.
 bool ConsolePrinted(const std::string& line);
+// Every file under the folder (a relative path) by its path, with its bytes.
+std::map<std::string, std::string> FolderContents(const std::string& folder);
 // The commands the client received (kind 3: what the scripts' CLIENT Print sent),
 // each as its strings, in order; a command that does not decode fails the test.
 std::vector<std::vector<std::string>> PrintedStrings(

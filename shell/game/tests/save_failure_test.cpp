@@ -27,17 +27,6 @@ namespace {
 
 const fs::path kSave = "Users/demo/Save";
 
-// Every file under the folder by its path, with its bytes.
-std::map<std::string, std::string> Contents(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        files[entry.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return files;
-}
-
 bool ConsolePrintedStartingWith(const std::string& start, std::string* line = nullptr) {
     for (const std::string& printed : DemoEngine().GetServer().ConsoleLines()) {
         if (printed.rfind(start, 0) != 0) continue;
@@ -61,27 +50,35 @@ using SaveFailure = GameTest;
 // event "saveFailed" with the slot, and the slot's files (the backup's too)
 // keep their bytes.
 TEST_F(SaveFailure, ASaveThatFailsIsToldAndKeepsTheFiles) {
-    // The autosave of the first location fails: told, and no notice says that
-    // the journey was written down.
+    // The autosave of the first location fails: told as the client enters the
+    // world, before any frame runs (a run may end there), and no notice says
+    // that the journey was written down.
     {
         SetSlotWriteFault(1);
         const test_support::AtScopeEnd noFault([] { SetSlotWriteFault(0); });
+        Connect();
+        int failed = 0;
+        for (const auto& message : TextMessages(Poll()))
+            failed += message.messageClass == "saveFailed" && message.text.empty();
+        EXPECT_EQ(failed, 1);
         bool autosaveNoticed = false;
-        bool failed = false;
-        for (const auto& message : TextMessages(StartRunning())) {
-            autosaveNoticed |= message.text == "The journey so far is written down.";
-            failed |= message.messageClass == "saveFailed" && message.text.empty();
+        for (int i = 0; i < 10 && GameSession::Instance().State() != kSessionRunning; ++i) {
+            for (const auto& message : TextMessages(Frames(1))) {
+                autosaveNoticed |= message.text == "The journey so far is written down.";
+                failed += message.messageClass == "saveFailed";
+            }
         }
+        ASSERT_EQ(GameSession::Instance().State(), kSessionRunning);
         EXPECT_FALSE(autosaveNoticed);
-        EXPECT_TRUE(failed);
+        EXPECT_EQ(failed, 1) << "told once";
         EXPECT_TRUE(ConsolePrintedStartingWith(
             "GameSession: the game is not saved into the unnamed slot: Users/demo/Save/save.hxs: "
             "No space left on device"));
-        EXPECT_TRUE(Contents(kSave).empty());
+        EXPECT_TRUE(FolderContents(kSave).empty());
     }
     ConsoleSaveSlot("slot1");
     ConsoleSaveSlot("slot1");
-    const auto before = Contents(kSave);
+    const auto before = FolderContents(kSave);
     ASSERT_TRUE(before.count((kSave / "slot1" / "save.hxs.bkp").string()));
     for (const char* slot : {"slot1", ""}) {
         SCOPED_TRACE(slot);
@@ -107,7 +104,7 @@ TEST_F(SaveFailure, ASaveThatFailsIsToldAndKeepsTheFiles) {
         }
         EXPECT_TRUE(noticed);
         EXPECT_TRUE(failed);
-        EXPECT_EQ(Contents(kSave), before);
+        EXPECT_EQ(FolderContents(kSave), before);
     }
 }
 
@@ -146,7 +143,7 @@ TEST_F(SaveFailure, DamagedGameDataIsNotBlamedOnTheSave) {
         Game()->Year = 31;
         for (const char* slot : {"", "", "mygame", "mygame"})
             ConsoleSaveSlot(slot);
-        const auto saves = Contents(kSave);
+        const auto saves = FolderContents(kSave);
         ASSERT_TRUE(saves.count((kSave / "save.hxs.bkp").string()));
         ASSERT_TRUE(saves.count((kSave / "mygame" / "save.hxs.bkp").string()));
         std::ifstream in(c.file, std::ios::binary);
@@ -158,7 +155,7 @@ TEST_F(SaveFailure, DamagedGameDataIsNotBlamedOnTheSave) {
         EXPECT_FALSE(ConsolePrintedHolding("new game"));
         EXPECT_FALSE(ConsolePrintedHolding("does not load"));
         EXPECT_FALSE(ConsolePrintedHolding("loaded instead"));
-        EXPECT_EQ(Contents(kSave), saves);
+        EXPECT_EQ(FolderContents(kSave), saves);
 
         test_support::WriteBytes(c.file, whole);
         ASSERT_EQ(Restart(), 0u);

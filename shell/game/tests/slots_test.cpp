@@ -6,6 +6,7 @@
 #include <sys/inotify.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -16,7 +17,9 @@
 #include "database/archive.h"
 #include "database/db_ops.h"
 #include "database/db_world.h"
+#include "database/storage.h"
 #include "foundation/memory_stream.h"
+#include "foundation/text_document.h"
 #include "shell/game/game_session.h"
 #include "shell/game/tests/demo_game.h"
 #include "shell/game/tlts_shell.h"
@@ -193,6 +196,74 @@ TEST_F(Slots, SlotNamesThatLeaveTheSaveFolderAreRefused) {
     }
 }
 
+// Whether the text messages hold one of the class with the text.
+bool HasText(const std::vector<Received>& received, const std::string& messageClass,
+             const std::string& text) {
+    for (const auto& message : TextMessages(received)) {
+        if (message.messageClass == messageClass && message.text == text) return true;
+    }
+    return false;
+}
+
+// A name the settings would keep as another (they keep words, one blank
+// between two) is refused at a save and at a load, from the console and from
+// the client, and so is a client's name with a NUL in it (the settings would
+// never see what follows the NUL). Each refusal is told: the console line, and
+// the event the client counts. No save file changes, no load waits, and the
+// settings' entries stay as they were.
+TEST_F(Slots, NamesTheSettingsWouldChangeAreRefused) {
+    StartRunning();
+    for (const char* slot : {"s1", "s1", "a b", "", ""})
+        ConsoleSaveSlot(slot);
+    const auto before = FolderContents(kSave);
+    ASSERT_TRUE(before.count(std::string(kSave) + "/a b/save.hxs"));
+    const std::string why = " (one blank between words, none before or after them)";
+    struct Case {
+        std::string name;
+        std::string shown;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"   ", "   ", "the settings would keep it as the unnamed slot" + why},
+        {" s1", " s1", "the settings would keep it as 's1'" + why},
+        {"s1 ", "s1 ", "the settings would keep it as 's1'" + why},
+        {"a  b", "a  b", "the settings would keep it as 'a b'" + why},
+        {std::string("s1\0x", 4), "s1\\0x", "the text 's1\\0x' holds a NUL"},
+    };
+    for (const Case& c : cases) {
+        for (const bool load : {false, true}) {
+            for (const bool fromClient : {false, true}) {
+                const bool nul = c.name.size() != std::strlen(c.name.c_str());
+                if (nul && !fromClient) continue;
+                SCOPED_TRACE("'" + c.shown + (load ? "' loaded" : "' saved") +
+                             (fromClient ? " by the client" : " from the console"));
+                Server().ClearConsole();
+                Poll();
+                if (fromClient) {
+                    gameClient_->SendCommand(load ? "loadgame" : "savegame", c.name, "");
+                } else if (load) {
+                    ConsoleLoadSlot(c.name.c_str());
+                } else {
+                    ConsoleSaveSlot(c.name.c_str());
+                }
+                EXPECT_TRUE(ConsolePrinted(std::string("GameSession: the game is not ") +
+                                           (load ? "loaded from" : "saved into") + " the slot '" +
+                                           c.shown + "': the slot name is refused: " + c.reason +
+                                           (load ? "; nothing is loaded" : "")));
+                EXPECT_TRUE(HasText(Poll(), load ? "loadFailed" : "saveFailed", c.shown));
+                EXPECT_FALSE(GameSession::Instance().IsLoadPending());
+            }
+        }
+    }
+    Frames(12);
+    EXPECT_EQ(FolderContents(kSave), before);
+    TextDocument& settings = UserSettings();
+    for (const char* entry : {"SaveSlot", "LoadSlot"}) {
+        EXPECT_STREQ(settings.GetText(settings.FindEntry(AtomTable::Intern(entry)), "").CStr(), "")
+            << entry;
+    }
+}
+
 TEST_F(Slots, TheClientsSaveCommandsGoThroughTheSameChecks) {
     StartRunning();
     gameClient_->SendCommand("savegame", "from client", "");
@@ -211,7 +282,13 @@ TEST_F(Slots, LoadingAMissingSlotLeavesAPlayableGame) {
     ConsoleLoadSlot("nosuch");
     const std::vector<Received> received = UntilRunningAgain();
     EXPECT_TRUE(HasEvent(received, Event{0, 3, 0, 0}));
-    EXPECT_TRUE(ConsolePrinted("GameSession: the save slot to load is missing; the game goes on"));
+    EXPECT_TRUE(ConsolePrinted(
+        "GameSession: the game is not loaded from the slot 'nosuch': the slot holds no save; "
+        "the game goes on"));
+    // The client learns it as it learns of a failed save: a notice, then the event.
+    EXPECT_TRUE(HasText(received, "notice",
+                        "The game could not be loaded: the slot holds no save; the game goes on"));
+    EXPECT_TRUE(HasText(received, "loadFailed", "nosuch"));
     ASSERT_EQ(GameSession::Instance().State(), kSessionRunning);
     EXPECT_EQ(Game(), game) << "the game record is the one that was running";
     EXPECT_EQ(Game()->Year, 5);
