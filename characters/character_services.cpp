@@ -94,11 +94,6 @@ void InstallGameServices() {
         CharacterMagicLists* lists = character ? CharacterMagic::FindLists(*character) : nullptr;
         return lists ? &lists->activeEffects : nullptr;
     };
-    game.computeUserAlignment = [](DbObject* item, DbObject* record) {
-        if (ObjectPtr(item).IsFamily(AtomOf<"item">())) {
-            static_cast<DbItem*>(item)->ComputeUserAlignment(AsCharacter(record));
-        }
-    };
     game.updateCombatBrain = &OnCharacter<&CharacterRecord::FrameUpdate>;
     // The world link finishes a player's statistics before it sums the
     // levels; the after-create step has computed the rest from the player's
@@ -166,10 +161,6 @@ void InstallCharacterQueries() {
     };
     queries.getEffectiveRole = [](DbCharacter* character) {
         return character ? GetEffectiveRole(*character) : Atom();
-    };
-    queries.spellSchools = [](DbCharacter* character, int32_t list) {
-        if (!character) return AtomArray();
-        return list == 0 ? character->SpellSchools : character->AggressiveSchools;
     };
 }
 

@@ -16,7 +16,6 @@
 #include "rules/event_commands.h"
 #include "rules/game_clock.h"
 #include "rules/game_episode.h"
-#include "rules/game_services.h"
 #include "rules/logic_lists.h"
 #include "world/placed_proxy.h"
 #include "world/world_proxy.h"
@@ -231,11 +230,6 @@ void InstallCharacterTravel() {
     };
     GetCharacterQueryServices().updateWaypointRole = [](DbCharacter* character, int32_t fireGo) {
         if (character) CharacterTravel::UpdateWaypointRole(*character, fireGo != 0);
-    };
-    // World linking moves the players into the start location by their own
-    // travel operation.
-    GetGameServices().travel = [](DbObject* character, DbObject* location) {
-        if (character) character->Use(location);
     };
     CommandLinks& commands = GetCommandLinks();
     commands.setQuestRole = [](DbCharacter* character, Atom role, DbObject* target) {

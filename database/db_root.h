@@ -272,12 +272,13 @@ struct ScriptAnswerCells {
 };
 ScriptAnswerCells& GetScriptAnswerCells();
 
-// Kind tests on a record pointer: each compares the record's family or kind
-// with a fixed text; a null record answers false (null for the As forms, which
-// answer the record itself on a match).
 // Takes every element that is in the set out of the list (in the list's own
 // block, as RemoveRange does), keeping the order of the others.
 void RemoveRecordsIn(RecordArray& list, const RecordSet& going);
+
+// Kind tests on a record pointer: each compares the record's family or kind
+// with a fixed text; a null record answers false (null for the As forms, which
+// answer the record itself on a match).
 
 bool IsCharacter(ObjectPtr record);
 bool IsItem(ObjectPtr record);

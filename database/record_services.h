@@ -76,7 +76,7 @@ public:
 // Services of the game above the database (action requests, items, strikes,
 // magic effects) that the record classes call. Each entry is filled by the
 // part that owns the service; an empty entry gives the neutral answer, and the
-// first use of each empty entry is logged (foundation/seam.h).
+// first use of each empty entry is noted on the standard error (foundation/seam.h).
 struct RecordServices {
     // The action protocol's shared bodies (requests are a type of the
     // characters' combat code):

@@ -198,9 +198,9 @@ TypedValue QueryRole(QueryCall& call) {
 
 TypedValue QueryRandomCast(QueryCall& call) {
     DbCharacter& character = call.character;
-    auto schools = Services().spellSchools;
-    const AtomArray first = schools ? schools(&character, 0) : AtomArray();
-    const AtomArray second = schools ? schools(&character, 1) : AtomArray();
+    // The first list is used freely, the second only against its enemy.
+    const AtomArray first = character.SpellSchools;
+    const AtomArray second = character.AggressiveSchools;
     const bool secondUsable =
         second.Count() > 0 && character.Enemy && character.Enemy->GetFamily().IsText("character");
 

@@ -12,7 +12,7 @@
 // CharacterQueryServices, which the characters fill when they start (the world
 // objects ask it too). An entry left null gives the neutral answer
 // (nothing done, 0, 0.0, -1, false); the first use of each empty entry is
-// logged (foundation/seam.h).
+// noted on the standard error (foundation/seam.h).
 
 #include <cstdint>
 
@@ -69,10 +69,6 @@ struct CharacterQueryServices {
     // Drops every active magic effect of the character.
     SeamEntry<void(DbCharacter* character)> dropMagicEffects{
         "CharacterQueryServices::dropMagicEffects"};
-    // The character's spell schools for casting at random: list 0 is used
-    // freely, list 1 only against its enemy.
-    SeamEntry<AtomArray(DbCharacter* character, int32_t list)> spellSchools{
-        "CharacterQueryServices::spellSchools"};
     // The heading in degrees of the character's world object (asked only when
     // the character has one).
     SeamEntry<float(DbCharacter* character)> proxyHeading{"CharacterQueryServices::proxyHeading"};

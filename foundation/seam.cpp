@@ -1,8 +1,7 @@
 #include "foundation/seam.h"
 
+#include <cstdio>
 #include <cstring>
-
-#include "foundation/log.h"
 
 void NoteEmptySeamEntry(const char* name) {
     if (name == nullptr) name = "";
@@ -16,5 +15,8 @@ void NoteEmptySeamEntry(const char* name) {
     }
     // Beyond the store every use is logged: more lines, never fewer.
     if (count < sizeof noted / sizeof noted[0]) noted[count++] = name;
-    DebugLog.Printf("SeamEntry: %s is empty; its callers give their quiet result", name);
+    // The standard error, where the host shows what the module tells it: the
+    // loggers keep no file unless a developer attaches one.
+    std::fprintf(stderr, "SeamEntry: %s is empty; its callers give their quiet result\n", name);
+    std::fflush(stderr);
 }

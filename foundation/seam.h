@@ -6,9 +6,9 @@
 // result (nothing done, false, 0, -1, null).
 //
 // An empty entry does not stay silent: the first time a caller reaches for it (asks
-// whether it is there, or calls it), the debug log gets one line naming it, once per
-// entry name for the life of the program, so a service that no part fills yet shows
-// in the log the first time the game needs it.
+// whether it is there, or calls it), the standard error gets one line naming it,
+// once per entry name for the life of the program, so a service that no part fills
+// yet shows the first time the game needs it.
 //
 // A table is a struct whose members are all entries, each named by its table and
 // member:
@@ -24,7 +24,7 @@
 // then the call; the noted flag is read only on the way of an empty entry.
 // An entry is made at compile time (its constructor is constexpr), so a table
 // may be filled while the program's statics are made, as the record factory's
-// is; only asking an empty entry writes to the log.
+// is; only asking an empty entry writes its line.
 //
 // Every table through which a lower library reaches a higher one is made of
 // entries. The function pointers left plain are no such seam: the file calls of
@@ -33,7 +33,9 @@
 // the engine's SegmentQuery::filter and CollisionFilter's entries
 // (platform/engine/api/engine_types.h) are callbacks handed in with each call,
 // beside their userData; a schema row's FieldRow::address (database/db_schema.h)
-// is the accessor of one field.
+// is the accessor of one field; the controller manager's animated-movement maker
+// (WControllerMng::SetAniMovMaker, scene/controller.h) is set within the scene
+// library itself, by InstallSceneSystems.
 
 #include <array>
 #include <bit>
@@ -42,8 +44,8 @@
 #include <utility>
 #include <vector>
 
-// Writes the one line of an empty entry to the debug log, the first time for each
-// entry name.
+// Writes the one line of an empty entry to the standard error, the first time for
+// each entry name.
 void NoteEmptySeamEntry(const char* name);
 
 template <typename Signature>

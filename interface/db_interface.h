@@ -390,5 +390,7 @@ void RegisterInterfaceRecordFactory();
 // player's with an interface record; (0, 0, 0) otherwise. The script value
 // "FOCUS" reads it.
 Vec3 GetPlayerFocusPosition(WorldProxy* object);
-// Installs GetPlayerFocusPosition as the script host's focus query.
+// Installs GetPlayerFocusPosition as the script host's focus query, and the
+// interface record's own functions as what the player record and the dialogs
+// ask of it (PlayerInterfaceLinks).
 void InstallInterfaceServices();

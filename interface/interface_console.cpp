@@ -265,7 +265,7 @@ void DbInterface::RunConsoleCommand(Atom command, Atom object, int32_t number) {
         return;
     }
 
-    // The commands of pages 0 to 5; a null action only refreshes.
+    // The commands of pages 0 to 5; a word the table lacks only refreshes.
     using Action = void (*)(DbInterface & self, Atom object, int32_t number);
     struct Row {
         const char* word;
@@ -361,7 +361,7 @@ void DbInterface::RunConsoleCommand(Atom command, Atom object, int32_t number) {
     };
     for (const Row& row : kRows) {
         if (!command.IsText(row.word)) continue;
-        if (row.action) row.action(*this, object, number);
+        row.action(*this, object, number);
         break;
     }
     consoleDirty_ = 1;

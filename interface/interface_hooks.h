@@ -3,7 +3,7 @@
 // commands that save, load and reset the game, saving before the game is quit, and
 // the clock turns of the console's wait commands. The game shell fills these entries
 // when the server starts; tests fake them. With an entry left empty the command that
-// needs it does nothing (and the first use notes the entry in the debug log).
+// needs it does nothing (and the first use notes the entry on the standard error).
 
 #include <cstdint>
 

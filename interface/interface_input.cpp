@@ -17,10 +17,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "characters/brain_tick.h"
 #include "characters/character_attitude.h"
 #include "characters/character_attributes.h"
 #include "characters/combat_brain.h"
 #include "characters/interaction_requests.h"
+#include "characters/player_record.h"
 #include "database/db_character.h"
 #include "database/db_ops.h"
 #include "database/db_world.h"
@@ -145,7 +147,7 @@ void DbInterface::OnActionKey(int32_t code, int32_t keyState) {
     } else if (code == 18) {
         secondSelection_ = NextSelection(secondSelection_, player->SpellSchools.Count());
     } else if (code == 31) {
-        brain.commandFlags ^= 16u;
+        brain.commandFlags ^= kCommandSwapWeaponSets;
     } else if (code == 32) {
         brain.requestedHand = brain.schoolHand == 0 ? 1 : 0;
         brain.commandFlags |= 2u;
@@ -378,8 +380,38 @@ Vec3 GetPlayerFocusPosition(WorldProxy* object) {
     return Vec3(position[0], position[1], position[2]);
 }
 
+namespace {
+
+// The interface record behind a record of the kind "interface"; null otherwise.
+DbInterface* AsInterface(DbObject* record) {
+    return ObjectPtr(record).IsKind(AtomOf<"interface">()) ? static_cast<DbInterface*>(record)
+                                                           : nullptr;
+}
+
+}  // namespace
+
 void InstallInterfaceServices() {
     GetScriptHostServices().playerFocusPosition = [](ScriptHost& host) {
         return GetPlayerFocusPosition(static_cast<WorldProxy*>(host.GetProxy()));
+    };
+    // What the player record and the dialogs ask of the player's interface
+    // record.
+    PlayerInterfaceLinks& player = GetPlayerInterfaceLinks();
+    player.logAction = [](DbObject* record, DbObject* about, Atom word1, Atom word2, Atom word3) {
+        if (DbInterface* interface = AsInterface(record))
+            interface->LogAction(about, word1, word2, word3);
+    };
+    player.notify = [](DbObject* record, Atom target, Atom event, Atom value) {
+        if (DbInterface* interface = AsInterface(record)) interface->Notify(target, event, value);
+    };
+    player.isInDialog = [](DbObject* record) {
+        DbInterface* interface = AsInterface(record);
+        return interface && interface->IsInDialog();
+    };
+    player.dialogOn = [](DbObject* record, DbObject* dialog, DbObject* partner) {
+        if (DbInterface* interface = AsInterface(record)) interface->DialogOn(dialog, partner);
+    };
+    player.dialogOff = [](DbObject* record) {
+        if (DbInterface* interface = AsInterface(record)) interface->DialogOff();
     };
 }

@@ -310,7 +310,7 @@ void GameEpisodes::LinkWorld(DbGame& game, DbObject* episode) {
     // 14. The players enter the start location (their travel operation).
     if (start) {
         for (DbObject* player : RecordArray(game.Players)) {
-            if (player) services.travel(player, start);
+            if (player) player->Use(start);
         }
     }
 

@@ -3,8 +3,8 @@
 // the magic effects, the character generator, the statistics and the combat
 // rolls ask of the characters, built above the rules. The characters fill the
 // entries when they start; tests fake them. With an entry left null the step
-// that needs it is skipped; the first use of each empty entry is logged
-// (foundation/seam.h).
+// that needs it is skipped; the first use of each empty entry is noted on the
+// standard error (foundation/seam.h).
 
 #include <cstdint>
 
@@ -29,9 +29,6 @@ struct GameServices {
     SeamEntry<void(DbObject* character)> cancelAllActions{"GameServices::cancelAllActions"};
     // Finishes the player's statistics (world linking).
     SeamEntry<void(DbObject* player)> finishStatistics{"GameServices::finishStatistics"};
-    // The character travels into the location (its travel operation); world
-    // linking moves the players to the episode's start location with it.
-    SeamEntry<void(DbObject* character, DbObject* location)> travel{"GameServices::travel"};
     // The player gives up every item whose name is in the list.
     SeamEntry<void(DbObject* player, const AtomArray& names)> removeItemsByName{
         "GameServices::removeItemsByName"};
@@ -64,9 +61,6 @@ struct GameServices {
     // The character's list of active magic effects; null when it has none.
     SeamEntry<SharedArray<MagicEffect, 8>*(DbObject* character)> activeMagicEffects{
         "GameServices::activeMagicEffects"};
-    // The item recomputes its user alignment for the character.
-    SeamEntry<void(DbObject* item, DbObject* character)> computeUserAlignment{
-        "GameServices::computeUserAlignment"};
 };
 
 GameServices& GetGameServices();

@@ -7,7 +7,6 @@
 #include "database/record_body.h"
 #include "rules/game_clock.h"
 #include "rules/logic_lists.h"
-#include "world/world_hooks.h"
 
 namespace {
 
@@ -104,9 +103,4 @@ void InstallLocationRules() {
     hooks.isBlocked = &LocationRules::IsBlocked;
     hooks.moveTo = &LocationRules::MoveTo;
     hooks.findExit = &LocationRules::FindExit;
-    // The records' travel operation is their Use: a prop moves into the
-    // location, an item to its new holder.
-    GetWorldHooks().travel = [](DbObject* record, DbObject* target) {
-        if (record) record->Use(target);
-    };
 }

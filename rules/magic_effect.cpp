@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "database/db_character.h"
+#include "database/db_item.h"
 #include "database/db_root.h"
 #include "database/record_body.h"
 #include "database/script_query.h"
@@ -300,12 +301,14 @@ void MagicEffect::ComputeMagnitude(DbObject* item, DbObject* character) {
         magnitude = base;
         return;
     }
-    GetGameServices().computeUserAlignment(item, character);
-    float value = 0.0f;
-    if (character && character->GetFamily() == AtomOf<"character">()) {
-        value =
-            GetCharacterQueryServices().getItemValue(static_cast<DbCharacter*>(character), item);
+    DbCharacter* user = character && character->GetFamily() == AtomOf<"character">()
+                            ? static_cast<DbCharacter*>(character)
+                            : nullptr;
+    if (item && item->GetFamily() == AtomOf<"item">()) {
+        static_cast<DbItem*>(item)->ComputeUserAlignment(user);
     }
+    float value = 0.0f;
+    if (user) value = GetCharacterQueryServices().getItemValue(user, item);
     ComputeMagnitudeFromPercent(value);
 }
 

@@ -1,6 +1,7 @@
 // The spell requests and the world objects hold magic effects by pointer; these
-// are the operations they reach them through: the parsing, the copy and the
-// destruction through the craft services, the rest through the world hooks.
+// are the operations they reach them through: the parsing, the duration, the copy
+// and the destruction through the craft services, the rest through the world
+// hooks.
 
 #include "rules/magic_effect.h"
 #include "script/script_craft.h"
@@ -18,6 +19,10 @@ void DestroyEffect(MagicEffect* effect) {
 
 float* Duration(MagicEffect* effect) {
     return effect ? &effect->duration : nullptr;
+}
+
+void SetDuration(MagicEffect* effect, float seconds) {
+    if (effect) effect->duration = seconds;
 }
 
 MagicEffect* ParseEffect(const AtomArray& words, float strength) {
@@ -52,6 +57,7 @@ Atom Branch(const MagicEffect* effect) {
 void InstallMagicEffectHooks() {
     CraftServices& craft = GetCraftServices();
     craft.parseEffect = &ParseEffect;
+    craft.setEffectDuration = &SetDuration;
     craft.copyEffect = &CopyEffect;
     craft.destroyEffect = &DestroyEffect;
     WorldHooks& hooks = GetWorldHooks();

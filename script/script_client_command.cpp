@@ -5,7 +5,6 @@
 #include "database/text_table.h"
 #include "foundation/dynarray.h"
 #include "foundation/float_to_int.h"
-#include "foundation/memory_stream.h"
 #include "script/script_host.h"
 #include "shell/channel/client_channel.h"
 
@@ -198,8 +197,5 @@ void RunClientCommand(Atom subWord, const TypedValueArray& arguments, ScriptHost
     if (host == nullptr) return;
     ClientCommand command;
     if (!BuildClientCommand(subWord, arguments, *host, command)) return;
-    // Written once for every client; a command that cannot be written (an atom
-    // text beyond the atom form's 1024 characters) reaches no one.
-    MemoryStream blob;
-    if (WriteClientCommand(blob, command)) BroadcastClientData(kDataCommand, blob);
+    BroadcastClientCommand(command);
 }

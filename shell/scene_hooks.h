@@ -5,7 +5,7 @@
 // hand their group's settings to. The scene library fills these entries when the
 // server starts (InstallSceneSystems); tests that link the scene call it themselves.
 // With an entry left empty the scene's managers do not exist and nothing of them is
-// stepped; the first use of each empty entry is logged (foundation/seam.h).
+// stepped; the first use of each empty entry is noted on the standard error (foundation/seam.h).
 
 #include <cstdint>
 

@@ -17,7 +17,8 @@ void LocationProxy::CreateSpotObject(Atom group, Atom name, int32_t index) {
     DbObject* created =
         group.IsText("ITEMS") ? GetWorldHooks().generateItem(name) : DbCreateInstance(name, 0, 0);
     if (!created) return;
-    GetWorldHooks().travel(created, record_);
+    // Its travel operation: a prop moves into the location, an item to it.
+    created->Use(record_);
     created->TakeSpot(group, name, index);
 }
 
@@ -164,10 +165,6 @@ WorldProxy* HostObject(ScriptHost& host) {
     return static_cast<WorldProxy*>(host.GetProxy());
 }
 
-void SetEffectDuration(MagicEffect* effect, float seconds) {
-    if (float* duration = GetWorldHooks().magicEffectDuration(effect)) *duration = seconds;
-}
-
 bool SpotPlacement(DbObject* record, Atom group, Atom name, int32_t index, Vec3& position,
                    Vec3& orientation) {
     return GetSpotPlacement(record, group, name, index, position, orientation);
@@ -225,7 +222,6 @@ RecordProxy* Dispatch(const MagicRequest& request) {
 
 void InstallMagicServices() {
     CraftServices& services = GetCraftServices();
-    services.setEffectDuration = &SetEffectDuration;
     services.spotPlacement = &SpotPlacement;
     services.resolveRecord = &ResolveRecord;
     services.hostLocation = &HostLocation;

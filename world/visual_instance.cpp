@@ -4,7 +4,6 @@
 
 #include "foundation/shared_array.h"
 #include "shell/channel/client_channel.h"
-#include "world/world_hooks.h"
 
 namespace {
 
@@ -43,17 +42,19 @@ void VisualInstance::Publish(VisualInstance& instance) {
         // Every id has been handed out: the instance goes out without one.
         instance.id = -1;
     }
-    if (GetWorldHooks().sendVisualCreated) GetWorldHooks().sendVisualCreated(instance);
+    const VisualDescription visual = instance.Describe();
+    ForEachClientChannel([&](const ClientChannel& link) { link.SendVisualCreated(visual); });
 }
 
 void VisualInstance::PublishChange(VisualInstance& instance) {
     if (instance.id == -1) return;
-    if (GetWorldHooks().sendVisualChanged) GetWorldHooks().sendVisualChanged(instance);
+    const VisualDescription visual = instance.Describe();
+    ForEachClientChannel([&](const ClientChannel& link) { link.SendVisualChanged(visual); });
 }
 
 void VisualInstance::Withdraw(VisualInstance& instance) {
     if (instance.id == -1) return;
-    if (GetWorldHooks().sendVisualReleased) GetWorldHooks().sendVisualReleased(instance);
+    ForEachClientChannel([&](const ClientChannel& link) { link.SendVisualReleased(instance.id); });
     if (!poolGone) *Pool().freeIds.AppendOne() = instance.id;
     instance.id = -1;
 }

@@ -1,17 +1,15 @@
 #pragma once
 // What the world objects ask of the layers above them: the game session
-// (saving, the just-loaded flag, loading a world file), the clients of the
-// client table (the visuals, sent through each client's channel), the player
-// interface's UI documents (a location's environment is a UiDocument), the
-// game rules' magic effects, item generation and travel, and the characters'
-// magic. Three layers fill these entries when the game starts: the game shell
-// those of the session, the clients and the documents
-// (shell/game/session_services.cpp), the rules the magic effects',
-// generateItem and travel, the characters applyMagic; tests fake them. With
+// (saving, the just-loaded flag, loading a world file), the player interface's
+// UI documents (a location's environment is a UiDocument), the game rules'
+// magic effects and item generation, and the characters' magic. Three layers
+// fill these entries when the game starts: the game shell those of the session
+// and the documents (shell/game/session_services.cpp), the rules the magic
+// effects' and generateItem, the characters applyMagic; tests fake them. With
 // an entry left null the step that needs it is skipped: no autosave, no world
-// load (answered false), no document, nothing sent to clients, no item made on
-// a spot, no effect applied (an effect's fields read as none); the first use
-// of each empty entry is logged (foundation/seam.h).
+// load (answered false), no document, no item made on a spot, no effect applied
+// (an effect's fields read as none); the first use of each empty entry is
+// noted on the standard error (foundation/seam.h).
 
 #include <cstdint>
 
@@ -21,7 +19,6 @@
 class DbObject;
 class MagicEffect;
 class UiDocument;
-class VisualInstance;
 
 struct WorldHooks {
     // ---- the game session
@@ -34,14 +31,6 @@ struct WorldHooks {
     // Loads the world file "worlds/<name>.dat" ("worlds/LINGO.dat" for an
     // empty name) through the game shell; its result.
     SeamEntry<bool(const char* name)> loadWorldFile{"WorldHooks::loadWorldFile"};
-
-    // ---- the clients of the client table (client data kinds 10, 11, 12)
-    SeamEntry<void(const VisualInstance& instance)> sendVisualCreated{
-        "WorldHooks::sendVisualCreated"};
-    SeamEntry<void(const VisualInstance& instance)> sendVisualChanged{
-        "WorldHooks::sendVisualChanged"};
-    SeamEntry<void(const VisualInstance& instance)> sendVisualReleased{
-        "WorldHooks::sendVisualReleased"};
 
     // ---- UI documents (the location's environment document)
     // A new document bound to the schema of that name and reset; destroys one.
@@ -75,9 +64,6 @@ struct WorldHooks {
     // A new item made from the item template of that name; null when none is
     // made.
     SeamEntry<DbObject*(Atom name)> generateItem{"WorldHooks::generateItem"};
-    // The record's travel operation: it moves into the target location or
-    // through the target exit.
-    SeamEntry<void(DbObject* record, DbObject* target)> travel{"WorldHooks::travel"};
 
     // ---- characters
     // Adds or renews a copy of the effect on the character.

@@ -446,10 +446,6 @@ TEST_F(RecordTest, TheQueriesReachTheCharacterOperations) {
     CharacterQueryServices& queries = GetCharacterQueryServices();
     EXPECT_EQ(queries.getAbilityLevel(hero_, A("SKL_Stealth")), 2);
     EXPECT_FLOAT_EQ(queries.getProficiencyOverLevel(hero_, A("SKL_Stealth"), 2), 50.0f);
-    hero_->SpellSchools = Atoms({"fire"});
-    hero_->AggressiveSchools = Atoms({"ice", "storm"});
-    EXPECT_EQ(queries.spellSchools(hero_, 0).Count(), 1);
-    EXPECT_EQ(queries.spellSchools(hero_, 1).Count(), 2);
 
     DbObject* potion = Instance("ITM_Potion");
     hero_->Inventory = Records({potion});

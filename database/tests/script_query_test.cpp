@@ -41,7 +41,6 @@ struct Asked {
     std::vector<std::string> calls;
     bool free = true;
     float proxyHeading = 0.0f;
-    AtomArray schools[2];
 } g_asked;
 
 // A world object that answers its icon and heading.
@@ -95,7 +94,6 @@ protected:
             g_asked.calls.push_back(std::string("stat ") + stat.Text() + " " +
                                     std::to_string(amount));
         };
-        services.spellSchools = [](DbCharacter*, int32_t list) { return g_asked.schools[list]; };
         services.queueAbility = [](DbCharacter*, bool first, Atom school, Atom sphere) {
             g_asked.calls.push_back(std::string("queue ") + (first ? "first " : "second ") +
                                     school.Text() + " " + sphere.Text());
@@ -210,7 +208,7 @@ TEST_F(ScriptQueryTest, RandomCastQueuesASpellOfTheChosenSchool) {
     // No school to cast from.
     EXPECT_EQ(*Query("RandomCast").AsAtom(), Atom());
 
-    *g_asked.schools[0].AppendOne() = A("Fire");
+    *me_.SpellSchools.AppendOne() = A("Fire");
     SeedRandom(1);
     const TypedValue cast = Query("RandomCast");
     ASSERT_EQ(cast.kind, kTypeAtom);
@@ -218,16 +216,16 @@ TEST_F(ScriptQueryTest, RandomCastQueuesASpellOfTheChosenSchool) {
     EXPECT_EQ(g_asked.calls, std::vector<std::string>{"queue first Fire Solar"});
 
     // The second list serves only against a character enemy.
-    g_asked.schools[0].Release();
-    *g_asked.schools[1].AppendOne() = A("Ice");
+    me_.SpellSchools.Release();
+    *me_.AggressiveSchools.AppendOne() = A("Ice");
     EXPECT_EQ(*Query("RandomCast").AsAtom(), Atom());
     me_.Enemy = DbFindOrCreate(ObjectHandle(A("CHA_Foe"), 0));
     EXPECT_EQ(*Query("RandomCast").AsAtom(), A("Ice"));
     EXPECT_EQ(g_asked.calls.back(), "queue second Ice Lunar");
 
     // A school without a known spell casts nothing.
-    g_asked.schools[1].Release();
-    *g_asked.schools[1].AppendOne() = A("Storm");
+    me_.AggressiveSchools.Release();
+    *me_.AggressiveSchools.AppendOne() = A("Storm");
     EXPECT_EQ(*Query("RandomCast").AsAtom(), Atom());
 }
 

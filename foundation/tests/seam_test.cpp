@@ -2,16 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "foundation/atom.h"
-#include "foundation/log.h"
-#include "foundation/wfile.h"
-#include "testing/temp_folder.h"
 
 namespace {
 
@@ -31,26 +26,19 @@ struct FilledTable {
     SeamEntry<bool()> flag{"FilledTable::flag"};
 };
 
-// The debug log goes to a file of the test's own while it runs.
+// What the entries write to the standard error is captured while a test runs.
 class SeamEntryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        DebugLog.AttachFile(&file_);
-        DebugLog.SetEnabled(true);
-    }
-    void TearDown() override {
-        DebugLog.SetEnabled(false);
-        DebugLog.AttachFile(nullptr);
-    }
-    std::string Logged() const {
-        std::ifstream in(folder_.File("debug.log"), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+    void SetUp() override { ::testing::internal::CaptureStderr(); }
+    void TearDown() override { ::testing::internal::GetCapturedStderr(); }
+    // Everything written so far; the capture goes on.
+    std::string Logged() {
+        written_ += ::testing::internal::GetCapturedStderr();
+        ::testing::internal::CaptureStderr();
+        return written_;
     }
 
-    test_support::TempFolder folder_{"seam_test"};
-    WFile file_{folder_.File("debug.log").c_str(), WFileBase::kModeWrite};
+    std::string written_;
 };
 
 std::string Line(const char* name) {

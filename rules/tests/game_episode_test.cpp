@@ -101,10 +101,11 @@ protected:
         game_ = Record<DbGame>("GAME");
         ASSERT_NE(game_, nullptr);
         GameServices& services = GetGameServices();
+        savedCharacterHooks_ = GetCharacterRecordHooks();
         // The players move as the characters' travel moves them.
-        services.travel = [](DbObject* character, DbObject* location) {
-            trace.push_back(Name(character) + " travels to " + Name(location));
-            static_cast<DbCharacter*>(character)->Location = location;
+        GetCharacterRecordHooks().travel = [](DbCharacter& character, DbObject* location) {
+            trace.push_back(Name(&character) + " travels to " + Name(location));
+            character.Location = location;
         };
         services.removeItemsByName = [](DbObject* player, const AtomArray& names) {
             auto* character = static_cast<DbCharacter*>(player);
@@ -121,11 +122,13 @@ protected:
     void TearDown() override {
         GameRulesFixture::TearDown();
         GetLogicRecordHooks() = savedLogic_;
+        GetCharacterRecordHooks() = savedCharacterHooks_;
         UserSettings().Clear();
     }
 
     DbGame* game_ = nullptr;
     LogicRecordHooks savedLogic_;
+    CharacterRecordHooks savedCharacterHooks_;
 };
 
 TEST_F(EpisodeTest, ATimeLimitOfZeroOrLessMeansThirtyDays) {

@@ -12,7 +12,6 @@
 #include "rules/game_episode.h"
 #include "rules/tests/rules_fixtures.h"
 #include "testing/game/records.h"
-#include "world/world_hooks.h"
 
 namespace {
 
@@ -266,12 +265,11 @@ TEST_F(LocationRulesTest, PropMovesBetweenLocationsAndTakesTheirVisibility) {
     door_->MoveTo(nullptr);
     EXPECT_EQ(door_->Location, nullptr);
     EXPECT_EQ(cellar->Props.Count(), 0);
-    // The world objects move records through the same operation (a spot's new
-    // prop travels into its location).
-    GetWorldHooks().travel(door_, yard_);
+    // Its travel operation (a spot's new prop travels into its location) is
+    // the same move.
+    door_->Use(yard_);
     EXPECT_EQ(door_->Location, yard_);
     EXPECT_EQ(yard_->Props.IndexOf(door_), 0);
-    GetWorldHooks().travel(nullptr, yard_);
 }
 
 TEST_F(LocationRulesTest, MovingAPropLeavesOtherHoldersOfTheListAlone) {

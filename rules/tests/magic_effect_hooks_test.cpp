@@ -59,7 +59,8 @@ TEST_F(MagicEffectHooksTest, CraftedWordsParseIntoAnOwnedEffectOrNothing) {
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, effect);
     EXPECT_TRUE(copy->words.SharesWith(effect->words));
-    *hooks.magicEffectDuration(copy) = 0.5f;
+    craft.setEffectDuration(copy, 0.5f);
+    EXPECT_EQ(*hooks.magicEffectDuration(copy), 0.5f);
     EXPECT_EQ(*hooks.magicEffectDuration(effect), 2.0f);
     EXPECT_EQ(hooks.magicEffectBranch(copy), effect->branch);
     craft.destroyEffect(copy);

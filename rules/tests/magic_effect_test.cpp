@@ -40,7 +40,6 @@ struct Seen {
     std::vector<float> drained;
     MagicEffectArray* active = nullptr;
     float itemValue = 0.0f;
-    int alignments = 0;
 };
 Seen seen;
 
@@ -61,7 +60,6 @@ protected:
         GameServices& services = GetGameServices();
         services.drainHealth = [](DbObject*, float damage) { seen.drained.push_back(damage); };
         services.activeMagicEffects = [](DbObject*) { return seen.active; };
-        services.computeUserAlignment = [](DbObject*, DbObject*) { ++seen.alignments; };
     }
     void TearDown() override {
         GetGameServices() = saved_;
@@ -406,17 +404,20 @@ TEST_F(MagicEffectTest, AnItemsValueSetsTheMagnitude) {
         MagicEffect effect =
             Parsed({c.unit, "f", "wear", "modulate", "i", c.strength, "Strength", "X"}, 10.0f);
         seen.itemValue = c.value;
+        sword.UserAlignment = 5.0f;
         effect.ComputeMagnitude(&sword, &character);
         EXPECT_FLOAT_EQ(effect.magnitude, c.magnitude) << c.unit << c.strength;
+        // The item's alignment is computed anew for its user (one without spheres: 0).
+        EXPECT_EQ(sword.UserAlignment, 0.0f);
     }
-    EXPECT_EQ(seen.alignments, 7);
 
     // A potion's effect works at its base.
     DbPotion potion;
     MagicEffect drink = Parsed({"u", "f", "wear", "modulate", "i", "+", "Strength", "X"}, 6.0f);
+    potion.UserAlignment = 5.0f;
     drink.ComputeMagnitude(&potion, &character);
     EXPECT_FLOAT_EQ(drink.magnitude, 6.0f);
-    EXPECT_EQ(seen.alignments, 7);
+    EXPECT_EQ(potion.UserAlignment, 5.0f);
 
     // A spread word beginning with 'r' draws between half and the whole.
     SeedRandom(7);

@@ -12,7 +12,6 @@
 #include "rules/game_services.h"
 #include "rules/location_rules.h"
 #include "rules/rules_table.h"
-#include "world/world_hooks.h"
 
 namespace rules_test {
 
@@ -45,8 +44,8 @@ private:
 };
 
 // The game's and the locations' rules over a fresh database. At the end the
-// records go, the game's, the places' and the world objects' record hooks are
-// put back and the world's travel hook is cleared.
+// records go, and the game's, the places' and the world objects' record hooks are
+// put back.
 class LocationRulesFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -64,7 +63,6 @@ protected:
         GetGameRecordHooks() = savedGameHooks_;
         GetPlaceRecordHooks() = savedPlaceHooks_;
         GetWorldRecordHooks() = savedWorldHooks_;
-        GetWorldHooks().travel = nullptr;
     }
 
 private:

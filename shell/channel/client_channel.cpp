@@ -93,6 +93,11 @@ void BroadcastClientData(uint32_t kind, const MemoryStream& blob) {
     ForEachClientChannel([&](const ClientChannel& link) { link.SendData(kind, blob); });
 }
 
+void BroadcastClientCommand(const ClientCommand& command) {
+    MemoryStream blob;
+    if (WriteClientCommand(blob, command)) BroadcastClientData(kDataCommand, blob);
+}
+
 void BroadcastEditorRecords(const EditorRecordArray& records) {
     MemoryStream blob;
     if (StreamWriteInt32(blob, records.Count())) {

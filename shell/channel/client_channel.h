@@ -157,6 +157,10 @@ void SendClientEvent(EngineClient client, const ClientEvent& record);
 // SendClientData of the same blob to the client of every client-table entry, in table
 // order.
 void BroadcastClientData(uint32_t kind, const MemoryStream& blob);
+// The client command (kind 3) to every client, as SendCommand sends it; written once
+// for all of them, so a command that cannot be written (an atom text beyond the atom
+// form's 1024 characters) reaches no one.
+void BroadcastClientCommand(const ClientCommand& command);
 
 // How the broadcasts walk the game session's client table. The session fills it;
 // until then (while either entry is empty) a broadcast reaches no one.

@@ -1,7 +1,7 @@
 #pragma once
 // ClientCommand: a command for the player's client module, built by the
 // script command family CLIENT and sent to every client as client data kind 3
-// (BroadcastClientCommand of the game session), its fields in wire order.
+// (BroadcastClientCommand, shell/channel/client_channel.h), its fields in wire order.
 
 #include <cstdint>
 

@@ -270,18 +270,6 @@ int32_t GameSession::OnConsoleClick(uint32_t x, uint32_t y, uint8_t skip) {
     return 1;
 }
 
-void GameSession::BroadcastCommand(const ClientCommand& command) {
-    for (int i = 0; i < ClientTable.Count(); ++i) {
-        if (DbInterface* interface = ClientTable[i].interface) {
-            if (const ClientChannel* link = interface->GetClientLink()) link->SendCommand(command);
-        }
-    }
-}
-
-void BroadcastClientCommand(const ClientCommand& command) {
-    GameSession::Instance().BroadcastCommand(command);
-}
-
 // ---------------------------------------------------------------------------
 // The tick
 

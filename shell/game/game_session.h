@@ -41,7 +41,6 @@ class ClientLink;
 enum class SlotLoad;
 class DbGame;
 class DbInterface;
-struct ClientCommand;
 
 // One client in the world: the player's interface record (null for an entry
 // that could not be bound) and the state the client acknowledged last (-1
@@ -153,8 +152,6 @@ public:
     // The clock and fog published to the client (UTimepass, tag 6); with
     // quiet clear the document carries "Transition" 1.
     void UpdateClock(DbInterface* interface, uint8_t quiet);
-    // Sends the client command to every bound client.
-    void BroadcastCommand(const ClientCommand& command);
     // The entry / link of the client; null when it has none.
     ClientEntry* FindEntry(EngineClient client);
     ClientLink* FindLink(EngineClient client);
@@ -259,7 +256,3 @@ private:
     float EffectiveDifficulty = 0.0f;
     int32_t PendingClockTicks = 0;
 };
-
-// Sends the client command to every client of the session (the script command
-// family CLIENT).
-void BroadcastClientCommand(const ClientCommand& command);

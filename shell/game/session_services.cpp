@@ -1,7 +1,6 @@
 #include "shell/game/session_services.h"
 
 #include "characters/character_services.h"
-#include "characters/player_record.h"
 #include "interface/db_interface.h"
 #include "interface/interface_hooks.h"
 #include "interface/ui_document.h"
@@ -14,7 +13,6 @@
 #include "shell/game/game_session.h"
 #include "shell/game/tlts_shell.h"
 #include "world/location_proxy.h"
-#include "world/visual_instance.h"
 #include "world/world_hooks.h"
 
 namespace {
@@ -37,12 +35,6 @@ void SaveGame() {
     GameSession::Instance().SaveSlot();
 }
 
-// The interface record behind a record of the kind "interface"; null otherwise.
-DbInterface* AsInterface(DbObject* record) {
-    return ObjectPtr(record).IsKind(AtomOf<"interface">()) ? static_cast<DbInterface*>(record)
-                                                           : nullptr;
-}
-
 }  // namespace
 
 void InstallSessionServices() {
@@ -59,19 +51,6 @@ void InstallSessionServices() {
     hooks.saveGame = &SaveGame;
     hooks.justLoaded = [] { return GameSession::Instance().IsJustLoaded(); };
     hooks.loadWorldFile = &LoadWorldFile;
-    // Every client of the table is told, through its channel.
-    hooks.sendVisualCreated = [](const VisualInstance& instance) {
-        const VisualDescription visual = instance.Describe();
-        ForEachClientChannel([&](const ClientChannel& link) { link.SendVisualCreated(visual); });
-    };
-    hooks.sendVisualChanged = [](const VisualInstance& instance) {
-        const VisualDescription visual = instance.Describe();
-        ForEachClientChannel([&](const ClientChannel& link) { link.SendVisualChanged(visual); });
-    };
-    hooks.sendVisualReleased = [](const VisualInstance& instance) {
-        ForEachClientChannel(
-            [&](const ClientChannel& link) { link.SendVisualReleased(instance.id); });
-    };
     hooks.createDocument = [](Atom schema) {
         auto* document = new UiDocument(schema);
         document->Reset();
@@ -95,25 +74,6 @@ void InstallSessionServices() {
     ClientTableAccess& table = GetClientTableAccess();
     table.count = &ClientCount;
     table.linkAt = &ClientLinkAt;
-
-    PlayerInterfaceLinks& player = GetPlayerInterfaceLinks();
-    player.logAction = [](DbObject* record, DbObject* about, Atom word1, Atom word2, Atom word3) {
-        if (DbInterface* interface = AsInterface(record))
-            interface->LogAction(about, word1, word2, word3);
-    };
-    player.notify = [](DbObject* record, Atom target, Atom event, Atom value) {
-        if (DbInterface* interface = AsInterface(record)) interface->Notify(target, event, value);
-    };
-    player.isInDialog = [](DbObject* record) {
-        DbInterface* interface = AsInterface(record);
-        return interface && interface->IsInDialog();
-    };
-    player.dialogOn = [](DbObject* record, DbObject* dialog, DbObject* partner) {
-        if (DbInterface* interface = AsInterface(record)) interface->DialogOn(dialog, partner);
-    };
-    player.dialogOff = [](DbObject* record) {
-        if (DbInterface* interface = AsInterface(record)) interface->DialogOff();
-    };
 
     InterfaceHooks& interfaceHooks = GetInterfaceHooks();
     interfaceHooks.saveSlotNamed = &ConsoleSaveSlot;

@@ -60,8 +60,10 @@ protected:
 
         savedRecordHooks_ = GetWorldRecordHooks();
         GetWorldHooks() = WorldHooks();
-        GetWorldHooks().travel = [](DbObject* record, DbObject* target) {
-            travelled.push_back(std::string(record->Id().Text()) + " " +
+        savedPlaceHooks_ = GetPlaceRecordHooks();
+        // A spot's new prop travels into its location by its own move.
+        GetPlaceRecordHooks().moveTo = [](DbProp& prop, DbObject* target) {
+            travelled.push_back(std::string(prop.Id().Text()) + " " +
                                 (target ? target->Id().Text() : "-"));
         };
         travelled.clear();
@@ -92,6 +94,7 @@ protected:
         DbRegistry::Reset();
         DbRegistry::ClearClassList();
         GetWorldRecordHooks() = savedRecordHooks_;
+        GetPlaceRecordHooks() = savedPlaceHooks_;
         GetWorldHooks() = WorldHooks();
         StorageRelease();
     }
@@ -128,6 +131,7 @@ protected:
     ClientChannel link_{kClient};
     ClientTableAccess savedTable_;
     WorldRecordHooks savedRecordHooks_;
+    PlaceRecordHooks savedPlaceHooks_;
     std::unique_ptr<DbGame> game_;
 };
 

@@ -17,7 +17,9 @@
 #include "foundation/text_document.h"
 #include "script/script_switches.h"
 #include "shell/anode.h"
+#include "shell/channel/client_channel.h"
 #include "shell/wnode_mng.h"
+#include "testing/game/fake_engine.h"
 #include "testing/game/records.h"
 #include "testing/temp_folder.h"
 
@@ -975,11 +977,12 @@ TEST_F(LocationTest, SpotReadsAnswerZerosWithoutASelectedSpot) {
 }
 
 TEST(VisualInstance, IdsAreReusedLastReleasedFirst) {
-    static int created = 0;
-    static int changed = 0;
-    created = changed = 0;
-    GetWorldHooks().sendVisualCreated = [](const VisualInstance&) { ++created; };
-    GetWorldHooks().sendVisualChanged = [](const VisualInstance&) { ++changed; };
+    // Every visual goes to each client of the table through its channel.
+    test_support::FakeEngine engine;
+    static ClientChannel link(1);
+    const ClientTableAccess savedTable = GetClientTableAccess();
+    GetClientTableAccess().count = [] { return 1; };
+    GetClientTableAccess().linkAt = [](int) -> const ClientChannel* { return &link; };
     VisualInstance::ResetPool();
     VisualInstance a(1);
     VisualInstance b(1);
@@ -997,9 +1000,15 @@ TEST(VisualInstance, IdsAreReusedLastReleasedFirst) {
     VisualInstance::Publish(plain);
     VisualInstance::PublishChange(plain);
     EXPECT_EQ(plain.id, -1);
+    int created = 0;
+    int changed = 0;
+    for (const test_support::DataChunk& blob : engine.Blobs()) {
+        created += blob.kind == kDataVisualCreated;
+        changed += blob.kind == kDataVisualChanged;
+    }
     EXPECT_EQ(created, 4);  // announced although it has no id
     EXPECT_EQ(changed, 0);
-    GetWorldHooks() = WorldHooks();
+    GetClientTableAccess() = savedTable;
 }
 
 TEST(MagicProxy, NamesCountFromZeroAfterAReset) {

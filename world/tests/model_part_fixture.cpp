@@ -15,6 +15,8 @@
 
 #include "foundation/log.h"
 #include "foundation/memory_stream.h"
+#include "platform/client/chunk_assembler.h"
+#include "platform/client/server_message.h"
 #include "script/script_switches.h"
 #include "shell/channel/client_channel.h"
 #include "testing/atoms.h"
@@ -26,19 +28,7 @@ namespace {
 using test_support::A;
 using test_support::Atoms;
 
-std::vector<SentBlob>* SentBlobs = nullptr;
-
-void Record(uint32_t kind, const VisualInstance& instance, bool description) {
-    if (SentBlobs == nullptr) return;
-    MemoryStream blob;
-    if (description) {
-        WriteVisualDescription(blob, instance.Describe());
-    } else {
-        StreamWriteInt32(blob, instance.id);
-    }
-    const PageBuffer& bytes = blob.Bytes();
-    SentBlobs->push_back(SentBlob{kind, std::vector<uint8_t>(bytes.begin(), bytes.end())});
-}
+const ClientChannel* theLink = nullptr;
 
 template <typename T, int G>
 SharedArray<T, G> ArrayOf(std::initializer_list<T> items) {
@@ -90,6 +80,16 @@ void ModelPartFixture::AddFloor() {
                          EngineVector{1000.0f, 0.0f, 1000.0f});
 }
 
+struct ModelPartFixture::Client {
+    ClientTableAccess savedTable;
+    EngineClient id = 0;
+    std::unique_ptr<ClientChannel> link;
+    platform::client::ChunkAssembler chunks;
+};
+
+ModelPartFixture::ModelPartFixture() = default;
+ModelPartFixture::~ModelPartFixture() = default;
+
 void ModelPartFixture::SetUp() {
     test_support::ModuleEngine(TESTDATA_DIR);
     // What the server shell does when the server starts.
@@ -101,16 +101,13 @@ void ModelPartFixture::SetUp() {
     VisualInstance::ResetPool();
 
     savedHooks_ = GetWorldHooks();
-    SentBlobs = &blobs_;
-    GetWorldHooks().sendVisualCreated = [](const VisualInstance& instance) {
-        Record(kDataVisualCreated, instance, true);
-    };
-    GetWorldHooks().sendVisualChanged = [](const VisualInstance& instance) {
-        Record(kDataVisualChanged, instance, true);
-    };
-    GetWorldHooks().sendVisualReleased = [](const VisualInstance& instance) {
-        Record(kDataVisualReleased, instance, false);
-    };
+    client_ = std::make_unique<Client>();
+    client_->savedTable = GetClientTableAccess();
+    client_->id = Server().AddClient();
+    client_->link = std::make_unique<ClientChannel>(client_->id);
+    theLink = client_->link.get();
+    GetClientTableAccess().count = [] { return 1; };
+    GetClientTableAccess().linkAt = [](int) { return theLink; };
 
     library_.name = A("FX_LAMP");
     library_.folder = "Fx";
@@ -174,8 +171,33 @@ void ModelPartFixture::SetUp() {
 }
 
 void ModelPartFixture::TearDown() {
-    SentBlobs = nullptr;
+    GetClientTableAccess() = client_->savedTable;
+    theLink = nullptr;
+    Server().RemoveClient(client_->id);
+    client_.reset();
     GetWorldHooks() = savedHooks_;
     FrameTime = 0.0f;
     DestroySystems();
+}
+
+const std::vector<SentBlob>& ModelPartFixture::Blobs() {
+    for (const platform::engine::ClientMessage& message :
+         Server().TakeClientMessages(client_->id)) {
+        const platform::client::ServerMessage parsed =
+            platform::client::ParseServerMessage(message.bytes.data(), message.bytes.size());
+        if (parsed.type != platform::client::ServerMessage::Type::kData) continue;
+        platform::client::Blob blob;
+        if (client_->chunks.Add(parsed.chunk, &blob) !=
+            platform::client::ChunkAssembler::Result::kComplete)
+            continue;
+        if (blob.kind == kDataVisualCreated || blob.kind == kDataVisualChanged ||
+            blob.kind == kDataVisualReleased)
+            blobs_.push_back(SentBlob{blob.kind, std::move(blob.bytes)});
+    }
+    return blobs_;
+}
+
+void ModelPartFixture::ClearBlobs() {
+    Blobs();
+    blobs_.clear();
 }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,19 @@ protected:
     // the effect library holding "Sparks" (server flag) and "Puff" (flags 0).
     ModelDefinitionFile document_;
     ModelDefinitionFile library_;
-    std::vector<SentBlob> blobs_;
+
+    // The visual blobs (kinds 10, 11 and 12) that the fixture's client got since
+    // the last ClearBlobs, joined from their chunks as the client joins them.
+    const std::vector<SentBlob>& Blobs();
+    void ClearBlobs();
+
+    ModelPartFixture();
+    ~ModelPartFixture() override;
 
 private:
+    // The one client of the client table, which every visual is sent to.
+    struct Client;
     WorldHooks savedHooks_;
+    std::unique_ptr<Client> client_;
+    std::vector<SentBlob> blobs_;
 };

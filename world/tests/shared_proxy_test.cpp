@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "database/db_character.h"
+#include "database/db_item.h"
 #include "database/db_ops.h"
 #include "database/db_world.h"
+#include "database/record_services.h"
 #include "database/script_query.h"
 #include "database/storage.h"
 #include "script/script_craft.h"
@@ -38,6 +40,12 @@ int liveEffects = 0;
 std::vector<std::string> applied;
 std::vector<DbObject*> travelled;
 
+void Travelled(DbObject* record, DbObject* target) {
+    travelled.push_back(record);
+    applied.push_back(std::string("travel ") + record->Id().Text() + " " +
+                      (target ? target->Id().Text() : "-"));
+}
+
 void InstallFakeMagicHooks() {
     CraftServices& craft = GetCraftServices();
     craft = CraftServices();
@@ -56,6 +64,9 @@ void InstallFakeMagicHooks() {
         ++liveEffects;
         return reinterpret_cast<MagicEffect*>(new FakeEffect{30.0f, strength, 1});
     };
+    craft.setEffectDuration = [](MagicEffect* effect, float seconds) {
+        Fake(effect)->duration = seconds;
+    };
     WorldHooks& hooks = GetWorldHooks();
     hooks = WorldHooks();
     hooks.magicEffectDuration = [](MagicEffect* effect) { return &Fake(effect)->duration; };
@@ -70,11 +81,10 @@ void InstallFakeMagicHooks() {
         applied.push_back(std::string("generate ") + name.Text());
         return DbCreateInstance(name, 0, 0);
     };
-    hooks.travel = [](DbObject* record, DbObject* target) {
-        travelled.push_back(record);
-        applied.push_back(std::string("travel ") + record->Id().Text() + " " +
-                          (target ? target->Id().Text() : "-"));
-    };
+    // A spot's new object travels into its location by its own move: an item
+    // through the record services, a prop through the place hooks.
+    GetRecordServices().moveItem = [](DbItem* item, DbObject* target) { Travelled(item, target); };
+    GetPlaceRecordHooks().moveTo = [](DbProp& prop, DbObject* target) { Travelled(&prop, target); };
 }
 
 class SharedProxyTest : public ::testing::Test {
@@ -86,6 +96,8 @@ protected:
         folder_.Write("src/server/Location/LOC_HALL.hxm", "BEGIN world hall\nEND\n");
         StorageInit(A("server"));
         savedRecordHooks_ = GetWorldRecordHooks();
+        savedServices_ = GetRecordServices();
+        savedPlaceHooks_ = GetPlaceRecordHooks();
         InstallFakeMagicHooks();
         InstallWorldServices();
         GetCharacterQueryServices().getHostility = [](DbCharacter* character, DbCharacter* other) {
@@ -113,6 +125,8 @@ protected:
         DbRegistry::ClearClassList();
         WorldProxy::DeleteReleased();
         GetWorldRecordHooks() = savedRecordHooks_;
+        GetRecordServices() = savedServices_;
+        GetPlaceRecordHooks() = savedPlaceHooks_;
         GetWorldHooks() = WorldHooks();
         GetCraftServices() = CraftServices();
         GetCharacterQueryServices().getHostility = nullptr;
@@ -140,6 +154,8 @@ protected:
 
     test_support::TempWorkingFolder folder_{"duskwold_magic"};
     WorldRecordHooks savedRecordHooks_;
+    RecordServices savedServices_;
+    PlaceRecordHooks savedPlaceHooks_;
     LocationProxy* hall_ = nullptr;
 };
 

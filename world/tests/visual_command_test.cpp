@@ -56,7 +56,7 @@ protected:
         ModelPartFixture::SetUp();
         model_.SetDefinition(&document_, nullptr, nullptr);
         model_.CreateEngineObject("Lamp9");
-        blobs_.clear();
+        ClearBlobs();
     }
     void TearDown() override {
         model_.ReleaseEngineObject();
@@ -68,20 +68,20 @@ protected:
     }
     DecodedVisual Decode(size_t index, uint32_t kind) {
         DecodedVisual visual;
-        EXPECT_LT(index, blobs_.size());
-        if (index >= blobs_.size()) return visual;
-        EXPECT_EQ(blobs_[index].kind, kind);
-        EXPECT_TRUE(DecodeVisual(blobs_[index].bytes, &visual));
+        EXPECT_LT(index, Blobs().size());
+        if (index >= Blobs().size()) return visual;
+        EXPECT_EQ(Blobs()[index].kind, kind);
+        EXPECT_TRUE(DecodeVisual(Blobs()[index].bytes, &visual));
         return visual;
     }
     int32_t ReleasedId(size_t index) {
-        EXPECT_LT(index, blobs_.size());
-        if (index >= blobs_.size()) return -2;
-        EXPECT_EQ(blobs_[index].kind, static_cast<uint32_t>(kDataVisualReleased));
-        EXPECT_EQ(blobs_[index].bytes.size(), 4u);
+        EXPECT_LT(index, Blobs().size());
+        if (index >= Blobs().size()) return -2;
+        EXPECT_EQ(Blobs()[index].kind, static_cast<uint32_t>(kDataVisualReleased));
+        EXPECT_EQ(Blobs()[index].bytes.size(), 4u);
         int32_t id = 0;
-        for (size_t i = 0; i < 4 && i < blobs_[index].bytes.size(); ++i)
-            id |= static_cast<int32_t>(blobs_[index].bytes[i]) << (8 * i);
+        for (size_t i = 0; i < 4 && i < Blobs()[index].bytes.size(); ++i)
+            id |= static_cast<int32_t>(Blobs()[index].bytes[i]) << (8 * i);
         return id;
     }
 
@@ -97,7 +97,7 @@ void ExpectVector(const std::array<float, 3>& v, float x, float y, float z, cons
 TEST_F(VisualCommandTest, RunningAnEffectTwiceTakesTwoIdsAndTerminateWithdrawsTheSecond) {
     EXPECT_TRUE(Fx("Sparks", Arguments().Word("run")));
     EXPECT_TRUE(Fx("Sparks", Arguments().Word("run")));
-    ASSERT_EQ(blobs_.size(), 2u);
+    ASSERT_EQ(Blobs().size(), 2u);
     const DecodedVisual first = Decode(0, kDataVisualCreated);
     const DecodedVisual second = Decode(1, kDataVisualCreated);
     EXPECT_EQ(first.id, 0);
@@ -118,10 +118,10 @@ TEST_F(VisualCommandTest, RunningAnEffectTwiceTakesTwoIdsAndTerminateWithdrawsTh
 
     // Only the instance's current id is withdrawn; the first stays on the clients.
     EXPECT_TRUE(Fx("Sparks", Arguments().Word("terminate")));
-    ASSERT_EQ(blobs_.size(), 3u);
+    ASSERT_EQ(Blobs().size(), 3u);
     EXPECT_EQ(ReleasedId(2), 1);
     EXPECT_TRUE(Fx("Sparks", Arguments().Word("terminate")));
-    EXPECT_EQ(blobs_.size(), 3u);
+    EXPECT_EQ(Blobs().size(), 3u);
     // The released id comes back first; the counter stays.
     EXPECT_TRUE(Fx("Sparks", Arguments().Word("run")));
     EXPECT_EQ(Decode(3, kDataVisualCreated).id, 1);
@@ -130,13 +130,13 @@ TEST_F(VisualCommandTest, RunningAnEffectTwiceTakesTwoIdsAndTerminateWithdrawsTh
 
 TEST_F(VisualCommandTest, AnEffectWithoutFlagsIsSentOnceWithoutAnId) {
     EXPECT_TRUE(Fx("Puff", Arguments().Word("run")));
-    ASSERT_EQ(blobs_.size(), 1u);
+    ASSERT_EQ(Blobs().size(), 1u);
     EXPECT_EQ(Decode(0, kDataVisualCreated).id, -1);
     EXPECT_EQ(Decode(0, kDataVisualCreated).flags, 0);
     EXPECT_TRUE(Fx("Puff", Arguments().Word("scale").Number(3.0f)));
     EXPECT_TRUE(Fx("Puff", Arguments().Word("update")));
     EXPECT_TRUE(Fx("Puff", Arguments().Word("terminate")));
-    EXPECT_EQ(blobs_.size(), 1u);
+    EXPECT_EQ(Blobs().size(), 1u);
     EXPECT_EQ(VisualInstance::PoolCounter(), 0);
 }
 
@@ -153,15 +153,15 @@ TEST_F(VisualCommandTest, AxesTakeOneThreeOrNoValuesAndReachTheClientsWithUpdate
     };
     ASSERT_TRUE(Fx("Sparks", Arguments().Word("run")));
     for (const Case& test : cases) {
-        blobs_.clear();
+        ClearBlobs();
         Arguments arguments;
         arguments.Word("X");
         for (const float value : test.values)
             arguments.Number(value);
         EXPECT_TRUE(Fx("Sparks", arguments));
-        EXPECT_TRUE(blobs_.empty());
+        EXPECT_TRUE(Blobs().empty());
         EXPECT_TRUE(Fx("Sparks", Arguments().Word("update")));
-        ASSERT_EQ(blobs_.size(), 1u);
+        ASSERT_EQ(Blobs().size(), 1u);
         const DecodedVisual changed = Decode(0, kDataVisualChanged);
         EXPECT_EQ(changed.id, 0);
         ExpectVector(changed.axisX, test.x, test.y * 0.5f, test.z, "axisX");
@@ -175,7 +175,7 @@ TEST_F(VisualCommandTest, InstanceValuesChangeOnlyWithAValue) {
     EXPECT_TRUE(Fx("Sparks", Arguments().Word("Duration").Number(9.0f)));
     EXPECT_TRUE(Fx("Sparks", Arguments().Word("Name").Word("fx_other")));
     EXPECT_TRUE(Fx("Sparks", Arguments().Word("Position").Number(2.0f).Number(4.0f).Number(6.0f)));
-    blobs_.clear();
+    ClearBlobs();
     EXPECT_TRUE(Fx("Sparks", Arguments().Word("update")));
     const DecodedVisual changed = Decode(0, kDataVisualChanged);
     EXPECT_FLOAT_EQ(changed.intensity, 1.0f);
@@ -188,7 +188,7 @@ TEST_F(VisualCommandTest, InstanceValuesChangeOnlyWithAValue) {
 TEST_F(VisualCommandTest, NoScaleYKeepsAxisYWhileTheRestFollowsTheModelScale) {
     model_.SetUniformScale(2.0f);  // (2, 1, 2) with the variant's Scale
     model_.StartAutorunEffects();
-    ASSERT_EQ(blobs_.size(), 1u);
+    ASSERT_EQ(Blobs().size(), 1u);
     const DecodedVisual glow = Decode(0, kDataVisualCreated);
     EXPECT_EQ(glow.name, "fx_glow");
     EXPECT_EQ(glow.id, -1);
@@ -204,15 +204,15 @@ TEST_F(VisualCommandTest, WordsKeysAndHiddenObjects) {
     EXPECT_TRUE(Fx("Nowhere", Arguments().Word("run")));
     EXPECT_TRUE(Fx("Sparks", Arguments()));
     EXPECT_TRUE(model_.RunVisualCommand(A("VISUAL"), A("Unknown"), Arguments().Word("x").Views()));
-    EXPECT_TRUE(blobs_.empty());
+    EXPECT_TRUE(Blobs().empty());
     // Published instances are withdrawn when the object is hidden; commands
     // then do nothing and are still taken.
     ASSERT_TRUE(Fx("Sparks", Arguments().Word("run")));
     model_.ReleaseEngineObject();
-    ASSERT_EQ(blobs_.size(), 2u);
+    ASSERT_EQ(Blobs().size(), 2u);
     EXPECT_EQ(ReleasedId(1), 0);
     EXPECT_TRUE(Fx("Sparks", Arguments().Word("run")));
-    EXPECT_EQ(blobs_.size(), 2u);
+    EXPECT_EQ(Blobs().size(), 2u);
 }
 
 TEST_F(VisualCommandTest, LayersAndStylesSwitchPiecesAndRenderStyles) {

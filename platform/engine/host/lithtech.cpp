@@ -43,8 +43,8 @@
 // save or a load of the game failed without the console (a new game's first autosave too, however
 // soon the run ends), or the console's save at its end failed (the game's console line says why),
 // when --new-game finds the profile in play or cannot move its saves aside, or when the console has
-// neither a terminal nor a display; 128 + the signal when a signal ended the console; 2 for a bad
-// command line.
+// neither a terminal nor a display or its xterm cannot start; 128 + the signal when a signal ended
+// the console (also when its save at the end failed); 2 for a bad command line.
 
 #include <signal.h>
 #include <spawn.h>
@@ -103,8 +103,9 @@ constexpr const char* kUsage =
     "Run it in the game folder. Exit status: 0 on success, 1 when the module cannot\n"
     "be used, the folder holds no game, the game does not start, a script line failed,\n"
     "a save or a load failed without the console, --new-game found the profile in play\n"
-    "or could not move its saves, or the console has no terminal and no display,\n"
-    "128 + the signal that ended the console, 2 for a bad command line.\n";
+    "or could not move its saves, or the console has no terminal and no display or its\n"
+    "xterm cannot start, 128 + the signal that ended the console (also when its save\n"
+    "at the end failed), 2 for a bad command line.\n";
 
 constexpr float kDefaultFrameTime = 0.05f;
 // Longest frame the host accepts; the game cuts frames to 0.1 s anyway.
