@@ -213,6 +213,10 @@ TEST_F(SaveFailure, GameDataThatIsNotThereIsNamedAndTheSavesAreKept) {
         {"the door's script missing", "database/server/Script/SCR_Door.hxm", [] {},
          "the record 'PRP_Door' (by its Object document) needs the Script document "
          "'database/server/Script/SCR_Door.hxm', which is missing"},
+        {"two characters' documents missing", "database/server/Character/CHA_01_Hobb.hxm",
+         [] { fs::rename("database/server/Character/CHA_02_Wolf.hxm", "kept_wolf"); },
+         "the Character documents 'CHA_01_Hobb.hxm' and 'CHA_02_Wolf.hxm' are missing in "
+         "'database/server/Character': the records 'CHA_01_Hobb' and 'CHA_02_Wolf' need them"},
     };
     ASSERT_EQ(Restart(), 0u);
     StartRunning();
@@ -233,6 +237,8 @@ TEST_F(SaveFailure, GameDataThatIsNotThereIsNamedAndTheSavesAreKept) {
 
         fs::remove(c.moved);
         fs::rename(kept, c.moved);
+        if (fs::exists("kept_wolf"))
+            fs::rename("kept_wolf", "database/server/Character/CHA_02_Wolf.hxm");
         ASSERT_EQ(Restart(), 0u);
         ASSERT_NE(Game(), nullptr);
         EXPECT_EQ(Game()->Year, 32);
