@@ -1,7 +1,9 @@
 #pragma once
 // The base database files of the database sources: '<source>/duskwold.hxf'
 // holds the definitions (generation templates) and '<source>/duskwold.hxs' the
-// localized text table. Both are archive files stored through ScrambleStream.
+// localized text table. Both are archive files stored through ScrambleStream,
+// each followed by its check (ScrambledFile, scramble_stream.h): a file whose
+// check fails, or that has none, is not read at all.
 //
 // A definitions file holds one top-level archive record per definition:
 // header {definition id, 0, 0}, then the kind atom (for example "F_item") and

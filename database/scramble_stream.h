@@ -8,6 +8,9 @@
 // of n bytes is XORed with (n - k) & 0xFF, and in ReadItems the count restarts
 // for every item. A file must therefore be read with the same call sizes it was
 // written with; the archive writes and reads its files in matching calls.
+//
+// The scrambling hides the bytes; it checks nothing (a flipped bit near a
+// file's end garbles only what follows it). ScrambledFile adds the check.
 
 #include <cstdint>
 #include <memory>
