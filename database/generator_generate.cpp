@@ -221,6 +221,26 @@ void ApplyGeneratorProperties(const DbGenericGenerator& generator, DbObject* rec
     }
 }
 
+AtomArray TemplateReferenceList(const DbGenericGenerator& generator, Atom field) {
+    const AtomArray& names = generator.LReferencePropertyName;
+    const IntArray& counts = generator.LReferencePropertyCount;
+    const AtomArray& values = generator.LReferencePropertyValues;
+    const int32_t n = Paired(names.Count(), counts.Count());
+    const int64_t available = values.Count();
+    int64_t offset = 0;
+    AtomArray list;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t count = CappedCount(generator, "LReferencePropertyCount", counts[i]);
+        if (count != 0 && names[i] == field) {
+            const ElementRange range(offset, count, available);
+            list = FreshList<AtomArray>(range.Count() > 0 ? values.Data() + range.first : nullptr,
+                                        range.Count());
+        }
+        offset += count;
+    }
+    return list;
+}
+
 void GenerateGeneric(const DbGenericGenerator& generator, DbObject* record, int32_t, int32_t) {
     if (record) ApplyGeneratorProperties(generator, record);
 }

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "foundation/atom.h"
+
 // The largest element count a list entry of a template may give (either
 // way); a larger one is a data error, logged once per entry and held at it.
 inline constexpr int32_t kMaxGeneratorCount = 1000;
@@ -34,6 +36,11 @@ class DbRoot;
 // resolves to no record leaves a single reference unchanged and takes no slot
 // in a reference list. Nothing for a null record.
 void ApplyGeneratorProperties(const DbGenericGenerator& generator, DbObject* record);
+
+// The ids the template puts into its record's reference list `field`, in
+// order, as the reference list pass takes them (before they are resolved);
+// empty when the template gives that list no element.
+AtomArray TemplateReferenceList(const DbGenericGenerator& generator, Atom field);
 
 // The generic template's Generate(record, a, b): ApplyGeneratorProperties when
 // the record is set; a and b are not consulted.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "database/archive.h"
 #include "platform/win/files.h"
 
 namespace {
@@ -211,7 +212,77 @@ int32_t ReadAheadStream::Tell() {
     return at < 0 ? at : at - (end_ - at_);
 }
 
+bool SummingStream::Write(const void* bytes, int32_t size) {
+    if (!inner_.Write(bytes, size)) return false;
+    if (size > 0) crc_.Add(static_cast<const unsigned char*>(bytes), static_cast<size_t>(size));
+    return true;
+}
+
+bool SummingStream::WriteItems(const void* bytes, int32_t elementSize, int32_t count) {
+    int32_t total = 0;
+    return StreamItemBytes(elementSize, count, total) && Write(bytes, total);
+}
+
+bool SummingStream::Read(void* bytes, int32_t size) {
+    if (!inner_.Read(bytes, size)) return false;
+    if (size > 0) crc_.Add(static_cast<const unsigned char*>(bytes), static_cast<size_t>(size));
+    return true;
+}
+
+bool SummingStream::ReadItems(void* bytes, int32_t elementSize, int32_t count) {
+    int32_t total = 0;
+    return StreamItemBytes(elementSize, count, total) && Read(bytes, total);
+}
+
+namespace {
+
+void StoreCheck(uint32_t sum, uint8_t* check) {
+    std::memcpy(check, kBaseFileCheckTag, sizeof kBaseFileCheckTag);
+    for (int i = 0; i < 4; ++i)
+        check[4 + i] = static_cast<uint8_t>(sum >> (8 * i));
+}
+
+}  // namespace
+
 ScrambledFile::ScrambledFile(const char* path, bool write)
     : file_(platform::win::ResolvePathCase(path).c_str(), write),
       ahead_(file_),
-      scrambled_(write ? static_cast<Stream&>(file_) : static_cast<Stream&>(ahead_)) {}
+      summed_(write ? static_cast<Stream&>(file_) : static_cast<Stream&>(ahead_)),
+      scrambled_(summed_) {}
+
+bool ScrambledFile::Close(bool complete) {
+    if (complete && !closed_ && file_.IsOpen()) {
+        closed_ = true;
+        uint8_t check[kBaseFileCheckSize];
+        StoreCheck(summed_.Sum(), check);
+        // A failed write is kept by the file and answered by its close.
+        file_.Write(check, kBaseFileCheckSize);
+    }
+    return file_.Close();
+}
+
+BaseFileFault ScrambledFile::CheckEnd() {
+    if (!file_.IsOpen()) return BaseFileFault::kCannotOpen;
+    uint8_t expected[kBaseFileCheckSize];
+    StoreCheck(summed_.Sum(), expected);
+    uint8_t stored[kBaseFileCheckSize];
+    // The read-ahead block answers these from what it holds, or fails whole
+    // when fewer bytes are left: a file that ends with the archive has none.
+    if (!ahead_.Read(stored, kBaseFileCheckSize)) return BaseFileFault::kNoCheck;
+    if (std::memcmp(stored, expected, kBaseFileCheckSize) != 0) return BaseFileFault::kDamaged;
+    uint8_t beyond = 0;
+    return ahead_.Read(&beyond, 1) ? BaseFileFault::kDamaged : BaseFileFault::kNone;
+}
+
+BaseFileFault OpenBaseFile(ScrambledFile& file, Archive& archive) {
+    if (!file.IsOpen()) return BaseFileFault::kCannotOpen;
+    if (!archive.OpenRead(file.Scrambled())) return BaseFileFault::kDamaged;
+    return file.CheckEnd();
+}
+
+const char* BaseFileFaultHint(BaseFileFault fault) {
+    return fault == BaseFileFault::kNoCheck
+               ? " (it ends without its check: it is cut short, or an older dbtool packed it; "
+                 "pack it again)"
+               : "";
+}

@@ -8,10 +8,15 @@
 // of n bytes is XORed with (n - k) & 0xFF, and in ReadItems the count restarts
 // for every item. A file must therefore be read with the same call sizes it was
 // written with; the archive writes and reads its files in matching calls.
+//
+// The scrambling hides the bytes; it checks nothing (a flipped bit near a
+// file's end garbles only what follows it). ScrambledFile adds the check.
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
+#include "foundation/crc32.h"
 #include "foundation/file_stream.h"
 #include "foundation/stream.h"
 
@@ -99,10 +104,49 @@ private:
     int64_t innerLeft_ = -1;
 };
 
+// A stream that passes reads and writes through to another (not owned) and
+// keeps the CRC-32 of every byte that went by, in order.
+class SummingStream : public Stream {
+public:
+    explicit SummingStream(Stream& inner) : inner_(inner) {}
+
+    bool Write(const void* bytes, int32_t size) override;
+    bool WriteItems(const void* bytes, int32_t elementSize, int32_t count) override;
+    bool Read(void* bytes, int32_t size) override;
+    bool ReadItems(void* bytes, int32_t elementSize, int32_t count) override;
+    // The sum follows the bytes in order: no repositioning.
+    bool Seek(int32_t) override { return false; }
+    int32_t Tell() override { return -1; }
+    int32_t Size() override { return inner_.Size(); }
+
+    uint32_t Sum() const { return crc_.Value(); }
+
+private:
+    Stream& inner_;
+    Crc32 crc_;
+};
+
+// A base file's check, stored after the archive's last byte as it stands (not
+// scrambled): the four bytes of kBaseFileCheckTag, then the CRC-32 of every
+// stored byte before the check, little-endian. A reader that reads the
+// archive alone never reaches it; one that checks finds every flipped bit.
+inline constexpr char kBaseFileCheckTag[4] = {'D', 'W', 'c', 'k'};
+inline constexpr int32_t kBaseFileCheckSize = 8;
+
+// Why a base file was not read whole.
+enum class BaseFileFault {
+    kNone,
+    kCannotOpen,  // the file does not open for reading (FileError says why)
+    kDamaged,     // its bytes do not read as a base file, or its check fails
+    kNoCheck,     // the archive ends where its check should be: cut short
+                  // there, or packed before base files carried a check
+};
+
 // A base file opened through the scrambler: a FileStream on the path (its
 // components matched ignoring case when the exact name is missing, as for
 // every file the game opens) wrapped in a ScrambleStream from kScrambleStart.
-// An archive reads or writes the file through Scrambled().
+// An archive reads or writes the file through Scrambled(); every stored byte
+// is summed on the way, and the file ends with its check (see above).
 class ScrambledFile {
 public:
     ScrambledFile(const char* path, bool write);
@@ -110,9 +154,16 @@ public:
     ScrambledFile& operator=(const ScrambledFile&) = delete;
 
     Stream& Scrambled() { return scrambled_; }
-    // Closes the file: for writing, true only when every write, the last
-    // flush and the close succeeded (FileStream::Close).
-    bool Close() { return file_.Close(); }
+    // Writing: appends the check (unless the archive is known not to be
+    // whole: `complete` false) and closes the file: true only when every
+    // write, the last flush and the close succeeded (FileStream::Close).
+    bool Close(bool complete = true);
+    // Reading, once the archive has read the file (Archive::OpenRead): the
+    // check that follows it, which must be the file's last bytes. kNone when
+    // it holds, kCannotOpen when the file never opened; nothing is read
+    // after a failed check.
+    BaseFileFault CheckEnd();
+    bool IsOpen() const { return file_.IsOpen(); }
     const std::string& Error() const { return file_.Error(); }
 
 private:
@@ -120,5 +171,17 @@ private:
     // Reading: the file through a read-ahead block (the scrambler reads a base
     // file's atom table a value at a time).
     ReadAheadStream ahead_;
+    SummingStream summed_;
     ScrambleStream scrambled_;
+    bool closed_ = false;
 };
+
+// Opens the archive on a base file opened for reading and checks the file
+// whole (ScrambledFile::CheckEnd) before anything reads its body: kNone when
+// the archive may be read; otherwise why it must not be.
+class Archive;
+BaseFileFault OpenBaseFile(ScrambledFile& file, Archive& archive);
+
+// What a reader adds to its "not readable" line for the fault: for a file
+// without its check how to mend it, else nothing.
+const char* BaseFileFaultHint(BaseFileFault fault);

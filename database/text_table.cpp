@@ -80,7 +80,7 @@ bool WriteTextTableFile(const char* path, const TextTableEntryArray& entries) {
     Archive archive;
     archive.BeginWrite(file.Scrambled());
     const bool written = WriteTextTableBody(archive, entries) && archive.FinishWrite();
-    return file.Close() && written;
+    return file.Close(written) && written;
 }
 
 void AppendTextTableEntries(TextTableEntryArray& entries, std::vector<TextTableEntry>& collected) {
@@ -90,19 +90,25 @@ void AppendTextTableEntries(TextTableEntryArray& entries, std::vector<TextTableE
     collected.clear();
 }
 
-bool ReadTextTableFile(const char* path, TextTableEntryArray& entries) {
+bool ReadTextTableFile(const char* path, TextTableEntryArray& entries, BaseFileFault* fault) {
     entries.Release();
-    if (!path || !*path) return false;
-    ScrambledFile file(path, false);
-    Archive archive;
-    if (!archive.OpenRead(file.Scrambled())) return false;
-    // Collected first and sized once: every entry needs a successful read, so
-    // the array never grows beyond what the file holds.
-    std::vector<TextTableEntry> read;
-    const bool ok = ReadTextTableBody(
-        archive, [&](TextTableEntry& entry) { read.push_back(std::move(entry)); });
-    AppendTextTableEntries(entries, read);
-    return ok;
+    BaseFileFault found = BaseFileFault::kCannotOpen;
+    if (path && *path) {
+        ScrambledFile file(path, false);
+        Archive archive;
+        found = OpenBaseFile(file, archive);
+        if (found == BaseFileFault::kNone) {
+            // Collected first and sized once: every entry needs a successful
+            // read, so the array never grows beyond what the file holds.
+            std::vector<TextTableEntry> read;
+            const bool ok = ReadTextTableBody(
+                archive, [&](TextTableEntry& entry) { read.push_back(std::move(entry)); });
+            AppendTextTableEntries(entries, read);
+            if (!ok) found = BaseFileFault::kDamaged;
+        }
+    }
+    if (fault) *fault = found;
+    return found == BaseFileFault::kNone;
 }
 
 TextTableEntryArray TextTableEntriesFromSource(TextDocument& source) {
@@ -165,11 +171,16 @@ bool TextTable::Load(Archive& archive) {
     });
 }
 
-bool TextTable::LoadFile(const char* path) {
-    if (!path || !*path) return false;
-    ScrambledFile file(path, false);
-    Archive archive;
-    return archive.OpenRead(file.Scrambled()) && Load(archive);
+bool TextTable::LoadFile(const char* path, BaseFileFault* fault) {
+    BaseFileFault found = BaseFileFault::kCannotOpen;
+    if (path && *path) {
+        ScrambledFile file(path, false);
+        Archive archive;
+        found = OpenBaseFile(file, archive);
+        if (found == BaseFileFault::kNone && !Load(archive)) found = BaseFileFault::kDamaged;
+    }
+    if (fault) *fault = found;
+    return found == BaseFileFault::kNone;
 }
 
 const TextTableEntry* TextTable::FindEntry(Atom key) const {
@@ -202,6 +213,6 @@ TextTable& TextTable::Global() {
     return table;
 }
 
-bool LoadTextTable(const char* path) {
-    return TextTable::Global().LoadFile(path);
+bool LoadTextTable(const char* path, BaseFileFault* fault) {
+    return TextTable::Global().LoadFile(path, fault);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "database/archive.h"
+#include "database/scramble_stream.h"
 #include "foundation/atom.h"
 #include "foundation/shared_array.h"
 #include "foundation/shared_string.h"
@@ -41,9 +42,11 @@ bool WriteTextTableBody(Archive& archive, const TextTableEntryArray& entries);
 // Writes a text table file: an archive of the entries through a ScrambleStream
 // from its starting state. False when the file cannot be written.
 bool WriteTextTableFile(const char* path, const TextTableEntryArray& entries);
-// Reads the entries of a text table file as stored, in file order. False when
-// the file does not open or a read fails; the entries read before stay.
-bool ReadTextTableFile(const char* path, TextTableEntryArray& entries);
+// Reads the entries of a text table file as stored, in file order. False,
+// with `fault` saying why, when the file does not open or fails its check (no
+// entries then) or a read fails; the entries read before stay.
+bool ReadTextTableFile(const char* path, TextTableEntryArray& entries,
+                       BaseFileFault* fault = nullptr);
 
 // Text table sources loaded as documents (the data tool reads its sources
 // itself, with their file and line). A source is a .hxm document whose blocks
@@ -74,8 +77,11 @@ public:
     // '~' a blank). The first failing read ends the load with false; entries
     // read before stay.
     bool Load(Archive& archive);
-    // Opens a text table file through a ScrambleStream and loads it.
-    bool LoadFile(const char* path);
+    // Opens a text table file through a ScrambleStream, checks it whole
+    // (OpenBaseFile) and loads it. False, with `fault` saying why, when the
+    // file does not open, fails its check (nothing is loaded then) or does
+    // not read.
+    bool LoadFile(const char* path, BaseFileFault* fault = nullptr);
 
     // The index-th text of the first entry with the key; "" when that slot holds
     // no string; null when no entry has the key or the index is out of range.
@@ -102,4 +108,4 @@ private:
 };
 
 // Loads a text table file into the global table.
-bool LoadTextTable(const char* path);
+bool LoadTextTable(const char* path, BaseFileFault* fault = nullptr);

@@ -10,6 +10,7 @@
 #include "database/db_ops.h"
 #include "database/db_registry.h"
 #include "database/db_world.h"
+#include "database/definition_documents.h"
 #include "database/record_body.h"
 #include "database/save_slots.h"
 #include "database/storage.h"
@@ -98,7 +99,7 @@ int32_t GameSession::Start(Atom episode, float level) {
     // The records of an earlier game go below: no client stays bound to them.
     ReleaseClientTable();
     DbRegistry::ClearClassList();
-    const std::vector<std::string> damaged = LoadBaseDatabase();
+    const BaseDatabaseLoad base = LoadBaseDatabase();
     std::string logProblem;
     DbInit(&logProblem);
     if (!logProblem.empty())
@@ -112,22 +113,22 @@ int32_t GameSession::Start(Atom episode, float level) {
     // not load would be blamed on the save and set aside, one that loads
     // would be played on damaged data, and a new game would start over them.
     // The saves stay as they are.
-    if (!damaged.empty()) {
-        std::string line = damaged.size() == 1
-                               ? "GameSession: the game cannot start: the base file "
-                               : "GameSession: the game cannot start: the base files ";
-        for (size_t i = 0; i < damaged.size(); ++i)
-            line.append(i == 0 ? "'" : ", '").append(damaged[i]).append("'");
-        line += damaged.size() == 1 ? " is damaged" : " are damaged";
-        ConsoleLine((line + "; the saves are kept as they are").c_str());
+    if (StorageSourceCount() == 0) {
+        SayWhyTheGameCannotStart("'" +
+                                 std::string(JoinPath(UserFolder().folder, "global.hxm").CStr()) +
+                                 "' names no database source");
         return 0;
     }
-    if (StorageSourceCount() == 0 || DbRegistry::ClassCount() == 0) {
-        SayWhyTheGameCannotStart(
-            StorageSourceCount() == 0
-                ? "'" + std::string(JoinPath(UserFolder().folder, "global.hxm").CStr()) +
-                      "' names no database source"
-                : std::string("no database source gave any definition"));
+    std::string refusal = base.Reasons();
+    if (refusal.empty()) refusal = DescribeMissingDocuments(FindMissingDefinitionDocuments());
+    if (!refusal.empty()) {
+        ConsoleLine(
+            ("GameSession: the game cannot start: " + refusal + "; the saves are kept as they are")
+                .c_str());
+        return 0;
+    }
+    if (DbRegistry::ClassCount() == 0) {
+        SayWhyTheGameCannotStart("no database source gave any definition");
         return 0;
     }
     const SlotLoad resumed = LoadSlotOf("");

@@ -151,27 +151,31 @@ int Dump(const std::string& folder, FILE* out) {
 
     // The registry reads the definitions as the game does.
     DbRegistry::ClearClassList();
-    const bool recordsRead = LoadBaseRecords(records.c_str());
+    BaseFileFault recordsFault = BaseFileFault::kNone;
+    const bool recordsRead = LoadBaseRecords(records.c_str(), &recordsFault);
     const DbClassList& classes = DbRegistry::ClassList();
     for (int32_t i = 0; i < classes.Count(); ++i)
         dumper.Definition(*classes[i].definition);
     DbRegistry::ClearClassList();
 
     bool textsRead = true;
+    BaseFileFault textsFault = BaseFileFault::kNone;
     if (FileExists(textTable.c_str())) {
         TextTableEntryArray entries;
-        textsRead = ReadTextTableFile(textTable.c_str(), entries);
+        textsRead = ReadTextTableFile(textTable.c_str(), entries, &textsFault);
         for (const TextTableEntry& entry : entries)
             dumper.Text(entry);
     }
 
     int status = 0;
     if (!recordsRead) {
-        std::fprintf(stderr, "dbtool dump: %s: not a readable base file\n", records.c_str());
+        std::fprintf(stderr, "dbtool dump: %s: not a readable base file%s\n", records.c_str(),
+                     BaseFileFaultHint(recordsFault));
         status = 1;
     }
     if (!textsRead) {
-        std::fprintf(stderr, "dbtool dump: %s: not a readable text table\n", textTable.c_str());
+        std::fprintf(stderr, "dbtool dump: %s: not a readable text table%s\n", textTable.c_str(),
+                     BaseFileFaultHint(textsFault));
         status = 1;
     }
     if (!dumper.Problem().empty()) {

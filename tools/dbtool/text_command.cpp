@@ -119,7 +119,8 @@ int RunTextDumpCommand(int argc, char** argv) {
         return 2;
     }
     TextTableEntryArray entries;
-    const bool ok = ReadTextTableFile(argv[0], entries);
+    BaseFileFault fault = BaseFileFault::kNone;
+    const bool ok = ReadTextTableFile(argv[0], entries, &fault);
     int status = 0;
     for (const TextTableEntry& entry : entries) {
         std::string problem;
@@ -130,8 +131,8 @@ int RunTextDumpCommand(int argc, char** argv) {
     }
     if (!ok) {
         std::fprintf(stderr,
-                     "dbtool text-dump: '%s' is not a readable text table (%d entries read)\n",
-                     argv[0], entries.Count());
+                     "dbtool text-dump: '%s' is not a readable text table (%d entries read)%s\n",
+                     argv[0], entries.Count(), BaseFileFaultHint(fault));
         return 1;
     }
     return std::fflush(stdout) == 0 ? status : 1;

@@ -4,6 +4,8 @@
 // stay as they are), and a second game on a profile that a running game
 // holds (it does not start).
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -161,6 +163,82 @@ TEST_F(SaveFailure, DamagedGameDataIsNotBlamedOnTheSave) {
         ASSERT_EQ(Restart(), 0u);
         ASSERT_NE(Game(), nullptr);
         EXPECT_EQ(Game()->Year, 31);
+    }
+}
+
+// The game's own data is not all there beside a good autosave and a named
+// slot: a base file's path holds no readable file (a pipe, a folder, a link to
+// nothing, a link loop), one base file is missing beside the other, or a
+// definition document that a record needs is missing (a class folder, or one
+// document). The game does not start, the line names the file, and every save
+// stays as it was. Put back, the game starts from the save.
+TEST_F(SaveFailure, GameDataThatIsNotThereIsNamedAndTheSavesAreKept) {
+    const fs::path hxs = "database/duskwold.hxs";
+    const fs::path hxf = "database/duskwold.hxf";
+    const fs::path kept = "kept_aside";
+    struct Case {
+        const char* name;
+        fs::path moved;  // set aside, then put back
+        std::function<void()> make;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"texts a pipe", hxs, [&] { ASSERT_EQ(mkfifo(hxs.c_str(), 0600), 0); },
+         "the base file 'database/duskwold.hxs' is a pipe, not a file"},
+        {"texts a folder", hxs, [&] { fs::create_directory(hxs); },
+         "the base file 'database/duskwold.hxs' is a folder, not a file"},
+        {"texts a link to nothing", hxs, [&] { fs::create_symlink("gone.hxs", hxs); },
+         "the base file 'database/duskwold.hxs' is a symbolic link to nothing"},
+        {"records a link loop", hxf, [&] { fs::create_symlink("duskwold.hxf", hxf); },
+         "the base file 'database/duskwold.hxf' is a loop of symbolic links"},
+        {"texts missing", hxs, [] {},
+         "the base file 'database/duskwold.hxs' is missing beside 'database/duskwold.hxf'"},
+        {"records missing", hxf, [] {},
+         "the base file 'database/duskwold.hxf' is missing beside 'database/duskwold.hxs'"},
+        {"no Character folder", "database/server/Character", [] {},
+         "the class folder 'database/server/Character' is missing: the records 'CHA_00_Edrith', "
+         "'CHA_01_Hobb' and 'CHA_02_Wolf' need the Character documents 'CHA_00_Edrith.hxm', "
+         "'CHA_01_Hobb.hxm' and 'CHA_02_Wolf.hxm'"},
+        {"no Object folder", "database/server/Object", [] {},
+         "the class folder 'database/server/Object' is missing: the records "},
+        {"no Script folder", "database/server/Script", [] {},
+         "the class folder 'database/server/Script' is missing: the records 'LOC_Mossgate' (by "
+         "its Location document), "},
+        {"the bucket's document missing", "database/server/Object/PRP_Bucket.hxm", [] {},
+         "the record 'PRP_Bucket' needs the Object document "
+         "'database/server/Object/PRP_Bucket.hxm', which is missing"},
+        {"the door's script missing", "database/server/Script/SCR_Door.hxm", [] {},
+         "the record 'PRP_Door' (by its Object document) needs the Script document "
+         "'database/server/Script/SCR_Door.hxm', which is missing"},
+        {"two characters' documents missing", "database/server/Character/CHA_01_Hobb.hxm",
+         [] { fs::rename("database/server/Character/CHA_02_Wolf.hxm", "kept_wolf"); },
+         "the Character documents 'CHA_01_Hobb.hxm' and 'CHA_02_Wolf.hxm' are missing in "
+         "'database/server/Character': the records 'CHA_01_Hobb' and 'CHA_02_Wolf' need them"},
+    };
+    ASSERT_EQ(Restart(), 0u);
+    StartRunning();
+    Game()->Year = 32;
+    for (const char* slot : {"", "", "mygame"})
+        ConsoleSaveSlot(slot);
+    const auto saves = Contents(kSave);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::rename(c.moved, kept);
+        c.make();
+        EXPECT_EQ(Restart(), TLTSShell::kGameStartFailed);
+        std::string line;
+        EXPECT_TRUE(ConsolePrintedStartingWith("GameSession: the game cannot start: ", &line));
+        EXPECT_NE(line.find(c.named), std::string::npos) << line;
+        EXPECT_NE(line.find("; the saves are kept as they are"), std::string::npos) << line;
+        EXPECT_EQ(Contents(kSave), saves);
+
+        fs::remove(c.moved);
+        fs::rename(kept, c.moved);
+        if (fs::exists("kept_wolf"))
+            fs::rename("kept_wolf", "database/server/Character/CHA_02_Wolf.hxm");
+        ASSERT_EQ(Restart(), 0u);
+        ASSERT_NE(Game(), nullptr);
+        EXPECT_EQ(Game()->Year, 32);
     }
 }
 

@@ -281,6 +281,10 @@ TEST(DbtoolDumpTest, AFailedDumpPrintsOnlyItsError) {
 
     temp.Write("garbage/duskwold.hxf", "not an archive");
     std::filesystem::create_directories(temp.Path() / "empty");
+    // Definitions as packed before base files ended with their check.
+    std::filesystem::copy(good, temp.File("older"));
+    const std::string older = temp.File("older/duskwold.hxf");
+    std::filesystem::resize_file(older, std::filesystem::file_size(older) - 8);
     // A text key twice beside readable definitions: pack would refuse the source.
     std::filesystem::copy(good, temp.File("twice"));
     temp.Write("twice/twice.hxm",
@@ -297,6 +301,8 @@ TEST(DbtoolDumpTest, AFailedDumpPrintsOnlyItsError) {
         {"missing", temp.File("missing/duskwold.hxf") + ": not a readable base file"},
         {"empty", temp.File("empty/duskwold.hxf") + ": not a readable base file"},
         {"garbage", temp.File("garbage/duskwold.hxf") + ": not a readable base file"},
+        {"older", older + ": not a readable base file (it ends without its check: it is cut "
+                          "short, or an older dbtool packed it; pack it again)"},
         {"twice", "text key 'KEY_Twice' is defined twice"},
     };
     for (const auto& c : cases) {
