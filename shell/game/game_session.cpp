@@ -73,6 +73,14 @@ void SayWhyTheGameCannotStart(const std::string& reason) {
     ConsoleLine(line.c_str());
 }
 
+// "the base file 'X' is damaged", or "the base files 'X', 'Y' are damaged".
+std::string DamagedBaseFiles(const std::vector<std::string>& damaged) {
+    std::string text = damaged.size() == 1 ? "the base file " : "the base files ";
+    for (size_t i = 0; i < damaged.size(); ++i)
+        text.append(i == 0 ? "'" : ", '").append(damaged[i]).append("'");
+    return text + (damaged.size() == 1 ? " is damaged" : " are damaged");
+}
+
 }  // namespace
 
 GameSession& GameSession::Instance() {
@@ -113,13 +121,9 @@ int32_t GameSession::Start(Atom episode, float level) {
     // would be played on damaged data, and a new game would start over them.
     // The saves stay as they are.
     if (!damaged.empty()) {
-        std::string line = damaged.size() == 1
-                               ? "GameSession: the game cannot start: the base file "
-                               : "GameSession: the game cannot start: the base files ";
-        for (size_t i = 0; i < damaged.size(); ++i)
-            line.append(i == 0 ? "'" : ", '").append(damaged[i]).append("'");
-        line += damaged.size() == 1 ? " is damaged" : " are damaged";
-        ConsoleLine((line + "; the saves are kept as they are").c_str());
+        ConsoleLine(("GameSession: the game cannot start: " + DamagedBaseFiles(damaged) +
+                     "; the saves are kept as they are")
+                        .c_str());
         return 0;
     }
     if (StorageSourceCount() == 0 || DbRegistry::ClassCount() == 0) {
@@ -130,7 +134,14 @@ int32_t GameSession::Start(Atom episode, float level) {
                 : std::string("no database source gave any definition"));
         return 0;
     }
-    const SlotLoad resumed = LoadSlotOf("");
+    // A save that cannot be read is not damaged: no new game starts over it.
+    std::string refusal;
+    const SlotLoad resumed = LoadSlotOf("", &refusal);
+    if (resumed == SlotLoad::kRefused) {
+        SayWhyTheGameCannotStart("a save cannot be read: " + refusal +
+                                 "; the saves are kept as they are");
+        return 0;
+    }
     if (resumed != SlotLoad::kLoaded) {
         if (resumed == SlotLoad::kDamaged) {
             ConsoleLine("GameSession: no save of the unnamed slot loads; a new game starts");
@@ -314,14 +325,25 @@ void GameSession::EnterFirstLocation() {
 
 void GameSession::EnterNextLocation() {
     if (PendingLoad != 0) {
+        // The load leaves and enters the location itself: the leave it asked
+        // for is done (after "quitgame" no running tick took it).
         PendingLoad = 0;
+        RelocateRequest = 0;
         SharedString folder;
         // A slot that holds no file of its last save nor of the save before
         // cannot be loaded and tears nothing down: the game goes on where it
         // was. One that lost a file goes on as a slot that does not load: its
         // lone file is set aside and the save before it tried.
+        std::string refusal;
         if (!SlotFolderOf(PendingLoadSlot.CStr(), folder) || !SlotHoldsAFile(folder)) {
             ConsoleLine("GameSession: the save slot to load is missing; the game goes on");
+        } else if (!LoadDefinitionsForALoad(&refusal) || FindUnreadableSlotFile(folder, &refusal)) {
+            // Nothing of the game or of the slot is touched: a save is not
+            // judged without the definitions its records are made from, nor
+            // taken for damaged because it cannot be read.
+            ConsoleLine(("GameSession: the save slot to load is not loaded: " + refusal +
+                         "; its files are kept as they are")
+                            .c_str());
         } else {
             // The game as it stands, to go back to when the slot does not load.
             SlotSnapshot before;
@@ -345,6 +367,20 @@ void GameSession::EnterNextLocation() {
         }
     }
     LoadCurrentLocation();
+}
+
+bool GameSession::LoadDefinitionsForALoad(std::string* why) {
+    // "quitgame" let the definitions go with the game; a load after it reads
+    // the base files again, as the start does.
+    if (DbRegistry::ClassCount() != 0) return true;
+    const std::vector<std::string> damaged = LoadBaseDatabase();
+    if (!damaged.empty()) {
+        *why = DamagedBaseFiles(damaged);
+        return false;
+    }
+    if (DbRegistry::ClassCount() != 0) return true;
+    *why = "no database source gave any definition";
+    return false;
 }
 
 void GameSession::LoadCurrentLocation() {

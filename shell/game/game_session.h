@@ -205,7 +205,14 @@ private:
     // LoadSlot, telling a slot whose copies are both missing (nothing was
     // loaded or torn down) from one whose files did not load or lost one of
     // the two (kDamaged: no record of the slot is left).
-    SlotLoad LoadSlotOf(const char* slot);
+    // kRefused (the reason in `refusal`, nothing read or set aside) for a
+    // slot with a file that cannot be read, or while the game has no
+    // definitions to make records from.
+    SlotLoad LoadSlotOf(const char* slot, std::string* refusal = nullptr);
+    // The definitions a slot's records are made from: after "quitgame" let
+    // them go, the base files are read again. False, with the reason, when
+    // the registry still holds none (or a base file is damaged).
+    static bool LoadDefinitionsForALoad(std::string* why);
     // The session's state after a slot loaded.
     void AfterSlotLoad();
     // The slot folder of a slot name; false for a refused name.
