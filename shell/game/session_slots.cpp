@@ -45,9 +45,6 @@ SlotLoad LoadSlotFile(const SharedString& folder, SlotCopy copy, SharedString* d
     return SlotLoad::kDamaged;
 }
 
-// Says that a copy of a slot does not load (without `missingFile`, when
-// given, the file it lacks) and sets its files aside; false when a file
-// stayed where it was.
 // The console line of a copy of a slot that does not load (without
 // `missingFile`, when given) and whose files went aside under `names`
 // (`moved` false when a file stayed where it was).
@@ -62,6 +59,9 @@ std::string NotLoadingLine(const SharedString& damagedFile, const SharedString& 
     return line;
 }
 
+// Says that a copy of a slot does not load (without `missingFile`, when
+// given, the file it lacks) and sets its files aside; false when a file
+// stayed where it was.
 bool SetDamagedFilesAside(const SharedString& folder, SlotCopy copy,
                           const SharedString& damagedFile,
                           const SharedString& missingFile = SharedString("")) {
