@@ -1,6 +1,8 @@
 #include "database/save_slots.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -15,6 +17,7 @@
 
 #include "database/archive.h"
 #include "database/db_ops.h"
+#include "database/db_registry.h"
 #include "database/db_world.h"
 #include "database/storage_paths.h"
 #include "foundation/crc32.h"
@@ -53,6 +56,10 @@ RecoveryStop& TheRecoveryStop() {
     return stop;
 }
 int g_writeFault = 0;
+std::function<int(const std::string& path)>& ReadFault() {
+    static std::function<int(const std::string&)> fault;
+    return fault;
+}
 
 std::string Resolved(const SharedString& path) {
     return platform::win::ResolvePathCase(path.CStr());
@@ -229,9 +236,10 @@ bool WriteStagedArchive(const std::string& file, const std::function<bool(Archiv
         file, [&](Stream& stream) { return WriteArchive(stream, write); }, sum, error);
 }
 
-// LoadSavedRecords on an archive open for reading.
+// LoadSavedRecords on an archive open for reading. Without definitions no
+// record can be made: the live records are not torn down for nothing.
 bool LoadSavedRecordsFrom(Archive& archive) {
-    if (!DbLoadObjects(archive)) return false;
+    if (DbRegistry::ClassCount() == 0 || !DbLoadObjects(archive)) return false;
     if (DbGame* game = CurrentGame()) game->OnCreated();
     return true;
 }
@@ -347,6 +355,23 @@ bool SyncFolder(const SharedString& folder, std::string* error) {
     return false;
 }
 
+// Whether the file is there but cannot be read: true with '<file>: <reason>'
+// in `why`. A file that is not there, or that is no regular file (refused
+// elsewhere as such), is not.
+bool Unreadable(const std::string& file, std::string* why) {
+    struct stat info {};
+    if (stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const int fault = ReadFault() ? ReadFault()(file) : 0;
+    if (fault != 0) {
+        *why = file + ": " + SystemReason(fault);
+        return true;
+    }
+    // Asked of the system without an open: a load then opens each file once.
+    if (faccessat(AT_FDCWD, file.c_str(), R_OK, AT_EACCESS) == 0 || errno == ENOENT) return false;
+    *why = file + ": " + SystemReason(errno);
+    return true;
+}
+
 // CheckSlotCopy, each file of the copy read once. With `complete`, a copy
 // stopped among its renames (its sums renamed in, and each file they do not
 // name, or that is not there, beside its staged file that they do) has the
@@ -452,6 +477,20 @@ void SetSlotWriteFault(int nthWrite) {
     g_writeFault = nthWrite;
 }
 
+void SetSlotReadFault(std::function<int(const std::string& path)> fault) {
+    ReadFault() = std::move(fault);
+}
+
+bool FindUnreadableSlotFile(const SharedString& folder, std::string* why) {
+    for (const SlotCopy copy : {SlotCopy::kLatest, SlotCopy::kBackup}) {
+        for (const char* name : kSlotFilesSumsFirst) {
+            const std::string file = Resolved(SlotFilePath(folder, name, copy));
+            if (Unreadable(file, why) || Unreadable(file + kStagedSuffix, why)) return true;
+        }
+    }
+    return false;
+}
+
 bool SaveAllRecords(const char* path, std::string* error) {
     std::string ignored;
     if (!path || !*path) return false;
@@ -528,9 +567,12 @@ SlotCheck CheckSlotCopy(const SharedString& folder, SlotCopy copy, bool checksum
 }
 
 bool SaveSlotFiles(const SharedString& folder, const SlotArchiveFunction& writeVisual,
-                   PartialSlotCopy* setAside, std::string* error) {
+                   SlotCopySetAside* setAside, std::string* error) {
     std::string ignored;
     if (!error) error = &ignored;
+    // A file that cannot be read could be neither judged nor kept as the
+    // backup, and the save's renames would put the new files over it.
+    if (FindUnreadableSlotFile(folder, error)) return false;
     // A pipe, a device or a folder in the place of one of the slot's files is
     // no save of ours: the save is refused, and the thing stays as it is.
     for (const SlotCopy copy : {SlotCopy::kLatest, SlotCopy::kBackup}) {
@@ -575,18 +617,27 @@ bool SaveSlotFiles(const SharedString& folder, const SlotArchiveFunction& writeV
     // well have the sizes of the other.) A save stopped among its renames is
     // completed first, before its staged files are written over.
     std::string sumsText;
-    const SlotCheck before = CheckCopy(folder, SlotCopy::kLatest, true, true, nullptr, &sumsText);
+    SharedString notWhole;
+    const SlotCheck before = CheckCopy(folder, SlotCopy::kLatest, true, true, &notWhole, &sumsText);
     // The lone file of a copy that lost its other half would become half of
     // the backups, the whole save before it dropped, and the save after this
-    // one would write over it: it goes aside first, and while it cannot,
-    // nothing is saved.
-    PartialSlotCopy partial =
-        before == SlotCheck::kMissing ? FindPartialSlotCopy(folder) : PartialSlotCopy{};
-    if (partial.IsPartial()) {
-        const bool moved = SetSlotFilesAside(folder, SlotCopy::kLatest, &partial.keptAs);
-        if (setAside) *setAside = partial;
-        if (!moved) {
-            *error = std::string(partial.lone.CStr()) + ": it could not be set aside";
+    // one would write over it; the files of a copy that fails its check
+    // (damaged, or only its sums damaged) would be renamed over. They go
+    // aside first, as a load sets them aside, and while they cannot, nothing
+    // is saved.
+    SlotCopySetAside aside;
+    if (before == SlotCheck::kMissing) {
+        const PartialSlotCopy partial = FindPartialSlotCopy(folder);
+        aside.file = partial.lone;
+        aside.missing = partial.missing;
+    } else if (before == SlotCheck::kNotWhole) {
+        aside.file = notWhole.IsEmpty() ? SlotFilePath(folder, kSlotSumsFileName) : notWhole;
+    }
+    if (aside.Happened()) {
+        aside.moved = SetSlotFilesAside(folder, SlotCopy::kLatest, &aside.keptAs);
+        if (setAside) *setAside = aside;
+        if (!aside.moved) {
+            *error = std::string(aside.file.CStr()) + ": it could not be set aside";
             return false;
         }
     }
@@ -642,7 +693,17 @@ bool SaveSlotFiles(const SharedString& folder, const SlotArchiveFunction& writeV
 }
 
 SlotLoad LoadSlotFiles(const SharedString& folder, const SlotArchiveFunction& readVisual,
-                       SlotCopy copy, SharedString* damagedFile) {
+                       SlotCopy copy, SharedString* damagedFile, std::string* refusal) {
+    std::string why;
+    if (DbRegistry::ClassCount() == 0) {
+        why = "the game has no definitions to make its records from";
+    } else if (!FindUnreadableSlotFile(folder, &why)) {
+        why.clear();
+    }
+    if (!why.empty()) {
+        if (refusal) *refusal = why;
+        return SlotLoad::kRefused;
+    }
     const SharedString records = SlotFilePath(folder, kSlotRecordsFileName, copy);
     const SharedString visual = SlotFilePath(folder, kSlotVisualFileName, copy);
     // Files that are not those the copy's sums name are not of one save:

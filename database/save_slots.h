@@ -106,6 +106,26 @@ enum class SlotCheck {
 SlotCheck CheckSlotCopy(const SharedString& folder, SlotCopy copy, bool checksums,
                         SharedString* notWholeFile = nullptr, std::string* sumsText = nullptr);
 
+// A copy of a slot that a save set aside before it wrote the slot: `file`
+// is the file that made it no save (the lone file of a copy that lost the
+// other, `missing` then naming that one; or the first file that is not as the
+// copy's sums name, `missing` empty), `keptAs` the names its files were set
+// aside under (empty when they could not be), `moved` whether every one of
+// them went.
+struct SlotCopySetAside {
+    SharedString file;
+    SharedString missing;
+    SharedString keptAs;
+    bool moved = false;
+    bool Happened() const { return !file.IsEmpty(); }
+};
+
+// The first of the slot's files (of both copies, their sums and staged files)
+// that is there but cannot be read (another user's file, a file the system
+// cannot read): true with `why` = '<file>: <reason>'. Such a file is not
+// damaged, and no load or save may take it for a missing or damaged one.
+bool FindUnreadableSlotFile(const SharedString& folder, std::string* why);
+
 // Saves into the slot folder: the new "save.hxs" (every live record),
 // "visual.hxs" (with `writeVisual`; none: an archive without records) and
 // their sums are written once, whole, under staged names ('<file>.new') and
@@ -119,13 +139,17 @@ SlotCheck CheckSlotCopy(const SharedString& folder, SlotCopy copy, bool checksum
 // folder): the slot's files, the backup's too, stay as they were. A latest
 // copy that is not whole (cut short) never becomes the backup.
 //
-// A latest copy that holds only one of its files is no save before this one:
-// its lone file is neither copied over the backups (which stay the last whole
-// save) nor written over. It is set aside first (SetSlotFilesAside), and
-// `setAside` (when given) says which file went under which name. When it
-// cannot be set aside nothing is saved (false).
+// A latest copy that holds only one of its files, or whose files are not
+// those its sums name (damaged, or its sums damaged), is no save before this
+// one: its files are neither made the backup (which stays the last whole
+// save) nor written over. They are set aside first (SetSlotFilesAside), as a
+// load sets them aside, and `setAside` (when given) says which file made the
+// copy no save and the names its files went under. When they cannot be set
+// aside nothing is saved (false). A file of the slot that cannot be read
+// (FindUnreadableSlotFile) is neither: nothing is saved (false, the file and
+// the reason in `error`), every file stays as it is.
 bool SaveSlotFiles(const SharedString& folder, const SlotArchiveFunction& writeVisual,
-                   PartialSlotCopy* setAside = nullptr, std::string* error = nullptr);
+                   SlotCopySetAside* setAside = nullptr, std::string* error = nullptr);
 
 // For the tests: `stop` is asked before each step of a save (each file
 // staged, each rename), numbered from 0; false stops the save there as a
@@ -134,6 +158,12 @@ void SetSlotSaveStop(std::function<bool(int step)> stop);
 // For the tests: the n-th write (from 1) of a slot file's bytes from now on
 // fails as on a full disk (errno ENOSPC); 0: none.
 void SetSlotWriteFault(int nthWrite);
+
+// For the tests: `fault` is asked with the path of each slot file the
+// readability check opens; an errno value other than 0 makes that open fail
+// with it (as EACCES does for another user's file, which a test run as root
+// can read). An empty function: the real opens.
+void SetSlotReadFault(std::function<int(const std::string& path)> fault);
 
 // For the tests: `stop` is asked before each step of a recovery from now on
 // (each rename or removal that sets a copy's files aside, each second name
@@ -147,6 +177,9 @@ enum class SlotLoad {
     kLoaded,   // both files were read
     kMissing,  // a file is missing: nothing was loaded or torn down
     kDamaged,  // both files exist but one did not read whole
+    kRefused,  // not tried: a file of the slot cannot be read, or the game
+               // has no definitions to make records from; nothing was
+               // read, torn down or set aside
 };
 
 // '<folder><name>', with ".bkp" after it for the backup copy.
@@ -168,8 +201,13 @@ bool SlotHoldsAFile(const SharedString& folder);
 // (LoadSavedRecords), then "visual.hxs" is read with `readVisual`. For kDamaged, `damagedFile`
 // (when given) names the file that did not read; the live records may then be those of the file in
 // part, or none at all (only when the records' load itself failed part way).
+// kRefused, with the reason in `refusal` (when given), before anything is
+// checked or read: while the registry holds no definitions (a save judged
+// then would be judged damaged for want of them), and when a file of the slot
+// is there but cannot be read (FindUnreadableSlotFile).
 SlotLoad LoadSlotFiles(const SharedString& folder, const SlotArchiveFunction& readVisual,
-                       SlotCopy copy = SlotCopy::kLatest, SharedString* damagedFile = nullptr);
+                       SlotCopy copy = SlotCopy::kLatest, SharedString* damagedFile = nullptr,
+                       std::string* refusal = nullptr);
 
 // Puts the copy's two files out of the game's way, for a slot that does not
 // load: each one that exists is renamed '<file>.damaged' ('<file>.damaged.2',

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -329,11 +330,19 @@ TEST_F(SaveSlotsTest, BackupsHoldTheSaveBefore) {
     EXPECT_EQ(bytes(file("save.hxs.bkp")), firstRecords);
     EXPECT_EQ(bytes(file("visual.hxs.bkp")), firstVisual);
 
-    // Written over in place, the latest is no save: the backup stays.
+    // Written over in place, the latest is no save: the backup stays, and the
+    // files written over are kept aside, not renamed over.
     std::ofstream(file("save.hxs"), std::ios::binary) << "written over";
     EXPECT_EQ(CheckSlotCopy(slot, SlotCopy::kLatest, false), SlotCheck::kNotWhole);
     EXPECT_EQ(bytes(file("save.hxs.bkp")), firstRecords);
-    ASSERT_TRUE(SaveSlotFiles(slot, visual(3)));
+    SlotCopySetAside setAside;
+    ASSERT_TRUE(SaveSlotFiles(slot, visual(3), &setAside));
+    EXPECT_EQ(std::string(setAside.file.CStr()), file("save.hxs"));
+    EXPECT_TRUE(setAside.missing.IsEmpty());
+    EXPECT_TRUE(setAside.moved);
+    EXPECT_STREQ(setAside.keptAs.CStr(), "save.hxs.damaged, visual.hxs.damaged");
+    EXPECT_EQ(bytes(file("save.hxs.damaged")), "written over");
+    EXPECT_EQ(bytes(file("visual.hxs.damaged")), secondVisual);
     EXPECT_EQ(bytes(file("save.hxs.bkp")), firstRecords);
     EXPECT_EQ(bytes(file("visual.hxs.bkp")), firstVisual);
     // The next one keeps the third as its backup.
@@ -345,8 +354,10 @@ TEST_F(SaveSlotsTest, BackupsHoldTheSaveBefore) {
     for (const auto& entry : fs::directory_iterator(slot.CStr()))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"save.hxs", "save.hxs.bkp", "save.sum",
-                                               "save.sum.bkp", "visual.hxs", "visual.hxs.bkp"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"save.hxs", "save.hxs.bkp", "save.hxs.damaged", "save.sum",
+                                        "save.sum.bkp", "save.sum.damaged", "visual.hxs",
+                                        "visual.hxs.bkp", "visual.hxs.damaged"}));
 }
 
 // A symbolic link in the place of a latest file: the save after it makes the
@@ -685,17 +696,17 @@ TEST_F(SaveSlotsTest, TheLoneFileOfAnIncompleteSaveOutlivesTheSavesAfterIt) {
         EXPECT_STREQ(partial.missing.CStr(), slot.Concat(c.lost).CStr());
         EXPECT_FALSE(FindPartialSlotCopy(slot, SlotCopy::kBackup).IsPartial());
 
-        PartialSlotCopy setAside;
+        SlotCopySetAside setAside;
         ASSERT_TRUE(SaveSlotFiles(slot, visual(3), &setAside));
-        EXPECT_STREQ(setAside.lone.CStr(), partial.lone.CStr());
+        EXPECT_STREQ(setAside.file.CStr(), partial.lone.CStr());
         EXPECT_STREQ(setAside.missing.CStr(), partial.missing.CStr());
         EXPECT_STREQ(setAside.keptAs.CStr(), (std::string(c.lone) + ".damaged").c_str());
         EXPECT_EQ(bytes(slot.Concat("save.hxs.bkp")), firstRecords);
         EXPECT_EQ(bytes(slot.Concat("visual.hxs.bkp")), firstVisual);
         const std::string thirdRecords = bytes(slot.Concat("save.hxs"));
-        PartialSlotCopy none;
+        SlotCopySetAside none;
         ASSERT_TRUE(SaveSlotFiles(slot, visual(4), &none));
-        EXPECT_FALSE(none.IsPartial());
+        EXPECT_FALSE(none.Happened());
         EXPECT_EQ(bytes(slot.Concat("save.hxs.bkp")), thirdRecords);
         EXPECT_EQ(bytes(slot.Concat(c.lone).Concat(".damaged")), lone);
         EXPECT_FALSE(FindPartialSlotCopy(slot).IsPartial());
@@ -713,9 +724,9 @@ TEST_F(SaveSlotsTest, TheLoneFileOfAnIncompleteSaveOutlivesTheSavesAfterIt) {
     for (int n = 2; n <= 100; ++n)
         std::ofstream(slot.Concat(("save.hxs.damaged." + std::to_string(n)).c_str()).CStr())
             << "taken";
-    PartialSlotCopy setAside;
+    SlotCopySetAside setAside;
     EXPECT_FALSE(SaveSlotFiles(slot, visual(3), &setAside));
-    EXPECT_STREQ(setAside.lone.CStr(), slot.Concat("save.hxs").CStr());
+    EXPECT_STREQ(setAside.file.CStr(), slot.Concat("save.hxs").CStr());
     EXPECT_TRUE(setAside.keptAs.IsEmpty());
     EXPECT_EQ(bytes(slot.Concat("save.hxs")), records);
     EXPECT_EQ(bytes(slot.Concat("save.hxs.bkp")), backup);
@@ -930,6 +941,64 @@ TEST_F(SaveSlotsTest, DamagedFilesAreSetAsideUnderNewNames) {
     EXPECT_TRUE(RestoreSlotBackup(slot));
     EXPECT_EQ(LoadSlotFiles(slot, nullptr), SlotLoad::kLoaded);
     EXPECT_TRUE(SlotFilesExist(slot, SlotCopy::kBackup));
+}
+
+// A slot is not judged when it cannot be: without definitions (its records
+// could not be made) and while one of its files cannot be read (here the open
+// made to fail, as another user's file fails for a player who is not root),
+// the load answers kRefused with the reason, reads and sets aside nothing,
+// and leaves the live records; a save into the slot refuses and writes
+// nothing. Readable again, the slot loads.
+TEST_F(SaveSlotsTest, ASlotThatCannotBeJudgedIsRefusedAndLeftAsItIs) {
+    DbPlayer* hero = PlayHero();
+    const SharedString slot = SlotPath("mygame");
+    ASSERT_TRUE(SaveSlotFiles(slot, nullptr));
+    ASSERT_TRUE(SaveSlotFiles(slot, nullptr));
+    auto listing = [&] {
+        std::map<std::string, uintmax_t> files;
+        for (const auto& entry : fs::directory_iterator(slot.CStr()))
+            files[entry.path().filename().string()] = entry.file_size();
+        return files;
+    };
+    const auto before = listing();
+    hero->Health = 7.0f;
+
+    for (const char* name : {"save.hxs", "visual.hxs.bkp", "save.sum", "save.sum.bkp"}) {
+        SCOPED_TRACE(name);
+        const std::string unreadable = slot.Concat(name).CStr();
+        SetSlotReadFault([&](const std::string& path) { return path == unreadable ? EACCES : 0; });
+        const test_support::AtScopeEnd noFault([] { SetSlotReadFault(nullptr); });
+        std::string why;
+        EXPECT_TRUE(FindUnreadableSlotFile(slot, &why));
+        EXPECT_EQ(why, unreadable + ": Permission denied");
+        std::string refusal;
+        SharedString damaged;
+        for (const SlotCopy copy : {SlotCopy::kLatest, SlotCopy::kBackup}) {
+            EXPECT_EQ(LoadSlotFiles(slot, nullptr, copy, &damaged, &refusal), SlotLoad::kRefused);
+            EXPECT_EQ(refusal, why);
+        }
+        EXPECT_TRUE(damaged.IsEmpty());
+        std::string error;
+        SlotCopySetAside setAside;
+        EXPECT_FALSE(SaveSlotFiles(slot, nullptr, &setAside, &error));
+        EXPECT_EQ(error, why);
+        EXPECT_FALSE(setAside.Happened());
+        EXPECT_EQ(listing(), before);
+        EXPECT_EQ(DbFindObject(A("CHA_Hero"), 0), hero);
+        EXPECT_EQ(hero->Health, 7.0f);
+    }
+    std::string why;
+    EXPECT_FALSE(FindUnreadableSlotFile(slot, &why)) << why;
+
+    // Without definitions nothing is made, nothing torn down.
+    DbRegistry::ClearClassList();
+    std::string refusal;
+    EXPECT_EQ(LoadSlotFiles(slot, nullptr, SlotCopy::kLatest, nullptr, &refusal),
+              SlotLoad::kRefused);
+    EXPECT_EQ(refusal, "the game has no definitions to make its records from");
+    EXPECT_FALSE(LoadSavedRecords(slot.Concat("save.hxs").CStr()));
+    EXPECT_EQ(DbFindObject(A("CHA_Hero"), 0), hero);
+    EXPECT_EQ(listing(), before);
 }
 
 TEST_F(SaveSlotsTest, SlotFolderStaysInsideTheSaveFolder) {

@@ -131,7 +131,14 @@ int32_t GameSession::Start(Atom episode, float level) {
         SayWhyTheGameCannotStart("no database source gave any definition");
         return 0;
     }
-    const SlotLoad resumed = LoadSlotOf("");
+    // A save that cannot be read is not damaged: no new game starts over it.
+    std::string unreadable;
+    const SlotLoad resumed = LoadSlotOf("", &unreadable);
+    if (resumed == SlotLoad::kRefused) {
+        SayWhyTheGameCannotStart("a save cannot be read: " + unreadable +
+                                 "; the saves are kept as they are");
+        return 0;
+    }
     if (resumed != SlotLoad::kLoaded) {
         if (resumed == SlotLoad::kDamaged) {
             ConsoleLine("GameSession: no save of the unnamed slot loads; a new game starts");
@@ -306,14 +313,23 @@ void GameSession::EnterFirstLocation() {
 
 void GameSession::EnterNextLocation() {
     if (PendingLoad != 0) {
+        // The load leaves and enters the location itself: the leave it asked
+        // for is done (after "quitgame" no running tick took it).
         PendingLoad = 0;
+        RelocateRequest = 0;
         SharedString folder;
         // A slot that holds no file of its last save nor of the save before
         // cannot be loaded and tears nothing down: the game goes on where it
         // was. One that lost a file goes on as a slot that does not load: its
         // lone file is set aside and the save before it tried.
+        std::string refusal;
         if (!SlotFolderOf(PendingLoadSlot.CStr(), folder) || !SlotHoldsAFile(folder)) {
             TellLoadFailed(PendingLoadSlot.CStr(), "the slot holds no save; the game goes on");
+        } else if (!LoadDefinitionsForALoad(&refusal) || FindUnreadableSlotFile(folder, &refusal)) {
+            // Nothing of the game or of the slot is touched: a save is not
+            // judged without the definitions its records are made from, nor
+            // taken for damaged because it cannot be read.
+            TellLoadFailed(PendingLoadSlot.CStr(), refusal + "; its files are kept as they are");
         } else {
             // The game as it stands, to go back to when the slot does not load.
             SlotSnapshot before;
@@ -338,6 +354,21 @@ void GameSession::EnterNextLocation() {
         }
     }
     LoadCurrentLocation();
+}
+
+bool GameSession::LoadDefinitionsForALoad(std::string* why) {
+    // "quitgame" let the definitions go with the game; a load after it reads
+    // the base files again, as the start does, and refuses on what the start
+    // refuses.
+    if (DbRegistry::ClassCount() != 0) return true;
+    const BaseDatabaseLoad base = LoadBaseDatabase();
+    std::string refusal = base.Reasons();
+    if (refusal.empty()) refusal = DescribeMissingDocuments(FindMissingDefinitionDocuments());
+    if (refusal.empty() && DbRegistry::ClassCount() == 0)
+        refusal = "no database source gave any definition";
+    if (refusal.empty()) return true;
+    *why = refusal;
+    return false;
 }
 
 void GameSession::LoadCurrentLocation() {

@@ -108,8 +108,10 @@ public:
     // ---- save slots ----
     // Saves into the slot named by the settings' "SaveSlot" entry; the save
     // folder and the slot's folder are made when missing. A last
-    // save of the slot that lost one of its two files is set aside first
-    // (said on the console), so that the backups stay the last whole save.
+    // save of the slot that lost one of its two files, or that fails its
+    // check, is set aside first (said on the console, as a load says it), so
+    // that the backups stay the last whole save and nothing is renamed over
+    // it. A slot with a file that cannot be read is not saved into.
     // A save that fails is told: a console line with the slot and the
     // reason, and a notice to every player (with the event "saveFailed" and
     // the slot's name); the slot's files stay as they were. False then.
@@ -135,7 +137,10 @@ public:
     // Whenever the latest copy does not load, missing included, the slot's
     // save before it (".bkp") is loaded instead when it is there and loads
     // (said on the console; it becomes the slot's save again); the backup is
-    // read only then. When nothing loads, no record of the slot stays.
+    // read only then. When nothing loads, no record of the slot stays. A
+    // slot with a file that cannot be read, or a load while the game has no
+    // definitions, is refused (said on the console) with nothing read or set
+    // aside.
     bool LoadSlot(const char* slot);
     // A new game with a named "SaveSlot": the player record and what it
     // reaches go to '<slot folder><episode>.hxs'.
@@ -211,7 +216,14 @@ private:
     // LoadSlot, telling a slot whose copies are both missing (nothing was
     // loaded or torn down) from one whose files did not load or lost one of
     // the two (kDamaged: no record of the slot is left).
-    SlotLoad LoadSlotOf(const char* slot);
+    // kRefused (the reason in `refusal`, nothing read or set aside) for a
+    // slot with a file that cannot be read, or while the game has no
+    // definitions to make records from.
+    SlotLoad LoadSlotOf(const char* slot, std::string* refusal = nullptr);
+    // The definitions a slot's records are made from: after "quitgame" let
+    // them go, the base files are read again. False, with the reason, when
+    // the registry still holds none (or a base file is damaged).
+    static bool LoadDefinitionsForALoad(std::string* why);
     // The session's state after a slot loaded.
     void AfterSlotLoad();
     // What a failed save or load is told by: the console's words ("saved

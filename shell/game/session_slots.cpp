@@ -37,11 +37,26 @@ bool ReadVisual(Archive& archive) {
 // Loads a copy of the slot's files. A save without a game record reads whole
 // but cannot be played (its records were damaged or lost): it counts as
 // damaged too.
-SlotLoad LoadSlotFile(const SharedString& folder, SlotCopy copy, SharedString* damagedFile) {
-    const SlotLoad result = LoadSlotFiles(folder, ReadVisual, copy, damagedFile);
+SlotLoad LoadSlotFile(const SharedString& folder, SlotCopy copy, SharedString* damagedFile,
+                      std::string* refusal) {
+    const SlotLoad result = LoadSlotFiles(folder, ReadVisual, copy, damagedFile, refusal);
     if (result != SlotLoad::kLoaded || CurrentGame() != nullptr) return result;
     *damagedFile = SlotFilePath(folder, kSlotRecordsFileName, copy);
     return SlotLoad::kDamaged;
+}
+
+// The console line of a copy of a slot that does not load (without
+// `missingFile`, when given) and whose files went aside under `names`
+// (`moved` false when a file stayed where it was).
+std::string NotLoadingLine(const SharedString& damagedFile, const SharedString& missingFile,
+                           const SharedString& names, bool moved) {
+    std::string line = "GameSession: the save '";
+    line.append(damagedFile.CStr()).append("' does not load");
+    if (!missingFile.IsEmpty()) line.append(" without '").append(missingFile.CStr()).append("'");
+    line.append("; ");
+    if (!names.IsEmpty()) line.append("its slot's files are kept as ").append(names.CStr());
+    if (!moved) line.append(names.IsEmpty() ? "" : "; ").append("a file could not be set aside");
+    return line;
 }
 
 // Says that a copy of a slot does not load (without `missingFile`, when
@@ -52,13 +67,7 @@ bool SetDamagedFilesAside(const SharedString& folder, SlotCopy copy,
                           const SharedString& missingFile = SharedString("")) {
     SharedString names;
     const bool moved = SetSlotFilesAside(folder, copy, &names);
-    std::string line = "GameSession: the save '";
-    line.append(damagedFile.CStr()).append("' does not load");
-    if (!missingFile.IsEmpty()) line.append(" without '").append(missingFile.CStr()).append("'");
-    line.append("; ");
-    if (!names.IsEmpty()) line.append("its slot's files are kept as ").append(names.CStr());
-    if (!moved) line.append(names.IsEmpty() ? "" : "; ").append("a file could not be set aside");
-    ConsoleLine(line.c_str());
+    ConsoleLine(NotLoadingLine(damagedFile, missingFile, names, moved).c_str());
     return moved;
 }
 
@@ -69,9 +78,13 @@ bool SetDamagedFilesAside(const SharedString& folder, SlotCopy copy,
 // or by none at all). A copy with neither file is kMissing. A copy stopped
 // among its renames is completed on the way, so it is found whole or partial
 // as it then is.
-SlotLoad LoadOrSetAside(const SharedString& folder, SlotCopy copy, bool& setAside, bool& read) {
+// A copy that is refused (kRefused: a file cannot be read, or no definitions)
+// is neither read nor set aside.
+SlotLoad LoadOrSetAside(const SharedString& folder, SlotCopy copy, bool& setAside, bool& read,
+                        std::string* refusal) {
     SharedString damagedFile;
-    const SlotLoad result = LoadSlotFile(folder, copy, &damagedFile);
+    const SlotLoad result = LoadSlotFile(folder, copy, &damagedFile, refusal);
+    if (result == SlotLoad::kRefused) return result;
     if (result == SlotLoad::kMissing) {
         const PartialSlotCopy partial = FindPartialSlotCopy(folder, copy);
         if (!partial.IsPartial()) return result;
@@ -150,11 +163,11 @@ bool GameSession::SaveSlot() {
         TellSaveFailed(slot.CStr(), error);
         return false;
     }
-    PartialSlotCopy setAside;
+    SlotCopySetAside setAside;
     const bool saved = SaveSlotFiles(folder, SaveVisualRecords, &setAside, &error);
-    if (setAside.IsPartial()) {
+    if (setAside.Happened() && !setAside.missing.IsEmpty()) {
         std::string line = "GameSession: the save '";
-        line.append(setAside.lone.CStr())
+        line.append(setAside.file.CStr())
             .append("' has no '")
             .append(setAside.missing.CStr())
             .append("' beside it; ");
@@ -162,6 +175,10 @@ bool GameSession::SaveSlot() {
                         ? std::string("it could not be set aside, so nothing is saved")
                         : "it is kept as " + std::string(setAside.keptAs.CStr()));
         ConsoleLine(line.c_str());
+    } else if (setAside.Happened()) {
+        // A last save that fails its check is kept, as a load keeps it.
+        ConsoleLine(NotLoadingLine(setAside.file, SharedString(""), setAside.keptAs, setAside.moved)
+                        .c_str());
     }
     lastSaveFailed_ = !saved;
     if (!saved) TellSaveFailed(slot.CStr(), error);
@@ -227,24 +244,33 @@ void GameSession::RequestLoadSlot() {
 }
 
 bool GameSession::LoadSlot(const char* slot) {
-    return LoadSlotOf(slot) == SlotLoad::kLoaded;
+    std::string refusal;
+    const SlotLoad result = LoadSlotOf(slot, &refusal);
+    if (result == SlotLoad::kRefused)
+        ConsoleLine(("GameSession: the save slot is not loaded: " + refusal).c_str());
+    return result == SlotLoad::kLoaded;
 }
 
-SlotLoad GameSession::LoadSlotOf(const char* slot) {
+SlotLoad GameSession::LoadSlotOf(const char* slot, std::string* refusal) {
     SharedString folder;
     if (!SlotFolderOf(slot, folder)) return SlotLoad::kMissing;
+    std::string ignored;
+    if (refusal == nullptr) refusal = &ignored;
     // The damaged files go out of the way, so that the next start does not
     // stumble over them again; the save before them is tried next, as it is
     // when the latest copy is not there at all. The backup is read only then.
+    // A slot with a file that cannot be read is not tried at all.
     bool setAside = true;
     bool read = false;
-    const SlotLoad latest = LoadOrSetAside(folder, SlotCopy::kLatest, setAside, read);
+    const SlotLoad latest = LoadOrSetAside(folder, SlotCopy::kLatest, setAside, read, refusal);
     if (latest == SlotLoad::kLoaded) {
         AfterSlotLoad();
         return latest;
     }
+    if (latest == SlotLoad::kRefused) return latest;
     bool backupSetAside = true;
-    const SlotLoad backup = LoadOrSetAside(folder, SlotCopy::kBackup, backupSetAside, read);
+    const SlotLoad backup =
+        LoadOrSetAside(folder, SlotCopy::kBackup, backupSetAside, read, refusal);
     if (backup != SlotLoad::kLoaded) {
         // What a failed load left of the slot's records goes.
         if (read) DbRegistry::Reset();

@@ -13,8 +13,9 @@
 // --new-game starts a new game on the profile: holding the profile's lock (as the
 // game holds it), the host moves the profile's "Save" folder aside, to a folder
 // beside it named by the time ("Save.2024-05-01_14-03-59"), makes an empty "Save",
-// says where the saves went, and lets the game start; a profile that another game
-// holds is left as it is (exit status 1).
+// says where the saves went, and starts the game, handing it the lock still held (no
+// other game can take the profile in between); a profile that another game holds is
+// left as it is (exit status 1).
 //
 // Otherwise the host runs the game as the engine would: the shell's
 // OnServerInitialized, one client connected (OnAddClient; it enters each world the
@@ -263,8 +264,10 @@ std::string ProfileFolderOfTheGame() {
 // A new game on the profile of the game folder: with the profile's lock held, so that
 // no game plays on it meanwhile, its "Save" (whatever stands there) is renamed to
 // "Save.DATE_TIME" beside it (a count added should that be taken), and an empty
-// "Save" is made. The lock goes again before the game starts, which takes it itself.
-// `said` gets the line that says where the saves went (printed on standard error
+// "Save" is made. The lock is then handed over to the game this host starts, which
+// takes it as it is held (ProfileLock::HandOver): no other game can take the profile
+// between the move and the game, and should the game not take it, it is held until
+// the host ends. `said` gets the line that says where the saves went (printed on standard error
 // when the empty "Save" cannot be made; otherwise the game says it, see RunGame);
 // false, with the reason printed and nothing moved, when another game holds the
 // profile or the rename fails.
@@ -318,6 +321,7 @@ bool MoveSavesAside(std::string* said) {
                      said->c_str(), save.c_str(), std::strerror(errno));
         return false;
     }
+    lock.HandOver();
     return true;
 }
 

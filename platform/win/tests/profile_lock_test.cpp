@@ -74,9 +74,11 @@ TEST(ProfileLock, AnOddLockFileIsRefused) {
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
 }
 
-// A profile on a file system that cannot be written still starts its game:
-// the lock file that is there is locked all the same, and without one there
-// is nothing to lock (no game can write there).
+// A profile on a file system that cannot be written still starts its game
+// when its lock file is there: that file is locked all the same. Without one
+// there is nothing to lock, while the game would still write its saves
+// (a "Save" of the player's own, or one that leads elsewhere): the lock is
+// refused, told why, so that no two games play the profile.
 TEST(ProfileLock, AReadOnlyProfileIsLockedByTheFileThatIsThere) {
     const test_support::TempFolder temp("profile_lock_test");
     const std::string profile = temp.File("mount");
@@ -92,8 +94,13 @@ TEST(ProfileLock, AReadOnlyProfileIsLockedByTheFileThatIsThere) {
     std::string error;
     {
         ProfileLock lock;
-        EXPECT_TRUE(lock.Acquire(profile, &error)) << error;
+        EXPECT_FALSE(lock.Acquire(profile, &error));
         EXPECT_FALSE(lock.Held());
+        EXPECT_EQ(error.rfind(profile + "/profile.lock: Read-only file system; the profile's lock "
+                                        "cannot be made",
+                              0),
+                  0u)
+            << error;
     }
     ASSERT_EQ(remount("rw"), 0);
     {
@@ -108,6 +115,54 @@ TEST(ProfileLock, AReadOnlyProfileIsLockedByTheFileThatIsThere) {
         EXPECT_TRUE(ProfileInPlay(profile));
     }
     EXPECT_EQ(std::system(("umount '" + profile + "'").c_str()), 0);
+}
+
+// The host that moved a profile's saves aside hands its lock to the game it
+// starts: from the hand-over to the game's Acquire the lock stays held (no
+// other holder gets it), the game's Acquire takes that very lock, and the
+// profile is free once the game lets it go. A hand-over is taken only for its
+// own lock file: a game of another profile takes its own lock, and a stale or
+// foreign descriptor in the variable is passed over.
+TEST(ProfileLock, AHandedOverLockIsHeldIntoTheGame) {
+    const test_support::TempFolder temp("profile_lock_test");
+    const std::string profile = temp.Path().string();
+    const std::string other = temp.File("other");
+    ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
+
+    ProfileLock host;
+    std::string error;
+    ASSERT_TRUE(host.Acquire(profile, &error)) << error;
+    host.HandOver();
+    EXPECT_FALSE(host.Held());
+    EXPECT_TRUE(ProfileInPlay(profile)) << "held all the while";
+    ASSERT_NE(std::getenv(platform::win::kProfileLockHandOverVariable), nullptr);
+    {
+        ProfileLock otherGame;
+        EXPECT_TRUE(otherGame.Acquire(other, &error)) << error;
+        EXPECT_NE(std::getenv(platform::win::kProfileLockHandOverVariable), nullptr);
+    }
+    EXPECT_TRUE(ProfileInPlay(profile));
+
+    ProfileLock game;
+    ASSERT_TRUE(game.Acquire(profile, &error)) << error;
+    EXPECT_TRUE(game.Held());
+    EXPECT_EQ(std::getenv(platform::win::kProfileLockHandOverVariable), nullptr);
+    ProfileLock second;
+    EXPECT_FALSE(second.Acquire(profile, &error));
+    EXPECT_NE(error.find("is in play"), std::string::npos) << error;
+    game.Release();
+    EXPECT_FALSE(ProfileInPlay(profile));
+
+    for (const char* stale : {"0", "-1", "x", "99999"}) {
+        SCOPED_TRACE(stale);
+        setenv(platform::win::kProfileLockHandOverVariable, stale, 1);
+        ProfileLock lock;
+        EXPECT_TRUE(lock.Acquire(profile, &error)) << error;
+        EXPECT_TRUE(ProfileInPlay(profile));
+        lock.Release();
+        EXPECT_FALSE(ProfileInPlay(profile));
+    }
+    unsetenv(platform::win::kProfileLockHandOverVariable);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "shell/game/game_session.h"
 #include "shell/game/tests/demo_game.h"
 #include "shell/game/tlts_shell.h"
+#include "shell/message_ids.h"
 #include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -566,6 +567,124 @@ TEST_F(DamagedSave, ASlotThatFailsOnlyWhileItsRecordsLoadGoesBackToTheRunningGam
     const int32_t tick = Game()->Tick;
     Frames(2);
     EXPECT_EQ(Game()->Tick, tick + 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a console line holds the text.
+bool ConsoleHolds(const std::string& part) {
+    for (const std::string& line : DemoEngine().GetServer().ConsoleLines()) {
+        if (line.find(part) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// A save into a slot whose latest copy fails its check (one bit of its sums
+// flipped, both save files intact; a save file cut) keeps that copy's files
+// aside as ".damaged", unchanged, and says so, as a load would: the backup
+// stays the save before, and the slot loads the new save.
+TEST_F(DamagedSave, ASaveOverALatestCopyThatFailsItsCheckKeepsItAside) {
+    struct Case {
+        const char* name;
+        const char* slot;
+        const char* file;  // the file damaged, and named on the console
+        std::function<std::string(const std::string&)> damage;
+    };
+    auto flipBit = [](std::string bytes) {
+        bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x04);
+        return bytes;
+    };
+    const Case cases[] = {
+        {"a bit of the sums flipped", "s1", "save.sum", flipBit},
+        {"the sums' first byte flipped", "s2", "save.sum",
+         [](std::string bytes) {
+             bytes[0] = static_cast<char>(bytes[0] ^ 0x01);
+             return bytes;
+         }},
+        {"the records cut", "s3", "save.hxs", kDamages[3].apply},
+        {"the world objects' part cut", "", "visual.hxs", kDamages[9].apply},
+    };
+    StartRunning();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path slot = *c.slot ? kSave / c.slot : kSave;
+        const std::string backup = SaveTwiceIntoSlot(c.slot, 51);
+        const std::string records = ReadBytes(slot / "save.hxs");
+        const std::string visual = ReadBytes(slot / "visual.hxs");
+        const fs::path file = slot / c.file;
+        const std::string damaged = c.damage(ReadBytes(file));
+        WriteBytes(file, damaged);
+        const fs::path named = c.file == std::string("save.sum") ? slot / "save.sum" : file;
+
+        Server().ClearConsole();
+        ConsoleSaveSlot(c.slot);
+        // Sums that read but name other bytes name the file they do not match.
+        EXPECT_TRUE(
+            named.filename() == "save.sum"
+                ? ConsoleHolds("' does not load; its slot's files are kept as save.hxs."
+                               "damaged, visual.hxs.damaged")
+                : ConsolePrinted(NotLoading(named, "save.hxs.damaged, visual.hxs.damaged")));
+        EXPECT_FALSE(ConsoleHolds("is not saved"));
+        EXPECT_TRUE(ReadBytes(slot / "save.hxs.damaged") ==
+                    (c.file == std::string("save.hxs") ? damaged : records));
+        EXPECT_TRUE(ReadBytes(slot / "visual.hxs.damaged") ==
+                    (c.file == std::string("visual.hxs") ? damaged : visual));
+        EXPECT_TRUE(ReadBytes(slot / "save.hxs.bkp") == backup) << "the save before stays";
+
+        if (*c.slot) {
+            Server().ClearConsole();
+            SaveAndLoad(c.slot);
+            EXPECT_FALSE(ConsoleHolds("does not load"));
+            ASSERT_NE(Game(), nullptr);
+            EXPECT_EQ(Game()->Year, 53) << "the new save";
+        }
+    }
+}
+
+// "quitgame" ends the game and lets its definitions go; a load asked for
+// then, once the client is back in the world and reports 3, reads the base
+// files again, loads the save and brings the hero back, nothing set aside.
+TEST_F(DamagedSave, ASaveQuitAndLoadBringsTheHeroBack) {
+    StartRunning();
+    ASSERT_NE(Player(), nullptr);
+    Game()->Year = 61;
+    Player()->InventoryCash = 4321;
+    ConsoleSaveSlot("s1");
+    ConsoleSaveSlot("s1");
+    const auto files = [] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(kSave / "s1"))
+            names.insert(entry.path().filename().string());
+        return names;
+    }();
+
+    Game()->Year = 62;
+    ASSERT_EQ(GameSession::Instance().Reset(), 1);
+    EXPECT_EQ(Game(), nullptr);
+    Frames(2);
+    Server().ClearConsole();
+    ConsoleLoadSlot("s1");
+    GameShell->OnClientEnterWorld(client_, nullptr, 0);
+    Deliver(MessageBytes(kMsgInputEvent, {0, 3, 0, 0}));
+    for (int i = 0; i < 20 && GameSession::Instance().State() != kSessionRunning; ++i)
+        Frames(1);
+
+    EXPECT_FALSE(ConsoleHolds("does not load"));
+    EXPECT_FALSE(ConsoleHolds("not loaded"));
+    ASSERT_EQ(GameSession::Instance().State(), kSessionRunning);
+    ASSERT_NE(Game(), nullptr);
+    EXPECT_EQ(Game()->Year, 61);
+    ASSERT_NE(Player(), nullptr);
+    EXPECT_EQ(Player()->InventoryCash, 4321);
+    std::set<std::string> after;
+    for (const auto& entry : fs::directory_iterator(kSave / "s1"))
+        after.insert(entry.path().filename().string());
+    EXPECT_EQ(after, files) << "nothing set aside";
+    const int32_t tick = Game()->Tick;
+    Frames(2);
+    EXPECT_EQ(Game()->Tick, tick + 2) << "the game plays on, without leaving again";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -266,3 +267,73 @@ TEST_F(SaveFailure, ASecondGameOnAHeldProfileDoesNotStart) {
 }
 
 }  // namespace
+
+// A save file that is there but cannot be read (another user's file; the
+// open made to fail as for a player who is not root) is not damaged: the
+// start does not start over it, a load from the console and a save into its
+// slot refuse, each naming the file and the reason, and every file of the
+// saves stays as it was. Readable again, the game starts from it.
+TEST_F(SaveFailure, AnUnreadableSaveIsRefusedAndKeptAsItIs) {
+    StartRunning();
+    Game()->Year = 33;
+    for (const char* slot : {"", "", "mygame", "mygame"})
+        ConsoleSaveSlot(slot);
+    const auto saves = Contents(kSave);
+    for (const char* name : {"save.hxs", "visual.hxs.bkp", "save.sum"}) {
+        SCOPED_TRACE(name);
+        const std::string unnamed = (kSave / name).string();
+        const std::string named = (kSave / "mygame" / name).string();
+        SetSlotReadFault(
+            [&](const std::string& path) { return path == unnamed || path == named ? EACCES : 0; });
+        const test_support::AtScopeEnd noFault([] { SetSlotReadFault(nullptr); });
+
+        EXPECT_EQ(Restart(), TLTSShell::kGameStartFailed);
+        EXPECT_TRUE(
+            ConsolePrintedHolding("GameSession: the game cannot start: a save cannot be "
+                                  "read: " +
+                                  unnamed + ": Permission denied; the saves are kept as they are"));
+        EXPECT_FALSE(ConsolePrintedHolding("new game"));
+        EXPECT_FALSE(ConsolePrintedHolding("does not load"));
+        EXPECT_EQ(Contents(kSave), saves);
+
+        // The unnamed slot readable, the named one not: its load and its
+        // save refuse, and the game goes on as it was.
+        SetSlotReadFault([&](const std::string& path) { return path == named ? EACCES : 0; });
+        ASSERT_EQ(Restart(), 0u);
+        StartRunning();
+        ASSERT_NE(Game(), nullptr);
+        Game()->Year = 34;
+        const auto before = Contents(kSave / "mygame");
+        Server().ClearConsole();
+        ConsoleLoadSlot("mygame");
+        for (int i = 0; i < 12 && (GameSession::Instance().IsLoadPending() ||
+                                   GameSession::Instance().State() != kSessionRunning);
+             ++i) {
+            Frames(1);
+        }
+        EXPECT_TRUE(
+            ConsolePrintedHolding("GameSession: the save slot to load is not loaded: " + named +
+                                  ": Permission denied; its files are kept as they are"));
+        ASSERT_NE(Game(), nullptr);
+        EXPECT_EQ(Game()->Year, 34) << "the game as it was";
+        EXPECT_EQ(GameSession::Instance().State(), kSessionRunning);
+        ConsoleSaveSlot("mygame");
+        EXPECT_TRUE(
+            ConsolePrintedHolding("GameSession: the game is not saved into the slot "
+                                  "'mygame': " +
+                                  named + ": Permission denied"));
+        EXPECT_FALSE(ConsolePrintedHolding("does not load"));
+        EXPECT_EQ(Contents(kSave / "mygame"), before);
+
+        SetSlotReadFault(nullptr);
+        ASSERT_EQ(Restart(), 0u);
+        ASSERT_NE(Game(), nullptr);
+        EXPECT_TRUE(GameSession::Instance().IsJustLoaded());
+        // Back to the saves as they were for the next case.
+        fs::remove_all(kSave);
+        for (const auto& [path, bytes] : saves) {
+            fs::create_directories(fs::path(path).parent_path());
+            test_support::WriteBytes(path, bytes);
+        }
+    }
+}
