@@ -83,7 +83,11 @@ TextDocument* StorageSource::Find(Atom className, Atom docName) const {
 void StorageScanSource(StorageSource& source, const char* path) {
     FolderListing listing;
     if (!listing.List(path)) return;
-    const TextLoadOptions options = SourceDocumentOptions(listing.folder);
+    // The documents of the folder share one budget of included text: what
+    // they splice together is bounded by what the folder holds.
+    TextLoadBudget budget;
+    TextLoadOptions options = SourceDocumentOptions(listing.folder);
+    options.budget = &budget;
     for (const SharedString& sub : listing.folders) {
         *source.classes.AppendOne() = AtomTable::InternString(sub);
         auto* table = new StorageClassTable();

@@ -1,5 +1,6 @@
 #include "foundation/text_document_loader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -418,6 +419,7 @@ struct TextSource::Frame {
     TextSourceFile* file = nullptr;      // an included file
     std::string name;                    // the document path it was reached by
     const std::string* identity = nullptr;
+    int64_t streamedSize = 0;  // the streamed file's size on disk
     size_t next = 0;
 };
 
@@ -439,7 +441,14 @@ bool TextSource::Walk(const char* path, TextLineSink& sink) {
         case RootOpen::kOpened:
             break;
     }
+    // The load's own budget, unless it shares one.
+    TextLoadBudget own;
     IncludeTotals totals;
+    totals.budget = options_.budget != nullptr ? options_.budget : &own;
+    const std::string& rootIdentity = *stack.back().identity;
+    totals.budget->Read(rootIdentity, stack.back().file != nullptr
+                                          ? static_cast<int64_t>(stack.back().file->size)
+                                          : stack.back().streamedSize);
     IncludeLine include;
     while (!stack.empty()) {
         if (!VisitUntilInclude(stack.back(), sink, include)) {
@@ -455,6 +464,7 @@ TextSource::RootOpen TextSource::OpenRoot(const std::string& name, std::vector<F
     const std::string* identity = nullptr;
     std::unique_ptr<LineStream> stream;
     TextSourceFile* file = nullptr;
+    int64_t streamedSize = 0;
     if (options_.wholeLines) {
         // Read whole like an included file (only its includes are confined).
         const Found& root = Open(name, false);
@@ -476,12 +486,16 @@ TextSource::RootOpen TextSource::OpenRoot(const std::string& name, std::vector<F
         if (rootFile == nullptr) return RootOpen::kMissing;
         stream = std::make_unique<LineStream>(rootFile);
         identity = &root.identity;
+        std::error_code error;
+        const uintmax_t size = std::filesystem::file_size(root.disk, error);
+        streamedSize = error ? 0 : static_cast<int64_t>(size);
     }
     stack.emplace_back();
     stack.back().stream = std::move(stream);
     stack.back().file = file;
     stack.back().identity = identity;
     stack.back().name = name;
+    stack.back().streamedSize = streamedSize;
     return RootOpen::kOpened;
 }
 
@@ -548,6 +562,7 @@ bool TextSource::FollowInclude(std::vector<Frame>& stack, const IncludeLine& inc
              child.refusal);
         return true;
     }
+    totals.budget->Read(child.identity, static_cast<int64_t>(child.file->size));
     bool cycle = false;
     for (const Frame& open : stack)
         cycle = cycle || *open.identity == child.identity;
@@ -563,9 +578,8 @@ bool TextSource::FollowInclude(std::vector<Frame>& stack, const IncludeLine& inc
         tell(TextIncludeEvent::kTooMany);
         return false;
     }
-    totals.bytes += child.file->keptBytes;
-    if (totals.bytes > kMaxIncludedBytes) {
-        tell(TextIncludeEvent::kTooLarge);
+    if (!totals.budget->Splice(child.file->keptBytes)) {
+        tell(TextIncludeEvent::kTooLarge, totals.budget->Describe());
         return false;
     }
     // `frame` is not used past this point: the push may move the frames.
@@ -605,10 +619,35 @@ void TextSource::TellInclude(TextIncludeEvent kind, const TextIncludeSite& site)
                    " included files in one load; the document is refused");
             break;
         case TextIncludeEvent::kTooLarge:
-            Report(at + " goes past " + std::to_string(kMaxIncludedBytes) +
-                   " bytes of included text in one load; the document is refused");
+            Report(at + " splices more included text than the load may: " + site.detail +
+                   "; the document is refused");
             break;
     }
+}
+
+// ---- TextLoadBudget ----
+
+void TextLoadBudget::Read(const std::string& identity, int64_t bytes) {
+    if (bytes > 0 && files_.insert(identity).second) read_ += bytes;
+}
+
+bool TextLoadBudget::Splice(int64_t bytes) {
+    if (bytes > Allowance() - spliced_) return false;
+    spliced_ += bytes;
+    return true;
+}
+
+int64_t TextLoadBudget::Allowance() const {
+    // read_ stays far below the product's overflow: files are read into memory.
+    const int64_t allowed = std::max(kIncludedBytesFloor, kIncludedBytesPerByteRead * read_);
+    return std::min(allowed, kMaxIncludedBytes);
+}
+
+std::string TextLoadBudget::Describe() const {
+    return std::to_string(Allowance()) + " bytes (" + std::to_string(kIncludedBytesPerByteRead) +
+           " times the " + std::to_string(read_) + " bytes of the files read, at least " +
+           std::to_string(kIncludedBytesFloor) + ", at most " + std::to_string(kMaxIncludedBytes) +
+           ")";
 }
 
 // ---- the public loader ----

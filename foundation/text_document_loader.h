@@ -13,10 +13,15 @@
 // lines, as the format says. What a load follows is bounded:
 //   - includes nest at most kMaxIncludeNesting levels deep (the file named to
 //     the loader is level 0);
-//   - at most kMaxIncludedFiles include sites are expanded, and at most
-//     kMaxIncludedBytes bytes of included lines are spliced in, per load.
+//   - at most kMaxIncludedFiles include sites are expanded per load;
+//   - the bytes of included lines spliced in (each include site counts the
+//     lines of the file it splices) stay within what the files read allow:
+//     kIncludedBytesPerByteRead times the bytes of the distinct files read,
+//     at least kIncludedBytesFloor and never above kMaxIncludedBytes. A
+//     TextLoadBudget shared by several loads (the documents of one folder)
+//     counts their reads and splices together.
 // Beyond a bound the whole document is refused (no lines at all), with one
-// error line naming the file and line where the bound was hit.
+// error line naming the file and line where the bound was hit and the bound.
 //
 // Only regular files are read: an include that names a folder, a device or a
 // pipe is refused with an error line and contributes nothing, like an include
@@ -30,6 +35,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 
 #include "foundation/shared_string.h"
 
@@ -40,8 +46,36 @@ inline constexpr int kMaxIncludeNesting = 64;
 // Most include sites one load expands.
 inline constexpr int64_t kMaxIncludedFiles = 100000;
 // Most bytes of included lines one load splices in (each include site counts
-// the lines of the file it splices).
+// the lines of the file it splices), however much it read.
 inline constexpr int64_t kMaxIncludedBytes = int64_t{256} << 20;
+// Bytes of included lines a load may splice for each byte of the files it read
+// (each file counted once), and the allowance of a load that read less.
+inline constexpr int64_t kIncludedBytesPerByteRead = 4;
+inline constexpr int64_t kIncludedBytesFloor = int64_t{256} << 10;
+
+// What the loads that share it have read and spliced: each distinct file read
+// (by its real path) adds its size once; each include site adds the bytes of
+// the lines it splices.
+class TextLoadBudget {
+public:
+    // Counts a file read; a file counted before adds nothing.
+    void Read(const std::string& identity, int64_t bytes);
+    // Counts the lines an include site splices; false (and nothing counted)
+    // when they would take the spliced bytes past the allowance.
+    bool Splice(int64_t bytes);
+    // The bytes of included lines the reads so far allow.
+    int64_t Allowance() const;
+    int64_t ReadBytes() const { return read_; }
+    int64_t SplicedBytes() const { return spliced_; }
+    // The bound in words, for an error line: "N bytes (4 times the M bytes
+    // read, at least F)".
+    std::string Describe() const;
+
+private:
+    std::unordered_set<std::string> files_;
+    int64_t read_ = 0;
+    int64_t spliced_ = 0;
+};
 
 // What a load meets at an include line, for a caller that words its own
 // messages (TextLoadOptions::include).
@@ -52,7 +86,7 @@ enum class TextIncludeEvent {
     kCycle,        // the file is already being read further up: skipped
     kTooDeep,      // beyond the nesting bound: the document is refused
     kTooMany,      // beyond the bound on included files: the document is refused
-    kTooLarge,     // beyond the bound on included bytes: the document is refused
+    kTooLarge,     // beyond the bound on included bytes (`detail` says it): refused
 };
 
 // Where an include event happened.
@@ -61,7 +95,7 @@ struct TextIncludeSite {
     int32_t line;                 // the include line's number in that file
     const std::string& text;      // the include text (blanks collapsed)
     const std::string& path;      // the document path it leads to
-    const std::string& detail;    // why a kRefused file may not be read
+    const std::string& detail;    // why a kRefused file may not be read; kTooLarge's bound
 };
 
 // How one load reaches its files.
@@ -93,6 +127,9 @@ struct TextLoadOptions {
     // The bounds of one load.
     int maxIncludeNesting = kMaxIncludeNesting;
     int64_t maxIncludedFiles = kMaxIncludedFiles;
+    // When set, the budget of included bytes this load shares with others
+    // (it must outlive the load); unset, the load has a budget of its own.
+    TextLoadBudget* budget = nullptr;
 };
 
 // The lines of the file with its includes expanded; the empty array when the

@@ -127,10 +127,10 @@ private:
     struct Found;
     struct Frame;
     struct IncludeLine;
-    // The files and bytes a load has included so far.
+    // The include sites a load has expanded so far, and its budget of bytes.
     struct IncludeTotals {
         int64_t files = 0;
-        int64_t bytes = 0;
+        TextLoadBudget* budget = nullptr;
     };
     enum class RootOpen { kOpened, kMissing, kRefused };
 

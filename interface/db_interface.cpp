@@ -117,14 +117,8 @@ void DbInterface::ResetConsole() {
     if (LocationEditor::IsActive()) LocationEditor::SetActive(false, nullptr);
     consoleMode_ = kModeGame;
     consoleDirty_ = 0;
-    for (const WindowLayout& layout : kWindowLayout) {
-        TextWindow& window = windows_[layout.window];
-        window.windowColour = layout.colour;
-        window.defaultAttribute = layout.defaultAttribute;
-        window.SetRect(layout.x, layout.y, layout.width, layout.height);
-    }
-    windows_[kWinNotifications].Clear();
-    windows_[kWinActionLog].Clear();
+    // The windows are laid out when first used (ConsoleWindows::LayOutNow).
+    windows_.Reset();
     messageWindow_ = 0;
     journalScroll_ = 0;
     selectedQuest_ = Atom();
@@ -136,6 +130,24 @@ void DbInterface::ResetConsole() {
     listScroll_ = 0;
     viewScroll_ = 0;
     editorReady_ = LocationEditor::Reset();
+}
+
+void ConsoleWindows::Reset() {
+    for (TextWindow& window : windows_)
+        window.cells.Release();
+    laidOut_ = false;
+}
+
+void ConsoleWindows::LayOutNow() const {
+    laidOut_ = true;
+    for (const WindowLayout& layout : kWindowLayout) {
+        TextWindow& window = windows_[layout.window];
+        window.windowColour = layout.colour;
+        window.defaultAttribute = layout.defaultAttribute;
+        window.SetRect(layout.x, layout.y, layout.width, layout.height);
+    }
+    windows_[kWinNotifications].Clear();
+    windows_[kWinActionLog].Clear();
 }
 
 void DbInterface::BindHudPanels() {

@@ -80,6 +80,37 @@ enum ConsoleWindow : int32_t {
     kConsoleWindowCount
 };
 
+// The console windows of one interface record, laid out (placed, coloured and
+// given their cells) when first used: a record that nothing shows or prints
+// into, as one a save makes that no client binds to, holds none of their
+// cells.
+class ConsoleWindows {
+public:
+    TextWindow& operator[](int32_t which) {
+        LayOut();
+        return windows_[which];
+    }
+    const TextWindow& operator[](int32_t which) const {
+        LayOut();
+        return windows_[which];
+    }
+    // Drops the windows' cells; the next use lays them out afresh.
+    void Reset();
+    // Whether the windows are laid out (have their cells).
+    bool IsLaidOut() const { return laidOut_; }
+
+private:
+    void LayOut() const {
+        if (!laidOut_) LayOutNow();
+    }
+    // Every window at the console reset's place and colours, blank.
+    void LayOutNow() const;
+
+    // Laid out on first use, also through a const look.
+    mutable TextWindow windows_[kConsoleWindowCount];
+    mutable bool laidOut_ = false;
+};
+
 // Console modes (the page shown).
 enum ConsoleMode : int32_t {
     kModeGame = 0,
@@ -256,6 +287,8 @@ public:
     Atom GetKindFilter() const { return kindFilter_; }
     Atom GetIdFilter() const { return idFilter_; }
     bool IsEditorReady() const { return editorReady_; }
+    // Whether the console windows hold their cells (they are made on first use).
+    bool HasConsoleWindows() const { return windows_.IsLaidOut(); }
     const TextWindow& Window(ConsoleWindow which) const { return windows_[which]; }
     TextWindow& Window(ConsoleWindow which) { return windows_[which]; }
     const LastSpot& GetLastSpot() const { return lastSpot_; }
@@ -295,7 +328,8 @@ private:
     bool IsPlayerDead() const;
     // The last spot taken again, the player resurrected, the tome hidden.
     void ReturnToLastSpot();
-    // The console reset: layout, page state and the location editor.
+    // The console reset: layout (the windows laid out again when next used),
+    // page state and the location editor.
     void ResetConsole();
     // Compares a live panel with its last-sent copy and sends it when changed.
     void SendIfChanged(LiveDocument live, SentCopy copy, HudSlot slot);
@@ -366,7 +400,7 @@ private:
     uint8_t consoleDirty_ = 0;
 
     // Console state.
-    TextWindow windows_[kConsoleWindowCount];
+    ConsoleWindows windows_;
     int32_t consoleMode_ = kModeGame;
     int32_t messageWindow_ = 0;
     int32_t journalScroll_ = 0;

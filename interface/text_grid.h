@@ -124,10 +124,11 @@ public:
     TextCellArray cells;
     // The cell the next print or fill stamps (its character replaced).
     TextCell templateCell;
-    // Scratch text of the formatted prints: a longer result is cut at
+    // Scratch text of the formatted prints, one for every window (a print
+    // uses it only until it returns): a longer result is cut at
     // kFormatBufferLength - 1 characters.
     static constexpr int32_t kFormatBufferLength = 1024;
-    char formatBuffer[kFormatBufferLength] = {};
+    static inline char formatBuffer[kFormatBufferLength] = {};
 
 private:
     void ResetTemplate();

@@ -59,6 +59,37 @@ TEST_F(StorageIncludeTest, IncludesStayInsideTheSourceFolder) {
     }
 }
 
+TEST_F(StorageIncludeTest, TheDocumentsOfASourceShareOneBudgetOfIncludedText) {
+    // Four documents each include a 100 KB file twice: each alone would load,
+    // but the folder's files allow about 400 KB of included text in all.
+    folder_.Write("game/database/db/items/parts.d/common.hxm",
+                  "BEGIN  item  common\n  STRING  Text = " + std::string(100000, 'z') + "\nEND\n");
+    const char* const names[] = {"a", "b", "c", "d"};
+    for (const char* name : names) {
+        folder_.Write(std::string("game/database/db/items/") + name + ".hxm",
+                      "@ parts.d/common.hxm\n@ parts.d/common.hxm\n");
+    }
+    StorageSource source;
+    testing::internal::CaptureStderr();
+    StorageScanSource(source, (base_ / "game/database/db").string().c_str());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    int loaded = 0;
+    for (const char* name : names) {
+        TextDocument* doc = source.Find(AtomTable::Intern("items"), AtomTable::Intern(name));
+        ASSERT_NE(doc, nullptr) << name;
+        if (doc->GetBlockCount() == 2) ++loaded;
+        EXPECT_TRUE(doc->GetBlockCount() == 2 || doc->GetBlockCount() == 0) << name;
+    }
+    EXPECT_EQ(loaded, 2);
+    size_t refusals = 0;
+    for (size_t at = errors.find("splices more included text than the load may");
+         at != std::string::npos;
+         at = errors.find("splices more included text than the load may", at + 1))
+        ++refusals;
+    EXPECT_EQ(refusals, 2u) << errors;
+    EXPECT_NE(errors.find(".hxm:1: include 'parts.d/common.hxm'"), std::string::npos) << errors;
+}
+
 // The user's settings document ("Users/<user>/server.hxm") may include files of the
 // game folder, but an absolute include is refused in the words a source document's
 // refusal uses, instead of being looked up inside the user's folder.

@@ -600,8 +600,9 @@ TEST(TextDocumentIncludeTest, FanOutIsReadOnceAndSplicedAtEverySite) {
 }
 
 TEST(TextDocumentIncludeTest, ThirtyLevelsOfFanOutAreRefusedQuickly) {
-    // 2^30 include sites: refused once the load passes its bound of included
-    // files, with one line, long before any of that work is done.
+    // 2^30 include sites: refused once the load passes a bound (here the
+    // included text the few bytes read allow comes before the bound on
+    // included files), with one line, long before any of that work is done.
     TempFolder folder("fan_out_30");
     WriteFanOut(folder, 30);
     Recorded recorded;
@@ -609,8 +610,110 @@ TEST(TextDocumentIncludeTest, ThirtyLevelsOfFanOutAreRefusedQuickly) {
     EXPECT_FALSE(doc.LoadFile(folder.File("f0.hxm").c_str(), kCombineDuplicate, recorded.options));
     EXPECT_EQ(doc.GetBlockCount(), 0);
     ASSERT_EQ(recorded.lines.size(), 1u);
-    EXPECT_NE(recorded.lines[0].find("included files in one load"), std::string::npos)
+    EXPECT_NE(recorded.lines[0].find("the document is refused"), std::string::npos)
         << recorded.lines[0];
+}
+
+// main.hxm includes a.hxm `sites` times, a.hxm includes b.hxm as often, and
+// b.hxm holds one block of `values` values.
+std::string WriteTwoLevelFanOut(const TempFolder& folder, int sites, int values) {
+    std::string main = "PRAGMA combine APPEND\n";
+    std::string a;
+    for (int i = 0; i < sites; ++i) {
+        main += "@ a.hxm\n";
+        a += "@ sub/b.hxm\n";
+    }
+    std::string b = "BEGIN values v\n  INTEGERS n =";
+    for (int i = 0; i < values; ++i)
+        b += " 7";
+    folder.Write("a.hxm", a);
+    folder.Write("sub/b.hxm", b + "\nEND\n");
+    return folder.Write("main.hxm", main);
+}
+
+TEST(TextDocumentIncludeTest, IncludedTextIsBoundedByTheBytesTheLoadRead) {
+    // 3 KB of files that would splice 3 MB: refused at the include that goes
+    // past the allowance, the line naming the file, the line and the bound.
+    TempFolder folder("fan_out_budget");
+    const std::string main = WriteTwoLevelFanOut(folder, 40, 1000);
+    Recorded recorded;
+    TextDocument doc;
+    EXPECT_FALSE(doc.LoadFile(main.c_str(), kCombineDuplicate, recorded.options));
+    EXPECT_EQ(doc.GetBlockCount(), 0);
+    ASSERT_EQ(recorded.lines.size(), 1u);
+    const std::string& line = recorded.lines[0];
+    EXPECT_NE(line.find(folder.File("a.hxm") + ":"), std::string::npos) << line;
+    EXPECT_NE(line.find(": include 'sub/b.hxm' splices more included text than the load may: " +
+                        std::to_string(kIncludedBytesFloor) + " bytes (4 times the "),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find("; the document is refused"), std::string::npos) << line;
+    SharedStringArray lines;
+    EXPECT_FALSE(LoadTextLines(main.c_str(), recorded.options, lines));
+    EXPECT_EQ(lines.Count(), 0);
+
+    // Ten sites of each fit the allowance: one block of the 100 copies.
+    TempFolder fits("fan_out_fits");
+    Recorded quiet;
+    TextDocument loaded;
+    EXPECT_TRUE(loaded.LoadFile(WriteTwoLevelFanOut(fits, 10, 1000).c_str(), kCombineDuplicate,
+                                quiet.options));
+    EXPECT_TRUE(quiet.lines.empty());
+    ASSERT_EQ(loaded.GetBlockCount(), 1);
+    loaded.Rewind();
+    ASSERT_TRUE(loaded.NextBlock());
+    EXPECT_EQ(loaded.GetEntryCount(), 100);
+
+    // Past the floor the allowance grows with what was read: one large file
+    // included four times loads, five times does not.
+    TempFolder large("large_include");
+    const std::string block = "BEGIN big b\n  STRING s =" + std::string(400000, 'x') + "\nEND\n";
+    large.Write("big.hxm", block);
+    const std::string four =
+        large.Write("four.hxm", "@ big.hxm\n@ big.hxm\n@ big.hxm\n@ big.hxm\n");
+    const std::string five =
+        large.Write("five.hxm", "@ big.hxm\n@ big.hxm\n@ big.hxm\n@ big.hxm\n@ big.hxm\n");
+    TextDocument copies;
+    EXPECT_TRUE(copies.LoadFile(four.c_str(), kCombineDuplicate, quiet.options));
+    EXPECT_EQ(copies.GetBlockCount(), 4);
+    EXPECT_FALSE(copies.LoadFile(five.c_str(), kCombineDuplicate, quiet.options));
+    ASSERT_EQ(quiet.lines.size(), 1u);
+    EXPECT_NE(quiet.lines[0].find("five.hxm:5: include 'big.hxm'"), std::string::npos)
+        << quiet.lines[0];
+}
+
+TEST(TextDocumentIncludeTest, LoadsSharingABudgetSpliceWithinItTogether) {
+    // Each of three documents includes a 100 KB file twice: alone each loads;
+    // sharing one budget, the third goes past what their files allow.
+    TempFolder folder("shared_budget");
+    folder.Write("common.hxm",
+                 "BEGIN common c\n  STRING s =" + std::string(100000, 'y') + "\nEND\n");
+    std::vector<std::string> documents;
+    for (int i = 0; i < 3; ++i) {
+        documents.push_back(
+            folder.Write("doc" + std::to_string(i) + ".hxm", "@ common.hxm\n@ common.hxm\n"));
+    }
+    Recorded alone;
+    for (const std::string& path : documents) {
+        TextDocument doc;
+        EXPECT_TRUE(doc.LoadFile(path.c_str(), kCombineDuplicate, alone.options)) << path;
+    }
+    EXPECT_TRUE(alone.lines.empty());
+
+    TextLoadBudget budget;
+    Recorded shared;
+    shared.options.budget = &budget;
+    std::vector<bool> loaded;
+    for (const std::string& path : documents) {
+        TextDocument doc;
+        loaded.push_back(doc.LoadFile(path.c_str(), kCombineDuplicate, shared.options));
+    }
+    EXPECT_EQ(loaded, (std::vector<bool>{true, true, false}));
+    // The common file counts once however often it is read.
+    EXPECT_LT(budget.ReadBytes(), 2 * 100000);
+    ASSERT_EQ(shared.lines.size(), 1u);
+    EXPECT_NE(shared.lines[0].find("doc2.hxm:1: include 'common.hxm'"), std::string::npos)
+        << shared.lines[0];
 }
 
 TEST(TextDocumentIncludeTest, OnlyRegularFilesAreIncluded) {

@@ -146,8 +146,9 @@ bool ReadSourceBlocks(const std::string& path, const SourceIncludes& includes,
                     at("more than " + std::to_string(includes.maxFiles) + " included files in all");
                 break;
             case TextIncludeEvent::kTooLarge:
-                includeError = at("more than " + std::to_string(kMaxIncludedBytes) +
-                                  " bytes of included lines in all");
+                includeError =
+                    at("including '" + site.path +
+                       "' splices more included lines than the read may: " + site.detail);
                 break;
         }
     };

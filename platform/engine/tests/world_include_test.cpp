@@ -95,5 +95,30 @@ TEST_F(WorldIncludeTest, AWorldFileOnDiskKeepsItsIncludesInItsFolder) {
         << problems[0];
 }
 
+TEST_F(WorldIncludeTest, AWorldThatSplicesFarMoreThanItHoldsIsReadAsEmpty) {
+    // 10 KB of files that would splice 15 MB of objects: refused with one
+    // line naming the file, the line and the bound.
+    std::string main = "PRAGMA combine APPEND\n";
+    std::string part;
+    for (int i = 0; i < 40; ++i) {
+        main += "@ part.dat\n";
+        part += "@ more/deeper.dat\n";
+    }
+    std::string deeper = "BEGIN  Prop  p\n";
+    for (int i = 0; i < 640; ++i)
+        deeper += "  LONG  L" + std::to_string(i % 10) + " = 1\n";
+    folder_.Write("game/worlds/part.dat", part);
+    folder_.Write("game/worlds/more/deeper.dat", deeper + "END\n");
+    folder_.Write("game/worlds/flood.dat", main);
+    std::vector<std::string> problems;
+    EXPECT_TRUE(ReadWorldFile(files_, "worlds/flood.dat", &problems).empty());
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].rfind("world worlds/part.dat:", 0), 0u) << problems[0];
+    EXPECT_NE(problems[0].find(": include 'more/deeper.dat' splices more included text than the "
+                               "load may: "),
+              std::string::npos)
+        << problems[0];
+}
+
 }  // namespace
 }  // namespace platform::engine

@@ -84,6 +84,29 @@ TEST_F(SourceReaderTest, DeepAndFanningIncludesAreRefusedQuickly) {
     EXPECT_NE(error_.find("more than 1000 included files"), std::string::npos) << error_;
 }
 
+TEST_F(SourceReaderTest, IncludedLinesAreBoundedByWhatTheReadRead) {
+    // 10 KB of sources that would splice 14 MB of tokens: refused where the
+    // included lines go past the bound, the error naming file, line and bound.
+    std::string main = "PRAGMA combine APPEND\n";
+    std::string part;
+    for (int i = 0; i < 40; ++i) {
+        main += "@ part.hxm\n";
+        part += "@ sub/more.hxm\n";
+    }
+    std::string more = "BEGIN text TXT_flood\n  STRING Text =";
+    for (int i = 0; i < 4400; ++i)
+        more += " a";
+    Write("sub/more.hxm", more + "\nEND\n");
+    const std::string partPath = Write("part.hxm", part);
+    EXPECT_FALSE(Read(Write("main.hxm", main), Following()));
+    EXPECT_EQ(error_.rfind(partPath + ":", 0), 0u) << error_;
+    EXPECT_NE(error_.find(": including '" + (folder_ / "sub/more.hxm").string() +
+                          "' splices more included lines than the read may: " +
+                          std::to_string(kIncludedBytesFloor) + " bytes (4 times the "),
+              std::string::npos)
+        << error_;
+}
+
 TEST_F(SourceReaderTest, LongLinesAreReadWholeInEveryFile) {
     // Lines far past the game's 2046-character pieces stay one entry, in the
     // top file and in an included one, and the lines after them keep their
