@@ -81,11 +81,20 @@ bool SamePlayedName(const std::string& a, const std::string& b) {
 
 std::string UnplayableProblem(const std::string& profile) {
     const std::string played = PlayedName(profile);
-    const std::string why = !platform::win::IsPlainPathComponent(played)
-                                ? "the game does not play in a folder of that name"
-                            : played != profile ? "the game reads its name as \"" + played +
-                                                      "\" (blanks at its ends or two in a row)"
-                                                : std::string();
+    std::string why;
+    if (!platform::win::IsPlainPathComponent(played)) {
+        why = "the game does not play in a folder of that name";
+    } else if (played != profile) {
+        // Said in words: a line break in the box may fall on the very blanks.
+        const bool control = std::any_of(profile.begin(), profile.end(), [](char c) {
+            return c != ' ' && platform::win::IsNameBlank(c);
+        });
+        why = control                  ? "its name holds a tab or a line end"
+              : profile.front() == ' ' ? "its name begins with a blank"
+              : profile.back() == ' '  ? "its name ends with a blank"
+                                       : "its name has blanks in a row";
+        why += ", and the game reads it as \"" + played + "\"";
+    }
     if (why.empty()) return why;
     return "The profile \"" + profile + "\" cannot be played: " + why +
            ". Duplicate it under another name to play it.";

@@ -188,10 +188,11 @@ TEST(Login, AFolderTheGameReadsAsAnotherIsRefusedAndNothingIsWritten) {
         const char* said;
     };
     const Case cases[] = {
-        {"J\xc3\xb6rg ", "the game reads its name as \"J\xc3\xb6rg\""},
-        {"Zwei  Kopie", "the game reads its name as \"Zwei Kopie\""},
-        {"Solo ", "the game reads its name as \"Solo\""},
-        {" Vorn", "the game reads its name as \"Vorn\""},
+        {"J\xc3\xb6rg ", "its name ends with a blank, and the game reads it as \"J\xc3\xb6rg\""},
+        {"Zwei  Kopie", "its name has blanks in a row, and the game reads it as \"Zwei Kopie\""},
+        {"Solo ", "its name ends with a blank, and the game reads it as \"Solo\""},
+        {" Vorn", "its name begins with a blank, and the game reads it as \"Vorn\""},
+        {"Tab\tName", "its name holds a tab or a line end, and the game reads it as \"Tab Name\""},
         {"a..b", "the game does not play in a folder of that name"},
     };
     for (const Case& c : cases) {
