@@ -84,8 +84,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: lithtech [-rez DIR]... [-windowtitle TITLE] [--module PATH] [--list-classes] "
     "[--new-game]\n"
-    "                [--frames N] [--frame-time S] [--client script|console]\n"
-    "                [--hold-on-failure] [--help | -h]\n"
+    "                [--frames N] [--frame-time S] [--client script|console] [--hold-on-failure]"
+    " [--help | -h]\n"
     "\n"
     "  -rez DIR           add a folder of game resources (later folders win)\n"
     "  -windowtitle TITLE the title of the console's terminal window (default LithTech)\n"
