@@ -140,6 +140,14 @@ MessageWindow::MessageWindow(const launcher::ProgramFolder& folder, const std::s
         const int textWidth = Px(kMessageWidth) - area_->verticalScrollBar()->sizeHint().width();
         message_->resize(textWidth, message_->heightForWidth(textWidth));
         area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        // In the box's greys, as its buttons are.
+        QPalette bar = area_->verticalScrollBar()->palette();
+        bar.setColor(QPalette::Window, QColor(30, 30, 30));
+        bar.setColor(QPalette::Button, QColor(58, 58, 58));
+        bar.setColor(QPalette::ButtonText, QColor(204, 204, 204));
+        bar.setColor(QPalette::Light, QColor(90, 90, 90));
+        bar.setColor(QPalette::Dark, QColor(20, 20, 20));
+        area_->verticalScrollBar()->setPalette(bar);
     } else {
         message_->resize(Px(kMessageWidth), area_->height());
         area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
