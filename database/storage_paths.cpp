@@ -8,6 +8,7 @@
 
 #include "platform/win/file_service.h"
 #include "platform/win/files.h"
+#include "platform/win/user_name.h"
 
 SharedString JoinPath(const SharedString& folder, const char* name) {
     if (folder.IsEmpty()) return SharedString(name);
@@ -65,10 +66,7 @@ SharedString ExpandDigitPlaceholders(const char* pattern, const SharedStringArra
 }
 
 bool IsPlainPathComponent(const char* name) {
-    if (!name || !*name) return false;
-    if (std::strchr(name, '/') || std::strchr(name, '\\')) return false;
-    if (std::strstr(name, "..")) return false;
-    return std::strcmp(name, ".") != 0;
+    return name != nullptr && platform::win::IsPlainPathComponent(name);
 }
 
 bool FileExists(const char* path) {

@@ -9,19 +9,16 @@
 #include "database/storage_paths.h"
 #include "platform/win/file_service.h"
 #include "platform/win/files.h"
+#include "platform/win/user_name.h"
 
 namespace {
 
 // The platform's user name buffer.
 constexpr uint32_t kPlatformUserNameBuffer = 1024;
 
+// Line ends count as blanks, as the launcher's look-up of the name counts them.
 SharedString Normalised(const char* text) {
-    SharedString name(text);
-    for (char* p = name.Data(); *p; ++p) {
-        if (*p == '\r' || *p == '\n') *p = ' ';
-    }
-    name.CollapseBlanks();
-    return SharedString(name.CStr());
+    return SharedString(platform::win::NormalisedUserName(text).c_str());
 }
 
 SharedString FirstLineOfUserFile(std::string* problem) {

@@ -16,7 +16,8 @@ bool IsUsableUserName(const char* name);
 
 // The first line of "user.txt" in the current folder, line ends turned into
 // blanks and blanks normalised (leading and trailing runs of bytes 0..32
-// removed, inner runs made one blank). When the file is missing, the result is
+// removed, inner runs made one blank; platform/win/user_name.h, by which the
+// launcher names its profiles too). When the file is missing, the result is
 // empty or the name is refused: the platform's user name normalised the same
 // way; when that is missing or refused too, the empty string. A "user.txt"
 // that is not a regular file (a pipe, a device, a folder) is never opened for

@@ -4,13 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+#include "platform/win/user_name.h"
 
-// Bytes 0..32 taken as signed: 0x80..0xFF are negative and so count as text.
-bool IsBlank(char c) {
-    const signed char s = static_cast<signed char>(c);
-    return s >= 0 && s <= 32;
-}
+namespace {
 
 bool InSet(const char* set, char c) {
     return set != nullptr && c != '\0' && std::strchr(set, c);
@@ -119,24 +115,8 @@ int SharedString::Find(char ch) const {
 
 void SharedString::CollapseBlanks() {
     char* data = Data();
-    const int length = Length();
     if (!data || Count() <= 0) return;
-    int w = 0;
-    bool pendingBlank = false;
-    for (int r = 0; r < length; ++r) {
-        const char c = data[r];
-        if (IsBlank(c)) {
-            pendingBlank = w > 0;  // leading blanks are dropped
-            continue;
-        }
-        if (pendingBlank) {
-            data[w++] = ' ';
-            pendingBlank = false;
-        }
-        data[w++] = c;
-    }
-    // A trailing run is dropped; w <= length < count, so the NUL fits.
-    data[w] = '\0';
+    platform::win::CollapseNameBlanks(data, static_cast<size_t>(Length()));
 }
 
 SharedString SharedString::FromInt(int32_t value) {

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/win/profile_lock.h"
+#include "platform/win/user_name.h"
 
 namespace launcher {
 
@@ -60,7 +61,44 @@ bool CopySaves(const fs::path& from, const fs::path& to) {
     return true;
 }
 
+// A folder name a profile listed under "Users" may have, whatever the game makes of
+// it: one component inside "Users", never the template.
+bool IsListedProfileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\") == std::string::npos &&
+           !SameIgnoringCase(name, kTemplateProfile);
+}
+
 }  // namespace
+
+std::string PlayedName(const std::string& name) {
+    return platform::win::NormalisedUserName(name);
+}
+
+bool SamePlayedName(const std::string& a, const std::string& b) {
+    return SameIgnoringCase(PlayedName(a), PlayedName(b));
+}
+
+std::string UnplayableProblem(const std::string& profile) {
+    const std::string played = PlayedName(profile);
+    std::string why;
+    if (!platform::win::IsPlainPathComponent(played)) {
+        why = "the game does not play in a folder of that name";
+    } else if (played != profile) {
+        // Said in words: a line break in the box may fall on the very blanks.
+        const bool control = std::any_of(profile.begin(), profile.end(), [](char c) {
+            return c != ' ' && platform::win::IsNameBlank(c);
+        });
+        why = control                  ? "its name holds a tab or a line end"
+              : profile.front() == ' ' ? "its name begins with a blank"
+              : profile.back() == ' '  ? "its name ends with a blank"
+                                       : "its name has blanks in a row";
+        why += ", and the game reads it as \"" + played + "\"";
+    }
+    if (why.empty()) return why;
+    return "The profile \"" + profile + "\" cannot be played: " + why +
+           ". Duplicate it under another name to play it.";
+}
 
 std::string InPlayProblem(const ProgramFolder& folder, const std::string& profile) {
     if (!platform::win::ProfileInPlay(folder.Path("Users\\" + profile))) return std::string();
@@ -71,6 +109,7 @@ int CheckProfileName(const std::string& name) {
     if (name.empty() || name.size() > kMaxProfileName) return caption::kNameNotAllowed;
     if (name[0] == ' ' || name[0] == '.') return caption::kNameNotAllowed;
     if (SameIgnoringCase(name, kTemplateProfile)) return caption::kNameNotAllowed;
+    if (!UnplayableProblem(name).empty()) return caption::kNameNotAllowed;
     for (char c : name) {
         const unsigned char u = static_cast<unsigned char>(c);
         if (u < 32 || u == 127) return caption::kNameNotAllowed;
@@ -100,7 +139,7 @@ bool ProfileStore::Taken(const std::string& name) const {
     fs::directory_iterator it(UsersPath(), error);
     if (error) return false;
     for (const fs::directory_entry& entry : it) {
-        if (SameIgnoringCase(entry.path().filename().string(), name)) return true;
+        if (SamePlayedName(entry.path().filename().string(), name)) return true;
     }
     return false;
 }
@@ -139,7 +178,7 @@ std::string ProfileStore::Duplicate(const std::string& source, const std::string
 
 std::string ProfileStore::Remove(const std::string& name) const {
     const fs::path target = fs::path(UsersPath()) / name;
-    if (name.empty() || CheckProfileName(name) != 0 || !IsFolder(target))
+    if (!IsListedProfileName(name) || !IsFolder(target))
         return "The profile \"" + name + "\" cannot be deleted.";
     if (std::string inPlay = InPlayProblem(folder_, name); !inPlay.empty()) return inPlay;
     std::error_code error;
@@ -151,7 +190,7 @@ std::string ProfileStore::Remove(const std::string& name) const {
 std::string ProfileStore::LastUser() const {
     const std::optional<std::vector<std::string>> lines = ReadLines(folder_.Path("user.txt"));
     if (!lines || lines->empty()) return std::string();
-    return Trim((*lines)[0]);
+    return PlayedName((*lines)[0]);
 }
 
 ProfileForm::ProfileForm(ProfileStore& store, MessageBox& messages, Captions captions)
@@ -222,7 +261,7 @@ bool ProfileForm::ConfirmAdd(const std::string& name) {
     }
     bool taken = store_.Taken(name);
     for (const std::string& present : profiles_)
-        taken = taken || SameIgnoringCase(present, name);
+        taken = taken || SamePlayedName(present, name);
     if (taken) {
         Show(caption::kProfileExists);
         return false;

@@ -16,8 +16,23 @@ inline constexpr const char* kFirstProfile = "Edrith";
 inline constexpr size_t kMaxProfileName = 64;
 
 // 0 when the name may become a profile's folder, else the caption line of the message
-// that refuses it (caption::kNameNotAllowed). Uniqueness is checked apart.
+// that refuses it (caption::kNameNotAllowed). The game reads the name back from
+// "user.txt" with its blanks normalised and plays only in a folder of a plain name,
+// so a name it would read as another ("Zwei  Kopie", "Solo ", "a..b") is refused.
+// Uniqueness is checked apart.
 int CheckProfileName(const std::string& name);
+
+// The name the game plays a profile of this name as: the name written to "user.txt"
+// and read back, its blanks normalised.
+std::string PlayedName(const std::string& name);
+// Whether the game would take the two names for one profile: their played names are
+// equal ignoring case.
+bool SamePlayedName(const std::string& a, const std::string& b);
+// "" when the game plays in the profile folder of that name once it is logged into;
+// otherwise the text that says why it would not (it reads the name as another, or
+// takes another user for it). Such a folder, made outside the launcher or by an
+// older one, can still be duplicated under a name the game reads, and deleted.
+std::string UnplayableProblem(const std::string& profile);
 
 // "" when no game plays on the profile; while one does (it holds the profile's lock),
 // the text that says the profile is in play. A profile in play is neither logged
@@ -32,7 +47,8 @@ public:
     // The profile folders under "Users", sorted by name ignoring case; the template,
     // ".", "..", files and symbolic links are never listed.
     std::vector<std::string> List() const;
-    // True when something named so (ignoring case) is in "Users" already.
+    // True when something in "Users" has the name already, as the game reads names
+    // (SamePlayedName).
     bool Taken(const std::string& name) const;
     // A new profile from the template's plain files, with an empty "Save". An empty text
     // on success, else what went wrong.
@@ -44,7 +60,8 @@ public:
     // Removes the profile's folder with everything in it, links not followed; a
     // profile in play is kept (InPlayProblem's text).
     std::string Remove(const std::string& name) const;
-    // The trimmed first line of "user.txt"; "" when there is none.
+    // The first line of "user.txt" as the game reads it (PlayedName); "" when there
+    // is none.
     std::string LastUser() const;
 
 private:

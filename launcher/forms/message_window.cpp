@@ -4,9 +4,13 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 namespace launcher_forms {
 
@@ -29,7 +33,33 @@ void CentreOnScreen(QWidget* window) {
     window->move(area.center() - window->rect().center());
 }
 
+// The height the box may take: the screen's, so that its buttons stay on it.
+int ScreenHeight() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry().height() : INT_MAX;
+}
+
 }  // namespace
+
+QPixmap FramedPicture(const QPixmap& picture, const QSize& size) {
+    if (picture.isNull() || size.isEmpty()) return picture;
+    QPixmap framed(size);
+    framed.fill(Qt::black);
+    QPainter painter(&framed);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const int edge = picture.height() / 3;
+    const double across = static_cast<double>(size.width()) / picture.width();
+    const int shown = std::min(size.height() / 2, static_cast<int>(std::lround(edge * across)));
+    const int width = size.width();
+    painter.drawPixmap(QRect(0, 0, width, shown), picture, QRect(0, 0, picture.width(), edge));
+    painter.drawPixmap(QRect(0, shown, width, size.height() - 2 * shown), picture,
+                       QRect(0, edge, picture.width(), picture.height() - 2 * edge));
+    painter.drawPixmap(QRect(0, size.height() - shown, width, shown), picture,
+                       QRect(0, picture.height() - edge, picture.width(), edge));
+    return framed;
+}
+
+namespace {}  // namespace
 
 QStringList MessageLines(const QString& text, const QFont& font, int width) {
     QString laid = text;
@@ -89,12 +119,41 @@ MessageWindow::MessageWindow(const launcher::ProgramFolder& folder, const std::s
     message_->setFont(FormFont(14.25));
     // The box keeps its width: a text longer than the label holds would be cut at its
     // top and bottom, so the label, and the box with it, grow by what the wrapped text
-    // needs beyond it.
-    const int extra = std::max(0, message_->heightForWidth(Px(kMessageWidth)) - Px(kMessageHeight));
-    setFixedSize(Px(kWidth), Px(kHeight) + extra);
-    SetBackground(this, SettingsPicture(folder, "message.bmp"));
-    message_->setGeometry((width() - Px(kMessageWidth)) / 2, Px(300), Px(kMessageWidth),
-                          Px(kMessageHeight) + extra);
+    // needs beyond it, up to the screen's height; a text higher still scrolls inside
+    // the box, whose buttons stay at its bottom.
+    const int margins = Px(kHeight) - Px(kMessageHeight);
+    const int needed = message_->heightForWidth(Px(kMessageWidth));
+    const int highest = std::max(Px(kHeight), ScreenHeight());
+    const int boxHeight = std::min(std::max(Px(kHeight), needed + margins), highest);
+    setFixedSize(Px(kWidth), boxHeight);
+    SetBackground(this, FramedPicture(SettingsPicture(folder, "message.bmp"), size()));
+    area_ = new QScrollArea(this);
+    area_->setObjectName(QStringLiteral("messageArea"));
+    area_->setFrameShape(QFrame::NoFrame);
+    area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area_->setAutoFillBackground(false);
+    area_->viewport()->setAutoFillBackground(false);
+    area_->setGeometry((width() - Px(kMessageWidth)) / 2, Px(300), Px(kMessageWidth),
+                       boxHeight - margins);
+    if (needed > area_->height()) {
+        // The scroll bar takes its width from the text's.
+        const int textWidth = Px(kMessageWidth) - area_->verticalScrollBar()->sizeHint().width();
+        message_->resize(textWidth, message_->heightForWidth(textWidth));
+        area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        // In the box's greys, as its buttons are.
+        QPalette bar = area_->verticalScrollBar()->palette();
+        bar.setColor(QPalette::Window, QColor(30, 30, 30));
+        bar.setColor(QPalette::Button, QColor(58, 58, 58));
+        bar.setColor(QPalette::ButtonText, QColor(204, 204, 204));
+        bar.setColor(QPalette::Light, QColor(90, 90, 90));
+        bar.setColor(QPalette::Dark, QColor(20, 20, 20));
+        area_->verticalScrollBar()->setPalette(bar);
+    } else {
+        message_->resize(Px(kMessageWidth), area_->height());
+        area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    area_->setWidget(message_);
+    message_->setAutoFillBackground(false);  // the picture shows through
     QPalette colours = message_->palette();
     colours.setColor(QPalette::WindowText, QColor(204, 204, 204));
     message_->setPalette(colours);

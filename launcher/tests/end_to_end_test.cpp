@@ -4,10 +4,15 @@
 #include "launcher/tests/launcher_fixture.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -68,6 +73,44 @@ TEST(EndToEnd, LoginStartsTheEngineHostForTheChosenProfile) {
     EXPECT_NE(
         ReadBytes(temp.File("autoexec.cfg")).find("\"##17\" 0.000000 0.000000 \"Forward\"\r\n"),
         std::string::npos);
+}
+
+// The host as the console's window runs it (--hold-on-failure, on the window's
+// terminal): when it fails, here because the folder holds no game, its reason stays on
+// the terminal until a key is pressed there, and its status stays the failure's.
+TEST(EndToEnd, TheHostInTheConsoleWindowKeepsItsReasonUntilAKey) {
+    const test_support::TempFolder empty("launcher_no_game");
+    const std::string where = empty.Path().string();
+    int terminal = -1;
+    const pid_t id = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(id, 0);
+    if (id == 0) {
+        if (chdir(where.c_str()) == 0)
+            execl(LITHTECH_PROGRAM, "lithtech", "--hold-on-failure", "--frames", "1", nullptr);
+        _exit(127);
+    }
+    // What the host writes, until it asks for the key (or 30 s pass).
+    std::string said;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (said.find("press a key") == std::string::npos &&
+           std::chrono::steady_clock::now() < until) {
+        pollfd ready{terminal, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) continue;
+        char buffer[512];
+        const ssize_t got = read(terminal, buffer, sizeof buffer);
+        if (got <= 0) break;
+        said.append(buffer, static_cast<size_t>(got));
+    }
+    EXPECT_NE(said.find("lithtech: no game in"), std::string::npos) << said;
+    EXPECT_NE(said.find("press a key to close this window"), std::string::npos) << said;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int status = 0;
+    EXPECT_EQ(waitpid(id, &status, WNOHANG), 0) << "the host did not wait for the key";
+    ASSERT_EQ(write(terminal, "x", 1), 1);
+    ASSERT_EQ(waitpid(id, &status, 0), id);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    close(terminal);
 }
 
 }  // namespace

@@ -178,6 +178,49 @@ TEST(Login, AProfileInPlayIsSaidAndNothingIsWritten) {
     EXPECT_TRUE(launcher::Login(game.Folder(), "Anna", runner, Programs(), messages));
 }
 
+// The game reads the name back from "user.txt" with its blanks normalised and plays
+// in the folder of that name: a profile folder it would read as another's ("Jörg " as
+// "Jörg"), or as none ("Solo " with no "Solo"), is not logged into, and nothing is
+// written, not even beside a game that plays on the profile it is read as.
+TEST(Login, AFolderTheGameReadsAsAnotherIsRefusedAndNothingIsWritten) {
+    struct Case {
+        const char* profile;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"J\xc3\xb6rg ", "its name ends with a blank, and the game reads it as \"J\xc3\xb6rg\""},
+        {"Zwei  Kopie", "its name has blanks in a row, and the game reads it as \"Zwei Kopie\""},
+        {"Solo ", "its name ends with a blank, and the game reads it as \"Solo\""},
+        {" Vorn", "its name begins with a blank, and the game reads it as \"Vorn\""},
+        {"Tab\tName", "its name holds a tab or a line end, and the game reads it as \"Tab Name\""},
+        {"a..b", "the game does not play in a folder of that name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        GameFolder game;
+        game.AddProfile(c.profile, "profile_anna");
+        game.AddProfile("J\xc3\xb6rg", "profile_anna");
+        game.AddProfile("Zwei Kopie", "profile_anna");
+        game.Write("Users/Zwei Kopie/global.hxm", "the running game's");
+        platform::win::ProfileLock running;
+        std::string error;
+        ASSERT_TRUE(running.Acquire(game.File("Users/Zwei Kopie"), &error)) << error;
+        const auto shown = RefusedLogin(game, c.profile, c.said);
+        EXPECT_NE(
+            shown.text.find(std::string("The profile \"") + c.profile + "\" cannot be played"),
+            std::string::npos)
+            << shown.text;
+        EXPECT_EQ(shown.buttons, "0");
+        EXPECT_FALSE(game.Exists("user.txt"));
+        EXPECT_FALSE(game.Exists("autoexec.cfg"));
+        for (const std::string& profile : {std::string(c.profile), std::string("J\xc3\xb6rg")}) {
+            for (const char* file : {"server.hxm", "client.hxm"})
+                EXPECT_FALSE(game.Exists("Users/" + profile + "/" + file)) << profile << file;
+        }
+        EXPECT_EQ(ReadBytes(game.File("Users/Zwei Kopie/global.hxm")), "the running game's");
+    }
+}
+
 TEST(Login, AnEngineThatDoesNotStartIsReported) {
     GameFolder game;
     game.AddProfile("Anna", "profile_anna");

@@ -89,12 +89,40 @@ TEST(ProfileNames, RefusedAndAcceptedNames) {
         int line;
     };
     const Case cases[] = {
-        {"", 33},         {"*x", 33},   {" x", 33},   {".x", 33},
-        {"a/b", 33},      {"a\\b", 33}, {"a:b", 33},  {"a;b", 33},
-        {"a,b", 33},      {"a'b", 33},  {"a\"b", 33}, {"_default", 33},
-        {"_Default", 33}, {"a?b", 33},  {"a<b", 33},  {"a>b", 33},
-        {"a|b", 33},      {"a\tb", 33}, {"a\nb", 33}, {std::string(65, 'x'), 33},
-        {"a b", 0},       {"a.b", 0},   {"x ", 0},    {std::string(64, 'x'), 0},
+        {"", 33},
+        {"*x", 33},
+        {" x", 33},
+        {".x", 33},
+        {"a/b", 33},
+        {"a\\b", 33},
+        {"a:b", 33},
+        {"a;b", 33},
+        {"a,b", 33},
+        {"a'b", 33},
+        {"a\"b", 33},
+        {"_default", 33},
+        {"_Default", 33},
+        {"a?b", 33},
+        {"a<b", 33},
+        {"a>b", 33},
+        {"a|b", 33},
+        {"a\tb", 33},
+        {"a\nb", 33},
+        {std::string(65, 'x'), 33},
+        // The game reads the name back with its blanks normalised and plays only in
+        // a folder of a plain name: names it would read as another are refused.
+        {"x ", 33},
+        {"J\xc3\xb6rg ", 33},
+        {"a  b", 33},
+        {"Zwei  Kopie", 33},
+        {"a..b", 33},
+        {"x..", 33},
+        {"a\rb", 33},
+        {"a b", 0},
+        {"a.b", 0},
+        {"J\xc3\xb6rg", 0},
+        {"a b.c d", 0},
+        {std::string(64, 'x'), 0},
         {"_defaults", 0},
     };
     for (const Case& c : cases) {
@@ -103,40 +131,97 @@ TEST(ProfileNames, RefusedAndAcceptedNames) {
     }
 }
 
+// New and Duplicate alike. A name is taken when the game would read it as the name of
+// something in "Users", ignoring case: a folder made outside the launcher ("Zwei  Kopie"
+// with two blanks) takes the name the game reads it as.
 TEST(ProfileForm, AddRefusesNamesWithTheirMessageLine) {
     struct Case {
         const char* name;
         const char* message;  // nullptr: accepted
     };
     const Case cases[] = {
-        {"", "Line 33"},    {"*x", "Line 33"},       {" x", "Line 33"}, {".x", "Line 33"},
-        {"a/b", "Line 33"}, {"_default", "Line 33"}, {"A", "Line 2"},   {"LINK", "Line 2"},
-        {"a b", nullptr},   {"a.b", nullptr},
+        {"", "Line 33"},
+        {"*x", "Line 33"},
+        {" x", "Line 33"},
+        {".x", "Line 33"},
+        {"a/b", "Line 33"},
+        {"_default", "Line 33"},
+        {"J\xc3\xb6rg ", "Line 33"},
+        {"a  b", "Line 33"},
+        {"a..b", "Line 33"},
+        {"A", "Line 2"},
+        {"LINK", "Line 2"},
+        {"J\xc3\xb6rg", "Line 2"},
+        {"zwei kopie", "Line 2"},
+        {"Zwei Kopie", "Line 2"},
+        {"a b", nullptr},
+        {"a.b", nullptr},
+        {"Zwei Kopien", nullptr},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        GameFolder game;
-        fs::create_directories(game.File("Users/a"));
-        game.Write("Users/link", "a file with a profile's name");
-        Form f(game);
-        f.form.Load();
-        f.form.AddNew();
-        const bool made = f.form.ConfirmAdd(c.name);
-        if (c.message) {
-            EXPECT_FALSE(made);
-            ASSERT_EQ(f.messages.shown.size(), 1u);
-            EXPECT_EQ(f.messages.shown[0].text, c.message);
-            EXPECT_TRUE(f.form.AddFrameShown());
-            EXPECT_EQ(f.form.Profiles(), std::vector<std::string>{"a"});
-            EXPECT_EQ(f.form.Selected(), "a");
-        } else {
-            EXPECT_TRUE(made);
-            EXPECT_TRUE(f.messages.shown.empty());
-            EXPECT_FALSE(f.form.AddFrameShown());
-            EXPECT_EQ(f.form.Selected(), c.name);
-            EXPECT_TRUE(fs::is_directory(game.File(std::string("Users/") + c.name + "/Save")));
+    for (const bool duplicate : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(duplicate ? "duplicate " : "new ") + c.name);
+            GameFolder game;
+            fs::create_directories(game.File("Users/a"));
+            fs::create_directories(game.File("Users/J\xc3\xb6rg"));
+            fs::create_directories(game.File("Users/Zwei  Kopie"));
+            game.Write("Users/link", "a file with a profile's name");
+            const std::vector<std::string> listed = {"a", "J\xc3\xb6rg", "Zwei  Kopie"};
+            Form f(game);
+            f.form.Load();
+            ASSERT_EQ(f.form.Profiles(), listed);
+            if (duplicate) {
+                f.form.DuplicateSelected();
+            } else {
+                f.form.AddNew();
+            }
+            const bool made = f.form.ConfirmAdd(c.name);
+            if (c.message) {
+                EXPECT_FALSE(made);
+                ASSERT_EQ(f.messages.shown.size(), 1u);
+                EXPECT_EQ(f.messages.shown[0].text, c.message);
+                EXPECT_TRUE(f.form.AddFrameShown());
+                EXPECT_EQ(f.form.Profiles(), listed);
+                EXPECT_EQ(f.form.Selected(), "a");
+            } else {
+                EXPECT_TRUE(made);
+                EXPECT_TRUE(f.messages.shown.empty());
+                EXPECT_FALSE(f.form.AddFrameShown());
+                EXPECT_EQ(f.form.Selected(), c.name);
+                EXPECT_TRUE(fs::is_directory(game.File(std::string("Users/") + c.name + "/Save")));
+            }
         }
     }
+}
+
+// A folder whose name the game reads as another's, made before the names were
+// refused, is listed as it stands: it can be duplicated under a name the game reads
+// and deleted, even while a game plays on the profile the game takes it for.
+TEST(ProfileForm, AFolderTheGameReadsAsAnotherCanBeCopiedAndDeleted) {
+    GameFolder game;
+    game.Write("Users/Zwei  Kopie/Settings.cfg", " 2\r\n");
+    game.Write("Users/Zwei  Kopie/Save/save.hxs", "the copy's");
+    game.Write("Users/Zwei Kopie/Save/save.hxs", "the original's");
+    platform::win::ProfileLock running;
+    std::string error;
+    ASSERT_TRUE(running.Acquire(game.File("Users/Zwei Kopie"), &error)) << error;
+    Form f(game);
+    f.form.Load();
+    ASSERT_EQ(f.form.Profiles(), (std::vector<std::string>{"Zwei  Kopie", "Zwei Kopie"}));
+    f.form.Select(0);
+    f.form.DuplicateSelected();
+    ASSERT_TRUE(f.form.ConfirmAdd("Drei"));
+    EXPECT_EQ(ReadBytes(game.File("Users/Drei/Settings.cfg")), " 2\r\n");
+    EXPECT_EQ(ReadBytes(game.File("Users/Drei/Save/save.hxs")), "the copy's");
+
+    f.form.Select(1);
+    ASSERT_EQ(f.form.Selected(), "Zwei  Kopie");
+    f.messages.answer = launcher::kAnswerYes;
+    f.form.DeleteSelected();
+    EXPECT_FALSE(game.Exists("Users/Zwei  Kopie"));
+    EXPECT_EQ(ReadBytes(game.File("Users/Zwei Kopie/Save/save.hxs")), "the original's");
+    EXPECT_EQ(f.form.Profiles(), (std::vector<std::string>{"Drei", "Zwei Kopie"}));
+    EXPECT_EQ(f.messages.shown.size(), 1u);  // the question alone
 }
 
 // The copy holds the source's saved games: the unnamed slot in "Save" itself, a named

@@ -21,6 +21,8 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTableWidget>
 #include <QTest>
@@ -105,6 +107,11 @@ void WhenModal(std::function<void(QWidget*)> inside) {
     });
 }
 
+// Where a part of the message box is, in the box.
+QRect InBox(const MessageWindow& box, const QWidget* part) {
+    return QRect(part->mapTo(&box, QPoint(0, 0)), part->size());
+}
+
 // Clicks through the message boxes that `click` brings up: each box in turn goes to
 // the next handler, which answers it with a button. A box left open, or one more than
 // there are handlers, is closed with the answer 0 and fails the test.
@@ -179,6 +186,8 @@ TEST(Frontdoor, TheAddFrameAddsOnEnterAndKeepsRefusedNames) {
     };
     for (const Refused& refused : {Refused{"*star", launcher::caption::kNameNotAllowed},
                                    Refused{" lead", launcher::caption::kNameNotAllowed},
+                                   Refused{"demo ", launcher::caption::kNameNotAllowed},
+                                   Refused{"a  b", launcher::caption::kNameNotAllowed},
                                    Refused{"DEMO", launcher::caption::kProfileExists}}) {
         SCOPED_TRACE(refused.name);
         messages.shown.clear();
@@ -317,10 +326,12 @@ TEST(Frontdoor, OutsideAGameFolderTheLauncherSaysWhyAndEnds) {
         for (const std::string& text : {std::string("Leave?"), missing, longText}) {
             SCOPED_TRACE(where.Root() + ": " + text);
             MessageWindow window(where, text, "0", launcher::Encoding::kSystem, nullptr);
+            window.show();
             const QLabel* label = window.MessageLabel();
             EXPECT_GE(label->height(), label->heightForWidth(label->width()));
-            EXPECT_GE(label->y(), 0);
-            EXPECT_LE(label->geometry().bottom(), window.OkButton()->y());
+            EXPECT_EQ(InBox(window, label), InBox(window, window.MessageArea()));
+            EXPECT_GE(InBox(window, label).y(), 0);
+            EXPECT_LE(InBox(window, label).bottom(), window.OkButton()->y());
             EXPECT_LE(window.OkButton()->geometry().bottom(), window.height());
             EXPECT_EQ(window.width(), launcher_forms::Px(3750));
             if (text == "Leave?") {
@@ -440,9 +451,93 @@ TEST(Frontdoor, TheMessageBoxBreaksAWordWiderThanItself) {
         }
         EXPECT_EQ(QString(drawn).remove(QLatin1Char(' ')), QString(shown).remove(QLatin1Char(' ')));
         EXPECT_LE(lines.size() * metrics.lineSpacing(), label->height());
-        EXPECT_GE(label->y(), 0);
-        EXPECT_LE(label->geometry().bottom(), window.OkButton()->y());
+        EXPECT_GE(InBox(window, label).y(), 0);
+        EXPECT_LE(InBox(window, label).bottom(), window.OkButton()->y());
     }
+}
+
+// A text higher than the screen (a game folder's long path) scrolls inside the box,
+// which is never higher than the screen: its buttons stay on it and answer. However
+// high the box is, the frame of its picture (the demo's gold) runs around the text and
+// below the buttons, never through them.
+TEST(Frontdoor, TheMessageBoxStaysOnTheScreenWithItsFrameAroundTheText) {
+    DemoFolder game;
+    const int screen = QGuiApplication::primaryScreen()->availableGeometry().height();
+    std::string path;
+    while (path.size() < 4 * 369)
+        path += "/Spiele/Duskwold Sammlung";
+    auto isGold = [](QRgb pixel) {
+        return qRed(pixel) > 190 && qGreen(pixel) > 140 && qGreen(pixel) < 215 &&
+               qBlue(pixel) < 140;
+    };
+    auto goldIn = [&](const QImage& image, const QRect& rect) {
+        int n = 0;
+        for (int y = std::max(0, rect.top()); y <= std::min(image.height() - 1, rect.bottom()); ++y)
+            for (int x = std::max(0, rect.left()); x <= std::min(image.width() - 1, rect.right());
+                 ++x)
+                n += isGold(image.pixel(x, y)) ? 1 : 0;
+        return n;
+    };
+    std::vector<int> heights;
+    // The game folder's path of 369 characters makes a box higher than the screen.
+    for (const size_t length : {size_t(0), size_t(80), size_t(120), size_t(369), 4 * size_t(369)}) {
+        const std::string text =
+            "The game folder \"" + path.substr(0, length) + "\" cannot be written.";
+        SCOPED_TRACE(std::to_string(length) + " characters");
+        MessageWindow window(game.Folder(), text, "0", launcher::Encoding::kSystem, nullptr);
+        window.show();
+        const QLabel* label = window.MessageLabel();
+        const QScrollArea* area = window.MessageArea();
+        const QRect ok = InBox(window, window.OkButton());
+        const QRect shown = InBox(window, area);
+        heights.push_back(window.height());
+        EXPECT_LE(window.height(), screen);
+        EXPECT_EQ(window.width(), launcher_forms::Px(3750));
+        EXPECT_TRUE(window.OkButton()->isVisible());
+        EXPECT_LE(ok.bottom(), window.height() - 1);
+        EXPECT_GE(shown.top(), 0);
+        EXPECT_LT(shown.bottom(), ok.top());
+        const bool scrolls = label->height() > area->viewport()->height();
+        EXPECT_EQ(scrolls, label->heightForWidth(launcher_forms::Px(3210)) >
+                               window.height() - launcher_forms::Px(2265 - 1005));
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        EXPECT_LE(label->width(), area->viewport()->width());
+        if (scrolls) {
+            // Scrolled to its end, the text's last line is in sight.
+            QScrollBar* bar = area->verticalScrollBar();
+            EXPECT_TRUE(bar->isVisible());
+            bar->setValue(bar->maximum());
+            EXPECT_EQ(InBox(window, label).bottom(), InBox(window, area->viewport()).bottom());
+        }
+        const QImage image = window.grab().toImage();
+        EXPECT_EQ(goldIn(image, shown), 0) << "the frame runs through the text";
+        EXPECT_EQ(goldIn(image, ok), 0) << "the frame runs through the OK button";
+        EXPECT_GT(goldIn(image, QRect(0, 0, image.width(), shown.top())), 0) << "no frame above";
+        EXPECT_GT(goldIn(image, QRect(0, ok.bottom() + 1, image.width(), image.height())), 0)
+            << "no frame below";
+        EXPECT_GT(goldIn(image, QRect(0, shown.top(), shown.left(), shown.height())), 0)
+            << "no frame at the left";
+        if (length >= 369) {
+            EXPECT_TRUE(scrolls);
+        }
+    }
+    EXPECT_EQ(heights.front(), launcher_forms::Px(2265));
+    EXPECT_TRUE(
+        std::any_of(heights.begin(), heights.end(), [](int h) { return h >= 280 && h <= 420; }))
+        << "no box of about 300 pixels: " << ::testing::PrintToString(heights);
+    EXPECT_EQ(heights.back(), screen);
+
+    // The OK button of a box that scrolls answers as any.
+    launcher_forms::WindowMessageBox box(game.Folder(), nullptr);
+    const std::string longest = path;
+    WhenModal([&](QWidget* modal) {
+        auto* window = dynamic_cast<MessageWindow*>(modal);
+        ASSERT_NE(window, nullptr);
+        EXPECT_LE(window->geometry().bottom(),
+                  QGuiApplication::primaryScreen()->availableGeometry().bottom());
+        Click(window->OkButton());
+    });
+    EXPECT_EQ(box.Show(longest, "0", launcher::Encoding::kSystem), launcher::kAnswerNoOrOk);
 }
 
 class SettingsFormTest : public ::testing::Test {
@@ -665,16 +760,35 @@ TEST(Frontdoor, ScreenshotsOfTheFormsAreWritten) {
     MessageWindow message(game.Folder(), launcher::Captions::Load(game.Folder()).Line(32), "1",
                           launcher::Encoding::kCodePage, nullptr);
     message.show();
+    // A box grown by its text, and one whose text scrolls (a game folder's long path).
+    std::string path;
+    while (path.size() < 369)
+        path += "/Spiele/Duskwold Sammlung";
+    const std::string cannot = "\" cannot be written (Permission denied).";
+    MessageWindow grown(game.Folder(), "The file \"" + path.substr(0, 100) + cannot, "0",
+                        launcher::Encoding::kSystem, nullptr);
+    grown.show();
+    MessageWindow scrolled(game.Folder(), "The file \"" + path + cannot, "0",
+                           launcher::Encoding::kSystem, nullptr);
+    scrolled.show();
     const std::pair<QWidget*, const char*> shots[] = {
-        {&profiles, "frontdoor_profiles.png"},
-        {&settings, "frontdoor_settings.png"},
-        {&message, "frontdoor_message.png"},
+        {&profiles, "frontdoor_profiles.png"},         {&settings, "frontdoor_settings.png"},
+        {&message, "frontdoor_message.png"},           {&grown, "frontdoor_message_grown.png"},
+        {&scrolled, "frontdoor_message_scrolled.png"},
     };
     for (const auto& [form, file] : shots) {
         const QPixmap picture = form->grab();
         EXPECT_EQ(picture.size(), form->size()) << file;
         EXPECT_TRUE(picture.save(QString::fromLatin1(file), "PNG")) << file;
     }
+}
+
+// Whether a window titled "Duskwold", the console's, is on the display.
+bool ConsoleWindowShown() {
+    QProcess info;
+    info.start(QStringLiteral("xwininfo"), {QStringLiteral("-name"), QStringLiteral("Duskwold")});
+    return info.waitForFinished(10000) && info.exitStatus() == QProcess::NormalExit &&
+           info.exitCode() == 0;
 }
 
 // Under a real X server: the launcher as the program runs it, with the real movie
@@ -708,13 +822,7 @@ TEST(RealWindow, LoginFromTheShownProfileFormLeadsToTheConsoleWindow) {
     EXPECT_EQ(ReadBytes(game.File("user.txt")), "demo\r\n");
 
     // The window, by its title; the game's autosave; then the game page drawn.
-    auto windowShown = [] {
-        QProcess info;
-        info.start(QStringLiteral("xwininfo"),
-                   {QStringLiteral("-name"), QStringLiteral("Duskwold")});
-        return info.waitForFinished(10000) && info.exitStatus() == QProcess::NormalExit &&
-               info.exitCode() == 0;
-    };
+    const auto windowShown = ConsoleWindowShown;
     // The console's blue (the header's and the menu bar's window colour 1; the
     // terminal's colour 4 is #0000ee) covers at least two of the page's rows.
     auto bluePixels = [](const QImage& image) {
@@ -749,6 +857,47 @@ TEST(RealWindow, LoginFromTheShownProfileFormLeadsToTheConsoleWindow) {
     int status = 0;
     ASSERT_EQ(waitpid(host, &status, 0), host);
     EXPECT_FALSE(windowShown()) << "the window outlived the host";
+}
+
+// Under a real X server: a Login whose game cannot start (empty global templates give
+// the profile an empty "global.hxm": the game has no database) leaves the console's
+// window up with the game's reason on it (frontdoor_console_failed.png beside the
+// test) until a key is pressed there; the test ends the host, which ends its window.
+TEST(RealWindow, TheConsoleWindowKeepsTheReasonTheGameDidNotStart) {
+    if (qEnvironmentVariableIsEmpty("FRONTDOOR_REAL_WINDOW") ||
+        QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "needs a real X server (the Xvfb test runs it)";
+    DemoFolder game;
+    for (const auto& entry : fs::directory_iterator(game.File("settings"))) {
+        if (entry.path().filename().string().rfind("_global_hxm_", 0) == 0) {
+            ASSERT_TRUE(launcher::WriteFile(entry.path().string(), ""));
+        }
+    }
+    launcher::PosixProcessRunner runner;
+    RecordingMessageBox messages;
+    ASSERT_TRUE(launcher::Login(game.Folder(), "demo", runner,
+                                {MOVIE_PLAYER_PROGRAM, LITHTECH_PROGRAM}, messages));
+    const pid_t host = runner.LastProcessId();
+    ASSERT_GT(host, 0);
+    bool shown = false;
+    for (int i = 0; i < 200 && !shown; ++i) {
+        QTest::qWait(100);
+        shown = ConsoleWindowShown();
+    }
+    ASSERT_TRUE(shown) << "no window titled Duskwold";
+    // Long after the game gave up, the window and its host are still there.
+    QTest::qWait(3000);
+    int status = 0;
+    EXPECT_EQ(waitpid(host, &status, WNOHANG), 0) << "the host ended without a key";
+    EXPECT_TRUE(ConsoleWindowShown()) << "the window closed without a key";
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    EXPECT_TRUE(shot.save(QStringLiteral("frontdoor_console_failed.png"), "PNG"));
+    std::printf("screenshot: %s/frontdoor_console_failed.png\n",
+                std::filesystem::current_path().string().c_str());
+
+    ASSERT_EQ(kill(host, SIGTERM), 0);
+    ASSERT_EQ(waitpid(host, &status, 0), host);
+    EXPECT_FALSE(ConsoleWindowShown()) << "the window outlived the host";
 }
 
 }  // namespace

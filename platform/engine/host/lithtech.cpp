@@ -3,7 +3,7 @@
 //
 //   lithtech [-rez DIR]... [-windowtitle TITLE] [--module PATH] [--list-classes]
 //            [--new-game] [--frames N] [--frame-time S] [--client script|console]
-//            [--help | -h]
+//            [--hold-on-failure] [--help | -h]
 //
 // -rez adds a resource root (later roots win); -windowtitle names the terminal window
 // the console opens when the host has no terminal; --module loads the module from PATH
@@ -29,7 +29,9 @@
 // runs in the host's terminal when standard input and output are one (unless the
 // launcher's command line came from a program that did not make the host a job of
 // its own, and there is a display); otherwise, with a display (DISPLAY), the host runs
-// itself in an xterm titled by -windowtitle and waits for it. Console lines of the
+// itself in an xterm titled by -windowtitle and waits for it; the run in the window
+// holds on a failure (--hold-on-failure: the reason stays on it until a key is
+// pressed, as the window closes when the host ends). Console lines of the
 // engine go to standard error as "console: TEXT" (with the console client: on its
 // status line, and to standard error once it ends).
 //
@@ -51,6 +53,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -83,7 +86,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: lithtech [-rez DIR]... [-windowtitle TITLE] [--module PATH] [--list-classes] "
     "[--new-game]\n"
-    "                [--frames N] [--frame-time S] [--client script|console] [--help | -h]\n"
+    "                [--frames N] [--frame-time S] [--client script|console] [--hold-on-failure]"
+    " [--help | -h]\n"
     "\n"
     "  -rez DIR           add a folder of game resources (later folders win)\n"
     "  -windowtitle TITLE the title of the console's terminal window (default LithTech)\n"
@@ -99,6 +103,8 @@ constexpr const char* kUsage =
     "  --new-game         a new game: the profile's saves (its Save folder) are moved\n"
     "                     aside to Save.DATE_TIME beside it first, never while\n"
     "                     another game holds the profile\n"
+    "  --hold-on-failure  when the host fails, keep its reason on the terminal until a\n"
+    "                     key is pressed (the console's window is run so)\n"
     "  --help, -h         print this and end\n"
     "\n"
     "Run it in the game folder. Exit status: 0 on success, 1 when the module cannot\n"
@@ -124,6 +130,7 @@ struct Options {
     Client client = Client::kNone;
     bool framesGiven = false;
     bool newGame = false;
+    bool holdOnFailure = false;
     bool help = false;
 };
 
@@ -188,6 +195,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
             options->listClasses = true;
         } else if (option == "--new-game") {
             options->newGame = true;
+        } else if (option == "--hold-on-failure") {
+            options->holdOnFailure = true;
         } else if (option == "--frames") {
             if (!value(&text)) return false;
             if (!ParseCount(text, &options->frames)) return bad(text, "a count of 0 to 100000000");
@@ -456,6 +465,8 @@ int RunInTerminalWindow(int argc, char** argv, const Options& options) {
         words.push_back("--client");
         words.push_back("console");
     }
+    // The window closes when its host ends: a failure's reason stays until a key.
+    if (!options.holdOnFailure) words.push_back("--hold-on-failure");
     std::vector<char*> arguments;
     for (std::string& word : words)
         arguments.push_back(word.data());
@@ -487,11 +498,32 @@ int RunInTerminalWindow(int argc, char** argv, const Options& options) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
-}  // namespace
+// Keeps what the host said on the terminal until a key is pressed there; returns at
+// once without a terminal, and when the terminal goes (its window closed). Keys typed
+// before are not taken for the answer.
+void WaitForAKey() {
+    if (isatty(STDIN_FILENO) != 1) return;
+    std::fputs("lithtech: press a key to close this window\n", stderr);
+    struct termios saved {};
+    const bool modes = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (modes) {
+        struct termios single = saved;
+        single.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        single.c_cc[VMIN] = 1;
+        single.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &single);
+    }
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    char key = 0;
+    ssize_t got = 0;
+    do {
+        got = read(STDIN_FILENO, &key, 1);
+    } while (got < 0 && errno == EINTR);
+    if (modes) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
 
-int main(int argc, char** argv) {
-    Options options;
-    if (!ParseOptions(argc, argv, &options)) return 2;
+// The host's run; a run that opened the console's window leaves the holding to it.
+int RunHost(int argc, char** argv, Options& options) {
     if (options.help) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -561,6 +593,7 @@ int main(int argc, char** argv) {
             status = 1;
         } else {
             status = RunInTerminalWindow(argc, argv, options);
+            options.holdOnFailure = false;
         }
     } else {
         // The window's host (above) moves the saves in its own run of this program.
@@ -597,5 +630,17 @@ int main(int argc, char** argv) {
     // The module's objects go before its code does.
     engine.Shutdown();
     module.Close();
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, &options)) return 2;
+    const int status = RunHost(argc, argv, options);
+    // A status of 128 and more: a signal ended the host, which the player (or the
+    // system) asked for.
+    if (options.holdOnFailure && status != 0 && status < 128) WaitForAKey();
     return status;
 }
