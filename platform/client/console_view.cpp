@@ -582,6 +582,10 @@ std::string ConsoleView::StatusLine(int width) const {
     }
     if (!date_.empty()) facts += (facts.empty() ? "" : "  ") + date_;
     if (width <= 0) return std::string();
+    // A held line is read whole: the facts give way while it would not fit beside
+    // them.
+    if (held_ && Utf8Length(notice_) + 2 + Utf8Length(facts) > width)
+        return PadUtf8(notice_, width);
     const int factsWidth = std::min(Utf8Length(facts), width);
     const int noticeWidth = std::max(0, width - factsWidth - 2);
     std::string line = CutUtf8(beltShown_ ? BeltLine() : notice_, noticeWidth);

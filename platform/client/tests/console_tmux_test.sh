@@ -330,6 +330,18 @@ wait_noticed() {
     done
 }
 
+# The last quick save's confirmation the status line showed.
+last_save() { grep -E '^the game is saved in the slot quick at ' "$work/notices" | tail -1; }
+# Another quick save (F5) a few seconds after the last: it has a confirmation of its
+# own, with its own time.
+save_again() {
+    local before
+    before=$(last_save)
+    sleep 2
+    tmux_ send-keys -t play F5
+    wait_until '[ "$(last_save)" != "$before" ]' "the new save's own confirmation"
+}
+
 # The leave case's first quick save goes before the game's first screen.
 if [ "$case_name" = leave ]; then
     start_watcher
@@ -609,11 +621,7 @@ SCRIPT
     tmux_ send-keys -t play F5
     wait_until '[ -f "$work/game/Users/demo/Save/quick/save.sum" ]' "the slot quick written"
     wait_noticed '^the game is saved in the slot quick at [0-9:]+$' "the save's confirmation"
-    first_save=$(grep -E '^the game is saved in the slot quick at ' "$work/notices" | tail -1)
-    sleep 2
-    tmux_ send-keys -t play F5
-    wait_until "[ \"\$(grep -E '^the game is saved in the slot quick at ' \"\$work/notices\" | tail -1)\" != \"$first_save\" ]" \
-        "the second save's own confirmation"
+    save_again
     noticed '^saving to the slot quick$' || fail "the note that the save is on its way never showed"
 
     # The pay spent at Hobb's: the Trade slot opens his shop, a flask of fernwater
@@ -852,7 +860,6 @@ leave)
     # the dialog again; the same key twice goes into the mill. The quick save twice,
     # the first before the game's first screen: each has its confirmation.
     wait_noticed '^the game is saved in the slot quick at [0-9:]+$' "the first save's confirmation"
-    first_save=$(grep -E '^the game is saved in the slot quick at ' "$work/notices" | tail -1)
     wait_for '│ 1 I.ll find the wolf\. ' "Hobb's dialog with its answer"
     tmux_ send-keys -t play Escape
     wait_for 'F2 dialog' "the dialog hidden"
@@ -872,9 +879,7 @@ leave)
     tmux_ send-keys -t play 1
     wait_for '^The old mill, ' "the hero in the mill"
     pane | grep -q 'F2 dialog' && fail "the dialog is still offered"
-    tmux_ send-keys -t play F5
-    wait_until "[ \"\$(grep -E '^the game is saved in the slot quick at ' \"\$work/notices\" | tail -1)\" != \"$first_save\" ]" \
-        "the second save's own confirmation"
+    save_again
     stop_watcher
     quit_game
     ;;

@@ -580,6 +580,8 @@ TEST(ConsoleView, LinesComingTogetherShowInTurnAndStayInTheLog) {
         view.Tick();
     EXPECT_TRUE(view.NoticeHeld());
     EXPECT_EQ(view.Notice(), moved);
+    view.Take(HealthOf(100, 100, 100), errors);
+    EXPECT_EQ(view.StatusLine(80), PadUtf8(moved, 80)) << "read whole, the facts giving way";
     view.KeyAction({K::kCharacter, 'z'});
     EXPECT_FALSE(view.NoticeHeld());
     EXPECT_TRUE(ShowsWithin(&view, "The journey so far is written down.", 1));
