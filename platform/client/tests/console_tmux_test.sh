@@ -8,7 +8,8 @@
 #   bash platform/client/tests/console_tmux_test.sh --help                   this text
 #
 # CASE: "pages" (the game page with its menu bar and colours, a character's name
-# clicked through the keyboard cursor and the focus line following it, the page
+# clicked through the keyboard cursor and the focus line following it, the words
+# of the props and of a way on it, a second click that does nothing said, the page
 # put back in its rows by Ctrl-L after lines written past the console scrolled the
 # terminal, a click on the menu bar's "inventory" page, a mouse click on its
 # "journal", the help, a resize below 120 x 54 and back, q with its question, the
@@ -20,17 +21,24 @@
 # the fight's start played headless in a new game, and from its save the end of
 # the fight with the attack stance held, the stance let go and the
 # wolfsbane taken, the way home by the action bar, the pay in the pack and the
-# journal, the belt's draught drunk, a quick save, the pay spent and the wolfsbane
-# sold at Hobb's shop, then quit, started again in the same folder where the quit's
+# journal, the belt's draught drunk, two quick saves each confirmed, the pay spent
+# and the wolfsbane sold at Hobb's shop, every line of the story shown on the
+# status line, then quit, started again in the same folder where the quit's
 # save goes on, and the quick save loaded: the hero home, paid and with the
 # wolfsbane again), "shop" (Hobb's shop opened by the action bar's Trade, a purchase refused,
-# a sale, the box closed by the Trade slot and by Esc), "failedsave" (the save at
+# a sale, the box closed by the Trade slot and by Esc, a way's Goto with the shop
+# open, which closes it and goes), "wear" (the worn blade sold is only taken off,
+# worn again by t in the shop, taken off again and worn again by t from the
+# inventory page; in Whisperwood the sword's strike and the wolf's death), "leave"
+# (a quick save before the first screen and one later, each confirmed; with Hobb's
+# dialog hidden the mill's Goto held back once with a word, the dialog shown again,
+# the same key twice into the mill), "failedsave" (the save at
 # the quit refused: its notice until a key, status 1, the save before kept) or "tome"
 # (the game's menu on Esc with its choices and the date line, its help and credits pages, the quest log
 # on l, a load chosen from the menu, the hero sent into Whisperwood; then, in a new
 # game played headless, left to the wolf until he is near death, and the console
-# from that save: his death and the dead hero's menu, whose first choice brings him
-# home).
+# from that save: his death told with the key that goes on, and the dead hero's
+# menu, whose first choice brings him home).
 #
 # Each check waits for what the screen shows, not for a time: a wait's limit
 # ($patience seconds, generous so that a busy machine does not fail a test) only
