@@ -32,7 +32,8 @@
 # inventory page; in Whisperwood the sword's strike and the wolf's death), "leave"
 # (a quick save before the first screen and one later, each confirmed; with Hobb's
 # dialog hidden the mill's Goto held back once with a word, the dialog shown again,
-# the same key twice into the mill), "failedsave" (the save at
+# the same key twice into the mill), "newgame" (the line of where a new game moved
+# the saves held until a key), "failedsave" (the save at
 # the quit refused: its notice until a key, status 1, the save before kept) or "tome"
 # (the game's menu on Esc with its choices and the date line, its help and credits pages, the quest log
 # on l, a load chosen from the menu, the hero sent into Whisperwood; then, in a new
@@ -81,10 +82,13 @@ rm -rf "$work/game/Users/demo/Save" && mkdir -p "$work/game/Users/demo/Save"
 # status and the terminal's modes. The paths are quoted for the shell with %q, so
 # that any character in them stays as it is.
 q_work=$(printf %q "$work")
+# The newgame case starts a new game, as play.sh --new does.
+new_game=
+[ "$case_name" = newgame ] && new_game=--new-game
 q_lithtech=$(printf %q "$lithtech")
 cat >"$work/play.sh" <<EOF
 cd $q_work/game || exit 1
-sh -c 'echo \$\$ >"\$0"; exec "\$@"' $q_work/pid $q_lithtech -rez engine.rez -rez . --client console 2>$q_work/stderr
+sh -c 'echo \$\$ >"\$0"; exec "\$@"' $q_work/pid $q_lithtech -rez engine.rez -rez . $new_game --client console 2>$q_work/stderr
 echo EXIT=\$?
 stty -a
 sleep 600
@@ -857,7 +861,9 @@ wear)
     wait_for 'q quit  1 Sword cut' "the sword's strike in the first slot"
     tmux_ send-keys -t play w
     wait_noticed '^the wolf falls dead$' "the wolf's death"
-    shown_all 'Edrith strikes home' 'the wolf is struck' 'Edrith slays his foe'
+    shown_all 'Whisperwood: the trees close in round Edrith' 'a sprig of wolfsbane lies by the path' \
+        'the wolf bares its teeth' 'the wolf bites' 'Edrith is bitten' 'Edrith strikes home' \
+        'the wolf is struck' 'Edrith slays his foe'
     pane | grep -q 'health 0 ' && fail "the hero died"
     stop_watcher
     quit_game
@@ -889,6 +895,21 @@ leave)
     pane | grep -q 'F2 dialog' && fail "the dialog is still offered"
     save_again
     stop_watcher
+    quit_game
+    ;;
+newgame)
+    # A new game (the host's --new-game, as play.sh --new starts it): the line that
+    # says where the saves before it went stays on the status line, read whole, while
+    # the game's first notices wait, until a key.
+    moved='^lithtech: a new game on .Users/demo. \(it had no saves\)|^lithtech: a new game on .Users/demo.: its saves before it are in Users/demo/Save\.'
+    wait_for "$moved" "the line of the saves moved"
+    wait_for '\(any key goes on\)' "the hint that a key goes on"
+    sleep 4
+    pane | grep -Eq "$moved" || fail "the line of the saves gave way before a key"
+    tmux_ send-keys -t play z
+    wait_until "! pane | grep -Eq \"$moved\"" "the line gone after the key"
+    wait_for '^errand begun: a new rope for the well|^journal: a new line|^a snare snaps shut|^the wolf slinks off|^The journey so far' \
+        "the game's lines that waited"
     quit_game
     ;;
 failedsave)
