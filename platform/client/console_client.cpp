@@ -428,9 +428,10 @@ void ConsoleClient::Session::Start() {
 bool ConsoleClient::Session::Frame() {
     if (!ReadKeys()) return false;
     TakeReceived();
-    // The status line's lines in turn.
-    if (view_.Tick()) dirty_ = true;
     const bool largeEnough = terminal_.LargeEnough();
+    // The status line's lines in turn, while the game runs (the quit question stays
+    // until it is answered).
+    if (largeEnough && !asking_ && view_.Tick()) dirty_ = true;
     if (largeEnough != wasLargeEnough_) {
         erase();
         dirty_ = true;
