@@ -943,10 +943,8 @@ std::string ConsoleView::Wear() {
     }
     const std::string name = FocusName();
     if (name.empty()) {
-        return "nothing in focus: click a thing the hero carries (the inventory page lists "
-               "them), then " +
-               keys_.FixedLabel({ConsoleKey::Type::kCharacter, kWearKey}) +
-               " puts it on or takes it off";
+        return keys_.FixedLabel({ConsoleKey::Type::kCharacter, kWearKey}) +
+               ": click a thing the hero carries first (the inventory page)";
     }
     wear_.ByName(name);
     return std::string();

@@ -86,7 +86,7 @@ void ConsoleWear::TakeUnreadable(int32_t tag) {
     }
     if (tag != packRequest_) return;
     packRequest_ = 0;
-    End("the hero's pack could not be read: nothing is put on or taken off");
+    End("the hero's pack could not be read: nothing is worn");
 }
 
 std::vector<ShopSend> ConsoleWear::TakeSends() {
@@ -121,7 +121,8 @@ void ConsoleWear::Find() {
         Equip();
         return;
     }
-    End(name_ + " is not among the hero's things: the key puts on or takes off what he carries");
+    // Short enough to stand beside the health and the date.
+    End(name_ + " is not a thing the hero carries");
 }
 
 void ConsoleWear::Equip() {
@@ -139,7 +140,8 @@ void ConsoleWear::Check(const ShopList& pack) {
     } else if (row->worn != wornBefore_) {
         End(row->worn ? name_ + " is worn now" : name_ + " is taken off");
     } else {
-        End(name_ + " stays as it was: nothing is put on or taken off in a fight or by the dead");
+        // The game changes nothing in a fight, or for a dead hero.
+        End(name_ + " stays as it was: not in a fight");
     }
 }
 

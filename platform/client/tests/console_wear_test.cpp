@@ -93,9 +93,7 @@ TEST(ConsoleWear, WhatCameOfItIsTold) {
     };
     const Case cases[] = {
         {kWorn, 0, "Wayfarer's blade is taken off"},
-        {0, 0,
-         "Wayfarer's blade stays as it was: nothing is put on or taken off in a fight or "
-         "by the dead"},
+        {0, 0, "Wayfarer's blade stays as it was: not in a fight"},
     };
     for (const Case& c : cases) {
         ConsoleWear wear;
@@ -116,15 +114,13 @@ TEST(ConsoleWear, WhatCameOfItIsTold) {
     sent = TakeSent(&wear);
     EXPECT_FALSE(wear.Awaits(older)) << "the first wear was given up";
     wear.TakePanel(DocumentOf(Pack(static_cast<int32_t>(sent.pack[0].request), {}, {})));
-    EXPECT_EQ(wear.TakeNotice(),
-              "Hobb is not among the hero's things: the key puts on or takes off what he carries");
+    EXPECT_EQ(wear.TakeNotice(), "Hobb is not a thing the hero carries");
     EXPECT_TRUE(TakeSent(&wear).commands.empty());
 
     wear.ByName("Wolfsbane");
     sent = TakeSent(&wear);
     wear.TakeUnreadable(static_cast<int32_t>(sent.pack[0].request));
-    EXPECT_EQ(wear.TakeNotice(),
-              "the hero's pack could not be read: nothing is put on or taken off");
+    EXPECT_EQ(wear.TakeNotice(), "the hero's pack could not be read: nothing is worn");
 }
 
 // The key in the view: the focused thing; in the shop the thing it took off in place
@@ -135,7 +131,7 @@ TEST(ConsoleView, TheWearKeyActsOnTheFocusOrTheThingTheShopTookOff) {
     std::ostringstream errors;
     const ConsoleKeyAction none = view.KeyAction({K::kCharacter, 't'});
     EXPECT_EQ(none.type, ConsoleKeyAction::Type::kNotice);
-    EXPECT_EQ(none.argument.rfind("nothing in focus", 0), 0u) << none.argument;
+    EXPECT_EQ(none.argument, "t: click a thing the hero carries first (the inventory page)");
 
     view.Take(Interface("shop_on"), errors);
     std::vector<ShopSend> sends = view.Shop().TakeSends();
