@@ -1,24 +1,23 @@
 #!/usr/bin/env bash
 # Sets up (with the comparators' packages), builds the optimised benchmark preset and
 # runs every benchmark program, five repetitions of each row, then the soak of random
-# play (SOAK_FRAMES frames, 500000 unless set; 0 leaves it out). Without arguments the
-# run then writes the table at the top of bench/README.md (bench/table.py, from the
-# programs' JSON results in build/bench/results/). Arguments go to each benchmark
-# program (for example --benchmark_filter=Text) and leave the table as it is. JOBS
-# sets the number of parallel build jobs (default: every processor).
+# play (build/bench/bench/soak/game_soak). Without arguments the run then writes the
+# table at the top of bench/README.md (bench/table.py, from the programs' JSON results
+# in build/bench/results/: each row's median with the least and the most, beside its
+# comparator and its aim).
+#
+#   bash scripts/bench.sh                the benchmarks, the soak, and the table written
+#   bash scripts/bench.sh OPTIONS...     the options go to each benchmark program (for
+#                                        example --benchmark_filter=Text); the table
+#                                        stays as it is
+#   bash scripts/bench.sh --help         this text
+#
+# SOAK_FRAMES sets the soak's frames (default 500000; the memory gate judges runs of
+# 40000 or more; 0 leaves the soak out). JOBS sets the number of parallel build jobs
+# (default: every processor).
 set -euo pipefail
 if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
-    cat <<'USAGE'
-usage: scripts/bench.sh [benchmark options...]
-Sets up the comparators' packages, builds the "bench" preset and runs every benchmark
-program, five repetitions of each row, with the given options (for example
---benchmark_filter=Text), then the soak of random play (build/bench/bench/soak/game_soak).
-Without options the run writes the table at the top of bench/README.md from its results
-(each row's median with the least and the most, beside its comparator and its aim).
-Environment: JOBS, the parallel build jobs (default: every processor); SOAK_FRAMES,
-the soak's frames (default 500000; the memory gate judges runs of 40000 or more;
-0 leaves the soak out).
-USAGE
+    sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'
     exit 0
 fi
 cd "$(dirname "$0")/.."

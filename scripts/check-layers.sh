@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks that the code follows the layers of the README's Layout section.
 #
-#   scripts/check-layers.sh [ROOT]      (ROOT: the source tree, this repository by default)
-#   scripts/check-layers.sh --help      this text
+#   bash scripts/check-layers.sh [ROOT]      (ROOT: the source tree, this repository by default)
+#   bash scripts/check-layers.sh --help      this text
 #
 # The Layout table lists the folders bottom up, one row each: the folder, its
 # libraries, what it holds. A folder's files are those in it and in its sub-folders

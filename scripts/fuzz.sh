@@ -10,8 +10,8 @@
 # 1 when any target found something, 2 for a usage error. JOBS sets the number of
 # parallel build jobs (default: every processor).
 #
-#   bash scripts/fuzz.sh [SECONDS] [TARGET...]
-#   bash scripts/fuzz.sh --help
+#   bash scripts/fuzz.sh [SECONDS] [TARGET...]   the targets (every one unless named)
+#   bash scripts/fuzz.sh --help                  this text
 set -euo pipefail
 cd "$(dirname "$0")/.."
 usage() {

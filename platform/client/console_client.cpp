@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -42,6 +43,8 @@ constexpr int32_t kEditorKeyType = 3;
 constexpr int kRefreshFrames = 10;
 // Frames the loop may fall behind before it stops catching up.
 constexpr int kMaxLateFrames = 5;
+// The colour the focus line's description takes.
+constexpr uint8_t kDescriptionColour = 9;
 
 // The signal that ended the loop (0 while none).
 volatile sig_atomic_t g_stopSignal = 0;
@@ -240,6 +243,16 @@ public:
             mvhline(row, 0, ' ', kScreenColumns);
             mvaddstr(row, std::max(left, 0), box[i].c_str());
         }
+        // A focus without a description of its own (a way out) gets the console's.
+        if (const std::string more = view.FocusLineAddition();
+            !more.empty() && (box.empty() || kFocusLineRow < top ||
+                              kFocusLineRow >= top + static_cast<int>(box.size()))) {
+            const int column = Utf8Length(ScreenRowText(screen, kFocusLineRow)) + 1;
+            ScreenCell cell = screen.cells[kFocusLineRow][std::min(column, kScreenColumns - 1)];
+            cell.foreground = kDescriptionColour;
+            attrset(palette_.Attributes(cell));
+            mvaddstr(kFocusLineRow, column, CutUtf8(more, kScreenColumns - column).c_str());
+        }
         attrset(A_REVERSE);
         mvaddstr(kStatusRow, 0, view.StatusLine(COLS).c_str());
         attrset(A_NORMAL);
@@ -308,7 +321,13 @@ bool HasTerminal() {
 void ConsoleClient::Note(const std::string& line) {
     notes_.push_back(line);
     if (notes_.size() > kMaxNotes) notes_.pop_front();
-    pendingNotice_ = line;
+    pendingNotices_.push_back(line);
+}
+
+void ConsoleClient::Hold(const std::string& line) {
+    notes_.push_back(line);
+    if (notes_.size() > kMaxNotes) notes_.pop_front();
+    heldNotice_ = line;
 }
 
 class ConsoleClient::Session {
@@ -410,6 +429,9 @@ bool ConsoleClient::Session::Frame() {
     if (!ReadKeys()) return false;
     TakeReceived();
     const bool largeEnough = terminal_.LargeEnough();
+    // The status line's lines in turn, while the game runs (the quit question stays
+    // until it is answered).
+    if (largeEnough && !asking_ && view_.Tick()) dirty_ = true;
     if (largeEnough != wasLargeEnough_) {
         erase();
         dirty_ = true;
@@ -470,9 +492,14 @@ void ConsoleClient::Session::TakeReceived() {
         SendViewRequests();
     }
     NoteRefusals();
-    if (!console_.pendingNotice_.empty()) {
-        view_.SetNotice(console_.pendingNotice_);
-        console_.pendingNotice_.clear();
+    for (const std::string& line : console_.pendingNotices_) {
+        view_.QueueNotice(line);
+        dirty_ = true;
+    }
+    console_.pendingNotices_.clear();
+    if (!console_.heldNotice_.empty()) {
+        view_.HoldNotice(console_.heldNotice_);
+        console_.heldNotice_.clear();
         dirty_ = true;
     }
     WatchSave();
@@ -488,6 +515,9 @@ void ConsoleClient::Session::SendViewRequests() {
     // The shop box's panels, and its "tomeoff" when a journey closed it.
     for (const ShopSend& send : view_.Shop().TakeSends())
         client_.SendPanelRequest(send.request, send.panel, send.command, send.argument, "");
+    // The wear key's panels and its "equip".
+    for (const ShopSend& send : view_.TakeWearSends())
+        client_.SendPanelRequest(send.request, send.panel, send.command, send.argument, "");
 }
 
 void ConsoleClient::Session::NoteRefusals() {
@@ -502,7 +532,18 @@ void ConsoleClient::Session::NoteRefusals() {
 void ConsoleClient::Session::WatchSave() {
     if (!view_.SavePending()) return;
     const std::optional<std::filesystem::file_time_type> saved = SlotSaveTime(saveFolder_);
-    view_.CheckSave(saved && saved != savedBefore_);
+    const bool written = saved && saved != savedBefore_;
+    // The time of the confirmation names the save: a second save has its own.
+    std::string when;
+    if (written) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        char text[16] = "";
+        if (localtime_r(&now, &local) != nullptr)
+            std::strftime(text, sizeof text, "%H:%M:%S", &local);
+        when = text;
+    }
+    view_.CheckSave(written, when);
     dirty_ = dirty_ || !view_.SavePending();
 }
 
@@ -528,7 +569,7 @@ void ConsoleClient::Session::AnswerQuitQuestion(int code) {
         quit_ = true;
         return;
     }
-    view_.SetNotice("");
+    view_.SetNotice("", false);
     dirty_ = true;
 }
 
@@ -564,8 +605,13 @@ void ConsoleClient::Session::TakeKey(int code) {
 }
 
 void ConsoleClient::Session::Dispatch(const ConsoleKeyAction& action) {
+    // The shop the view closed for an action key is closed in the game before the
+    // key goes (an open shop stops it); the view's other requests follow what the
+    // key sends (the lists asked for after a purchase tell what came of it).
+    if (action.type == ConsoleKeyAction::Type::kActionKey) SendViewRequests();
     switch (action.type) {
         case ConsoleKeyAction::Type::kNone:
+            SendViewRequests();
             return;
         case ConsoleKeyAction::Type::kMoveCursor:
             view_.MoveCursor(action.dx, action.dy);
@@ -590,7 +636,7 @@ void ConsoleClient::Session::Dispatch(const ConsoleKeyAction& action) {
             break;
         case ConsoleKeyAction::Type::kQuit:
             asking_ = true;
-            view_.SetNotice(kQuitQuestion);
+            view_.SetNotice(kQuitQuestion, false);
             break;
         case ConsoleKeyAction::Type::kTome:
             view_.OpenTome(action.argument);
@@ -618,7 +664,12 @@ void ConsoleClient::Session::Dispatch(const ConsoleKeyAction& action) {
             terminal_.Repaint();
             client_.SendCommand("sendblit", "", "");
             break;
+        case ConsoleKeyAction::Type::kWear:
+        case ConsoleKeyAction::Type::kLog:
+            // The view carries them out (KeyAction).
+            break;
     }
+    SendViewRequests();
     dirty_ = true;
 }
 
@@ -628,8 +679,10 @@ void ConsoleClient::Session::Press(int32_t code) {
 }
 
 void ConsoleClient::Session::Click(int column, int row) {
-    client_.SendConsoleClick(static_cast<uint32_t>(column), static_cast<uint32_t>(row));
-    if (const std::string notice = view_.ClickNotice(row); !notice.empty()) view_.SetNotice(notice);
+    const ConsoleView::Click click = view_.ClickAt(column, row);
+    if (click.send)
+        client_.SendConsoleClick(static_cast<uint32_t>(column), static_cast<uint32_t>(row));
+    if (!click.notice.empty()) view_.SetNotice(click.notice);
 }
 
 void ConsoleClient::Session::SwitchConsole() {
@@ -691,6 +744,9 @@ std::string ConsoleClient::Session::Hint() const {
                        std::to_string(view_.CursorRow()) + "  " + view_.KeysHint();
     if (const std::string slots = view_.ActionSlots(); !slots.empty()) text += "  " + slots;
     if (view_.DialogHidden()) text += "  F2 dialog";
+    if (view_.HeroDead())
+        text += "  DEAD: " + view_.Keys().FixedLabel({ConsoleKey::Type::kEscape, 0}) + " menu";
+    if (view_.NoticeHeld()) text += "  (any key goes on)";
     if (!consoleOn_) text += "  (console off: F6)";
     if (!view_.HasScreen()) text += "  (waiting for the game's console)";
     return text;

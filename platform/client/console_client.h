@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/client/client_host.h"
 
@@ -57,6 +58,10 @@ public:
     // the latest kMaxNotes of them, printed to standard error once the terminal is
     // restored.
     void Note(const std::string& line);
+    // A line the player must read as the game starts (where a new game moved the
+    // saves): it stays on the status line until the first key, and is printed to
+    // standard error with the engine's lines.
+    void Hold(const std::string& line);
 
     // Runs until the player quits or a signal ends the loop. Returns 0 on a quit, 128 +
     // the signal's number when a signal ended it, 1 when the save at the end failed
@@ -71,7 +76,8 @@ private:
 
     ClientHost& host_;
     ConsoleOptions options_;
-    std::string pendingNotice_;
+    std::vector<std::string> pendingNotices_;
+    std::string heldNotice_;
     std::deque<std::string> notes_;
 };
 

@@ -76,7 +76,8 @@ constexpr FixedKey kFixedKeys[] = {
     {{K::kTab, 0}, A::kActionKey, 33, ""},         {{K::kEscape, 0}, A::kActionKey, 9, ""},
     {{K::kCharacter, 'l'}, A::kTome, 0, "Q"},      {{K::kControl, 'l'}, A::kRedraw, 0, ""},
     {{K::kCharacter, '?'}, A::kHelp, 0, ""},       {{K::kFunction, 1}, A::kHelp, 0, ""},
-    {{K::kCharacter, 'q'}, A::kQuit, 0, ""},
+    {{K::kCharacter, 'q'}, A::kQuit, 0, ""},       {{K::kCharacter, kWearKey}, A::kWear, 0, ""},
+    {{K::kCharacter, kLogKey}, A::kLog, 0, ""},
 };
 
 struct CursorKey {
@@ -204,7 +205,7 @@ bool IsEditorKey(const ConsoleKey& key) {
 }
 
 std::string EditorKeyHelp() {
-    std::string help = "on the editor's page: Space";
+    std::string help = "editor page: Space";
     for (const char* key = kEditorKeys + 1; *key != '\0'; ++key)
         help += std::string(" ") + *key;
     return help;
@@ -336,6 +337,8 @@ std::array<std::string, 2> ConsoleKeys::HelpRows(int width) const {
     fixed({K::kEscape, 0}, "menu");
     bound(kJournalAction);
     fixed({K::kCharacter, 'l'}, "quests");
+    fixed({K::kCharacter, kWearKey}, "wear");
+    fixed({K::kCharacter, kLogKey}, "log");
     for (size_t action = 0; action < std::size(kActions); ++action) {
         if (!kActions[action].stance && action != kJournalAction) bound(action);
     }
@@ -390,6 +393,13 @@ std::vector<std::string> ConsoleKeys::HelpText() const {
                    fixed({K::kTab, 0}) + " the next target.");
     text.push_back("Use or talk: " + key("Use") + " (the action bar's first slot). Belt: " +
                    fixed({K::kCharacter, 'b'}) + ", then the slot's digit drinks or uses it.");
+    text.push_back("Wear: click a thing the hero carries (the inventory page lists them), then " +
+                   fixed({K::kCharacter, kWearKey}) +
+                   " puts it on or takes it off; in the shop, the thing it took off (the box's "
+                   "note names it). Nothing is put on or taken off in a fight.");
+    text.push_back("The last lines: " + fixed({K::kCharacter, kLogKey}) +
+                   " shows those the status line told, the newest last (lines that come "
+                   "together show there one after another).");
     text.push_back("Save: " + key("QuickSave") + " saves into the slot \"" + kQuickSlot + "\", " +
                    key("QuickLoad") +
                    " loads it; the game also saves as the hero enters a place. Quit: " +

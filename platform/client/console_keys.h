@@ -74,6 +74,8 @@ struct ConsoleKeyAction {
         kMenuClick,      // a click on the menu bar's word in argument ("inventory", "game")
         kNotice,         // argument on the status line
         kRedraw,         // the terminal drawn again from nothing, and "sendblit"
+        kWear,           // "equip" of the focused thing (or the thing the shop took off)
+        kLog,            // the box of the last lines the status line showed
     };
     Type type = Type::kNone;
     int32_t code = 0;
@@ -85,6 +87,10 @@ struct ConsoleKeyAction {
 
 // The slot the quick save writes and the quick load reads.
 inline constexpr char kQuickSlot[] = "quick";
+// The console's keys that put on or take off the focused thing, and that show the
+// last lines of the status line.
+inline constexpr char kWearKey = 't';
+inline constexpr char kLogKey = 'h';
 // The rows PgUp and PgDn move the keyboard cursor.
 inline constexpr int kPageRows = 10;
 

@@ -29,8 +29,11 @@ constexpr int kMostTextWidth = 76;
 constexpr int kLeastTextWidth = 36;
 constexpr int kPriceWidth = 18;
 // The rows besides the lists: the frame, the title, the two headings, three gaps,
-// the page, the keys and the note.
+// the page, the keys and the note (a long note takes a second row where there is
+// room).
 constexpr int kFixedRows = 11;
+// The frame's rows above and below the text.
+constexpr int kBoxFrameRows = 2;
 
 // The rows of a list's reference, flag and price entries.
 void ReadRows(const Document& document, size_t flagsField, size_t pricesField, ShopList* list) {
@@ -162,7 +165,12 @@ std::vector<std::string> ShopBoxRows(const ShopLists& lists, size_t page, const 
                                    ": < and > turn it"
                              : "");
     text.push_back("a to p buy  A to P sell  Esc leaves the shop");
-    text.push_back(note);
+    // A long note (a thing of a long name) takes a second row where there is room.
+    std::vector<std::string> noteRows = WrapUtf8(note, textWidth);
+    if (noteRows.empty()) noteRows.emplace_back();
+    const size_t room = static_cast<size_t>(height - kBoxFrameRows) - text.size();
+    if (noteRows.size() > room) noteRows.resize(std::max<size_t>(room, 1));
+    text.insert(text.end(), noteRows.begin(), noteRows.end());
     return FramedRows(text, textWidth);
 }
 
@@ -205,6 +213,7 @@ bool ConsoleShop::TakePanel(const Document& document) {
         packRequest_ = 0;
         ReadShopPack(document, &lists_.pack, &lists_.cash);
         NoteDeal();
+        NoteWearing();
     }
     for (const ShopList* list : {&lists_.goods, &lists_.pack}) {
         if (!list->fault.empty()) {
@@ -241,6 +250,8 @@ bool ConsoleShop::Close(bool tellServer) {
     cards_.clear();
     lists_ = ShopLists();
     deal_.reset();
+    takenOff_.reset();
+    wearing_.reset();
     note_.clear();
     rows_.clear();
     return wasOpen;
@@ -302,6 +313,7 @@ void ConsoleShop::NoteDeal() {
     if (!deal_) return;
     const Deal deal = *deal_;
     deal_.reset();
+    takenOff_.reset();
     const std::string& name = deal.row.name;
     const bool cashDown = lists_.cash && deal.cash && *lists_.cash < *deal.cash;
     const bool cashUp = lists_.cash && deal.cash && *lists_.cash > *deal.cash;
@@ -318,10 +330,32 @@ void ConsoleShop::NoteDeal() {
     if (!InList(lists_.pack, deal.row.reference)) {
         note_ = "sold " + name + (cashUp ? " for " + Gold(int64_t{*lists_.cash} - *deal.cash) : "");
     } else if (deal.row.worn) {
-        note_ = name + " is taken off first; choose it again to sell it";
+        note_ = name + " is taken off first; choose it again to sell it, or " +
+                std::string(1, kWearKey) + " to wear it again";
+        takenOff_ = deal.row;
     } else {
         note_ = "not sold: " + name;
     }
+}
+
+void ConsoleShop::Wearing() {
+    if (!takenOff_) return;
+    wearing_ = takenOff_;
+    takenOff_.reset();
+    note_ = "putting " + wearing_->name + " on again\u2026";
+    Layout();
+}
+
+void ConsoleShop::NoteWearing() {
+    if (!wearing_) return;
+    const std::string& reference = wearing_->reference;
+    const auto row = std::find_if(lists_.pack.rows.begin(), lists_.pack.rows.end(),
+                                  [&](const ShopRow& r) { return r.reference == reference; });
+    // In a fight the game puts nothing on.
+    note_ = row != lists_.pack.rows.end() && row->worn
+                ? wearing_->name + " is worn again"
+                : wearing_->name + " is not worn: nothing is put on in a fight";
+    wearing_.reset();
 }
 
 void ConsoleShop::Layout() {

@@ -123,6 +123,12 @@ public:
 
     const ShopLists& Lists() const { return lists_; }
     const std::string& Note() const { return note_; }
+    // The worn thing the last sale took off in place of selling it (the note says
+    // so), until the next deal or the box closes.
+    const std::optional<ShopRow>& TakenOff() const { return takenOff_; }
+    // That thing is being put on again (the wear key): the note says so, and the
+    // next list of the hero's tells whether it is worn.
+    void Wearing();
 
 private:
     // The purchase or sale sent, whose outcome the next list of the hero's tells.
@@ -137,6 +143,8 @@ private:
     size_t perPage_ = 0;
     std::string note_;
     std::optional<Deal> deal_;
+    std::optional<ShopRow> takenOff_;
+    std::optional<ShopRow> wearing_;
     int32_t goodsRequest_ = 0;  // awaited ids, 0 while none
     int32_t packRequest_ = 0;
     int32_t lastRequest_ = 0;
@@ -156,6 +164,7 @@ private:
     std::span<ShopRow> PageOf(ShopList& list) const;
     int32_t NextRequest();
     void NoteDeal();
+    void NoteWearing();
     void Layout();
 };
 

@@ -89,6 +89,21 @@ constexpr char kInventoryEntry[] = "inventory";
 constexpr int32_t kMenuKeyCode = 9;
 // The interface's event of a save that failed.
 constexpr char kSaveFailed[] = "saveFailed";
+// The game page's ways window: its rows and width, and the colours of its ways (an
+// open exit, a closed one, the enclosing place).
+constexpr int kWaysFirstRow = 34;
+constexpr int kWaysLastRow = 47;
+constexpr int kWaysColumns = 60;
+constexpr uint8_t kWayColours[] = {5, 7, 1};
+// The action bar's actions the console knows by name: the one that goes through an
+// exit (and so leaves the place) and the shop's, the one action a shop lets act.
+constexpr char kGotoAction[] = "Goto";
+constexpr char kTradeAction[] = "Trade";
+constexpr int32_t kFirstSlotCode = 10;
+// The rows of the game's lists, where a click on a name focuses it or acts on the
+// focus (the header's and the bars' rows apart).
+constexpr int kListFirstRow = 4;
+constexpr int kListLastRow = 47;
 
 // The field's first int plus add, as text; "?" when there is none.
 std::string DocumentInt(const Document& document, size_t field, int64_t add = 0) {
@@ -287,6 +302,7 @@ bool ConsoleView::TakeStateRequest() {
     CloseTome();
     // Entering a location ends the stance.
     EndStance();
+    leaveHeld_.reset();
     // The game's shop closes with the box: it stays open across a journey.
     return shop_.Close(true) || open;
 }
@@ -303,7 +319,26 @@ bool ConsoleView::TakeScreen(const Blob& blob, std::ostream& errors) {
     if (hasScreen_ && screen == screen_) return false;
     screen_ = screen;
     hasScreen_ = true;
+    if (Page() == ConsolePage::kGame) ReadWays();
     return true;
+}
+
+void ConsoleView::ReadWays() {
+    ways_.clear();
+    for (int row = kWaysFirstRow; row <= kWaysLastRow; ++row) {
+        const auto& cells = screen_.cells[row];
+        if (std::find(std::begin(kWayColours), std::end(kWayColours), cells[0].foreground) ==
+                std::end(kWayColours) ||
+            cells[0].character == ' ') {
+            continue;
+        }
+        std::string text;
+        for (int column = 0; column < kWaysColumns; ++column)
+            AppendUtf8(Cp1252Char(cells[column].character), &text);
+        text = text.substr(0, text.find(": "));
+        text.erase(text.find_last_not_of(' ') + 1);
+        if (!text.empty()) ways_.push_back(std::move(text));
+    }
 }
 
 bool ConsoleView::TakeTextMessage(const Blob& blob, std::ostream& errors) {
@@ -359,7 +394,7 @@ bool ConsoleView::TakeTextMessage(const Blob& blob, std::ostream& errors) {
     // The interface's other events (dialog_next, playMovie...) share the kind; the
     // status line shows the notices.
     if (message.messageClass != kNoticeClass) return false;
-    notice_ = Cp1252ToUtf8(message.text);
+    QueueNotice(Cp1252ToUtf8(message.text));
     return true;
 }
 
@@ -376,7 +411,7 @@ bool ConsoleView::TakePrintCommand(const Blob& blob) {
         text += part;
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
-    notice_ = Cp1252ToUtf8(text);
+    QueueNotice(Cp1252ToUtf8(text));
     return true;
 }
 
@@ -389,6 +424,11 @@ bool ConsoleView::TakeDocument(const Blob& blob, std::ostream& errors) {
     if (dialogAwaited_ && document.tag == dialogRequest_) return TakeDialogPanel(document);
     if (tomeAwaited_ && document.tag == tomeRequest_) return TakeTomePanel(document);
     if (shop_.Awaits(document.tag)) return shop_.TakePanel(document);
+    if (wear_.Awaits(document.tag)) {
+        wear_.TakePanel(document);
+        if (std::optional<std::string> notice = wear_.TakeNotice()) QueueNotice(*notice);
+        return true;
+    }
     return TakeHudDocument(document);
 }
 
@@ -398,13 +438,18 @@ bool ConsoleView::TakeUnreadableDocument(const Blob& blob) {
     int32_t tag = 0;
     if (!ByteReader(blob.bytes.data(), blob.bytes.size()).ReadI32(&tag)) return false;
     if (dialogAwaited_ && tag == dialogRequest_) {
-        notice_ = "dialog: its panel could not be read";
+        QueueNotice("dialog: its panel could not be read");
         CloseDialog();
         return true;
     }
     if (tomeAwaited_ && tag == tomeRequest_) {
-        notice_ = "tome: its page could not be read";
+        QueueNotice("tome: its page could not be read");
         CloseTome();
+        return true;
+    }
+    if (wear_.Awaits(tag)) {
+        wear_.TakeUnreadable(tag);
+        if (std::optional<std::string> notice = wear_.TakeNotice()) QueueNotice(*notice);
         return true;
     }
     return shop_.TakeUnreadable(tag);
@@ -416,6 +461,17 @@ bool ConsoleView::TakeHudDocument(const Document& document) {
             health_ = document.FirstInt(0);
             stamina_ = document.FirstInt(1);
             staminaLimit_ = document.FirstInt(2);
+            // The death is told once the lines before it have shown; risen, the hero's
+            // notice of it goes.
+            if (HeroDead() && !deathTold_) {
+                deathTold_ = true;
+                QueueNotice(DeathNotice());
+            } else if (!HeroDead() && deathTold_) {
+                deathTold_ = false;
+                waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), DeathNotice()),
+                               waiting_.end());
+                if (notice_ == DeathNotice()) SetNotice("", false);
+            }
             return true;
         case kActionTag:
             // actState; actNames, actIcons, actDesc.
@@ -526,6 +582,10 @@ std::string ConsoleView::StatusLine(int width) const {
     }
     if (!date_.empty()) facts += (facts.empty() ? "" : "  ") + date_;
     if (width <= 0) return std::string();
+    // A held line is read whole: the facts give way while it would not fit beside
+    // them.
+    if (held_ && Utf8Length(notice_) + 2 + Utf8Length(facts) > width)
+        return PadUtf8(notice_, width);
     const int factsWidth = std::min(Utf8Length(facts), width);
     const int noticeWidth = std::max(0, width - factsWidth - 2);
     std::string line = CutUtf8(beltShown_ ? BeltLine() : notice_, noticeWidth);
@@ -551,13 +611,13 @@ bool ConsoleView::TakeDialogPanel(const Document& document) {
     std::string error;
     DialogPanel panel;
     if (!ReadDialogPanel(document, &panel, &error)) {
-        notice_ = "dialog: " + error;
+        QueueNotice("dialog: " + error);
         CloseDialog();
         return true;
     }
     if (panel.lines.empty() && panel.answers.empty()) {
         // After "dialog_off" an empty panel is the dialog's quiet end.
-        if (!closing) notice_ = "dialog: its panel holds no lines and no answers";
+        if (!closing) QueueNotice("dialog: its panel holds no lines and no answers");
         const bool shown = dialogBox_ != DialogBox::kNone;
         CloseDialog();
         return shown || !closing;
@@ -678,6 +738,7 @@ const std::vector<std::string>& ConsoleView::TomeRows() const {
 
 const std::vector<std::string>& ConsoleView::BoxRows() const {
     if (helpShown_) return helpRows_;
+    if (logShown_) return logRows_;
     if (DialogShown()) return DialogRows();
     return shop_.Shown() ? shop_.Rows() : TomeRows();
 }
@@ -797,8 +858,12 @@ void ConsoleView::ShowHelp(bool on) {
 
 ConsoleKeyAction ConsoleView::KeyAction(const ConsoleKey& key) {
     ConsoleKeyAction action;
-    if (TakeBeltKey(key, &action) || TakeDialogKey(key, &action) || TakeTomeKey(key, &action) ||
-        (!DialogShown() && shop_.TakeKey(key, &action))) {
+    // A key held back as it leaves the place goes when it comes again at once.
+    const std::optional<std::pair<int, int>> held = leaveHeld_;
+    leaveHeld_.reset();
+    held_ = false;
+    if (TakeLogKey(key) || TakeBeltKey(key, &action) || TakeDialogKey(key, &action) ||
+        TakeTomeKey(key, &action) || (!DialogShown() && shop_.TakeKey(key, &action))) {
         return action;
     }
     const ConsolePage page = Page();
@@ -806,6 +871,24 @@ ConsoleKeyAction ConsoleView::KeyAction(const ConsoleKey& key) {
     using A = ConsoleKeyAction::Type;
     switch (action.type) {
         case A::kActionKey:
+            if (action.code >= kFirstSlotCode &&
+                action.code < kFirstSlotCode + static_cast<int32_t>(kActionKeySlots)) {
+                const size_t slot = static_cast<size_t>(action.code - kFirstSlotCode);
+                const std::string name = slot < actionNames_.size() ? actionNames_[slot] : "";
+                // Going through an exit ends the dialog that runs: said first, and the
+                // same key again goes.
+                const std::pair<int, int> id{-1, action.code};
+                if (name == kGotoAction && DialogRuns() && held != id) {
+                    leaveHeld_ = id;
+                    action = ConsoleKeyAction();
+                    action.type = A::kNotice;
+                    action.argument = LeaveNotice(KeyLabel(key) + " again");
+                    return action;
+                }
+                // While a shop is open the game lets only its Trade act: the shop is
+                // closed first, then the key goes.
+                if (shop_.Shown() && name != kTradeAction) shop_.Close(true);
+            }
             // The stances that step (150 to 153) cancel the hero's walks and pick-ups
             // while they hold; defend (156) and none (157) end them.
             if (action.code >= 150 && action.code <= 153) stanceHeld_ = true;
@@ -831,10 +914,114 @@ ConsoleKeyAction ConsoleView::KeyAction(const ConsoleKey& key) {
                 action = ConsoleKeyAction();
             }
             break;
+        case A::kWear: {
+            const std::string said = Wear();
+            action = ConsoleKeyAction();
+            if (!said.empty()) {
+                action.type = A::kNotice;
+                action.argument = said;
+            }
+            break;
+        }
+        case A::kLog:
+            ShowLog(true);
+            action = ConsoleKeyAction();
+            break;
         default:
             break;
     }
     return action;
+}
+
+std::string ConsoleView::Wear() {
+    if (shop_.Shown()) {
+        if (const std::optional<ShopRow>& off = shop_.TakenOff()) {
+            wear_.ByReference(off->reference, off->name, false);
+            shop_.Wearing();
+            return std::string();
+        }
+    }
+    const std::string name = FocusName();
+    if (name.empty()) {
+        return keys_.FixedLabel({ConsoleKey::Type::kCharacter, kWearKey}) +
+               ": click a thing the hero carries first (the inventory page)";
+    }
+    wear_.ByName(name);
+    return std::string();
+}
+
+bool ConsoleView::DialogRuns() const {
+    return dialogBox_ != DialogBox::kNone || dialogAsk_ || dialogAwaited_;
+}
+
+std::string ConsoleView::LeaveNotice(const std::string& again) const {
+    // Short enough to stand beside the health and the date.
+    return "leaving ends the dialog: " + again + " goes, " +
+           (DialogHidden() ? "F2 shows it" : "the digits answer it");
+}
+
+std::string ConsoleView::FocusName() const {
+    if (!hasScreen_) return std::string();
+    const std::string line = ScreenRowText(screen_, kFocusLineRow);
+    const size_t colon = line.find(": ");
+    if (colon != std::string::npos) return line.substr(0, colon);
+    if (!line.empty() && line.back() == ':') return line.substr(0, line.size() - 1);
+    return line;
+}
+
+std::string ConsoleView::FocusLineAddition() const {
+    if (!hasScreen_) return std::string();
+    const std::string line = ScreenRowText(screen_, kFocusLineRow);
+    if (line.empty() || line.back() != ':') return std::string();
+    const std::string name = line.substr(0, line.size() - 1);
+    if (std::find(ways_.begin(), ways_.end(), name) == ways_.end()) return std::string();
+    const bool slot = !actionNames_.empty() && actionNames_[0] == kGotoAction;
+    return std::string("a way out of here: a second click") + (slot ? " or 1 Goto" : "") +
+           " takes the hero through it";
+}
+
+ConsoleView::Click ConsoleView::ClickAt(int column, int row) {
+    Click click;
+    click.notice = ClickNotice(row);
+    const std::optional<std::pair<int, int>> held = leaveHeld_;
+    leaveHeld_.reset();
+    held_ = false;
+    const std::string focus = FocusName();
+    if (focus.empty() || row < kListFirstRow || row > kListLastRow) return click;
+    // On the focus's name: a second click, which acts on the focus.
+    const std::string text = ScreenRowText(screen_, static_cast<size_t>(row));
+    bool onFocus = false;
+    for (size_t at = text.find(focus); at != std::string::npos && !onFocus;
+         at = text.find(focus, at + 1)) {
+        const int first = Utf8Length(text.substr(0, at));
+        onFocus = column >= first && column < first + Utf8Length(focus);
+    }
+    if (!onFocus) return click;
+    const ConsolePage page = Page();
+    if (page == ConsolePage::kInventory) {
+        click.notice = focus + ": chosen; " +
+                       keys_.FixedLabel({ConsoleKey::Type::kCharacter, kWearKey}) +
+                       " puts it on or takes it off";
+        return click;
+    }
+    if (page != ConsolePage::kGame) return click;
+    const bool hasSlot = !actionNames_.empty() && !actionNames_[0].empty();
+    const bool disabled = !actionStates_.empty() && (actionStates_[0] & kSlotDisabled) != 0;
+    if (hasSlot && actionNames_[0] == kGotoAction && DialogRuns()) {
+        const std::pair<int, int> id{column, row};
+        if (held != id) {
+            leaveHeld_ = id;
+            click.send = false;
+            click.notice = LeaveNotice("a second click");
+        }
+        return click;
+    }
+    if (!hasSlot || disabled) {
+        click.notice = focus + ": a second click does nothing here";
+    } else if (actionNames_[0] == kTradeAction) {
+        click.notice = focus + ": a second click does not trade; 1 " + kTradeAction + " does";
+    }
+    return click;
 }
 
 void ConsoleView::EndStance() {
@@ -857,19 +1044,133 @@ std::string ConsoleView::ClickNotice(int row) const {
 void ConsoleView::SaveSent(const std::string& slot) {
     savingSlot_ = slot;
     saveChecks_ = 0;
-    notice_ = "saving to the slot " + slot;
+    SetNotice("saving to the slot " + slot);
 }
 
-void ConsoleView::CheckSave(bool written) {
+void ConsoleView::CheckSave(bool written, const std::string& when) {
     if (savingSlot_.empty()) return;
     if (written) {
-        notice_ = "the game is saved in the slot " + savingSlot_;
+        QueueNotice("the game is saved in the slot " + savingSlot_ +
+                    (when.empty() ? "" : " at " + when));
     } else if (++saveChecks_ >= kMostSaveChecks) {
-        notice_ = "no word from the game of the save to the slot " + savingSlot_;
+        QueueNotice("no word from the game of the save to the slot " + savingSlot_);
     } else {
         return;
     }
     savingSlot_.clear();
+}
+
+void ConsoleView::QueueNotice(const std::string& text) {
+    if (text.empty()) return;
+    AddToLog(text);
+    if (waiting_.empty() && !held_ && (notice_.empty() || noticeShown_ >= NoticeFrames())) {
+        notice_ = text;
+        noticeShown_ = 0;
+    } else {
+        waiting_.push_back(text);
+    }
+}
+
+void ConsoleView::SetNotice(const std::string& text, bool log) {
+    notice_ = text;
+    noticeShown_ = 0;
+    held_ = false;
+    if (log && !text.empty()) AddToLog(text);
+}
+
+void ConsoleView::HoldNotice(const std::string& text) {
+    SetNotice(text);
+    held_ = !text.empty();
+}
+
+int ConsoleView::NoticeFrames() const {
+    const size_t waiting = waiting_.size();
+    if (waiting <= 1) return kNoticeFrames;
+    if (waiting <= 3) return kNoticeFrames * 2 / 3;
+    if (waiting <= 6) return kNoticeFrames * 2 / 5;
+    return kLeastNoticeFrames;
+}
+
+bool ConsoleView::Tick() {
+    if (noticeShown_ < std::numeric_limits<int>::max()) ++noticeShown_;
+    if (held_) return false;
+    const bool due = notice_.empty() || noticeShown_ >= NoticeFrames();
+    if (!waiting_.empty()) {
+        if (!due) return false;
+        notice_ = std::move(waiting_.front());
+        waiting_.pop_front();
+        noticeShown_ = 0;
+        return true;
+    }
+    // The lines told, the death stays on the status line while it lasts.
+    if (HeroDead() && due && notice_ != DeathNotice()) {
+        notice_ = DeathNotice();
+        noticeShown_ = 0;
+        return true;
+    }
+    return false;
+}
+
+std::string ConsoleView::DeathNotice() const {
+    return "the hero is dead: " + keys_.FixedLabel({ConsoleKey::Type::kEscape, 0}) +
+           " opens the menu, whose choices raise him";
+}
+
+void ConsoleView::AddToLog(const std::string& text) {
+    log_.push_back(text);
+    if (log_.size() > kMostLogLines) log_.pop_front();
+    if (logShown_) LayOutLog();
+}
+
+void ConsoleView::ShowLog(bool on) {
+    logShown_ = on;
+    logScroll_ = 0;
+    logRows_.clear();
+    if (on) LayOutLog();
+}
+
+void ConsoleView::LayOutLog() {
+    const int width = BoxTextWidth(kScreenColumns);
+    // The frame, the title, a gap, a gap and the keys: the rest of the game's rows,
+    // a few left to the page above and below, take the lines.
+    const int room = kScreenRows - 4 - 6;
+    std::vector<std::string> lines;
+    for (const std::string& line : log_) {
+        for (std::string& row : WrapUtf8(line, width, 2))
+            lines.push_back(std::move(row));
+    }
+    const int most = std::max(0, static_cast<int>(lines.size()) - room);
+    logScroll_ = std::clamp(logScroll_, 0, most);
+    const int end = static_cast<int>(lines.size()) - logScroll_;
+    const int first = std::max(0, end - room);
+    std::vector<std::string> text = {"The last lines, the newest last"};
+    text.emplace_back();
+    if (lines.empty()) text.emplace_back("(none yet)");
+    for (int i = first; i < end; ++i)
+        text.push_back(std::move(lines[static_cast<size_t>(i)]));
+    text.emplace_back();
+    text.emplace_back(most > 0 ? "Up and Down scroll; any other key closes this"
+                               : "any key closes this");
+    logRows_ = FramedRows(text, width);
+}
+
+bool ConsoleView::TakeLogKey(const ConsoleKey& key) {
+    if (!logShown_) return false;
+    using K = ConsoleKey::Type;
+    const int step = key.type == K::kUp         ? 1
+                     : key.type == K::kDown     ? -1
+                     : key.type == K::kPageUp   ? kPageRows
+                     : key.type == K::kPageDown ? -kPageRows
+                                                : 0;
+    if (step != 0) {
+        logScroll_ += step;
+        LayOutLog();
+        return true;
+    }
+    ShowLog(false);
+    // Esc and the log's own key only close it; any other key goes on to act.
+    return key.type == K::kEscape ||
+           ConsoleKeys::FixedAction(key).type == ConsoleKeyAction::Type::kLog;
 }
 
 std::optional<int> ConsoleView::MenuColumn(const std::string& word) const {

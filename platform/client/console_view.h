@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -28,6 +29,7 @@
 #include "platform/client/console_keys.h"
 #include "platform/client/console_shop.h"
 #include "platform/client/console_tome.h"
+#include "platform/client/console_wear.h"
 #include "platform/client/game_client.h"
 #include "platform/client/screen_decoder.h"
 
@@ -37,6 +39,8 @@ namespace platform::client {
 inline constexpr int kConsoleTerminalRows = kScreenRows + 2;
 // The game's menu bar: its last row.
 inline constexpr int kMenuBarRow = kScreenRows - 1;
+// The focus line: the focus's name, ": " and its description.
+inline constexpr int kFocusLineRow = 49;
 
 // A palette index pair as terminal colours: 0 to 7 black, red, green, yellow, blue,
 // magenta, cyan and white (the terminal's order), 8 to 15 their bright forms. The
@@ -122,8 +126,39 @@ public:
     // The status line, UTF-8, at most width characters: the notice (or the help, or a
     // question) and the hero's health, stamina and the date.
     std::string StatusLine(int width) const;
-    // Replaces the notice part of the status line until the next notice arrives.
-    void SetNotice(const std::string& text) { notice_ = text; }
+    // The notice part of the status line. Every line the game prints for the player
+    // (a notice, a script's Print) shows there in turn: one that comes while another
+    // has shown for fewer than NoticeFrames frames waits behind it, and Tick (once a
+    // frame) brings the next. The console's own answers to a key (SetNotice) show at
+    // once, the lines waiting after them. Each line goes into the log too (the
+    // latest kMostLogLines), which the log key shows in a box. While the hero is
+    // dead, once the lines have shown, the notice says so and which key goes on.
+    static constexpr int kNoticeFrames = 30;
+    static constexpr int kLeastNoticeFrames = 8;
+    static constexpr size_t kMostLogLines = 200;
+    void QueueNotice(const std::string& text);
+    // Shows the text at once; the quit question and other passing words stay out of
+    // the log (log false).
+    void SetNotice(const std::string& text, bool log = true);
+    // Shows the text at once and keeps it until the next key or click: what the
+    // player must not miss as the game starts (where the saves went).
+    void HoldNotice(const std::string& text);
+    bool NoticeHeld() const { return held_; }
+    // One frame of the status line; true when the notice changed.
+    bool Tick();
+    // The frames the notice shown holds before the next waiting one: fewer the more
+    // wait, so that a burst is not read long after it came.
+    int NoticeFrames() const;
+    size_t NoticesWaiting() const { return waiting_.size(); }
+    const std::deque<std::string>& Log() const { return log_; }
+    // The log's box: the latest lines, the newest last; Up and Down scroll it, any
+    // other key closes it (the log key and Esc only close it).
+    void ShowLog(bool on);
+    bool LogShown() const { return logShown_; }
+    // The hero is dead (his health 0): the status line says so once its lines have
+    // shown, and the hint line while he is.
+    bool HeroDead() const { return health_ && *health_ <= 0; }
+    std::string DeathNotice() const;
     // While the help is shown the status line and the hint line are the key list
     // (HelpRows) and a box over the page tells what the keys do.
     void ShowHelp(bool on);
@@ -153,6 +188,22 @@ public:
     // click on the game's rows above the menu bar; empty otherwise. The stance let
     // go (or ended by a new location) takes the notice away.
     std::string ClickNotice(int row) const;
+    // A click on a cell: whether to send it, and what the status line says of it
+    // (empty for nothing): that a stance holds (ClickNotice); of a click on the
+    // focus's name (a second click, which acts on it) that it does nothing when the
+    // action bar offers no action for it, and that it leaves the place, ending a
+    // dialog that runs: that click is held back once, and the same click again goes.
+    struct Click {
+        bool send = true;
+        std::string notice;
+    };
+    Click ClickAt(int column, int row);
+    // The name the focus line shows (UTF-8; empty without a focus).
+    std::string FocusName() const;
+    // What the console adds to a focus line whose focus has no description: a way
+    // of the game page's ways window says where it leads and how to go; empty for
+    // anything else.
+    std::string FocusLineAddition() const;
 
     // The quick save (the command "savegame" sent): the status line says "saving to
     // the slot S" until the game answers. A save that fails gives the game's notice
@@ -163,7 +214,9 @@ public:
     static constexpr int kMostSaveChecks = 100;
     void SaveSent(const std::string& slot);
     bool SavePending() const { return !savingSlot_.empty(); }
-    void CheckSave(bool written);
+    // when: the time of the save as the status line tells it ("10:42:07"), so that
+    // each save has a confirmation of its own.
+    void CheckSave(bool written, const std::string& when = "");
     // The column of the first cell of a word on the menu bar; nothing while the page
     // shows no such word.
     std::optional<int> MenuColumn(const std::string& word) const;
@@ -248,9 +301,19 @@ public:
     // list). True when the tome took the key; *action is then what to send.
     bool TakeTomeKey(const ConsoleKey& key, ConsoleKeyAction* action);
 
-    // The box on the game's rows: the help's, else the dialog's, else the shop's,
-    // else the tome's (empty when none).
+    // The box on the game's rows: the help's, else the log's, else the dialog's, else
+    // the shop's, else the tome's (empty when none).
     const std::vector<std::string>& BoxRows() const;
+
+    // The wear key: puts on or takes off the thing the shop's note names (the one
+    // the shop took off) while the shop shows, else the focus (ConsoleWear); its
+    // panel requests and its command go out with the others (TakeWearSends).
+    // What the status line says at once: why nothing is done (empty when the wear
+    // is under way).
+    std::string Wear();
+    std::vector<ShopSend> TakeWearSends() { return wear_.TakeSends(); }
+    // A dialog runs: its box shown or hidden, or its panel on its way.
+    bool DialogRuns() const;
 
     std::optional<int> Health() const { return health_; }
     std::optional<int> Stamina() const { return stamina_; }
@@ -262,6 +325,27 @@ private:
     bool hasScreen_ = false;
     int screens_ = 0;
     std::string notice_;
+    // The frames the notice has shown, the lines waiting behind it, the log.
+    int noticeShown_ = 0;
+    bool held_ = false;
+    std::deque<std::string> waiting_;
+    std::deque<std::string> log_;
+    bool logShown_ = false;
+    int logScroll_ = 0;  // rows up from the newest
+    std::vector<std::string> logRows_;
+    void LayOutLog();
+    void AddToLog(const std::string& text);
+    bool TakeLogKey(const ConsoleKey& key);
+    // The death told: set as the hero dies, until he rises.
+    bool deathTold_ = false;
+    // The click or the action key held back once because it leaves the place while
+    // a dialog runs (its cell, or -1 and the key's code): the same again goes.
+    std::optional<std::pair<int, int>> leaveHeld_;
+    std::string LeaveNotice(const std::string& again) const;
+    // The names of the game page's ways window, as the last game page showed them.
+    std::vector<std::string> ways_;
+    void ReadWays();
+    ConsoleWear wear_;
     std::optional<int> health_;
     std::optional<int> stamina_;
     std::optional<int> staminaLimit_;

@@ -5,7 +5,9 @@
 # given, so that play.sh starts the real host in the copy (its console swapped for
 # the script client by a later --client, which the host honours).
 #
-#   play_new_test.sh LITHTECH GAME_DIR
+#   bash scripts/tests/play_new_test.sh LITHTECH GAME_DIR   the test, with the engine
+#                                                           host and the demo game folder
+#   bash scripts/tests/play_new_test.sh --help              this text
 #
 # While a game runs on the profile, --new ends with status 1, says that the profile
 # is in play, and leaves every file of the profile as it was. With none running, it
@@ -13,6 +15,14 @@
 # files are the saves' as they were. A second --new moves the new game's saves to
 # another folder and leaves the first one alone.
 set -euo pipefail
+if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
+    sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'
+    exit 0
+fi
+if [ $# -ne 2 ]; then
+    echo "usage: bash scripts/tests/play_new_test.sh LITHTECH GAME_DIR (--help tells more)" >&2
+    exit 2
+fi
 lithtech=$(realpath "$1")
 game=$(realpath "$2")
 source_root=$(cd "$(dirname "$0")/../.." && pwd)

@@ -178,7 +178,8 @@ TEST(ConsoleKeys, TheHelpNamesTheKeysBoundNow) {
     EXPECT_EQ(rows[0].rfind("arrows+Enter click  1-4 action bar  b belt  w s a d e x stances", 0),
               0u)
         << rows[0];
-    EXPECT_NE(rows[0].find("Esc menu  j journal  l quests"), std::string::npos) << rows[0];
+    EXPECT_NE(rows[0].find("Esc menu  j journal  l quests  t wear"), std::string::npos) << rows[0];
+    EXPECT_TRUE(rows[1].starts_with("h log  ")) << rows[1];
     EXPECT_NE(rows[1].find("F5 save  F9 load"), std::string::npos) << rows[1];
     EXPECT_TRUE(rows[1].ends_with("? keys  q quit  " + EditorKeyHelp())) << rows[1];
     // The whole list on one row.
@@ -208,7 +209,8 @@ TEST(ConsoleKeys, TheHelpNamesTheKeysBoundNow) {
           "F5 saves into the slot \"quick\", F9 loads it", "Quit: q, then y: the game saves first",
           "j the journal", "the same key again goes back to the game page",
           "Esc does from the menu bar's other pages", "^G, then a key",
-          "On the location editor's page: l r u d f b move"}) {
+          "On the location editor's page: l r u d f b move", "then t puts it on or takes it off",
+          "Nothing is put on or taken off in a fight", "The last lines: h shows"}) {
         EXPECT_NE(text.find(said), std::string::npos) << said << "\n" << text;
     }
 }

@@ -4,10 +4,12 @@
 # session of 121 x 54 cells, the screen read with capture-pane (text, and with -e its
 # colours), keys sent with send-keys.
 #
-#   console_tmux_test.sh LITHTECH GAME_DIR CASE
+#   bash platform/client/tests/console_tmux_test.sh LITHTECH GAME_DIR CASE   one case
+#   bash platform/client/tests/console_tmux_test.sh --help                   this text
 #
 # CASE: "pages" (the game page with its menu bar and colours, a character's name
-# clicked through the keyboard cursor and the focus line following it, the page
+# clicked through the keyboard cursor and the focus line following it, the words
+# of the props and of a way on it, a second click that does nothing said, the page
 # put back in its rows by Ctrl-L after lines written past the console scrolled the
 # terminal, a click on the menu bar's "inventory" page, a mouse click on its
 # "journal", the help, a resize below 120 x 54 and back, q with its question, the
@@ -19,19 +21,27 @@
 # the fight's start played headless in a new game, and from its save the end of
 # the fight with the attack stance held, the stance let go and the
 # wolfsbane taken, the way home by the action bar, the pay in the pack and the
-# journal, the belt's draught drunk, a quick save, the pay spent and the wolfsbane
-# sold at Hobb's shop, then quit, started again in the same folder where the quit's
+# journal, the belt's draught drunk, two quick saves each confirmed, the pay spent
+# and the wolfsbane sold at Hobb's shop, every line of the story shown on the
+# status line, then quit, started again in the same folder where the quit's
 # save goes on, and the quick save loaded: the hero home, paid and with the
 # wolfsbane again), "dialogsave" (Hobb's dialog open at the quit's save and at a
 # quick save: shown again after the start that goes on from the first and after
 # the quick load, and answered once), "shop" (Hobb's shop opened by the action bar's Trade, a purchase refused,
-# a sale, the box closed by the Trade slot and by Esc), "failedsave" (the save at
+# a sale, the box closed by the Trade slot and by Esc, a way's Goto with the shop
+# open, which closes it and goes), "wear" (the worn blade sold is only taken off,
+# worn again by t in the shop, taken off again and worn again by t from the
+# inventory page; in Whisperwood the sword's strike and the wolf's death), "leave"
+# (a quick save before the first screen and one later, each confirmed; with Hobb's
+# dialog hidden the mill's Goto held back once with a word, the dialog shown again,
+# the same key twice into the mill), "newgame" (the line of where a new game moved
+# the saves held until a key), "failedsave" (the save at
 # the quit refused: its notice until a key, status 1, the save before kept) or "tome"
 # (the game's menu on Esc with its choices and the date line, its help and credits pages, the quest log
 # on l, a load chosen from the menu, the hero sent into Whisperwood; then, in a new
 # game played headless, left to the wolf until he is near death, and the console
-# from that save: his death and the dead hero's menu, whose first choice brings him
-# home).
+# from that save: his death told with the key that goes on, and the dead hero's
+# menu, whose first choice brings him home).
 #
 # Each check waits for what the screen shows, not for a time: a wait's limit
 # ($patience seconds, generous so that a busy machine does not fail a test) only
@@ -41,6 +51,15 @@
 # (a number that cannot be read off the screen) fails the test. Each check says what
 # it waited for; a failure prints the pane as it was.
 set -euo pipefail
+if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
+    sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'
+    exit 0
+fi
+if [ $# -ne 3 ]; then
+    echo "usage: bash platform/client/tests/console_tmux_test.sh LITHTECH GAME_DIR CASE" \
+        "(--help tells more)" >&2
+    exit 2
+fi
 lithtech=$(realpath "$1")
 game=$(realpath "$2")
 case_name=$3
@@ -65,10 +84,13 @@ rm -rf "$work/game/Users/demo/Save" && mkdir -p "$work/game/Users/demo/Save"
 # status and the terminal's modes. The paths are quoted for the shell with %q, so
 # that any character in them stays as it is.
 q_work=$(printf %q "$work")
+# The newgame case starts a new game, as play.sh --new does.
+new_game=
+[ "$case_name" = newgame ] && new_game=--new-game
 q_lithtech=$(printf %q "$lithtech")
 cat >"$work/play.sh" <<EOF
 cd $q_work/game || exit 1
-sh -c 'echo \$\$ >"\$0"; exec "\$@"' $q_work/pid $q_lithtech -rez engine.rez -rez . --client console 2>$q_work/stderr
+sh -c 'echo \$\$ >"\$0"; exec "\$@"' $q_work/pid $q_lithtech -rez engine.rez -rez . $new_game --client console 2>$q_work/stderr
 echo EXIT=\$?
 stty -a
 sleep 600
@@ -283,6 +305,63 @@ headless_end() {
     wait "$headless_pid" || fail "the headless game ended with status $? (its save failed?)"
 }
 
+# Every line the status line shows, kept in order in $work/notices while the host
+# runs by a look at the pane every tenth of a second: the lines that come together
+# show there in turn, each long enough for a look (shown_all checks a list of them).
+start_watcher() {
+    (
+        last=
+        while sleep 0.1; do
+            line=$(pane | sed -n 53p | sed -E 's/ {2,}health .*//')
+            if [ -n "$line" ] && [ "$line" != "$last" ]; then
+                echo "$line" >>"$work/notices"
+                last=$line
+            fi
+        done
+    ) &
+    watcher=$!
+}
+stop_watcher() {
+    kill "$watcher"
+    watcher=
+}
+noticed() { grep -Eq -- "$1" "$work/notices" 2>/dev/null; }
+# Every line given was shown on the status line (as a whole line, the watcher saw).
+shown_all() {
+    local line missing=
+    for line in "$@"; do
+        grep -Fxq -- "$line" "$work/notices" 2>/dev/null || missing+="'$line' "
+    done
+    [ -z "$missing" ] || fail "never shown on the status line: $missing(shown: $(paste -sd'|' "$work/notices"))"
+}
+# Waits until the status line has shown a line matching the pattern.
+wait_noticed() {
+    local deadline=$((SECONDS + patience))
+    until noticed "$1"; do
+        ((SECONDS < deadline)) || fail "waited ${patience}s for $2 (shown: $(paste -sd'|' "$work/notices"))"
+        if pane | grep -q '^EXIT='; then fail "the host ended while waiting for $2"; fi
+        sleep 0.2
+    done
+}
+
+# The last quick save's confirmation the status line showed.
+last_save() { grep -E '^the game is saved in the slot quick at ' "$work/notices" | tail -1; }
+# Another quick save (F5) a few seconds after the last: it has a confirmation of its
+# own, with its own time.
+save_again() {
+    local before
+    before=$(last_save)
+    sleep 2
+    tmux_ send-keys -t play F5
+    wait_until '[ "$(last_save)" != "$before" ]' "the new save's own confirmation"
+}
+
+# The leave case's first quick save goes before the game's first screen.
+if [ "$case_name" = leave ]; then
+    start_watcher
+    tmux_ send-keys -t play F5
+fi
+
 # The game page: the menu bar on row 51 with its pages, the status line, the hint.
 wait_for '^examine  inventory  sheet  journal  game' "the game page's menu bar"
 wait_for 'cell 0,0 ' "the hint line"
@@ -301,6 +380,18 @@ pages)
     wait_for '^Hobb:' "Hobb on the focus line"
     click_name Edrith
     wait_for '^Edrith:' "Edrith on the focus line"
+    # Every prop and way has its words on the focus line: a way has none of its own
+    # in the game, so the console says what it is.
+    click_shown 'Well bucket'
+    wait_for '^Well bucket: A wooden bucket on a rope' "the bucket's description"
+    click_shown 'Mill door'
+    wait_for '^Mill door: The mill.s oak door' "the door's description"
+    # A second click on it does nothing, and says so.
+    click_shown 'Mill door'
+    wait_for '^Mill door: a second click does nothing here' "the word of the second click"
+    click_name 'Into the mill'
+    wait_for '^Into the mill: a way out of here: a second click or 1 Goto takes the hero' \
+        "the way's words from the console"
 
     # Lines another program writes on the terminal scroll it under the console:
     # the page stands a row or more above the cells a click reaches. Ctrl-L draws
@@ -335,7 +426,7 @@ pages)
     # hint line.
     tmux_ send-keys -t play '?'
     wait_for '^arrows\+Enter click  1-4 action bar .* Esc menu  j journal  l quests' "the key list"
-    wait_for "\\? keys  q quit  on the editor's page: Space \\+ - M R S U" "the rest of it and the editor's keys"
+    wait_for "\\? keys  q quit  editor page: Space \\+ - M R S U" "the rest of it and the editor's keys"
 
     # Too small a terminal: the console says what it needs and waits; back to its
     # size it draws the game again.
@@ -368,27 +459,9 @@ crash)
 story)
     # The demo's story played by the keyboard cursor and keys, in real time (20
     # frames a second). Every notice the status line shows is kept in order in
-    # $work/notices by a watcher while the host runs; since a notice may give way
-    # to the next one before a look, a step is taken to have happened by what
-    # stays on the screen wherever something does (an action log line, a page, a
-    # saved slot).
-    start_watcher() {
-        (
-            last=
-            while sleep 0.1; do
-                line=$(pane | sed -n 53p | sed -E 's/ {2,}health .*//')
-                if [ -n "$line" ] && [ "$line" != "$last" ]; then
-                    echo "$line" >>"$work/notices"
-                    last=$line
-                fi
-            done
-        ) &
-        watcher=$!
-    }
-    stop_watcher() {
-        kill "$watcher"
-        watcher=
-    }
+    # $work/notices by the watcher while the host runs; the lines that come
+    # together show in turn, so every line of the story is among them (checked
+    # at the end).
     start_watcher
     # Whether a word of the page stands in the column of a heading of the quest log.
     under_heading() {
@@ -397,7 +470,6 @@ story)
             column && index($0, word) == column { found = 1 }
             END { exit !found }'
     }
-    noticed() { grep -Eq -- "$1" "$work/notices" 2>/dev/null; }
     # What a save keeps of the story, seen on the pages: the gold and whether the
     # sprig is in the pack on the inventory page, the errand done in the journal.
     check_saved() {
@@ -558,10 +630,13 @@ SCRIPT
     tmux_ send-keys -t play z
     wait_until '! pane | grep -q "belt: nothing on it"' "the empty belt put away"
 
-    # A quick save (F5): the slot "quick" holds it (the status line's note of it
-    # gives way to the game's next notice at once).
+    # A quick save (F5): the slot "quick" holds it, and the status line says so
+    # with the time of the save; a second one a few seconds later has its own.
     tmux_ send-keys -t play F5
     wait_until '[ -f "$work/game/Users/demo/Save/quick/save.sum" ]' "the slot quick written"
+    wait_noticed '^the game is saved in the slot quick at [0-9:]+$' "the save's confirmation"
+    save_again
+    noticed '^saving to the slot quick$' || fail "the note that the save is on its way never showed"
 
     # The pay spent at Hobb's: the Trade slot opens his shop, a flask of fernwater
     # bought takes twenty gold and joins the pack, and the wolfsbane sells.
@@ -582,6 +657,16 @@ SCRIPT
     wait_for "│ Your pack: $((30 + price)) gold " "the sale's gold in the cash"
     tmux_ send-keys -t play Escape
     shop_closed "the shop box closed"
+
+    # Every line the game printed for the player while the console played showed on
+    # the status line (the fight's first blows were played headless).
+    shown_all 'bucket rises' 'The journey so far is written down.' 'a snare snaps shut' \
+        'the wolf slinks off into Whisperwood' 'journal: a new line is written' \
+        'errand begun: a new rope for the well' 'Hobb is glad of the help' \
+        'Whisperwood: the trees close in round Edrith' 'a sprig of wolfsbane lies by the path' \
+        'Edrith strikes home' 'the wolf is struck' 'Edrith slays his foe' 'the wolf falls dead' \
+        'the wolf lies dead: Hobb pays for it in the yard' 'the sprig of wolfsbane is out of sight' \
+        'cash: 50 more coins in the purse' 'errand done: Hobb pays fifty gold for the wolf'
 
     # Quit (q, y), which saves; started again in the same game folder the game
     # goes on from that save, the wolfsbane sold; the quick load (F9) brings back
@@ -661,8 +746,16 @@ shop)
     tmux_ send-keys -t play Escape
     shop_closed "the box closed by Esc"
     shop_key 1 '│ Your pack: 1 gold ' "the box open after Esc"
+    # With the shop open the game lets only Trade act: a way's Goto closes the shop
+    # first, and the hero goes.
     tmux_ send-keys -t play Escape
     shop_closed "the box closed"
+    shop_key 1 '│ Your pack: 1 gold ' "the box open for the way"
+    click_name 'Gate to Whisperwood'
+    wait_for 'q quit  1 Goto' "the gate's Goto with the shop open"
+    tmux_ send-keys -t play 1
+    shop_closed "the shop closed for the Goto"
+    wait_for '^Whisperwood, ' "the hero through the gate"
     quit_game
     ;;
 tome)
@@ -737,10 +830,17 @@ tome)
     ((health > 0)) || fail "the hero died headless: no death is left for the console"
     headless_end
     start_host
+    start_watcher
     wait_for '^Whisperwood, ' "Whisperwood on the game page from the headless save"
     # The stance is chosen again every few seconds: entering a location sets it
     # back, and each choice also cancels what the hero's brain began meanwhile.
     press_until 'health 0 ' "the hero's death" "$patience" a 3
+    # The death told on the status line, after the lines of the blow that killed
+    # him, with the key that goes on; the hint line says it while he is dead.
+    wait_for '^the hero is dead: Esc opens the menu, whose choices raise him' "the death told"
+    wait_for 'DEAD: Esc menu' "the death on the hint line"
+    shown_all 'the wolf bites' 'Edrith is bitten'
+    stop_watcher
     menu
     pane | grep -q '│ 1 Rise again at home ' || fail "the dead hero's menu offers no way home"
     pane | grep -q '│ 2 Rise again a level lower ' || fail "the dead hero's menu offers no level-down"
@@ -749,7 +849,97 @@ tome)
     wait_for '^Mossgate Yard, ' "the hero at home"
     wait_for 'health 100 ' "the hero alive"
     pane | grep -q 'Rise again at home' && fail "the menu is still shown after the resurrection"
+    pane | grep -q 'DEAD: Esc menu\|the hero is dead' && fail "the death is still told after the resurrection"
 
+    quit_game
+    ;;
+wear)
+    # The worn blade sold in Hobb's shop is only taken off (the game's rule): the
+    # note names the key that wears it again, which does in the box; sold again it
+    # is taken off again, and from the inventory page, focused, the same key puts
+    # it on. In Whisperwood the sword's strike is offered, and the wolf dies.
+    start_watcher
+    answer_hobb
+    wait_for 'q quit  1 Trade' "Trade in the action bar's first slot"
+    tmux_ send-keys -t play 1
+    wait_for '│ A Wayfarer.s blade \(worn\) ' "the hero's blade, worn"
+    # The note, on two rows, names the key.
+    shop_key A "Wayfarer.s blade is taken off first; choose it again to sell it, or t to" \
+        "the blade taken off"
+    wait_for '│ wear it again ' "the note's second row"
+    shop_key t "Wayfarer.s blade is worn again" "the blade worn again from the shop"
+    wait_for '│ A Wayfarer.s blade \(worn\) ' "the blade worn in the pack's list"
+    shop_key A "Wayfarer.s blade is taken off first" "the blade taken off again"
+    tmux_ send-keys -t play Escape
+    shop_closed "the shop left"
+    click_word inventory 51
+    wait_for '^Wayfarer.s blade ' "the blade in the pack"
+    row 6 | grep -q 'Weapon: *$' || fail "the weapon row is not empty: $(row 6)"
+    click_name "Wayfarer's blade"
+    wait_for '^Wayfarer.s blade:' "the blade on the focus line"
+    tmux_ send-keys -t play t
+    wait_noticed "^Wayfarer.s blade is worn now" "the blade put on from the inventory page"
+    wait_for 'Weapon: +Wayfarer.s blade' "the blade on the weapon row"
+    click_word game 51
+    wait_for '^Gate to Whisperwood' "the ways out of the yard"
+    click_name 'Gate to Whisperwood'
+    wait_for '^Gate to Whisperwood:' "the way on the focus line"
+    click_name 'Gate to Whisperwood'
+    wait_for '^Whisperwood, ' "Whisperwood on the game page"
+    wait_for '^Grey wolf, ' "the wolf in Whisperwood"
+    click_name 'Grey wolf'
+    wait_for 'q quit  1 Sword cut' "the sword's strike in the first slot"
+    tmux_ send-keys -t play w
+    wait_noticed '^the wolf falls dead$' "the wolf's death"
+    shown_all 'Whisperwood: the trees close in round Edrith' 'a sprig of wolfsbane lies by the path' \
+        'the wolf bares its teeth' 'the wolf bites' 'Edrith is bitten' 'Edrith strikes home' \
+        'the wolf is struck' 'Edrith slays his foe'
+    pane | grep -q 'health 0 ' && fail "the hero died"
+    stop_watcher
+    quit_game
+    ;;
+leave)
+    # A dialog ends as the hero enters a place (the game's rule): with Hobb's dialog
+    # hidden (Esc), the mill's Goto is held back once with a word of it; F2 shows
+    # the dialog again; the same key twice goes into the mill. The quick save twice,
+    # the first before the game's first screen: each has its confirmation.
+    wait_noticed '^the game is saved in the slot quick at [0-9:]+$' "the first save's confirmation"
+    wait_for '│ 1 I.ll find the wolf\. ' "Hobb's dialog with its answer"
+    tmux_ send-keys -t play Escape
+    wait_for 'F2 dialog' "the dialog hidden"
+    click_name 'Into the mill'
+    wait_for '^Into the mill: a way out of here' "the way's description on the focus line"
+    wait_for 'q quit  1 Goto' "Goto in the first slot"
+    tmux_ send-keys -t play 1
+    wait_for '^leaving ends the dialog: 1 again goes, F2 shows it' "the word that leaving ends the dialog"
+    tmux_ send-keys -t play F2
+    wait_for '│ 1 I.ll find the wolf\. ' "the dialog shown again"
+    tmux_ send-keys -t play Escape
+    wait_for 'F2 dialog' "the dialog hidden again"
+    tmux_ send-keys -t play 1
+    wait_for '^leaving ends the dialog' "the word again"
+    sleep 1
+    pane | grep -q '^Mossgate Yard, ' || fail "the hero left at the first key"
+    tmux_ send-keys -t play 1
+    wait_for '^The old mill, ' "the hero in the mill"
+    pane | grep -q 'F2 dialog' && fail "the dialog is still offered"
+    save_again
+    stop_watcher
+    quit_game
+    ;;
+newgame)
+    # A new game (the host's --new-game, as play.sh --new starts it): the line that
+    # says where the saves before it went stays on the status line, read whole, while
+    # the game's first notices wait, until a key.
+    moved='^lithtech: a new game on .Users/demo. \(it had no saves\)|^lithtech: a new game on .Users/demo.: its saves before it are in Users/demo/Save\.'
+    wait_for "$moved" "the line of the saves moved"
+    wait_for '\(any key goes on\)' "the hint that a key goes on"
+    sleep 4
+    pane | grep -Eq "$moved" || fail "the line of the saves gave way before a key"
+    tmux_ send-keys -t play z
+    wait_until "! pane | grep -Eq \"$moved\"" "the line gone after the key"
+    wait_for '^errand begun: a new rope for the well|^journal: a new line|^a snare snaps shut|^the wolf slinks off|^The journey so far' \
+        "the game's lines that waited"
     quit_game
     ;;
 failedsave)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "platform/client/tests/console_blobs.h"
@@ -64,6 +65,32 @@ Screen PageScreen(uint8_t left, uint8_t right,
     }
     Put(&screen, 0, kMenuBarRow, menu);
     return screen;
+}
+
+// A notice (a text message of class "notice").
+Received NoticeOf(const std::string& text) {
+    return BlobOf(kKindTextMessage, Bytes().WireString("notice").WireString(text).data);
+}
+
+// The HUD's health document (tag 0): Health, Stamina, StaminaLimit, Concentration.
+Received HealthOf(int health, int stamina, int limit) {
+    return DocumentBlob(0, {}, {{health}, {stamina}, {limit}, {100}});
+}
+
+// The action bar's document (tag 4): the slots' states and names.
+Received ActionBar(const std::vector<int32_t>& states, const std::vector<std::string>& names) {
+    return DocumentBlob(
+        4, {names, std::vector<std::string>(names.size()), std::vector<std::string>(names.size())},
+        {states});
+}
+
+// Frames of the status line until the notice shown is the text (at most limit).
+bool ShowsWithin(ConsoleView* view, const std::string& text, int limit) {
+    for (int frame = 0; frame <= limit; ++frame) {
+        if (view->Notice() == text) return true;
+        view->Tick();
+    }
+    return false;
 }
 
 TEST(ConsoleView, EveryTextColourStandsOutOnEveryBackground) {
@@ -307,9 +334,9 @@ TEST(ConsoleView, TheTomesKeysOpenAndCloseTheirPart) {
     EXPECT_EQ(errors.str(), "");
 }
 
-// The quick save: the status line says it is on its way, then that it is written, or
-// shows the game's notice of its failure, or, after as many looks as it waits for,
-// that no word came.
+// The quick save: the status line says it is on its way, then that it is written
+// (each save with its own time, so that a second one shows too), or shows the game's
+// notice of its failure, or, after as many looks as it waits for, that no word came.
 TEST(ConsoleView, TheQuickSaveSaysWhenItIsWritten) {
     ConsoleView view;
     std::ostringstream errors;
@@ -319,9 +346,18 @@ TEST(ConsoleView, TheQuickSaveSaysWhenItIsWritten) {
     EXPECT_EQ(view.Notice(), "saving to the slot quick");
     view.CheckSave(false);
     EXPECT_EQ(view.Notice(), "saving to the slot quick");
-    view.CheckSave(true);
+    view.CheckSave(true, "10:42:07");
     EXPECT_FALSE(view.SavePending());
-    EXPECT_EQ(view.Notice(), "the game is saved in the slot quick");
+    // Written in the same frame: the note that it is on its way shows first.
+    EXPECT_EQ(view.Notice(), "saving to the slot quick");
+    for (int frame = 0; frame < ConsoleView::kNoticeFrames; ++frame)
+        view.Tick();
+    EXPECT_EQ(view.Notice(), "the game is saved in the slot quick at 10:42:07");
+    view.SaveSent("quick");
+    view.CheckSave(true, "10:42:12");
+    for (int frame = 0; frame < ConsoleView::kNoticeFrames; ++frame)
+        view.Tick();
+    EXPECT_EQ(view.Notice(), "the game is saved in the slot quick at 10:42:12");
 
     view.SaveSent("quick");
     Bytes notice;
@@ -331,7 +367,10 @@ TEST(ConsoleView, TheQuickSaveSaysWhenItIsWritten) {
               errors);
     EXPECT_FALSE(view.SavePending());
     view.CheckSave(true);
+    for (int frame = 0; frame < ConsoleView::kNoticeFrames; ++frame)
+        view.Tick();
     EXPECT_EQ(view.Notice(), "The journey could not be written down: disk full");
+    EXPECT_EQ(view.NoticesWaiting(), 0u);
 
     view.SaveSent("quick");
     for (int look = 1; look < ConsoleView::kMostSaveChecks; ++look)
@@ -339,6 +378,8 @@ TEST(ConsoleView, TheQuickSaveSaysWhenItIsWritten) {
     EXPECT_TRUE(view.SavePending());
     view.CheckSave(false);
     EXPECT_FALSE(view.SavePending());
+    for (int frame = 0; frame < ConsoleView::kNoticeFrames; ++frame)
+        view.Tick();
     EXPECT_EQ(view.Notice(), "no word from the game of the save to the slot quick");
     EXPECT_EQ(errors.str(), "");
 }
@@ -459,6 +500,236 @@ TEST(ConsoleView, TheBeltShownUsesTheSlotOfTheNextDigit) {
     EXPECT_EQ(errors.str(), "");
 }
 
+// Lines that come together show on the status line one after another, each for its
+// frames (fewer while many wait), and every one goes into the log, whose box the
+// key h shows, the newest last; the console's own answers show at once, the lines
+// waiting after them; a held line stays until a key.
+TEST(ConsoleView, LinesComingTogetherShowInTurnAndStayInTheLog) {
+    using K = ConsoleKey::Type;
+    ConsoleView view;
+    std::ostringstream errors;
+    const std::vector<std::string> burst = {"Edrith strikes home", "Edrith slays his foe",
+                                            "the wolf falls dead",
+                                            "cash: 50 more coins in the purse"};
+    for (const std::string& line : burst)
+        EXPECT_TRUE(view.Take(NoticeOf(line), errors));
+    EXPECT_EQ(view.Notice(), burst[0]) << "the first line shows at once";
+    EXPECT_EQ(view.NoticesWaiting(), 3u);
+    EXPECT_LT(view.NoticeFrames(), ConsoleView::kNoticeFrames) << "several wait: each is shorter";
+    for (size_t i = 1; i < burst.size(); ++i) {
+        int frames = 0;
+        while (view.Notice() == burst[i - 1] && frames < ConsoleView::kNoticeFrames + 1) {
+            view.Tick();
+            ++frames;
+        }
+        EXPECT_EQ(view.Notice(), burst[i]);
+        EXPECT_GE(frames, ConsoleView::kLeastNoticeFrames) << burst[i - 1] << " shown too briefly";
+    }
+    EXPECT_EQ(view.NoticesWaiting(), 0u);
+    // The last shows until the next comes, which, that long after, shows at once.
+    for (int frame = 0; frame < 3 * ConsoleView::kNoticeFrames; ++frame)
+        EXPECT_FALSE(view.Tick());
+    EXPECT_EQ(view.Notice(), burst.back());
+    view.Take(NoticeOf("journal: a new line is written"), errors);
+    EXPECT_EQ(view.Notice(), "journal: a new line is written");
+
+    // An answer to a key shows at once; a line that came behind it waits.
+    view.Take(NoticeOf("the wolf bites"), errors);
+    view.SetNotice("no save in the slot quick yet");
+    EXPECT_EQ(view.Notice(), "no save in the slot quick yet");
+    EXPECT_TRUE(ShowsWithin(&view, "the wolf bites", ConsoleView::kNoticeFrames));
+
+    // The log: every line in order, the quit question left out.
+    view.SetNotice(kQuitQuestion, false);
+    std::vector<std::string> expected = burst;
+    expected.insert(expected.end(), {"journal: a new line is written", "the wolf bites",
+                                     "no save in the slot quick yet"});
+    EXPECT_EQ(std::vector<std::string>(view.Log().begin(), view.Log().end()), expected);
+    EXPECT_EQ(view.KeyAction({K::kCharacter, 'h'}).type, ConsoleKeyAction::Type::kNone);
+    ASSERT_TRUE(view.LogShown());
+    std::string box;
+    for (const std::string& row : view.BoxRows())
+        box += row + "\n";
+    EXPECT_LT(box.find("Edrith slays his foe"), box.find("no save in the slot quick yet")) << box;
+    // Any key closes it: h and Esc only close it, another key goes on to act.
+    EXPECT_EQ(view.KeyAction({K::kUp, 0}).type, ConsoleKeyAction::Type::kNone);
+    EXPECT_TRUE(view.LogShown()) << "Up scrolls";
+    EXPECT_EQ(view.KeyAction({K::kCharacter, '1'}).code, 10);
+    EXPECT_FALSE(view.LogShown());
+    EXPECT_TRUE(view.BoxRows().empty());
+
+    // The log keeps the latest lines; however many wait, each goes by in a few frames.
+    for (size_t i = 0; i < ConsoleView::kMostLogLines + 5; ++i)
+        view.QueueNotice("line " + std::to_string(i));
+    EXPECT_EQ(view.Log().size(), ConsoleView::kMostLogLines);
+    EXPECT_EQ(view.Log().back(), "line " + std::to_string(ConsoleView::kMostLogLines + 4));
+    int frames = 0;
+    while (view.NoticesWaiting() > 0 && frames < 100000) {
+        view.Tick();
+        ++frames;
+    }
+    EXPECT_LE(frames,
+              static_cast<int>(ConsoleView::kMostLogLines + 5) * ConsoleView::kLeastNoticeFrames +
+                  4 * ConsoleView::kNoticeFrames);
+
+    // A held line (where a new game put the saves) stays until a key.
+    const std::string moved = "lithtech: a new game on 'Users/demo': its saves before it are in X";
+    view.HoldNotice(moved);
+    view.Take(NoticeOf("The journey so far is written down."), errors);
+    for (int frame = 0; frame < 5 * ConsoleView::kNoticeFrames; ++frame)
+        view.Tick();
+    EXPECT_TRUE(view.NoticeHeld());
+    EXPECT_EQ(view.Notice(), moved);
+    view.Take(HealthOf(100, 100, 100), errors);
+    EXPECT_EQ(view.StatusLine(80), PadUtf8(moved, 80)) << "read whole, the facts giving way";
+    view.KeyAction({K::kCharacter, 'z'});
+    EXPECT_FALSE(view.NoticeHeld());
+    EXPECT_TRUE(ShowsWithin(&view, "The journey so far is written down.", 1));
+    EXPECT_EQ(errors.str(), "");
+}
+
+// The hero's death, told by his health of 0: the lines that came with it show first
+// (the death's own line comes before the blow's), then the status line says that he
+// is dead and which key goes on, and stays so. Risen, it goes.
+TEST(ConsoleView, TheDeathIsToldWithTheKeyThatGoesOn) {
+    ConsoleView view;
+    std::ostringstream errors;
+    view.Take(HealthOf(4, 30, 100), errors);
+    EXPECT_FALSE(view.HeroDead());
+    view.Take(NoticeOf("the wolf has killed its prey"), errors);
+    view.Take(NoticeOf("the wolf bites"), errors);
+    view.Take(NoticeOf("Edrith is bitten"), errors);
+    view.Take(HealthOf(0, 0, 0), errors);
+    EXPECT_TRUE(view.HeroDead());
+    EXPECT_EQ(view.DeathNotice(), "the hero is dead: Esc opens the menu, whose choices raise him");
+    EXPECT_TRUE(ShowsWithin(&view, "the wolf bites", ConsoleView::kNoticeFrames));
+    EXPECT_TRUE(ShowsWithin(&view, "Edrith is bitten", ConsoleView::kNoticeFrames));
+    EXPECT_TRUE(ShowsWithin(&view, view.DeathNotice(), ConsoleView::kNoticeFrames));
+    // A later line shows, and the death comes back after it.
+    view.Take(NoticeOf("the wolf slinks off"), errors);
+    EXPECT_TRUE(ShowsWithin(&view, "the wolf slinks off", ConsoleView::kNoticeFrames));
+    EXPECT_TRUE(ShowsWithin(&view, view.DeathNotice(), ConsoleView::kNoticeFrames + 1));
+    EXPECT_EQ(std::count(view.Log().begin(), view.Log().end(), view.DeathNotice()), 1);
+    view.Take(HealthOf(100, 100, 100), errors);
+    EXPECT_FALSE(view.HeroDead());
+    EXPECT_EQ(view.Notice(), "");
+    for (int frame = 0; frame < 3 * ConsoleView::kNoticeFrames; ++frame)
+        view.Tick();
+    EXPECT_EQ(view.Notice(), "");
+    EXPECT_EQ(errors.str(), "");
+}
+
+// Going through an exit ends a dialog that runs (the game's rule): with the dialog
+// open or hidden, the action bar's Goto, or the second click on the focused way, is
+// held back once with a word of it, and the same again goes. A way has no
+// description of its own: the console says what it is.
+TEST(ConsoleView, LeavingWhileADialogRunsIsSaidFirst) {
+    using K = ConsoleKey::Type;
+    using A = ConsoleKeyAction::Type;
+    ConsoleView view;
+    std::ostringstream errors;
+    Screen game = PageScreen(0, 0);
+    Put(&game, 0, 34, "Into the mill");
+    for (int column = 0; column < 13; ++column)
+        game.cells[34][column].foreground = 5;
+    Put(&game, 0, kFocusLineRow, "Into the mill:");
+    view.Take(ScreenOf(game), errors);
+    view.Take(ActionBar({1}, {"Goto"}), errors);
+    EXPECT_EQ(view.FocusName(), "Into the mill");
+    EXPECT_EQ(view.FocusLineAddition(),
+              "a way out of here: a second click or 1 Goto takes the hero through it");
+
+    // No dialog: the key and the click go.
+    EXPECT_EQ(view.KeyAction({K::kCharacter, '1'}).code, 10);
+    EXPECT_TRUE(view.ClickAt(2, 34).send);
+
+    view.Take(Interface("dialog_on"), errors);
+    const std::optional<int32_t> request = view.TakeDialogRequest();
+    ASSERT_TRUE(request);
+    view.Take(DocumentBlob(*request, {{"Hobb"}, {"Rid us of the wolf."}, {""}, {"I will."}, {}}),
+              errors);
+    ConsoleKeyAction hide;
+    ASSERT_TRUE(view.TakeDialogKey({K::kEscape, 0}, &hide));
+    ASSERT_TRUE(view.DialogHidden());
+    const ConsoleKeyAction first = view.KeyAction({K::kCharacter, '1'});
+    EXPECT_EQ(first.type, A::kNotice);
+    EXPECT_EQ(first.argument, "leaving ends the dialog: 1 again goes, F2 shows it");
+    EXPECT_EQ(view.KeyAction({K::kCharacter, '1'}).code, 10) << "the same key again goes";
+    // Another key between: held back anew.
+    EXPECT_EQ(view.KeyAction({K::kCharacter, '1'}).type, A::kNotice);
+    view.KeyAction({K::kTab, 0});
+    EXPECT_EQ(view.KeyAction({K::kCharacter, '1'}).type, A::kNotice);
+
+    // The second click on the way, likewise; a click elsewhere goes at once.
+    const ConsoleView::Click click = view.ClickAt(3, 34);
+    EXPECT_FALSE(click.send);
+    EXPECT_EQ(click.notice, "leaving ends the dialog: a second click goes, F2 shows it");
+    EXPECT_TRUE(view.ClickAt(3, 34).send);
+    EXPECT_TRUE(view.ClickAt(40, 10).send);
+
+    // The dialog over (a new place), Goto goes at once.
+    Received entry;
+    entry.type = Received::Type::kEvent;
+    entry.event = Event{0, 3, 0, 0};
+    view.Take(entry, errors);
+    EXPECT_EQ(view.KeyAction({K::kCharacter, '1'}).code, 10);
+    EXPECT_EQ(errors.str(), "");
+}
+
+// While the shop is open the game lets only Trade act: another action key closes the
+// shop first ("tomeoff", sent before the key); Trade goes to the game as it is.
+TEST(ConsoleView, AnActionKeyOtherThanTradeClosesTheShopFirst) {
+    using K = ConsoleKey::Type;
+    ConsoleView view;
+    std::ostringstream errors;
+    view.Take(ActionBar({1, 1}, {"Goto", "Trade"}), errors);
+    view.Take(Interface("shop_on"), errors);
+    view.Shop().TakeSends();
+    ASSERT_TRUE(view.Shop().Shown());
+    EXPECT_EQ(view.KeyAction({K::kCharacter, '2'}).code, 11);
+    EXPECT_TRUE(view.Shop().Shown()) << "Trade closes it in the game";
+    EXPECT_TRUE(view.Shop().TakeSends().empty());
+    EXPECT_EQ(view.KeyAction({K::kCharacter, '1'}).code, 10);
+    EXPECT_FALSE(view.Shop().Shown());
+    const std::vector<ShopSend> sends = view.Shop().TakeSends();
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0].command, "tomeoff");
+    EXPECT_EQ(errors.str(), "");
+}
+
+// A second click on the focus acts on it; where the action bar offers nothing for it,
+// or only the shop's Trade (which a click does not do), the status line says that it
+// does nothing; on the inventory page, that the wear key puts a thing on.
+TEST(ConsoleView, ASecondClickThatDoesNothingSaysSo) {
+    ConsoleView view;
+    std::ostringstream errors;
+    Screen game = PageScreen(0, 0);
+    Put(&game, 40, 4, "Mill door");
+    Put(&game, 0, 4, "Hobb, elder");
+    Put(&game, 0, kFocusLineRow, "Mill door: The mill's oak door.");
+    view.Take(ScreenOf(game), errors);
+    view.Take(ActionBar({}, {}), errors);
+    EXPECT_EQ(view.ClickAt(0, 4).notice, "") << "another name: a first click";
+    const ConsoleView::Click click = view.ClickAt(44, 4);
+    EXPECT_TRUE(click.send);
+    EXPECT_EQ(click.notice, "Mill door: a second click does nothing here");
+    Put(&game, 0, kFocusLineRow, "Hobb: The miller's hand.        ");
+    view.Take(ScreenOf(game), errors);
+    EXPECT_EQ(view.FocusLineAddition(), "") << "not a way";
+    view.Take(ActionBar({1}, {"Trade"}), errors);
+    EXPECT_EQ(view.ClickAt(1, 4).notice, "Hobb: a second click does not trade; 1 Trade does");
+    view.Take(ActionBar({1}, {"Talk"}), errors);
+    EXPECT_EQ(view.ClickAt(1, 4).notice, "") << "a second click that acts";
+
+    Screen inventory = PageScreen(0, 2);
+    Put(&inventory, 63, 6, "Weapon:");
+    Put(&inventory, 0, 4, "Wayfarer's blade");
+    Put(&inventory, 0, kFocusLineRow, "Wayfarer's blade: A plain blade.");
+    view.Take(ScreenOf(inventory), errors);
+    EXPECT_EQ(view.ClickAt(5, 4).notice, "Wayfarer's blade: chosen; t puts it on or takes it off");
+    EXPECT_EQ(errors.str(), "");
+}
+
 TEST(ConsoleView, KeepsTheLastGoodScreenAndTheStatusFacts) {
     ConsoleView view;
     std::ostringstream errors;
@@ -515,6 +786,8 @@ TEST(ConsoleView, KeepsTheLastGoodScreenAndTheStatusFacts) {
     print.I32(1).I32(1).WireString("the wolf falls dead ").I32(0).I32(0);
     print.I32(2).I32(7).Raw("Message").I32(5).Raw("Print").I32(0);
     EXPECT_TRUE(view.Take(BlobOf(kKindCommand, print.data), errors));
+    for (int frame = 0; frame < ConsoleView::kNoticeFrames; ++frame)
+        view.Tick();
     EXPECT_EQ(view.Notice(), "the wolf falls dead");
     Bytes dialog;
     dialog.WireString("dialog_next").WireString("");

@@ -344,8 +344,8 @@ std::string ModulePath(const std::string& path) {
 // that failed or the console's exit status, or -1 when the game did not start.
 // `failedSaves` and `failedLoads` get the numbers of saves and loads the game said
 // failed while the script client (or the quiet one of --frames) ran. A `note` (when there is one)
-// goes to standard error as the game starts; the console shows it on its status line and prints it
-// when it ends.
+// goes to standard error as the game starts; the console holds it on its status line until the
+// player's first key and prints it when it ends.
 int RunGame(platform::engine::Engine& engine, const Options& options, int* failedSaves,
             int* failedLoads, const std::string& note) {
     *failedSaves = 0;
@@ -401,7 +401,9 @@ int RunGame(platform::engine::Engine& engine, const Options& options, int* faile
         if (console) {
             platform::client::ConsoleClient player(host, {options.frameTime});
             consoleClient = &player;
-            if (!note.empty()) player.Note("lithtech: " + note);
+            // Held on the status line until a key: the game's first notices would
+            // replace it at once.
+            if (!note.empty()) player.Hold("lithtech: " + note);
             failed = player.Run();
             consoleClient = nullptr;
         }
