@@ -221,7 +221,7 @@ TEST_F(SaveFailure, GameDataThatIsNotThereIsNamedAndTheSavesAreKept) {
     Game()->Year = 32;
     for (const char* slot : {"", "", "mygame"})
         ConsoleSaveSlot(slot);
-    const auto saves = Contents(kSave);
+    const auto saves = FolderContents(kSave);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::rename(c.moved, kept);
@@ -231,7 +231,7 @@ TEST_F(SaveFailure, GameDataThatIsNotThereIsNamedAndTheSavesAreKept) {
         EXPECT_TRUE(ConsolePrintedStartingWith("GameSession: the game cannot start: ", &line));
         EXPECT_NE(line.find(c.named), std::string::npos) << line;
         EXPECT_NE(line.find("; the saves are kept as they are"), std::string::npos) << line;
-        EXPECT_EQ(Contents(kSave), saves);
+        EXPECT_EQ(FolderContents(kSave), saves);
 
         fs::remove(c.moved);
         fs::rename(kept, c.moved);
@@ -278,7 +278,7 @@ TEST_F(SaveFailure, AnUnreadableSaveIsRefusedAndKeptAsItIs) {
     Game()->Year = 33;
     for (const char* slot : {"", "", "mygame", "mygame"})
         ConsoleSaveSlot(slot);
-    const auto saves = Contents(kSave);
+    const auto saves = FolderContents(kSave);
     for (const char* name : {"save.hxs", "visual.hxs.bkp", "save.sum"}) {
         SCOPED_TRACE(name);
         const std::string unnamed = (kSave / name).string();
@@ -294,7 +294,7 @@ TEST_F(SaveFailure, AnUnreadableSaveIsRefusedAndKeptAsItIs) {
                                   unnamed + ": Permission denied; the saves are kept as they are"));
         EXPECT_FALSE(ConsolePrintedHolding("new game"));
         EXPECT_FALSE(ConsolePrintedHolding("does not load"));
-        EXPECT_EQ(Contents(kSave), saves);
+        EXPECT_EQ(FolderContents(kSave), saves);
 
         // The unnamed slot readable, the named one not: its load and its
         // save refuse, and the game goes on as it was.
@@ -303,7 +303,7 @@ TEST_F(SaveFailure, AnUnreadableSaveIsRefusedAndKeptAsItIs) {
         StartRunning();
         ASSERT_NE(Game(), nullptr);
         Game()->Year = 34;
-        const auto before = Contents(kSave / "mygame");
+        const auto before = FolderContents(kSave / "mygame");
         Server().ClearConsole();
         ConsoleLoadSlot("mygame");
         for (int i = 0; i < 12 && (GameSession::Instance().IsLoadPending() ||
@@ -312,8 +312,8 @@ TEST_F(SaveFailure, AnUnreadableSaveIsRefusedAndKeptAsItIs) {
             Frames(1);
         }
         EXPECT_TRUE(
-            ConsolePrintedHolding("GameSession: the save slot to load is not loaded: " + named +
-                                  ": Permission denied; its files are kept as they are"));
+            ConsolePrintedHolding("GameSession: the game is not loaded from the slot 'mygame': " +
+                                  named + ": Permission denied; its files are kept as they are"));
         ASSERT_NE(Game(), nullptr);
         EXPECT_EQ(Game()->Year, 34) << "the game as it was";
         EXPECT_EQ(GameSession::Instance().State(), kSessionRunning);
@@ -323,7 +323,7 @@ TEST_F(SaveFailure, AnUnreadableSaveIsRefusedAndKeptAsItIs) {
                                   "'mygame': " +
                                   named + ": Permission denied"));
         EXPECT_FALSE(ConsolePrintedHolding("does not load"));
-        EXPECT_EQ(Contents(kSave / "mygame"), before);
+        EXPECT_EQ(FolderContents(kSave / "mygame"), before);
 
         SetSlotReadFault(nullptr);
         ASSERT_EQ(Restart(), 0u);
