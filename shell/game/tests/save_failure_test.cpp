@@ -311,9 +311,9 @@ TEST_F(SaveFailure, AnUnreadableSaveIsRefusedAndKeptAsItIs) {
              ++i) {
             Frames(1);
         }
-        EXPECT_TRUE(
-            ConsolePrintedHolding("GameSession: the game is not loaded from the slot 'mygame': " +
-                                  named + ": Permission denied; its files are kept as they are"));
+        EXPECT_TRUE(ConsolePrintedHolding(
+            "GameSession: the game is not loaded from the slot 'mygame': " + named +
+            ": Permission denied; its files are kept as they are"));
         ASSERT_NE(Game(), nullptr);
         EXPECT_EQ(Game()->Year, 34) << "the game as it was";
         EXPECT_EQ(GameSession::Instance().State(), kSessionRunning);
