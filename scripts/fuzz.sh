@@ -11,9 +11,9 @@
 # model files, the launcher's files, the client's blobs, compiled scripts, path grids,
 # base files, archives, caches) run with inputs of up to 1 MiB under tighter memory
 # limits (-rss_limit_mb=1024, -malloc_limit_mb=256), so that a reader that keeps far
-# more than it reads is a finding too. The exit status is
-# 1 when any target found something, 2 for a usage error. JOBS sets the number of
-# parallel build jobs (default: every processor).
+# more than it reads is a finding too. The exit status is 1 when any target found
+# something, 2 for a usage error. JOBS sets the number of parallel build jobs
+# (default: every processor).
 #
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]
 #   bash scripts/fuzz.sh --help
