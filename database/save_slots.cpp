@@ -407,7 +407,10 @@ SlotCheck CheckCopy(const SharedString& folder, SlotCopy copy, bool checksums, b
     std::vector<std::pair<std::string, std::string>> renames;
     const std::pair<const SharedString*, SlotFileSum> files[] = {{&records, sums.records},
                                                                  {&visual, sums.visual}};
-    for (const auto& [path, expected] : files) {
+    // Plain names, not a structured binding: the lambda below captures them.
+    for (const auto& entry : files) {
+        const SharedString* path = entry.first;
+        const SlotFileSum& expected = entry.second;
         const std::string file = Resolved(*path);
         auto matches = [&](const std::string& candidate) {
             SlotFileSum found;

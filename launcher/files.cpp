@@ -10,7 +10,6 @@
 #include <climits>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 namespace launcher {
 
@@ -38,11 +37,11 @@ std::string ProgramFolder::Path(const std::string& relative) const {
     return platform::win::ResolvePathCase(joined.c_str());
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
+std::vector<std::string> SplitLines(const std::string& text, size_t most) {
     std::vector<std::string> lines;
     std::string line;
     bool open = false;
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t i = 0; i < text.size() && lines.size() < most; ++i) {
         const char c = text[i];
         if (c == '\r' || c == '\n') {
             lines.push_back(line);
@@ -54,8 +53,27 @@ std::vector<std::string> SplitLines(const std::string& text) {
             open = true;
         }
     }
-    if (open) lines.push_back(line);
+    if (open && lines.size() < most) lines.push_back(line);
     return lines;
+}
+
+std::string EndLinesWithCrLf(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8 + 2);
+    bool open = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            out += "\r\n";
+            open = false;
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            out += c;
+            open = true;
+        }
+    }
+    if (open) out += "\r\n";
+    return out;
 }
 
 std::string JoinLines(const std::vector<std::string>& lines) {
@@ -73,19 +91,25 @@ bool IsRegularFile(const std::string& path) {
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {
-    if (!IsRegularFile(path)) return std::nullopt;
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
+    // Read into a string of the file's size (a file that grows meanwhile is read
+    // whole all the same), so that the bytes are held once.
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(info.st_size));
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof(buffer)) || in.gcount() > 0)
+        bytes.append(buffer, static_cast<size_t>(in.gcount()));
     if (in.bad()) return std::nullopt;
-    return bytes.str();
+    return bytes;
 }
 
-std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
+std::optional<std::vector<std::string>> ReadLines(const std::string& path, size_t most) {
     std::optional<std::string> text = ReadFile(path);
     if (!text) return std::nullopt;
-    return SplitLines(*text);
+    return SplitLines(*text, most);
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes, std::string* reason) {

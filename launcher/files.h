@@ -3,6 +3,8 @@
 // such as "settings\Buttons.lng" ('\' and '/' both separate, and each component is
 // matched on disk without regard to case), and text files are lists of lines.
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,16 +26,26 @@ private:
     std::string root_;
 };
 
+// The most lines a list file of the launcher (the actions, the key codes, the key
+// names) is read to; the lines after them are not read.
+inline constexpr size_t kMostFileLines = 4096;
+
 // The lines of a text: a line ends at CR, CRLF or a bare LF; a last line without an
-// end is a line too; an empty text has no lines.
-std::vector<std::string> SplitLines(const std::string& text);
+// end is a line too; an empty text has no lines. Only the first `most` lines are
+// made; the rest of the text is not read.
+std::vector<std::string> SplitLines(const std::string& text, size_t most = SIZE_MAX);
 // Every line followed by CR LF.
 std::string JoinLines(const std::vector<std::string>& lines);
+// The text's lines each followed by CR LF: JoinLines(SplitLines(text)), without
+// making a string of each line.
+std::string EndLinesWithCrLf(const std::string& text);
 
 // The whole file as bytes; nothing when it cannot be read or is not a regular file.
 std::optional<std::string> ReadFile(const std::string& path);
-// The lines of a file; nothing when it cannot be read.
-std::optional<std::vector<std::string>> ReadLines(const std::string& path);
+// The first `most` lines of a file (the rest is not read); nothing when it cannot be
+// read.
+std::optional<std::vector<std::string>> ReadLines(const std::string& path,
+                                                  size_t most = kMostFileLines);
 // Writes the file anew with exactly these bytes: through a temporary file beside it
 // that no other writer uses, flushed to the disk and then renamed over the old one,
 // so a failed write leaves the old file (platform/win/file_service.h). A symbolic

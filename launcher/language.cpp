@@ -6,15 +6,17 @@ namespace launcher {
 
 namespace {
 
-std::vector<std::string> LinesOrNone(const ProgramFolder& folder, const char* relative) {
-    std::optional<std::vector<std::string>> lines = ReadLines(folder.Path(relative));
+// The first `most` lines of the file; none when it cannot be read.
+std::vector<std::string> LinesOrNone(const ProgramFolder& folder, const char* relative,
+                                     size_t most) {
+    std::optional<std::vector<std::string>> lines = ReadLines(folder.Path(relative), most);
     return lines ? std::move(*lines) : std::vector<std::string>();
 }
 
 }  // namespace
 
 Captions Captions::Load(const ProgramFolder& folder) {
-    return Captions(LinesOrNone(folder, "settings\\Buttons.lng"));
+    return Captions(LinesOrNone(folder, "settings\\Buttons.lng", caption::kLines));
 }
 
 std::string Captions::Line(int number) const {
@@ -65,7 +67,9 @@ std::string Captions::BuiltIn(int number) {
 
 ActionNames LoadActionNames(const ProgramFolder& folder) {
     ActionNames names;
-    std::vector<std::string> lines = LinesOrNone(folder, "settings\\actions.lng");
+    // The character set's line, then the actions.
+    std::vector<std::string> lines =
+        LinesOrNone(folder, "settings\\actions.lng", kMostFileLines + 1);
     if (lines.empty()) return names;
     names.characterSet = ParseInteger(lines[0]).value_or(0);
     names.actions.assign(lines.begin() + 1, lines.end());
@@ -87,7 +91,7 @@ const char* CodePageOf(int characterSet) {
 
 std::array<std::string, kHints> LoadHints(const ProgramFolder& folder) {
     std::array<std::string, kHints> hints;
-    const std::vector<std::string> lines = LinesOrNone(folder, "settings\\Hints.lng");
+    const std::vector<std::string> lines = LinesOrNone(folder, "settings\\Hints.lng", kHints);
     for (size_t i = 0; i < hints.size() && i < lines.size(); ++i)
         hints[i] = lines[i];
     return hints;

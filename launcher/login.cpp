@@ -28,8 +28,11 @@ public:
         }
         return *bytes;
     }
-    std::vector<std::string> Lines(const std::string& relative) {
-        return SplitLines(Bytes(relative));
+    // The template's text with every line ended by CR LF.
+    std::string Text(const std::string& relative) { return EndLinesWithCrLf(Bytes(relative)); }
+    // The template's first `most` lines.
+    std::vector<std::string> Lines(const std::string& relative, size_t most) {
+        return SplitLines(Bytes(relative), most);
     }
     const std::string& Missing() const { return missing_; }
 
@@ -44,8 +47,10 @@ const char* WordAt(int value, const char* const (&words)[N], const char* otherwi
     return value >= 0 && static_cast<size_t>(value) < N ? words[value] : otherwise;
 }
 
-void Append(std::vector<std::string>& lines, const std::vector<std::string>& more) {
-    lines.insert(lines.end(), more.begin(), more.end());
+// Appends the line and its CR LF.
+void AddLine(std::string& text, const std::string& line) {
+    text += line;
+    text += "\r\n";
 }
 
 }  // namespace
@@ -80,7 +85,7 @@ const char* BitDepth(int depth32) {
 Settings ProfileSettings(const ProgramFolder& folder, const std::string& profile) {
     for (const std::string& owner : {profile, std::string(kTemplateProfile)}) {
         const std::optional<std::vector<std::string>> lines =
-            ReadLines(folder.Path("Users\\" + owner + "\\Settings.cfg"));
+            ReadLines(folder.Path("Users\\" + owner + "\\Settings.cfg"), kSettingsLines);
         if (lines) return SettingsFromLines(ParseSettingsLines(*lines));
     }
     return Settings();
@@ -129,23 +134,23 @@ LoginPlan PlanLogin(const ProgramFolder& folder, const std::string& profile) {
     const std::string server = templates.Bytes(std::string("Settings\\_server_hxm_") +
                                                DifficultyWord(settings.difficulty) + ".txt");
 
-    std::vector<std::string> client = templates.Lines(
-        "Settings\\_client_hxm_fx_" + fx + (settings.music == 1 ? "_music" : "") + ".txt");
-    client.push_back(std::string("  ATOM            MouseInvert                       = ") +
-                     (settings.invertMouse == 1 ? "ON" : "OFF"));
-    client.push_back(std::string("  ATOM            GraphicSheet                      = ") +
-                     (settings.graphicSheet == 1 ? "ON" : "OFF"));
-    Append(client, templates.Lines("Settings\\_client_hxm_res_" + width + ".txt"));
+    std::string client = templates.Text("Settings\\_client_hxm_fx_" + fx +
+                                        (settings.music == 1 ? "_music" : "") + ".txt");
+    AddLine(client, std::string("  ATOM            MouseInvert                       = ") +
+                        (settings.invertMouse == 1 ? "ON" : "OFF"));
+    AddLine(client, std::string("  ATOM            GraphicSheet                      = ") +
+                        (settings.graphicSheet == 1 ? "ON" : "OFF"));
+    client += templates.Text("Settings\\_client_hxm_res_" + width + ".txt");
 
-    std::vector<std::string> global = templates.Lines("Settings\\_global_hxm_fx_" + fx + ".txt");
-    Append(global, templates.Lines("Settings\\_global_hxm_res_" + width + ".txt"));
+    std::string global = templates.Text("Settings\\_global_hxm_fx_" + fx + ".txt");
+    global += templates.Text("Settings\\_global_hxm_res_" + width + ".txt");
 
-    std::vector<std::string> autoexec = templates.Lines("settings\\autoexec_duskwold.cfg");
+    std::string autoexec = templates.Text("settings\\autoexec_duskwold.cfg");
     const std::string factor = MouseFactor(settings.mouseSpeed);
-    autoexec.push_back("scale " + Quoted("##mouse") + " " + Quoted("##x-axis") + " " + factor);
-    autoexec.push_back("scale " + Quoted("##mouse") + " " + Quoted("##y-axis") + " " + factor);
+    AddLine(autoexec, "scale " + Quoted("##mouse") + " " + Quoted("##x-axis") + " " + factor);
+    AddLine(autoexec, "scale " + Quoted("##mouse") + " " + Quoted("##y-axis") + " " + factor);
     auto setting = [&](const char* name, const std::string& value) {
-        autoexec.push_back(Quoted(name) + " " + Quoted(value));
+        AddLine(autoexec, Quoted(name) + " " + Quoted(value));
     };
     setting("LightMap", std::to_string(settings.lightMap));
     setting("DetailTextures", std::to_string(settings.detailTextures));
@@ -154,14 +159,15 @@ LoginPlan PlanLogin(const ProgramFolder& folder, const std::string& profile) {
     setting("bitdepth", BitDepth(settings.depth32));
     setting("screenwidth", width);
     setting("screenheight", ScreenHeight(settings.resolution));
-    const std::vector<std::string> actions = templates.Lines("settings\\actions.set");
+    // Only the actions that have a key code can be bound.
+    const std::vector<std::string> actions = templates.Lines("settings\\actions.set", codes.size());
     for (size_t i = 0; i < actions.size(); ++i) {
         // An action without a valid scan code is left unbound.
-        const std::optional<int> code = i < codes.size() ? ScanCodeOf(codes[i]) : std::nullopt;
+        const std::optional<int> code = ScanCodeOf(codes[i]);
         if (!code) continue;
-        autoexec.push_back("rangebind " + Quoted("##keyboard") + " " +
-                           Quoted("##" + std::to_string(*code)) + " 0.000000 0.000000 " +
-                           Quoted(actions[i]));
+        AddLine(autoexec, "rangebind " + Quoted("##keyboard") + " " +
+                              Quoted("##" + std::to_string(*code)) + " 0.000000 0.000000 " +
+                              Quoted(actions[i]));
     }
 
     if (!templates.Missing().empty()) {
@@ -170,9 +176,9 @@ LoginPlan PlanLogin(const ProgramFolder& folder, const std::string& profile) {
     }
     plan.files.push_back({folder.Path("user.txt"), played + "\r\n"});
     plan.files.push_back({folder.Path(profileFolder + "\\server.hxm"), server});
-    plan.files.push_back({folder.Path(profileFolder + "\\client.hxm"), JoinLines(client)});
-    plan.files.push_back({folder.Path(profileFolder + "\\global.hxm"), JoinLines(global)});
-    plan.files.push_back({folder.Path("autoexec.cfg"), JoinLines(autoexec)});
+    plan.files.push_back({folder.Path(profileFolder + "\\client.hxm"), client});
+    plan.files.push_back({folder.Path(profileFolder + "\\global.hxm"), global});
+    plan.files.push_back({folder.Path("autoexec.cfg"), autoexec});
     return plan;
 }
 

@@ -188,7 +188,7 @@ std::string ProfileStore::Remove(const std::string& name) const {
 }
 
 std::string ProfileStore::LastUser() const {
-    const std::optional<std::vector<std::string>> lines = ReadLines(folder_.Path("user.txt"));
+    const std::optional<std::vector<std::string>> lines = ReadLines(folder_.Path("user.txt"), 1);
     if (!lines || lines->empty()) return std::string();
     return PlayedName((*lines)[0]);
 }

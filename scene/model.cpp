@@ -209,6 +209,12 @@ int AModel::LoadHitBox(const char* fileName) {
     }
     char line[kHitBoxLineLength + 1];
     while (ReadLineCut(stream, line, kHitBoxLineLength) >= 1) {
+        if (hitBoxes_.Count() >= kMaxHitBoxes) {
+            MainLog.Printf(
+                "AModel::LoadHitBox(%s) keeps the first %d boxes; the rest is not read\n", path,
+                kMaxHitBoxes);
+            break;
+        }
         // The node name's width is bounded by its buffer (kMaxHitBoxNodeName).
         char node[kMaxHitBoxNodeName + 1] = {};
         HitBox box;

@@ -30,7 +30,9 @@
 // Hit box file: one box a line, "NODE MINX MINY MINZ MAXX MAXY MAXZ", read up to the
 // end of the file or the first empty line. Lines are at most kHitBoxLineLength
 // characters (the rest of a longer line is skipped), node names at most
-// kMaxHitBoxNodeName (longer ones are cut).
+// kMaxHitBoxNodeName (longer ones are cut). A model holds at most kMaxHitBoxes boxes,
+// more than any model has points to bind them to; a file that gives more is read no
+// further (logged).
 
 #include <cstdint>
 
@@ -122,6 +124,7 @@ public:
     // Longest resource name and hit box node name kept.
     static constexpr int kMaxResourceName = EngineCreateRecord::kNameSize - 1;
     static constexpr int kMaxHitBoxNodeName = 255;
+    static constexpr int kMaxHitBoxes = 4096;
 
     WModel() = default;
     WModel(const WModel&) = delete;

@@ -100,8 +100,13 @@ public:
     // The walkable cell for a position (world units), or null when no cell is free.
     PathRecord* FindFreeCell(const Vec4& position) const;
     // The cell a walker at the position now occupies, starting from its previous
-    // cell (or null); null only when the grid has no cells.
+    // cell (or null); null only when the grid has no cells. A previous cell that is
+    // not one of this grid's (one of the cells a reload replaced) counts as none and
+    // is not read.
     PathRecord* TrackCell(PathRecord* previous, const Vec4& position) const;
+    // Whether the cell is one of this grid's cells, told from its address alone, so
+    // that a cell of a replaced grid is never read.
+    bool HoldsCell(const PathRecord* cell) const;
     // Sets (set != 0) or clears the blocked flag of the cells within the radius
     // (world units) of the position. It visits no more offsets than the grid's extent
     // holds, or its cells when those are fewer, so any radius takes bounded time; a

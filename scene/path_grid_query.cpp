@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 #include "scene/path_grid.h"
 
@@ -94,9 +95,18 @@ PathRecord* PathGrid::FindFreeCell(const Vec4& position) const {
     return const_cast<PathRecord*>(best);
 }
 
+bool PathGrid::HoldsCell(const PathRecord* cell) const {
+    if (cell == nullptr || cells_.IsEmpty()) return false;
+    const PathRecord* first = &cells_[0];
+    const std::less<const PathRecord*> before;
+    if (before(cell, first) || !before(cell, first + cells_.Count())) return false;
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(cell) - reinterpret_cast<uintptr_t>(first);
+    return offset % sizeof(PathRecord) == 0;
+}
+
 PathRecord* PathGrid::TrackCell(PathRecord* previous, const Vec4& position) const {
     if (cells_.IsEmpty()) return nullptr;
-    if (previous == nullptr) return FindFreeCell(position);
+    if (!HoldsCell(previous)) return FindFreeCell(position);
 
     const float hx = position.x - previous->centre.x;
     const float hz = position.z - previous->centre.z;

@@ -245,12 +245,8 @@ int32_t PathGrid::Search(PathRecord* start, PathRecord* goal) {
     path_.Clear();
     const int count = cells_.Count();
     if (count == 0 || start == goal) return 0;
-    // Cells of another grid (or none) have no route here.
-    auto owned = [&](const PathRecord* cell) {
-        return cell != nullptr && cell->index >= 0 && cell->index < count &&
-               &cells_[cell->index] == cell;
-    };
-    if (!owned(start) || !owned(goal)) return 1;
+    // Cells of another grid (or none) have no route here; they are not read.
+    if (!HoldsCell(start) || !HoldsCell(goal)) return 1;
 
     // The walker is not walled in by the occluder standing on its own cell.
     const LiftedOccluder lifted(PathOccluderRegistry::FindByCell(start));

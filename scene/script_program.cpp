@@ -91,24 +91,31 @@ private:
     int64_t left_;
 };
 
-// Reads a node's own fields and sizes its children; the count is checked against
-// the smallest size of that many nodes.
-bool ReadNodeHead(BoundedReader& in, bool debug, SScriptNode& node) {
+// Reads a node's own fields and sizes its children. `owed` is the smallest size of
+// everything announced and not yet read (this node included, and what follows the
+// tree); the node's children must fit in the bytes left beside what the rest still
+// owes, so that nothing is allocated beyond what the rest of the file can hold.
+bool ReadNodeHead(BoundedReader& in, bool debug, int64_t& owed, SScriptNode& node) {
+    const int64_t nodeBytes = kNodeMinBytes + (debug ? kLineBytes : 0);
     int32_t value = 0;
     uint32_t childCount = 0;
     if (!in.U16(node.kind) || !in.U16(node.info) || !in.I32(value)) return false;
     node.value = value;
     if (debug && !in.I32(node.line)) return false;
     if (!in.U32(childCount)) return false;
-    const int64_t nodeBytes = kNodeMinBytes + (debug ? kLineBytes : 0);
-    if (!in.Holds(childCount, nodeBytes)) return false;
+    owed -= nodeBytes;
+    const int64_t children = static_cast<int64_t>(childCount) * nodeBytes;
+    if (owed < 0 || children > in.Left() - owed) return false;
+    owed += children;
     node.children.Resize(static_cast<int>(childCount));
     return true;
 }
 
 // Reads a code tree depth first without recursion; at most kMaxNodeDepth levels.
-bool ReadTree(BoundedReader& in, bool debug, SScriptNode& root) {
-    if (!ReadNodeHead(in, debug, root)) return false;
+// `after` is the smallest size of what the file still owes after the tree.
+bool ReadTree(BoundedReader& in, bool debug, int64_t after, SScriptNode& root) {
+    int64_t owed = after + kNodeMinBytes + (debug ? kLineBytes : 0);
+    if (!ReadNodeHead(in, debug, owed, root)) return false;
     struct Open {
         SScriptNode* node;
         int next;
@@ -124,7 +131,7 @@ bool ReadTree(BoundedReader& in, bool debug, SScriptNode& root) {
         SScriptNode& child = top.node->children[top.next++];
         // The child's level is the number of its ancestors plus one.
         if (static_cast<int>(path.size()) + 1 > SScriptProgram::kMaxNodeDepth) return false;
-        if (!ReadNodeHead(in, debug, child)) return false;
+        if (!ReadNodeHead(in, debug, owed, child)) return false;
         if (!child.children.IsEmpty()) path.push_back({&child, 0});
     }
     return true;
@@ -170,8 +177,11 @@ int ReadTables(BoundedReader& in, SScriptProgram& program) {
     if (!in.U32(count) || !in.Holds(count, commandBytes)) return kDamaged;
     program.commands.Release();
     program.commands.Resize(static_cast<int>(count));
-    for (SScriptCommand& command : program.commands) {
-        if (!in.Name(command.name) || !ReadTree(in, debug, command.body)) return kDamaged;
+    for (int i = 0; i < program.commands.Count(); ++i) {
+        // The commands after this one still owe their smallest size.
+        const int64_t after = static_cast<int64_t>(program.commands.Count() - 1 - i) * commandBytes;
+        SScriptCommand& command = program.commands[i];
+        if (!in.Name(command.name) || !ReadTree(in, debug, after, command.body)) return kDamaged;
     }
 
     if (debug) {

@@ -18,8 +18,10 @@
 // the c children, depth first.
 //
 // Every count and length is checked against the bytes left in the stream before
-// anything is allocated for it, and node nesting is limited, so a damaged file is
-// refused with kLoadDamaged instead of reading past its end or exhausting memory.
+// anything is allocated for it (a node's child count against what is left beside the
+// smallest size of the nodes and commands already announced and not yet read), and
+// node nesting is limited, so a damaged file is refused with kLoadDamaged instead of
+// reading past its end or taking more memory than a few times its size.
 
 #include <cstdint>
 

@@ -6,9 +6,14 @@
 # of its own under build/fuzz/runs/<target>. Then prints one table row per target:
 # the seconds it ran, executions, the coverage (libFuzzer's "cov") it gained over its
 # seeds, and the crashes, hangs and leaks it found (a finding ends that target's run;
-# its input and the log are kept under build/fuzz/runs/<target>/). The exit status is
-# 1 when any target found something, 2 for a usage error. JOBS sets the number of
-# parallel build jobs (default: every processor).
+# its input and the log are kept under build/fuzz/runs/<target>/). The targets whose
+# inputs are files (text documents, world files, the data tool's sources, save slots,
+# model files, the launcher's files, the client's blobs, compiled scripts, path grids,
+# base files, archives, caches) run with inputs of up to 1 MiB under tighter memory
+# limits (-rss_limit_mb=1024, -malloc_limit_mb=256), so that a reader that keeps far
+# more than it reads is a finding too. The exit status is 1 when any target found
+# something, 2 for a usage error. JOBS sets the number of parallel build jobs
+# (default: every processor).
 #
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]   the targets (every one unless named)
 #   bash scripts/fuzz.sh --help                  this text
@@ -48,6 +53,7 @@ for t in "${targets[@]}"; do build_targets+=("${t}_fuzz"); done
 cmake --build --preset fuzz -j "$build_jobs" --target "${build_targets[@]}"
 
 runs=build/fuzz/runs
+file_targets=" text_document world_file dbtool_sources save_slot model_files engine_model launcher_files client_blobs script_program path_grid base_files archive source_cache "
 run_one() {
     # Absolute paths: a target may change its working folder (the game's runs in its
     # game folder).
@@ -61,14 +67,18 @@ run_one() {
     # -timeout: an input that runs longer is a hang; -rss_limit_mb: memory beyond it
     # is a finding too. The first finding ends the target's run (its input is kept in
     # found/); the run's final statistics give the executions.
+    local limits=(-rss_limit_mb=2048)
+    case "$file_targets" in
+        *" $target "*) limits=(-max_len=1048576 -rss_limit_mb=1024 -malloc_limit_mb=256) ;;
+    esac
     local start=$SECONDS
-    (cd "$dir" && "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    (cd "$dir" && "$program" -max_total_time="$seconds" -timeout=10 "${limits[@]}" \
         -artifact_prefix="$dir/found/" -print_final_stats=1 "$dir/corpus" "${seeds[@]}" >log.txt 2>&1) || true
     # The seconds it ran (less than asked when a finding ended it).
     echo $((SECONDS - start)) >"$dir/seconds.txt"
 }
 export -f run_one
-export runs seconds
+export runs seconds file_targets
 
 echo "Running ${#targets[@]} targets for ${seconds} s each, $jobs at once"
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {}

@@ -510,24 +510,40 @@ void CharacterProxy::UpdateCraftEffects() {
 // ---------------------------------------------------------------------------
 // The path cell and the queries of the combat brain
 
+PathRecord* CharacterProxy::PathCell() const {
+    return pathCellGeneration_ == GlobalPathGrid().Generation() ? pathCell_ : nullptr;
+}
+
+void CharacterProxy::SetPathCell(PathRecord* cell) {
+    pathCell_ = cell;
+    pathCellGeneration_ = GlobalPathGrid().Generation();
+}
+
+PathRecord* CharacterProxy::CurrentPathCell() {
+    if (pathCell_ != nullptr && pathCellGeneration_ != GlobalPathGrid().Generation())
+        pathCell_ = nullptr;
+    return pathCell_;
+}
+
 void CharacterProxy::RefreshPathCell(int32_t, int32_t code) {
     if (code != kPathCellCode) return;
-    if (pathCell_ && !cellDirty_) return;
+    if (CurrentPathCell() && !cellDirty_) return;
     cellDirty_ = 0;
-    pathCell_ =
-        LocationProxy::FindCell(static_cast<WorldProxy*>(GetLocation()), position, pathCell_);
+    SetPathCell(
+        LocationProxy::FindCell(static_cast<WorldProxy*>(GetLocation()), position, pathCell_));
 }
 
 float CharacterProxy::BlockedDistanceAhead(float yaw) {
     const Vec3 forward = AnglesToAxis(Vec3(0.0f, yaw, 0.0f), 2);
-    if (!pathCell_) return -1.0f;
-    Vec3 d(pathCell_->centre.x - position.x, 0.0f, pathCell_->centre.z - position.z);
+    PathRecord* const cell = CurrentPathCell();
+    if (!cell) return -1.0f;
+    Vec3 d(cell->centre.x - position.x, 0.0f, cell->centre.z - position.z);
     const float length = d.Length();
     if (length != 0.0f) d *= 1.0f / length;
     if (length > PathCellScale && d.Dot(forward) < 0.0f) return 0.0f;
     const bool player = record_ && record_->GetKind() == AtomOf<"player">();
-    const float answer = pathCell_->BlockedDistanceInCone(
-        Vec4(forward.x, forward.y, forward.z, 1.0f), player ? kConePlayer : kConeOther);
+    const float answer = cell->BlockedDistanceInCone(Vec4(forward.x, forward.y, forward.z, 1.0f),
+                                                     player ? kConePlayer : kConeOther);
     if (player && answer == 0.0f) return -1.0f;
     return answer;
 }

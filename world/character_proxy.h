@@ -139,8 +139,11 @@ public:
     PathFootprint& Sense() { return sense_; }
     const Track& SpineTrack() const { return spineTrack_; }
     const Track& TurnTrack() const { return turnTrack_; }
-    PathRecord* PathCell() const { return pathCell_; }
-    void SetPathCell(PathRecord* cell) { pathCell_ = cell; }
+    // The path cell under the character; null while none was looked up in the grid
+    // loaded now (a reload of the grid drops the cell of the grid before).
+    PathRecord* PathCell() const;
+    // Sets the path cell, as one of the grid loaded now.
+    void SetPathCell(PathRecord* cell);
     Atom CurrentPose() const { return currentPose_; }
     float CurrentPoseSpeed() const { return currentPoseSpeed_; }
     Atom ActorName() const { return actorName_; }
@@ -181,6 +184,8 @@ private:
     void RunPlayAction(const TypedValueArray& arguments);
     // Track := {-1, -1} and the path emptied: tracking off.
     static void StopTracking(Track& track, ObjectPath& path);
+    // The path cell, dropped first when the grid was replaced since it was set.
+    PathRecord* CurrentPathCell();
 
     TLTOCharacter model_;
     ActorBridge bridge_;
@@ -194,6 +199,9 @@ private:
     ObjectPath spinePath_;
     ObjectPath turnPath_;
     PathRecord* pathCell_ = nullptr;
+    // The path grid's generation when pathCell_ was set: the cell belongs to that
+    // grid and is never read once the grid was replaced.
+    uint32_t pathCellGeneration_ = 0;
     Atom pose_;
     float poseSpeed_ = 1.0f;
     Atom currentPose_;

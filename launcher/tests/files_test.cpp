@@ -9,9 +9,28 @@
 #include <string>
 
 #include "testing/failing_file_calls.h"
+#include "testing/heap_peak.h"
 #include "testing/temp_folder.h"
 
 namespace {
+
+TEST(LauncherFiles, ReadLinesMakesOnlyTheLinesAskedFor) {
+    // 4 MB of line breaks would be 4,000,000 lines; a list file is read to its first
+    // kMostFileLines, the others to the lines they use.
+    test_support::TempFolder folder("launcher_lines");
+    const std::string path = folder.Write("breaks.txt", std::string(size_t{4} << 20, '\n'));
+    {
+        const test_support::HeapPeak peak("the lines of 4 MB of line breaks");
+        const std::optional<std::vector<std::string>> lines = launcher::ReadLines(path);
+        ASSERT_TRUE(lines);
+        EXPECT_EQ(lines->size(), launcher::kMostFileLines);
+        EXPECT_LT(peak.Bytes(), int64_t{4} * (4 << 20));
+    }
+    const std::optional<std::vector<std::string>> first = launcher::ReadLines(path, 1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size(), 1u);
+    EXPECT_FALSE(launcher::ReadLines(folder.File("missing.txt")));
+}
 
 // The launcher writes its files ("user.txt", a profile's settings, the generated
 // configuration) through a temporary file renamed over the old one; a pipe or a

@@ -69,6 +69,16 @@ TEST(TextLines, EndAtCrCrlfAndLf) {
     EXPECT_EQ(launcher::SplitLines("\n\r"), (Lines{"", ""}));
     EXPECT_EQ(launcher::SplitLines(""), Lines{});
     EXPECT_EQ(launcher::JoinLines({"a", "", "b"}), "a\r\n\r\nb\r\n");
+    // Only the lines asked for are made.
+    EXPECT_EQ(launcher::SplitLines("a\rb\r\nc\nd", 2), (Lines{"a", "b"}));
+    EXPECT_EQ(launcher::SplitLines("a\nb", 5), (Lines{"a", "b"}));
+    EXPECT_EQ(launcher::SplitLines("a\nb", 0), Lines{});
+    // Every line ended by CR LF, as joining the split lines gives it.
+    for (const char* text : {"a\rb\r\nc\nd", "a\r\n\r\nb\n", "\n\r", "", "x", "\r\r\n"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(launcher::EndLinesWithCrLf(text),
+                  launcher::JoinLines(launcher::SplitLines(text)));
+    }
 }
 
 TEST(TextLines, IntegersFromTrimmedText) {

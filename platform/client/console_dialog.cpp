@@ -19,11 +19,39 @@ constexpr char kGoOnText[] = "(go on)";
 // An answer's further rows stand under its text, after its number.
 constexpr int kAnswerIndent = 2;
 
-// Appends the text's rows after a first-row prefix, the further rows indented.
+// The text's rows as WrapUtf8 makes them, of which only the first firstRows are made
+// and of those only the last lastRows kept.
+std::vector<std::string> WrapRows(const std::string& text, int width, int indent, size_t firstRows,
+                                  size_t lastRows);
+
+// Appends the first `most` rows of the text after a first-row prefix, the further rows
+// indented.
 void AddWrapped(const std::string& prefix, const std::string& text, int width, int indent,
-                std::vector<std::string>* rows) {
-    for (std::string& row : WrapUtf8(prefix + text, width, indent))
+                size_t most, std::vector<std::string>* rows) {
+    for (std::string& row : WrapRows(prefix + text, width, indent, most, SIZE_MAX))
         rows->push_back(std::move(row));
+}
+
+// The last `most` rows of what the lines say, each line after its speaker's name: the
+// lines are wrapped from the last one back, and only as far as the rows reach.
+std::vector<std::string> LastSaidRows(const std::vector<DialogPanel::Line>& lines, int width,
+                                      size_t most) {
+    std::vector<std::vector<std::string>> parts;
+    size_t rows = 0;
+    for (auto line = lines.rbegin(); line != lines.rend() && rows < most; ++line) {
+        const std::string prefix = line->speaker.empty() ? "" : line->speaker + ": ";
+        std::vector<std::string> part = WrapUtf8(prefix + line->text, width, 0, most - rows);
+        if (part.empty()) continue;
+        rows += part.size();
+        parts.push_back(std::move(part));
+    }
+    std::vector<std::string> said;
+    said.reserve(rows);
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+        for (std::string& row : *part)
+            said.push_back(std::move(row));
+    }
+    return said;
 }
 
 std::string Repeat(const std::string& piece, int times) {
@@ -79,22 +107,33 @@ bool ReadDialogPanel(const Document& document, DialogPanel* panel, std::string* 
     return true;
 }
 
-std::vector<std::string> WrapUtf8(const std::string& text, int width, int indent) {
+namespace {
+
+std::vector<std::string> WrapRows(const std::string& text, int width, int indent, size_t firstRows,
+                                  size_t lastRows) {
     std::vector<std::string> rows;
+    if (lastRows == 0 || firstRows == 0) return rows;
     width = std::max(width, 1);
     indent = std::clamp(indent, 0, width - 1);
     std::string row;
     int rowWidth = 0;
-    auto limit = [&] { return rows.empty() ? width : width - indent; };
+    // Rows made so far, the dropped ones included.
+    size_t made = 0;
+    auto limit = [&] { return made == 0 ? width : width - indent; };
     auto flush = [&] {
         while (!row.empty() && row.back() == ' ')
             row.pop_back();
-        rows.push_back(rows.empty() ? row : std::string(static_cast<size_t>(indent), ' ') + row);
+        rows.push_back(made == 0 ? row : std::string(static_cast<size_t>(indent), ' ') + row);
+        ++made;
         row.clear();
         rowWidth = 0;
+        // The rows beyond the last ones kept go in batches, so that dropping them
+        // costs a constant per row.
+        if (rows.size() > lastRows && rows.size() - lastRows >= std::max<size_t>(lastRows, 64))
+            rows.erase(rows.begin(), rows.end() - static_cast<std::ptrdiff_t>(lastRows));
     };
     size_t i = 0;
-    while (i < text.size()) {
+    while (i < text.size() && made < firstRows) {
         if (text[i] == '\n') {
             flush();
             ++i;
@@ -116,7 +155,7 @@ std::vector<std::string> WrapUtf8(const std::string& text, int width, int indent
         // A word longer than a row is cut into rows of its own.
         size_t at = 0;
         int left = wordWidth;
-        while (left > limit() - rowWidth) {
+        while (left > limit() - rowWidth && made < firstRows) {
             const std::string head =
                 CutUtf8(std::string(word.substr(at, 4 * limit())), limit() - rowWidth);
             row += head;
@@ -124,20 +163,30 @@ std::vector<std::string> WrapUtf8(const std::string& text, int width, int indent
             left -= Utf8Length(head);
             flush();
         }
+        if (made >= firstRows) break;
         row += word.substr(at);
         rowWidth += left;
     }
-    if (rowWidth > 0) flush();
+    if (rowWidth > 0 && made < firstRows) flush();
+    if (rows.size() > lastRows)
+        rows.erase(rows.begin(), rows.end() - static_cast<std::ptrdiff_t>(lastRows));
     return rows;
+}
+
+}  // namespace
+
+std::vector<std::string> WrapUtf8(const std::string& text, int width, int indent, size_t lastRows) {
+    return WrapRows(text, width, indent, SIZE_MAX, lastRows);
 }
 
 std::vector<std::string> DialogBoxRows(const DialogPanel& panel, bool closing, int width,
                                        int height) {
     const int textWidth = BoxTextWidth(width);
     if (textWidth < kBoxLeastTextWidth || height < 3) return NoRoom(width, height);
-    std::vector<std::string> said;
-    for (const DialogPanel::Line& line : panel.lines)
-        AddWrapped(line.speaker.empty() ? "" : line.speaker + ": ", line.text, textWidth, 0, &said);
+    const size_t room = static_cast<size_t>(height - 2);
+    // Of what was said only the last rows that can show are made, and one more, which
+    // tells that not all of it fits; of an answer, only the first rows that can show.
+    std::vector<std::string> said = LastSaidRows(panel.lines, textWidth, room + 1);
     std::vector<std::string> keyed;
     const bool answering = !closing && !panel.answers.empty();
     const size_t shown = std::min(panel.answers.size(), kDialogKeyAnswers);
@@ -145,7 +194,7 @@ std::vector<std::string> DialogBoxRows(const DialogPanel& panel, bool closing, i
         if (!said.empty()) keyed.emplace_back();
         for (size_t i = 0; i < shown; ++i)
             AddWrapped(std::to_string(i + 1) + " ", panel.answers[i], textWidth, kAnswerIndent,
-                       &keyed);
+                       room + 1, &keyed);
         if (panel.answers.size() > shown) {
             keyed.push_back("(" + std::to_string(panel.answers.size() - shown) +
                             " more the keys do not reach)");
@@ -158,10 +207,9 @@ std::vector<std::string> DialogBoxRows(const DialogPanel& panel, bool closing, i
     } else if (answering) {
         keys = "keys 1 to " + std::to_string(shown) + " answer  Esc hides the dialog (F2 shows it)";
     }
-    AddWrapped("", keys, textWidth, 0, &keyed);
+    AddWrapped("", keys, textWidth, 0, room + 1, &keyed);
     // Lines that do not all fit give way from the first: the answers and the last
     // lines show.
-    const size_t room = static_cast<size_t>(height - 2);
     if (said.size() + keyed.size() > room) {
         if (keyed.size() + 2 > room) return NoRoom(width, height);
         const size_t kept = room - keyed.size() - 1;

@@ -8,6 +8,8 @@
 //   if (ReadDialogPanel(document, &panel, &error))
 //       for (const std::string& row : DialogBoxRows(panel, false, COLS, LINES)) ...
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -59,7 +61,10 @@ std::vector<std::string> NoRoomRows(const std::string& text, int width, int heig
 
 // The UTF-8 text broken into rows of at most width characters, at blanks and line
 // breaks where it can, inside a word where the word is longer than a row; the rows
-// after the first start with indent blanks (within the width).
-std::vector<std::string> WrapUtf8(const std::string& text, int width, int indent = 0);
+// after the first start with indent blanks (within the width). With lastRows, only
+// the last that many rows are kept (the earlier ones are made and dropped as the text
+// is read, so a text of many rows takes no more than the rows kept).
+std::vector<std::string> WrapUtf8(const std::string& text, int width, int indent = 0,
+                                  size_t lastRows = SIZE_MAX);
 
 }  // namespace platform::client

@@ -94,7 +94,9 @@ public:
     }
 
     void Error(const std::string& what) {
-        errors_.push_back(source_ + ":" + std::to_string(number_) + ": " + what);
+        ++errorCount_;
+        if (errors_.size() < kModelMaxErrors)
+            errors_.push_back(source_ + ":" + std::to_string(number_) + ": " + what);
     }
 
     void Finish() {
@@ -107,6 +109,7 @@ public:
     bool Stopped() const { return stop_; }
     ModelData& Model() { return model_; }
     std::vector<std::string>& Errors() { return errors_; }
+    std::size_t ErrorCount() const { return errorCount_; }
 
 private:
     // Checks the name and that no entry of its kind has it yet.
@@ -249,6 +252,7 @@ private:
     bool stop_ = false;
     ModelData model_;
     std::vector<std::string> errors_;
+    std::size_t errorCount_ = 0;
 };
 
 }  // namespace
@@ -286,6 +290,7 @@ ModelParse ParseModel(std::string_view text, const std::string& source) {
     if (text.size() > kModelMaxFileSize) {
         parse.errors.push_back(source + ": larger than " + std::to_string(kModelMaxFileSize) +
                                " bytes");
+        parse.errorCount = 1;
         return parse;
     }
     std::size_t number = 0;
@@ -309,6 +314,7 @@ ModelParse ParseModel(std::string_view text, const std::string& source) {
     }
     if (!reader.Stopped()) reader.Finish();
     parse.errors = std::move(reader.Errors());
+    parse.errorCount = reader.ErrorCount();
     if (parse.errors.empty()) parse.model = std::move(reader.Model());
     return parse;
 }

@@ -23,6 +23,8 @@ inline constexpr std::size_t kModelMaxLine = 512;
 inline constexpr std::size_t kModelMaxName = 127;
 inline constexpr std::size_t kModelMaxEntries = 4096;
 inline constexpr std::size_t kModelMaxFileSize = 4 * 1024 * 1024;
+// The errors of a text kept in full; the further ones are only counted.
+inline constexpr std::size_t kModelMaxErrors = 20;
 
 struct ModelData {
     struct Node {
@@ -76,8 +78,11 @@ private:
 struct ModelParse {
     // Set when the text had no error.
     std::optional<ModelData> model;
-    // One line per error: "<source>:<line>: <what is wrong>".
+    // One line per error: "<source>:<line>: <what is wrong>", the first
+    // kModelMaxErrors of them.
     std::vector<std::string> errors;
+    // Every error, the ones not kept included.
+    std::size_t errorCount = 0;
 };
 
 // Reads a model file's text; `source` names it in the errors. Each bad line gives

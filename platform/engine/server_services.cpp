@@ -146,6 +146,11 @@ std::shared_ptr<const ModelData> Server::LoadModel(const std::string& path) {
     ModelParse parse = ParseModel(text, path);
     for (const std::string& error : parse.errors)
         CPrint(("model: " + error).c_str());
+    if (parse.errorCount > parse.errors.size()) {
+        CPrint(("model: " + path + ": " + std::to_string(parse.errorCount - parse.errors.size()) +
+                " more errors")
+                   .c_str());
+    }
     if (!parse.model) return nullptr;
     auto model = std::make_shared<const ModelData>(std::move(*parse.model));
     models_[key] = model;

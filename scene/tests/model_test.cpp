@@ -16,6 +16,7 @@
 #include "shell/cache_mng.h"
 #include "shell/engine_interfaces.h"
 #include "shell/systems.h"
+#include "testing/heap_peak.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -158,6 +159,26 @@ TEST_F(ModelTest, HitBoxFiles) {
 
     EXPECT_EQ(model->LoadHitBox("missing.hitbox"), 1);
     EXPECT_EQ(model->GetHitBoxCount(), 5);
+}
+
+TEST_F(ModelTest, AHitBoxFileGivesNoMoreBoxesThanAModelHolds) {
+    // 4 MB of one-letter lines would be 2,000,000 boxes.
+    std::string lines;
+    while (lines.size() < (size_t{4} << 20))
+        lines += "x\n";
+    Write("many.hitbox", lines);
+    AModel* model = TheModelMng->GetModel("many");
+    {
+        const test_support::HeapPeak peak("a hit box file of 2,000,000 lines");
+        EXPECT_EQ(model->LoadHitBox("many.hitbox"), 0);
+        EXPECT_LT(peak.Bytes(), static_cast<int64_t>(4 * lines.size()));
+    }
+    EXPECT_EQ(model->GetHitBoxCount(), WModel::kMaxHitBoxes);
+    EXPECT_STREQ(model->GetHitBox(WModel::kMaxHitBoxes - 1).nodeName.Text(), "x");
+    // A model that holds its boxes takes no more from another file.
+    Write("one.hitbox", "y 0 0 0 2 2 2\n");
+    EXPECT_EQ(model->LoadHitBox("one.hitbox"), 0);
+    EXPECT_EQ(model->GetHitBoxCount(), WModel::kMaxHitBoxes);
 }
 
 TEST_F(ModelTest, AnEmptyHitBoxLineReadsTheDefaultFile) {

@@ -153,6 +153,28 @@ TEST(PathQuery, TrackCellKeepsFollowsOrFindsAgain) {
     EXPECT_EQ(fine.TrackCell(fine.FindCell(0, 0, 0), e), fine.FindCell(2, 0, 1));
 }
 
+TEST(PathQuery, ACellOfAReplacedGridIsNeverRead) {
+    // A walker's cell from the grid before a reload: the queries take it for none (or
+    // for a cell of another grid) without reading it; the sanitizer sees any read.
+    PathGrid grid;
+    grid.Assign(FlatGrid(3, 3, 1.0f, true));
+    PathRecord* old = grid.FindCell(1, 0, 1);
+    PathRecord* oldGoal = grid.FindCell(2, 0, 2);
+    EXPECT_TRUE(grid.HoldsCell(old));
+    grid.Assign(FlatGrid(4, 4, 1.0f, true));
+    EXPECT_FALSE(grid.HoldsCell(old));
+    const Vec4 c = FlatCentre(1, 1, 1.0f);
+    EXPECT_EQ(grid.TrackCell(old, c), grid.FindFreeCell(c));
+    EXPECT_EQ(grid.Search(old, grid.FindCell(3, 0, 3)), 1);
+    EXPECT_EQ(grid.Search(grid.FindCell(0, 0, 0), oldGoal), 1);
+    // Only the addresses of whole cells of this grid count.
+    PathRecord* first = grid.Cell(0);
+    EXPECT_TRUE(grid.HoldsCell(first + grid.CellCount() - 1));
+    EXPECT_FALSE(grid.HoldsCell(first + grid.CellCount()));
+    EXPECT_FALSE(grid.HoldsCell(reinterpret_cast<PathRecord*>(reinterpret_cast<char*>(first) + 1)));
+    EXPECT_FALSE(grid.HoldsCell(nullptr));
+}
+
 TEST(PathQuery, MarkSphereOfOneCellMarksTheFaceNeighbours) {
     PathFile file;
     for (int16_t x = 0; x < 5; ++x) {

@@ -11,6 +11,7 @@
 #include "foundation/wfile.h"
 #include "scene/script_mng.h"
 #include "testing/bytes.h"
+#include "testing/heap_peak.h"
 #include "testing/temp_folder.h"
 #include "tovelbin_writer.h"
 
@@ -223,6 +224,44 @@ TEST(ScriptProgram, DamagedFilesAreRefusedWithoutReadingPastTheEnd) {
         SCOPED_TRACE(c.what);
         SScriptProgram program;
         EXPECT_EQ(LoadBytes(folder, c.bytes, program), SScriptProgram::kLoadDamaged);
+    }
+}
+
+TEST(ScriptProgram, ChildCountsClaimNoMoreThanTheRestOfTheFileHolds) {
+    // 4 MB of 250 nested nodes, each claiming (bytes left) / 12 children: a reader
+    // that checks each count against the bytes left alone would size 250 arrays of a
+    // million nodes (gigabytes); the counts before it already owe nearly all of them.
+    test_support::TempFolder folder("script_program");
+    constexpr size_t kSize = 4 << 20;
+    const std::string path =
+        script_test::WriteFile(folder, "claims.tbin", script_test::NestedClaims(kSize, 250));
+    SScriptProgram program;
+    WFile file(path.c_str(), WFileBase::kModeRead);
+    {
+        const test_support::HeapPeak peak("loading the nested claims", int64_t{256} << 20);
+        EXPECT_EQ(program.Load(file), SScriptProgram::kLoadDamaged);
+        EXPECT_LT(peak.Bytes(), static_cast<int64_t>(4 * kSize));
+    }
+
+    // The same claims from siblings: a root of two children, the first of which
+    // claims everything that is left; the second is owed 12 bytes of it.
+    const std::vector<uint8_t> head =
+        Bytes().Raw(script_test::HeaderUpToCommands(1)).U16(1).Raw("C").data;
+    const auto claim = [&](uint32_t rootChildren, uint32_t firstChildren) {
+        Bytes bytes;
+        bytes.Raw(head).U16(0).U16(0).I32(0).U32(rootChildren);
+        bytes.U16(0).U16(0).I32(0).U32(firstChildren);
+        bytes.data.resize(bytes.data.size() + 12 * 4);
+        return bytes.data;
+    };
+    const struct {
+        uint32_t firstChildren;
+        int result;
+    } cases[] = {{3, SScriptProgram::kLoadOk}, {4, SScriptProgram::kLoadDamaged}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firstChildren);
+        SScriptProgram siblings;
+        EXPECT_EQ(LoadBytes(folder, claim(2, c.firstChildren), siblings), c.result);
     }
 }
 

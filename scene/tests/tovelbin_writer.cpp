@@ -62,6 +62,18 @@ std::vector<uint8_t> HeaderUpToCommands(uint32_t commandCount) {
     return Bytes().Raw("TovelBin").U32(1000).U32(0).U32(0).U32(0).U32(0).U32(commandCount).data;
 }
 
+std::vector<uint8_t> NestedClaims(size_t size, int depth) {
+    Bytes bytes;
+    bytes.Raw(HeaderUpToCommands(1)).U16(1).Raw("C");
+    constexpr size_t kHead = 12;
+    for (int level = 0; level < depth; ++level) {
+        const size_t after = size - (bytes.data.size() + kHead);
+        bytes.U16(0).U16(0).I32(0).U32(static_cast<uint32_t>(after / kHead));
+    }
+    bytes.data.resize(size);
+    return bytes.data;
+}
+
 testing::AssertionResult MatchesTree(const SScriptNode& loaded, const Node& written, bool debug) {
     const int32_t line = debug ? written.line : -1;
     if (loaded.kind != written.kind || loaded.info != written.info ||

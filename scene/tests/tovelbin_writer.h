@@ -55,6 +55,12 @@ std::vector<uint8_t> WriteTovelBin(const Program& program);
 // up to and including the command count.
 std::vector<uint8_t> HeaderUpToCommands(uint32_t commandCount);
 
+// A file of `size` bytes (debug flag 0) whose one command is a chain of `depth` nodes,
+// each claiming as many children as the bytes after its head could hold on their own
+// (a twelfth of them), the rest of the file zeros: every count fits the bytes left,
+// but not beside what the counts before it already claimed.
+std::vector<uint8_t> NestedClaims(size_t size, int depth);
+
 // Whether the loaded tree has the written tree's kinds, infos, values and shape; its
 // lines must be the written ones with debug data and -1 without.
 testing::AssertionResult MatchesTree(const SScriptNode& loaded, const Node& written, bool debug);

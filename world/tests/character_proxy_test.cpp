@@ -16,6 +16,8 @@
 
 #include "database/db_world.h"
 #include "database/storage.h"
+#include "foundation/angles.h"
+#include "testing/at_scope_end.h"
 #include "testing/game/records.h"
 #include "testing/temp_folder.h"
 #include "world/location_path_grid.h"
@@ -469,6 +471,63 @@ TEST_F(CharacterProxyTest, BlockedDistanceAheadTable) {
     guard->SetPathCell(nullptr);
     hero->SetPathCell(nullptr);
     PathCellScale = savedScale;
+}
+
+// A row of three linked ground cells of one file unit (64 world units) along z, the
+// given one blocked.
+PathFile Row(int blocked) {
+    PathFile file;
+    file.verticalCellSize = 2.0f;
+    for (int iz = 0; iz < 3; ++iz) {
+        PathFileCell& cell = file.cells.emplace_back();
+        cell.index = iz;
+        cell.z = static_cast<int16_t>(iz);
+        cell.flags = iz == blocked ? PathRecord::kBlocked : 0;
+        cell.centre = Vec4(0.5f, 1.0f, iz + 0.5f, 1.0f);
+        if (iz > 0) cell.links.push_back({10, 0.0f, iz - 1});
+        if (iz < 2) cell.links.push_back({10, 0.0f, iz + 1});
+    }
+    return file;
+}
+
+TEST_F(CharacterProxyTest, AReloadedGridDropsThePathCellOfTheGridBefore) {
+    constexpr int32_t kCellCode = 16;
+    CharacterProxy* guard = Make("CHA_GUARD");
+    ASSERT_NE(guard, nullptr);
+    const test_support::AtScopeEnd restore([saved = PathCellScale] {
+        GlobalPathGrid().Clear();
+        PathGridLoaded = false;
+        PathCellScale = saved;
+    });
+    // Yaw 0 faces along +z, down the row.
+    ASSERT_GT(AnglesToAxis(Vec3(0.0f, 0.0f, 0.0f), 2).z, 0.99f);
+    GlobalPathGrid().Assign(Row(2));
+    PathGridLoaded = true;
+    PathCellScale = 192.0f;
+    guard->position = Vec3(32.0f, 64.0f, 32.0f);
+    guard->RefreshPathCell(0, kCellCode);
+    ASSERT_EQ(guard->PathCell(), GlobalPathGrid().Cell(0));
+    // The neighbour ahead is free.
+    EXPECT_EQ(guard->BlockedDistanceAhead(0.0f), -1.0f);
+
+    // The walker has not moved, so its cell is not looked up again; but the grid is
+    // reloaded under it: the old cell is gone and never read (the sanitizer would
+    // see it), and the next look-up finds the cell of the new grid, whose
+    // neighbour ahead is blocked.
+    GlobalPathGrid().Assign(Row(1));
+    EXPECT_FALSE(guard->CellDirty());
+    EXPECT_EQ(guard->PathCell(), nullptr);
+    EXPECT_EQ(guard->BlockedDistanceAhead(0.0f), -1.0f);
+    guard->RefreshPathCell(0, kCellCode);
+    ASSERT_EQ(guard->PathCell(), GlobalPathGrid().Cell(0));
+    EXPECT_FLOAT_EQ(guard->BlockedDistanceAhead(0.0f), 64.0f);
+
+    // A grid cleared and then loaded again, too.
+    GlobalPathGrid().Clear();
+    EXPECT_EQ(guard->PathCell(), nullptr);
+    GlobalPathGrid().Assign(Row(2));
+    guard->RefreshPathCell(0, kCellCode);
+    EXPECT_EQ(guard->PathCell(), GlobalPathGrid().Cell(0));
 }
 
 TEST_F(CharacterProxyTest, ActionGeometryScalesRangesAndMoveAndAddsTheRangeOnce) {

@@ -6,6 +6,7 @@
 
 #include "platform/client/console_view.h"
 #include "platform/client/tests/console_blobs.h"
+#include "testing/heap_peak.h"
 
 namespace platform::client {
 namespace {
@@ -98,6 +99,54 @@ TEST(ConsoleDialog, WrapsAtBlanksAndCutsLongWords) {
     EXPECT_EQ(WrapUtf8("ab \u00e9\u00e9\u00e9\u00e9\u00e9", 3),
               (std::vector<std::string>{"ab", "\u00e9\u00e9\u00e9", "\u00e9\u00e9"}));
     EXPECT_TRUE(WrapUtf8("", 5).empty());
+}
+
+TEST(ConsoleDialog, WrappingKeepsTheLastRowsWhenAsked) {
+    const struct {
+        const char* text;
+        int indent;
+        size_t last;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"one two three four", 0, 2, {"three", "four"}},
+        {"one two six ten", 2, 1, {"  ten"}},
+        {"one two", 0, 5, {"one", "two"}},
+        {"one two", 0, 0, {}},
+        {"a\n\n", 0, 2, {"a", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(WrapUtf8(c.text, 5, c.indent, c.last), c.rows);
+    }
+}
+
+TEST(ConsoleDialog, ATextOfManyRowsMakesOnlyTheRowsTheBoxShows) {
+    // The client takes blobs of up to 64 MiB; a line of 4,000,000 line breaks would be
+    // as many rows, of which the box shows 50.
+    std::string text(4'000'000, '\n');
+    text += "the end";
+    DialogPanel panel;
+    panel.lines.push_back({"Hobb", text});
+    panel.lines.push_back({"", "Last."});
+    {
+        const test_support::HeapPeak peak("the dialog box of 4,000,000 rows", 50 << 20);
+        const std::vector<std::string> rows = DialogBoxRows(panel, true, 120, 52);
+        ASSERT_EQ(rows.size(), 52u);
+        EXPECT_EQ(rows[1].rfind("\u2502 (\u2026)", 0), 0u);
+        const std::string joined = Joined(rows);
+        EXPECT_NE(joined.find("\u2502 the end "), std::string::npos) << joined;
+        EXPECT_NE(joined.find("\u2502 Last. "), std::string::npos) << joined;
+        EXPECT_LT(peak.Bytes(), 50 << 20);
+    }
+    // An answer of as many rows leaves no room: the one-row notice, made as cheaply.
+    panel.answers.push_back(text);
+    {
+        const test_support::HeapPeak peak("the dialog answer of 4,000,000 rows", 50 << 20);
+        const std::vector<std::string> rows = DialogBoxRows(panel, false, 120, 52);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_NE(rows[0].find("does not fit"), std::string::npos);
+        EXPECT_LT(peak.Bytes(), 50 << 20);
+    }
 }
 
 TEST(ConsoleDialog, APanelWhoseListsDoNotFitIsRefused) {

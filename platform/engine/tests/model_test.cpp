@@ -15,6 +15,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/model_file.h"
 #include "platform/engine/tests/plain_object.h"
+#include "testing/heap_peak.h"
 
 namespace platform::engine {
 namespace {
@@ -108,6 +109,27 @@ TEST(ModelFile, NamesLinesAndTheHeaderAreChecked) {
             EXPECT_FALSE(parse.model);
         }
     }
+}
+
+TEST(ModelFile, AFileOfBadLinesKeepsAFewErrorsAndCountsTheRest) {
+    // 4 MB of bad lines: each is counted, the first kModelMaxErrors are kept.
+    std::string text = "duskwold-model 1\n";
+    while (text.size() < (size_t{4} << 20) - 2)
+        text += "x\n";
+    const size_t bad = (text.size() - 17) / 2;
+    const test_support::HeapPeak peak("a model file of 2,000,000 bad lines");
+    const ModelParse parse = ParseModel(text, "m");
+    EXPECT_LT(peak.Bytes(), static_cast<int64_t>(4 * text.size()));
+    EXPECT_FALSE(parse.model);
+    ASSERT_EQ(parse.errors.size(), kModelMaxErrors);
+    EXPECT_EQ(parse.errors.front(), "m:2: unknown keyword 'x'");
+    EXPECT_EQ(parse.errors.back(), "m:21: unknown keyword 'x'");
+    EXPECT_EQ(parse.errorCount, bad);
+
+    // A few errors are all kept, and counted.
+    const ModelParse few = ParseModel("duskwold-model 1\nx\ny\n", "m");
+    EXPECT_EQ(few.errors.size(), 2u);
+    EXPECT_EQ(few.errorCount, 2u);
 }
 
 // ---- the model service ----
