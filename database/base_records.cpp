@@ -15,16 +15,9 @@
 #include "platform/win/files.h"
 
 bool LoadBaseRecords(const char* path, BaseFileFault* fault) {
-    BaseFileFault found = BaseFileFault::kCannotOpen;
-    if (path && *path) {
-        ScrambledFile file(path, false);
-        Archive archive;
-        found = OpenBaseFile(file, archive);
-        if (found == BaseFileFault::kNone && !DbRegistry::ReadBaseRecords(archive, path))
-            found = BaseFileFault::kDamaged;
-    }
-    if (fault) *fault = found;
-    return found == BaseFileFault::kNone;
+    return ReadCheckedBaseFile(
+        path, [path](Archive& archive) { return DbRegistry::ReadBaseRecords(archive, path); },
+        fault);
 }
 
 namespace {
@@ -71,8 +64,9 @@ BasePathState LookAtBasePath(const SharedString& path) {
     std::string why;
     const int fd = platform::win::OpenRegularForReading(resolved.c_str(), &why);
     if (fd < 0) {
-        const size_t cut = why.find("': ");
-        if (cut != std::string::npos) why = why.substr(cut + 3);
+        // The reason follows the path the open was given.
+        const std::string opened = "'" + resolved + "': ";
+        if (why.rfind(opened, 0) == 0) why.erase(0, opened.size());
         state.refusal = named + "cannot be read: " + why;
         return state;
     }
@@ -82,8 +76,8 @@ BasePathState LookAtBasePath(const SharedString& path) {
 
 // One base file read with `load` when its path holds a regular file: false
 // when nothing is there. A fault goes to the load's lists.
-template <typename Load>
-bool ReadBaseFile(const SharedString& path, BaseDatabaseLoad& result, Load load) {
+bool ReadBaseFile(const SharedString& path, BaseDatabaseLoad& result,
+                  bool (*load)(const char* path, BaseFileFault* fault)) {
     const BasePathState state = LookAtBasePath(path);
     if (state.absent) return false;
     if (!state.refusal.empty()) {
@@ -146,12 +140,8 @@ BaseDatabaseLoad LoadBaseDatabase() {
         folders.emplace_back(folder.CStr());
         const SharedString records = JoinPath(folder, kBaseRecordsFileName);
         const SharedString texts = JoinPath(folder, kBaseTextsFileName);
-        const bool hasRecords = ReadBaseFile(records, result, [](const char* path, auto* fault) {
-            return LoadBaseRecords(path, fault);
-        });
-        const bool hasTexts = ReadBaseFile(texts, result, [](const char* path, auto* fault) {
-            return LoadTextTable(path, fault);
-        });
+        const bool hasRecords = ReadBaseFile(records, result, &LoadBaseRecords);
+        const bool hasTexts = ReadBaseFile(texts, result, &LoadTextTable);
         if (hasRecords) recordFiles.emplace_back(records.CStr());
         if (hasTexts) textFiles.emplace_back(texts.CStr());
         // Each base file of a source needs the other: definitions without

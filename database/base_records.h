@@ -24,7 +24,7 @@ inline constexpr char kBaseTextsFileName[] = "duskwold.hxs";
 
 // Reads the definitions of one base file into the registry
 // (DbRegistry::ReadBaseRecords). False, with `fault` saying why, when the file
-// does not open, fails its check (nothing is read then: OpenBaseFile), or the
+// does not open, fails its check (nothing is read then: ReadCheckedBaseFile), or the
 // registry refuses its records; definitions read before such a refusal stay
 // registered.
 bool LoadBaseRecords(const char* path, BaseFileFault* fault = nullptr);

@@ -62,9 +62,21 @@ void ScrambleStream::Unscramble(uint8_t* bytes, int32_t size) {
     state_.b = b;
 }
 
+bool ScrambleStream::InnerWrite(const uint8_t* stored, int32_t size) {
+    if (!inner_.Write(stored, size)) return false;
+    if (size > 0) stored_.Add(stored, static_cast<size_t>(size));
+    return true;
+}
+
+bool ScrambleStream::InnerRead(void* stored, int32_t size) {
+    if (!inner_.Read(stored, size)) return false;
+    if (size > 0) stored_.Add(static_cast<const uint8_t*>(stored), static_cast<size_t>(size));
+    return true;
+}
+
 bool ScrambleStream::Read(void* bytes, int32_t size) {
     if (size < 0 || (size > 0 && !bytes)) return false;
-    if (!inner_.Read(bytes, size)) return false;
+    if (!InnerRead(bytes, size)) return false;
     Unscramble(static_cast<uint8_t*>(bytes), size);
     return true;
 }
@@ -81,14 +93,14 @@ bool ScrambleStream::ReadItems(void* bytes, int32_t elementSize, int32_t count) 
         ScrambleState state = state_;
         for (int32_t done = 0; done < total;) {
             const int32_t step = total - done < kReadChunk ? total - done : kReadChunk;
-            if (!inner_.Read(buffer, step)) return false;
+            if (!InnerRead(buffer, step)) return false;
             UnscrambleUnits(state, buffer, item + done, step);
             done += step;
         }
         state_ = state;
         return true;
     }
-    if (!inner_.Read(bytes, total)) return false;
+    if (!InnerRead(bytes, total)) return false;
     if (total == 0) return true;
     if (elementSize == 1) {
         ScrambleState state = state_;
@@ -131,12 +143,12 @@ bool ScrambleStream::WriteUnits(const uint8_t* plain, int32_t unitSize, int32_t 
         for (int32_t k = 0; k < unitSize; ++k) {
             buffer[used++] = ScrambleByte(plain[k], unitSize - k);
             if (used == kWriteChunk) {
-                if (!inner_.Write(buffer, used)) return false;
+                if (!InnerWrite(buffer, used)) return false;
                 used = 0;
             }
         }
     }
-    return used == 0 || inner_.Write(buffer, used);
+    return used == 0 || InnerWrite(buffer, used);
 }
 
 int64_t ReadAheadStream::InnerLeft() {
@@ -212,28 +224,6 @@ int32_t ReadAheadStream::Tell() {
     return at < 0 ? at : at - (end_ - at_);
 }
 
-bool SummingStream::Write(const void* bytes, int32_t size) {
-    if (!inner_.Write(bytes, size)) return false;
-    if (size > 0) crc_.Add(static_cast<const unsigned char*>(bytes), static_cast<size_t>(size));
-    return true;
-}
-
-bool SummingStream::WriteItems(const void* bytes, int32_t elementSize, int32_t count) {
-    int32_t total = 0;
-    return StreamItemBytes(elementSize, count, total) && Write(bytes, total);
-}
-
-bool SummingStream::Read(void* bytes, int32_t size) {
-    if (!inner_.Read(bytes, size)) return false;
-    if (size > 0) crc_.Add(static_cast<const unsigned char*>(bytes), static_cast<size_t>(size));
-    return true;
-}
-
-bool SummingStream::ReadItems(void* bytes, int32_t elementSize, int32_t count) {
-    int32_t total = 0;
-    return StreamItemBytes(elementSize, count, total) && Read(bytes, total);
-}
-
 namespace {
 
 void StoreCheck(uint32_t sum, uint8_t* check) {
@@ -247,14 +237,13 @@ void StoreCheck(uint32_t sum, uint8_t* check) {
 ScrambledFile::ScrambledFile(const char* path, bool write)
     : file_(platform::win::ResolvePathCase(path).c_str(), write),
       ahead_(file_),
-      summed_(write ? static_cast<Stream&>(file_) : static_cast<Stream&>(ahead_)),
-      scrambled_(summed_) {}
+      scrambled_(write ? static_cast<Stream&>(file_) : static_cast<Stream&>(ahead_)) {}
 
 bool ScrambledFile::Close(bool complete) {
-    if (complete && !closed_ && file_.IsOpen()) {
-        closed_ = true;
+    // Once closed the file is no longer open: the check is written once.
+    if (complete && file_.IsOpen()) {
         uint8_t check[kBaseFileCheckSize];
-        StoreCheck(summed_.Sum(), check);
+        StoreCheck(scrambled_.StoredSum(), check);
         // A failed write is kept by the file and answered by its close.
         file_.Write(check, kBaseFileCheckSize);
     }
@@ -264,7 +253,7 @@ bool ScrambledFile::Close(bool complete) {
 BaseFileFault ScrambledFile::CheckEnd() {
     if (!file_.IsOpen()) return BaseFileFault::kCannotOpen;
     uint8_t expected[kBaseFileCheckSize];
-    StoreCheck(summed_.Sum(), expected);
+    StoreCheck(scrambled_.StoredSum(), expected);
     uint8_t stored[kBaseFileCheckSize];
     // The read-ahead block answers these from what it holds, or fails whole
     // when fewer bytes are left: a file that ends with the archive has none.
@@ -274,10 +263,19 @@ BaseFileFault ScrambledFile::CheckEnd() {
     return ahead_.Read(&beyond, 1) ? BaseFileFault::kDamaged : BaseFileFault::kNone;
 }
 
-BaseFileFault OpenBaseFile(ScrambledFile& file, Archive& archive) {
-    if (!file.IsOpen()) return BaseFileFault::kCannotOpen;
-    if (!archive.OpenRead(file.Scrambled())) return BaseFileFault::kDamaged;
-    return file.CheckEnd();
+bool ReadCheckedBaseFile(const char* path, const std::function<bool(Archive&)>& read,
+                         BaseFileFault* fault) {
+    BaseFileFault found = BaseFileFault::kCannotOpen;
+    if (path && *path) {
+        ScrambledFile file(path, false);
+        Archive archive;
+        if (file.IsOpen()) {
+            found = archive.OpenRead(file.Scrambled()) ? file.CheckEnd() : BaseFileFault::kDamaged;
+            if (found == BaseFileFault::kNone && !read(archive)) found = BaseFileFault::kDamaged;
+        }
+    }
+    if (fault) *fault = found;
+    return found == BaseFileFault::kNone;
 }
 
 const char* BaseFileFaultHint(BaseFileFault fault) {

@@ -10,9 +10,11 @@
 // written with; the archive writes and reads its files in matching calls.
 //
 // The scrambling hides the bytes; it checks nothing (a flipped bit near a
-// file's end garbles only what follows it). ScrambledFile adds the check.
+// file's end garbles only what follows it). The stream keeps the CRC-32 of the
+// stored bytes it passed, from which ScrambledFile makes a base file's check.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -54,6 +56,9 @@ public:
     int32_t Size() override { return inner_.Size(); }
 
     ScrambleState State() const { return state_; }
+    // The CRC-32 of every stored byte the inner stream took or gave so far,
+    // in order.
+    uint32_t StoredSum() const { return stored_.Value(); }
 
 private:
     // Unscrambles `size` bytes whose call-position mask runs from `size` down to 1.
@@ -61,9 +66,13 @@ private:
     // One plain byte scrambled with the call-position mask; advances the state.
     uint8_t ScrambleByte(uint8_t plain, int32_t mask);
     bool WriteUnits(const uint8_t* plain, int32_t unitSize, int32_t count);
+    // The inner stream's transfers, their bytes summed when they succeed.
+    bool InnerWrite(const uint8_t* stored, int32_t size);
+    bool InnerRead(void* stored, int32_t size);
 
     Stream& inner_;
     ScrambleState state_;
+    Crc32 stored_;
 };
 
 // A read-ahead buffer over a stream that is read from its position onwards:
@@ -104,28 +113,6 @@ private:
     int64_t innerLeft_ = -1;
 };
 
-// A stream that passes reads and writes through to another (not owned) and
-// keeps the CRC-32 of every byte that went by, in order.
-class SummingStream : public Stream {
-public:
-    explicit SummingStream(Stream& inner) : inner_(inner) {}
-
-    bool Write(const void* bytes, int32_t size) override;
-    bool WriteItems(const void* bytes, int32_t elementSize, int32_t count) override;
-    bool Read(void* bytes, int32_t size) override;
-    bool ReadItems(void* bytes, int32_t elementSize, int32_t count) override;
-    // The sum follows the bytes in order: no repositioning.
-    bool Seek(int32_t) override { return false; }
-    int32_t Tell() override { return -1; }
-    int32_t Size() override { return inner_.Size(); }
-
-    uint32_t Sum() const { return crc_.Value(); }
-
-private:
-    Stream& inner_;
-    Crc32 crc_;
-};
-
 // A base file's check, stored after the archive's last byte as it stands (not
 // scrambled): the four bytes of kBaseFileCheckTag, then the CRC-32 of every
 // stored byte before the check, little-endian. A reader that reads the
@@ -145,8 +132,8 @@ enum class BaseFileFault {
 // A base file opened through the scrambler: a FileStream on the path (its
 // components matched ignoring case when the exact name is missing, as for
 // every file the game opens) wrapped in a ScrambleStream from kScrambleStart.
-// An archive reads or writes the file through Scrambled(); every stored byte
-// is summed on the way, and the file ends with its check (see above).
+// An archive reads or writes the file through Scrambled(), which sums every
+// stored byte on the way; the file ends with its check (see above).
 class ScrambledFile {
 public:
     ScrambledFile(const char* path, bool write);
@@ -156,7 +143,8 @@ public:
     Stream& Scrambled() { return scrambled_; }
     // Writing: appends the check (unless the archive is known not to be
     // whole: `complete` false) and closes the file: true only when every
-    // write, the last flush and the close succeeded (FileStream::Close).
+    // write, the last flush and the close succeeded (FileStream::Close). A
+    // second call gives the first one's answer.
     bool Close(bool complete = true);
     // Reading, once the archive has read the file (Archive::OpenRead): the
     // check that follows it, which must be the file's last bytes. kNone when
@@ -171,16 +159,17 @@ private:
     // Reading: the file through a read-ahead block (the scrambler reads a base
     // file's atom table a value at a time).
     ReadAheadStream ahead_;
-    SummingStream summed_;
     ScrambleStream scrambled_;
-    bool closed_ = false;
 };
 
-// Opens the archive on a base file opened for reading and checks the file
-// whole (ScrambledFile::CheckEnd) before anything reads its body: kNone when
-// the archive may be read; otherwise why it must not be.
+// Reads the base file at `path` with `read` once it is known whole: the file
+// opens, its archive reads (Archive::OpenRead) and its check holds
+// (ScrambledFile::CheckEnd) before `read` sees anything of the archive's body.
+// False, with `fault` (when given) saying why, when one of these fails
+// (`read` is not called then) or `read` fails (kDamaged).
 class Archive;
-BaseFileFault OpenBaseFile(ScrambledFile& file, Archive& archive);
+bool ReadCheckedBaseFile(const char* path, const std::function<bool(Archive&)>& read,
+                         BaseFileFault* fault);
 
 // What a reader adds to its "not readable" line for the fault: for a file
 // without its check how to mend it, else nothing.

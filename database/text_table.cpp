@@ -92,23 +92,18 @@ void AppendTextTableEntries(TextTableEntryArray& entries, std::vector<TextTableE
 
 bool ReadTextTableFile(const char* path, TextTableEntryArray& entries, BaseFileFault* fault) {
     entries.Release();
-    BaseFileFault found = BaseFileFault::kCannotOpen;
-    if (path && *path) {
-        ScrambledFile file(path, false);
-        Archive archive;
-        found = OpenBaseFile(file, archive);
-        if (found == BaseFileFault::kNone) {
+    return ReadCheckedBaseFile(
+        path,
+        [&entries](Archive& archive) {
             // Collected first and sized once: every entry needs a successful
             // read, so the array never grows beyond what the file holds.
             std::vector<TextTableEntry> read;
             const bool ok = ReadTextTableBody(
                 archive, [&](TextTableEntry& entry) { read.push_back(std::move(entry)); });
             AppendTextTableEntries(entries, read);
-            if (!ok) found = BaseFileFault::kDamaged;
-        }
-    }
-    if (fault) *fault = found;
-    return found == BaseFileFault::kNone;
+            return ok;
+        },
+        fault);
 }
 
 TextTableEntryArray TextTableEntriesFromSource(TextDocument& source) {
@@ -172,15 +167,8 @@ bool TextTable::Load(Archive& archive) {
 }
 
 bool TextTable::LoadFile(const char* path, BaseFileFault* fault) {
-    BaseFileFault found = BaseFileFault::kCannotOpen;
-    if (path && *path) {
-        ScrambledFile file(path, false);
-        Archive archive;
-        found = OpenBaseFile(file, archive);
-        if (found == BaseFileFault::kNone && !Load(archive)) found = BaseFileFault::kDamaged;
-    }
-    if (fault) *fault = found;
-    return found == BaseFileFault::kNone;
+    return ReadCheckedBaseFile(
+        path, [this](Archive& archive) { return Load(archive); }, fault);
 }
 
 const TextTableEntry* TextTable::FindEntry(Atom key) const {

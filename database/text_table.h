@@ -78,7 +78,7 @@ public:
     // read before stay.
     bool Load(Archive& archive);
     // Opens a text table file through a ScrambleStream, checks it whole
-    // (OpenBaseFile) and loads it. False, with `fault` saying why, when the
+    // (ReadCheckedBaseFile) and loads it. False, with `fault` saying why, when the
     // file does not open, fails its check (nothing is loaded then) or does
     // not read.
     bool LoadFile(const char* path, BaseFileFault* fault = nullptr);

@@ -139,6 +139,36 @@ TEST_F(BaseFiles, EveryFlippedBitAndEveryCutIsRefused) {
     fs::remove(path);
 }
 
+// A body far larger than the scrambler reads at a time is summed whole: the
+// file loads, and a bit flipped in its middle or in its last byte before the
+// check is found.
+TEST_F(BaseFiles, ALargeFileIsCheckedWhole) {
+    TextTableEntryArray entries;
+    for (int i = 0; i < 80; ++i) {
+        TextTableEntry* entry = entries.AppendOne();
+        entry->key = A(("MSG_Long" + std::to_string(i)).c_str());
+        *entry->texts.AppendOne() =
+            SharedString(std::string(1000, static_cast<char>('a' + i % 26)).c_str());
+    }
+    ASSERT_TRUE(WriteTextTableFile("large.hxs", entries));
+    const std::string bytes = ReadAll("large.hxs");
+    ASSERT_GT(bytes.size(), size_t{80000});
+    TextTable table;
+    ASSERT_TRUE(table.LoadFile("large.hxs"));
+    EXPECT_EQ(table.EntryCount(), 80);
+    for (const size_t at : {bytes.size() / 2, bytes.size() - kBaseFileCheckSize - 1}) {
+        SCOPED_TRACE(at);
+        std::string flipped = bytes;
+        flipped[at] = static_cast<char>(flipped[at] ^ 0x10);
+        test_support::WriteBytes("flipped.hxs", flipped);
+        TextTable other;
+        BaseFileFault fault = BaseFileFault::kNone;
+        EXPECT_FALSE(other.LoadFile("flipped.hxs", &fault));
+        EXPECT_EQ(fault, BaseFileFault::kDamaged);
+        EXPECT_EQ(other.EntryCount(), 0);
+    }
+}
+
 // A base file as written before it carried a check (the archive alone) is
 // refused as such, and so is one with bytes after its check; the data tool's
 // reader refuses them too.
