@@ -96,26 +96,36 @@ struct ElementRange {
     int32_t Count() const { return static_cast<int32_t>(end - first); }
 };
 
+// The entries of a template's list kind, in order: `names` paired with
+// `counts`, the elements of each entry following those of the one before in
+// a list of `available` values. `take(name, range)` is called for each entry
+// that gives elements (its count capped), with the range of them that exist.
+template <typename Take>
+void ForEachListEntry(const DbRoot& generator, const char* countField, const AtomArray& names,
+                      const IntArray& counts, int64_t available, Take take) {
+    const int32_t n = Paired(names.Count(), counts.Count());
+    int64_t offset = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t count = CappedCount(generator, countField, counts[i]);
+        if (count != 0) take(names[i], ElementRange(offset, count, available));
+        offset += count;
+    }
+}
+
 // One list pass of a plain kind (atoms, floats, integers): nothing it does
 // makes other records. `names`, `counts` and `values` are the template's lists.
 template <typename Array>
 void ApplyPlainListPass(const DbRoot& generator, const char* countField, const AtomArray& names,
                         const IntArray& counts, const Array& values, int32_t kind,
                         FieldsByName& fields) {
-    const int32_t n = Paired(names.Count(), counts.Count());
-    const int64_t available = values.Count();
-    int64_t offset = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t count = CappedCount(generator, countField, counts[i]);
-        if (count != 0) {
-            if (Array* list = fields.OfKind<Array>(names[i], kind)) {
-                const ElementRange range(offset, count, available);
-                const int32_t taken = range.Count();
-                *list = FreshList<Array>(taken > 0 ? values.Data() + range.first : nullptr, taken);
-            }
-        }
-        offset += count;
-    }
+    ForEachListEntry(generator, countField, names, counts, values.Count(),
+                     [&](Atom name, const ElementRange& range) {
+                         if (Array* list = fields.OfKind<Array>(name, kind)) {
+                             const int32_t taken = range.Count();
+                             *list = FreshList<Array>(
+                                 taken > 0 ? values.Data() + range.first : nullptr, taken);
+                         }
+                     });
 }
 
 // The reference list pass: each element is an id resolved to its record (found
@@ -124,34 +134,27 @@ void ApplyPlainListPass(const DbRoot& generator, const char* countField, const A
 // stay as they are while other records are made.
 void ApplyReferenceListPass(const DbRoot& generator, const AtomArray names, const IntArray counts,
                             const AtomArray values, FieldsByName& fields) {
-    const int32_t n = Paired(names.Count(), counts.Count());
-    const int64_t available = values.Count();
-    int64_t offset = 0;
     // The records an entry resolved to, before its list is made at their count.
     constexpr int32_t kFewTargets = 16;
     DbObject* few[kFewTargets];
     std::vector<DbObject*> many;
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t count = CappedCount(generator, "LReferencePropertyCount", counts[i]);
-        if (count != 0) {
-            if (RecordArray* list = fields.OfKind<RecordArray>(names[i], kTypeReferences)) {
-                const ElementRange range(offset, count, available);
-                DbObject** targets = few;
-                if (range.Count() > kFewTargets) {
-                    many.resize(static_cast<size_t>(range.Count()));
-                    targets = many.data();
-                }
-                int32_t taken = 0;
-                for (int64_t k = range.first; k < range.end; ++k) {
-                    if (DbObject* target = Resolve(values[static_cast<int>(k)])) {
-                        targets[taken++] = target;
-                    }
-                }
-                *list = FreshList<RecordArray>(targets, taken);
-            }
-        }
-        offset += count;
-    }
+    ForEachListEntry(generator, "LReferencePropertyCount", names, counts, values.Count(),
+                     [&](Atom name, const ElementRange& range) {
+                         RecordArray* list = fields.OfKind<RecordArray>(name, kTypeReferences);
+                         if (!list) return;
+                         DbObject** targets = few;
+                         if (range.Count() > kFewTargets) {
+                             many.resize(static_cast<size_t>(range.Count()));
+                             targets = many.data();
+                         }
+                         int32_t taken = 0;
+                         for (int64_t k = range.first; k < range.end; ++k) {
+                             if (DbObject* target = Resolve(values[static_cast<int>(k)])) {
+                                 targets[taken++] = target;
+                             }
+                         }
+                         *list = FreshList<RecordArray>(targets, taken);
+                     });
 }
 
 }  // namespace
@@ -222,22 +225,16 @@ void ApplyGeneratorProperties(const DbGenericGenerator& generator, DbObject* rec
 }
 
 AtomArray TemplateReferenceList(const DbGenericGenerator& generator, Atom field) {
-    const AtomArray& names = generator.LReferencePropertyName;
-    const IntArray& counts = generator.LReferencePropertyCount;
     const AtomArray& values = generator.LReferencePropertyValues;
-    const int32_t n = Paired(names.Count(), counts.Count());
-    const int64_t available = values.Count();
-    int64_t offset = 0;
     AtomArray list;
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t count = CappedCount(generator, "LReferencePropertyCount", counts[i]);
-        if (count != 0 && names[i] == field) {
-            const ElementRange range(offset, count, available);
-            list = FreshList<AtomArray>(range.Count() > 0 ? values.Data() + range.first : nullptr,
-                                        range.Count());
-        }
-        offset += count;
-    }
+    ForEachListEntry(generator, "LReferencePropertyCount", generator.LReferencePropertyName,
+                     generator.LReferencePropertyCount, values.Count(),
+                     [&](Atom name, const ElementRange& range) {
+                         if (name != field) return;
+                         list = FreshList<AtomArray>(
+                             range.Count() > 0 ? values.Data() + range.first : nullptr,
+                             range.Count());
+                     });
     return list;
 }
 
