@@ -160,9 +160,10 @@ void SetSlotSaveStop(std::function<bool(int step)> stop);
 void SetSlotWriteFault(int nthWrite);
 
 // For the tests: `fault` is asked with the path of each slot file the
-// readability check opens; an errno value other than 0 makes that open fail
-// with it (as EACCES does for another user's file, which a test run as root
-// can read). An empty function: the real opens.
+// readability check (FindUnreadableSlotFile) looks at; an errno value other
+// than 0 makes the file unreadable for that reason (as EACCES does for another
+// user's file, which a test run as root can read). An empty function: the
+// system is asked.
 void SetSlotReadFault(std::function<int(const std::string& path)> fault);
 
 // For the tests: `stop` is asked before each step of a recovery from now on
