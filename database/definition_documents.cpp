@@ -150,11 +150,25 @@ std::string Needer(const MissingDocument& document) {
     return text;
 }
 
-void AddOnce(std::vector<std::string>& list, std::string text) {
-    for (const std::string& held : list)
-        if (held == text) return;
-    list.push_back(std::move(text));
-}
+// Texts in the order first added, each once.
+class DistinctTexts {
+public:
+    void Add(std::string text) {
+        if (held_.insert(text).second) list_.push_back(std::move(text));
+    }
+    const std::vector<std::string>& List() const { return list_; }
+
+private:
+    std::vector<std::string> list_;
+    std::unordered_set<std::string> held_;
+};
+
+// The documents missing of one class and the records that need them.
+struct ClassMissing {
+    Atom className;
+    DistinctTexts names;
+    DistinctTexts needers;
+};
 
 }  // namespace
 
@@ -163,24 +177,22 @@ std::vector<MissingDocument> FindMissingDefinitionDocuments() {
 }
 
 std::string DescribeMissingDocuments(const std::vector<MissingDocument>& missing) {
-    std::vector<std::string> clauses;
     // One clause per class, in the order first missing.
-    std::vector<Atom> classes;
+    std::vector<ClassMissing> classes;
+    std::unordered_map<int32_t, size_t> classAt;
     for (const MissingDocument& document : missing) {
-        bool known = false;
-        for (Atom held : classes)
-            known = known || held == document.className;
-        if (!known) classes.push_back(document.className);
+        const auto [at, isNew] = classAt.emplace(document.className.Value(), classes.size());
+        if (isNew) classes.emplace_back().className = document.className;
+        ClassMissing& of = classes[at->second];
+        of.names.Add(std::string("'") + document.name.Text() + ".hxm'");
+        of.needers.Add(Needer(document));
     }
-    for (Atom className : classes) {
+    std::vector<std::string> clauses;
+    for (const ClassMissing& of : classes) {
+        const Atom className = of.className;
         const std::string folder = ClassFolder(className);
-        std::vector<std::string> names;
-        std::vector<std::string> needers;
-        for (const MissingDocument& document : missing) {
-            if (document.className != className) continue;
-            AddOnce(names, std::string("'") + document.name.Text() + ".hxm'");
-            AddOnce(needers, Needer(document));
-        }
+        const std::vector<std::string>& names = of.names.List();
+        const std::vector<std::string>& needers = of.needers.List();
         const std::string records =
             (needers.size() == 1 ? "the record " : "the records ") + Listed(needers);
         const std::string kind = std::string(className.Text()) + " document";

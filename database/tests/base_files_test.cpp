@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "database/base_records.h"
 #include "database/db_generator.h"
 #include "database/db_registry.h"
+#include "database/definition_documents.h"
 #include "database/scramble_stream.h"
 #include "database/storage.h"
 #include "database/text_table.h"
@@ -314,6 +316,38 @@ TEST_F(BaseFiles, TheStartNamesEveryBaseFileThatIsNotThereWhole) {
                   "the base file 'db/duskwold.hxf' cannot be read: Permission denied");
         fs::permissions(hxf, fs::perms::owner_all);
     }
+}
+
+// The line that names the missing definition documents lists a few and counts
+// the rest, each document and each record that needs one counted once; made
+// in time that grows with the documents alone, so a database whose class
+// folder is gone names all its records at once.
+TEST_F(BaseFiles, ManyMissingDocumentsAreNamedInOneLineQuickly) {
+    fs::create_directories("db");
+    UseSources({"db"});
+    const Atom script = A("Script");
+    std::vector<MissingDocument> missing;
+    constexpr int kRecords = 100000;
+    for (int i = 0; i < kRecords; ++i) {
+        const Atom record = A(("PRP_Many" + std::to_string(i)).c_str());
+        for (const char* node : {"SCR_Open", "SCR_Shut"}) {
+            const Atom name = A((node + std::to_string(i)).c_str());
+            missing.push_back({record, script, name, A("Object")});
+        }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const std::string line = DescribeMissingDocuments(missing);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(line,
+              "the class folder 'db/server/Script' is missing: the records 'PRP_Many0' (by its "
+              "Object document), 'PRP_Many1' (by its Object document), 'PRP_Many2' (by its Object "
+              "document), 'PRP_Many3' (by its Object document), 'PRP_Many4' (by its Object "
+              "document), 'PRP_Many5' (by its Object document) and " +
+                  std::to_string(kRecords - 6) +
+                  " more need the Script documents 'SCR_Open0.hxm', 'SCR_Shut0.hxm', "
+                  "'SCR_Open1.hxm', 'SCR_Shut1.hxm', 'SCR_Open2.hxm', 'SCR_Shut2.hxm' and " +
+                  std::to_string(2 * kRecords - 6) + " more");
+    EXPECT_LT(took, std::chrono::seconds(10));
 }
 
 }  // namespace
