@@ -74,6 +74,15 @@ void SayWhyTheGameCannotStart(const std::string& reason) {
     ConsoleLine(line.c_str());
 }
 
+// What keeps the game's own data from being played on: a base file damaged or
+// missing, or a definition document a record needs that is missing. Empty when
+// the data is whole.
+std::string WhyTheGameDataIsNotWhole(const BaseDatabaseLoad& base) {
+    std::string refusal = base.Reasons();
+    if (refusal.empty()) refusal = DescribeMissingDocuments(FindMissingDefinitionDocuments());
+    return refusal;
+}
+
 }  // namespace
 
 GameSession& GameSession::Instance() {
@@ -119,8 +128,7 @@ int32_t GameSession::Start(Atom episode, float level) {
                                  "' names no database source");
         return 0;
     }
-    std::string refusal = base.Reasons();
-    if (refusal.empty()) refusal = DescribeMissingDocuments(FindMissingDefinitionDocuments());
+    const std::string refusal = WhyTheGameDataIsNotWhole(base);
     if (!refusal.empty()) {
         ConsoleLine(
             ("GameSession: the game cannot start: " + refusal + "; the saves are kept as they are")
@@ -361,9 +369,7 @@ bool GameSession::LoadDefinitionsForALoad(std::string* why) {
     // the base files again, as the start does, and refuses on what the start
     // refuses.
     if (DbRegistry::ClassCount() != 0) return true;
-    const BaseDatabaseLoad base = LoadBaseDatabase();
-    std::string refusal = base.Reasons();
-    if (refusal.empty()) refusal = DescribeMissingDocuments(FindMissingDefinitionDocuments());
+    std::string refusal = WhyTheGameDataIsNotWhole(LoadBaseDatabase());
     if (refusal.empty() && DbRegistry::ClassCount() == 0)
         refusal = "no database source gave any definition";
     if (refusal.empty()) return true;

@@ -22,7 +22,8 @@
 // name comes from the client: only names of letters, digits, blanks, '_' and
 // '-' of at most 64 characters become folders (the empty name is the unnamed
 // slot, the save folder itself); any other name is refused, and so is one with
-// blanks before, after or doubled between its words (ConsoleSaveSlot). A slot whose files
+// blanks before, after or doubled between its words, or a number written otherwise
+// than its value ("007") (ConsoleSaveSlot). A slot whose files
 // do not load never leaves the game stuck: the start begins a new game, a
 // load from the console goes back to the game as it was.
 
@@ -106,6 +107,9 @@ public:
     int32_t Reset();
 
     // ---- save slots ----
+    // The settings' first block's text entry (empty when absent), all its words
+    // with one blank between two: the slot entries "SaveSlot" and "LoadSlot".
+    static SharedString SettingText(const char* name);
     // Saves into the slot named by the settings' "SaveSlot" entry; the save
     // folder and the slot's folder are made when missing. A last
     // save of the slot that lost one of its two files, or that fails its
@@ -240,8 +244,6 @@ private:
     void TellFailed(const FailureWords& words, const char* slot, const std::string& reason);
     // The slot folder of a slot name; false for a refused name.
     static bool SlotFolderOf(const char* slot, SharedString& folder);
-    // The settings' first block's text entry (empty when absent).
-    static SharedString SettingText(const char* name);
 
     int32_t state_ = kSessionStarted;
     int64_t ticksRun_ = 0;

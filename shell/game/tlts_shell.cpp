@@ -212,31 +212,35 @@ void SetSettingText(const char* name, const char* text) {
     UserSettings().SetEntry(AtomOf<"ATOM">(), AtomTable::Intern(name), text);
 }
 
-// The text entry as the settings keep it (all its words, one blank between two).
-std::string SettingTextOf(const char* name) {
-    TextDocument& settings = UserSettings();
-    return settings.GetText(settings.FindEntry(AtomTable::Intern(name)), "").CStr();
-}
-
 // Sets the slot entry to the slot name for a save or a load. The entry keeps
-// words: a name it would change (blanks before, after or between its words
-// doubled, or blanks only) would save into or load another slot than the one
-// named. Such a name, and one IsValidSlotName refuses, leaves the entry as it
-// was: false, with the reason.
+// words, one blank between two, and a word that is a number as its value ("007"
+// as "7"): a name it would change (blanks before, after or between its words
+// doubled, blanks only, a number written otherwise) would save into or load
+// another slot than the one named. Such a name, and one IsValidSlotName refuses,
+// leaves the entry as it was: false, with the reason.
 bool SetSlotSetting(const char* entry, const char* slot, std::string* reason) {
-    const char* name = slot != nullptr ? slot : "";
-    if (!IsValidSlotName(name)) {
+    const std::string name = slot != nullptr ? slot : "";
+    if (!IsValidSlotName(name.c_str())) {
         *reason = "the slot name is refused";
         return false;
     }
-    const std::string before = SettingTextOf(entry);
-    SetSettingText(entry, name);
-    const std::string kept = SettingTextOf(entry);
+    const SharedString before = GameSession::SettingText(entry);
+    SetSettingText(entry, name.c_str());
+    const std::string kept = GameSession::SettingText(entry).CStr();
     if (kept == name) return true;
-    SetSettingText(entry, before.c_str());
+    SetSettingText(entry, before.CStr());
+    // What changed it: its blanks, a number among its words, or both.
+    std::string words;
+    for (const char c : name) {
+        if (c != ' ' || (!words.empty() && words.back() != ' ')) words += c;
+    }
+    if (!words.empty() && words.back() == ' ') words.pop_back();
+    std::string rule;
+    if (words != name) rule = "one blank between words, none before or after them";
+    if (kept != words) rule += (rule.empty() ? "" : "; ") + std::string("a number as its value");
     *reason = "the slot name is refused: the settings would keep it as " +
-              (kept.empty() ? std::string("the unnamed slot") : "'" + kept + "'") +
-              " (one blank between words, none before or after them)";
+              (kept.empty() ? std::string("the unnamed slot") : "'" + kept + "'") + " (" + rule +
+              ")";
     return false;
 }
 

@@ -105,7 +105,8 @@ extern TLTSShell* GameShell;
 
 // The interface commands "savegame", "loadgame" and "quitgame". A slot name
 // that IsValidSlotName refuses, or that the settings' slot entry would keep as
-// another (it keeps words with one blank between two: "   ", " s1", "a  b"),
+// another (it keeps words with one blank between two, and a number as its
+// value: "   ", " s1", "a  b", "007"),
 // saves or loads nothing and is told as a failed save or load.
 void ConsoleSaveSlot(const char* slot);
 void ConsoleLoadSlot(const char* slot);

@@ -206,11 +206,10 @@ bool HasText(const std::vector<Received>& received, const std::string& messageCl
 }
 
 // A name the settings would keep as another (they keep words, one blank
-// between two) is refused at a save and at a load, from the console and from
-// the client, and so is a client's name with a NUL in it (the settings would
-// never see what follows the NUL). Each refusal is told: the console line, and
-// the event the client counts. No save file changes, no load waits, and the
-// settings' entries stay as they were.
+// between two, and a number as its value) is refused at a save and at a load, from the console and
+// from the client, and so is a client's name with a NUL in it (the settings would never see what
+// follows the NUL). Each refusal is told: the console line, and the event the client counts. No
+// save file changes, no load waits, and the settings' entries stay as they were.
 TEST_F(Slots, NamesTheSettingsWouldChangeAreRefused) {
     StartRunning();
     for (const char* slot : {"s1", "s1", "a b", "", ""})
@@ -228,6 +227,11 @@ TEST_F(Slots, NamesTheSettingsWouldChangeAreRefused) {
         {" s1", " s1", "the settings would keep it as 's1'" + why},
         {"s1 ", "s1 ", "the settings would keep it as 's1'" + why},
         {"a  b", "a  b", "the settings would keep it as 'a b'" + why},
+        // A word that is a number is kept as its value: "007" would be the slot "7".
+        {"007", "007", "the settings would keep it as '7' (a number as its value)"},
+        {" 1-2", " 1-2",
+         "the settings would keep it as '1' (one blank between words, none before or after "
+         "them; a number as its value)"},
         {std::string("s1\0x", 4), "s1\\0x", "the text 's1\\0x' holds a NUL"},
     };
     for (const Case& c : cases) {
