@@ -370,16 +370,6 @@ void DbInterface::OnTurnKey(float yaw) {
 
 // ---- the player's focus for scripts
 
-Vec3 GetPlayerFocusPosition(WorldProxy* object) {
-    DbObject* record = object ? object->GetRecord() : nullptr;
-    if (!ObjectPtr(record).IsKind(AtomOf<"player">())) return Vec3();
-    DbObject* interface = static_cast<DbPlayer*>(record)->Interface;
-    if (!ObjectPtr(interface).IsKind(AtomOf<"interface">())) return Vec3();
-    float position[3];
-    static_cast<DbInterface*>(interface)->GetGoToPosition(position);
-    return Vec3(position[0], position[1], position[2]);
-}
-
 namespace {
 
 // The interface record behind a record of the kind "interface"; null otherwise.
@@ -389,6 +379,16 @@ DbInterface* AsInterface(DbObject* record) {
 }
 
 }  // namespace
+
+Vec3 GetPlayerFocusPosition(WorldProxy* object) {
+    DbObject* record = object ? object->GetRecord() : nullptr;
+    if (!ObjectPtr(record).IsKind(AtomOf<"player">())) return Vec3();
+    DbInterface* interface = AsInterface(static_cast<DbPlayer*>(record)->Interface);
+    if (!interface) return Vec3();
+    float position[3];
+    interface->GetGoToPosition(position);
+    return Vec3(position[0], position[1], position[2]);
+}
 
 void InstallInterfaceServices() {
     GetScriptHostServices().playerFocusPosition = [](ScriptHost& host) {

@@ -519,23 +519,17 @@ void CharacterProxy::SetPathCell(PathRecord* cell) {
     pathCellGeneration_ = GlobalPathGrid().Generation();
 }
 
-PathRecord* CharacterProxy::CurrentPathCell() {
-    if (pathCell_ != nullptr && pathCellGeneration_ != GlobalPathGrid().Generation())
-        pathCell_ = nullptr;
-    return pathCell_;
-}
-
 void CharacterProxy::RefreshPathCell(int32_t, int32_t code) {
     if (code != kPathCellCode) return;
-    if (CurrentPathCell() && !cellDirty_) return;
+    PathRecord* const cell = PathCell();
+    if (cell && !cellDirty_) return;
     cellDirty_ = 0;
-    SetPathCell(
-        LocationProxy::FindCell(static_cast<WorldProxy*>(GetLocation()), position, pathCell_));
+    SetPathCell(LocationProxy::FindCell(static_cast<WorldProxy*>(GetLocation()), position, cell));
 }
 
 float CharacterProxy::BlockedDistanceAhead(float yaw) {
     const Vec3 forward = AnglesToAxis(Vec3(0.0f, yaw, 0.0f), 2);
-    PathRecord* const cell = CurrentPathCell();
+    PathRecord* const cell = PathCell();
     if (!cell) return -1.0f;
     Vec3 d(cell->centre.x - position.x, 0.0f, cell->centre.z - position.z);
     const float length = d.Length();

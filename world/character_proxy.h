@@ -184,8 +184,6 @@ private:
     void RunPlayAction(const TypedValueArray& arguments);
     // Track := {-1, -1} and the path emptied: tracking off.
     static void StopTracking(Track& track, ObjectPath& path);
-    // The path cell, dropped first when the grid was replaced since it was set.
-    PathRecord* CurrentPathCell();
 
     TLTOCharacter model_;
     ActorBridge bridge_;

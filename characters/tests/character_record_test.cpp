@@ -6,12 +6,10 @@
 #include "characters/character_magic.h"
 #include "characters/combat_brain.h"
 #include "characters/tests/character_fixture.h"
-#include "database/archive.h"
 #include "database/db_generator.h"
 #include "database/db_item.h"
 #include "database/record_body.h"
 #include "database/record_lists.h"
-#include "foundation/memory_stream.h"
 #include "rules/rules_constants.h"
 #include "world/character_proxy.h"
 #include "world/placed_proxy.h"
@@ -234,16 +232,7 @@ TEST_F(RecordTest, ALoadedCharacterKeepsTheLevelItsTemplateGaveOnCreation) {
     made->AspectCorporeal = 0.0f;
     made->NaturalACPiercing = 10.0f;
 
-    MemoryStream file;
-    Archive writer;
-    writer.BeginWrite(file);
-    ASSERT_TRUE(DbSaveObjects(writer, Records({made})));
-    ASSERT_TRUE(writer.FinishWrite());
-    MemoryStream stored;
-    stored.AssignBytes(file.Bytes());
-    Archive reader;
-    ASSERT_TRUE(reader.OpenRead(stored));
-    ASSERT_TRUE(DbLoadObjects(reader));
+    ASSERT_TRUE(test_support::SaveAndLoadRecords(Records({made})));
 
     auto* loaded = static_cast<DbCharacter*>(DbFindObject(A("CHA_SCOUT"), 0));
     ASSERT_NE(loaded, nullptr);

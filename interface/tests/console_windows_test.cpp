@@ -13,6 +13,7 @@
 #include "interface/db_interface.h"
 #include "interface/tests/console_grid.h"
 #include "interface/text_grid.h"
+#include "testing/game/records.h"
 
 namespace {
 
@@ -46,11 +47,7 @@ TEST_F(ConsoleWindowsTest, ASavesRecordsHoldNoConsoleCellsUntilOneIsUsed) {
         ASSERT_TRUE(writer.EndRecord(header));
     }
     ASSERT_TRUE(writer.FinishWrite());
-    MemoryStream stored;
-    stored.AssignBytes(file.Bytes());
-    Archive reader;
-    ASSERT_TRUE(reader.OpenRead(stored));
-    ASSERT_TRUE(DbLoadObjects(reader));
+    ASSERT_TRUE(test_support::LoadSavedRecords(file));
     ASSERT_EQ(DbObjectCount(), kRecords);
     std::vector<DbInterface*> records;
     for (int32_t i = 0; i < DbObjectCount(); ++i) {

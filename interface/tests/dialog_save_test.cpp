@@ -11,12 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "database/archive.h"
 #include "database/db_generator.h"
 #include "database/db_interface_base.h"
 #include "database/db_ops.h"
 #include "database/db_schema.h"
-#include "foundation/memory_stream.h"
 #include "interface/tests/player_fixture.h"
 
 namespace {
@@ -89,17 +87,8 @@ protected:
     // The live records saved and loaded again in their place; the fixture's
     // pointers follow the loaded ones.
     void SaveAndLoad(const RecordArray& records) {
-        MemoryStream file;
-        Archive writer;
-        writer.BeginWrite(file);
-        ASSERT_TRUE(DbSaveObjects(writer, records));
-        ASSERT_TRUE(writer.FinishWrite());
-        MemoryStream stored;
-        stored.AssignBytes(file.Bytes());
-        Archive reader;
-        ASSERT_TRUE(reader.OpenRead(stored));
         interface_.SetPlayer(nullptr);
-        ASSERT_TRUE(DbLoadObjects(reader));
+        ASSERT_TRUE(test_support::SaveAndLoadRecords(records));
         hero_ = Record<DbPlayer>("CHA_HERO");
         game_ = Record<DbGame>("GAME");
         ASSERT_NE(hero_, nullptr);

@@ -53,6 +53,23 @@ inline bool DefineTemplates(std::initializer_list<std::pair<const char*, const c
     return DefineRecordList(definitions);
 }
 
+// Loads the records a save wrote into the file, as a load of that save reads them
+// (DbLoadObjects): each in the place of the live record of its handle.
+inline bool LoadSavedRecords(const MemoryStream& file) {
+    MemoryStream stored;
+    stored.AssignBytes(file.Bytes());
+    Archive reader;
+    return reader.OpenRead(stored) && DbLoadObjects(reader);
+}
+
+// Saves the records (DbSaveObjects) and loads them again in their place.
+inline bool SaveAndLoadRecords(const RecordArray& records) {
+    MemoryStream file;
+    Archive writer;
+    writer.BeginWrite(file);
+    return DbSaveObjects(writer, records) && writer.FinishWrite() && LoadSavedRecords(file);
+}
+
 // The live record (id, 0), made from its template when missing.
 template <typename T = DbObject>
 T* Record(const char* id) {
