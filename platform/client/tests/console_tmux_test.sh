@@ -250,6 +250,18 @@ quit_game() {
     tmux_ send-keys -t play y
     restored 0
 }
+# Quit (q, y), and the host started again in the same game folder, where the quit's
+# save goes on: its game page.
+start_again() {
+    quit_game
+    start_host
+    wait_for '^examine  inventory  sheet  journal  game' "the game page after the start again"
+}
+# A quick save (F5), once the slot "quick" holds it.
+quick_save() {
+    tmux_ send-keys -t play F5
+    wait_until '[ -f "$work/game/Users/demo/Save/quick/save.sum" ]' "the slot quick written"
+}
 # What takes minutes in real time is played headless: a new game in the game folder
 # (the host's --new-game moves the saves before it aside) with the script client
 # (platform/client/README.md) in the background, as fast as the machine runs it.
@@ -632,8 +644,7 @@ SCRIPT
 
     # A quick save (F5): the slot "quick" holds it, and the status line says so
     # with the time of the save; a second one a few seconds later has its own.
-    tmux_ send-keys -t play F5
-    wait_until '[ -f "$work/game/Users/demo/Save/quick/save.sum" ]' "the slot quick written"
+    quick_save
     wait_noticed '^the game is saved in the slot quick at [0-9:]+$' "the save's confirmation"
     save_again
     noticed '^saving to the slot quick$' || fail "the note that the save is on its way never showed"
@@ -672,10 +683,8 @@ SCRIPT
     # goes on from that save, the wolfsbane sold; the quick load (F9) brings back
     # the quick save, the hero home and paid with the wolfsbane in his pack.
     stop_watcher
-    quit_game
-    start_host
+    start_again
     start_watcher
-    wait_for '^examine  inventory  sheet  journal  game' "the game page after the start again"
     wait_for 'cell 0,0 ' "the hint line after the start again"
     wait_for '^Mossgate Yard, ' "the yard of the last save"
     check_saved "$((30 + price))" sold
@@ -696,12 +705,9 @@ dialogsave)
     # shows it again with its one answer, and the answer brings his thanks, whose
     # event ("Hobb's thanks -> triggered" in the action log) comes once.
     wait_for '│ 1 I.ll find the wolf\. ' "Hobb's dialog with its answer"
-    quit_game
-    start_host
-    wait_for '^examine  inventory  sheet  journal  game' "the game page after the start again"
+    start_again
     wait_for '│ 1 I.ll find the wolf\. ' "Hobb's dialog after the start from the quit's save"
-    tmux_ send-keys -t play F5
-    wait_until '[ -f "$work/game/Users/demo/Save/quick/save.sum" ]' "the slot quick written"
+    quick_save
     # The box hidden (Esc): only the loaded game's dialog shows it again.
     tmux_ send-keys -t play Escape
     wait_until '! pane | grep -q "I.ll find the wolf"' "the dialog box hidden"
