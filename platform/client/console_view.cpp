@@ -89,6 +89,7 @@ constexpr char kInventoryEntry[] = "inventory";
 constexpr int32_t kMenuKeyCode = 9;
 // The interface's event of a save that failed.
 constexpr char kSaveFailed[] = "saveFailed";
+constexpr char kLoadFailed[] = "loadFailed";
 // The game page's ways window: its rows and width, and the colours of its ways (an
 // open exit, a closed one, the enclosing place).
 constexpr int kWaysFirstRow = 34;
@@ -303,6 +304,9 @@ bool ConsoleView::TakeStateRequest() {
     // Entering a location ends the stance.
     EndStance();
     leaveHeld_.reset();
+    // The lines of the game a load left are not told in the loaded one.
+    if (loadSent_) waiting_.clear();
+    loadSent_ = false;
     // The game's shop closes with the box: it stays open across a journey.
     return shop_.Close(true) || open;
 }
@@ -376,6 +380,7 @@ bool ConsoleView::TakeTextMessage(const Blob& blob, std::ostream& errors) {
         if (tomeShown_ && !tomeAsk_) OpenTome(tomeAwaited_ ? tomeRequestAddress_ : tomeAddress_);
         return false;
     }
+    if (message.messageClass == kLoadFailed) loadSent_ = false;
     if (message.messageClass == kSaveFailed) {
         // The game's notice of it came first and stays.
         savingSlot_.clear();
@@ -1039,6 +1044,12 @@ std::string ConsoleView::StanceNotice() const {
 std::string ConsoleView::ClickNotice(int row) const {
     if (!stanceHeld_ || row >= kMenuBarRow) return std::string();
     return StanceNotice();
+}
+
+void ConsoleView::LoadSent(const std::string& slot) {
+    SetNotice("loading the slot " + slot);
+    waiting_.clear();
+    loadSent_ = true;
 }
 
 void ConsoleView::SaveSent(const std::string& slot) {

@@ -213,6 +213,11 @@ public:
     // kMostSaveChecks looks without either it says that no word came.
     static constexpr int kMostSaveChecks = 100;
     void SaveSent(const std::string& slot);
+    // The quick load sent: the status line says "loading the slot S" at once, and
+    // the lines of the game it leaves are not told after it: those waiting, and
+    // those that come until the loaded game asks for its state (the log keeps
+    // them). A load the game refuses ("loadFailed") leaves the lines as they come.
+    void LoadSent(const std::string& slot);
     bool SavePending() const { return !savingSlot_.empty(); }
     // when: the time of the save as the status line tells it ("10:42:07"), so that
     // each save has a confirmation of its own.
@@ -371,6 +376,7 @@ private:
     // The slot of the save the game has not answered yet ("" when none), and the
     // looks at it so far.
     std::string savingSlot_;
+    bool loadSent_ = false;
     int saveChecks_ = 0;
     int cursorX_ = 0;
     int cursorY_ = 0;
