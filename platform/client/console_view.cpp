@@ -538,6 +538,7 @@ ConsolePage ConsoleView::Page() const {
 
 std::string ConsoleView::ActionSlots() const {
     std::string text;
+    if (!DigitsReachSlots()) return text;
     for (size_t i = 0; i < std::min(actionNames_.size(), kActionKeySlots); ++i) {
         if (actionNames_[i].empty()) continue;
         const bool disabled = i < actionStates_.size() && (actionStates_[i] & kSlotDisabled) != 0;
@@ -960,9 +961,9 @@ bool ConsoleView::DialogRuns() const {
 }
 
 std::string ConsoleView::LeaveNotice(const std::string& again) const {
-    // Short enough to stand beside the health and the date.
+    // Short enough to stand whole beside the health and the date at 120 columns.
     return "leaving ends the dialog: " + again + " goes, " +
-           (DialogHidden() ? "F2 shows it" : "the digits answer it");
+           (DialogHidden() ? "F2 shows it" : "a digit answers");
 }
 
 std::string ConsoleView::FocusName() const {
@@ -980,7 +981,7 @@ std::string ConsoleView::FocusLineAddition() const {
     if (line.empty() || line.back() != ':') return std::string();
     const std::string name = line.substr(0, line.size() - 1);
     if (std::find(ways_.begin(), ways_.end(), name) == ways_.end()) return std::string();
-    const bool slot = !actionNames_.empty() && actionNames_[0] == kGotoAction;
+    const bool slot = !actionNames_.empty() && actionNames_[0] == kGotoAction && DigitsReachSlots();
     return std::string("a way out of here: a second click") + (slot ? " or 1 Goto" : "") +
            " takes the hero through it";
 }

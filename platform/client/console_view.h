@@ -234,8 +234,12 @@ public:
 
     // The action bar's first four slots as the keys 1 to 4 use them ("1 Goto  2 Search"),
     // from the HUD's action document: the named slots, a disabled one in brackets;
-    // empty before the document comes or when no slot is named.
+    // empty before the document comes, when no slot is named, and while the digits
+    // go elsewhere (DigitsReachSlots).
     std::string ActionSlots() const;
+    // The digits use the action bar's slots: no dialog box, menu or belt shown takes
+    // them (those answer, choose or use by digit).
+    bool DigitsReachSlots() const { return !DialogShown() && !tomeShown_ && !beltShown_; }
     // The belt (the HUD's "UBelt" document, slot 2) and after it the scythe's gems
     // ("UBeltEx", slot 3), as one list of slots: the item's reference (empty for an
     // empty slot), its name and its state text (what a use does), UTF-8.

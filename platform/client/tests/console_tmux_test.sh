@@ -401,9 +401,13 @@ pages)
     # A second click on it does nothing, and says so.
     click_shown 'Mill door'
     wait_for '^Mill door: a second click does nothing here' "the word of the second click"
+    # Hobb's dialog shows over the page: its key 1 answers it, so the words offer
+    # only the second click.
+    wait_for '│ 1 I.ll find the wolf\. ' "Hobb's dialog over the page"
     click_name 'Into the mill'
-    wait_for '^Into the mill: a way out of here: a second click or 1 Goto takes the hero' \
+    wait_for '^Into the mill: a way out of here: a second click takes the hero through it' \
         "the way's words from the console"
+    pane | grep -q 'q quit  1 Goto' && fail "the hint offers 1 Goto while 1 answers the dialog"
 
     # Lines another program writes on the terminal scroll it under the console:
     # the page stands a row or more above the cells a click reaches. Ctrl-L draws
@@ -914,7 +918,8 @@ leave)
     tmux_ send-keys -t play Escape
     wait_for 'F2 dialog' "the dialog hidden"
     click_name 'Into the mill'
-    wait_for '^Into the mill: a way out of here' "the way's description on the focus line"
+    wait_for '^Into the mill: a way out of here: a second click or 1 Goto takes the hero' \
+        "the way's description on the focus line"
     wait_for 'q quit  1 Goto' "Goto in the first slot"
     tmux_ send-keys -t play 1
     wait_for '^leaving ends the dialog: 1 again goes, F2 shows it' "the word that leaving ends the dialog"

@@ -688,9 +688,29 @@ TEST(ConsoleView, LeavingWhileADialogRunsIsSaidFirst) {
     ASSERT_TRUE(request);
     view.Take(DocumentBlob(*request, {{"Hobb"}, {"Rid us of the wolf."}, {""}, {"I will."}, {}}),
               errors);
+    // While the box shows, the digits answer it: neither the hint's slots nor the
+    // way's words offer 1 Goto.
+    ASSERT_TRUE(view.DialogShown());
+    EXPECT_EQ(view.ActionSlots(), "");
+    EXPECT_EQ(view.FocusLineAddition(),
+              "a way out of here: a second click takes the hero through it");
+    // The second click held back: its word stands whole beside the facts.
+    view.Take(HealthOf(100, 100, 100), errors);
+    view.Take(DocumentBlob(5, {{"January"}, {"Moonday"}}, {{1012}, {0}, {0}, {0}}), errors);
+    const ConsoleView::Click held = view.ClickAt(3, 34);
+    EXPECT_FALSE(held.send);
+    view.SetNotice(held.notice);
+    EXPECT_EQ(view.StatusLine(120).find(
+                  "leaving ends the dialog: a second click goes, a digit answers  "),
+              0u)
+        << view.StatusLine(120);
+    EXPECT_TRUE(view.ClickAt(40, 10).send) << "a click elsewhere goes, and lets the held one go";
     ConsoleKeyAction hide;
     ASSERT_TRUE(view.TakeDialogKey({K::kEscape, 0}, &hide));
     ASSERT_TRUE(view.DialogHidden());
+    EXPECT_EQ(view.ActionSlots(), "1 Goto");
+    EXPECT_EQ(view.FocusLineAddition(),
+              "a way out of here: a second click or 1 Goto takes the hero through it");
     const ConsoleKeyAction first = view.KeyAction({K::kCharacter, '1'});
     EXPECT_EQ(first.type, A::kNotice);
     EXPECT_EQ(first.argument, "leaving ends the dialog: 1 again goes, F2 shows it");
