@@ -933,6 +933,10 @@ ConsoleKeyAction ConsoleView::KeyAction(const ConsoleKey& key) {
             ShowLog(true);
             action = ConsoleKeyAction();
             break;
+        case A::kClickCursor:
+            // The click at the cursor judges a click held back (ClickAt).
+            leaveHeld_ = held;
+            break;
         default:
             break;
     }

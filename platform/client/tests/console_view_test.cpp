@@ -726,6 +726,17 @@ TEST(ConsoleView, LeavingWhileADialogRunsIsSaidFirst) {
     EXPECT_EQ(click.notice, "leaving ends the dialog: a second click goes, F2 shows it");
     EXPECT_TRUE(view.ClickAt(3, 34).send);
     EXPECT_TRUE(view.ClickAt(40, 10).send);
+    // By the keyboard cursor, Enter (the key that clicks there) twice.
+    view.SetCursor(3, 34);
+    auto enter = [&] {
+        EXPECT_EQ(view.KeyAction({K::kEnter, 0}).type, A::kClickCursor);
+        return view.ClickAt(view.CursorColumn(), view.CursorRow()).send;
+    };
+    EXPECT_FALSE(enter());
+    EXPECT_TRUE(enter()) << "the same click again by Enter goes";
+    EXPECT_FALSE(enter());
+    view.KeyAction({K::kTab, 0});
+    EXPECT_FALSE(enter()) << "another key between: held back anew";
 
     // The dialog over (a new place), Goto goes at once.
     view.Take(StateRequest(), errors);
