@@ -33,7 +33,8 @@
 # worn again by t in the shop, taken off again and worn again by t from the
 # inventory page; in Whisperwood the sword's strike and the wolf's death), "leave"
 # (a quick save before the first screen and one later, each confirmed; with Hobb's
-# dialog hidden the mill's Goto held back once with a word, the dialog shown again,
+# dialog hidden the mill's Goto held back once with a word, the dialog shown again
+# (the second click on the mill held back too),
 # the same key twice into the mill), "newgame" (the line of where a new game moved
 # the saves held until a key), "failedsave" (the save at
 # the quit refused: its notice until a key, status 1, the save before kept) or "tome"
@@ -921,6 +922,10 @@ leave)
     wait_for 'q quit  1 Goto' "Goto in the first slot"
     key_for 1 '^leaving ends the dialog: 1 again goes, F2 shows it' "the word that leaving ends the dialog"
     key_for F2 '│ 1 I.ll find the wolf\. ' "the dialog shown again"
+    # The second click on the way (Enter at the cursor, which stands on it), the box
+    # shown: held back too, its word whole beside the health and the date.
+    key_for Enter '^leaving ends the dialog: a second click goes, a digit answers +health ' \
+        "the word of the second click, whole"
     key_for Escape 'F2 dialog' "the dialog hidden again"
     key_for 1 '^leaving ends the dialog' "the word again"
     sleep 1
