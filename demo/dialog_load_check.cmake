@@ -48,15 +48,7 @@ list(LENGTH thanks count)
 if(NOT count EQUAL 1)
     message(FATAL_ERROR "the next run tells Hobb's thanks ${count} times\n${both}")
 endif()
-set(rest "${next}")
-foreach(text "\ntext dialog_on" "echo the quick save and its load" "\nevent 0 3 0 0"
-             "\ntext dialog_on" "echo the answer" "\ndata 2 21 " "[\"I'll find the wolf.\"]"
-             "Hobb is glad of the help" "\ntext dialog_off" "[\"Good lad. Mind its teeth.\"]")
-    string(FIND "${rest}" "${text}" at)
-    if(at EQUAL -1)
-        message(FATAL_ERROR "the next run lacks '${text}' after the lines before it\n${both}")
-    endif()
-    string(LENGTH "${text}" length)
-    math(EXPR at "${at} + ${length}")
-    string(SUBSTRING "${rest}" ${at} -1 rest)
-endforeach()
+set(order "\ntext dialog_on" "echo the quick save and its load" "\nevent 0 3 0 0"
+          "\ntext dialog_on" "echo the answer" "\ndata 2 21 " "[\"I'll find the wolf.\"]"
+          "Hobb is glad of the help" "\ntext dialog_off" "[\"Good lad. Mind its teeth.\"]")
+expect_in_order("${next}" order "the next run" "${both}")

@@ -33,3 +33,19 @@ function(play_demo)
     set(${PLAY_OUTPUT} "${output}" PARENT_SCOPE)
     set(${PLAY_OUTPUT}_ERRORS "${errors}" PARENT_SCOPE)
 endfunction()
+
+# expect_in_order(text texts what shown): each text of the list variable texts comes
+# in text after the one before it; else the check ends, saying that what (the run's
+# name) lacks it, and showing shown.
+function(expect_in_order text texts what shown)
+    set(rest "${text}")
+    foreach(expected IN LISTS ${texts})
+        string(FIND "${rest}" "${expected}" at)
+        if(at EQUAL -1)
+            message(FATAL_ERROR "${what} lacks '${expected}' after the lines before it:\n${shown}")
+        endif()
+        string(LENGTH "${expected}" length)
+        math(EXPR at "${at} + ${length}")
+        string(SUBSTRING "${rest}" ${at} -1 rest)
+    endforeach()
+endfunction()

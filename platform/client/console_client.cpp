@@ -708,7 +708,7 @@ void ConsoleClient::Session::LoadFrom(const std::string& slot) {
     if (std::filesystem::is_directory(SlotFolderOf(console_.options_.gameFolder, profile_, slot),
                                       error)) {
         client_.SendCommand("loadgame", slot, "");
-        view_.SetNotice("loading the slot " + slot);
+        view_.LoadSent(slot);
         return;
     }
     const std::string save = view_.Keys().KeyOf("QuickSave");

@@ -89,6 +89,7 @@ constexpr char kInventoryEntry[] = "inventory";
 constexpr int32_t kMenuKeyCode = 9;
 // The interface's event of a save that failed.
 constexpr char kSaveFailed[] = "saveFailed";
+constexpr char kLoadFailed[] = "loadFailed";
 // The game page's ways window: its rows and width, and the colours of its ways (an
 // open exit, a closed one, the enclosing place).
 constexpr int kWaysFirstRow = 34;
@@ -303,6 +304,9 @@ bool ConsoleView::TakeStateRequest() {
     // Entering a location ends the stance.
     EndStance();
     leaveHeld_.reset();
+    // The lines of the game a load left are not told in the loaded one.
+    if (loadSent_) waiting_.clear();
+    loadSent_ = false;
     // The game's shop closes with the box: it stays open across a journey.
     return shop_.Close(true) || open;
 }
@@ -376,6 +380,7 @@ bool ConsoleView::TakeTextMessage(const Blob& blob, std::ostream& errors) {
         if (tomeShown_ && !tomeAsk_) OpenTome(tomeAwaited_ ? tomeRequestAddress_ : tomeAddress_);
         return false;
     }
+    if (message.messageClass == kLoadFailed) loadSent_ = false;
     if (message.messageClass == kSaveFailed) {
         // The game's notice of it came first and stays.
         savingSlot_.clear();
@@ -533,6 +538,7 @@ ConsolePage ConsoleView::Page() const {
 
 std::string ConsoleView::ActionSlots() const {
     std::string text;
+    if (!DigitsReachSlots()) return text;
     for (size_t i = 0; i < std::min(actionNames_.size(), kActionKeySlots); ++i) {
         if (actionNames_[i].empty()) continue;
         const bool disabled = i < actionStates_.size() && (actionStates_[i] & kSlotDisabled) != 0;
@@ -927,6 +933,10 @@ ConsoleKeyAction ConsoleView::KeyAction(const ConsoleKey& key) {
             ShowLog(true);
             action = ConsoleKeyAction();
             break;
+        case A::kClickCursor:
+            // The click at the cursor judges a click held back (ClickAt).
+            leaveHeld_ = held;
+            break;
         default:
             break;
     }
@@ -955,9 +965,9 @@ bool ConsoleView::DialogRuns() const {
 }
 
 std::string ConsoleView::LeaveNotice(const std::string& again) const {
-    // Short enough to stand beside the health and the date.
+    // Short enough to stand whole beside the health and the date at 120 columns.
     return "leaving ends the dialog: " + again + " goes, " +
-           (DialogHidden() ? "F2 shows it" : "the digits answer it");
+           (DialogHidden() ? "F2 shows it" : "a digit answers");
 }
 
 std::string ConsoleView::FocusName() const {
@@ -975,7 +985,7 @@ std::string ConsoleView::FocusLineAddition() const {
     if (line.empty() || line.back() != ':') return std::string();
     const std::string name = line.substr(0, line.size() - 1);
     if (std::find(ways_.begin(), ways_.end(), name) == ways_.end()) return std::string();
-    const bool slot = !actionNames_.empty() && actionNames_[0] == kGotoAction;
+    const bool slot = !actionNames_.empty() && actionNames_[0] == kGotoAction && DigitsReachSlots();
     return std::string("a way out of here: a second click") + (slot ? " or 1 Goto" : "") +
            " takes the hero through it";
 }
@@ -1039,6 +1049,12 @@ std::string ConsoleView::StanceNotice() const {
 std::string ConsoleView::ClickNotice(int row) const {
     if (!stanceHeld_ || row >= kMenuBarRow) return std::string();
     return StanceNotice();
+}
+
+void ConsoleView::LoadSent(const std::string& slot) {
+    SetNotice("loading the slot " + slot);
+    waiting_.clear();
+    loadSent_ = true;
 }
 
 void ConsoleView::SaveSent(const std::string& slot) {

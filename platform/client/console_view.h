@@ -213,6 +213,11 @@ public:
     // kMostSaveChecks looks without either it says that no word came.
     static constexpr int kMostSaveChecks = 100;
     void SaveSent(const std::string& slot);
+    // The quick load sent: the status line says "loading the slot S" at once, and
+    // the lines of the game it leaves are not told after it: those waiting, and
+    // those that come until the loaded game asks for its state (the log keeps
+    // them). A load the game refuses ("loadFailed") leaves the lines as they come.
+    void LoadSent(const std::string& slot);
     bool SavePending() const { return !savingSlot_.empty(); }
     // when: the time of the save as the status line tells it ("10:42:07"), so that
     // each save has a confirmation of its own.
@@ -229,8 +234,12 @@ public:
 
     // The action bar's first four slots as the keys 1 to 4 use them ("1 Goto  2 Search"),
     // from the HUD's action document: the named slots, a disabled one in brackets;
-    // empty before the document comes or when no slot is named.
+    // empty before the document comes, when no slot is named, and while the digits
+    // go elsewhere (DigitsReachSlots).
     std::string ActionSlots() const;
+    // The digits use the action bar's slots: no dialog box, menu or belt shown takes
+    // them (those answer, choose or use by digit).
+    bool DigitsReachSlots() const { return !DialogShown() && !tomeShown_ && !beltShown_; }
     // The belt (the HUD's "UBelt" document, slot 2) and after it the scythe's gems
     // ("UBeltEx", slot 3), as one list of slots: the item's reference (empty for an
     // empty slot), its name and its state text (what a use does), UTF-8.
@@ -371,6 +380,7 @@ private:
     // The slot of the save the game has not answered yet ("" when none), and the
     // looks at it so far.
     std::string savingSlot_;
+    bool loadSent_ = false;
     int saveChecks_ = 0;
     int cursorX_ = 0;
     int cursorY_ = 0;

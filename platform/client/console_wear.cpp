@@ -1,6 +1,7 @@
 #include "platform/client/console_wear.h"
 
 #include <algorithm>
+#include <set>
 
 #include "platform/client/console_view.h"
 
@@ -66,11 +67,9 @@ void ConsoleWear::TakePanel(const Document& document) {
     // The names of the hero's things: a card each.
     pack_ = pack.rows;
     step_ = Step::kNaming;
+    std::set<std::string> asked;
     for (const ShopRow& row : pack_) {
-        if (std::any_of(cards_.begin(), cards_.end(),
-                        [&](const auto& card) { return card.second == row.reference; })) {
-            continue;
-        }
+        if (!asked.insert(row.reference).second) continue;
         const int32_t request = NextRequest();
         cards_[request] = row.reference;
         sends_.push_back({static_cast<uint32_t>(request), kItemCardPanel, "", row.reference});

@@ -33,7 +33,8 @@
 # worn again by t in the shop, taken off again and worn again by t from the
 # inventory page; in Whisperwood the sword's strike and the wolf's death), "leave"
 # (a quick save before the first screen and one later, each confirmed; with Hobb's
-# dialog hidden the mill's Goto held back once with a word, the dialog shown again,
+# dialog hidden the mill's Goto held back once with a word, the dialog shown again
+# (the second click on the mill held back too),
 # the same key twice into the mill), "newgame" (the line of where a new game moved
 # the saves held until a key), "failedsave" (the save at
 # the quit refused: its notice until a key, status 1, the save before kept) or "tome"
@@ -218,8 +219,8 @@ click_shown() {
     [ -n "$line" ] || fail "no '$1' on the page"
     click_word "$1" $((line - 1))
 }
-# A key of the shop box and the note it leads to.
-shop_key() {
+# A key and what it leads to on the pane (a shop box's key and its note...).
+key_for() {
     tmux_ send-keys -t play "$1"
     wait_for "$2" "$3"
 }
@@ -249,6 +250,18 @@ quit_game() {
     wait_for 'Quit the game\?' "the question"
     tmux_ send-keys -t play y
     restored 0
+}
+# Quit (q, y), and the host started again in the same game folder, where the quit's
+# save goes on: its game page.
+start_again() {
+    quit_game
+    start_host
+    wait_for '^examine  inventory  sheet  journal  game' "the game page after the start again"
+}
+# A quick save (F5), once the slot "quick" holds it.
+quick_save() {
+    tmux_ send-keys -t play F5
+    wait_until '[ -f "$work/game/Users/demo/Save/quick/save.sum" ]' "the slot quick written"
 }
 # What takes minutes in real time is played headless: a new game in the game folder
 # (the host's --new-game moves the saves before it aside) with the script client
@@ -389,9 +402,13 @@ pages)
     # A second click on it does nothing, and says so.
     click_shown 'Mill door'
     wait_for '^Mill door: a second click does nothing here' "the word of the second click"
+    # Hobb's dialog shows over the page: its key 1 answers it, so the words offer
+    # only the second click.
+    wait_for '│ 1 I.ll find the wolf\. ' "Hobb's dialog over the page"
     click_name 'Into the mill'
-    wait_for '^Into the mill: a way out of here: a second click or 1 Goto takes the hero' \
+    wait_for '^Into the mill: a way out of here: a second click takes the hero through it' \
         "the way's words from the console"
+    pane | grep -q 'q quit  1 Goto' && fail "the hint offers 1 Goto while 1 answers the dialog"
 
     # Lines another program writes on the terminal scroll it under the console:
     # the page stands a row or more above the cells a click reaches. Ctrl-L draws
@@ -621,19 +638,16 @@ SCRIPT
 
     # The draught on the hero's belt, drunk after the fight: b shows the belt on the
     # status line and the slot's digit uses it; the belt shown again holds nothing.
-    tmux_ send-keys -t play b
-    wait_for 'belt, a digit uses:  1 Mossdraught: Drink it \(slot 1\)' "the draught on the belt"
+    key_for b 'belt, a digit uses:  1 Mossdraught: Drink it \(slot 1\)' "the draught on the belt"
     tmux_ send-keys -t play 1
     wait_until '! pane | grep -q "belt, a digit uses"' "the belt put away"
-    tmux_ send-keys -t play b
-    wait_for 'belt: nothing on it' "the belt empty after the draught"
+    key_for b 'belt: nothing on it' "the belt empty after the draught"
     tmux_ send-keys -t play z
     wait_until '! pane | grep -q "belt: nothing on it"' "the empty belt put away"
 
     # A quick save (F5): the slot "quick" holds it, and the status line says so
     # with the time of the save; a second one a few seconds later has its own.
-    tmux_ send-keys -t play F5
-    wait_until '[ -f "$work/game/Users/demo/Save/quick/save.sum" ]' "the slot quick written"
+    quick_save
     wait_noticed '^the game is saved in the slot quick at [0-9:]+$' "the save's confirmation"
     save_again
     noticed '^saving to the slot quick$' || fail "the note that the save is on its way never showed"
@@ -644,7 +658,7 @@ SCRIPT
     tmux_ send-keys -t play 1
     wait_for '│ Your pack: 50 gold ' "the pay in the shop box"
     wait_for '│ a Fernwater +20 gold │' "Hobb's fernwater"
-    shop_key a 'bought Fernwater for 20 gold' "the purchase"
+    key_for a 'bought Fernwater for 20 gold' "the purchase"
     wait_for '│ Your pack: 30 gold ' "the cash after the purchase"
     wait_for '│ [A-P] Fernwater +1 gold, unwanted │' "the fernwater in the pack"
     # The sprig's row: its key, its name, and in the price column what Hobb pays.
@@ -653,7 +667,7 @@ SCRIPT
     herb_key=$(grep -Eo '[A-P] Wolfsbane' <<<"$herb" | cut -c1)
     price=$(grep -Eo '[0-9]+ gold$' <<<"$herb" | grep -Eo '^[0-9]+' || true)
     [[ $price =~ ^[0-9]+$ ]] || fail "no price in the wolfsbane's row '$herb'"
-    shop_key "$herb_key" "sold Wolfsbane for $price gold" "the wolfsbane sold"
+    key_for "$herb_key" "sold Wolfsbane for $price gold" "the wolfsbane sold"
     wait_for "│ Your pack: $((30 + price)) gold " "the sale's gold in the cash"
     tmux_ send-keys -t play Escape
     shop_closed "the shop box closed"
@@ -672,10 +686,8 @@ SCRIPT
     # goes on from that save, the wolfsbane sold; the quick load (F9) brings back
     # the quick save, the hero home and paid with the wolfsbane in his pack.
     stop_watcher
-    quit_game
-    start_host
+    start_again
     start_watcher
-    wait_for '^examine  inventory  sheet  journal  game' "the game page after the start again"
     wait_for 'cell 0,0 ' "the hint line after the start again"
     wait_for '^Mossgate Yard, ' "the yard of the last save"
     check_saved "$((30 + price))" sold
@@ -696,12 +708,9 @@ dialogsave)
     # shows it again with its one answer, and the answer brings his thanks, whose
     # event ("Hobb's thanks -> triggered" in the action log) comes once.
     wait_for '│ 1 I.ll find the wolf\. ' "Hobb's dialog with its answer"
-    quit_game
-    start_host
-    wait_for '^examine  inventory  sheet  journal  game' "the game page after the start again"
+    start_again
     wait_for '│ 1 I.ll find the wolf\. ' "Hobb's dialog after the start from the quit's save"
-    tmux_ send-keys -t play F5
-    wait_until '[ -f "$work/game/Users/demo/Save/quick/save.sum" ]' "the slot quick written"
+    quick_save
     # The box hidden (Esc): only the loaded game's dialog shows it again.
     tmux_ send-keys -t play Escape
     wait_until '! pane | grep -q "I.ll find the wolf"' "the dialog box hidden"
@@ -732,25 +741,25 @@ shop)
     wait_for '│ Your pack: 0 gold ' "the hero's cash"
     wait_for '│ A Wayfarer.s blade \(worn\) ' "the hero's blade"
     wait_for '│ B Mossdraught \(worn\) ' "the draught on the hero's belt"
-    shop_key a 'not bought: Fernwater costs 20 gold, you have 0 gold' "the refused purchase"
+    key_for a 'not bought: Fernwater costs 20 gold, you have 0 gold' "the refused purchase"
     pane | grep -q '│ Your pack: 0 gold ' || fail "the cash changed"
-    shop_key B 'Mossdraught is taken off first' "the draught taken off the belt"
-    shop_key B 'sold Mossdraught for 1 gold' "the sale"
+    key_for B 'Mossdraught is taken off first' "the draught taken off the belt"
+    key_for B 'sold Mossdraught for 1 gold' "the sale"
     wait_for '│ Your pack: 1 gold ' "the sale's gold in the cash"
     # Hobb now offers the draught, at more than the hero has.
     wait_for '│ b Mossdraught +[0-9]+ gold │' "the draught among Hobb's goods"
-    shop_key b 'not bought: Mossdraught costs [0-9]+ gold, you have 1 gold' "the draught not bought back"
+    key_for b 'not bought: Mossdraught costs [0-9]+ gold, you have 1 gold' "the draught not bought back"
     tmux_ send-keys -t play 1
     shop_closed "the box closed by the Trade slot"
-    shop_key 1 '│ Your pack: 1 gold ' "the box open again"
+    key_for 1 '│ Your pack: 1 gold ' "the box open again"
     tmux_ send-keys -t play Escape
     shop_closed "the box closed by Esc"
-    shop_key 1 '│ Your pack: 1 gold ' "the box open after Esc"
+    key_for 1 '│ Your pack: 1 gold ' "the box open after Esc"
     # With the shop open the game lets only Trade act: a way's Goto closes the shop
     # first, and the hero goes.
     tmux_ send-keys -t play Escape
     shop_closed "the box closed"
-    shop_key 1 '│ Your pack: 1 gold ' "the box open for the way"
+    key_for 1 '│ Your pack: 1 gold ' "the box open for the way"
     click_name 'Gate to Whisperwood'
     wait_for 'q quit  1 Goto' "the gate's Goto with the shop open"
     tmux_ send-keys -t play 1
@@ -864,12 +873,12 @@ wear)
     tmux_ send-keys -t play 1
     wait_for '│ A Wayfarer.s blade \(worn\) ' "the hero's blade, worn"
     # The note, on two rows, names the key.
-    shop_key A "Wayfarer.s blade is taken off first; choose it again to sell it, or t to" \
+    key_for A "Wayfarer.s blade is taken off first; choose it again to sell it, or t to" \
         "the blade taken off"
     wait_for '│ wear it again ' "the note's second row"
-    shop_key t "Wayfarer.s blade is worn again" "the blade worn again from the shop"
+    key_for t "Wayfarer.s blade is worn again" "the blade worn again from the shop"
     wait_for '│ A Wayfarer.s blade \(worn\) ' "the blade worn in the pack's list"
-    shop_key A "Wayfarer.s blade is taken off first" "the blade taken off again"
+    key_for A "Wayfarer.s blade is taken off first" "the blade taken off again"
     tmux_ send-keys -t play Escape
     shop_closed "the shop left"
     click_word inventory 51
@@ -908,16 +917,17 @@ leave)
     tmux_ send-keys -t play Escape
     wait_for 'F2 dialog' "the dialog hidden"
     click_name 'Into the mill'
-    wait_for '^Into the mill: a way out of here' "the way's description on the focus line"
+    wait_for '^Into the mill: a way out of here: a second click or 1 Goto takes the hero' \
+        "the way's description on the focus line"
     wait_for 'q quit  1 Goto' "Goto in the first slot"
-    tmux_ send-keys -t play 1
-    wait_for '^leaving ends the dialog: 1 again goes, F2 shows it' "the word that leaving ends the dialog"
-    tmux_ send-keys -t play F2
-    wait_for '│ 1 I.ll find the wolf\. ' "the dialog shown again"
-    tmux_ send-keys -t play Escape
-    wait_for 'F2 dialog' "the dialog hidden again"
-    tmux_ send-keys -t play 1
-    wait_for '^leaving ends the dialog' "the word again"
+    key_for 1 '^leaving ends the dialog: 1 again goes, F2 shows it' "the word that leaving ends the dialog"
+    key_for F2 '│ 1 I.ll find the wolf\. ' "the dialog shown again"
+    # The second click on the way (Enter at the cursor, which stands on it), the box
+    # shown: held back too, its word whole beside the health and the date.
+    key_for Enter '^leaving ends the dialog: a second click goes, a digit answers +health ' \
+        "the word of the second click, whole"
+    key_for Escape 'F2 dialog' "the dialog hidden again"
+    key_for 1 '^leaving ends the dialog' "the word again"
     sleep 1
     pane | grep -q '^Mossgate Yard, ' || fail "the hero left at the first key"
     tmux_ send-keys -t play 1

@@ -84,6 +84,14 @@ Received ActionBar(const std::vector<int32_t>& states, const std::vector<std::st
         {states});
 }
 
+// The session's request for a state (a new location, or a load done).
+Received StateRequest() {
+    Received entry;
+    entry.type = Received::Type::kEvent;
+    entry.event = Event{0, 3, 0, 0};
+    return entry;
+}
+
 // Frames of the status line until the notice shown is the text (at most limit).
 bool ShowsWithin(ConsoleView* view, const std::string& text, int limit) {
     for (int frame = 0; frame <= limit; ++frame) {
@@ -232,10 +240,7 @@ TEST(ConsoleView, KeysActAndAStanceHoldsUntilX) {
     EXPECT_EQ(view.Notice(), "the wolf falls dead");
     view.KeyAction({K::kCharacter, 'w'});
     view.SetNotice(view.ClickNotice(10));
-    Received entry;
-    entry.type = Received::Type::kEvent;
-    entry.event = Event{0, 3, 0, 0};
-    view.Take(entry, errors);
+    view.Take(StateRequest(), errors);
     EXPECT_FALSE(view.StanceHeld());
     EXPECT_EQ(view.Notice(), "") << "a new location ends the stance and its note";
 
@@ -588,6 +593,41 @@ TEST(ConsoleView, LinesComingTogetherShowInTurnAndStayInTheLog) {
     EXPECT_EQ(errors.str(), "");
 }
 
+// A quick load: the lines of the game it leaves, waiting or still coming until the
+// loaded game asks for its state, are not told after it (the log keeps them); the
+// loaded game's lines are. A load the game refuses drops nothing that comes after.
+TEST(ConsoleView, ALoadDropsTheLinesOfTheGameItLeaves) {
+    ConsoleView view;
+    std::ostringstream errors;
+    const std::string moved = "lithtech: a new game on 'Users/demo': its saves before it are in X";
+    view.HoldNotice(moved);
+    for (const char* line : {"a snare snaps shut", "errand begun: a new rope for the well"})
+        view.Take(NoticeOf(line), errors);
+    ASSERT_EQ(view.NoticesWaiting(), 2u);
+    view.LoadSent("quick");
+    EXPECT_EQ(view.Notice(), "loading the slot quick");
+    EXPECT_EQ(view.NoticesWaiting(), 0u);
+    view.Take(NoticeOf("the wolf bites"), errors);
+    view.Take(StateRequest(), errors);
+    EXPECT_EQ(view.NoticesWaiting(), 0u) << "a line of the game left came before the state";
+    view.Take(NoticeOf("bucket rises"), errors);
+    EXPECT_TRUE(ShowsWithin(&view, "bucket rises", ConsoleView::kNoticeFrames));
+    EXPECT_EQ(view.Log().back(), "bucket rises");
+    EXPECT_NE(std::find(view.Log().begin(), view.Log().end(), "the wolf bites"), view.Log().end());
+
+    // Refused: the lines that come go on to show, and the next journey drops none.
+    view.LoadSent("quick");
+    view.Take(BlobOf(kKindTextMessage, Bytes().WireString("loadFailed").WireString("").data),
+              errors);
+    view.Take(NoticeOf("the game could not be loaded"), errors);
+    view.Take(NoticeOf("Whisperwood: the trees close in round Edrith"), errors);
+    view.Take(StateRequest(), errors);
+    EXPECT_TRUE(ShowsWithin(&view, "the game could not be loaded", ConsoleView::kNoticeFrames));
+    EXPECT_TRUE(ShowsWithin(&view, "Whisperwood: the trees close in round Edrith",
+                            ConsoleView::kNoticeFrames));
+    EXPECT_EQ(errors.str(), "");
+}
+
 // The hero's death, told by his health of 0: the lines that came with it show first
 // (the death's own line comes before the blow's), then the status line says that he
 // is dead and which key goes on, and stays so. Risen, it goes.
@@ -648,9 +688,29 @@ TEST(ConsoleView, LeavingWhileADialogRunsIsSaidFirst) {
     ASSERT_TRUE(request);
     view.Take(DocumentBlob(*request, {{"Hobb"}, {"Rid us of the wolf."}, {""}, {"I will."}, {}}),
               errors);
+    // While the box shows, the digits answer it: neither the hint's slots nor the
+    // way's words offer 1 Goto.
+    ASSERT_TRUE(view.DialogShown());
+    EXPECT_EQ(view.ActionSlots(), "");
+    EXPECT_EQ(view.FocusLineAddition(),
+              "a way out of here: a second click takes the hero through it");
+    // The second click held back: its word stands whole beside the facts.
+    view.Take(HealthOf(100, 100, 100), errors);
+    view.Take(DocumentBlob(5, {{"January"}, {"Moonday"}}, {{1012}, {0}, {0}, {0}}), errors);
+    const ConsoleView::Click held = view.ClickAt(3, 34);
+    EXPECT_FALSE(held.send);
+    view.SetNotice(held.notice);
+    EXPECT_EQ(view.StatusLine(120).find(
+                  "leaving ends the dialog: a second click goes, a digit answers  "),
+              0u)
+        << view.StatusLine(120);
+    EXPECT_TRUE(view.ClickAt(40, 10).send) << "a click elsewhere goes, and lets the held one go";
     ConsoleKeyAction hide;
     ASSERT_TRUE(view.TakeDialogKey({K::kEscape, 0}, &hide));
     ASSERT_TRUE(view.DialogHidden());
+    EXPECT_EQ(view.ActionSlots(), "1 Goto");
+    EXPECT_EQ(view.FocusLineAddition(),
+              "a way out of here: a second click or 1 Goto takes the hero through it");
     const ConsoleKeyAction first = view.KeyAction({K::kCharacter, '1'});
     EXPECT_EQ(first.type, A::kNotice);
     EXPECT_EQ(first.argument, "leaving ends the dialog: 1 again goes, F2 shows it");
@@ -666,12 +726,20 @@ TEST(ConsoleView, LeavingWhileADialogRunsIsSaidFirst) {
     EXPECT_EQ(click.notice, "leaving ends the dialog: a second click goes, F2 shows it");
     EXPECT_TRUE(view.ClickAt(3, 34).send);
     EXPECT_TRUE(view.ClickAt(40, 10).send);
+    // By the keyboard cursor, Enter (the key that clicks there) twice.
+    view.SetCursor(3, 34);
+    auto enter = [&] {
+        EXPECT_EQ(view.KeyAction({K::kEnter, 0}).type, A::kClickCursor);
+        return view.ClickAt(view.CursorColumn(), view.CursorRow()).send;
+    };
+    EXPECT_FALSE(enter());
+    EXPECT_TRUE(enter()) << "the same click again by Enter goes";
+    EXPECT_FALSE(enter());
+    view.KeyAction({K::kTab, 0});
+    EXPECT_FALSE(enter()) << "another key between: held back anew";
 
     // The dialog over (a new place), Goto goes at once.
-    Received entry;
-    entry.type = Received::Type::kEvent;
-    entry.event = Event{0, 3, 0, 0};
-    view.Take(entry, errors);
+    view.Take(StateRequest(), errors);
     EXPECT_EQ(view.KeyAction({K::kCharacter, '1'}).code, 10);
     EXPECT_EQ(errors.str(), "");
 }
