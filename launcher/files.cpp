@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <string_view>
 
 namespace launcher {
 
@@ -37,42 +39,39 @@ std::string ProgramFolder::Path(const std::string& relative) const {
     return platform::win::ResolvePathCase(joined.c_str());
 }
 
+namespace {
+
+// Calls `take` with each of the first `most` lines of the text (SplitLines' lines).
+template <typename Take>
+void ForEachLine(std::string_view text, size_t most, Take&& take) {
+    size_t begin = 0;
+    for (size_t made = 0; made < most && begin < text.size(); ++made) {
+        const size_t end = text.find_first_of("\r\n", begin);
+        if (end == std::string_view::npos) {
+            take(text.substr(begin));
+            return;
+        }
+        take(text.substr(begin, end - begin));
+        const bool crLf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+        begin = end + (crLf ? 2 : 1);
+    }
+}
+
+}  // namespace
+
 std::vector<std::string> SplitLines(const std::string& text, size_t most) {
     std::vector<std::string> lines;
-    std::string line;
-    bool open = false;
-    for (size_t i = 0; i < text.size() && lines.size() < most; ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(line);
-            line.clear();
-            open = false;
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            line += c;
-            open = true;
-        }
-    }
-    if (open && lines.size() < most) lines.push_back(line);
+    ForEachLine(text, most, [&](std::string_view line) { lines.emplace_back(line); });
     return lines;
 }
 
 std::string EndLinesWithCrLf(const std::string& text) {
     std::string out;
     out.reserve(text.size() + text.size() / 8 + 2);
-    bool open = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            out += "\r\n";
-            open = false;
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            out += c;
-            open = true;
-        }
-    }
-    if (open) out += "\r\n";
+    ForEachLine(text, SIZE_MAX, [&](std::string_view line) {
+        out += line;
+        out += "\r\n";
+    });
     return out;
 }
 

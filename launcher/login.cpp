@@ -116,17 +116,16 @@ LoginPlan PlanLogin(const ProgramFolder& folder, const std::string& profile) {
     }
     // The game plays in the folder of the name it reads back from "user.txt": a
     // folder it would not play in is not logged into (the game would play and save
-    // on another profile, or on none), and what follows uses the name it reads.
+    // on another profile, or on none). Past this the game reads the name as it is.
     plan.problem = UnplayableProblem(profile);
     if (!plan.problem.empty()) return plan;
-    const std::string played = PlayedName(profile);
-    const std::string profileFolder = "Users\\" + played;
+    const std::string profileFolder = "Users\\" + profile;
     // A game that runs on the profile reads and writes its files: nothing is
     // written under it, and no second game starts.
-    plan.problem = InPlayProblem(folder, played);
+    plan.problem = InPlayProblem(folder, profile);
     if (!plan.problem.empty()) return plan;
-    const Settings settings = ProfileSettings(folder, played);
-    const std::vector<std::string> codes = ProfileKeyCodes(folder, played);
+    const Settings settings = ProfileSettings(folder, profile);
+    const std::vector<std::string> codes = ProfileKeyCodes(folder, profile);
     const std::string fx = EffectsWord(settings.effects);
     const std::string width = ScreenWidth(settings.resolution);
 
@@ -174,7 +173,7 @@ LoginPlan PlanLogin(const ProgramFolder& folder, const std::string& profile) {
         plan.problem = "The file \"" + templates.Missing() + "\" is missing.";
         return plan;
     }
-    plan.files.push_back({folder.Path("user.txt"), played + "\r\n"});
+    plan.files.push_back({folder.Path("user.txt"), profile + "\r\n"});
     plan.files.push_back({folder.Path(profileFolder + "\\server.hxm"), server});
     plan.files.push_back({folder.Path(profileFolder + "\\client.hxm"), client});
     plan.files.push_back({folder.Path(profileFolder + "\\global.hxm"), global});

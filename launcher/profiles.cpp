@@ -69,6 +69,11 @@ bool IsListedProfileName(const std::string& name) {
            !SameIgnoringCase(name, kTemplateProfile);
 }
 
+// Whether the game plays a profile of this name in the folder of this very name.
+bool PlayedAsNamed(const std::string& name) {
+    return PlayedName(name) == name && platform::win::IsPlainPathComponent(name);
+}
+
 }  // namespace
 
 std::string PlayedName(const std::string& name) {
@@ -80,11 +85,12 @@ bool SamePlayedName(const std::string& a, const std::string& b) {
 }
 
 std::string UnplayableProblem(const std::string& profile) {
+    if (PlayedAsNamed(profile)) return std::string();
     const std::string played = PlayedName(profile);
     std::string why;
     if (!platform::win::IsPlainPathComponent(played)) {
         why = "the game does not play in a folder of that name";
-    } else if (played != profile) {
+    } else {
         // Said in words: a line break in the box may fall on the very blanks.
         const bool control = std::any_of(profile.begin(), profile.end(), [](char c) {
             return c != ' ' && platform::win::IsNameBlank(c);
@@ -95,7 +101,6 @@ std::string UnplayableProblem(const std::string& profile) {
                                        : "its name has blanks in a row";
         why += ", and the game reads it as \"" + played + "\"";
     }
-    if (why.empty()) return why;
     return "The profile \"" + profile + "\" cannot be played: " + why +
            ". Duplicate it under another name to play it.";
 }
@@ -107,9 +112,9 @@ std::string InPlayProblem(const ProgramFolder& folder, const std::string& profil
 
 int CheckProfileName(const std::string& name) {
     if (name.empty() || name.size() > kMaxProfileName) return caption::kNameNotAllowed;
-    if (name[0] == ' ' || name[0] == '.') return caption::kNameNotAllowed;
+    // A leading blank is refused with the others the game would read away.
+    if (name[0] == '.' || !PlayedAsNamed(name)) return caption::kNameNotAllowed;
     if (SameIgnoringCase(name, kTemplateProfile)) return caption::kNameNotAllowed;
-    if (!UnplayableProblem(name).empty()) return caption::kNameNotAllowed;
     for (char c : name) {
         const unsigned char u = static_cast<unsigned char>(c);
         if (u < 32 || u == 127) return caption::kNameNotAllowed;
@@ -127,8 +132,7 @@ std::vector<std::string> ProfileStore::List() const {
     for (const fs::directory_entry& entry : it) {
         if (entry.symlink_status(error).type() != fs::file_type::directory) continue;
         std::string name = entry.path().filename().string();
-        if (name == "." || name == ".." || SameIgnoringCase(name, kTemplateProfile)) continue;
-        names.push_back(std::move(name));
+        if (IsListedProfileName(name)) names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end(), ListedBefore);
     return names;

@@ -7,13 +7,12 @@
 # the seconds it ran, executions, the coverage (libFuzzer's "cov") it gained over its
 # seeds, and the crashes, hangs and leaks it found (a finding ends that target's run;
 # its input and the log are kept under build/fuzz/runs/<target>/). The targets whose
-# inputs are files (text documents, world files, the data tool's sources, save slots,
-# model files, the launcher's files, the client's blobs, compiled scripts, path grids,
-# base files, archives, caches) run with inputs of up to 1 MiB under tighter memory
-# limits (-rss_limit_mb=1024, -malloc_limit_mb=256), so that a reader that keeps far
-# more than it reads is a finding too. The exit status is 1 when any target found
-# something, 2 for a usage error. JOBS sets the number of parallel build jobs
-# (default: every processor).
+# inputs are files (marked FILES in fuzz/CMakeLists.txt: text documents, world files,
+# save slots, model files, the launcher's files and the like) run with inputs of up to
+# 1 MiB under tighter memory limits (-rss_limit_mb=1024, -malloc_limit_mb=256), so that
+# a reader that keeps far more than it reads is a finding too. The exit status is 1
+# when any target found something, 2 for a usage error. JOBS sets the number of
+# parallel build jobs (default: every processor).
 #
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]   the targets (every one unless named)
 #   bash scripts/fuzz.sh --help                  this text
@@ -53,7 +52,7 @@ for t in "${targets[@]}"; do build_targets+=("${t}_fuzz"); done
 cmake --build --preset fuzz -j "$build_jobs" --target "${build_targets[@]}"
 
 runs=build/fuzz/runs
-file_targets=" text_document world_file dbtool_sources save_slot model_files engine_model launcher_files client_blobs script_program path_grid base_files archive source_cache "
+file_targets=" $(sed -n 's/^duskwold_fuzz(NAME \([a-z_]*\) FILES.*/\1/p' fuzz/CMakeLists.txt | tr '\n' ' ')"
 run_one() {
     # Absolute paths: a target may change its working folder (the game's runs in its
     # game folder).

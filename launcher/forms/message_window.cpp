@@ -59,8 +59,6 @@ QPixmap FramedPicture(const QPixmap& picture, const QSize& size) {
     return framed;
 }
 
-namespace {}  // namespace
-
 QStringList MessageLines(const QString& text, const QFont& font, int width) {
     QString laid = text;
     laid.replace(QLatin1Char('\n'), QChar::LineSeparator);

@@ -10,9 +10,9 @@
 #include <QDialog>
 #include <QStringList>
 
-class QScrollArea;
-
 #include <string>
+
+class QScrollArea;
 
 namespace launcher_forms {
 

@@ -5,6 +5,7 @@
 #include "launcher/files.h"
 #include "launcher/language.h"
 #include "launcher/process.h"
+#include "platform/win/profile_lock.h"
 #include "testing/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,13 @@ public:
         std::error_code error;
         return std::filesystem::symlink_status(temp_.Path() / relative, error).type() !=
                std::filesystem::file_type::not_found;
+    }
+    // Takes the profile's lock as the game that plays on it holds it.
+    ::testing::AssertionResult PlayOn(platform::win::ProfileLock& lock,
+                                      const std::string& profile) const {
+        std::string error;
+        if (lock.Acquire(File("Users/" + profile), &error)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << error;
     }
     // Makes a profile folder with the files of testdata/<fixture>.
     void AddProfile(const std::string& name, const std::string& fixture) const {

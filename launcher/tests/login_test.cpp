@@ -165,8 +165,7 @@ TEST(Login, AProfileInPlayIsSaidAndNothingIsWritten) {
     game.AddProfile("Anna", "profile_anna");
     game.Write("Users/Anna/global.hxm", "the running game's");
     platform::win::ProfileLock running;
-    std::string error;
-    ASSERT_TRUE(running.Acquire(game.File("Users/Anna"), &error)) << error;
+    ASSERT_TRUE(game.PlayOn(running, "Anna"));
     RefusedLogin(game, "Anna", "is in play");
     EXPECT_FALSE(game.Exists("user.txt"));
     EXPECT_FALSE(game.Exists("autoexec.cfg"));
@@ -203,8 +202,7 @@ TEST(Login, AFolderTheGameReadsAsAnotherIsRefusedAndNothingIsWritten) {
         game.AddProfile("Zwei Kopie", "profile_anna");
         game.Write("Users/Zwei Kopie/global.hxm", "the running game's");
         platform::win::ProfileLock running;
-        std::string error;
-        ASSERT_TRUE(running.Acquire(game.File("Users/Zwei Kopie"), &error)) << error;
+        ASSERT_TRUE(game.PlayOn(running, "Zwei Kopie"));
         const auto shown = RefusedLogin(game, c.profile, c.said);
         EXPECT_NE(
             shown.text.find(std::string("The profile \"") + c.profile + "\" cannot be played"),

@@ -4,6 +4,7 @@
 #include "launcher/login.h"
 #include "launcher/profiles.h"
 #include "launcher/tests/launcher_fixture.h"
+#include "testing/heap_peak.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,22 @@ TEST(Captions, FileLinesOrTheBuiltInCaptions) {
     const launcher::ActionNames names = launcher::LoadActionNames(game.Folder());
     EXPECT_EQ(names.characterSet, 0);
     EXPECT_EQ(names.actions.size(), 4u);
+}
+
+// The language files are read to the lines the launcher uses: 4 MB of line breaks
+// would be 4,000,000 lines.
+TEST(Captions, LanguageFilesAreReadOnlyToTheLinesUsed) {
+    GameFolder game;
+    const std::string breaks = "4" + std::string(size_t{4} << 20, '\n');
+    for (const char* file : {"settings/Buttons.lng", "settings/actions.lng", "settings/Hints.lng"})
+        game.Write(file, breaks);
+    const test_support::HeapPeak peak("the language files of 4 MB of line breaks");
+    EXPECT_EQ(launcher::Captions::Load(game.Folder()).Line(1), "4");
+    const launcher::ActionNames names = launcher::LoadActionNames(game.Folder());
+    EXPECT_EQ(names.characterSet, 4);
+    EXPECT_EQ(names.actions.size(), launcher::kMostFileLines);
+    EXPECT_EQ(launcher::LoadHints(game.Folder())[0], "4");
+    EXPECT_LT(peak.Bytes(), int64_t{4} * static_cast<int64_t>(breaks.size()));
 }
 
 TEST(MessageButtons, YesAndNoForANonZeroSetElseOk) {

@@ -203,8 +203,7 @@ TEST(ProfileForm, AFolderTheGameReadsAsAnotherCanBeCopiedAndDeleted) {
     game.Write("Users/Zwei  Kopie/Save/save.hxs", "the copy's");
     game.Write("Users/Zwei Kopie/Save/save.hxs", "the original's");
     platform::win::ProfileLock running;
-    std::string error;
-    ASSERT_TRUE(running.Acquire(game.File("Users/Zwei Kopie"), &error)) << error;
+    ASSERT_TRUE(game.PlayOn(running, "Zwei Kopie"));
     Form f(game);
     f.form.Load();
     ASSERT_EQ(f.form.Profiles(), (std::vector<std::string>{"Zwei  Kopie", "Zwei Kopie"}));
@@ -241,8 +240,7 @@ TEST(ProfileForm, DuplicateCopiesTheProfileAndEverySaveSlot) {
     game.Write("Outside/save.hxs", "not Alf's");
     fs::create_directory_symlink(game.File("Outside"), game.File("Users/Alf/Save/linked"));
     platform::win::ProfileLock running;
-    std::string error;
-    ASSERT_TRUE(running.Acquire(game.File("Users/Alf"), &error)) << error;
+    ASSERT_TRUE(game.PlayOn(running, "Alf"));
 
     Form f(game);
     f.form.Load();
@@ -320,8 +318,7 @@ TEST(ProfileForm, DeleteKeepsAProfileInPlay) {
     game.Write("Users/" + name + "/Save/save.hxs", "saved");
     game.Write("Users/" + name + "/Save/quick/save.hxs", "quick");
     platform::win::ProfileLock running;
-    std::string error;
-    ASSERT_TRUE(running.Acquire(game.File("Users/" + name), &error)) << error;
+    ASSERT_TRUE(game.PlayOn(running, name));
     Form f(game);
     f.form.Load();
     ASSERT_EQ(f.form.Selected(), name);
