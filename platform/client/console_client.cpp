@@ -31,10 +31,6 @@ namespace {
 
 constexpr int kStatusRow = kScreenRows;
 constexpr int kHintRow = kScreenRows + 1;
-// The session's state requests of the running game and of the game left (after the
-// save at quit).
-constexpr int32_t kRunningState = 1;
-constexpr int32_t kLeavingState = 3;
 // Frames the quit waits for the game to save and let the client go.
 constexpr int kMostQuitFrames = 100;
 // Input type of the location editor's keys.
@@ -483,8 +479,7 @@ void ConsoleClient::Session::TakeReceived() {
         const std::vector<Received> received = client_.Poll();
         if (received.empty()) break;
         for (const Received& r : received) {
-            if (r.type == Received::Type::kEvent && r.event.type == 0 &&
-                r.event.a == kRunningState) {
+            if (r.type == Received::Type::kEvent && IsStateRequest(r.event, kRunningState)) {
                 TurnConsoleOn();
             }
             if (view_.Take(r, errors_)) dirty_ = true;
@@ -765,8 +760,7 @@ void ConsoleClient::Session::QuitGame() {
                     failedSaveNotice_ = notice.empty() ? "The game could not be saved" : notice;
                 }
             }
-            if (r.type == Received::Type::kEvent && r.event.type == 0 &&
-                r.event.a == kLeavingState) {
+            if (r.type == Received::Type::kEvent && IsStateRequest(r.event, kLeavingState)) {
                 return;
             }
         }

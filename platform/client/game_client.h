@@ -23,6 +23,17 @@
 
 namespace platform::client {
 
+// The session's state requests {0, N, 0, 0} that the clients act on: the running
+// game (a location shown, a load done), and the game left (after the save at
+// quit: nothing sent reaches a game any more until one runs again).
+inline constexpr int32_t kRunningState = 1;
+inline constexpr int32_t kLeavingState = 3;
+
+// Whether the event is the session's state request of that state.
+inline bool IsStateRequest(const Event& event, int32_t state) {
+    return event.type == 0 && event.a == state;
+}
+
 // One thing the client received.
 struct Received {
     enum class Type {

@@ -71,6 +71,10 @@ std::string DoPanel(Context& context, const Words& args) {
 }
 
 std::string DoCmd(Context& context, const Words& args) {
+    // After "quitgame" the game has let this client go: a save or a load asked
+    // for then would be done by no one, so it is not sent as if it would.
+    if (context.script.GameLeft())
+        return "the game has let this client go (quitgame): the command reaches no game";
     auto arg = [&](size_t i) { return i < args.size() ? args[i] : std::string(); };
     context.client.SendCommand(arg(0), arg(1), arg(2));
     const std::string line = context.script.Story().NoteCommand(arg(0), arg(1));
@@ -273,8 +277,6 @@ constexpr int32_t kStoryHealthTag = 0;
 constexpr int32_t kStoryDateTag = 5;
 // The game page's first row names the place before this.
 constexpr char kPlaceEnd[] = ", in the year ";
-// The session's state request of the running game (a location shown, a load done).
-constexpr int32_t kRunningState = 1;
 
 }  // namespace
 
@@ -534,6 +536,10 @@ const std::optional<Screen>& ScriptClient::LastScreen() const {
 void ScriptClient::Flush() {
     std::vector<Received> received = client_.Poll();
     for (const Received& r : received) {
+        if (r.type == Received::Type::kEvent) {
+            if (IsStateRequest(r.event, kLeavingState)) gameLeft_ = true;
+            if (IsStateRequest(r.event, kRunningState)) gameLeft_ = false;
+        }
         if (r.type != Received::Type::kBlob) continue;
         if (r.blob.kind == kKindConsoleScreen) {
             lastScreenBytes_ = r.blob.bytes;
@@ -569,8 +575,8 @@ void ScriptClient::Start() {
 void ScriptClient::Print(const std::vector<Received>& received) {
     bool running = false;
     for (const Received& r : received) {
-        running = running || (r.type == Received::Type::kEvent && r.event.type == 0 &&
-                              r.event.a == kRunningState);
+        running =
+            running || (r.type == Received::Type::kEvent && IsStateRequest(r.event, kRunningState));
         const bool screen = r.type == Received::Type::kBlob && r.blob.kind == kKindConsoleScreen;
         if (story_) {
             PrintLines(storyView_.Take(r));

@@ -141,6 +141,9 @@ public:
     // printed or not.
     int FailedSaves() const { return failedSaves_; }
     int FailedLoads() const { return failedLoads_; }
+    // Whether the game has let the client go (its state request 3, after
+    // "quitgame") and no game has run since.
+    bool GameLeft() const { return gameLeft_; }
     GameClient& Client() { return client_; }
 
 private:
@@ -162,6 +165,7 @@ private:
     int rejected_ = 0;
     int failedSaves_ = 0;
     int failedLoads_ = 0;
+    bool gameLeft_ = false;
     bool quit_ = false;
     bool traffic_ = false;
     bool screens_ = false;

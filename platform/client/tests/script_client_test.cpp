@@ -197,6 +197,26 @@ TEST(ScriptClient, CountsFailedSavesAndLoadsAsTheyCome) {
     EXPECT_EQ(out.str(), "text loadFailed a  b\ntext notice loadFailed\necho x\n");
 }
 
+// Once the game has let the client go (after "quitgame"), a command would reach no
+// game: it is an error, not a save or a load that never comes; a game that runs
+// again takes commands again.
+TEST(ScriptClient, ACommandAfterTheGameLetTheClientGoIsAnError) {
+    FakeClientHost host;
+    host.onFrame = [&host](int frame) {
+        if (frame == 1) host.Queue(Bytes::EventMessage(0, 3, 0, 0));
+        if (frame == 3) host.Queue(Bytes::EventMessage(0, 1, 0, 0));
+    };
+    std::istringstream in(
+        "cmd savegame s1\nframes 1\ncmd loadgame s1\nframes 2\ncmd loadgame s1\n");
+    std::ostringstream out;
+    ScriptClient script(host, out);
+    EXPECT_EQ(script.Run(in), 1);
+    EXPECT_NE(out.str().find("error 3: the game has let this client go (quitgame)"),
+              std::string::npos)
+        << out.str();
+    EXPECT_FALSE(script.GameLeft());
+}
+
 // A console screen blob: every row one run of 120 characters, row r filled
 // with the letter 'a' + r % 26 up to column r % 7 and blanks after it.
 std::vector<uint8_t> ScreenBlob() {
